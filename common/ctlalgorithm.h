@@ -1,0 +1,75 @@
+#ifndef KDX_COMMON_CTLALGORITHM_H
+#define KDX_COMMON_CTLALGORITHM_H
+
+#include "common/ctlpair.h"
+
+namespace Common {
+
+// First position in [first, last) whose element equals value (element == value).
+template <class I, class T>
+I find(I first, I last, const T& value)
+{
+    while (first != last && !(*first == value))
+        ++first;
+    return first;
+}
+
+template <class T>
+void swap(T& a, T& b)
+{
+    T t(a);
+    a = b;
+    b = t;
+}
+
+// Exchange (bubble) sort: pred(x, y) true lets x stay before y. Always makes
+// n(n-1)/2 calls and exchanges equal neighbours under a strict predicate, so
+// equal keys do not keep their order. Listings depend on this exact order:
+// do not replace it with a library sort.
+template <class I, class Pred>
+void sort(I first, I last, Pred pred)
+{
+    unsigned int n = 0;
+    for (I i = first; i != last; ++i)
+        ++n;
+    for (; n > 1; --n) {
+        I p = first;
+        I q = first;
+        ++q;
+        for (unsigned int round = 1; round < n; ++round, ++p, ++q) {
+            if (!pred(*p, *q))
+                Common::swap(*p, *q);
+        }
+    }
+}
+
+template <class T>
+class LessThanPredicate {
+public:
+    bool operator()(const T& a, const T& b) const { return a < b; }
+};
+
+template <class A, class B>
+pair<A, B> make_pair(A a, B b)
+{
+    return pair<A, B>(a, b);
+}
+
+// Same size, and every element of left found somewhere in right. Order and
+// repetitions are not compared, so the relation is not symmetric:
+// [x, x, y] holds against [x, y, z], but not the other way round.
+template <class C>
+bool sameElements(const C& left, const C& right)
+{
+    if (left.size() != right.size())
+        return false;
+    for (typename C::const_iterator it = left.begin(); it != left.end(); ++it) {
+        if (Common::find(right.begin(), right.end(), *it) == right.end())
+            return false;
+    }
+    return true;
+}
+
+} // namespace Common
+
+#endif

@@ -1,0 +1,16 @@
+#ifndef KDX_COMMON_LISTNODE_H
+#define KDX_COMMON_LISTNODE_H
+
+namespace Common {
+
+// One link of a list's ring; the list's sentinel is a node like any other.
+template <class T>
+struct ListNode {
+    ListNode* m_pNext;
+    ListNode* m_pPrevious;
+    T m_value;
+};
+
+} // namespace Common
+
+#endif
