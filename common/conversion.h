@@ -1,0 +1,192 @@
+#ifndef KDX_COMMON_CONVERSION_H
+#define KDX_COMMON_CONVERSION_H
+
+// Text forms of numbers, byte buffers, dates and addresses, and back.
+// Integers of up to 32 bits are written with "%u" whatever their signedness,
+// so a negative int reads as its unsigned 32-bit value; toNumber turns that
+// text back into the negative int.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <type_traits>
+
+#include "common/byteorder.h"
+#include "common/ctlstring.h"
+
+namespace Common {
+class DefaultAllocator;
+template <class T, class Alloc> class list;
+template <class T> class shared_ptr;
+} // namespace Common
+
+namespace Conversion {
+
+namespace detail {
+Common::string unsignedDecimal(std::uint32_t value);
+Common::string addressHalves(std::uint64_t address);
+Common::string hexByte(unsigned char byte);
+void appendElement(char* buffer, const char* name, std::uint32_t value, std::size_t bufferSize);
+const std::size_t unboundedBuffer = static_cast<std::size_t>(-1);
+
+template <class T>
+std::uint32_t lowWord(const T& value)
+{
+    if constexpr (std::is_pointer<T>::value)
+        return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(value));
+    else
+        return static_cast<std::uint32_t>(value);
+}
+} // namespace detail
+
+Common::string toString(const unsigned long long& value);
+Common::string toString(const double& value);
+Common::string toString(const float& value);
+Common::string toString(const Common::string& value);
+Common::string toString(char* text);
+Common::string toString(const char* text);
+Common::string toString(const std::string& value);
+
+// Integers and pointers in "%u" form. 64-bit unsigned integers take the full
+// decimal form, and values that convert to Common::string (attribute values)
+// are their text.
+template <class T>
+Common::string toString(const T& value)
+{
+    if constexpr (std::is_class<T>::value && std::is_convertible<const T&, Common::string>::value)
+        return Common::string(value);
+    else if constexpr (std::is_integral<T>::value && std::is_unsigned<T>::value && sizeof(T) == 8)
+        return toString(static_cast<unsigned long long>(value));
+    else
+        return detail::unsignedDecimal(detail::lowWord(value));
+}
+
+// The held object's address: low 32 bits, a colon, high 32 bits, in hex.
+template <class T>
+Common::string toString(const Common::shared_ptr<T>& pointer)
+{
+    return detail::addressHalves(static_cast<std::uint64_t>(
+        reinterpret_cast<std::uintptr_t>(static_cast<const volatile void*>(pointer.get()))));
+}
+
+template <class T>
+Common::string toString(const Common::list<T, Common::DefaultAllocator>& items, const Common::string& delimiter)
+{
+    Common::string result;
+    bool first = true;
+    for (auto it = items.begin(); it != items.end(); ++it) {
+        if (!first)
+            result += delimiter;
+        result += toString(*it);
+        first = false;
+    }
+    return result;
+}
+
+template <class T>
+Common::string toString(const Common::list<T, Common::DefaultAllocator>& items)
+{
+    return toString(items, Common::string(" "));
+}
+
+void toNumber(double& out, const Common::string& text);
+void toNumber(float& out, const Common::string& text);
+
+// Decimal text after optional white space and sign; wraps modulo the width
+// of T and ignores anything after the digits.
+template <class T>
+void toNumber(T& out, const Common::string& text)
+{
+    static_assert(std::is_integral<T>::value, "integer target");
+    using Unsigned = typename std::make_unsigned<T>::type;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text.c_str());
+    while (*p == ' ' || (*p >= '\t' && *p <= '\r'))
+        ++p;
+    bool negative = false;
+    if (*p == '+' || *p == '-') {
+        negative = *p == '-';
+        ++p;
+    }
+    Unsigned value = 0;
+    for (; *p >= '0' && *p <= '9'; ++p)
+        value = static_cast<Unsigned>(value * 10u + static_cast<Unsigned>(*p - '0'));
+    if (negative)
+        value = static_cast<Unsigned>(0u - value);
+    out = static_cast<T>(value);
+}
+
+template <class T>
+T toNumber(const Common::string& text)
+{
+    T out{};
+    toNumber(out, text);
+    return out;
+}
+
+int hexStringToInt(const Common::string& text);
+int xtoi(const Common::string& text, unsigned int& out);
+Common::string stringToArray(const Common::string& text);
+
+template <class T>
+void stringToArray(const Common::string& text, T* bytes, unsigned int room)
+{
+    const unsigned int pairs = text.size() / 2;
+    for (unsigned int i = 0; i < pairs && i < room; ++i)
+        bytes[i] = static_cast<T>(hexStringToInt(text.substr(2 * i, 2)));
+}
+
+// The value's bytes in upper-case hex, most significant first.
+template <class T>
+Common::string hexToString(const T& value)
+{
+    unsigned char bytes[sizeof(T)];
+    std::memcpy(bytes, &value, sizeof(T));
+    const bool little = isHostLittleEndian();
+    Common::string result;
+    for (std::size_t counter = sizeof(T); counter >= 1; --counter)
+        result += detail::hexByte(bytes[little ? counter - 1 : sizeof(T) - counter]);
+    return result;
+}
+
+template <class T>
+Common::string arrayToString(const T* items, int count, const Common::string& delimiter)
+{
+    Common::string result;
+    for (int i = 0; i < count; ++i) {
+        if (i > 0)
+            result += delimiter;
+        result += hexToString(items[i]);
+    }
+    return result;
+}
+
+Common::string dateToString(const unsigned char* bytes);
+Common::string dateToString(unsigned int date);
+Common::string timeToString(const unsigned char* bytes);
+Common::string toIpV4String(const unsigned char* bytes);
+Common::string toIpV4String(unsigned int address);
+bool ipToNumber(unsigned char* bytes, const Common::string& text);
+Common::string MacToString(const unsigned char* bytes);
+unsigned char clampPercentage(const unsigned char& value);
+unsigned int leastCommonMultiple(const unsigned int& a, const unsigned int& b);
+int stringToIndex(const char** begin, const char** end, const char* text);
+
+// Appends "<name>0x..</name>" to the NUL-terminated text in the buffer, which
+// must have room for it.
+template <class T>
+void AddElement(char* buffer, const char* name, T value)
+{
+    detail::appendElement(buffer, name, detail::lowWord(value), detail::unboundedBuffer);
+}
+
+// The same within a buffer of bufferSize bytes: the element is cut to fit
+// and the text stays NUL-terminated.
+template <class T>
+void AddElement(char* buffer, const char* name, T value, std::size_t bufferSize)
+{
+    detail::appendElement(buffer, name, detail::lowWord(value), bufferSize);
+}
+
+} // namespace Conversion
+
+#endif
