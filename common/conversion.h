@@ -18,6 +18,8 @@ namespace Common {
 class DefaultAllocator;
 template <class T, class Alloc> class list;
 template <class T> class shared_ptr;
+template <class A, class B> class pair;
+template <class K, class V, class Alloc> class map;
 } // namespace Common
 
 namespace Conversion {
@@ -47,6 +49,19 @@ Common::string toString(char* text);
 Common::string toString(const char* text);
 Common::string toString(const std::string& value);
 
+template <class T>
+Common::string toString(const T& value);
+template <class T>
+Common::string toString(const Common::shared_ptr<T>& pointer);
+template <class A, class B>
+Common::string toString(const Common::pair<A, B>& entry);
+template <class K, class V>
+Common::string toString(const Common::map<K, V, Common::DefaultAllocator>& entries);
+template <class T>
+Common::string toString(const Common::list<T, Common::DefaultAllocator>& items, const Common::string& delimiter);
+template <class T>
+Common::string toString(const Common::list<T, Common::DefaultAllocator>& items);
+
 // Integers and pointers in "%u" form. 64-bit unsigned integers take the full
 // decimal form, and values that convert to Common::string (attribute values)
 // are their text.
@@ -67,6 +82,26 @@ Common::string toString(const Common::shared_ptr<T>& pointer)
 {
     return detail::addressHalves(static_cast<std::uint64_t>(
         reinterpret_cast<std::uintptr_t>(static_cast<const volatile void*>(pointer.get()))));
+}
+
+// "first=second".
+template <class A, class B>
+Common::string toString(const Common::pair<A, B>& entry)
+{
+    return toString(entry.first) + "=" + toString(entry.second);
+}
+
+// The entries in key order, separated by single spaces.
+template <class K, class V>
+Common::string toString(const Common::map<K, V, Common::DefaultAllocator>& entries)
+{
+    Common::string result;
+    for (auto it = entries.begin(); it != entries.end(); ++it) {
+        if (it != entries.begin())
+            result += " ";
+        result += toString(*it);
+    }
+    return result;
 }
 
 template <class T>
