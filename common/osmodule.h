@@ -1,0 +1,13 @@
+#ifndef KDX_COMMON_OSMODULE_H
+#define KDX_COMMON_OSMODULE_H
+
+#include "common/ctlstring.h"
+
+namespace Common {
+
+// Name of the running module, whatever the program file is called.
+Common::string moduleName();
+
+} // namespace Common
+
+#endif

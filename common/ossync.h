@@ -1,0 +1,42 @@
+#ifndef KDX_COMMON_OSSYNC_H
+#define KDX_COMMON_OSSYNC_H
+
+// Named locks and triggers shared by the processes of one machine. Each name
+// stands for a System V set of one semaphore whose key is derived from the
+// file KDXXE_LOCK_FILES_DIR + name. Nothing is undone by the kernel when a
+// holder ends: holds and signals outlive their processes.
+
+// Key of a name; -1 when the variable is unset, the path does not fit or the
+// file cannot be examined (all such names then share the one set of key -1).
+// The directory is read on the first call and kept for the process.
+int ipcNameToUnixKey(const char* name);
+
+// Opens the set of a name, creating it when missing (permission bits 0);
+// a null name makes a new private set. Returns the set id or -1.
+int GetOSMutex(const char* name);
+
+// Opens the set and tries to take the lock without waiting. busy is false
+// only when the lock was taken. Returns the set id, also when busy.
+int CreateOSMutex(const char* name, bool& busy);
+
+// Waits until the lock is free and takes it, once: an interrupted or failed
+// wait returns without the hold. A negative id does nothing.
+void WaitMutexClear(int id);
+void WaitOSMutexClear(const char* name);
+
+// Waits until the lock is free and takes it, waiting again after a signal.
+// True once the lock is held.
+bool TakeOSMutexWaiting(int id);
+
+// Ends a hold, whoever made it. False for a negative id or a free lock.
+bool ReleaseOSMutex(int id);
+bool ReleaseOSMutex(const char* name);
+
+// Counting triggers: WaitSem consumes one signal, waiting for it; SignalSem
+// adds one. ClearSem removes the set of the name (created first when missing).
+// The name must not be null.
+void WaitSem(const char* name);
+void SignalSem(const char* name);
+void ClearSem(const char* name);
+
+#endif
