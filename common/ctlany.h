@@ -1,0 +1,119 @@
+#ifndef KDX_COMMON_CTLANY_H
+#define KDX_COMMON_CTLANY_H
+
+#include <type_traits>
+#include <typeinfo>
+
+#include "common/conversion.h"
+#include "common/ctlstring.h"
+
+namespace Common {
+
+// Holds one value of any type, or nothing. Copies clone the held value;
+// values come back out only as their exact type.
+class Any {
+public:
+    class ValueInterface {
+    public:
+        virtual ~ValueInterface() {}
+        virtual const std::type_info& type() const = 0;
+        virtual ValueInterface* clone() const = 0;
+        virtual Common::string toString() const = 0;
+        virtual bool operator==(const ValueInterface& other) const = 0;
+    };
+
+    template <class T>
+    class Value : public ValueInterface {
+    public:
+        explicit Value(const T& value) : m_value(value) {}
+
+        const std::type_info& type() const override { return typeid(T); }
+        ValueInterface* clone() const override { return new Value(m_value); }
+        Common::string toString() const override { return Conversion::toString(m_value); }
+        bool operator==(const ValueInterface& other) const override
+        {
+            const Value* same = dynamic_cast<const Value*>(&other);
+            return same && m_value == same->m_value;
+        }
+
+        const T& held() const { return m_value; }
+
+    private:
+        T m_value;
+    };
+
+    Any() : m_holder(nullptr) {}
+
+    // Arrays are held as pointers: a text literal becomes a const char*.
+    template <class T>
+    Any(const T& value) : m_holder(new Value<typename std::decay<T>::type>(value))
+    {
+    }
+
+    Any(const Any& other) : m_holder(other.m_holder ? other.m_holder->clone() : nullptr) {}
+
+    ~Any() { delete m_holder; }
+
+    Any& operator=(const Any& other)
+    {
+        if (this == &other)
+            return *this;
+        reset();
+        if (other.m_holder)
+            m_holder = other.m_holder->clone();
+        return *this;
+    }
+
+    template <class T>
+    Any& operator=(const T& value)
+    {
+        reset();
+        m_holder = new Value<typename std::decay<T>::type>(value);
+        return *this;
+    }
+
+    // Empty Anys equal nothing, not even each other; values of different
+    // types are never equal.
+    bool operator==(const Any& other) const
+    {
+        if (!m_holder || !other.m_holder)
+            return false;
+        if (m_holder->type() != other.m_holder->type())
+            return false;
+        return *m_holder == *other.m_holder;
+    }
+
+    bool operator!=(const Any& other) const { return !(*this == other); }
+
+    Common::string toString() const { return m_holder ? m_holder->toString() : Common::string(""); }
+
+    // The held value when it is exactly a T, otherwise a value-initialised T.
+    template <class T>
+    T value() const
+    {
+        if (m_holder && m_holder->type() == typeid(T))
+            return static_cast<const Value<T>*>(m_holder)->held();
+        return T();
+    }
+
+    template <class T>
+    operator T() const
+    {
+        return value<T>();
+    }
+
+private:
+    // Leaves the Any empty first, so a failing allocation after it cannot
+    // leave a dangling holder behind.
+    void reset()
+    {
+        delete m_holder;
+        m_holder = nullptr;
+    }
+
+    ValueInterface* m_holder;
+};
+
+} // namespace Common
+
+#endif
