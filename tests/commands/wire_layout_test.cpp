@@ -5,6 +5,7 @@
 #include <string>
 
 #include "commands/structures/controller_structures.h"
+#include "tests/commands/expected_structure_members.h"
 #include "tests/commands/expected_structure_table.h"
 
 using namespace ControllerStructures;
@@ -209,3 +210,21 @@ INSTANTIATE_TEST_SUITE_P(
                    "SCSI_DEVICE_INFORMATION"},
         MemberCase{"PASS_THROUGH_SPECIAL_INQUIRY", "tessalInquiryResponse", 546, 256,
                    "SCSI_TESSAL_INQUIRY_DATA"}));
+
+TEST(WireLayout, EveryMemberAsDocumented) {
+  ASSERT_EQ(std::size(kExpectedMembers), kExpectedMemberCount);
+  std::size_t next = 0;
+  for (const StructureLayout* structure : kRegistrationOrder) {
+    for (const MemberLayout& member : *structure) {
+      ASSERT_LT(next, std::size(kExpectedMembers));
+      const ExpectedMember& expected = kExpectedMembers[next++];
+      SCOPED_TRACE(std::string(expected.structure) + "." + expected.member);
+      EXPECT_STREQ(structure->name, expected.structure);
+      EXPECT_STREQ(member.name, expected.member);
+      EXPECT_EQ(member.offset, expected.offset);
+      EXPECT_EQ(member.size, expected.size);
+      EXPECT_STREQ(member.typeWord, expected.typeWord);
+    }
+  }
+  EXPECT_EQ(next, std::size(kExpectedMembers));
+}
