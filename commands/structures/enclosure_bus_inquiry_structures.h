@@ -11,7 +11,6 @@ struct Kind_SCSI_DEVICE_INFO {
   using type = std::uint8_t[8];
   static constexpr MemberKind memberKind = MemberKind::Opaque;
   static constexpr const char* word = "SCSI_DEVICE_INFO";
-  static constexpr const char* arrayWord = "SCSI_DEVICE_INFO []";
   static constexpr const StructureLayout* nested = nullptr;
 };
 }  // namespace Kinds
