@@ -1,4 +1,6 @@
 #include "common/ctllist.h"
+#include "common/ctlsharedptr.h"
+#include "common/ctlstring.h"
 #include "tests/common/containertestsupport.h"
 
 #include <gtest/gtest.h>
@@ -127,11 +129,16 @@ TEST_F(ListTest, ReadingEndYieldsTheSentinelsDefaultValue)
     list.clear();
     EXPECT_EQ((*list.end()).value, -1);
 
-    Common::list<std::string> texts;
-    EXPECT_EQ(*texts.end(), "");
+    Common::list<Common::string> texts;
+    EXPECT_EQ(texts.end()->size(), 0u);
     texts.push_back("x");
     texts.pop_back();
-    EXPECT_EQ(*texts.end(), "");
+    EXPECT_EQ(texts.end()->size(), 0u);
+
+    Common::list<Common::shared_ptr<int> > pointers;
+    EXPECT_EQ(pointers.end()->get(), nullptr);
+    pointers.push_back(Common::shared_ptr<int>(new int(3)));
+    EXPECT_EQ(pointers.end()->get(), nullptr);
 }
 
 TEST_F(ListTest, CopyHoldsTheSameElementsInNodesOfItsOwn)
@@ -430,6 +437,21 @@ TEST_F(ListTest, RemoveOfAValueInsideTheListRemovesAllEqualSafely)
     texts.remove(*--texts.end());
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_EQ(*texts.begin(), "b");
+}
+
+TEST_F(ListTest, RemoveOfSharedPointersTakesOnlyTheVeryObject)
+{
+    typedef Common::shared_ptr<int> IntPtr;
+    IntPtr target(new int(1));
+    IntPtr lookAlike(new int(1));
+    Common::list<IntPtr> list;
+    list.push_back(target);
+    list.push_back(lookAlike);
+    list.push_back(target);
+    list.remove(target);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list.begin()->get(), lookAlike.get());
+    EXPECT_EQ(target.use_count(), 1);
 }
 
 TEST_F(ListTest, InsertedAndErasedNodesHaveTheNodeSize)
