@@ -49,11 +49,11 @@ struct CountingLessOrEqual {
     int* m_calls;
 };
 
-std::vector<Tagged> parse(const char* spec)
+std::vector<Tagged> parse(const char* text)
 {
     // "1a 0b" -> {(1,'a'), (0,'b')}
     std::vector<Tagged> values;
-    for (const char* p = spec; *p; ++p) {
+    for (const char* p = text; *p; ++p) {
         if (*p == ' ')
             continue;
         values.push_back(Tagged(p[0] - '0', p[1]));
