@@ -9,7 +9,8 @@ namespace {
 char* copyOf(const char* text, std::uint32_t length)
 {
     char* buffer = new char[length + 1];
-    std::memcpy(buffer, text, length);
+    if (length != 0)
+        std::memcpy(buffer, text, length);
     buffer[length] = '\0';
     return buffer;
 }
