@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "common/localstaticallocator.h"
+
 namespace Common {
 
 // Byte string whose copies share one heap buffer under a reference count.
@@ -64,6 +66,7 @@ private:
     void adoptText(char* buffer, std::uint32_t length);
     void leaveForShare();
 
+    Signature m_signature;
     std::uint32_t* m_size;   // length + 1
     std::int32_t* m_count;   // strings sharing the buffer
     char* m_buffer;          // length bytes followed by NUL
