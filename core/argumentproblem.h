@@ -1,0 +1,13 @@
+#ifndef KDX_CORE_ARGUMENTPROBLEM_H
+#define KDX_CORE_ARGUMENTPROBLEM_H
+
+#include "core/operationreturn.h"
+
+namespace DeviceCommandReturn {
+
+// Records a missing or unusable argument in an operation's result.
+void ArgumentProblem(const char* status, const char* argumentName, Core::OperationReturn& result);
+
+}  // namespace DeviceCommandReturn
+
+#endif

@@ -1,0 +1,50 @@
+#include "core/attributesource.h"
+
+namespace Core {
+
+AttributeSource::AttributeSource() {}
+
+AttributeSource::AttributeSource(const AttributeSource& other) : AttributeSubscriber(), m_attributes(other.m_attributes) {}
+
+AttributeSource& AttributeSource::operator=(const AttributeSource& other) {
+    if (this != &other) m_attributes = other.m_attributes;
+    return *this;
+}
+
+AttributeSource::~AttributeSource() {}
+
+void AttributeSource::Receive(const Attribute& attribute) {
+    m_attributes.erase(attribute.first);
+    m_attributes.insert(attribute);
+}
+
+void AttributeSource::Clear(const Common::string& name) { m_attributes.erase(name); }
+
+void AttributeSource::Receive(const AttributeSource& other) {
+    if (&other == this) return;
+    for (const_iterator it = other.beginAttribute(); it != other.endAttribute(); ++it) Receive(*it);
+}
+
+void AttributeSource::Clear() { m_attributes.clear(); }
+
+AttributeSource::const_iterator AttributeSource::beginAttribute() const { return m_attributes.begin(); }
+
+AttributeSource::const_iterator AttributeSource::endAttribute() const { return m_attributes.end(); }
+
+bool AttributeSource::hasAttribute(const Common::string& name) const {
+    return m_attributes.find(name) != m_attributes.end();
+}
+
+Common::string AttributeSource::getValueFor(const Common::string& name) const {
+    const_iterator it = m_attributes.find(name);
+    if (it == m_attributes.end()) return Common::string();
+    return Common::string((*it).second);
+}
+
+AttributeValue AttributeSource::getPublicValueFor(const Common::string& name) const {
+    const_iterator it = m_attributes.find(name);
+    if (it == m_attributes.end()) return AttributeValue();
+    return (*it).second;
+}
+
+}  // namespace Core

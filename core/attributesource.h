@@ -1,0 +1,50 @@
+#ifndef KDX_CORE_ATTRIBUTESOURCE_H
+#define KDX_CORE_ATTRIBUTESOURCE_H
+
+#include "common/defaultallocator.h"
+#include "common/ctlmap.h"
+#include "common/ctlpair.h"
+#include "core/attributevalue.h"
+
+namespace Core {
+
+typedef Common::pair<Common::string, AttributeValue> Attribute;
+typedef Common::map<Common::string, AttributeValue, Common::DefaultAllocator> AttributeMap;
+
+class AttributeSubscriber {
+public:
+    virtual ~AttributeSubscriber() {}
+    virtual void Receive(const Attribute& attribute) = 0;
+    virtual void Clear(const Common::string& name) = 0;
+};
+
+// The string-keyed public attributes of a device, result, verdict or
+// capability, kept in ascending name order.
+class AttributeSource : public AttributeSubscriber {
+public:
+    typedef AttributeMap::const_iterator const_iterator;
+
+    AttributeSource();
+    AttributeSource(const AttributeSource& other);
+    AttributeSource& operator=(const AttributeSource& other);
+    virtual ~AttributeSource();
+
+    virtual void Receive(const Attribute& attribute);
+    virtual void Clear(const Common::string& name);
+
+    void Receive(const AttributeSource& other);
+    void Clear();
+
+    const_iterator beginAttribute() const;
+    const_iterator endAttribute() const;
+    bool hasAttribute(const Common::string& name) const;
+    Common::string getValueFor(const Common::string& name) const;
+    AttributeValue getPublicValueFor(const Common::string& name) const;
+
+private:
+    AttributeMap m_attributes;
+};
+
+}  // namespace Core
+
+#endif

@@ -1,0 +1,50 @@
+#include "core/attributevalue.h"
+
+namespace Core {
+
+AttributeValue::AttributeValue() : m_value(Common::string()) {}
+
+AttributeValue::AttributeValue(const char* text) : m_value(Common::string(text)) {}
+
+AttributeValue::AttributeValue(const AttributeValue& other) : m_value(other.m_value) {}
+
+AttributeValue::~AttributeValue() {}
+
+AttributeValue& AttributeValue::operator=(const AttributeValue& other) {
+    if (this != &other) m_value = other.m_value;
+    return *this;
+}
+
+AttributeValue& AttributeValue::operator=(char* text) {
+    m_value = text;
+    return *this;
+}
+
+AttributeValue& AttributeValue::operator=(const char* text) {
+    m_value = text;
+    return *this;
+}
+
+AttributeValue::operator Common::string() const { return m_value.toString(); }
+
+bool AttributeValue::operator==(const AttributeValue& other) const { return m_value == other.m_value; }
+
+bool AttributeValue::operator!=(const AttributeValue& other) const { return !(*this == other); }
+
+bool AttributeValue::operator==(const char* text) const { return m_value.toString() == text; }
+
+bool AttributeValue::operator!=(const char* text) const { return !(*this == text); }
+
+bool AttributeValue::operator==(const Common::string& text) const { return m_value.toString() == text; }
+
+bool AttributeValue::operator!=(const Common::string& text) const { return !(*this == text); }
+
+bool operator==(const Common::string& text, const AttributeValue& value) { return value == text; }
+
+bool operator!=(const Common::string& text, const AttributeValue& value) { return value != text; }
+
+Common::string operator+(const Common::string& text, const AttributeValue& value) {
+    return text + Common::string(value);
+}
+
+}  // namespace Core

@@ -1,0 +1,26 @@
+#ifndef KDX_CORE_CAPABILITYFINDER_H
+#define KDX_CORE_CAPABILITYFINDER_H
+
+#include "core/capability.h"
+
+namespace Core {
+
+// Searches the direct children of one capability node by attribute texts.
+class CapabilityFinder {
+public:
+    explicit CapabilityFinder(Common::shared_ptr<Capability> parent);
+    ~CapabilityFinder();
+
+    void Add(const Attribute& criterion);
+    Common::shared_ptr<Capability> find();
+    void find(Capability::ChildList& found);
+    bool isMatchFound(Common::shared_ptr<Capability> node);
+
+private:
+    Common::shared_ptr<Capability> m_parent;
+    AttributeMap m_criteria;
+};
+
+}  // namespace Core
+
+#endif

@@ -1,0 +1,17 @@
+#ifndef KDX_CORE_CLONECONSUMER_H
+#define KDX_CORE_CLONECONSUMER_H
+
+#include "core/device.h"
+
+namespace Core {
+
+// Takes deep copies of device subtrees for the event pollers.
+class CloneConsumer {
+public:
+    virtual ~CloneConsumer() {}
+    static Common::shared_ptr<Device> cloneFor(Common::shared_ptr<Device> device) { return device->clone(); }
+};
+
+}  // namespace Core
+
+#endif

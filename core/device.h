@@ -1,0 +1,126 @@
+#ifndef KDX_CORE_DEVICE_H
+#define KDX_CORE_DEVICE_H
+
+#include "common/ctlsharedptr.h"
+#include "common/localstaticallocator.h"
+#include "common/synchronizationmutex.h"
+#include "core/attributesource.h"
+#include "core/devicelists.h"
+#include "core/operationreturn.h"
+#include "core/operationsource.h"
+#include "core/privateattributesource.h"
+#include "core/publishers.h"
+#include "core/reenumeratepredicate.h"
+#include "core/subscribers.h"
+
+namespace Core {
+
+class VisitorDevice;
+
+// A node of the device tree. The parent owns its children through its child
+// list; the link back to the parent does not own. A device adopted into the
+// tree shares its parent's lock unless its kind keeps a lock of its own.
+class Device : public AttributePublisher,
+               public AttributeSource,
+               public DeviceSubscriber,
+               public DeviceAssociationSubscriber,
+               public OperationSource,
+               public PrivateAttributeSource {
+public:
+    typedef Core::ReenumeratePredicate ReenumeratePredicate;
+    typedef Common::Synchronization::RecursiveProcessMutex Mutex;
+    typedef Common::Synchronization::ScopedMutexLock<Mutex> Lock;
+
+    Device();
+    Device(const Device& other);
+    virtual ~Device() = 0;
+
+    virtual bool isValid() const;
+    virtual bool hasParent() const;
+    virtual Common::shared_ptr<Device> pParent() const;
+    virtual DeviceIterator beginChild() const;
+    virtual DeviceIterator endChild() const;
+    virtual void Accept(VisitorDevice& visitor);
+    virtual bool hasChild(Common::shared_ptr<Device> device) const;
+    virtual Common::string toString() const;
+    virtual bool operator==(const Device& other) const;
+    virtual Common::shared_ptr<Device> getDevicePtr() const;
+    virtual ReasonIterator beginUnavailableOperationReason() const;
+    virtual ReasonIterator endUnavailableOperationReason() const;
+    virtual bool hasUnavailableOperationReason(const Common::string& name) const;
+    virtual Common::shared_ptr<AttributeSource> getUnavailableOperationReason(const Common::string& name) const;
+    virtual AssociationIterator beginAssociation() const;
+    virtual AssociationIterator endAssociation() const;
+    virtual bool hasAssociation(const Common::string& name) const;
+    virtual OperationReturn perform(Common::shared_ptr<DeviceOperation> operation);
+    virtual OperationReturnList Refresh();
+    virtual OperationReturnList Reenumerate(const ReenumeratePredicate& predicate);
+    virtual void UpdateWith(Common::shared_ptr<Device> device);
+
+    // OperationSource
+    virtual OperationIterator beginOperation() const;
+    virtual OperationIterator endOperation() const;
+    virtual bool hasOperation(const Common::string& name) const;
+    virtual Common::shared_ptr<DeviceOperation> getOperation(const Common::string& name) const;
+
+    // DeviceSubscriber: adopts a new child or merges an equal one in place.
+    virtual bool receive(Common::shared_ptr<Device> device);
+    virtual DeviceIterator clear(Common::shared_ptr<Device> device);
+    // DeviceAssociationSubscriber
+    virtual bool receive(Common::shared_ptr<DeviceAssociation> association);
+    virtual AssociationIterator clear(Common::shared_ptr<DeviceAssociation> association);
+
+    using AttributeSource::Clear;
+    using AttributeSource::Receive;
+
+    Common::shared_ptr<DeviceAssociation> getAssociation(const Common::string& name) const;
+    Common::shared_ptr<Device> clone() const;
+    void ClearUnavailableOperationReasons();
+    bool isInvariant() const;
+    static DeviceIterator findDevice(DeviceIterator first, DeviceIterator last, const Device& device);
+
+    // The phases of a re-enumeration, in the order they run, and their per-device steps.
+    void DeleteAssociationsFor(Common::shared_ptr<Device> device, const ReenumeratePredicate& predicate,
+                               OperationReturnList& returns);
+    void ReenumerateChildrenFor(Common::shared_ptr<Device> device, const ReenumeratePredicate& predicate,
+                                OperationReturnList& returns);
+    void CreateAssociationsFor(Common::shared_ptr<Device> device, const ReenumeratePredicate& predicate,
+                               OperationReturnList& returns);
+    void RegisterWriteOperationsFor(Common::shared_ptr<Device> device, const ReenumeratePredicate& predicate,
+                                    OperationReturnList& returns);
+    void DeleteAssociations(OperationReturnList& returns);
+    void CreateAssociations(OperationReturnList& returns, const ReenumeratePredicate& predicate);
+    void RegisterWriteOperations(OperationReturnList& returns, const ReenumeratePredicate& predicate);
+
+    // Binds a declared (kind, operation) pair: the kind's list gains a new operation object.
+    static void RegisterOperation(const Common::string& kind, const Common::string& operation);
+
+protected:
+    virtual Common::string toStringImpl() const = 0;
+    virtual Common::shared_ptr<Device> cloneImpl() const = 0;
+    virtual bool isDeletable() const;
+    virtual bool addChildImpl(Common::shared_ptr<Device> child);
+    virtual DeviceIterator removeChildImpl(Common::shared_ptr<Device> child);
+
+    Mutex& mutex() const { return *m_mutex; }
+
+    bool m_useParentMutex;
+
+private:
+    friend class DeviceComposite;
+    void removeStaleChildren(bool discoveryComplete);
+    void purgeAssociationsTo(const DeviceList& pruned);
+    Device* topmost();
+
+    Common::Signature m_signature;
+    Device* m_parent;
+    mutable OperationList m_operations;
+    mutable AssociationList m_associations;
+    mutable ReasonList m_unavailableReasons;
+    bool m_stale;
+    Common::shared_ptr<Mutex> m_mutex;
+};
+
+}  // namespace Core
+
+#endif

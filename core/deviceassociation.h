@@ -1,0 +1,35 @@
+#ifndef KDX_CORE_DEVICEASSOCIATION_H
+#define KDX_CORE_DEVICEASSOCIATION_H
+
+#include "common/ctlstring.h"
+#include "common/localstaticallocator.h"
+#include "core/subscribers.h"
+
+namespace Core {
+
+const int MAX_ASSOCIATIONS = 1000;
+
+// A named list of devices held by one device. It holds its members, so a
+// member stays alive while an association lists it.
+class DeviceAssociation : public DeviceSubscriber,
+                          public Common::LocalStaticAllocator<DeviceAssociation, MAX_ASSOCIATIONS, 8> {
+public:
+    explicit DeviceAssociation(const Common::string& name);
+    virtual ~DeviceAssociation();
+
+    Common::string name() const;
+    DeviceIterator beginDevice() const;
+    DeviceIterator endDevice() const;
+    unsigned int size() const;
+
+    virtual bool receive(Common::shared_ptr<Device> device);
+    virtual DeviceIterator clear(Common::shared_ptr<Device> device);
+
+private:
+    const Common::string m_name;
+    mutable DeviceList m_devices;
+};
+
+}  // namespace Core
+
+#endif

@@ -1,0 +1,43 @@
+#ifndef KDX_CORE_DEVICEFINDER_H
+#define KDX_CORE_DEVICEFINDER_H
+
+#include "core/attributesource.h"
+#include "core/devicelists.h"
+#include "core/filter.h"
+
+namespace Core {
+
+// Searches the tree, up through the parents or down through the subtree, for
+// devices that carry given attribute texts, offer given operations, pass
+// given filters and hold given associations.
+class DeviceFinder {
+public:
+    enum EnDirection { UP = 1, DOWN = 2 };
+
+    explicit DeviceFinder(Common::shared_ptr<Device> start);
+    ~DeviceFinder();
+
+    void AddAttribute(const Attribute& criterion);
+    void Add(const Attribute& criterion);
+    void AddOperation(const Common::string& name);
+    void Add(const Common::string& operation);
+    void AddAssociation(const Common::string& name);
+    void AddFilter(Common::shared_ptr<Filter> filter);
+
+    Common::shared_ptr<Device> find(EnDirection direction);
+    void find(DeviceList& found, EnDirection direction);
+    Common::shared_ptr<Device> find(Common::shared_ptr<Device> from, EnDirection direction);
+    void find(Common::shared_ptr<Device> from, DeviceList& found, EnDirection direction);
+    bool isMatchFound(Common::shared_ptr<Device> device);
+
+private:
+    Common::shared_ptr<Device> m_start;
+    AttributeMap m_attributes;
+    Common::list<Common::string, Common::DefaultAllocator> m_operations;
+    Common::list<Common::string, Common::DefaultAllocator> m_associations;
+    Common::list<Common::shared_ptr<Filter>, Common::DefaultAllocator> m_filters;
+};
+
+}  // namespace Core
+
+#endif

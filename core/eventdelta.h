@@ -1,0 +1,32 @@
+#ifndef KDX_CORE_EVENTDELTA_H
+#define KDX_CORE_EVENTDELTA_H
+
+#include "core/device.h"
+#include "core/eventsubscriber.h"
+#include "core/publishers.h"
+
+// Compares an old and a new state of a device subtree and reports each new
+// device, deleted device and changed attribute to a subscriber.
+class EventDelta : public Core::AttributePublisher, public Core::EventPublisher {
+public:
+    virtual ~EventDelta() {}
+
+    using Core::EventPublisher::Publish;
+    using Core::AttributePublisher::Publish;
+
+    static void GenerateEventDeltas(Common::shared_ptr<Core::EventSubscriber> subscriber,
+                                    Common::shared_ptr<Core::Device> oldDevice,
+                                    Common::shared_ptr<Core::Device> newDevice);
+    static void GenerateChangeEventDeltas(Common::shared_ptr<Core::EventSubscriber> subscriber,
+                                          Common::shared_ptr<Core::Device> oldDevice,
+                                          Common::shared_ptr<Core::Device> newDevice);
+    static void GenerateNewOrDeleteEventDeltas(Common::shared_ptr<Core::EventSubscriber> subscriber,
+                                               Common::shared_ptr<Core::Device> oldDevice,
+                                               Common::shared_ptr<Core::Device> newDevice);
+    static void CreateEventDelta(Common::shared_ptr<Core::EventSubscriber> subscriber,
+                                 Common::shared_ptr<Core::Device> device, const Common::string& qualifier,
+                                 const Common::string& attributeName, const Core::AttributeValue& oldValue,
+                                 const Core::AttributeValue& newValue);
+};
+
+#endif

@@ -1,0 +1,65 @@
+#include "core/eventpollerthread.h"
+
+#include <ctime>
+
+#include "common/synchronizationtime.h"
+#include "core/devicefinder.h"
+#include "core/eventsourcetreedelta.h"
+#include "core/kelmmod.h"
+
+using namespace Interface::KELMMod;
+
+namespace {
+
+typedef Common::Synchronization::ScopedMutexLock<Common::Synchronization::RecursiveProcessMutex> SourceLock;
+
+unsigned long long nowSeconds() { return static_cast<unsigned long long>(std::time(0)); }
+
+}  // namespace
+
+EventPollerThread::EventPollerThread(Common::shared_ptr<bool> run, unsigned int* pollInterval,
+                                     Common::shared_ptr<Core::Device> device,
+                                     Common::shared_ptr<EventSourceManager::SubscriberList> subscribers)
+    : m_run(run), m_pollInterval(pollInterval), m_device(device), m_subscribers(subscribers) {}
+
+EventPollerThread::~EventPollerThread() {}
+
+bool EventPollerThread::detached() const {
+    return !m_device->hasParent() && m_device->getValueFor(Device::ATTR_NAME_TYPE) != ModRoot::ATTR_VALUE_TYPE_MOD_ROOT;
+}
+
+void EventPollerThread::operator()() {
+    // The copy's top owns the snapshot below it, so it is kept for the whole run.
+    Common::shared_ptr<Core::Device> copy;
+    Common::shared_ptr<Core::Device> snapshot;
+    {
+        SourceLock lock(*subscriberSourceMutex());
+        Core::DeviceFinder rootFinder(m_device);
+        rootFinder.AddAttribute(Core::Attribute(Device::ATTR_NAME_TYPE, ModRoot::ATTR_VALUE_TYPE_MOD_ROOT));
+        Common::shared_ptr<Core::Device> root = rootFinder.find(Core::DeviceFinder::UP);
+        if (root.get() == 0) return;
+        copy = cloneFor(root);
+        Core::DeviceFinder inCopy(copy);
+        inCopy.AddAttribute(
+            Core::Attribute(Device::ATTR_NAME_UNIQUE_ID, Core::AttributeValue(m_device->getValueFor(Device::ATTR_NAME_UNIQUE_ID))));
+        snapshot = inCopy.find(Core::DeviceFinder::DOWN);
+        if (snapshot.get() == 0) return;  // nothing in the copy to compare against
+    }
+    while (*m_run) {
+        if (detached()) break;
+        const unsigned long long start = nowSeconds();
+        unsigned long long now = start;
+        const unsigned int interval = *m_pollInterval;
+        while (*m_run && static_cast<unsigned int>((now - start) * 1000) < interval) {
+            Common::Synchronization::Sleep(100);
+            now = nowSeconds();
+        }
+        if (!*m_run || detached()) continue;
+        SourceLock lock(*subscriberSourceMutex());
+        Common::shared_ptr<Core::Device> old = cloneFor(snapshot);
+        Core::ReenumeratePredicate everything;
+        snapshot->Reenumerate(everything);
+        for (EventSourceManager::SubscriberList::iterator it = m_subscribers->begin(); it != m_subscribers->end(); ++it)
+            GenerateEventDeltas((*it).subscriber, old, snapshot);
+    }
+}

@@ -1,0 +1,41 @@
+#ifndef KDX_CORE_EVENTSOURCEREGISTRY_H
+#define KDX_CORE_EVENTSOURCEREGISTRY_H
+
+#include "common/ctlsharedptr.h"
+#include "common/ctlstring.h"
+#include "common/synchronizationmutex.h"
+#include "core/eventsource.h"
+
+class EventSourceCreatorBase {
+public:
+    virtual ~EventSourceCreatorBase() {}
+    // A new source that the caller owns.
+    virtual Core::EventSource* createPtr() = 0;
+};
+
+template <class Source>
+class EventSourceCreator : public EventSourceCreatorBase {
+public:
+    virtual Core::EventSource* createPtr() { return new Source(); }
+};
+
+namespace Core {
+const unsigned int MAX_EVENT_SOURCE_OBJECTS = 10;
+}
+
+struct _EVENT_SOURCE_CREATOR {
+    char name[100];
+    EventSourceCreatorBase* creator;
+    Core::EventSource* instance;
+    int referenceCount;
+};
+
+// Records a creator under a name; the first one registered for a name is kept
+// and owned by the registry. A creator that is not kept is deleted.
+void RegisterEventSource(const Common::string& name, EventSourceCreatorBase* creator);
+bool getEventSourceCreator(const Common::string& name, _EVENT_SOURCE_CREATOR*& record);
+
+// Guards the registry and every broker.
+Common::shared_ptr<Common::Synchronization::RecursiveProcessMutex> brokerMutex();
+
+#endif

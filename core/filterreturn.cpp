@@ -1,0 +1,43 @@
+#include "core/filterreturn.h"
+
+#include "core/kelmmod.h"
+
+namespace Core {
+
+using namespace Interface::KELMMod::UnavailableOperationReason;
+
+FilterReturn::FilterReturn() : m_available(true) {}
+
+FilterReturn::FilterReturn(const char* reason) : m_available(false) {
+    Receive(Attribute(ATTR_NAME_UNAVAILABLE_REASON, reason));
+}
+
+FilterReturn::FilterReturn(const FilterReturn& other)
+    : AttributePublisher(), AttributeSource(other), m_available(other.m_available) {}
+
+FilterReturn& FilterReturn::operator=(const FilterReturn& other) {
+    AttributeSource::operator=(other);
+    m_available = other.m_available;
+    return *this;
+}
+
+FilterReturn& FilterReturn::operator=(const char* reason) {
+    m_available = false;
+    Receive(Attribute(ATTR_NAME_UNAVAILABLE_REASON, reason));
+    return *this;
+}
+
+FilterReturn& FilterReturn::operator=(bool available) {
+    m_available = available;
+    if (available)
+        Revoke(*this, ATTR_NAME_UNAVAILABLE_REASON);
+    else
+        Receive(Attribute(ATTR_NAME_UNAVAILABLE_REASON, ATTR_VALUE_UNAVAILABLE_REASON_UNKNOWN));
+    return *this;
+}
+
+FilterReturn::~FilterReturn() {}
+
+FilterReturn::operator bool() const { return m_available; }
+
+}  // namespace Core

@@ -1,0 +1,13 @@
+#ifndef KDX_CORE_KELMMODSWITCHES_H
+#define KDX_CORE_KELMMODSWITCHES_H
+
+namespace Interface {
+namespace KELMMod {
+
+// Stores the two module switches; only the module start-up calls it.
+void SetSwitches(const bool& debugXMLFile, const bool& profiling);
+
+}  // namespace KELMMod
+}  // namespace Interface
+
+#endif

@@ -1,0 +1,21 @@
+#ifndef KDX_CORE_OPERATIONCREATOR_H
+#define KDX_CORE_OPERATIONCREATOR_H
+
+#include "core/deviceoperation.h"
+
+// Makes operation objects by class; creators carry no name of their own.
+class DeviceOperationCreatorBase {
+public:
+    virtual ~DeviceOperationCreatorBase() {}
+    virtual Common::shared_ptr<Core::DeviceOperation> createOperationPtr() = 0;
+};
+
+template <class Operation>
+class DeviceOperationCreator : public DeviceOperationCreatorBase {
+public:
+    virtual Common::shared_ptr<Core::DeviceOperation> createOperationPtr() {
+        return Common::shared_ptr<Core::DeviceOperation>(new Operation());
+    }
+};
+
+#endif

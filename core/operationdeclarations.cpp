@@ -1,0 +1,94 @@
+#include "core/operationdeclarations.h"
+
+#include <cstring>
+
+#include "core/device.h"
+
+namespace {
+
+const unsigned int NAME_FIELD = 100;
+const unsigned int MAX_TYPES = 30;
+const unsigned int MAX_DEPENDENCIES = 1000;
+const unsigned int MAX_CREATORS = 1000;
+
+struct TypeRecord {
+    char kind[NAME_FIELD];
+    Core::OperationList* operations;
+};
+
+struct DependencyRecord {
+    char kind[NAME_FIELD];
+    char operation[NAME_FIELD];
+};
+
+TypeRecord s_types[MAX_TYPES];
+unsigned int s_typeCount = 0;
+DependencyRecord s_dependencies[MAX_DEPENDENCIES];
+unsigned int s_dependencyCount = 0;
+DeviceOperationCreatorBase* s_creators[MAX_CREATORS];
+unsigned int s_creatorCount = 0;
+
+bool fits(const Common::string& name) { return name.size() < NAME_FIELD; }
+
+void store(char* field, const Common::string& name) {
+    std::memcpy(field, name.c_str(), name.size());
+    field[name.size()] = '\0';
+}
+
+bool dependencyExists(const Common::string& kind, const Common::string& operation) {
+    for (unsigned int i = 0; i < s_dependencyCount; ++i)
+        if (std::strcmp(s_dependencies[i].kind, kind.c_str()) == 0 &&
+            std::strcmp(s_dependencies[i].operation, operation.c_str()) == 0)
+            return true;
+    return false;
+}
+
+Core::OperationList* operationsOf(const Common::string& kind) {
+    for (unsigned int i = 0; i < s_typeCount; ++i)
+        if (std::strcmp(s_types[i].kind, kind.c_str()) == 0) return s_types[i].operations;
+    return 0;
+}
+
+}  // namespace
+
+void RegisterSchema(const Common::string& kind, Core::OperationList* operations) {
+    if (!fits(kind) || operationsOf(kind) != 0 || s_typeCount == MAX_TYPES) return;
+    store(s_types[s_typeCount].kind, kind);
+    s_types[s_typeCount].operations = operations;
+    ++s_typeCount;
+}
+
+bool RegisterSchemaOperationDependency(const Common::string& kind, const Common::string& operation) {
+    if (!fits(kind) || !fits(operation) || dependencyExists(kind, operation) || s_dependencyCount == MAX_DEPENDENCIES)
+        return false;
+    store(s_dependencies[s_dependencyCount].kind, kind);
+    store(s_dependencies[s_dependencyCount].operation, operation);
+    ++s_dependencyCount;
+    return true;
+}
+
+void RegisterOperation(const Common::string& kind, DeviceOperationCreatorBase* creator) {
+    const Common::string operation = creator->createOperationPtr()->name();
+    if (!RegisterSchemaOperationDependency(kind, operation)) return;
+    for (unsigned int i = 0; i < s_creatorCount; ++i)
+        if (s_creators[i]->createOperationPtr()->name() == operation) return;
+    if (s_creatorCount == MAX_CREATORS) return;
+    s_creators[s_creatorCount++] = creator;
+}
+
+namespace Core {
+
+void Device::RegisterOperation(const Common::string& kind, const Common::string& operation) {
+    if (!dependencyExists(kind, operation)) return;
+    OperationList* operations = operationsOf(kind);
+    if (operations == 0) return;
+    for (unsigned int i = 0; i < s_creatorCount; ++i) {
+        Common::shared_ptr<DeviceOperation> made = s_creators[i]->createOperationPtr();
+        if (made->name() == operation) {
+            operations->push_back(made);
+            return;
+        }
+    }
+}
+
+}  // namespace Core

@@ -1,0 +1,26 @@
+#include "core/operationreturn.h"
+
+#include "core/kelmmod.h"
+
+namespace Core {
+
+using namespace Interface::KELMMod::OperationReturn;
+
+OperationReturn::OperationReturn() { Publish(*this, Attribute(ATTR_NAME_STATUS, ATTR_VALUE_STATUS_SUCCESS), false); }
+
+OperationReturn::OperationReturn(const Common::string& status) {
+    Publish(*this, Attribute(ATTR_NAME_STATUS, AttributeValue(status)), false);
+}
+
+OperationReturn::OperationReturn(const OperationReturn& other) : AttributePublisher(), AttributeSource(other) {}
+
+OperationReturn& OperationReturn::operator=(const OperationReturn& other) {
+    AttributeSource::operator=(other);
+    return *this;
+}
+
+OperationReturn::~OperationReturn() {}
+
+OperationReturn::operator bool() const { return getValueFor(ATTR_NAME_STATUS) == ATTR_VALUE_STATUS_SUCCESS; }
+
+}  // namespace Core

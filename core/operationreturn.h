@@ -1,0 +1,24 @@
+#ifndef KDX_CORE_OPERATIONRETURN_H
+#define KDX_CORE_OPERATIONRETURN_H
+
+#include "core/attributesource.h"
+#include "core/publishers.h"
+
+namespace Core {
+
+// The result of an operation as attributes; it reads as true when its status
+// is "ATTR_VALUE_STATUS_SUCCESS".
+class OperationReturn : public AttributePublisher, public AttributeSource {
+public:
+    OperationReturn();
+    explicit OperationReturn(const Common::string& status);
+    OperationReturn(const OperationReturn& other);
+    OperationReturn& operator=(const OperationReturn& other);
+    virtual ~OperationReturn();
+
+    operator bool() const;
+};
+
+}  // namespace Core
+
+#endif

@@ -1,0 +1,50 @@
+#include "core/privateattributesource.h"
+
+namespace Core {
+
+PrivateAttributeSource::PrivateAttributeSource() {}
+
+PrivateAttributeSource::PrivateAttributeSource(const PrivateAttributeSource& other)
+    : PrivateAttributeSubscriber(), m_privateAttributes(other.m_privateAttributes) {}
+
+PrivateAttributeSource& PrivateAttributeSource::operator=(const PrivateAttributeSource& other) {
+    if (this != &other) m_privateAttributes = other.m_privateAttributes;
+    return *this;
+}
+
+PrivateAttributeSource::~PrivateAttributeSource() {}
+
+void PrivateAttributeSource::ReceivePrivateAttribute(const PrivateAttribute& attribute) {
+    m_privateAttributes.erase(attribute.first);
+    m_privateAttributes.insert(attribute);
+}
+
+void PrivateAttributeSource::ClearPrivateAttribute(const Common::string& name) { m_privateAttributes.erase(name); }
+
+void PrivateAttributeSource::ReceivePrivateAttribute(const PrivateAttributeSource& other) {
+    if (&other == this) return;
+    for (const_iterator it = other.beginPrivateAttribute(); it != other.endPrivateAttribute(); ++it)
+        ReceivePrivateAttribute(*it);
+}
+
+void PrivateAttributeSource::ClearPrivateAttribute() { m_privateAttributes.clear(); }
+
+PrivateAttributeSource::const_iterator PrivateAttributeSource::beginPrivateAttribute() const {
+    return m_privateAttributes.begin();
+}
+
+PrivateAttributeSource::const_iterator PrivateAttributeSource::endPrivateAttribute() const {
+    return m_privateAttributes.end();
+}
+
+bool PrivateAttributeSource::hasPrivateAttribute(const Common::string& name) const {
+    return m_privateAttributes.find(name) != m_privateAttributes.end();
+}
+
+Common::Any PrivateAttributeSource::getPrivateValueFor(const Common::string& name) const {
+    const_iterator it = m_privateAttributes.find(name);
+    if (it == m_privateAttributes.end()) return Common::Any();
+    return (*it).second;
+}
+
+}  // namespace Core

@@ -1,0 +1,274 @@
+#include "common/conversion.h"
+#include "common/synchronizationtime.h"
+#include "core/device.h"
+#include "core/deviceassociation.h"
+#include "core/deviceoperation.h"
+#include "core/kelmmod.h"
+#include "core/operationregistry.h"
+#include "core/treedump.h"
+
+namespace Core {
+
+namespace {
+
+const char* const OPERATION_NAME = Interface::KELMMod::OperationReturn::ATTR_NAME_OPERATION_NAME;
+
+// Re-reads a device without discovering, pruning or descending.
+class RefreshPredicate : public ReenumeratePredicate {
+public:
+    bool canPerformDiscoverFor(Common::shared_ptr<Device>, const Common::string&) const override { return false; }
+    bool canReenumerateChildrenFor(Common::shared_ptr<Device>) const override { return false; }
+    bool canRemoveStaleChildrenFor(Common::shared_ptr<Device>) const override { return false; }
+};
+
+bool runsDuringReenumeration(const DeviceOperation& operation, int flags) {
+    return (static_cast<int>(operation.typeModifier()) & flags) != 0;
+}
+
+Common::shared_ptr<AttributeSource> reasonFor(FilterReturn& verdict, const DeviceOperation& operation) {
+    AttributePublisher::Publish(verdict, Attribute(OPERATION_NAME, AttributeValue(operation.name())), false);
+    return Common::shared_ptr<AttributeSource>(new AttributeSource(verdict));
+}
+
+DeviceList childrenOf(const Device& device) {
+    DeviceList children;
+    for (DeviceIterator it = device.beginChild(); it != device.endChild(); ++it) children.push_back(*it);
+    return children;
+}
+
+bool listed(const DeviceList& devices, const Device* device) {
+    for (DeviceList::const_iterator it = devices.begin(); it != devices.end(); ++it)
+        if ((*it).get() == device) return true;
+    return false;
+}
+
+void collectSubtree(const Common::shared_ptr<Device>& device, DeviceList& into) {
+    into.push_back(device);
+    for (DeviceIterator it = device->beginChild(); it != device->endChild(); ++it) collectSubtree(*it, into);
+}
+
+// Drops, from every association of the tree below top, the members listed in gone.
+void dropMembers(Device& owner, const DeviceList& gone) {
+    AssociationIterator a = owner.beginAssociation();
+    while (a != owner.endAssociation()) {
+        Common::shared_ptr<DeviceAssociation> association = *a;
+        DeviceIterator m = association->beginDevice();
+        while (m != association->endDevice()) {
+            if (listed(gone, (*m).get()))
+                m = association->clear(*m);
+            else
+                ++m;
+        }
+        if (association->beginDevice() == association->endDevice())
+            a = owner.clear(association);
+        else
+            ++a;
+    }
+    for (DeviceIterator c = owner.beginChild(); c != owner.endChild(); ++c) dropMembers(**c, gone);
+}
+
+}  // namespace
+
+OperationReturnList Device::Refresh() {
+    Lock lock(mutex());
+    RefreshPredicate predicate;
+    return Reenumerate(predicate);
+}
+
+OperationReturnList Device::Reenumerate(const ReenumeratePredicate& predicate) {
+    using namespace Interface::KELMMod::OperationReturn;
+    Lock lock(mutex());
+    Common::Synchronization::Timer timer;
+    OperationReturnList returns;
+    const bool attached = getDevicePtr().get() != 0;
+    if (attached) {
+        DeleteAssociationsFor(getDevicePtr(), predicate, returns);
+        ReenumerateChildrenFor(getDevicePtr(), predicate, returns);
+        CreateAssociationsFor(getDevicePtr(), predicate, returns);
+        RegisterWriteOperationsFor(getDevicePtr(), predicate, returns);
+        if (Interface::KELMMod::debugXMLFileEnabled()) WriteTreeDump(*topmost());
+    }
+    // A device outside any tree has nothing to re-enumerate from.
+    OperationReturn own(attached ? ATTR_VALUE_STATUS_SUCCESS : ATTR_VALUE_STATUS_FAILURE);
+    Publish(own, Attribute(ATTR_NAME_UNIQUE_ID, AttributeValue(toString())), false);
+    Publish(own, Attribute(ATTR_NAME_OPERATION_NAME, Interface::KELMMod::Device::OPERATION_DEVICE_INTERFACE), false);
+    if (Interface::KELMMod::profilingEnabled())
+        Publish(own, Attribute(ATTR_NAME_PERFORM_TIME, AttributeValue(Conversion::toString(timer.elapsedSeconds()))),
+                false);
+    returns.push_back(own);
+    return returns;
+}
+
+void Device::DeleteAssociationsFor(Common::shared_ptr<Device> device, const ReenumeratePredicate& predicate,
+                                   OperationReturnList& returns) {
+    Lock lock(device->mutex());
+    device->DeleteAssociations(returns);
+    for (DeviceIterator it = device->beginChild(); it != device->endChild(); ++it)
+        DeleteAssociationsFor(*it, predicate, returns);
+}
+
+void Device::DeleteAssociations(OperationReturnList&) {
+    Lock lock(mutex());
+    AssociationIterator it = m_associations.begin();
+    while (it != m_associations.end()) it = clear(*it);
+}
+
+void Device::ReenumerateChildrenFor(Common::shared_ptr<Device> device, const ReenumeratePredicate& predicate,
+                                    OperationReturnList& returns) {
+    Device& p = *device;
+    Lock lock(p.mutex());
+    p.m_operations.clear();
+    p.m_unavailableReasons.clear();
+    const bool pruning = predicate.canRemoveStaleChildrenFor(device);
+    if (pruning)
+        for (DeviceIterator it = p.beginChild(); it != p.endChild(); ++it)
+            if ((*it)->isDeletable()) (*it)->m_stale = true;
+
+    // Children are removed only when every discovery of this device that
+    // could have reported them ran and succeeded.
+    bool discoveryTrustworthy = true;
+    const OperationRegistry* registry = dynamic_cast<const OperationRegistry*>(&p);
+    if (registry != 0) {
+        for (OperationIterator it = registry->beginRegisteredOperation(); it != registry->endRegisteredOperation(); ++it) {
+            Common::shared_ptr<DeviceOperation> operation = *it;
+            const DeviceOperation::EnOperationType type = operation->eType();
+            if (type != DeviceOperation::TYPE_READ && type != DeviceOperation::TYPE_DISCOVER) continue;
+            const bool discovery = type == DeviceOperation::TYPE_DISCOVER;
+            FilterReturn verdict = operation->pFilter()->apply(device);
+            if (!verdict) {
+                p.m_unavailableReasons.push_back(reasonFor(verdict, *operation));
+                if (discovery) discoveryTrustworthy = false;
+                continue;
+            }
+            if (runsDuringReenumeration(*operation, DeviceOperation::TYPE_MODIFIER_READ | DeviceOperation::TYPE_MODIFIER_DISCOVER)) {
+                const Common::string name = operation->name();
+                const bool allowed = discovery ? predicate.canPerformDiscoverFor(device, name)
+                                               : predicate.canPerformReadFor(device, name);
+                if (allowed) {
+                    OperationReturn result = p.perform(operation);
+                    if (discovery && !result) discoveryTrustworthy = false;
+                    returns.push_back(result);
+                }
+            }
+            p.m_operations.push_back(operation);
+        }
+    }
+    if (pruning) p.removeStaleChildren(discoveryTrustworthy);
+
+    if (predicate.canReenumerateChildrenFor(device)) {
+        DeviceList children = childrenOf(p);
+        for (DeviceList::iterator it = children.begin(); it != children.end(); ++it)
+            ReenumerateChildrenFor(*it, predicate, returns);
+    }
+}
+
+void Device::removeStaleChildren(bool discoveryTrustworthy) {
+    DeviceList pruned;
+    DeviceIterator it = beginChild();
+    while (it != endChild()) {
+        Common::shared_ptr<Device> child = *it;
+        if (child->m_stale && discoveryTrustworthy) {
+            collectSubtree(child, pruned);
+            it = clear(child);
+        } else {
+            child->m_stale = false;
+            ++it;
+        }
+    }
+    if (!pruned.empty()) purgeAssociationsTo(pruned);
+}
+
+void Device::purgeAssociationsTo(const DeviceList& pruned) {
+    // Owners outside the re-enumerated subtree may still list what was pruned.
+    dropMembers(*topmost(), pruned);
+    for (DeviceList::const_iterator it = pruned.begin(); it != pruned.end(); ++it) {
+        OperationReturnList none;
+        (*it)->DeleteAssociations(none);
+    }
+}
+
+void Device::CreateAssociationsFor(Common::shared_ptr<Device> device, const ReenumeratePredicate& predicate,
+                                   OperationReturnList& returns) {
+    Lock lock(device->mutex());
+    device->CreateAssociations(returns, predicate);
+    DeviceList children = childrenOf(*device);
+    for (DeviceList::iterator it = children.begin(); it != children.end(); ++it)
+        CreateAssociationsFor(*it, predicate, returns);
+}
+
+namespace {
+
+// Removes the reasons recorded earlier for the kind's operations of one type,
+// so that a repeated registration does not keep stale verdicts.
+void dropReasonsOfType(ReasonList& reasons, const OperationRegistry& registry, DeviceOperation::EnOperationType type) {
+    ReasonList::iterator r = reasons.begin();
+    while (r != reasons.end()) {
+        bool ofType = false;
+        const Common::string name = (*r)->getValueFor(OPERATION_NAME);
+        for (OperationIterator o = registry.beginRegisteredOperation(); o != registry.endRegisteredOperation() && !ofType; ++o)
+            ofType = (*o)->eType() == type && (*o)->name() == name;
+        if (ofType)
+            r = reasons.erase(r);
+        else
+            ++r;
+    }
+}
+
+}  // namespace
+
+void Device::CreateAssociations(OperationReturnList& returns, const ReenumeratePredicate& predicate) {
+    Lock lock(mutex());
+    const OperationRegistry* registry = dynamic_cast<const OperationRegistry*>(this);
+    if (registry == 0) return;
+    Common::shared_ptr<Device> self = getDevicePtr();
+    dropReasonsOfType(m_unavailableReasons, *registry, DeviceOperation::TYPE_ASSOCIATION);
+    for (OperationIterator it = registry->beginRegisteredOperation(); it != registry->endRegisteredOperation(); ++it) {
+        Common::shared_ptr<DeviceOperation> operation = *it;
+        if (operation->eType() != DeviceOperation::TYPE_ASSOCIATION) continue;
+        if (!runsDuringReenumeration(*operation, DeviceOperation::TYPE_MODIFIER_ASSOCIATE)) continue;
+        if (!predicate.canPerformAssociateFor(self, operation->name())) continue;
+        FilterReturn verdict = operation->pFilter()->apply(self);
+        if (!verdict) {
+            m_unavailableReasons.push_back(reasonFor(verdict, *operation));
+            continue;
+        }
+        returns.push_back(perform(operation));
+    }
+}
+
+void Device::RegisterWriteOperationsFor(Common::shared_ptr<Device> device, const ReenumeratePredicate& predicate,
+                                        OperationReturnList& returns) {
+    Lock lock(device->mutex());
+    device->RegisterWriteOperations(returns, predicate);
+    DeviceList children = childrenOf(*device);
+    for (DeviceList::iterator it = children.begin(); it != children.end(); ++it)
+        RegisterWriteOperationsFor(*it, predicate, returns);
+}
+
+void Device::RegisterWriteOperations(OperationReturnList&, const ReenumeratePredicate& predicate) {
+    Lock lock(mutex());
+    const OperationRegistry* registry = dynamic_cast<const OperationRegistry*>(this);
+    if (registry == 0) return;
+    Common::shared_ptr<Device> self = getDevicePtr();
+    // A refresh registers the descendants' writes again: drop the earlier entries first.
+    OperationIterator o = m_operations.begin();
+    while (o != m_operations.end()) {
+        if ((*o)->eType() == DeviceOperation::TYPE_WRITE)
+            o = m_operations.erase(o);
+        else
+            ++o;
+    }
+    dropReasonsOfType(m_unavailableReasons, *registry, DeviceOperation::TYPE_WRITE);
+    for (OperationIterator it = registry->beginRegisteredOperation(); it != registry->endRegisteredOperation(); ++it) {
+        Common::shared_ptr<DeviceOperation> operation = *it;
+        if (operation->eType() != DeviceOperation::TYPE_WRITE) continue;
+        if (!predicate.canRegisterWriteOperationsFor(self, operation->name())) continue;
+        FilterReturn verdict = operation->pFilter()->apply(self);
+        if (!verdict)
+            m_unavailableReasons.push_back(reasonFor(verdict, *operation));
+        else
+            m_operations.push_back(operation);
+    }
+}
+
+}  // namespace Core

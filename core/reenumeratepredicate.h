@@ -1,0 +1,26 @@
+#ifndef KDX_CORE_REENUMERATEPREDICATE_H
+#define KDX_CORE_REENUMERATEPREDICATE_H
+
+#include "common/ctlsharedptr.h"
+#include "common/ctlstring.h"
+
+namespace Core {
+
+class Device;
+
+// The questions that steer a re-enumeration; the base allows everything.
+class ReenumeratePredicate {
+public:
+    ReenumeratePredicate() {}
+    virtual ~ReenumeratePredicate() {}
+    virtual bool canPerformAssociateFor(Common::shared_ptr<Device> device, const Common::string& operation) const;
+    virtual bool canPerformDiscoverFor(Common::shared_ptr<Device> device, const Common::string& operation) const;
+    virtual bool canPerformReadFor(Common::shared_ptr<Device> device, const Common::string& operation) const;
+    virtual bool canReenumerateChildrenFor(Common::shared_ptr<Device> device) const;
+    virtual bool canRegisterWriteOperationsFor(Common::shared_ptr<Device> device, const Common::string& operation) const;
+    virtual bool canRemoveStaleChildrenFor(Common::shared_ptr<Device> device) const;
+};
+
+}  // namespace Core
+
+#endif

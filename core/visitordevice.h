@@ -1,0 +1,20 @@
+#ifndef KDX_CORE_VISITORDEVICE_H
+#define KDX_CORE_VISITORDEVICE_H
+
+#include "core/operationreturn.h"
+
+namespace Core {
+
+class Device;
+
+// The visitor through which a perform reaches the visit of the device's kind.
+class VisitorDevice {
+public:
+    virtual ~VisitorDevice();
+    // Lets the device's kind dispatch to the kind-specific visit.
+    virtual OperationReturn visit(Device& device);
+};
+
+}  // namespace Core
+
+#endif
