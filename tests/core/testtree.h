@@ -1,0 +1,302 @@
+#ifndef KDX_TESTS_CORE_TESTTREE_H
+#define KDX_TESTS_CORE_TESTTREE_H
+
+// Small device kinds and scripted operations for exercising the core model
+// without hardware. The "hardware" is a script that discover and read
+// operations consult.
+
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "common/cloneableinherit.h"
+#include "core/deviceassociation.h"
+#include "core/deviceassociationoperation.h"
+#include "core/devicecomposite.h"
+#include "core/deviceoperation.h"
+#include "core/kelmmod.h"
+#include "core/operationregistry.h"
+
+namespace TestTree {
+
+using Core::Attribute;
+using Core::AttributeValue;
+using DevicePtr = Common::shared_ptr<Core::Device>;
+using OperationPtr = Common::shared_ptr<Core::DeviceOperation>;
+
+inline const char* KEY() { return "TEST_KEY"; }
+inline const char* TYPE() { return Interface::KELMMod::Device::ATTR_NAME_TYPE; }
+inline const char* UID() { return Interface::KELMMod::Device::ATTR_NAME_UNIQUE_ID; }
+
+// A device kind whose identity is its key; its id is prefix ":" key.
+template <class Tag, class Base>
+class Kind : public Common::CloneableInherit<Base, DevicePtr, Kind<Tag, Base> >,
+             public DeviceOperationRegistry<Kind<Tag, Base> > {
+public:
+    explicit Kind(const std::string& key) {
+        this->Receive(Attribute(TYPE(), Tag::type()));
+        this->Receive(Attribute(KEY(), key.c_str()));
+    }
+    Kind(const Kind& other) = default;
+
+    bool operator==(const Core::Device& other) const override {
+        const Kind* same = dynamic_cast<const Kind*>(&other);
+        return same != nullptr && same->getValueFor(KEY()) == this->getValueFor(KEY());
+    }
+    const void* lockIdentity() const { return &this->mutex(); }
+    void keepOwnLock() { this->m_useParentMutex = false; }
+    static Core::OperationList& operations() { return *DeviceOperationRegistry<Kind>::DeviceOperationListPtr(); }
+
+protected:
+    Common::string toStringImpl() const override { return Common::string(Tag::prefix()) + ":" + this->getValueFor(KEY()); }
+    Core::OperationReturn performImpl(Core::VisitorDevice&) override {
+        return Core::OperationReturn(Interface::KELMMod::OperationReturn::ATTR_VALUE_STATUS_NOT_SUPPORTED);
+    }
+};
+
+struct ControllerTag {
+    static const char* type() { return "ATTR_VALUE_TYPE_ARRAY_CONTROLLER"; }
+    static const char* prefix() { return "AC"; }
+};
+struct ArrayTag {
+    static const char* type() { return "ATTR_VALUE_TYPE_ARRAY"; }
+    static const char* prefix() { return "A"; }
+};
+struct DriveTag {
+    static const char* type() { return "ATTR_VALUE_TYPE_PHYSICAL_DRIVE"; }
+    static const char* prefix() { return "PD"; }
+};
+
+using Controller = Kind<ControllerTag, Core::DeviceComposite>;
+using Array = Kind<ArrayTag, Core::DeviceComposite>;
+using Drive = Kind<DriveTag, Core::Device>;  // a leaf kind: holds no children
+
+// The tree's root. Its own pointer shares no ownership with its owner, so the
+// root never keeps itself alive.
+class Root : public Common::CloneableInherit<Core::DeviceComposite, DevicePtr, Root>,
+             public DeviceOperationRegistry<Root> {
+public:
+    Root() : m_self(this) { Receive(Attribute(TYPE(), Interface::KELMMod::ModRoot::ATTR_VALUE_TYPE_MOD_ROOT)); }
+    Root(const Root& other) : Common::CloneableInherit<Core::DeviceComposite, DevicePtr, Root>(other), m_self(this) {}
+    ~Root() override { m_self.releaseWithNoDeletion(); }
+
+    DevicePtr getDevicePtr() const override { return m_self; }
+    bool operator==(const Core::Device& other) const override { return dynamic_cast<const Root*>(&other) != nullptr; }
+    static Core::OperationList& operations() { return *DeviceOperationRegistry<Root>::DeviceOperationListPtr(); }
+
+protected:
+    Common::string toStringImpl() const override { return "MR:0"; }
+    Core::OperationReturn performImpl(Core::VisitorDevice&) override {
+        return Core::OperationReturn(Interface::KELMMod::OperationReturn::ATTR_VALUE_STATUS_NOT_SUPPORTED);
+    }
+
+private:
+    DevicePtr m_self;
+};
+
+// What discovery and reads find: children and attributes per device id.
+struct ChildSpec {
+    std::string kind;  // "controller", "array" or "drive"
+    std::string key;
+    std::map<std::string, std::string> attributes;
+};
+
+struct Hardware {
+    std::mutex lock;
+    std::map<std::string, std::vector<ChildSpec> > children;
+    std::map<std::string, std::map<std::string, std::string> > readings;
+    std::set<std::string> failingDiscovery;
+    std::set<std::string> refusedDiscovery;
+    std::vector<std::string> log;  // "operation@device" in perform order
+
+    static Hardware& instance() {
+        static Hardware hardware;
+        return hardware;
+    }
+    void reset() {
+        std::lock_guard<std::mutex> guard(lock);
+        children.clear();
+        readings.clear();
+        failingDiscovery.clear();
+        refusedDiscovery.clear();
+        log.clear();
+    }
+    void record(const std::string& what) {
+        std::lock_guard<std::mutex> guard(lock);
+        log.push_back(what);
+    }
+};
+
+inline DevicePtr make(const ChildSpec& spec) {
+    DevicePtr device;
+    if (spec.kind == "controller") device = DevicePtr(new Controller(spec.key));
+    else if (spec.kind == "array") device = DevicePtr(new Array(spec.key));
+    else device = DevicePtr(new Drive(spec.key));
+    for (const auto& a : spec.attributes) device->Receive(Attribute(a.first.c_str(), a.second.c_str()));
+    return device;
+}
+
+inline std::string idOf(const Core::Device& device) { return device.toString().c_str(); }
+
+// Refuses on devices listed in the hardware's refused set.
+class RefusingFilter : public Core::Filter {
+protected:
+    Core::FilterReturn applyImpl(DevicePtr device) const override {
+        Hardware& hw = Hardware::instance();
+        std::lock_guard<std::mutex> guard(hw.lock);
+        if (device.get() != nullptr && hw.refusedDiscovery.count(idOf(*device)))
+            return Core::FilterReturn("ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE");
+        return Core::FilterReturn();
+    }
+};
+
+// Publishes the children the hardware lists for the device.
+class ScriptedDiscover : public Core::DeviceOperation {
+public:
+    explicit ScriptedDiscover(const char* name = "OPERATION_DISCOVER_TEST")
+        : Core::DeviceOperation(TYPE_MODIFIER_ALL), m_name(name) {}
+    Core::OperationReturn visit(Core::Device& device) override {
+        Hardware& hw = Hardware::instance();
+        const std::string id = idOf(device);
+        hw.record(std::string(m_name.c_str()) + "@" + id);
+        std::vector<ChildSpec> found;
+        {
+            std::lock_guard<std::mutex> guard(hw.lock);
+            if (hw.failingDiscovery.count(id))
+                return Core::OperationReturn(Interface::KELMMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
+            found = hw.children[id];
+        }
+        for (const ChildSpec& spec : found) publish(device, make(spec));
+        return Core::OperationReturn();
+    }
+
+protected:
+    Common::string nameImpl() const override { return m_name; }
+    EnOperationType eTypeImpl() const override { return TYPE_DISCOVER; }
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override {
+        return Common::shared_ptr<Core::Filter>(new RefusingFilter());
+    }
+
+private:
+    Common::string m_name;
+};
+
+// Publishes the readings the hardware lists for the device.
+class ScriptedRead : public Core::DeviceOperation {
+public:
+    explicit ScriptedRead(const char* name = "OPERATION_READ_TEST", EnTypeModifier modifier = TYPE_MODIFIER_ALL)
+        : Core::DeviceOperation(modifier), m_name(name) {}
+    Core::OperationReturn visit(Core::Device& device) override {
+        Hardware& hw = Hardware::instance();
+        const std::string id = idOf(device);
+        hw.record(std::string(m_name.c_str()) + "@" + id);
+        std::map<std::string, std::string> readings;
+        {
+            std::lock_guard<std::mutex> guard(hw.lock);
+            readings = hw.readings[id];
+        }
+        for (const auto& r : readings) Publish(device, Attribute(r.first.c_str(), r.second.c_str()), false);
+        return Core::OperationReturn();
+    }
+
+protected:
+    Common::string nameImpl() const override { return m_name; }
+    EnOperationType eTypeImpl() const override { return TYPE_READ; }
+
+private:
+    Common::string m_name;
+};
+
+// A write whose filter refuses devices carrying "BLOCK_WRITE" = "1".
+class ScriptedWrite : public Core::DeviceOperation {
+public:
+    explicit ScriptedWrite(const char* name = "OPERATION_WRITE_TEST")
+        : Core::DeviceOperation(TYPE_MODIFIER_ALL), m_name(name) {}
+    Core::OperationReturn visit(Core::Device& device) override {
+        Hardware::instance().record(std::string(m_name.c_str()) + "@" + idOf(device));
+        return Core::OperationReturn();
+    }
+
+protected:
+    class BlockFilter : public Core::Filter {
+    protected:
+        Core::FilterReturn applyImpl(DevicePtr device) const override {
+            if (device->getValueFor("BLOCK_WRITE") == "1") return Core::FilterReturn("REASON_BLOCKED");
+            return Core::FilterReturn();
+        }
+    };
+    Common::string nameImpl() const override { return m_name; }
+    EnOperationType eTypeImpl() const override { return TYPE_WRITE; }
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override {
+        return Common::shared_ptr<Core::Filter>(new BlockFilter());
+    }
+
+private:
+    Common::string m_name;
+};
+
+// Links an array to the drives whose "ARRAY" attribute names the array's key,
+// on both sides, under "ASSOCIATION_DATA_DRIVE".
+class ScriptedAssociation : public Core::DeviceAssociationOperation {
+public:
+    ScriptedAssociation() : Core::DeviceAssociationOperation(DriveTag::type()) {}
+    Core::OperationReturn visit(Core::Device& device) override {
+        Hardware::instance().record("OPERATION_ASSOCIATION_TEST@" + idOf(device));
+        DataDrive predicate;
+        PredicateList predicates;
+        predicates.push_back(&predicate);
+        buildAssociations(device.getDevicePtr(), predicates, DevicePtr());
+        return Core::OperationReturn();
+    }
+
+protected:
+    class DataDrive : public AssociationPredicate {
+    public:
+        DataDrive() : AssociationPredicate("ASSOCIATION_DATA_DRIVE", BOTH) {}
+        bool operator()(DevicePtr device, DevicePtr candidate) const override {
+            return candidate->getValueFor("ARRAY") == device->getValueFor(KEY());
+        }
+    };
+    Common::string nameImpl() const override { return "OPERATION_ASSOCIATION_TEST"; }
+};
+
+inline void clearRegistries() {
+    Root::operations().clear();
+    Controller::operations().clear();
+    Array::operations().clear();
+    Drive::operations().clear();
+}
+
+inline void bind(Core::OperationList& list, Core::DeviceOperation* operation) { list.push_back(OperationPtr(operation)); }
+
+inline std::vector<std::string> idsOf(const Core::DeviceList& devices) {
+    std::vector<std::string> ids;
+    for (Core::DeviceList::const_iterator it = devices.begin(); it != devices.end(); ++it) ids.push_back(idOf(**it));
+    return ids;
+}
+
+inline std::vector<std::string> childIds(const Core::Device& device) {
+    std::vector<std::string> ids;
+    for (Core::DeviceIterator it = device.beginChild(); it != device.endChild(); ++it) ids.push_back(idOf(**it));
+    return ids;
+}
+
+inline std::vector<std::string> memberIds(const Core::Device& device, const char* association) {
+    std::vector<std::string> ids;
+    if (!device.hasAssociation(association)) return ids;
+    Common::shared_ptr<Core::DeviceAssociation> a = device.getAssociation(association);
+    for (Core::DeviceIterator it = a->beginDevice(); it != a->endDevice(); ++it) ids.push_back(idOf(**it));
+    return ids;
+}
+
+inline DevicePtr child(const Core::Device& device, const std::string& id) {
+    for (Core::DeviceIterator it = device.beginChild(); it != device.endChild(); ++it)
+        if (idOf(**it) == id) return *it;
+    return DevicePtr();
+}
+
+}  // namespace TestTree
+
+#endif
