@@ -68,9 +68,11 @@ Common::string toString(const Common::list<T, Common::DefaultAllocator>& items);
 template <class T>
 Common::string toString(const T& value)
 {
-    if constexpr (std::is_class<T>::value && std::is_convertible<const T&, Common::string>::value)
-        return Common::string(value);
-    else if constexpr (std::is_integral<T>::value && std::is_unsigned<T>::value && sizeof(T) == 8)
+    if constexpr (std::is_class<T>::value && std::is_convertible<const T&, Common::string>::value) {
+        // Copy-initialised, so that only the value's own conversion applies.
+        const Common::string text = value;
+        return text;
+    } else if constexpr (std::is_integral<T>::value && std::is_unsigned<T>::value && sizeof(T) == 8)
         return toString(static_cast<unsigned long long>(value));
     else
         return detail::unsignedDecimal(detail::lowWord(value));

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <type_traits>
 
 using Common::string;
 
@@ -26,6 +27,18 @@ struct WordReader {
 struct TextValue {
     const char* text;
     operator Common::string() const { return Common::string(text); }
+};
+
+// A value that converts to anything; its text is what it gives as a string.
+struct AnyValue {
+    template <class U>
+    operator U() const
+    {
+        if constexpr (std::is_same<U, Common::string>::value)
+            return Common::string("as text");
+        else
+            return U();
+    }
 };
 
 } // namespace
@@ -79,6 +92,7 @@ TEST(Conversion, TextsKeepTheirCharacters)
     const std::string standard("a\0b", 3);
     EXPECT_TRUE(Conversion::toString(standard) == string("a\0b", 3));
     EXPECT_STREQ("held", Conversion::toString(TextValue{"held"}).c_str());
+    EXPECT_STREQ("as text", Conversion::toString(AnyValue()).c_str());
 }
 
 TEST(Conversion, SharedPointerIsItsAddressInTwoHexHalves)
