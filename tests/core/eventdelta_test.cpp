@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include "core/eventdelta.h"
+#include "testtree.h"
+
+using namespace TestTree;
+using namespace Interface::KELMMod::Event;
+
+namespace {
+
+class Recorder : public Core::EventSubscriber {
+public:
+    std::vector<std::map<std::string, std::string> > events;
+    void Receive(const Core::AttributeSource& event) override {
+        std::map<std::string, std::string> record;
+        for (Core::AttributeSource::const_iterator it = event.beginAttribute(); it != event.endAttribute(); ++it)
+            record[(*it).first.c_str()] = Common::string((*it).second).c_str();
+        events.push_back(record);
+    }
+    std::vector<std::string> summary() const {
+        std::vector<std::string> lines;
+        for (const auto& e : events) {
+            std::string line = e.at(ATTR_NAME_EVENT_QUALIFIER) + " " + e.at(ATTR_NAME_UNIQUE_ID);
+            if (e.count(ATTR_NAME_ATTR_NAME)) line += " " + e.at(ATTR_NAME_ATTR_NAME);
+            if (e.count(ATTR_NAME_OLD_VALUE)) line += " old=" + e.at(ATTR_NAME_OLD_VALUE);
+            if (e.count(ATTR_NAME_NEW_VALUE)) line += " new=" + e.at(ATTR_NAME_NEW_VALUE);
+            lines.push_back(line);
+        }
+        return lines;
+    }
+};
+
+const std::string NEW = ATTR_VALUE_EVENT_QUALIFIER_NEW_DEVICE;
+const std::string DELETED = ATTR_VALUE_EVENT_QUALIFIER_DELETED_DEVICE;
+const std::string CHANGED = ATTR_VALUE_EVENT_QUALIFIER_CHANGED_DEVICE;
+
+class EventDeltaTest : public ::testing::Test {
+protected:
+    Recorder* recorder = new Recorder();
+    Common::shared_ptr<Core::EventSubscriber> subscriber{recorder};
+    DevicePtr before{new Root()};
+    DevicePtr ac{new Controller("1")};
+
+    void SetUp() override {
+        before->receive(ac);
+        ac->receive(DevicePtr(new Array("a")));
+        ac->Receive(Attribute("STATUS", "OK"));
+        ac->Receive(Attribute("SLOT", AttributeValue(5u)));
+        ac->Receive(Attribute("GONE", "x"));
+    }
+    void compare(DevicePtr after) { EventDelta::GenerateEventDeltas(subscriber, before, after); }
+};
+
+TEST_F(EventDeltaTest, IdenticalTreesYieldNothing) {
+    compare(before->clone());
+    EXPECT_TRUE(recorder->events.empty());
+}
+
+TEST_F(EventDeltaTest, AttributeChangesAreReportedInNameOrder) {
+    DevicePtr after = before->clone();
+    DevicePtr changed = *after->beginChild();
+    changed->Receive(Attribute("STATUS", "FAILED"));
+    changed->Receive(Attribute("SLOT", AttributeValue(5)));  // same text, other type
+    changed->Clear(Common::string("GONE"));
+    changed->Receive(Attribute("ADDED", "y"));
+    compare(after);
+    EXPECT_EQ((std::vector<std::string>{CHANGED + " AC:1 GONE old=x", CHANGED + " AC:1 SLOT old=5 new=5",
+                                        CHANGED + " AC:1 STATUS old=OK new=FAILED", CHANGED + " AC:1 ADDED new=y"}),
+              recorder->summary());
+    EXPECT_EQ(0u, recorder->events[0].count("STATUS"));
+    EXPECT_EQ(ControllerTag::type(), recorder->events[0].at(ATTR_NAME_TYPE));
+    EXPECT_FALSE(recorder->events[0].at(ATTR_NAME_EVENT_TIME_STAMP).empty());
+}
+
+TEST_F(EventDeltaTest, AddedAndRemovedSubtreesReportEveryDeviceParentFirst) {
+    DevicePtr after = before->clone();
+    DevicePtr copiedController = *after->beginChild();
+    DevicePtr added(new Array("b"));
+    copiedController->receive(added);
+    added->receive(DevicePtr(new Drive("1")));
+    copiedController->clear(child(*copiedController, "A:a"));
+    compare(after);
+    EXPECT_EQ((std::vector<std::string>{DELETED + " A:a", NEW + " A:b", NEW + " PD:1"}), recorder->summary());
+    EXPECT_EQ("b", recorder->events[1].at(KEY()));
+    EXPECT_EQ(0u, recorder->events[1].count(ATTR_NAME_ATTR_NAME));
+}
+
+TEST_F(EventDeltaTest, TheFirstEqualOldChildTakesTheNewOne) {
+    DevicePtr oldParent(new Controller("p"));
+    oldParent->Receive(Attribute(UID(), "AC:p"));
+    DevicePtr first(new Array("x")), second(new Array("y"));
+    oldParent->receive(first);
+    oldParent->receive(second);
+    second->Receive(Attribute(KEY(), "x"));  // now equal to the first
+    DevicePtr newParent(new Controller("p"));
+    newParent->Receive(Attribute(UID(), "AC:p"));
+    newParent->receive(DevicePtr(new Array("x")));
+    EventDelta::GenerateEventDeltas(subscriber, oldParent, newParent);
+    EXPECT_EQ((std::vector<std::string>{DELETED + " A:y"}), recorder->summary());
+
+    recorder->events.clear();
+    EventDelta::GenerateEventDeltas(subscriber, DevicePtr(), newParent);
+    EXPECT_EQ((std::vector<std::string>{NEW + " AC:p", NEW + " A:x"}), recorder->summary());
+}
+
+}  // namespace
