@@ -16,15 +16,20 @@ Common::string formatted(const char* format, ...) __attribute__((format(printf, 
 
 Common::string formatted(const char* format, ...)
 {
+    char local[64];
     va_list args;
     va_start(args, format);
     va_list again;
     va_copy(again, args);
-    const int length = std::vsnprintf(nullptr, 0, format, args);
+    const int length = std::vsnprintf(local, sizeof(local), format, args);
     va_end(args);
-    if (length <= 0) {
+    if (length < 0) {
         va_end(again);
         return Common::string();
+    }
+    if (static_cast<std::size_t>(length) < sizeof(local)) {
+        va_end(again);
+        return Common::string(local, static_cast<unsigned int>(length));
     }
     std::vector<char> text(static_cast<std::size_t>(length) + 1);
     std::vsnprintf(text.data(), text.size(), format, again);
@@ -44,9 +49,10 @@ int hexDigitValue(char c)
 
 namespace detail {
 
+// The same digits as "%u", without the cost of formatting.
 Common::string unsignedDecimal(std::uint32_t value)
 {
-    return formatted("%u", static_cast<unsigned int>(value));
+    return toString(static_cast<unsigned long long>(value));
 }
 
 Common::string addressHalves(std::uint64_t address)
