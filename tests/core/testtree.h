@@ -78,7 +78,10 @@ using Drive = Kind<DriveTag, Core::Device>;  // a leaf kind: holds no children
 class Root : public Common::CloneableInherit<Core::DeviceComposite, DevicePtr, Root>,
              public DeviceOperationRegistry<Root> {
 public:
-    Root() : m_self(this) { Receive(Attribute(TYPE(), Interface::KELMMod::ModRoot::ATTR_VALUE_TYPE_MOD_ROOT)); }
+    Root() : m_self(this) {
+        Receive(Attribute(TYPE(), Interface::KELMMod::ModRoot::ATTR_VALUE_TYPE_MOD_ROOT));
+        Receive(Attribute(UID(), "MR:0"));
+    }
     Root(const Root& other) : Common::CloneableInherit<Core::DeviceComposite, DevicePtr, Root>(other), m_self(this) {}
     ~Root() override { m_self.releaseWithNoDeletion(); }
 
