@@ -5,6 +5,7 @@
 // without hardware. The "hardware" is a script that discover and read
 // operations consult.
 
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <set>
@@ -30,6 +31,12 @@ inline const char* KEY() { return "TEST_KEY"; }
 inline const char* TYPE() { return Interface::KELMMod::Device::ATTR_NAME_TYPE; }
 inline const char* UID() { return Interface::KELMMod::Device::ATTR_NAME_UNIQUE_ID; }
 
+// Number of test devices alive, to show that dropping a tree frees it.
+inline std::atomic<int>& liveDevices() {
+    static std::atomic<int> count(0);
+    return count;
+}
+
 // A device kind whose identity is its key; its id is prefix ":" key.
 template <class Tag, class Base>
 class Kind : public Common::CloneableInherit<Base, DevicePtr, Kind<Tag, Base> >,
@@ -38,8 +45,10 @@ public:
     explicit Kind(const std::string& key) {
         this->Receive(Attribute(TYPE(), Tag::type()));
         this->Receive(Attribute(KEY(), key.c_str()));
+        ++liveDevices();
     }
-    Kind(const Kind& other) = default;
+    Kind(const Kind& other) : Common::CloneableInherit<Base, DevicePtr, Kind>(other) { ++liveDevices(); }
+    ~Kind() override { --liveDevices(); }
 
     bool operator==(const Core::Device& other) const override {
         const Kind* same = dynamic_cast<const Kind*>(&other);
@@ -79,11 +88,17 @@ class Root : public Common::CloneableInherit<Core::DeviceComposite, DevicePtr, R
              public DeviceOperationRegistry<Root> {
 public:
     Root() : m_self(this) {
+        ++liveDevices();
         Receive(Attribute(TYPE(), Interface::KELMMod::ModRoot::ATTR_VALUE_TYPE_MOD_ROOT));
         Receive(Attribute(UID(), "MR:0"));
     }
-    Root(const Root& other) : Common::CloneableInherit<Core::DeviceComposite, DevicePtr, Root>(other), m_self(this) {}
-    ~Root() override { m_self.releaseWithNoDeletion(); }
+    Root(const Root& other) : Common::CloneableInherit<Core::DeviceComposite, DevicePtr, Root>(other), m_self(this) {
+        ++liveDevices();
+    }
+    ~Root() override {
+        m_self.releaseWithNoDeletion();
+        --liveDevices();
+    }
 
     DevicePtr getDevicePtr() const override { return m_self; }
     bool operator==(const Core::Device& other) const override { return dynamic_cast<const Root*>(&other) != nullptr; }
