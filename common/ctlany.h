@@ -44,9 +44,10 @@ public:
 
     Any() : m_holder(nullptr) {}
 
-    // Arrays are held as pointers: a text literal becomes a const char*.
+    // Arrays are held as pointers to their elements: a text literal becomes
+    // a const char*.
     template <class T>
-    Any(const T& value) : m_holder(new Value<typename std::decay<T>::type>(value))
+    Any(const T& value) : m_holder(new Value<typename std::decay<const T>::type>(value))
     {
     }
 
@@ -68,7 +69,7 @@ public:
     Any& operator=(const T& value)
     {
         reset();
-        m_holder = new Value<typename std::decay<T>::type>(value);
+        m_holder = new Value<typename std::decay<const T>::type>(value);
         return *this;
     }
 

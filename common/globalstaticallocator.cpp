@@ -297,7 +297,3 @@ void GlobalStaticAllocator::ToXML(char* buffer, unsigned int bufferSize)
 }
 
 } // namespace Common
-
-void* operator new(std::size_t size, Common::GlobalStaticAllocator*) { return Common::GlobalStaticAllocator::operator new(size); }
-
-void* operator new[](std::size_t size, Common::GlobalStaticAllocator*) { return Common::GlobalStaticAllocator::operator new[](size); }

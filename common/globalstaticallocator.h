@@ -72,9 +72,4 @@ static_assert(alignof(GlobalStaticAllocator::FreeListNode) == 1, "free nodes sit
 
 } // namespace Common
 
-// Storage from the pool through a given allocator, released with
-// Common::GlobalStaticAllocator::operator delete.
-void* operator new(std::size_t size, Common::GlobalStaticAllocator* allocator);
-void* operator new[](std::size_t size, Common::GlobalStaticAllocator* allocator);
-
 #endif
