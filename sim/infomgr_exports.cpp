@@ -1,0 +1,94 @@
+// The library's eleven entry points with C linkage.
+#include "io/infomgr_abi.h"
+#include "sim/control_router.h"
+#include "sim/object_directory.h"
+#include "sim/object_handles.h"
+#include "sim/sim_session.h"
+#include "sim/sim_status.h"
+
+#include <cstdio>
+#include <exception>
+#include <type_traits>
+
+namespace {
+
+// Every state access runs here: a broken database or topology is a failure code, never an exception.
+template <class Work>
+IMSTATUS guarded(Work work) {
+  try {
+    return work();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "kdxsim: %s\n", e.what());
+    return Sim::kStatusStateUnavailable;
+  }
+}
+
+}  // namespace
+
+#define KDXSIM_EXPORT extern "C" __attribute__((visibility("default")))
+
+KDXSIM_EXPORT IMSTATUS InfoMgrInitStatus(void) {
+  return guarded([] {
+    Sim::currentDatabase();
+    return InfoMgr::kStatusSuccess;
+  });
+}
+
+KDXSIM_EXPORT IMSTATUS InfoMgrOpenObject(IMHANDLE, uint32_t objectClass, IMHANDLE* outHandle, uintptr_t, uintptr_t) {
+  return Sim::openClassRoot(objectClass, outHandle);
+}
+
+KDXSIM_EXPORT IMSTATUS InfoMgrCloseObject(IMHANDLE handle) {
+  Sim::ObjectKind kind = Sim::decodeHandle(handle).kind;
+  return kind == Sim::ObjectKind::FibreRoot || kind == Sim::ObjectKind::LocalRoot ? InfoMgr::kStatusSuccess
+                                                                                  : Sim::kStatusUnknownHandle;
+}
+
+KDXSIM_EXPORT IMSTATUS InfoMgrEnumObject(IMHANDLE parent, uint32_t code, uint32_t index, IMHANDLE* outChild, uintptr_t,
+                                         uintptr_t) {
+  return guarded([&] {
+    Sim::Database& db = Sim::currentDatabase();
+    Sim::Transaction transaction(db, Sim::Transaction::Kind::Read);
+    IMSTATUS status = Sim::enumerateChild(db, parent, code, index, outChild);
+    transaction.commit();
+    return status;
+  });
+}
+
+KDXSIM_EXPORT IMSTATUS InfoMgrGetObjectInfo(IMHANDLE handle, uint32_t code, uint32_t, void* buffer, uint32_t* inOutSize) {
+  return guarded([&] {
+    Sim::Database& db = Sim::currentDatabase();
+    Sim::Transaction transaction(db, Sim::Transaction::Kind::Read);
+    IMSTATUS status = Sim::readObjectInfo(db, handle, code, buffer, inOutSize);
+    transaction.commit();
+    return status;
+  });
+}
+
+KDXSIM_EXPORT IMSTATUS InfoMgrSetObjectInfo(IMHANDLE handle, uint32_t code, uint32_t, void* buffer, uint32_t* inOutSize) {
+  return guarded([&] { return Sim::setObjectInfo(Sim::currentDatabase(), handle, code, buffer, inOutSize); });
+}
+
+KDXSIM_EXPORT IMSTATUS InfoMgrControlObject(IMHANDLE handle, uint32_t code, uint32_t direction, void* record,
+                                            uint32_t* inOutRecordSize, void*, uint32_t) {
+  return guarded(
+      [&] { return Sim::controlObject(Sim::currentDatabase(), handle, code, direction, record, inOutRecordSize); });
+}
+
+// Nothing calls these four; they accept their words and do nothing.
+KDXSIM_EXPORT IMSTATUS InfoMgrUnregisterObject(uint32_t) { return InfoMgr::kStatusSuccess; }
+KDXSIM_EXPORT IMSTATUS InfoMgrRegisterObject(uint32_t, uint32_t, uint32_t, uint32_t) { return InfoMgr::kStatusSuccess; }
+KDXSIM_EXPORT IMSTATUS InfoMgrLockObject(uint32_t, uint32_t, uint32_t) { return InfoMgr::kStatusSuccess; }
+KDXSIM_EXPORT IMSTATUS InfoMgrUnlockObject(uint32_t, uint32_t, uint32_t) { return InfoMgr::kStatusSuccess; }
+
+static_assert(std::is_same<decltype(&InfoMgrInitStatus), PFN_InfoMgrInitStatus>::value, "InitStatus type");
+static_assert(std::is_same<decltype(&InfoMgrOpenObject), PFN_InfoMgrOpenObject>::value, "OpenObject type");
+static_assert(std::is_same<decltype(&InfoMgrCloseObject), PFN_InfoMgrCloseObject>::value, "CloseObject type");
+static_assert(std::is_same<decltype(&InfoMgrEnumObject), PFN_InfoMgrEnumObject>::value, "EnumObject type");
+static_assert(std::is_same<decltype(&InfoMgrGetObjectInfo), PFN_InfoMgrGetObjectInfo>::value, "GetObjectInfo type");
+static_assert(std::is_same<decltype(&InfoMgrSetObjectInfo), PFN_InfoMgrSetObjectInfo>::value, "SetObjectInfo type");
+static_assert(std::is_same<decltype(&InfoMgrControlObject), PFN_InfoMgrControlObject>::value, "ControlObject type");
+static_assert(std::is_same<decltype(&InfoMgrUnregisterObject), PFN_InfoMgrUnregisterObject>::value, "Unregister type");
+static_assert(std::is_same<decltype(&InfoMgrRegisterObject), PFN_InfoMgrRegisterObject>::value, "Register type");
+static_assert(std::is_same<decltype(&InfoMgrLockObject), PFN_InfoMgrLockObject>::value, "LockObject type");
+static_assert(std::is_same<decltype(&InfoMgrUnlockObject), PFN_InfoMgrUnlockObject>::value, "UnlockObject type");

@@ -1,0 +1,70 @@
+#include "sim/scsi_responder.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace Sim {
+
+namespace {
+
+constexpr uint8_t kTestUnitReady = 0x00;
+constexpr uint8_t kInquiry = 0x12;
+constexpr uint8_t kInquiryEvpd = 0x01;
+constexpr size_t kStandardInquiryLength = 36;
+constexpr uint8_t kPeripheralDisk = 0x00;
+constexpr uint8_t kPeripheralTape = 0x01;
+constexpr uint8_t kPeripheralArrayController = 0x0C;
+constexpr uint8_t kVersionSpc3 = 0x05;
+constexpr uint8_t kResponseFormat = 0x02;
+
+void pad(uint8_t* field, size_t width, const std::string& text) {
+  std::memset(field, ' ', width);
+  std::memcpy(field, text.data(), std::min(width, text.size()));
+}
+
+ControlOutcome standardInquiry(Database& db, const ObjectRef& target, std::vector<uint8_t>& reply) {
+  reply.assign(kStandardInquiryLength, 0);
+  std::string product = "LOGICAL VOLUME";
+  switch (target.kind) {
+    case ObjectKind::Controller: reply[0] = kPeripheralArrayController; product = "ARRAY CONTROLLER"; break;
+    case ObjectKind::TapeDrive: {
+      reply[0] = kPeripheralTape;
+      Statement q(db, "SELECT model FROM tape_drives WHERE id = ?");
+      q.bind(1, target.row);
+      if (q.step()) product = q.text(0);
+      break;
+    }
+    case ObjectKind::PhysicalDrive: {
+      Statement q(db, "SELECT model FROM physical_drives WHERE id = ?");
+      q.bind(1, target.row);
+      if (q.step()) product = q.text(0);
+      reply[0] = kPeripheralDisk;
+      break;
+    }
+    default: reply[0] = kPeripheralDisk; break;
+  }
+  reply[2] = kVersionSpc3;
+  reply[3] = kResponseFormat;
+  reply[4] = static_cast<uint8_t>(kStandardInquiryLength - 5);
+  pad(&reply[8], 8, "QV");
+  pad(&reply[16], 16, product);
+  pad(&reply[32], 4, "1.00");
+  return {};
+}
+
+}  // namespace
+
+ControlOutcome answerScsi(Database& db, const ObjectRef& target, const uint8_t* cdb, uint8_t cdbLength,
+                          std::vector<uint8_t>& reply) {
+  reply.clear();
+  if (cdbLength < 6) return ControlOutcome::checkCondition(kSenseIllegalRequest, kAscInvalidField);
+  switch (cdb[0]) {
+    case kTestUnitReady: return {};
+    case kInquiry:
+      if (cdb[1] & kInquiryEvpd) return ControlOutcome::checkCondition(kSenseIllegalRequest, kAscInvalidField);
+      return standardInquiry(db, target, reply);
+    default: return ControlOutcome::checkCondition(kSenseIllegalRequest, kAscInvalidOpcode);
+  }
+}
+
+}  // namespace Sim
