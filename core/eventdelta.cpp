@@ -28,9 +28,8 @@ void EventDelta::GenerateEventDeltas(Common::shared_ptr<Core::EventSubscriber> s
         for (DeviceIterator it = oldDevice->beginChild(); it != oldDevice->endChild(); ++it) {
             DeviceIterator match = Device::findDevice(pending.begin(), pending.end(), **it);
             if (match != pending.end()) {
-                Common::shared_ptr<Device> counterpart = *match;
+                GenerateEventDeltas(subscriber, *it, *match);
                 pending.erase(match);
-                GenerateEventDeltas(subscriber, *it, counterpart);
             } else {
                 GenerateEventDeltas(subscriber, *it, Common::shared_ptr<Device>());
             }
