@@ -1,0 +1,31 @@
+// Physical and tape drives are listed the same way: each child with its device index.
+#pragma once
+
+#include "common/ctlmap.h"
+#include "io/handle_enumeration.h"
+#include "io/imhandleiterator.h"
+#include "io/infomgr_binding.h"
+#include "io/infomgr_cache_entries.h"
+
+namespace DeviceIndexEnumeration {
+
+template <class Record>
+void collect(IMHANDLE controllerHandle, uint32_t enumerationCode, IMHandleIterator& handles,
+             Common::map<IMHANDLE, Record>& records)
+{
+    HandleEnumeration::touchClassRoots();
+    if (InfoMgrInitStatus() != InfoMgr::kStatusSuccess)
+        return;
+    HandleEnumeration::forEachChild(controllerHandle, enumerationCode, [&](IMHANDLE child) {
+        _INFOMGR_DEVICE_INDEX index{};
+        uint32_t size = sizeof(index);
+        if (InfoMgrGetObjectInfo2(child, InfoMgr::kInfoDeviceIndex, 0, &index, &size) != InfoMgr::kStatusSuccess)
+            return;
+        handles.Insert(child);
+        Record record;
+        record.deviceIndex = index.dwDeviceIndex;
+        records[child] = record;
+    });
+}
+
+}  // namespace DeviceIndexEnumeration

@@ -1,0 +1,24 @@
+// The host's own array controllers that answer a controller-parameters read.
+#pragma once
+
+#include "common/ctlmap.h"
+#include "common/ctlstring.h"
+#include "io/imhandleiterator.h"
+
+class LocalArrayControllerIterator : public IMHandleIterator {
+public:
+    // Board identifiers carry the maker's PCI vendor number in the high half;
+    // lower identifiers belong to other makers' boards.
+    static constexpr uint32_t kMinimumBoardIdentifier = 0x4B440000;
+
+    LocalArrayControllerIterator();
+
+    Common::string getAccessID(IMHANDLE handle);
+    _INFOMGR_HOST_DEVICE_INFO getHostDeviceInfo(IMHANDLE handle);
+
+private:
+    void examine(IMHANDLE child);
+
+    Common::map<IMHANDLE, Common::string> m_accessIds;
+    Common::map<IMHANDLE, _INFOMGR_HOST_DEVICE_INFO> m_hostDeviceInfo;
+};

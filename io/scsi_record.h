@@ -1,0 +1,18 @@
+// Builds the library's SCSI record from a request and completes the request
+// from it; shared by the SCSI, pass-through and wrapped pass-through adapters.
+#pragma once
+
+#include "io/infomgr_abi.h"
+#include "io/scsidevice.h"
+
+namespace ScsiRecord {
+
+// The extended modes (types 1 and 3) exist only on a controller's own handle.
+uint32_t directionOf(uint32_t transferType, bool extendedModes);
+
+// Zeroed record carrying the request's CDB, buffer, timeout and sense buffer.
+_INFOMGR_SCSI_REQUEST fromRequest(const SCSIDevice::SCSIRequest& request);
+
+bool complete(SCSIDevice::SCSIRequest& request, IMSTATUS status, const _INFOMGR_SCSI_REQUEST& record);
+
+}  // namespace ScsiRecord

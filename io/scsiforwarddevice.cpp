@@ -1,0 +1,24 @@
+#include "io/scsiforwarddevice.h"
+
+#include "io/nearest_ancestor.h"
+
+bool SCSIForwardDevice::sendSCSICommand(SCSIRequest& request) const
+{
+    Common::shared_ptr<Core::Device> holder(nullptr);
+    SCSIDevice* target = nearestAncestorImplementing<SCSIDevice>(this, holder);
+    return target ? target->sendSCSICommand(request) : false;
+}
+
+uint32_t SCSIForwardDevice::bufferSizeLimit() const
+{
+    Common::shared_ptr<Core::Device> holder(nullptr);
+    SCSIDevice* target = nearestAncestorImplementing<SCSIDevice>(this, holder);
+    return target ? target->bufferSizeLimit() : 0;
+}
+
+bool SCSIForwardDevice::rescanScsiBus() const
+{
+    Common::shared_ptr<Core::Device> holder(nullptr);
+    SCSIDevice* target = nearestAncestorImplementing<SCSIDevice>(this, holder);
+    return target ? target->rescanScsiBus() : false;
+}
