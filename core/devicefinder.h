@@ -12,7 +12,7 @@ namespace Core {
 // given filters and hold given associations.
 class DeviceFinder {
 public:
-    enum EnDirection { UP = 1, DOWN = 2 };
+    enum EnDirection : unsigned int { UP = 1, DOWN = 2 };
 
     explicit DeviceFinder(Common::shared_ptr<Device> start);
     ~DeviceFinder();

@@ -12,7 +12,7 @@ namespace Core {
 template <class T>
 class SortPredicate {
 public:
-    enum EnComparison { ASCENDING = 0, DESCENDING = 1 };
+    enum EnComparison : unsigned int { ASCENDING = 0, DESCENDING = 1 };
 
     SortPredicate(const Common::string& attributeName, EnComparison direction)
         : m_attributeName(attributeName), m_direction(direction) {}

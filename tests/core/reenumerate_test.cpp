@@ -28,7 +28,12 @@ protected:
                                {"drive", "2", {{"ARRAY", "b"}}}};
         hw.readings["AC:1"] = {{"STATUS", "OK"}};
     }
-    void TearDown() override { clearRegistries(); }
+    void TearDown() override {
+        // Array and drive list each other; the links must go before the tree can.
+        Core::OperationReturnList none;
+        root->DeleteAssociationsFor(root, Core::ReenumeratePredicate(), none);
+        clearRegistries();
+    }
 
     Core::OperationReturnList all() { return root->Reenumerate(Core::ReenumeratePredicate()); }
     DevicePtr controller() { return child(*root, "AC:1"); }
