@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include "core/attributecomposite.h"
+#include "core/attributesource.h"
+#include "core/privateattributesource.h"
+#include "core/publishers.h"
+
+using Core::Attribute;
+using Core::AttributeComposite;
+using Core::AttributeSource;
+using Core::AttributeValue;
+
+namespace {
+
+AttributeValue assigned(const char* literal) {
+    AttributeValue value;
+    value = literal;
+    return value;
+}
+
+TEST(AttributeValue, EqualityNeedsTheSameHeldType) {
+    struct Case {
+        AttributeValue a, b;
+        bool equal;
+    };
+    const Case cases[] = {
+        {AttributeValue(5u), AttributeValue(5u), true},
+        {AttributeValue(5u), AttributeValue(5), false},
+        {AttributeValue(5u), AttributeValue(6u), false},
+        {AttributeValue("ok"), AttributeValue(Common::string("ok")), true},
+        {assigned("ATTR_VALUE_STATUS_SUCCESS"), AttributeValue("ATTR_VALUE_STATUS_SUCCESS"), false},
+        {AttributeValue(), AttributeValue(), true},
+        {AttributeValue(static_cast<unsigned char>(1)), AttributeValue(static_cast<unsigned short>(1)), false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.equal, c.a == c.b) << Common::string(c.a).c_str() << " / " << Common::string(c.b).c_str();
+        EXPECT_EQ(!c.equal, c.a != c.b);
+    }
+}
+
+TEST(AttributeValue, TextComparisonUsesTheStringForm) {
+    EXPECT_TRUE(assigned("ATTR_VALUE_STATUS_SUCCESS") == "ATTR_VALUE_STATUS_SUCCESS");
+    EXPECT_TRUE(AttributeValue("ATTR_VALUE_STATUS_SUCCESS") == "ATTR_VALUE_STATUS_SUCCESS");
+    EXPECT_TRUE(AttributeValue(5u) == "5");
+    EXPECT_TRUE(AttributeValue(5) == Common::string("5"));
+    EXPECT_TRUE(Common::string("5") == AttributeValue(5u));
+    EXPECT_FALSE(AttributeValue(5u) == "05");
+    EXPECT_EQ(Common::string(""), Common::string(AttributeValue()));
+}
+
+TEST(AttributeValue, ReadingAnotherTypeGivesADefault) {
+    Common::shared_ptr<AttributeComposite> node(new AttributeComposite("N", AttributeValue(1u)));
+    const AttributeValue held(node);
+    const Common::shared_ptr<AttributeComposite> back = held;
+    EXPECT_TRUE(back.get() == node.get());
+    const Common::shared_ptr<AttributeComposite> none = AttributeValue("x");
+    EXPECT_TRUE(none.get() == nullptr);
+    EXPECT_EQ(Common::string("prefix 7"), Common::string("prefix ") + AttributeValue(7u));
+}
+
+TEST(AttributeSource, ReceiveReplacesAndKeepsNameOrder) {
+    AttributeSource source;
+    source.Receive(Attribute("B", "1"));
+    source.Receive(Attribute("A", "2"));
+    source.Receive(Attribute("B", "3"));
+    std::vector<std::string> seen;
+    for (AttributeSource::const_iterator it = source.beginAttribute(); it != source.endAttribute(); ++it)
+        seen.push_back(std::string((*it).first.c_str()) + "=" + Common::string((*it).second).c_str());
+    EXPECT_EQ((std::vector<std::string>{"A=2", "B=3"}), seen);
+    EXPECT_FALSE(source.hasAttribute("C"));
+    EXPECT_EQ(Common::string(""), source.getValueFor("C"));
+    source.Clear(Common::string("A"));
+    EXPECT_FALSE(source.hasAttribute("A"));
+}
+
+TEST(AttributePublisher, EmptyTextIsSuppressedUnlessAsked) {
+    AttributeSource source;
+    source.Receive(Attribute("NAME", "kept"));
+    Core::AttributePublisher::Publish(source, Attribute("NAME", ""), false);
+    EXPECT_EQ(Common::string("kept"), source.getValueFor("NAME"));
+    Core::AttributePublisher::Publish(source, Attribute("ZERO", AttributeValue(0u)), false);
+    EXPECT_EQ(Common::string("0"), source.getValueFor("ZERO"));
+    Core::AttributePublisher::Publish(source, Attribute("NAME", ""), true);
+    EXPECT_TRUE(source.hasAttribute("NAME"));
+    EXPECT_EQ(Common::string(""), source.getValueFor("NAME"));
+}
+
+class CountingSource : public AttributeSource {
+public:
+    int received = 0;
+    void Receive(const Attribute& attribute) override {
+        ++received;
+        AttributeSource::Receive(attribute);
+    }
+    using AttributeSource::Receive;
+};
+
+TEST(AttributeSource, MergingASourceGoesThroughTheOverride) {
+    AttributeSource other;
+    other.Receive(Attribute("A", "1"));
+    other.Receive(Attribute("B", "2"));
+    CountingSource target;
+    target.Receive(Attribute("C", "3"));
+    target.received = 0;
+    target.Receive(other);
+    EXPECT_EQ(2, target.received);
+    EXPECT_EQ(Common::string("3"), target.getValueFor("C"));
+    EXPECT_EQ(Common::string("2"), target.getValueFor("B"));
+}
+
+TEST(PrivateAttributeSource, HoldsTypedValues) {
+    Core::PrivateAttributeSource source;
+    source.ReceivePrivateAttribute(Core::PrivateAttribute("RATIO", Common::Any(50u)));
+    EXPECT_TRUE(source.hasPrivateAttribute("RATIO"));
+    EXPECT_EQ(50u, source.getPrivateValueFor("RATIO").value<unsigned int>());
+    EXPECT_EQ(0, source.getPrivateValueFor("RATIO").value<int>());
+    EXPECT_EQ(Common::string(""), source.getPrivateValueFor("ABSENT").toString());
+    source.ClearPrivateAttribute(Common::string("RATIO"));
+    EXPECT_FALSE(source.hasPrivateAttribute("RATIO"));
+}
+
+TEST(AttributeComposite, ChildrenAreSharedAndRemovedByIdentity) {
+    Common::shared_ptr<AttributeComposite> root(new AttributeComposite("ROOT", AttributeValue("r")));
+    Common::shared_ptr<AttributeComposite> a(new AttributeComposite("A", AttributeValue(1u)));
+    Common::shared_ptr<AttributeComposite> lookalike(new AttributeComposite("A", AttributeValue(1u)));
+    root->Receive(a);
+    root->Receive(a);
+    EXPECT_TRUE(root->clear(lookalike) == root->endChild());
+    int count = 0;
+    for (AttributeComposite::ChildIterator it = root->beginChild(); it != root->endChild(); ++it) ++count;
+    EXPECT_EQ(2, count);
+    root->clear(a);
+    AttributeComposite copy(*root);
+    EXPECT_TRUE((*copy.beginChild()).get() == a.get());
+    EXPECT_EQ(Common::string("ROOT"), copy.first);
+
+    const AttributeValue held(root);
+    EXPECT_TRUE(held == AttributeValue(root));
+    EXPECT_FALSE(held == AttributeValue(a));
+    EXPECT_FALSE(Common::string(held).empty());
+}
+
+}  // namespace
