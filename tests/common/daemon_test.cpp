@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
@@ -125,12 +126,25 @@ protected:
         }
         for (const char* marker : {"started", "stopped"})
             unlink((m_markers + marker).c_str());
-        for (const std::string& returned : m_returned)
-            unlink(returned.c_str());
+        removeReturnedFiles();
         rmdir(m_installation.c_str());
         prctl(PR_SET_CHILD_SUBREAPER, 0);
     }
 
+    void removeReturnedFiles()
+    {
+        DIR* directory = opendir(m_markers.c_str());
+        if (!directory)
+            return;
+        std::vector<std::string> names;
+        while (dirent* entry = readdir(directory)) {
+            if (std::string(entry->d_name).rfind("returned.", 0) == 0)
+                names.push_back(entry->d_name);
+        }
+        closedir(directory);
+        for (const std::string& name : names)
+            unlink((m_markers + name).c_str());
+    }
     void createLockFiles()
     {
         for (const std::string& suffix : kSuffixes)
@@ -177,15 +191,12 @@ protected:
             return "no daemon";
         if (kdxtest::waitForExit(daemon) < 0)
             return "still running";
-        std::string file = m_markers + "returned." + std::to_string(daemon);
-        m_returned.push_back(file);
-        return contentOf(file);
+        return contentOf(m_markers + "returned." + std::to_string(daemon));
     }
 
     LockDirectory m_dir;
     std::string m_installation;
     std::string m_markers;
-    std::vector<std::string> m_returned;
 };
 
 TEST_F(DaemonTest, StartedDaemonRunsDetachedUntilStopped)
