@@ -54,17 +54,4 @@ RaidLayout raidLayoutFor(const std::string& level, unsigned drives, unsigned gro
   return layout;
 }
 
-unsigned dataDriveCount(const RaidLayout& layout, unsigned d) {
-  const bool single = layout.distribution == kSingleGroupDistribution;
-  const unsigned g = layout.parityGroups ? layout.parityGroups : 1;
-  switch (layout.faultTolerance) {
-    case 5: return single ? d - 2 : d - 2 * (d / g);
-    case 4: return d / 2 - 1;
-    case 3: return single ? d - 1 : d - d / g;
-    case 2: return d / 2;
-    case 1: return d - 1;
-    default: return d;
-  }
-}
-
 }  // namespace Sim

@@ -264,7 +264,7 @@ class Loader {
       throw TopologyError(e.what());
     }
     const int64_t stripe = number(ld, "stripe_kb", kDefaultStripeKiB) * kBlocksPerKiB;
-    const int64_t data = dataDriveCount(layout, assigned);
+    const int64_t data = assigned - layout.consumedDrives;
     const int64_t free = (driveBlocks - offset) / stripe * stripe;
     int64_t blocks = number(ld, "blocks", free * data);
     if (blocks <= 0 || (blocks + stripe * data - 1) / (stripe * data) * stripe > free)
