@@ -151,10 +151,11 @@ protected:
             m_dir.createFile(kName + suffix);
     }
     key_t key(const std::string& suffix) const { return m_dir.key(kName + suffix); }
+    // Sets of the names that have lock files (key -1 belongs to everyone).
     bool anySetOfTheName() const
     {
         for (const std::string& suffix : kSuffixes) {
-            if (setExists(key(suffix)))
+            if (key(suffix) != -1 && setExists(key(suffix)))
                 return true;
         }
         return false;

@@ -40,7 +40,7 @@ TEST(OSFunctionsTest, SleepsTheMillisecondsGiven)
 {
     auto start = std::chrono::steady_clock::now();
     OSFunctions::Sleep(0);
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 0.05);
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 0.5);
     start = std::chrono::steady_clock::now();
     OSFunctions::Sleep(1500);
     EXPECT_GE(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.5);

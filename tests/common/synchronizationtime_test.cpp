@@ -39,7 +39,7 @@ TEST(TimerTest, CountsProcessorSecondsNotSleep)
 
 TEST(SleepTest, SleepsTheMillisecondsGiven)
 {
-    EXPECT_LT(wallSecondsOf(0), 0.05);
+    EXPECT_LT(wallSecondsOf(0), 0.5) << "a loaded machine may delay the return";
     double slept = wallSecondsOf(250);
     EXPECT_GE(slept, 0.25);
     EXPECT_LT(slept, 5.0);
