@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <ostream>
 #include <string>
 
 #include "commands/scsistatus.h"
@@ -112,6 +112,8 @@ struct DescribedOutcome {
   bool described;
   const char* text;
 };
+
+void PrintTo(const DescribedOutcome& outcome, std::ostream* out) { *out << outcome.what; }
 
 class BuiltInDescription : public ::testing::TestWithParam<DescribedOutcome> {};
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,8 @@ struct SenseCase {
   const char* what;
   std::vector<unsigned char> bytes;
 };
+
+void PrintTo(const SenseCase& sense, std::ostream* out) { *out << sense.what; }
 
 class SenseAgainstDecoder : public ::testing::TestWithParam<SenseCase> {
  protected:
