@@ -70,7 +70,8 @@ std::string describeDaemon(int inheritedDescriptor)
            << (isDevNull(0) && isDevNull(1) && isDevNull(2) ? "null-stdio" : "other-stdio") << "\n"
            << (fcntl(inheritedDescriptor, F_GETFD) == -1 ? "closed" : "open") << "\n"
            << "umask" << mask << "\n"
-           << (child.sa_handler == SIG_IGN ? "sigchld-ignored" : "sigchld-default") << "\n";
+           << (child.sa_handler == SIG_IGN ? "sigchld-ignored" : "sigchld-default") << "\n"
+           << getpgrp() << "\n";
     return report.str();
 }
 
@@ -205,7 +206,8 @@ TEST_F(DaemonTest, StartedDaemonRunsDetachedUntilStopped)
     createLockFiles();
     ASSERT_EQ(0, manage(OSFunctions::RUNNABLE_COMMAND_START)) << "the starter is released once the daemon runs";
     std::vector<std::string> report = linesOf(contentOf(m_markers + "started"));
-    ASSERT_EQ(6u, report.size());
+    ASSERT_EQ(7u, report.size());
+    EXPECT_NE(std::to_string(getpgrp()), report[6]) << "the daemon stayed in the test's process group";
     EXPECT_EQ(m_installation, report[1]);
     EXPECT_EQ("null-stdio", report[2]);
     EXPECT_EQ("closed", report[3]);
@@ -308,12 +310,13 @@ TEST_P(DaemonForkTest, DetachesWithNullStdioClosedDescriptorsAndZeroMask)
         writeFile(m_markers + "started", describeDaemon(inherited));
         _exit(0);
     }));
-    ASSERT_TRUE(kdxtest::eventually([&] { return daemonPid() > 0 && linesOf(contentOf(m_markers + "started")).size() == 6; }));
+    ASSERT_TRUE(kdxtest::eventually([&] { return daemonPid() > 0 && linesOf(contentOf(m_markers + "started")).size() == 7; }));
     std::vector<std::string> report = linesOf(contentOf(m_markers + "started"));
     EXPECT_EQ("null-stdio", report[2]);
     EXPECT_EQ("closed", report[3]);
     EXPECT_EQ("umask0", report[4]);
     EXPECT_EQ(ignoreChildSignals ? "sigchld-ignored" : "sigchld-default", report[5]);
+    EXPECT_NE(std::to_string(getpgrp()), report[6]) << "the daemon stayed in the test's process group";
     EXPECT_GE(kdxtest::waitForExit(daemonPid()), 0);
 }
 

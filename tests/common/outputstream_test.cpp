@@ -62,9 +62,9 @@ TEST(OutputStreamToBufferTest, ManySmallWritesMakeOneText)
     Common::OutputStreamToBuffer stream;
     std::string expected;
     for (int i = 0; i < 7; ++i) {
-        std::string piece = pattern(3000, i);
-        accept(stream, piece);
-        expected += piece;
+        std::string slice = pattern(3000, i);
+        accept(stream, slice);
+        expected += slice;
     }
     accept(stream, "");
     EXPECT_EQ(expected, bytesOf(stream.buffer()));
