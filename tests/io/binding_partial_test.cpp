@@ -1,0 +1,32 @@
+// The binding against a library that lacks InfoMgrSetObjectInfo and every later entry point.
+#include "io/infomgr_binding.h"
+#include "tests/io/library_load_counter.h"
+
+#include <gtest/gtest.h>
+
+TEST(BindingPartial, EntryPointsBeforeTheMissingOneWorkAndTheRestAreUnbound)
+{
+    EXPECT_EQ(InfoMgrInitStatus(), 0x4E4E0001u) << "the library's own status when its init entry was found";
+    IMHANDLE root = nullptr;
+    EXPECT_EQ(InfoMgrOpenObject(nullptr, InfoMgr::kClassLocalArrayControllers, &root, 0, 0),
+              InfoMgr::kClassLocalArrayControllers);
+    EXPECT_EQ(InfoMgrCloseObject(root), 0u);
+    uint32_t size = 4;
+    EXPECT_EQ(InfoMgrGetObjectInfo(root, 11, 0, nullptr, &size), 15u);
+    EXPECT_EQ(InfoMgrSetObjectInfo(root, InfoMgr::kSetRescanScsiBus, 0, nullptr, &size), InfoMgr::kStatusNotBound);
+    EXPECT_EQ(InfoMgrControlObject(root, InfoMgr::kControlBmic, 1, nullptr, &size, nullptr, 0), InfoMgr::kStatusNotBound);
+    EXPECT_EQ(InfoMgrUnregisterObject(1), InfoMgr::kStatusNotBound);
+    EXPECT_EQ(InfoMgrRegisterObject(1, 2, 3, 4), InfoMgr::kStatusNotBound);
+    EXPECT_EQ(InfoMgrLockObject(1, 2, 3), InfoMgr::kStatusNotBound);
+    EXPECT_EQ(InfoMgrUnlockObject(1, 2, 3), InfoMgr::kStatusNotBound);
+}
+
+TEST(BindingPartial, EveryInitAsksTheLoaderAgain)
+{
+    int before = LibraryLoadCounter::loads();
+    InfoMgrInitStatus();
+    InfoMgrInitStatus();
+    EXPECT_EQ(LibraryLoadCounter::loads(), before + 2);
+    uint32_t size = 616;
+    EXPECT_EQ(InfoMgrGetObjectInfo(nullptr, 1, 0, nullptr, &size), 617u) << "pointers bound earlier stay bound";
+}
