@@ -9,7 +9,7 @@ class LocalArrayControllerIterator : public IMHandleIterator {
 public:
     // Board identifiers carry the maker's PCI vendor number in the high half;
     // lower identifiers belong to other makers' boards.
-    static constexpr uint32_t kMinimumBoardIdentifier = 0x4B440000;
+    static constexpr uint32_t kMinimumBoardIdentifier = 0x4A2B0000;
 
     LocalArrayControllerIterator();
 
