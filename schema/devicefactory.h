@@ -1,0 +1,19 @@
+#ifndef KDX_SCHEMA_DEVICEFACTORY_H
+#define KDX_SCHEMA_DEVICEFACTORY_H
+
+#include "common/ctlsharedptr.h"
+#include "core/device.h"
+
+namespace Core {
+
+// Hands out the single root of the device tree, creating and refreshing it
+// on first use.
+class DeviceFactory {
+public:
+    virtual Common::shared_ptr<Device> pRoot() const;
+    virtual ~DeviceFactory() {}
+};
+
+}  // namespace Core
+
+#endif

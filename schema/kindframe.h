@@ -1,0 +1,58 @@
+#ifndef KDX_SCHEMA_KINDFRAME_H
+#define KDX_SCHEMA_KINDFRAME_H
+
+#include "common/cloneableinherit.h"
+#include "common/ctlsharedptr.h"
+#include "common/localstaticallocator.h"
+#include "core/device.h"
+#include "core/devicecomposite.h"
+#include "core/deviceoperation.h"
+#include "core/kelmmod.h"
+#include "core/operationregistry.h"
+#include "core/visitordevice.h"
+#include "schema/capacities.h"
+#include "schema/storagemodnames.h"
+#include "schema/visitors.h"
+
+namespace Schema {
+
+typedef Common::shared_ptr<Core::Device> DevicePtr;
+
+// Bases every kind derives from, in order: cloning over the device base,
+// the kind's operation registry and its class allocator.
+template <class Base, class Kind, int Capacity>
+class KindBase : public Common::CloneableInherit<Base, DevicePtr, Kind>,
+                 public DeviceOperationRegistry<Kind>,
+                 public Common::LocalStaticAllocator<Kind, Capacity, Common::LOCAL_MEM_FULL_ALLOC_FROM_HEAP> {
+public:
+    using Common::LocalStaticAllocator<Kind, Capacity, Common::LOCAL_MEM_FULL_ALLOC_FROM_HEAP>::operator new;
+    using Common::LocalStaticAllocator<Kind, Capacity, Common::LOCAL_MEM_FULL_ALLOC_FROM_HEAP>::operator delete;
+};
+
+// The dispatch of every kind: an operation that does not visit the kind
+// does nothing and says so.
+template <class Visitor, class Kind>
+Core::OperationReturn dispatchVisit(Kind& device, Core::VisitorDevice& visitor) {
+    Core::OperationReturn result(Interface::KELMMod::OperationReturn::ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE);
+    Visitor* kindVisitor = dynamic_cast<Visitor*>(&visitor);
+    if (kindVisitor != 0) result = kindVisitor->visit(device);
+    return result;
+}
+
+// The nearest storage system at or above `device`, failing that the nearest
+// array controller; empty when neither is there.
+DevicePtr anchorAtOrAbove(DevicePtr device);
+
+// The key of the anchor of `device`'s parent, or the empty text when the
+// device is not (or no longer) inside a controller's or storage system's
+// subtree.
+Common::string anchorKeyOf(const Core::Device& device);
+
+// Whether `other` carries `typeValue` as its type and both carry the same
+// text under `numberName`.
+bool sameTypedNumber(const Core::Device& self, const Core::Device& other, const char* typeValue,
+                     const char* numberName);
+
+}  // namespace Schema
+
+#endif

@@ -1,0 +1,63 @@
+#ifndef KDX_SCHEMA_LOGICALDRIVE_H
+#define KDX_SCHEMA_LOGICALDRIVE_H
+
+#include "commands/structures/logical_drive_structures.h"
+#include "common/ctlcopyptr.h"
+#include "io/bmicforwarddevice.h"
+#include "io/concretescsidevice.h"
+#include "schema/kindframe.h"
+
+namespace Schema {
+
+// One logical drive (volume) of a controller; what it knows is kept in
+// attributes. It also owns the rules that configuring logical drives shares.
+class LogicalDrive : public KindBase<Core::DeviceComposite, LogicalDrive, MAX_EMBEDDED_LOGICALDRIVE_OBJECTS>,
+                     public BMICForwardDevice,
+                     public ConcreteSCSIDevice {
+public:
+    static const unsigned short MAX_CYLINDERS;
+    static const unsigned long long MAX_BOOT_BOUNDARY_32;
+    static const unsigned long long MAX_BOOT_BOUNDARY_63;
+    static const unsigned long long MAX_LOGICAL_DRIVE_BOUNDARY;
+
+    LogicalDrive(const unsigned short& number, void* const& handle, const bool& inUseByOs,
+                 const Common::string& accessName);
+    LogicalDrive(const LogicalDrive& other);
+    ~LogicalDrive() override;
+
+    bool operator==(const Core::Device& other) const override;
+
+    unsigned short logicalDriveNumber() const;
+    bool isLogicalDriveInUse() const;
+    void AddState(const Common::string& state);
+
+    static Common::string dataDistributionMode(const unsigned char& code);
+    static Common::string expandFailureReason(const unsigned char& code);
+    static Common::string faultTolerance(const unsigned char& mode, const unsigned char& distribution,
+                                         const unsigned short& drivesForFaultTolerance);
+    static Common::string transformationCapabilityStatus(const unsigned char& code);
+    static Common::string volumeStatus(const Common::copy_ptr<_LOGICAL_DRIVE_STATUS>& status);
+
+    // Configuration rules shared by the operations that create and change
+    // logical drives.
+    static void GenerateSignature(unsigned int& signature);
+    static bool isDriveCountValidFor(const Common::string& raid, const unsigned short& driveCount,
+                                     const unsigned char& groups, unsigned short& dataDrives);
+    static void MaxUserSize(const bool& over2TB, const bool& bootLimits, const unsigned long long& freeBlocks,
+                            const unsigned char& sectorsPerTrack, const unsigned short& stripeSize,
+                            const unsigned short& driveCount, const unsigned short& dataDrives,
+                            unsigned long long& size, const bool& clampToBootBoundary);
+    // `table` must lie inside a whole logical-drive configuration record:
+    // its checksum covers the record bytes that follow the table as well.
+    static void SetDriveParameterTable(_DRIVE_PARAM_TABLE& table, const unsigned char& heads,
+                                       const unsigned char& sectorsPerTrack, const unsigned short& cylinders);
+    static void Stamp(BMICDevice& device, Common::copy_ptr<_LOGICAL_DRIVE_CONFIG>& config);
+
+protected:
+    Common::string toStringImpl() const override;
+    Core::OperationReturn performImpl(Core::VisitorDevice& visitor) override;
+};
+
+}  // namespace Schema
+
+#endif

@@ -1,0 +1,163 @@
+#include <ctime>
+
+#include "schema/logicaldrive.h"
+
+namespace Schema {
+
+namespace LD = Interface::StorageMod::LogicalDrive;
+
+namespace {
+
+unsigned short readWord(const unsigned char* p) { return static_cast<unsigned short>(p[0] | (p[1] << 8)); }
+
+unsigned long long readQword(const unsigned char* p) {
+    unsigned long long value = 0;
+    for (int i = 7; i >= 0; --i) value = (value << 8) | p[i];
+    return value;
+}
+
+unsigned int bitCount(const unsigned char* bytes, unsigned int length) {
+    unsigned int n = 0;
+    for (unsigned int i = 0; i < length; ++i)
+        for (unsigned int bit = 0; bit < 8; ++bit) n += (bytes[i] >> bit) & 1u;
+    return n;
+}
+
+// Spares of a logical-drive configuration, in the map form the controller
+// uses: the 128-drive map, or the extended map for larger controllers. An
+// extended map that would reach past the record counts only what lies in it.
+unsigned int spareCount(const BMICDevice& device, const unsigned char* config, unsigned int recordSize) {
+    const unsigned int n = device.maxPhysicalUnits();
+    if (n <= 128) return bitCount(config + 114, 16);
+    const unsigned int offset = readWord(config + 252);
+    if (offset >= recordSize) return 0;
+    unsigned int length = (n + 7) / 8;
+    if (length > recordSize - offset) length = recordSize - offset;
+    return bitCount(config + offset, length);
+}
+
+}  // namespace
+
+void LogicalDrive::GenerateSignature(unsigned int& signature) {
+    std::time_t now = std::time(0);
+    std::tm local;
+    localtime_r(&now, &local);
+    const unsigned short date = static_cast<unsigned short>((local.tm_year + 1900 - 1980) * 512 +
+                                                            (local.tm_mon & 0x0F) * 32 + (local.tm_mday & 0x1F));
+    const unsigned short time = static_cast<unsigned short>(local.tm_hour * 2048 + (local.tm_min & 0x3F) * 32 +
+                                                            (local.tm_sec & 0x1F));
+    signature = ((((static_cast<unsigned int>(date) << 16) + time) + 1) & 0x0FFFFFFFu) | 0xA0000000u;
+}
+
+bool LogicalDrive::isDriveCountValidFor(const Common::string& raid, const unsigned short& driveCount,
+                                        const unsigned char& groups, unsigned short& dataDrives) {
+    const unsigned int n = driveCount;
+    if (raid == LD::ATTR_VALUE_RAID_61) {
+        dataDrives = static_cast<unsigned short>(n / 2 - 2);
+        return n >= 8 && n % 2 == 0;
+    }
+    if (raid == LD::ATTR_VALUE_RAID_60) {
+        const bool valid = n >= 8 && groups >= 2 && n % groups == 0 && n / groups > 3;
+        if (valid) dataDrives = static_cast<unsigned short>(n - 2u * groups);
+        return valid;
+    }
+    if (raid == LD::ATTR_VALUE_RAID_6) {
+        dataDrives = static_cast<unsigned short>(n - 2);
+        return n > 3;
+    }
+    if (raid == LD::ATTR_VALUE_RAID_51) {
+        dataDrives = static_cast<unsigned short>(n / 2 - 1);
+        return n >= 6 && n % 2 == 0;
+    }
+    if (raid == LD::ATTR_VALUE_RAID_50) {
+        const bool valid = n >= 6 && groups >= 2 && n % groups == 0 && n / groups > 2;
+        if (valid) dataDrives = static_cast<unsigned short>(n - groups);
+        return valid;
+    }
+    if (raid == LD::ATTR_VALUE_RAID_5 || raid == LD::ATTR_VALUE_RAID_4) {
+        dataDrives = static_cast<unsigned short>(n - 1);
+        return n > 2;
+    }
+    if (raid == LD::ATTR_VALUE_RAID_10) {
+        dataDrives = static_cast<unsigned short>(n / 2);
+        return n >= 4 && n % 2 == 0;
+    }
+    if (raid == LD::ATTR_VALUE_RAID_1) {
+        dataDrives = static_cast<unsigned short>(n / 2);
+        return n == 2;
+    }
+    if (raid == LD::ATTR_VALUE_RAID_0) {
+        dataDrives = static_cast<unsigned short>(n);
+        return n != 0;
+    }
+    return false;
+}
+
+void LogicalDrive::MaxUserSize(const bool& over2TB, const bool& bootLimits, const unsigned long long& freeBlocks,
+                               const unsigned char& sectorsPerTrack, const unsigned short& stripeSize,
+                               const unsigned short& driveCount, const unsigned short& dataDrives,
+                               unsigned long long& size, const bool& clampToBootBoundary) {
+    // Without drives or without a stripe nothing fits.
+    if (driveCount == 0 || stripeSize == 0) {
+        size = 0;
+        return;
+    }
+    const unsigned long long perDrive = freeBlocks / driveCount;
+    const unsigned long long partial = perDrive % stripeSize;
+    size = (perDrive - partial) * dataDrives + partial;
+
+    const unsigned long long cylinder = static_cast<unsigned long long>(sectorsPerTrack) * 255;
+    if ((sectorsPerTrack == 32 && size < MAX_BOOT_BOUNDARY_32) || (sectorsPerTrack == 63 && size < MAX_BOOT_BOUNDARY_63))
+        size -= size % cylinder;
+
+    if (over2TB) return;
+    if (size > MAX_LOGICAL_DRIVE_BOUNDARY) size = MAX_LOGICAL_DRIVE_BOUNDARY;
+    if (!bootLimits) {
+        const unsigned long long geometryLimit = cylinder * MAX_CYLINDERS;
+        if (size > geometryLimit) size = geometryLimit;
+        return;
+    }
+    if (clampToBootBoundary) {
+        if (sectorsPerTrack == 32 && size > MAX_BOOT_BOUNDARY_32) size = MAX_BOOT_BOUNDARY_32;
+        if (sectorsPerTrack == 63 && size > MAX_BOOT_BOUNDARY_63) size = MAX_BOOT_BOUNDARY_63;
+    }
+}
+
+void LogicalDrive::SetDriveParameterTable(_DRIVE_PARAM_TABLE& table, const unsigned char& heads,
+                                          const unsigned char& sectorsPerTrack, const unsigned short& cylinders) {
+    unsigned char* bytes = reinterpret_cast<unsigned char*>(&table);
+    bytes[0] = static_cast<unsigned char>(cylinders & 0xFF);
+    bytes[1] = static_cast<unsigned char>(cylinders >> 8);
+    bytes[2] = heads;
+    bytes[14] = sectorsPerTrack;
+    bytes[12] = static_cast<unsigned char>(cylinders & 0xFF);
+    bytes[13] = static_cast<unsigned char>(cylinders >> 8);
+    bytes[8] = heads > 8 ? 8 : 0;
+    bytes[5] = 0xFF;
+    bytes[6] = 0xFF;
+    bytes[15] = 0;
+    // The checksum covers the table and the configuration bytes after it.
+    unsigned char sum = 0;
+    for (unsigned int i = 0; i < 241; ++i) sum = static_cast<unsigned char>(sum + bytes[i]);
+    bytes[15] = static_cast<unsigned char>(0x100 - sum);
+}
+
+void LogicalDrive::Stamp(BMICDevice& device, Common::copy_ptr<_LOGICAL_DRIVE_CONFIG>& config) {
+    unsigned char* record = reinterpret_cast<unsigned char*>(config.get());
+    record[84] = 0;
+    record[85] = 0;
+    record[86] = 8;
+    record[82] = 4;
+    const unsigned int spares = spareCount(device, record, sizeof(_LOGICAL_DRIVE_CONFIG));
+    const unsigned long long blocks = readQword(record + 16);
+    if (blocks > MAX_LOGICAL_DRIVE_BOUNDARY)
+        record[82] = 9;
+    else if (record[44] == 32 && readWord(record + 30) == MAX_CYLINDERS && blocks != 0)
+        record[82] = 8;
+    else if (spares >= 2)
+        record[82] = 7;
+    else if (blocks != 0)
+        record[82] = 5;
+}
+
+}  // namespace Schema

@@ -1,0 +1,170 @@
+#include "schema/storagesystem.h"
+
+#include "common/ctlalgorithm.h"
+#include "core/devicefinder.h"
+
+namespace Schema {
+
+namespace {
+
+StorageSystemFinderFunction s_finder = 0;
+
+// Keeps equivalent paths in place, so the path that requests use does not
+// flip between two equally good ones on every re-sort.
+struct PathNotAfter {
+    bool operator()(const StorageSystem::_STORAGE_SYSTEM_PATH& a, const StorageSystem::_STORAGE_SYSTEM_PATH& b) const {
+        return !(b < a);
+    }
+};
+
+}  // namespace
+
+void SetStorageSystemFinder(StorageSystemFinderFunction finder) { s_finder = finder; }
+
+bool StorageSystem::_STORAGE_SYSTEM_PATH::operator<(const _STORAGE_SYSTEM_PATH& other) const {
+    if (active != other.active) return active;
+    if (slot != other.slot) return slot < other.slot;
+    if (hbaPort != other.hbaPort) return hbaPort < other.hbaPort;
+    return reinterpret_cast<uintptr_t>(hostHandle) < reinterpret_cast<uintptr_t>(other.hostHandle);
+}
+
+StorageSystem::StorageSystem(const _STORAGE_SYSTEM_PATH& path, const unsigned short& maxLogicalDrives,
+                             const unsigned short& maxPhysicalDrives, const Common::string& chassisSerialNumber,
+                             const Common::string& productIdText, const Common::string& busType)
+    : ConcreteBMICDevice(path.handle, true, maxLogicalDrives, maxPhysicalDrives),
+      ConcreteSCSIDevice(path.handle),
+      productId(productIdText),
+      busTypeText(busType),
+      hasActiveActive(false) {
+    // A storage system keeps a lock of its own that its descendants share.
+    m_useParentMutex = false;
+    AddStorageSystemPath(path);
+    Receive(Core::Attribute(Interface::KELMMod::Device::ATTR_NAME_TYPE,
+                            Interface::StorageMod::StorageSystem::ATTR_VALUE_TYPE_STORAGE_SYSTEM));
+    Receive(Core::Attribute(Interface::StorageMod::StorageSystem::ATTR_NAME_CHASSIS_SERIAL_NUMBER, chassisSerialNumber));
+}
+
+StorageSystem::StorageSystem(const StorageSystem& other)
+    : KindBase(other),
+      ConcreteBMICDevice(other),
+      ConcreteSCSIDevice(other),
+      aclEntries(other.aclEntries),
+      paths(other.paths),
+      productId(other.productId),
+      busTypeText(other.busTypeText),
+      hasActiveActive(other.hasActiveActive),
+      ownership(other.ownership) {}
+
+StorageSystem::~StorageSystem() {}
+
+bool StorageSystem::operator==(const Core::Device& other) const {
+    const char* name = Interface::StorageMod::StorageSystem::ATTR_NAME_CHASSIS_SERIAL_NUMBER;
+    return other.hasAttribute(name) && other.getValueFor(name) == getValueFor(name);
+}
+
+void StorageSystem::sortAndRebind() {
+    Common::sort(paths.begin(), paths.end(), PathNotAfter());
+    void* handle = paths.begin() != paths.end() ? (*paths.begin()).handle : 0;
+    ConcreteBMICDevice::UpdateHandle(handle);
+    ConcreteSCSIDevice::UpdateHandle(handle);
+}
+
+void StorageSystem::AddStorageSystemPath(const _STORAGE_SYSTEM_PATH& path) {
+    paths.push_back(path);
+    sortAndRebind();
+}
+
+void StorageSystem::ClearStorageSystemPathList() {
+    paths.clear();
+    sortAndRebind();
+}
+
+StorageSystem::PathList StorageSystem::storageSystemPathList() const { return paths; }
+Common::string StorageSystem::productID() const { return productId; }
+Common::string StorageSystem::busType() const { return busTypeText; }
+
+void StorageSystem::ActiveActiveSettings(const bool& hasSettings, const LogicalDriveMap& map) {
+    hasActiveActive = hasSettings;
+    ownership = map;
+}
+
+bool StorageSystem::hasActiveActiveSettings() const { return hasActiveActive; }
+LogicalDriveMap StorageSystem::lunOwnership() const { return ownership; }
+StorageSystem::ACLList StorageSystem::aclEntryList() const { return aclEntries; }
+void StorageSystem::AddACLEntry(const ACLEntry& entry) { aclEntries.push_back(entry); }
+void StorageSystem::ClearACLList() { aclEntries.clear(); }
+
+Core::OperationReturn StorageSystem::refreshHandles() {
+    Common::map<Common::string, StorageSystem*, Common::DefaultAllocator> found;
+    if (s_finder != 0) s_finder(found);
+    Common::string own = getValueFor(Interface::StorageMod::StorageSystem::ATTR_NAME_CHASSIS_SERIAL_NUMBER);
+    bool matched = false;
+    for (Common::map<Common::string, StorageSystem*, Common::DefaultAllocator>::iterator it = found.begin();
+         it != found.end(); ++it) {
+        DevicePtr fresh((*it).second);
+        if ((*it).first == own) {
+            matched = true;
+            UpdateWith(fresh);
+        }
+    }
+    if (!matched) {
+        // The box is gone: no request may go out on a stale handle, and the
+        // caller must not carry on as if it were still reachable.
+        ClearStorageSystemPathList();
+        return Core::OperationReturn(Interface::KELMMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
+    }
+    return Core::OperationReturn(Interface::KELMMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
+}
+
+Core::OperationReturnList StorageSystem::Reenumerate(const ReenumeratePredicate& predicate) {
+    Lock lock(mutex());
+    Core::OperationReturn handles = refreshHandles();
+    if (handles.getValueFor(Interface::KELMMod::OperationReturn::ATTR_NAME_STATUS) !=
+        Interface::KELMMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS) {
+        Core::OperationReturnList returns;
+        returns.push_back(handles);
+        return returns;
+    }
+    return KindBase::Reenumerate(predicate);
+}
+
+void StorageSystem::UpdateWith(DevicePtr other) {
+    StorageSystem* fresh = dynamic_cast<StorageSystem*>(other.get());
+    if (fresh == 0) return;
+    aclEntries = fresh->aclEntries;
+    productId = fresh->productId;
+    busTypeText = fresh->busTypeText;
+    paths = fresh->paths;
+    ownership = fresh->ownership;
+    sortAndRebind();
+}
+
+bool StorageSystem::rescanScsiBus() const {
+    DevicePtr self = getDevicePtr();
+    if (self.get() == 0) return true;
+    Core::DeviceFinder finder(self);
+    finder.AddAttribute(Core::Attribute(Interface::KELMMod::Device::ATTR_NAME_TYPE,
+                                        Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER));
+    Core::DeviceList controllers;
+    finder.find(controllers, Core::DeviceFinder::DOWN);
+    for (Core::DeviceList::iterator it = controllers.begin(); it != controllers.end(); ++it) {
+        SCSIDevice* scsi = dynamic_cast<SCSIDevice*>((*it).get());
+        if (scsi != 0 && !scsi->rescanScsiBus()) return false;
+    }
+    return true;
+}
+
+uint32_t StorageSystem::bufferSizeLimit() const {
+    if (paths.begin() != paths.end() && (*paths.begin()).busType == 3) return 500000;
+    return ConcreteSCSIDevice::bufferSizeLimit();
+}
+
+Common::string StorageSystem::toStringImpl() const {
+    return Common::string("SS:") + getValueFor(Interface::StorageMod::StorageSystem::ATTR_NAME_CHASSIS_SERIAL_NUMBER);
+}
+
+Core::OperationReturn StorageSystem::performImpl(Core::VisitorDevice& visitor) {
+    return dispatchVisit<VisitorStorageSystem>(*this, visitor);
+}
+
+}  // namespace Schema

@@ -1,0 +1,88 @@
+#ifndef KDX_SCHEMA_STORAGESYSTEM_H
+#define KDX_SCHEMA_STORAGESYSTEM_H
+
+#include "common/ctllist.h"
+#include "common/ctlpair.h"
+#include "io/concretebmicdevice.h"
+#include "io/concretescsidevice.h"
+#include "schema/drivemap.h"
+#include "schema/kindframe.h"
+
+namespace Schema {
+
+// An external storage box reached through one or more paths; every request
+// goes through the best path, which is kept first.
+class StorageSystem : public KindBase<Core::DeviceComposite, StorageSystem, MAX_EMBEDDED_STORAGE_SYSTEM_OBJECTS>,
+                      public ConcreteBMICDevice,
+                      public ConcreteSCSIDevice {
+public:
+    static const unsigned char HBA_PORT_NOT_APPLICABLE = 0xFF;
+
+    // One controller of the box seen through one host-side adapter.
+    struct _STORAGE_SYSTEM_PATH {
+        void* handle;
+        void* hostHandle;
+        bool active;
+        Common::string controllerSerialNumber;
+        unsigned char slot;
+        unsigned char hbaPort;
+        unsigned char busType;
+
+        _STORAGE_SYSTEM_PATH()
+            : handle(0), hostHandle(0), active(false), slot(0), hbaPort(HBA_PORT_NOT_APPLICABLE), busType(0) {}
+        bool operator<(const _STORAGE_SYSTEM_PATH& other) const;
+    };
+
+    typedef Common::list<_STORAGE_SYSTEM_PATH, Common::DefaultAllocator> PathList;
+    typedef Common::pair<unsigned short, Common::string> ACLEntry;
+    typedef Common::list<ACLEntry, Common::DefaultAllocator> ACLList;
+
+    StorageSystem(const _STORAGE_SYSTEM_PATH& path, const unsigned short& maxLogicalDrives,
+                  const unsigned short& maxPhysicalDrives, const Common::string& chassisSerialNumber,
+                  const Common::string& productId, const Common::string& busType);
+    StorageSystem(const StorageSystem& other);
+    ~StorageSystem() override;
+
+    bool operator==(const Core::Device& other) const override;
+    Core::OperationReturnList Reenumerate(const ReenumeratePredicate& predicate) override;
+    void UpdateWith(DevicePtr other) override;
+
+    void AddStorageSystemPath(const _STORAGE_SYSTEM_PATH& path);
+    void ClearStorageSystemPathList();
+    PathList storageSystemPathList() const;
+    Common::string productID() const;
+    Common::string busType() const;
+    void ActiveActiveSettings(const bool& hasSettings, const LogicalDriveMap& ownership);
+    bool hasActiveActiveSettings() const;
+    LogicalDriveMap lunOwnership() const;
+    ACLList aclEntryList() const;
+    void AddACLEntry(const ACLEntry& entry);
+    void ClearACLList();
+    Core::OperationReturn refreshHandles();
+
+    bool rescanScsiBus() const override;
+    uint32_t bufferSizeLimit() const override;
+
+protected:
+    Common::string toStringImpl() const override;
+    Core::OperationReturn performImpl(Core::VisitorDevice& visitor) override;
+
+private:
+    void sortAndRebind();
+
+    ACLList aclEntries;
+    PathList paths;
+    Common::string productId;
+    Common::string busTypeText;
+    bool hasActiveActive;
+    LogicalDriveMap ownership;
+};
+
+// Finds every storage system reachable now, keyed by chassis serial number;
+// the caller owns the storage systems it returns. Discovery installs it.
+typedef void (*StorageSystemFinderFunction)(Common::map<Common::string, StorageSystem*, Common::DefaultAllocator>& found);
+void SetStorageSystemFinder(StorageSystemFinderFunction finder);
+
+}  // namespace Schema
+
+#endif
