@@ -37,22 +37,22 @@ std::string ToInstallationDirStr(const std::string name)
     return value ? value : "";
 }
 
-void WaitForFrontEndProcessStopTrigger(Common::shared_ptr<Runnable> runnable)
+void WaitForFrontEndProcessStopTrigger(const Common::shared_ptr<Runnable>& runnable)
 {
     WaitSem(ToStopFrontProcessTriggerStr(runnable->name()).c_str());
 }
 
-void TriggerFrontEndProcessStop(Common::shared_ptr<Runnable> runnable)
+void TriggerFrontEndProcessStop(const Common::shared_ptr<Runnable>& runnable)
 {
     SignalSem(ToStopFrontProcessTriggerStr(runnable->name()).c_str());
 }
 
-void WaitForDaemonStopTrigger(Common::shared_ptr<Runnable> runnable)
+void WaitForDaemonStopTrigger(const Common::shared_ptr<Runnable>& runnable)
 {
     WaitSem(ToStopDaemonTriggerStr(runnable->name()).c_str());
 }
 
-void TriggerDaemonProcessStop(Common::shared_ptr<Runnable> runnable)
+void TriggerDaemonProcessStop(const Common::shared_ptr<Runnable>& runnable)
 {
     SignalSem(ToStopDaemonTriggerStr(runnable->name()).c_str());
 }
@@ -81,7 +81,7 @@ bool NamesHaveOwnKeys(const std::string& name)
 
 // In the starting process: once the daemon has signalled, a daemon that runs
 // still holds its lock; one whose Start() failed has removed it.
-int AwaitDaemonStart(Common::shared_ptr<Runnable> runnable)
+int AwaitDaemonStart(const Common::shared_ptr<Runnable>& runnable)
 {
     WaitForFrontEndProcessStopTrigger(runnable);
     std::string running = ToDaemonProcessRunningMutexStr(runnable->name());
@@ -95,7 +95,7 @@ int AwaitDaemonStart(Common::shared_ptr<Runnable> runnable)
 
 enum EnProcessSide { NO_DAEMON, DAEMON_SIDE, STARTER_SIDE };
 
-EnProcessSide SwitchToDaemonProcess(Common::shared_ptr<Runnable> runnable)
+EnProcessSide SwitchToDaemonProcess(const Common::shared_ptr<Runnable>& runnable)
 {
     std::string directory = ToInstallationDirStr(runnable->name());
     if (directory.empty())
@@ -108,7 +108,7 @@ EnProcessSide SwitchToDaemonProcess(Common::shared_ptr<Runnable> runnable)
     return DAEMON_SIDE;
 }
 
-int StartRunnableAsDaemon(Common::shared_ptr<Runnable> runnable)
+int StartRunnableAsDaemon(const Common::shared_ptr<Runnable>& runnable)
 {
     std::string running = ToDaemonProcessRunningMutexStr(runnable->name());
     bool busy = true;
@@ -138,7 +138,7 @@ int StartRunnableAsDaemon(Common::shared_ptr<Runnable> runnable)
     return result;
 }
 
-int StopDaemon(Common::shared_ptr<Runnable> runnable)
+int StopDaemon(const Common::shared_ptr<Runnable>& runnable)
 {
     const std::string name = runnable->name();
     bool busy = true;
