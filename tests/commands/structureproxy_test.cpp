@@ -34,11 +34,18 @@ Info infoOf(const StructureProxy& proxy, const char* member) {
   return info;
 }
 
-void addMembers(const char* structure, const std::vector<std::pair<const char*, std::pair<unsigned, const char*>>>& members) {
+struct Member {
+  const char* name;
+  unsigned int size;
+  const char* type;
+};
+
+// Adds the members end to end and sizes the structure, as the module start-up does.
+void addMembers(const char* structure, const std::vector<Member>& members) {
   unsigned int offset = 0;
-  for (const auto& member : members) {
-    AddStructureMember(structure, member.first, offset, member.second.first, member.second.second);
-    offset += member.second.first;
+  for (const Member& member : members) {
+    AddStructureMember(structure, member.name, offset, member.size, member.type);
+    offset += member.size;
   }
   SetStructureSize(structure, offset);
 }
@@ -49,19 +56,19 @@ class HandBuiltTable : public ::testing::Test {
     structureInstanceCount = 0;
     memberInstanceCount = 0;
     AddStructure("INNER");
-    addMembers("INNER", {{"wValue", {2, "KR_WORD"}}, {"bFlag", {1, "KR_BYTE"}}});
+    addMembers("INNER", {{"wValue", 2, "KR_WORD"}, {"bFlag", 1, "KR_BYTE"}});
     AddStructure("OUTER");
     // Members of one structure need not stand together in the table.
     AddStructure("EMPTY");
-    addMembers("OUTER", {{"bFirst", {1, "KR_BYTE"}},
-                         {"pwWords", {4, "KR_WORD []"}},
-                         {"sText", {4, "char []"}},
-                         {"reserved", {2, "KR_RESERVED []"}},
-                         {"inner", {3, "INNER"}},
-                         {"inners", {6, "INNER []"}},
-                         {"deviceInfo", {2, "SCSI_DEVICE_INFO"}},
-                         {"dup", {1, "KR_BYTE"}},
-                         {"dup", {2, "KR_WORD"}}});
+    addMembers("OUTER", {{"bFirst", 1, "KR_BYTE"},
+                         {"pwWords", 4, "KR_WORD []"},
+                         {"sText", 4, "char []"},
+                         {"reserved", 2, "KR_RESERVED []"},
+                         {"inner", 3, "INNER"},
+                         {"inners", 6, "INNER []"},
+                         {"deviceInfo", 2, "SCSI_DEVICE_INFO"},
+                         {"dup", 1, "KR_BYTE"},
+                         {"dup", 2, "KR_WORD"}});
     const unsigned char bytes[] = {0x5A, 0x01, 0x02, 0x03, 0x04, 'A', 'B', 0, 0, 0xEE, 0xEE, 0x11, 0x22, 0x33,
                                    0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0xC1, 0xC2, 0x0D, 0xD1, 0xD2};
     m_buffer.assign(bytes, bytes + sizeof(bytes));
