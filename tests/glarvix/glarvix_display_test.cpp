@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -122,7 +123,13 @@ protected:
 
     static std::unique_ptr<ChildProcess> start(const std::vector<std::string>& args)
     {
-        return std::make_unique<ChildProcess>(command(args), EnvironmentChanges{{"DISPLAY", display()}});
+        EnvironmentChanges env{{"DISPLAY", display()}};
+#ifdef GLARVIX_SANITIZED
+        // The GL driver that libGL loads keeps its memory to the end and is unloaded before the
+        // leak check, which then blames it on no module; address errors are still caught.
+        env["ASAN_OPTIONS"] = "detect_leaks=0";
+#endif
+        return std::make_unique<ChildProcess>(command(args), env);
     }
 
     static ProcessOutcome run(const std::vector<std::string>& args, double timeoutSeconds = 15)
@@ -206,48 +213,66 @@ TEST_F(GlarvixOnDummyDisplay, QueriesAndRefusedSwitchesAnswerByAvailability)
     }
 }
 
+// The hold is timed from the moment the server shows the switched mode to the end of the
+// run, so that a slow start (as under a sanitizer) does not count.
 TEST_F(GlarvixOnDummyDisplay, SwitchHoldsThreeSecondsByDefaultIgnoringKeysThenReturns)
 {
     auto child = start({"-s", "800", "600", "24"});
     ASSERT_TRUE(waitForMode(*child, kSwitchedMode));
+    const double switchedAt = child->secondsSinceStart();
     // Without -i no key ends the hold, not even the digit 0 that starts out chosen.
     EXPECT_TRUE(typeKey(display(), "0"));
     EXPECT_TRUE(typeKey(display(), "q"));
-    const ProcessOutcome outcome = child->waitForEnd(10);
+    const ProcessOutcome outcome = child->waitForEnd(15);
     ASSERT_TRUE(outcome.exited) << "signal " << outcome.signal;
     EXPECT_EQ(outcome.exitStatus, 0);
     EXPECT_EQ(outcome.out, kBanner);
-    EXPECT_GE(outcome.seconds, 3.0);
-    EXPECT_LT(outcome.seconds, 5.0);
+    EXPECT_GE(outcome.seconds - switchedAt, 2.8);
+    EXPECT_LT(outcome.seconds - switchedAt, 4.5);
     const auto mode = currentVideoMode(display());
     ASSERT_TRUE(mode && *mode == kStartMode);
 }
 
-struct HoldCase {
-    std::vector<std::string> args;
-    double atLeast;
-    double below;
-};
-
 TEST_F(GlarvixOnDummyDisplay, HoldTimeFollowsTheOption)
 {
-    const std::vector<HoldCase> cases = {
-        {{"-s", "800", "600", "24", "-t", "1.5"}, 1.5, 2.9},
-        {{"-s", "800", "600", "24", "-t", "9", "-t", "1.2"}, 1.2, 2.9},
-        // Too short to see, or no hold at all: the mode is left at once.
-        {{"-s", "800", "600", "24", "-t", "0.0005"}, 0, 2.0},
-        {{"-s", "800", "600", "24", "-t", "-1"}, 0, 2.0},
-        // -i here is the hold time, not the interactive option.
-        {{"-s", "800", "600", "24", "-t", "-i"}, 0, 2.0},
+    struct Timed {
+        std::vector<std::string> args;
+        double seconds;
     };
-    for (const HoldCase& line : cases) {
+    std::vector<Timed> held = {
+        {{"-s", "800", "600", "24", "-t", "1.5"}, 1.5},
+        {{"-s", "800", "600", "24", "-t", "9", "-t", "1.5"}, 1.5},
+    };
+    double slowestHeldRun = 0;
+    for (const Timed& line : held) {
         SCOPED_TRACE(joined(line.args));
-        const ProcessOutcome outcome = run(line.args, 8);
+        auto child = start(line.args);
+        ASSERT_TRUE(waitForMode(*child, kSwitchedMode));
+        const double switchedAt = child->secondsSinceStart();
+        const ProcessOutcome outcome = child->waitForEnd(15);
+        ASSERT_TRUE(outcome.exited) << "signal " << outcome.signal;
+        EXPECT_EQ(outcome.exitStatus, 0);
+        EXPECT_GE(outcome.seconds - switchedAt, line.seconds - 0.2);
+        EXPECT_LT(outcome.seconds - switchedAt, line.seconds + 1.2);
+        slowestHeldRun = std::max(slowestHeldRun, outcome.seconds);
+        const auto mode = currentVideoMode(display());
+        ASSERT_TRUE(mode && *mode == kStartMode);
+    }
+
+    // No hold at all: each run is over a second quicker than one that holds 1.5 s.
+    const std::vector<std::vector<std::string>> unheld = {
+        {"-s", "800", "600", "24", "-t", "0.0005"},
+        {"-s", "800", "600", "24", "-t", "-1"},
+        // -i here is the hold time, not the interactive option.
+        {"-s", "800", "600", "24", "-t", "-i"},
+    };
+    for (const auto& args : unheld) {
+        SCOPED_TRACE(joined(args));
+        const ProcessOutcome outcome = run(args, 15);
         ASSERT_TRUE(outcome.exited) << "signal " << outcome.signal;
         EXPECT_EQ(outcome.exitStatus, 0);
         EXPECT_EQ(outcome.out, kBanner);
-        EXPECT_GE(outcome.seconds, line.atLeast);
-        EXPECT_LT(outcome.seconds, line.below);
+        EXPECT_LT(outcome.seconds, slowestHeldRun - 1.0);
         const auto mode = currentVideoMode(display());
         ASSERT_TRUE(mode && *mode == kStartMode);
     }
@@ -337,6 +362,13 @@ TEST_F(GlarvixOnDummyDisplay, TestPatternIsDrawnAtItsPlaces)
     EXPECT_EQ(blackRuns(*shot, 403.5, 0.5, 388.5, 0.5), 4);
     EXPECT_EQ(blackRuns(*shot, 0.5, 303.5, 0.5, 288.5), 4);
     EXPECT_EQ(blackRuns(*shot, 0.5, -303.5, 0.5, -288.5), 4);
+    // The second and fourth outlines run through pixel centres: 397.5 and 392.5 from the middle.
+    for (const double offset : {397.5, 392.5}) {
+        EXPECT_TRUE(isBlack(patternPixel(*shot, -offset, 0.5))) << offset;
+        EXPECT_TRUE(isBlack(patternPixel(*shot, offset, 0.5))) << offset;
+        EXPECT_TRUE(isBlack(patternPixel(*shot, 0.5, offset - 100))) << offset;
+        EXPECT_TRUE(isBlack(patternPixel(*shot, 0.5, 100 - offset))) << offset;
+    }
     EXPECT_TRUE(isBackground(patternPixel(*shot, 0.5, 303.5)));
     EXPECT_TRUE(isBackground(patternPixel(*shot, -403.5, 0.5)));
 
@@ -380,6 +412,7 @@ TEST_F(GlarvixOnDummyDisplay, InteractiveSwitchEndsOnlyOnTheShownDigit)
         srand(static_cast<unsigned int>(t));
         shown.insert(static_cast<char>('0' + rand() % 10));
     }
+    ASSERT_LE(shown.size(), 3u) << "too slow a start to tell the digit";
     for (char digit = '0'; digit <= '9'; ++digit) {
         if (shown.count(digit) == 0) {
             ASSERT_TRUE(typeKey(display(), std::string(1, digit)));
