@@ -263,6 +263,8 @@ TEST_F(GlarvixOnDummyDisplay, HoldTimeFollowsTheOption)
     const std::vector<std::vector<std::string>> unheld = {
         {"-s", "800", "600", "24", "-t", "0.0005"},
         {"-s", "800", "600", "24", "-t", "-1"},
+        {"-s", "800", "600", "24", "-t", "-1e300"},
+        {"-s", "800", "600", "24", "-t", "nan"},
         // -i here is the hold time, not the interactive option.
         {"-s", "800", "600", "24", "-t", "-i"},
     };
