@@ -101,6 +101,8 @@ TEST_F(SimAdapters, ScsiInquiryAndTheWrappedCdb)
 
     ConcreteK9PassThroughDevice enclosure(handle, 0x21);
     request.senseLength = sizeof(sense);
+    request.buffer = nullptr;
+    request.bufferLength = 0;
     enclosure.sendSCSICommand(request);
 
     std::vector<LoggedRequest> log = requestLog("call = 'scsi'");
@@ -109,6 +111,7 @@ TEST_F(SimAdapters, ScsiInquiryAndTheWrappedCdb)
     EXPECT_EQ(log[0].direction, 1u);
     EXPECT_EQ(log[0].length, 96u);
     EXPECT_EQ(log[1].cdb, "C5210012000000600000000000000000");
+    EXPECT_EQ(log[1].length, 0u);
     EXPECT_EQ(log[1].handle, reinterpret_cast<uintptr_t>(handle));
 }
 
