@@ -14,11 +14,35 @@ using Core::DeviceList;
 
 void EventDelta::GenerateEventDeltas(Common::shared_ptr<Core::EventSubscriber> subscriber,
                                      Common::shared_ptr<Device> oldDevice, Common::shared_ptr<Device> newDevice) {
+    GenerateEventDeltasTo(*subscriber, oldDevice, newDevice);
+}
+
+void EventDelta::GenerateChangeEventDeltas(Common::shared_ptr<Core::EventSubscriber> subscriber,
+                                           Common::shared_ptr<Device> oldDevice,
+                                           Common::shared_ptr<Device> newDevice) {
+    ChangesTo(*subscriber, oldDevice, newDevice);
+}
+
+void EventDelta::GenerateNewOrDeleteEventDeltas(Common::shared_ptr<Core::EventSubscriber> subscriber,
+                                                Common::shared_ptr<Device> oldDevice,
+                                                Common::shared_ptr<Device> newDevice) {
+    NewOrDeletedTo(*subscriber, oldDevice, newDevice);
+}
+
+void EventDelta::CreateEventDelta(Common::shared_ptr<Core::EventSubscriber> subscriber,
+                                  Common::shared_ptr<Device> device, const Common::string& qualifier,
+                                  const Common::string& attributeName, const AttributeValue& oldValue,
+                                  const AttributeValue& newValue) {
+    EventTo(*subscriber, device, qualifier, attributeName, oldValue, newValue);
+}
+
+void EventDelta::GenerateEventDeltasTo(Core::EventSubscriber& subscriber, Common::shared_ptr<Device> oldDevice,
+                                       Common::shared_ptr<Device> newDevice) {
     const bool bothPresent = oldDevice.get() != 0 && newDevice.get() != 0;
     if (bothPresent) {
-        if (*oldDevice == *newDevice) GenerateChangeEventDeltas(subscriber, oldDevice, newDevice);
+        if (*oldDevice == *newDevice) ChangesTo(subscriber, oldDevice, newDevice);
     } else {
-        GenerateNewOrDeleteEventDeltas(subscriber, oldDevice, newDevice);
+        NewOrDeletedTo(subscriber, oldDevice, newDevice);
     }
 
     DeviceList pending;
@@ -28,53 +52,50 @@ void EventDelta::GenerateEventDeltas(Common::shared_ptr<Core::EventSubscriber> s
         for (DeviceIterator it = oldDevice->beginChild(); it != oldDevice->endChild(); ++it) {
             DeviceIterator match = Device::findDevice(pending.begin(), pending.end(), **it);
             if (match != pending.end()) {
-                GenerateEventDeltas(subscriber, *it, *match);
+                GenerateEventDeltasTo(subscriber, *it, *match);
                 pending.erase(match);
             } else {
-                GenerateEventDeltas(subscriber, *it, Common::shared_ptr<Device>());
+                GenerateEventDeltasTo(subscriber, *it, Common::shared_ptr<Device>());
             }
         }
     }
     for (DeviceList::iterator it = pending.begin(); it != pending.end(); ++it)
-        GenerateEventDeltas(subscriber, Common::shared_ptr<Device>(), *it);
+        GenerateEventDeltasTo(subscriber, Common::shared_ptr<Device>(), *it);
 }
 
-void EventDelta::GenerateNewOrDeleteEventDeltas(Common::shared_ptr<Core::EventSubscriber> subscriber,
-                                                Common::shared_ptr<Device> oldDevice,
-                                                Common::shared_ptr<Device> newDevice) {
+void EventDelta::NewOrDeletedTo(Core::EventSubscriber& subscriber, Common::shared_ptr<Device> oldDevice,
+                                Common::shared_ptr<Device> newDevice) {
     if (oldDevice.get() == 0 && newDevice.get() != 0)
-        CreateEventDelta(subscriber, newDevice, ATTR_VALUE_EVENT_QUALIFIER_NEW_DEVICE, Common::string(),
+        EventTo(subscriber, newDevice, ATTR_VALUE_EVENT_QUALIFIER_NEW_DEVICE, Common::string(),
                          AttributeValue(), AttributeValue());
     else if (oldDevice.get() != 0 && newDevice.get() == 0)
-        CreateEventDelta(subscriber, oldDevice, ATTR_VALUE_EVENT_QUALIFIER_DELETED_DEVICE, Common::string(),
+        EventTo(subscriber, oldDevice, ATTR_VALUE_EVENT_QUALIFIER_DELETED_DEVICE, Common::string(),
                          AttributeValue(), AttributeValue());
 }
 
-void EventDelta::GenerateChangeEventDeltas(Common::shared_ptr<Core::EventSubscriber> subscriber,
-                                           Common::shared_ptr<Device> oldDevice,
-                                           Common::shared_ptr<Device> newDevice) {
+void EventDelta::ChangesTo(Core::EventSubscriber& subscriber, Common::shared_ptr<Device> oldDevice,
+                           Common::shared_ptr<Device> newDevice) {
     Core::AttributeSource after(*newDevice);
     for (Core::AttributeSource::const_iterator it = oldDevice->beginAttribute(); it != oldDevice->endAttribute(); ++it) {
         const Common::string& name = (*it).first;
         if (!after.hasAttribute(name)) {
-            CreateEventDelta(subscriber, oldDevice, ATTR_VALUE_EVENT_QUALIFIER_CHANGED_DEVICE, name, (*it).second,
+            EventTo(subscriber, oldDevice, ATTR_VALUE_EVENT_QUALIFIER_CHANGED_DEVICE, name, (*it).second,
                              AttributeValue());
             continue;
         }
         const AttributeValue now = after.getPublicValueFor(name);
         if ((*it).second != now)
-            CreateEventDelta(subscriber, oldDevice, ATTR_VALUE_EVENT_QUALIFIER_CHANGED_DEVICE, name, (*it).second, now);
+            EventTo(subscriber, oldDevice, ATTR_VALUE_EVENT_QUALIFIER_CHANGED_DEVICE, name, (*it).second, now);
         after.Clear(name);
     }
     for (Core::AttributeSource::const_iterator it = after.beginAttribute(); it != after.endAttribute(); ++it)
-        CreateEventDelta(subscriber, newDevice, ATTR_VALUE_EVENT_QUALIFIER_CHANGED_DEVICE, (*it).first,
+        EventTo(subscriber, newDevice, ATTR_VALUE_EVENT_QUALIFIER_CHANGED_DEVICE, (*it).first,
                          AttributeValue(), (*it).second);
 }
 
-void EventDelta::CreateEventDelta(Common::shared_ptr<Core::EventSubscriber> subscriber,
-                                  Common::shared_ptr<Device> device, const Common::string& qualifier,
-                                  const Common::string& attributeName, const AttributeValue& oldValue,
-                                  const AttributeValue& newValue) {
+void EventDelta::EventTo(Core::EventSubscriber& subscriber, Common::shared_ptr<Device> device,
+                         const Common::string& qualifier, const Common::string& attributeName,
+                         const AttributeValue& oldValue, const AttributeValue& newValue) {
     Core::AttributeSource event;
     if (attributeName.empty())
         for (Core::AttributeSource::const_iterator it = device->beginAttribute(); it != device->endAttribute(); ++it)
@@ -87,5 +108,5 @@ void EventDelta::CreateEventDelta(Common::shared_ptr<Core::EventSubscriber> subs
     Core::AttributePublisher::Publish(event, Attribute(ATTR_NAME_ATTR_NAME, AttributeValue(attributeName)), false);
     Core::AttributePublisher::Publish(event, Attribute(ATTR_NAME_OLD_VALUE, oldValue), false);
     Core::AttributePublisher::Publish(event, Attribute(ATTR_NAME_NEW_VALUE, newValue), false);
-    Core::EventPublisher::Publish(*subscriber, event);
+    Core::EventPublisher::Publish(subscriber, event);
 }

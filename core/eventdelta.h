@@ -27,6 +27,21 @@ public:
                                  Common::shared_ptr<Core::Device> device, const Common::string& qualifier,
                                  const Common::string& attributeName, const Core::AttributeValue& oldValue,
                                  const Core::AttributeValue& newValue);
+
+protected:
+    // The same walk delivering to a subscriber that the caller keeps alive, so
+    // that a poller thread never touches the subscriber's shared count.
+    static void GenerateEventDeltasTo(Core::EventSubscriber& subscriber, Common::shared_ptr<Core::Device> oldDevice,
+                                      Common::shared_ptr<Core::Device> newDevice);
+
+private:
+    static void ChangesTo(Core::EventSubscriber& subscriber, Common::shared_ptr<Core::Device> oldDevice,
+                          Common::shared_ptr<Core::Device> newDevice);
+    static void NewOrDeletedTo(Core::EventSubscriber& subscriber, Common::shared_ptr<Core::Device> oldDevice,
+                               Common::shared_ptr<Core::Device> newDevice);
+    static void EventTo(Core::EventSubscriber& subscriber, Common::shared_ptr<Core::Device> device,
+                        const Common::string& qualifier, const Common::string& attributeName,
+                        const Core::AttributeValue& oldValue, const Core::AttributeValue& newValue);
 };
 
 #endif

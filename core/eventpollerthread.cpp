@@ -34,11 +34,11 @@ void EventPollerThread::operator()() {
     Common::shared_ptr<Core::Device> snapshot;
     {
         SourceLock lock(*subscriberSourceMutex());
-        Core::DeviceFinder rootFinder(m_device);
-        rootFinder.AddAttribute(Core::Attribute(Device::ATTR_NAME_TYPE, ModRoot::ATTR_VALUE_TYPE_MOD_ROOT));
-        Common::shared_ptr<Core::Device> root = rootFinder.find(Core::DeviceFinder::UP);
-        if (root.get() == 0) return;
-        copy = cloneFor(root);
+        // The source serves only the mod root, the top of its own tree. It is
+        // copied through the pointer held here: the client's thread may copy
+        // the same shared pointer meanwhile, and the counts are not atomic.
+        copy = m_device->clone();
+        if (copy.get() == 0) return;
         Core::DeviceFinder inCopy(copy);
         inCopy.AddAttribute(
             Core::Attribute(Device::ATTR_NAME_UNIQUE_ID, Core::AttributeValue(m_device->getValueFor(Device::ATTR_NAME_UNIQUE_ID))));
@@ -60,6 +60,6 @@ void EventPollerThread::operator()() {
         Core::ReenumeratePredicate everything;
         snapshot->Reenumerate(everything);
         for (EventSourceManager::SubscriberList::iterator it = m_subscribers->begin(); it != m_subscribers->end(); ++it)
-            GenerateEventDeltas((*it).subscriber, old, snapshot);
+            GenerateEventDeltasTo(*(*it).subscriber, old, snapshot);
     }
 }
