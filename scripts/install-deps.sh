@@ -7,7 +7,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev nlohmann-json3-dev
   sg3-utils
-  libglut-dev libgl-dev libglu1-mesa-dev
+  libglut-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri
   xserver-xorg-core xserver-xorg-video-dummy x11-utils x11-xserver-utils xdotool imagemagick
 )
 
