@@ -1,0 +1,33 @@
+#include "schema/tapedrive.h"
+
+#include "common/conversion.h"
+
+namespace Schema {
+
+namespace TD = Interface::StorageMod::TapeDrive;
+
+TapeDrive::TapeDrive(void* const& handle, unsigned short driveNumber)
+    : ConcreteSCSIDevice(handle), number(driveNumber) {
+    Receive(Core::Attribute(Interface::KELMMod::Device::ATTR_NAME_TYPE, TD::ATTR_VALUE_TYPE_TAPE_DRIVE));
+    Receive(Core::Attribute(TD::ATTR_NAME_DEVICE_NUMBER, Conversion::toString(number)));
+}
+
+TapeDrive::TapeDrive(const TapeDrive& other)
+    : KindBase(other), BMICForwardDevice(other), ConcreteSCSIDevice(other), number(other.number) {}
+
+TapeDrive::~TapeDrive() {}
+
+bool TapeDrive::operator==(const Core::Device& other) const {
+    const TapeDrive* drive = dynamic_cast<const TapeDrive*>(&other);
+    return drive != 0 && drive->number == number;
+}
+
+Common::string TapeDrive::toStringImpl() const {
+    return anchorKeyOf(*this) + ",TD:" + Conversion::toString(number);
+}
+
+Core::OperationReturn TapeDrive::performImpl(Core::VisitorDevice& visitor) {
+    return dispatchVisit<VisitorTapeDrive>(*this, visitor);
+}
+
+}  // namespace Schema
