@@ -3,6 +3,7 @@
 #pragma once
 
 #include "io/infomgr_abi.h"
+#include "io/infomgr_cache_entries.h"
 
 #include <algorithm>
 #include <cstring>
@@ -14,11 +15,11 @@ uint32_t cacheFlags(const Request& request)
 {
     uint32_t flags = 0;
     if (request.noCache)
-        flags += 2;
+        flags += InfoMgr::kCacheFlagNoCache;
     if (request.passThrough)
-        flags += 1;
+        flags += InfoMgr::kCacheFlagPassThrough;
     if (request.selectiveCache)
-        flags += 4;
+        flags += InfoMgr::kCacheFlagSelective;
     return flags;
 }
 
