@@ -17,12 +17,12 @@ DeviceEventSource* deviceSourceNamed(const Common::string& name) {
 }  // namespace
 
 Common::shared_ptr<EventBroker> EventBroker::getEventBrokerPtrFor(const EventSourceSelection& sources) {
-    RegistryLock lock(*brokerMutex());
+    RegistryLock lock(brokerMutex());
     return Common::shared_ptr<EventBroker>(new EventBroker(sources));
 }
 
 EventBroker::EventBroker(const EventSourceSelection& sources) : m_sources(sources) {
-    RegistryLock lock(*brokerMutex());
+    RegistryLock lock(brokerMutex());
     for (EventSourceSelection::const_iterator it = m_sources.begin(); it != m_sources.end(); ++it) {
         _EVENT_SOURCE_CREATOR* record = 0;
         if (!getEventSourceCreator((*it).first, record)) continue;
@@ -32,7 +32,7 @@ EventBroker::EventBroker(const EventSourceSelection& sources) : m_sources(source
 }
 
 EventBroker::~EventBroker() {
-    RegistryLock lock(*brokerMutex());
+    RegistryLock lock(brokerMutex());
     for (EventSourceSelection::const_iterator it = m_sources.begin(); it != m_sources.end(); ++it) {
         _EVENT_SOURCE_CREATOR* record = 0;
         if (!getEventSourceCreator((*it).first, record)) continue;
@@ -51,7 +51,7 @@ EventBroker::~EventBroker() {
 }
 
 bool EventBroker::supportsEventsFor(Common::shared_ptr<Device> device) const {
-    RegistryLock lock(*brokerMutex());
+    RegistryLock lock(brokerMutex());
     for (EventSourceSelection::const_iterator it = m_sources.begin(); it != m_sources.end(); ++it) {
         DeviceEventSource* source = deviceSourceNamed((*it).first);
         if (source != 0 && source->supportsEventsFor(device)) return true;
@@ -61,7 +61,7 @@ bool EventBroker::supportsEventsFor(Common::shared_ptr<Device> device) const {
 
 void EventBroker::RegisterForEvents(Common::shared_ptr<Device> device, Common::shared_ptr<EventSubscriber> subscriber,
                                     Common::shared_ptr<EventFilterPredicate> predicate) {
-    RegistryLock lock(*brokerMutex());
+    RegistryLock lock(brokerMutex());
     for (EventSourceSelection::iterator it = m_sources.begin(); it != m_sources.end(); ++it) {
         DeviceEventSource* source = deviceSourceNamed((*it).first);
         if (source == 0 || !source->supportsEventsFor(device)) continue;

@@ -16,11 +16,14 @@ public:
 
 private:
     bool detached() const;
+    bool running() const;
+    unsigned int interval() const;
 
     Common::shared_ptr<bool> m_run;
     unsigned int* m_pollInterval;
     Common::shared_ptr<Core::Device> m_device;
     Common::shared_ptr<EventSourceManager::SubscriberList> m_subscribers;
+    bool m_deviceIsModRoot;  // read once, on the subscribing thread
 };
 
 #endif

@@ -16,14 +16,13 @@ struct CreatorRelease {
 
 }  // namespace
 
-Common::shared_ptr<Common::Synchronization::RecursiveProcessMutex> brokerMutex() {
-    static Common::shared_ptr<Common::Synchronization::RecursiveProcessMutex> mutex(
-        new Common::Synchronization::RecursiveProcessMutex());
+Common::Synchronization::RecursiveProcessMutex& brokerMutex() {
+    static Common::Synchronization::RecursiveProcessMutex mutex;
     return mutex;
 }
 
 void RegisterEventSource(const Common::string& name, EventSourceCreatorBase* creator) {
-    Common::Synchronization::ScopedMutexLock<Common::Synchronization::RecursiveProcessMutex> lock(*brokerMutex());
+    Common::Synchronization::ScopedMutexLock<Common::Synchronization::RecursiveProcessMutex> lock(brokerMutex());
     _EVENT_SOURCE_CREATOR* existing = 0;
     const bool full = nextFreeCreatorBase == Core::MAX_EVENT_SOURCE_OBJECTS;
     if (getEventSourceCreator(name, existing) || full || name.size() >= sizeof(existing->name)) {

@@ -35,7 +35,8 @@ struct _EVENT_SOURCE_CREATOR {
 void RegisterEventSource(const Common::string& name, EventSourceCreatorBase* creator);
 bool getEventSourceCreator(const Common::string& name, _EVENT_SOURCE_CREATOR*& record);
 
-// Guards the registry and every broker.
-Common::shared_ptr<Common::Synchronization::RecursiveProcessMutex> brokerMutex();
+// Guards the registry and every broker. Handed out by reference: a shared
+// pointer copied from several threads would race on its count.
+Common::Synchronization::RecursiveProcessMutex& brokerMutex();
 
 #endif

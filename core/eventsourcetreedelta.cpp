@@ -20,9 +20,8 @@ EventSourceManager::RecordList::iterator recordFor(EventSourceManager& records, 
 
 }  // namespace
 
-Common::shared_ptr<Common::Synchronization::RecursiveProcessMutex> subscriberSourceMutex() {
-    static Common::shared_ptr<Common::Synchronization::RecursiveProcessMutex> mutex(
-        new Common::Synchronization::RecursiveProcessMutex());
+Common::Synchronization::RecursiveProcessMutex& subscriberSourceMutex() {
+    static Common::Synchronization::RecursiveProcessMutex mutex;
     return mutex;
 }
 
@@ -31,7 +30,7 @@ EventSourceKELMModTreeDelta::EventSourceKELMModTreeDelta() : m_pollInterval(INTE
 EventSourceKELMModTreeDelta::~EventSourceKELMModTreeDelta() {}
 
 bool EventSourceKELMModTreeDelta::supportsEventsFor(Common::shared_ptr<Core::Device> device) const {
-    SourceLock lock(*subscriberSourceMutex());
+    SourceLock lock(subscriberSourceMutex());
     if (device.get() == 0) return false;
     return device->getValueFor(Interface::KELMMod::Device::ATTR_NAME_TYPE) ==
            Interface::KELMMod::ModRoot::ATTR_VALUE_TYPE_MOD_ROOT;
@@ -41,7 +40,7 @@ void EventSourceKELMModTreeDelta::RegisterForEvents(Core::EventSourceParameters&
                                                     Common::shared_ptr<Core::Device> device,
                                                     Common::shared_ptr<Core::EventSubscriber> subscriber,
                                                     Common::shared_ptr<Core::EventBroker::EventFilterPredicate> predicate) {
-    SourceLock lock(*subscriberSourceMutex());
+    SourceLock lock(subscriberSourceMutex());
     unsigned int interval = 0;
     Conversion::toNumber(
         interval, Common::string(parameters[Interface::KELMMod::EventSourceTreeDelta::ATTR_NAME_POLL_INTERVAL_DELAY]));
@@ -70,7 +69,7 @@ void EventSourceKELMModTreeDelta::UnregisterForEvents(Common::shared_ptr<Core::D
                                                       Common::shared_ptr<Core::EventSubscriber> subscriber) {
     EventSourceManager::_DEVICE_AND_SUBSCRIBER ending;
     {
-        SourceLock lock(*subscriberSourceMutex());
+        SourceLock lock(subscriberSourceMutex());
         EventSourceManager::RecordList::iterator record = recordFor(m_subscriptions, *device);
         if (record == m_subscriptions.end()) return;
         EventSourceManager::SubscriberList& subscribers = *(*record).subscribers;

@@ -25,7 +25,7 @@ private:
     EventSourceManager m_subscriptions;
 };
 
-// Guards every tree-delta source and its pollers.
-Common::shared_ptr<Common::Synchronization::RecursiveProcessMutex> subscriberSourceMutex();
+// Guards every tree-delta source and its pollers (by reference, as brokerMutex).
+Common::Synchronization::RecursiveProcessMutex& subscriberSourceMutex();
 
 #endif
