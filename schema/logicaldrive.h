@@ -43,6 +43,8 @@ public:
     static void GenerateSignature(unsigned int& signature);
     static bool isDriveCountValidFor(const Common::string& raid, const unsigned short& driveCount,
                                      const unsigned char& groups, unsigned short& dataDrives);
+    // The stripe alignment the controller above `device` allows.
+    static unsigned short maxStripeAlignment(const Core::Device& device, const unsigned short& defaultAlignment);
     static void MaxUserSize(const bool& over2TB, const bool& bootLimits, const unsigned long long& freeBlocks,
                             const unsigned char& sectorsPerTrack, const unsigned short& stripeSize,
                             const unsigned short& driveCount, const unsigned short& dataDrives,
