@@ -1,0 +1,45 @@
+#include "commands/scsicommand.h"
+
+#include <algorithm>
+
+ScsiCommand::ScsiCommand() : m_bNoCache(false), m_bPassThrough(false), m_bSelectiveCache(false), m_dwTimeout(0) {}
+
+ScsiCommand::~ScsiCommand() {}
+
+void ScsiCommand::NoCache(const bool& noCache) { m_bNoCache = noCache; }
+void ScsiCommand::PassThrough(const bool& passThrough) { m_bPassThrough = passThrough; }
+void ScsiCommand::SelectiveCache(const bool& selectiveCache) { m_bSelectiveCache = selectiveCache; }
+void ScsiCommand::SetTimeout(const unsigned int& timeout) { m_dwTimeout = timeout; }
+
+bool ScsiCommand::exchange(SCSIDevice& device, SCSIDevice::SCSIRequest& request) {
+  return device.sendSCSICommand(request) && request.scsiStatus == 0;
+}
+
+bool ScsiCommand::operator()(SCSIDevice& device) {
+  resetOutcome();
+
+  uint8_t sense[SENSE_BUFFER_SIZE] = {};
+  SCSIDevice::SCSIRequest request;  // every field starts at zero
+  request.timeout = m_dwTimeout;
+  request.sense = sense;
+  request.senseLength = SENSE_BUFFER_SIZE;
+  request.noCache = m_bNoCache;
+  request.passThrough = m_bPassThrough;
+  request.selectiveCache = m_bSelectiveCache;
+
+  const bool sent = sendCommand(device, request);
+
+  if (request.transferType == DATA_TO_DEVICE && request.lowLevelStatus == BUFFER_UNDERRUN) return true;
+  if (request.lowLevelStatus != 0) {
+    recordLowLevelStatus(request.lowLevelStatus);
+    return false;
+  }
+  if (request.commandStatus != 0 || request.scsiStatus != 0) {
+    recordCommandStatus(request.commandStatus, request.scsiStatus, sense,
+                        std::min<uint32_t>(request.senseLength, SENSE_BUFFER_SIZE));
+    // A short or long transfer is accepted only when the command itself was content with it.
+    const bool transferAccepted = request.commandStatus == 2 || request.commandStatus == 3;
+    return transferAccepted && sent && request.scsiStatus == 0;
+  }
+  return sent;
+}
