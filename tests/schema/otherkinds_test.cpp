@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <typeinfo>
+#include <vector>
 
+#include "schema/array.h"
 #include "schema/arraycontroller.h"
 #include "schema/diskextent.h"
 #include "schema/drivecage.h"
@@ -14,6 +17,7 @@
 #include "schema/listequality.h"
 #include "schema/logicaldrive.h"
 #include "schema/modroot.h"
+#include "schema/physicaldrive.h"
 #include "schema/phy.h"
 #include "schema/sep.h"
 #include "schema/storageenclosure.h"
@@ -333,6 +337,63 @@ TEST_F(UnderController, KindsWithoutVisitorsAreNotReached) {
               text(phy->perform(op).getValueFor(OR::ATTR_NAME_STATUS)));
     EXPECT_EQ(std::string(OR::ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE),
               text(hba->perform(op).getValueFor(OR::ATTR_NAME_STATUS)));
+}
+
+// Every kind's copy keeps what its identity is made of.
+TEST(Cloning, CopiesKeepTheIdentityMembers) {
+    PhysicalDriveMap data(128);
+    data.get()[0] = 0x06;
+    std::vector<DevicePtr> originals = {
+        DevicePtr(new Schema::ArrayController(reinterpret_cast<void*>(0x5), true, 64, 256, "CLONE")),
+        DevicePtr(new Schema::Array(3, LogicalDriveMap(32), data, PhysicalDriveMap(128), PhysicalDriveMap(128),
+                                    PhysicalDriveMap(128), PhysicalDriveMap(128))),
+        DevicePtr(new Schema::LogicalDrive(9, 0, true, "x")),
+        DevicePtr(new Schema::PhysicalDrive(0, 77, Schema::PhysicalDrive::DATA)),
+        DevicePtr(new Schema::TapeDrive(reinterpret_cast<void*>(0x7), 12)),
+        DevicePtr(new Schema::DriveCage(3, 4, "2I", data)),
+        DevicePtr(new Schema::StorageEnclosure(1, "S", "UID-9", 2)),
+        DevicePtr(new Schema::SEP(address(someController, 0x09, 0x03))),
+        DevicePtr(new Schema::SEP(42)),
+        DevicePtr(new Schema::Expander(address(someController, 0x11, 0x05))),
+        DevicePtr(new Schema::Phy(6)),
+        DevicePtr(new Schema::Initiator("IID")),
+        DevicePtr(new Schema::MirrorGroup(1, numbers({1, 2}))),
+        DevicePtr(new Schema::ParityGroup(2, numbers({3}))),
+        DevicePtr(new Schema::DiskExtent(5, 1, 2, "/m")),
+    };
+    DevicePtr fresh[] = {
+        DevicePtr(new Schema::ArrayController(0, false, 32, 128, "OTHER")),
+        DevicePtr(new Schema::Array(3, LogicalDriveMap(32), PhysicalDriveMap(128), PhysicalDriveMap(128),
+                                    PhysicalDriveMap(128), PhysicalDriveMap(128), PhysicalDriveMap(128))),
+        DevicePtr(new Schema::LogicalDrive(8, 0, true, "x")),
+        DevicePtr(new Schema::PhysicalDrive(0, 76, Schema::PhysicalDrive::DATA)),
+        DevicePtr(new Schema::TapeDrive(reinterpret_cast<void*>(0x7), 13)),
+        DevicePtr(new Schema::DriveCage(3, 5, "2I", data)),
+        DevicePtr(new Schema::StorageEnclosure(1, "S", "UID-8", 2)),
+        DevicePtr(new Schema::SEP(address(someController, 0x0A, 0x03))),
+        DevicePtr(new Schema::SEP(43)),
+        DevicePtr(new Schema::Expander(address(someController, 0x12, 0x05))),
+        DevicePtr(new Schema::Phy(7)),
+        DevicePtr(new Schema::Initiator("IID2")),
+        DevicePtr(new Schema::MirrorGroup(2, numbers({1, 2}))),
+        DevicePtr(new Schema::ParityGroup(3, numbers({3}))),
+        DevicePtr(new Schema::DiskExtent(6, 1, 2, "/m")),
+    };
+    for (size_t i = 0; i < originals.size(); ++i) {
+        DevicePtr copy = originals[i]->clone();
+        ASSERT_NE(originals[i].get(), copy.get());
+        EXPECT_EQ(typeid(*originals[i]), typeid(*copy)) << i;
+        EXPECT_TRUE(*copy == *originals[i]) << i;
+        EXPECT_FALSE(*copy == *fresh[i]) << i;
+        EXPECT_EQ(text(originals[i]->toString()), text(copy->toString())) << i;
+    }
+    DevicePtr controllerClone = originals[0]->clone();
+    const Schema::ArrayController& controllerCopy = static_cast<const Schema::ArrayController&>(*controllerClone);
+    EXPECT_EQ(reinterpret_cast<void*>(0x5), controllerCopy.ConcreteBMICDevice::handle());
+    EXPECT_TRUE(controllerCopy.isRemote());
+    EXPECT_EQ(256, controllerCopy.maxPhysicalUnits());
+    DevicePtr groupCopy = originals[12]->clone();
+    EXPECT_TRUE(static_cast<Schema::MirrorGroup&>(*groupCopy).groupList() == numbers({1, 2}));
 }
 
 }  // namespace
