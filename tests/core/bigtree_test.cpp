@@ -21,7 +21,7 @@ TEST(BigTree, BuildReenumerateAndDestroyLeaveNothingBehind) {
     for (int c = 0; c < 4; ++c) {
         const std::string controller = std::to_string(c);
         hw.children["MR:0"].push_back({"controller", controller, {}});
-        std::vector<ChildSpec>& below = hw.children["AC:" + controller];
+        std::vector<ChildRecord>& below = hw.children["AC:" + controller];
         for (int a = 0; a < 10; ++a) below.push_back({"array", controller + "-" + std::to_string(a), {}});
         for (int d = 0; d < 500; ++d)
             below.push_back({"drive", controller + "-" + std::to_string(d), {{"ARRAY", controller + "-" + std::to_string(d % 10)}}});

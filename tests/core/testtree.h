@@ -115,7 +115,7 @@ private:
 };
 
 // What discovery and reads find: children and attributes per device id.
-struct ChildSpec {
+struct ChildRecord {
     std::string kind;  // "controller", "array" or "drive"
     std::string key;
     std::map<std::string, std::string> attributes;
@@ -123,7 +123,7 @@ struct ChildSpec {
 
 struct Hardware {
     std::mutex lock;
-    std::map<std::string, std::vector<ChildSpec> > children;
+    std::map<std::string, std::vector<ChildRecord> > children;
     std::map<std::string, std::map<std::string, std::string> > readings;
     std::set<std::string> failingDiscovery;
     std::set<std::string> refusedDiscovery;
@@ -147,12 +147,12 @@ struct Hardware {
     }
 };
 
-inline DevicePtr make(const ChildSpec& spec) {
+inline DevicePtr make(const ChildRecord& record) {
     DevicePtr device;
-    if (spec.kind == "controller") device = DevicePtr(new Controller(spec.key));
-    else if (spec.kind == "array") device = DevicePtr(new Array(spec.key));
-    else device = DevicePtr(new Drive(spec.key));
-    for (const auto& a : spec.attributes) device->Receive(Attribute(a.first.c_str(), a.second.c_str()));
+    if (record.kind == "controller") device = DevicePtr(new Controller(record.key));
+    else if (record.kind == "array") device = DevicePtr(new Array(record.key));
+    else device = DevicePtr(new Drive(record.key));
+    for (const auto& a : record.attributes) device->Receive(Attribute(a.first.c_str(), a.second.c_str()));
     return device;
 }
 
@@ -179,14 +179,14 @@ public:
         Hardware& hw = Hardware::instance();
         const std::string id = idOf(device);
         hw.record(std::string(m_name.c_str()) + "@" + id);
-        std::vector<ChildSpec> found;
+        std::vector<ChildRecord> found;
         {
             std::lock_guard<std::mutex> guard(hw.lock);
             if (hw.failingDiscovery.count(id))
                 return Core::OperationReturn(Interface::KELMMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
             found = hw.children[id];
         }
-        for (const ChildSpec& spec : found) publish(device, make(spec));
+        for (const ChildRecord& record : found) publish(device, make(record));
         return Core::OperationReturn();
     }
 

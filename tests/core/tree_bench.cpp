@@ -38,7 +38,7 @@ struct BenchTree {
         for (int c = 0; c < CONTROLLERS; ++c) {
             const std::string controller = std::to_string(c);
             hw.children["MR:0"].push_back({"controller", controller, attributesFor(controller)});
-            std::vector<ChildSpec>& below = hw.children["AC:" + controller];
+            std::vector<ChildRecord>& below = hw.children["AC:" + controller];
             for (int a = 0; a < ARRAYS_PER_CONTROLLER; ++a) {
                 const std::string key = controller + "-" + std::to_string(a);
                 below.push_back({"array", key, attributesFor(key)});
