@@ -122,8 +122,11 @@ constexpr std::array<ConvertedField, 3 + 3 * Entries> errorLogFields(const Struc
 
 // The offset of the structure's dwTotalStructureLength, or 0 when it has none.
 constexpr std::uint32_t totalLengthOffset(const StructureLayout& layout) {
+  constexpr const char* lengthMember = "dwTotalStructureLength";
   for (const MemberLayout& member : layout) {
-    if (Detail::nameIs(member.name, "dwTotalStructureLength", 22)) return member.offset;
+    if (Detail::nameIs(member.name, lengthMember, Detail::segmentLength(lengthMember))) {
+      return member.offset;
+    }
   }
   return 0;
 }
@@ -312,3 +315,7 @@ KDX_NO_CONVERTED_FIELDS(_ORVATH_LOCAL_NVRAM)
 KDX_NO_CONVERTED_FIELDS(_PENDREL_LOCAL_NVRAM)
 KDX_NO_CONVERTED_FIELDS(_CLP_PASS_THROUGH_BUFFER)
 KDX_NO_CONVERTED_FIELDS(_NOTIFY_ON_EVENT)
+
+#undef KDX_CONVERTED_FIELDS
+#undef KDX_NO_CONVERTED_FIELDS
+#undef KDX_ERROR_LOG_FIELDS
