@@ -1,5 +1,7 @@
 #include "core/attributevalue.h"
 
+#include "common/ctlalgorithm.h"
+
 namespace Core {
 
 AttributeValue::AttributeValue() : m_value(Common::string()) {}
@@ -45,6 +47,17 @@ bool operator!=(const Common::string& text, const AttributeValue& value) { retur
 
 Common::string operator+(const Common::string& text, const AttributeValue& value) {
     return text + Common::string(value);
+}
+
+bool operator==(const Common::list<AttributeValue>& left, const Common::list<AttributeValue>& right)
+{
+    return Common::sameElements(left, right);
+}
+
+bool operator==(const Common::map<Common::string, AttributeValue>& left,
+                const Common::map<Common::string, AttributeValue>& right)
+{
+    return Common::sameElements(left, right);
 }
 
 }  // namespace Core

@@ -2,6 +2,8 @@
 #define KDX_CORE_ATTRIBUTEVALUE_H
 
 #include "common/ctlany.h"
+#include "common/ctllist.h"
+#include "common/ctlmap.h"
 #include "common/ctlstring.h"
 
 #include <type_traits>
@@ -60,6 +62,13 @@ private:
 bool operator==(const Common::string& text, const AttributeValue& value);
 bool operator!=(const Common::string& text, const AttributeValue& value);
 Common::string operator+(const Common::string& text, const AttributeValue& value);
+
+// List- and map-valued attributes compare as collections: same size, and
+// every element of the left one found in the right one. Order is not
+// compared, and duplicates are not counted.
+bool operator==(const Common::list<AttributeValue>& left, const Common::list<AttributeValue>& right);
+bool operator==(const Common::map<Common::string, AttributeValue>& left,
+                const Common::map<Common::string, AttributeValue>& right);
 
 }  // namespace Core
 

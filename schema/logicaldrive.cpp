@@ -2,7 +2,6 @@
 
 #include "common/conversion.h"
 #include "common/ctllist.h"
-#include "schema/listequality.h"
 
 namespace Schema {
 

@@ -14,7 +14,6 @@
 #include "schema/expander.h"
 #include "schema/hostbusadapter.h"
 #include "schema/initiator.h"
-#include "schema/listequality.h"
 #include "schema/logicaldrive.h"
 #include "schema/modroot.h"
 #include "schema/physicaldrive.h"
@@ -264,6 +263,12 @@ Schema::DriveNumberList numbers(std::initializer_list<unsigned short> list) {
     return out;
 }
 
+std::vector<unsigned short> inOrder(const Schema::DriveNumberList& list) {
+    std::vector<unsigned short> out;
+    for (Schema::DriveNumberList::const_iterator i = list.begin(); i != list.end(); ++i) out.push_back(*i);
+    return out;
+}
+
 TEST_F(UnderController, GroupsAndExtentsKeyedUnderTheirLogicalDrive) {
     DevicePtr logical(new Schema::LogicalDrive(2, 0, false, ""));
     controller->receive(logical);
@@ -289,12 +294,12 @@ TEST_F(UnderController, GroupRediscoveryTakesTheNewDriveList) {
     DevicePtr group(new Schema::MirrorGroup(1, numbers({1, 2})));
     logical->receive(group);
     logical->receive(DevicePtr(new Schema::MirrorGroup(1, numbers({5, 6, 7}))));
-    EXPECT_TRUE(static_cast<Schema::MirrorGroup&>(*group).groupList() == numbers({5, 6, 7}));
+    EXPECT_EQ((std::vector<unsigned short>{5, 6, 7}), inOrder(static_cast<Schema::MirrorGroup&>(*group).groupList()));
 
     DevicePtr parity(new Schema::ParityGroup(0, numbers({1})));
     logical->receive(parity);
     logical->receive(DevicePtr(new Schema::ParityGroup(0, numbers({8}))));
-    EXPECT_TRUE(static_cast<Schema::ParityGroup&>(*parity).groupList() == numbers({8}));
+    EXPECT_EQ((std::vector<unsigned short>{8}), inOrder(static_cast<Schema::ParityGroup&>(*parity).groupList()));
 }
 
 TEST(GroupIdentity, SameNumberUnderDifferentDrivesIsEqual) {
@@ -393,7 +398,7 @@ TEST(Cloning, CopiesKeepTheIdentityMembers) {
     EXPECT_TRUE(controllerCopy.isRemote());
     EXPECT_EQ(256, controllerCopy.maxPhysicalUnits());
     DevicePtr groupCopy = originals[12]->clone();
-    EXPECT_TRUE(static_cast<Schema::MirrorGroup&>(*groupCopy).groupList() == numbers({1, 2}));
+    EXPECT_EQ((std::vector<unsigned short>{1, 2}), inOrder(static_cast<Schema::MirrorGroup&>(*groupCopy).groupList()));
 }
 
 }  // namespace
