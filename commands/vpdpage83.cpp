@@ -4,6 +4,13 @@
 
 VPDPage83::_IdentifierData::_IdentifierData() : bCodeSet(0), bIdentifierType(0), bAssociation(0), bIdentifierLength(0) {}
 
+VPDPage83::_IdentifierData::_IdentifierData(const _IdentifierData& other)
+    : bCodeSet(other.bCodeSet),
+      bIdentifierType(other.bIdentifierType),
+      bAssociation(other.bAssociation),
+      bIdentifierLength(other.bIdentifierLength),
+      bIdentifier(other.bIdentifier) {}
+
 VPDPage83::_IdentifierData& VPDPage83::_IdentifierData::operator=(const _IdentifierData& other) {
   bCodeSet = other.bCodeSet;
   bIdentifierType = other.bIdentifierType;

@@ -9,6 +9,7 @@ class VPDPage83 : public ScsiCommand {
  public:
   struct _IdentifierData {
     _IdentifierData();
+    _IdentifierData(const _IdentifierData& other);
     _IdentifierData& operator=(const _IdentifierData& other);
     ~_IdentifierData();
 
