@@ -44,7 +44,7 @@ class AnsweringDevice : public SCSIDevice {
     std::vector<uint8_t> dataOut;
     if (request.transferType == 2 && data != nullptr) dataOut.assign(data, data + request.bufferLength);
     mutableSelf().seen.push_back(SeenRequest{cdb, request.transferType, request.buffer, request.bufferLength, dataOut});
-    if (request.transferType == 0 && request.buffer != nullptr)
+    if (request.transferType == 0 && request.buffer != nullptr && !answer.empty())
       std::memcpy(request.buffer, answer.data(), std::min<size_t>(answer.size(), request.bufferLength));
     request.scsiStatus = scsiStatus;
     request.commandStatus = commandStatus;
