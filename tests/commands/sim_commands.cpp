@@ -1,6 +1,8 @@
-// Command bases against the simulated library: faults injected per opcode, sends read from its request log.
+// Commands against the simulated library: faults injected per opcode, sends read from its request log.
 #include "commands/bmiccommand.h"
+#include "commands/standardscsicommands.h"
 #include "io/concretebmicdevice.h"
+#include "io/concretescsidevice.h"
 #include "io/localarraycontrolleriterator.h"
 #include "tests/io/sim_fixture.h"
 
@@ -94,6 +96,41 @@ TEST_F(SimCommands, AnIllegalRequestCostsOneSend) {
   EXPECT_EQ(g_pauses, 0u);
   EXPECT_EQ(identify.bSenseKey(), 5);
   EXPECT_EQ(identify.bASC(), 0x24);
+}
+
+TEST_F(SimCommands, AStandardInquiryFillsTheCallersRecord) {
+  ConcreteSCSIDevice controller(m_handle);
+  _StandardInquiry inquiry = {};
+  ReportStandardInquiry report(inquiry);
+  EXPECT_TRUE(report(controller));
+  EXPECT_EQ(std::string(inquiry.sProductId, sizeof(inquiry.sProductId)), "ARRAY CONTROLLER");
+  const std::vector<LoggedRequest> log = requestLog("call = 'scsi'");
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0].cdb, "120000005F00");
+  EXPECT_EQ(log[0].length, 95u);
+}
+
+TEST_F(SimCommands, ASCSICommandIsNotResentAfterAUnitAttention) {
+  injectCheckCondition("scsi", 0x00, 1, 6, 0x29);
+  ConcreteSCSIDevice controller(m_handle);
+  TestUnitReady ready;
+  EXPECT_FALSE(ready(controller));
+  EXPECT_EQ(requestLog("call = 'scsi'").size(), 1u);
+  EXPECT_EQ(ready.bScsiStatus(), 2);
+  EXPECT_EQ(ready.bSenseKey(), 6);
+  EXPECT_EQ(ready.bASC(), 0x29);
+  EXPECT_TRUE(ready(controller)) << "the fault was for one request only";
+  EXPECT_EQ(ready.bScsiStatus(), 0);
+}
+
+TEST_F(SimCommands, AnUnsupportedPageFailsWithTheControllersSenseCodes) {
+  ConcreteSCSIDevice controller(m_handle);
+  _VPD_PAGE_80 page = {};
+  VPDPage80 serial(page);
+  EXPECT_FALSE(serial(controller));
+  EXPECT_EQ(serial.bScsiStatus(), 2);
+  EXPECT_EQ(serial.bSenseKey(), 5);
+  EXPECT_EQ(serial.bASC(), 0x24);
 }
 
 }  // namespace
