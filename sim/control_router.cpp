@@ -57,7 +57,7 @@ std::string hex(const uint8_t* bytes, size_t length) {
 // Copies the answer into the caller's buffers; returns the sense bytes written.
 uint32_t deliver(const ControlOutcome& outcome, const std::vector<uint8_t>& reply, void* buffer, uint32_t length,
                  uint8_t* sense, uint32_t senseLength) {
-  if (buffer && length) std::memcpy(buffer, reply.data(), std::min<size_t>(length, reply.size()));
+  if (buffer && length && !reply.empty()) std::memcpy(buffer, reply.data(), std::min<size_t>(length, reply.size()));
   uint32_t senseBytes = sense ? static_cast<uint32_t>(std::min<size_t>(senseLength, outcome.sense.size())) : 0;
   if (senseBytes) std::memcpy(sense, outcome.sense.data(), senseBytes);
   return senseBytes;

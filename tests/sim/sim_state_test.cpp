@@ -66,6 +66,7 @@ TEST_F(SimState, ProcessKilledInsideAWriteLeavesThePreviousState) {
     pause();
     _exit(0);
   }
+  close(ready[1]);
   char byte = 0;
   ASSERT_EQ(::read(ready[0], &byte, 1), 1);
   kill(pid, SIGKILL);
@@ -101,15 +102,19 @@ TEST_F(SimState, ConcurrentProcessesShareOneLogAndUseEachFaultExactlyOnce) {
     }
     pids.push_back(pid);
   }
+  close(counts[1]);  // a child that fails leaves the pipe short instead of blocking the read
   int faulted = 0;
   for (pid_t pid : pids) {
     int status = 0;
     waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    unsigned char count = 0;
+  }
+  unsigned char count = 0;
+  for (size_t reports = 0; reports < pids.size(); ++reports) {
     ASSERT_EQ(::read(counts[0], &count, 1), 1);
     faulted += count;
   }
+  close(counts[0]);
   EXPECT_EQ(faulted, kFaults);
   EXPECT_EQ(query("SELECT count(*) FROM request_log WHERE opcode = 17"),
             std::vector<std::string>{std::to_string(kProcesses * kRequests)});
