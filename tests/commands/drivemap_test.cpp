@@ -1,0 +1,194 @@
+#include "commands/drivemap.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/commands/unit_count_device.h"
+
+namespace {
+
+struct SizingCase {
+    uint16_t logical;
+    uint16_t physical;
+    unsigned int logicalBytes;
+    unsigned int physicalBytes;
+};
+
+class DriveMapSizing : public ::testing::TestWithParam<SizingCase> {};
+
+TEST_P(DriveMapSizing, LengthFollowsTheControllersCounts)
+{
+    const SizingCase c = GetParam();
+    UnitCountDevice controller(c.logical, c.physical);
+    LogicalDriveMap logical(controller);
+    PhysicalDriveMap physical(controller);
+    EXPECT_EQ(c.logicalBytes * 8, logical.size());
+    EXPECT_EQ(c.physicalBytes * 8, physical.size());
+    EXPECT_EQ(0u, logical.count());
+    EXPECT_EQ(0u, physical.count());
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, DriveMapSizing,
+                         ::testing::Values(SizingCase{32, 128, 4, 16}, SizingCase{33, 129, 5, 17},
+                                           SizingCase{64, 256, 8, 32}, SizingCase{0, 0, 4, 16},
+                                           SizingCase{1, 20, 4, 16}, SizingCase{1024, 512, 128, 64}));
+
+TEST(DriveMap, CountConstructorRoundsUpToWholeBytes)
+{
+    EXPECT_EQ(0u, PhysicalDriveMap(0u).size());
+    EXPECT_EQ(16u, PhysicalDriveMap(9u).size());
+    EXPECT_EQ(32u, LogicalDriveMap().size());
+}
+
+TEST(DriveMap, EmptyMapIgnoresEveryDrive)
+{
+    PhysicalDriveMap empty(0u);
+    empty.set(0, true);
+    EXPECT_FALSE(empty.test(0));
+    EXPECT_EQ(0u, empty.count());
+}
+
+TEST(DriveMap, BitOrderIsByteThenLeastSignificantBit)
+{
+    PhysicalDriveMap map(128u);
+    map.set(0, true).set(9, true).set(15, true).set(127, true);
+    EXPECT_EQ(0x01, map.get()[0]);
+    EXPECT_EQ(0x82, map.get()[1]);
+    EXPECT_EQ(0x80, map.get()[15]);
+    EXPECT_EQ(4u, map.count());
+    map.set(9, false);
+    EXPECT_EQ(0x80, map.get()[1]);
+    map.reset(15);
+    EXPECT_EQ(0x00, map.get()[1]);
+    EXPECT_TRUE(map.test(127));
+}
+
+TEST(DriveMap, DrivesPastTheEndReadClearAndAreIgnored)
+{
+    PhysicalDriveMap map(128u);
+    map.set(128, true);
+    EXPECT_FALSE(map.test(128));
+    EXPECT_EQ(0u, map.count());
+    ~map;
+    map.reset(128);
+    EXPECT_EQ(128u, map.count());
+}
+
+TEST(DriveMap, ComplementChangesTheMapItself)
+{
+    LogicalDriveMap map;
+    map.set(3, true);
+    ~map;
+    EXPECT_EQ(31u, map.count());
+    EXPECT_FALSE(map.test(3));
+    map.reset();
+    EXPECT_EQ(0u, map.count());
+}
+
+TEST(DriveMap, OrAndUseTheCommonLength)
+{
+    PhysicalDriveMap big(128u);
+    LogicalDriveMap small;
+    ~small;
+    big |= small;
+    EXPECT_EQ(32u, big.count());
+    EXPECT_FALSE(big.test(32));
+
+    ~big;  // drives 32..127
+    small &= big;
+    EXPECT_EQ(0u, small.count());
+
+    LogicalDriveMap some;
+    some.set(1, true).set(2, true);
+    PhysicalDriveMap other(128u);
+    other.set(2, true).set(100, true);
+    some &= other;
+    EXPECT_FALSE(some.test(1));
+    EXPECT_TRUE(some.test(2));
+}
+
+TEST(DriveMap, DifferenceThroughACopy)
+{
+    PhysicalDriveMap a(128u);
+    a.set(1, true).set(2, true).set(3, true);
+    PhysicalDriveMap b(128u);
+    b.set(2, true);
+    PhysicalDriveMap notB(b);
+    ~notB;
+    a &= notB;
+    EXPECT_TRUE(a.test(1));
+    EXPECT_FALSE(a.test(2));
+    EXPECT_TRUE(a.test(3));
+    EXPECT_TRUE(b.test(2));
+}
+
+TEST(DriveMap, EqualityComparesLengthAndBytes)
+{
+    EXPECT_FALSE(LogicalDriveMap() == PhysicalDriveMap(128u));
+    PhysicalDriveMap one(128u);
+    PhysicalDriveMap two(128u);
+    EXPECT_TRUE(one == two);
+    two.set(77, true);
+    EXPECT_FALSE(one == two);
+    one.set(77, true);
+    EXPECT_TRUE(one == two);
+    EXPECT_TRUE(PhysicalDriveMap(0u) == PhysicalDriveMap(0u));
+}
+
+TEST(DriveMap, CopiesAreIndependent)
+{
+    PhysicalDriveMap original(256u);
+    original.set(200, true);
+    PhysicalDriveMap copy(original);
+    copy.set(5, true);
+    EXPECT_FALSE(original.test(5));
+    EXPECT_EQ(256u, copy.size());
+
+    PhysicalDriveMap assigned(8u);
+    assigned = original;
+    EXPECT_TRUE(assigned == original);
+    assigned.reset(200);
+    EXPECT_TRUE(original.test(200));
+
+    assigned = assigned;
+    EXPECT_EQ(256u, assigned.size());
+
+    const DriveMap& general = original;
+    PhysicalDriveMap fromGeneral(general);
+    EXPECT_TRUE(fromGeneral == original);
+}
+
+TEST(DriveMap, IntegerMapsTravelLittleEndian)
+{
+    const unsigned char source[4] = {0x01, 0x00, 0x00, 0x80};
+    LogicalDriveMap map;
+    map.ReadFrom(source);
+    EXPECT_TRUE(map.test(0));
+    EXPECT_TRUE(map.test(31));
+    EXPECT_EQ(2u, map.count());
+
+    unsigned char target[4] = {0xFF, 0xFF, 0xFF, 0xFF};
+    map.reset(31);
+    map.WriteTo(target);
+    EXPECT_EQ(0x01, target[0]);
+    EXPECT_EQ(0x00, target[3]);
+}
+
+TEST(DriveMap, OtherLengthsTravelByteByByte)
+{
+    unsigned char source[17] = {};
+    source[0] = 0x01;
+    source[16] = 0x01;
+    PhysicalDriveMap map(129u);
+    map.ReadFrom(source);
+    EXPECT_TRUE(map.test(0));
+    EXPECT_TRUE(map.test(128));
+    EXPECT_EQ(2u, map.count());
+
+    unsigned char target[18] = {};
+    target[17] = 0xAA;
+    map.WriteTo(target);
+    EXPECT_EQ(0x01, target[16]);
+    EXPECT_EQ(0xAA, target[17]);
+}
+
+}  // namespace
