@@ -42,6 +42,30 @@ typedef Common::list<AttributeValueDouble> ValueList;
 typedef Common::map<Common::string, AttributeValueDouble> ValueMap;
 typedef Common::map<unsigned short, unsigned short> ShortMap;
 
+// The holders compare lists and maps with the equality the attribute-value
+// owner supplies; these stand in for it.
+bool operator==(const ValueList& left, const ValueList& right)
+{
+    ValueList::const_iterator l = left.begin();
+    ValueList::const_iterator r = right.begin();
+    for (; l != left.end() && r != right.end(); ++l, ++r) {
+        if (!(*l == *r))
+            return false;
+    }
+    return !(l != left.end()) && !(r != right.end());
+}
+
+bool operator==(const ValueMap& left, const ValueMap& right)
+{
+    if (left.size() != right.size())
+        return false;
+    for (ValueMap::const_iterator l = left.begin(), r = right.begin(); l != left.end(); ++l, ++r) {
+        if (!(l->first == r->first) || !(l->second == r->second))
+            return false;
+    }
+    return true;
+}
+
 std::string text(const Common::Any& any) { return any.toString().c_str(); }
 
 TEST(Any, EmptyAnyHasEmptyTextAndValueInitialisedValues)
@@ -181,6 +205,41 @@ TEST(Any, HeldAttributeValuesCompareTheirInnerAnys)
     EXPECT_FALSE(Common::Any(three) == Common::Any(threeAsInt));
     Common::Any holdsUnset(unset);
     EXPECT_FALSE(holdsUnset == holdsUnset);
+}
+
+TEST(Any, ContainersAreHeldAsCopies)
+{
+    ValueList list;
+    list.push_back(AttributeValueDouble(Common::Any(1u)));
+    list.push_back(AttributeValueDouble(Common::Any(2u)));
+    Common::Any holdsList(list);
+    list.push_back(AttributeValueDouble(Common::Any(3u)));
+
+    ValueList back = holdsList;
+    EXPECT_EQ(2u, back.size());
+    EXPECT_EQ("1 2", text(holdsList));
+
+    ValueMap map;
+    map[Common::string("name")] = AttributeValueDouble(Common::Any(Common::string("x")));
+    Common::Any holdsMap(map);
+    EXPECT_TRUE(holdsMap.value<ValueList>().empty());
+    ValueMap mapBack = holdsMap;
+    EXPECT_EQ(1u, mapBack.size());
+    EXPECT_TRUE(holdsMap == Common::Any(map));
+    map[Common::string("other")] = AttributeValueDouble(Common::Any(1u));
+    EXPECT_FALSE(holdsMap == Common::Any(map));
+}
+
+TEST(Any, ShortMapsAreEqualOnlyToThemselves)
+{
+    ShortMap map;
+    map[1] = 2;
+    Common::Any a(map);
+    Common::Any b(map);
+    EXPECT_FALSE(a == b);
+    EXPECT_TRUE(a == a);
+    ShortMap back = a;
+    EXPECT_EQ(2, back[1]);
 }
 
 TEST(Any, HeldSharedPointerSharesItsObject)
