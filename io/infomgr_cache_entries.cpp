@@ -1,19 +1,60 @@
 #include "io/infomgr_cache_entries.h"
 
+#include "io/bmic_request_cache.h"
+#include "io/command_cache.h"
 #include "io/infomgr_binding.h"
+#include "io/scsi_request_cache.h"
 
-// Without a command cache every entry goes straight to the library.
+#include <algorithm>
+#include <cstring>
 
+// Enumerations build the handle tree the cache invalidates along: a parent's
+// list is the children of its latest enumeration, in index order.
 IMSTATUS InfoMgrEnumObject2(IMHANDLE parent, uint32_t enumerationCode, uint32_t index, IMHANDLE* outChild,
                             uintptr_t reserved1, uintptr_t reserved2)
 {
-    return InfoMgrEnumObject(parent, enumerationCode, index, outChild, reserved1, reserved2);
+    IMSTATUS status = InfoMgrEnumObject(parent, enumerationCode, index, outChild, reserved1, reserved2);
+    if (!g_cacheModEnabled || status != InfoMgr::kStatusSuccess || !outChild)
+        return status;
+    IMHANDLE child = *outChild;
+    Common::map<IMHANDLE, HandleList>::iterator listed = g_handleListMap.find(parent);
+    if (listed != g_handleListMap.end()) {
+        if (index == 0)
+            listed->second.clear();
+        listed->second.push_back(child);
+    }
+    if (g_handleListMap.find(child) == g_handleListMap.end()) {
+        InsertCacheState(child);
+        g_handleListMap[child] = HandleList();
+    }
+    return status;
 }
 
+// Information records are kept per handle and code; a kept record answers
+// only a buffer of its own size.
 IMSTATUS InfoMgrGetObjectInfo2(IMHANDLE handle, uint32_t infoCode, uint32_t reserved, void* buffer,
                                uint32_t* inOutSize)
 {
-    return InfoMgrGetObjectInfo(handle, infoCode, reserved, buffer, inOutSize);
+    _CACHE_STATE* state = g_cacheModEnabled ? cacheStateOf(handle) : nullptr;
+    if (!state || !state->cacheEnabled || !inOutSize || !buffer)
+        return InfoMgrGetObjectInfo(handle, infoCode, reserved, buffer, inOutSize);
+
+    const int32_t code = static_cast<int32_t>(infoCode);
+    IMReadCache::iterator found = state->imReadCache.find(code);
+    if (found != state->imReadCache.end() && found->second.data.size() == *inOutSize) {
+        if (*inOutSize)
+            std::memcpy(buffer, found->second.data.c_str(), *inOutSize);
+        return InfoMgr::kStatusSuccess;
+    }
+
+    const uint32_t room = *inOutSize;
+    IMSTATUS status = InfoMgrGetObjectInfo(handle, infoCode, reserved, buffer, inOutSize);
+    if (status == InfoMgr::kStatusSuccess) {
+        _IM_READ_CACHE entry;
+        entry.data = cacheBytes(buffer, std::min(*inOutSize, room));
+        state->imReadCache[code] = entry;
+    }
+    return status;
 }
 
 IMSTATUS InfoMgrSetObjectInfo2(IMHANDLE handle, uint32_t setCode, uint32_t reserved, void* buffer,
@@ -22,8 +63,13 @@ IMSTATUS InfoMgrSetObjectInfo2(IMHANDLE handle, uint32_t setCode, uint32_t reser
     return InfoMgrSetObjectInfo(handle, setCode, reserved, buffer, inOutSize);
 }
 
-IMSTATUS InfoMgrControlObject2(IMHANDLE handle, uint32_t controlCode, uint32_t direction, uint32_t,
+// The cache flags stop here: the library never sees them.
+IMSTATUS InfoMgrControlObject2(IMHANDLE handle, uint32_t controlCode, uint32_t direction, uint32_t cacheFlags,
                                void* record, uint32_t* inOutRecordSize, void* reserved1, uint32_t reserved2)
 {
+    if (g_cacheModEnabled && controlCode == InfoMgr::kControlBmic)
+        return ProcessBMICRequest(handle, direction, cacheFlags, record, inOutRecordSize, reserved1, reserved2);
+    if (g_cacheModEnabled && controlCode == InfoMgr::kControlScsi)
+        return ProcessSCSIRequest(handle, direction, cacheFlags, record, inOutRecordSize, reserved1, reserved2);
     return InfoMgrControlObject(handle, controlCode, direction, record, inOutRecordSize, reserved1, reserved2);
 }

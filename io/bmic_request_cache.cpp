@@ -1,0 +1,130 @@
+#include "io/bmic_request_cache.h"
+
+#include "io/command_cache.h"
+#include "io/control_request_replay.h"
+#include "io/infomgr_binding.h"
+#include "io/infomgr_cache_entries.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr uint8_t kSenseLogicalDriveStatus = 0x12;
+constexpr uint8_t kSenseSurfaceStatus = 0x70;
+constexpr uint8_t kSenseMnpStatus = 0x72;
+
+// Progress counters of the logical-drive status: blocks left to recover, in
+// the 32-bit field and in its 64-bit successor.
+constexpr uint32_t kBlocksLeftToRecoverOffset = 421;
+constexpr uint32_t kBigBlocksLeftToRecoverOffset = 988;
+// Current drive and time remaining of the monitor-and-performance status.
+constexpr uint32_t kCurrentDriveOffset = 0;
+constexpr uint32_t kTimerRemainingOffset = 2;
+
+void copyField(uint8_t* cached, uint32_t cachedLength, const uint8_t* fresh, uint32_t freshLength, uint32_t offset,
+               uint32_t width)
+{
+    if (offset + width <= cachedLength && offset + width <= freshLength)
+        std::memcpy(cached + offset, fresh + offset, width);
+}
+
+IMSTATUS send(IMHANDLE handle, uint32_t direction, void* record, uint32_t* inOutRecordSize, void* reserved1,
+              uint32_t reserved2)
+{
+    return InfoMgrControlObject(handle, InfoMgr::kControlBmic, direction, record, inOutRecordSize, reserved1,
+                                reserved2);
+}
+
+IMSTATUS processRead(_CACHE_STATE& state, IMHANDLE handle, uint32_t cacheFlags, _INFOMGR_BMIC_REQUEST& request,
+                     uint32_t* inOutRecordSize, void* reserved1, uint32_t reserved2)
+{
+    BMIC_KEY key;
+    MAKE_BMIC_KEY(key, request.bOpcode, request.dwDetail, request.wUnit);
+
+    if (!(cacheFlags & InfoMgr::kCacheFlagPassThrough)) {
+        BMICReadCache::iterator found = state.bmicReadCache.find(key);
+        if (found != state.bmicReadCache.end() && found->second.extra == request.dwExtra &&
+            ControlRequestReplay::answers(found->second.data, found->second.sense, request.dwBufferLength,
+                                          request.dwSenseLength)) {
+            ControlRequestReplay::replay(found->second, request);
+            return InfoMgr::kStatusSuccess;
+        }
+    }
+
+    const uint32_t senseRoom = request.dwSenseLength;
+    IMSTATUS status = send(handle, InfoMgr::kDirectionFromDevice, &request, inOutRecordSize, reserved1, reserved2);
+    if (status != InfoMgr::kStatusSuccess)
+        return status;
+    if (!ControlRequestReplay::isStorable(request.bScsiStatus, request.wCommandStatus))
+        return InfoMgr::kStatusSuccess;
+    if (cacheFlags & InfoMgr::kCacheFlagNoCache)
+        return InfoMgr::kStatusSuccess;
+
+    if (!(cacheFlags & InfoMgr::kCacheFlagSelective)) {
+        _BMIC_READ_CACHE entry;
+        entry.data = cacheBytes(request.pBuffer, request.dwBufferLength);
+        entry.sense = cacheBytes(request.pSenseBuffer, std::min(request.dwSenseLength, senseRoom));
+        entry.extra = request.dwExtra;
+        entry.scsiStatus = request.bScsiStatus;
+        entry.commandStatus = request.wCommandStatus;
+        state.bmicReadCache[key] = entry;
+        return InfoMgr::kStatusSuccess;
+    }
+
+    BMICReadCache::iterator found = state.bmicReadCache.find(key);
+    if (found != state.bmicReadCache.end() && request.pBuffer)
+        ProcessBMICReadSelectiveCacheRequest(key, reinterpret_cast<uint8_t*>(found->second.data.rawData()),
+                                             found->second.data.size(),
+                                             static_cast<const uint8_t*>(request.pBuffer), request.dwBufferLength);
+    return InfoMgr::kStatusSuccess;
+}
+
+}  // namespace
+
+IMSTATUS ProcessBMICRequest(IMHANDLE handle, uint32_t direction, uint32_t cacheFlags, void* record,
+                            uint32_t* inOutRecordSize, void* reserved1, uint32_t reserved2)
+{
+    _CACHE_STATE* state = cacheStateOf(handle);
+    if (!state || !state->cacheEnabled || !record)
+        return send(handle, direction, record, inOutRecordSize, reserved1, reserved2);
+    _INFOMGR_BMIC_REQUEST& request = *static_cast<_INFOMGR_BMIC_REQUEST*>(record);
+
+    if (direction == InfoMgr::kDirectionFromDevice)
+        return processRead(*state, handle, cacheFlags, request, inOutRecordSize, reserved1, reserved2);
+
+    if (direction == InfoMgr::kDirectionToDevice || direction == InfoMgr::kDirectionNone) {
+        if (cacheFlags & InfoMgr::kCacheFlagPassThrough)
+            return send(handle, direction, record, inOutRecordSize, reserved1, reserved2);
+        // No write can be staged yet: refused rather than dropped or sent.
+        if (g_virtualStateFlag)
+            return InfoMgr::kStatusNotBound;
+    }
+    // Emptied before the send, so even a failed write leaves no stale entry.
+    invalidateBeforeWrite(handle);
+    return send(handle, direction, record, inOutRecordSize, reserved1, reserved2);
+}
+
+void ProcessBMICReadSelectiveCacheRequest(BMIC_KEY key, uint8_t* cached, uint32_t cachedLength,
+                                          const uint8_t* fresh, uint32_t freshLength)
+{
+    switch (GET_BMIC_COMMAND(key)) {
+    case kSenseLogicalDriveStatus:
+        // Both counters or neither: a short buffer holds no full status.
+        if (cachedLength >= kBigBlocksLeftToRecoverOffset + 8 && freshLength >= kBigBlocksLeftToRecoverOffset + 8) {
+            copyField(cached, cachedLength, fresh, freshLength, kBlocksLeftToRecoverOffset, 4);
+            copyField(cached, cachedLength, fresh, freshLength, kBigBlocksLeftToRecoverOffset, 8);
+        }
+        break;
+    case kSenseSurfaceStatus:
+        if (cachedLength == freshLength && cachedLength)
+            std::memcpy(cached, fresh, cachedLength);
+        break;
+    case kSenseMnpStatus:
+        copyField(cached, cachedLength, fresh, freshLength, kCurrentDriveOffset, 2);
+        copyField(cached, cachedLength, fresh, freshLength, kTimerRemainingOffset, 2);
+        break;
+    default:
+        break;
+    }
+}

@@ -1,0 +1,121 @@
+#include "io/command_cache.h"
+
+uint8_t g_cacheModEnabled = 0;
+uint8_t g_virtualStateFlag = 0;
+uint8_t g_defaultCacheFlag = 0;
+uint8_t g_inheritanceFlag = 0;
+
+Common::map<IMHANDLE, _CACHE_STATE> g_cacheStateMap;
+Common::map<IMHANDLE, HandleList> g_handleListMap;
+
+namespace {
+
+bool contains(const HandleList& list, IMHANDLE handle)
+{
+    for (HandleList::const_iterator it = list.begin(); it != list.end(); ++it)
+        if (*it == handle)
+            return true;
+    return false;
+}
+
+void emptyLiveCaches(_CACHE_STATE& state)
+{
+    state.imReadCache.clear();
+    state.imWriteCache.clear();
+    state.bmicReadCache.clear();
+    state.bmicWriteCache.clear();
+    state.scsiReadCache.clear();
+    state.scsiWriteCache.clear();
+}
+
+// The children of the handle as last enumerated; a copy, because the walks
+// below may be given a handle listed under itself.
+HandleList childrenOf(IMHANDLE handle)
+{
+    Common::map<IMHANDLE, HandleList>::iterator found = g_handleListMap.find(handle);
+    return found == g_handleListMap.end() ? HandleList() : found->second;
+}
+
+bool inherits(IMHANDLE handle)
+{
+    _CACHE_STATE* state = cacheStateOf(handle);
+    return state && state->inherited;
+}
+
+}  // namespace
+
+_CACHE_STATE* cacheStateOf(IMHANDLE handle)
+{
+    Common::map<IMHANDLE, _CACHE_STATE>::iterator found = g_cacheStateMap.find(handle);
+    return found == g_cacheStateMap.end() ? nullptr : &found->second;
+}
+
+IMHANDLE listingParentOf(IMHANDLE child)
+{
+    for (Common::map<IMHANDLE, HandleList>::iterator it = g_handleListMap.begin(); it != g_handleListMap.end(); ++it)
+        if (contains(it->second, child))
+            return it->first;
+    return nullptr;
+}
+
+void InsertCacheState(IMHANDLE handle)
+{
+    if (cacheStateOf(handle))
+        return;
+    _CACHE_STATE state;
+    state.cacheEnabled = g_defaultCacheFlag;
+    if (g_inheritanceFlag) {
+        _CACHE_STATE* parent = cacheStateOf(listingParentOf(handle));
+        if (parent) {
+            state.cacheEnabled = parent->cacheEnabled;
+            state.inherited = 1;
+        }
+    }
+    g_cacheStateMap[handle] = state;
+}
+
+void SetCacheStateFor(IMHANDLE handle, bool enabled)
+{
+    _CACHE_STATE* state = cacheStateOf(handle);
+    if (!state)
+        return;
+    if (!enabled)
+        emptyLiveCaches(*state);
+    state->cacheEnabled = enabled ? 1 : 0;
+    HandleList children = childrenOf(handle);
+    for (HandleList::iterator it = children.begin(); it != children.end(); ++it)
+        if (*it != handle && inherits(*it))
+            SetCacheStateFor(*it, enabled);
+}
+
+void EmptyCacheFor(IMHANDLE handle, bool recursive)
+{
+    _CACHE_STATE* state = cacheStateOf(handle);
+    if (state)
+        emptyLiveCaches(*state);
+    if (!recursive)
+        return;
+    HandleList children = childrenOf(handle);
+    for (HandleList::iterator it = children.begin(); it != children.end(); ++it)
+        if (*it != handle && inherits(*it))
+            EmptyCacheFor(*it, true);
+}
+
+IMHANDLE findInheritedParent(IMHANDLE handle)
+{
+    IMHANDLE current = handle;
+    // Bounded by the number of listed handles, so a cycle cannot hang the climb.
+    const unsigned limit = g_cacheStateMap.size();
+    for (unsigned steps = 0; inherits(current) && steps < limit; ++steps) {
+        IMHANDLE parent = listingParentOf(current);
+        if (!parent)
+            break;
+        current = parent;
+    }
+    return current;
+}
+
+void invalidateBeforeWrite(IMHANDLE handle)
+{
+    EmptyCacheFor(findInheritedParent(handle), true);
+}

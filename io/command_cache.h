@@ -1,0 +1,40 @@
+// The command cache's process-wide state: the four switches, the cache state
+// of every handle an enumeration has met, and the handles listed under each.
+// One thread at a time: nothing here is locked.
+#pragma once
+
+#include "common/ctllist.h"
+#include "common/ctlmap.h"
+#include "io/command_cache_state.h"
+#include "io/infomgr_abi.h"
+
+typedef Common::list<IMHANDLE> HandleList;
+
+extern uint8_t g_cacheModEnabled;
+extern uint8_t g_virtualStateFlag;
+extern uint8_t g_defaultCacheFlag;
+extern uint8_t g_inheritanceFlag;
+
+extern Common::map<IMHANDLE, _CACHE_STATE> g_cacheStateMap;
+extern Common::map<IMHANDLE, HandleList> g_handleListMap;
+
+namespace InfoMgr {
+// Result codes of the cache layer.
+constexpr IMSTATUS kStatusNullRecord = 0x80000005;
+constexpr IMSTATUS kStatusNoCacheState = 0x80000008;
+constexpr IMSTATUS kStatusCacheOff = 0x8000000E;
+}  // namespace InfoMgr
+
+// The handle's cache state, or null when an enumeration never returned it.
+_CACHE_STATE* cacheStateOf(IMHANDLE handle);
+
+// The first handle, in key order, whose list holds the child; null if none.
+IMHANDLE listingParentOf(IMHANDLE child);
+
+void InsertCacheState(IMHANDLE handle);
+void SetCacheStateFor(IMHANDLE handle, bool enabled);
+void EmptyCacheFor(IMHANDLE handle, bool recursive);
+IMHANDLE findInheritedParent(IMHANDLE handle);
+
+// Empties the caches a write to the handle may make stale.
+void invalidateBeforeWrite(IMHANDLE handle);
