@@ -62,7 +62,7 @@ private:
             m_buffer = reinterpret_cast<T*>(new unsigned char[m_size]);
         else
             m_buffer = new T;
-        if (m_size != 0)
+        if (m_size != 0 && source)
             std::memcpy(static_cast<void*>(m_buffer), source, m_size);
     }
 

@@ -3,6 +3,14 @@
 
 #include <cstdint>
 
+// GCC 12's use-after-free analysis cannot follow a shared count across
+// inlined copies and reports paths that no caller can take; ASan checks the
+// real thing in the sanitizer build.
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuse-after-free"
+#endif
+
 namespace Common {
 
 // Shared ownership with a plain, non-atomic count. Every pointer owns a
@@ -74,5 +82,9 @@ private:
 };
 
 } // namespace Common
+
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
+#pragma GCC diagnostic pop
+#endif
 
 #endif
