@@ -2,7 +2,7 @@
 #define KDX_SCHEMA_ARRAY_H
 
 #include "io/bmicforwarddevice.h"
-#include "schema/drivemap.h"
+#include "commands/drivemap.h"
 #include "schema/kindframe.h"
 
 namespace Schema {

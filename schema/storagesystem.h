@@ -5,7 +5,7 @@
 #include "common/ctlpair.h"
 #include "io/concretebmicdevice.h"
 #include "io/concretescsidevice.h"
-#include "schema/drivemap.h"
+#include "commands/drivemap.h"
 #include "schema/kindframe.h"
 
 namespace Schema {

@@ -350,7 +350,7 @@ TEST(Cloning, CopiesKeepTheIdentityMembers) {
     data.get()[0] = 0x06;
     std::vector<DevicePtr> originals = {
         DevicePtr(new Schema::ArrayController(reinterpret_cast<void*>(0x5), true, 64, 256, "CLONE")),
-        DevicePtr(new Schema::Array(3, LogicalDriveMap(32), data, PhysicalDriveMap(128), PhysicalDriveMap(128),
+        DevicePtr(new Schema::Array(3, LogicalDriveMap(), data, PhysicalDriveMap(128), PhysicalDriveMap(128),
                                     PhysicalDriveMap(128), PhysicalDriveMap(128))),
         DevicePtr(new Schema::LogicalDrive(9, 0, true, "x")),
         DevicePtr(new Schema::PhysicalDrive(0, 77, Schema::PhysicalDrive::DATA)),
@@ -368,7 +368,7 @@ TEST(Cloning, CopiesKeepTheIdentityMembers) {
     };
     DevicePtr fresh[] = {
         DevicePtr(new Schema::ArrayController(0, false, 32, 128, "OTHER")),
-        DevicePtr(new Schema::Array(3, LogicalDriveMap(32), PhysicalDriveMap(128), PhysicalDriveMap(128),
+        DevicePtr(new Schema::Array(3, LogicalDriveMap(), PhysicalDriveMap(128), PhysicalDriveMap(128),
                                     PhysicalDriveMap(128), PhysicalDriveMap(128), PhysicalDriveMap(128))),
         DevicePtr(new Schema::LogicalDrive(8, 0, true, "x")),
         DevicePtr(new Schema::PhysicalDrive(0, 76, Schema::PhysicalDrive::DATA)),

@@ -188,7 +188,7 @@ TEST(StorageSystemCopy, KeepsPathsListsTextsAndSettings) {
     StorageSystem box(path(0x10, true, 0, 0, 1), 32, 128, "CH1", "prod", "fibre");
     box.AddStorageSystemPath(path(0x20, false, 0, 0, 1));
     box.AddACLEntry(StorageSystem::ACLEntry(0xFFFF, "WWN1"));
-    LogicalDriveMap owned(32);
+    LogicalDriveMap owned;
     owned.get()[0] = 0x05;
     box.ActiveActiveSettings(true, owned);
     DevicePtr copy = box.clone();

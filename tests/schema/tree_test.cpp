@@ -25,7 +25,7 @@ PhysicalDriveMap drives(std::initializer_list<unsigned int> numbers) {
 }
 
 DevicePtr makeArray(unsigned short number, std::initializer_list<unsigned int> data) {
-    return DevicePtr(new Schema::Array(number, LogicalDriveMap(32), drives(data), PhysicalDriveMap(128),
+    return DevicePtr(new Schema::Array(number, LogicalDriveMap(), drives(data), PhysicalDriveMap(128),
                                        PhysicalDriveMap(128), PhysicalDriveMap(128), PhysicalDriveMap(128)));
 }
 
