@@ -213,6 +213,13 @@ TEST_F(GlarvixOnDummyDisplay, QueriesAndRefusedSwitchesAnswerByAvailability)
     }
 }
 
+// A sanitized glarvix takes longer to tear its window down after the hold.
+#ifdef GLARVIX_SANITIZED
+constexpr double kTeardownSlack = 1.5;
+#else
+constexpr double kTeardownSlack = 0.0;
+#endif
+
 // The hold is timed from the moment the server shows the switched mode to the end of the
 // run, so that a slow start (as under a sanitizer) does not count.
 TEST_F(GlarvixOnDummyDisplay, SwitchHoldsThreeSecondsByDefaultIgnoringKeysThenReturns)
@@ -228,7 +235,7 @@ TEST_F(GlarvixOnDummyDisplay, SwitchHoldsThreeSecondsByDefaultIgnoringKeysThenRe
     EXPECT_EQ(outcome.exitStatus, 0);
     EXPECT_EQ(outcome.out, kBanner);
     EXPECT_GE(outcome.seconds - switchedAt, 2.8);
-    EXPECT_LT(outcome.seconds - switchedAt, 4.5);
+    EXPECT_LT(outcome.seconds - switchedAt, 4.5 + kTeardownSlack);
     const auto mode = currentVideoMode(display());
     ASSERT_TRUE(mode && *mode == kStartMode);
 }
@@ -253,7 +260,7 @@ TEST_F(GlarvixOnDummyDisplay, HoldTimeFollowsTheOption)
         ASSERT_TRUE(outcome.exited) << "signal " << outcome.signal;
         EXPECT_EQ(outcome.exitStatus, 0);
         EXPECT_GE(outcome.seconds - switchedAt, line.seconds - 0.2);
-        EXPECT_LT(outcome.seconds - switchedAt, line.seconds + 1.2);
+        EXPECT_LT(outcome.seconds - switchedAt, line.seconds + 1.2 + kTeardownSlack);
         slowestHeldRun = std::max(slowestHeldRun, outcome.seconds);
         const auto mode = currentVideoMode(display());
         ASSERT_TRUE(mode && *mode == kStartMode);
