@@ -149,7 +149,8 @@ TEST(DriveMap, CopiesAreIndependent)
     assigned.reset(200);
     EXPECT_TRUE(original.test(200));
 
-    assigned = assigned;
+    const PhysicalDriveMap& same = assigned;
+    assigned = same;
     EXPECT_EQ(256u, assigned.size());
 
     const DriveMap& general = original;

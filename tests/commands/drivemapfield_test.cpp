@@ -52,7 +52,7 @@ TEST(DriveMapField, BigFormUpTo128Drives)
     EXPECT_EQ(128u, data.size());
     EXPECT_TRUE(data.test(0));
     EXPECT_TRUE(data.test(127));
-    EXPECT_FALSE(data.test(2));  // the 32-drive form is not read
+    EXPECT_FALSE(data.test(3));  // set in the 32-drive form, which is not read
     EXPECT_EQ(3u, data.count());
 
     data.reset().set(5, true);
