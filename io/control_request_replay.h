@@ -31,10 +31,10 @@ void replay(const Entry& entry, Record& record);
 template <class Record, class Entry>
 void ControlRequestReplay::replay(const Entry& entry, Record& record)
 {
-    if (record.dwBufferLength)
+    if (record.pBuffer && record.dwBufferLength)
         std::memcpy(record.pBuffer, entry.data.c_str(), record.dwBufferLength);
     if (entry.data.size() == record.dwBufferLength) {
-        if (entry.sense.size())
+        if (record.pSenseBuffer && entry.sense.size())
             std::memcpy(record.pSenseBuffer, entry.sense.c_str(), entry.sense.size());
         record.dwSenseLength = entry.sense.size();
         record.bScsiStatus = entry.scsiStatus;

@@ -2,6 +2,7 @@
 // through the library's request log.
 #include "io/cache_control_entries.h"
 #include "io/concretebmicdevice.h"
+#include "io/infomgr_cache_entries.h"
 #include "io/localarraycontrolleriterator.h"
 #include "io/physicaldriveiterator.h"
 #include "tests/io/sim_fixture.h"
@@ -68,6 +69,32 @@ TEST_F(SimCommandCache, ARepeatedReadCostsOneLibraryCallUntilAWrite)
     EXPECT_EQ(sent(0x52), 1u);
     EXPECT_TRUE(read(controller, 0x11));
     EXPECT_EQ(sent(0x11), 2u) << "the write emptied the controller's cache";
+}
+
+TEST_F(SimCommandCache, AWriteThroughADriveEmptiesItsControllersCache)
+{
+    IMHANDLE handle = discover("default.json");
+    ASSERT_NE(handle, nullptr);
+    PhysicalDriveIterator drives(handle);
+    ASSERT_GT(drives.count(), 0u);
+    ConcreteBMICDevice controller(handle, false, 32, 128);
+    EXPECT_TRUE(read(controller, 0x11));
+
+    uint8_t cdb[10] = {0x2A, 0, 0, 0, 0, 0, 0, 0, 1, 0};
+    uint8_t block[512] = {};
+    _INFOMGR_SCSI_REQUEST write{};
+    write.pCdb = cdb;
+    write.bCdbLength = sizeof(cdb);
+    write.pBuffer = block;
+    write.dwBufferLength = sizeof(block);
+    write.pSenseBuffer = sense;
+    write.dwSenseLength = sizeof(sense);
+    uint32_t size = sizeof(write);
+    InfoMgrControlObject2(*drives.begin(), InfoMgr::kControlScsi, InfoMgr::kDirectionToDevice, 0, &write, &size,
+                          nullptr, 0);
+    EXPECT_EQ(requestLog("call = 'scsi'").size(), 1u);
+    EXPECT_TRUE(read(controller, 0x11));
+    EXPECT_EQ(sent(0x11), 2u) << "the drive inherits from its controller, so the write emptied both";
 }
 
 TEST_F(SimCommandCache, AFailedReadIsNotReplayedToItsRetry)
