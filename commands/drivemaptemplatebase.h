@@ -61,11 +61,12 @@ public:
         return true;
     }
 
-    // Refused, with the buffer untouched, when the buffer does not hold the map.
+    // Refused, with the buffer untouched, when the buffer does not hold the map
+    // or is shorter than the structure whose older forms the write clears.
     bool WriteTo(Buffer& buffer) const
     {
         unsigned char* member = memberInBuffer(buffer);
-        if (member == nullptr)
+        if (member == nullptr || buffer.size() < sizeof(S))
             return false;
         WriteToPreProcess(reinterpret_cast<unsigned char*>(buffer.get()));
         DriveMap::WriteTo(member);
@@ -78,7 +79,17 @@ protected:
     // Zero bytes in the fixed part of a buffer.
     static void Clear(unsigned char* buf, unsigned int position, unsigned int count)
     {
+        // GCC 12 follows copied command buffers into a zero-length allocation no
+        // caller can reach (WriteTo has checked the size); ASan checks the real thing.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#endif
         std::memset(buf + position, 0, count);
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
     }
 
     // The extended form's layout: the map lies where the offset field says.

@@ -160,18 +160,21 @@ TEST(DriveMap, CopiesAreIndependent)
 
 TEST(DriveMap, IntegerMapsTravelLittleEndian)
 {
-    const unsigned char source[4] = {0x01, 0x00, 0x00, 0x80};
+    // The bytes past the map's four must be neither read nor written.
+    const unsigned char source[8] = {0x01, 0x00, 0x00, 0x80, 0xFF, 0xFF, 0xFF, 0xFF};
     LogicalDriveMap map;
     map.ReadFrom(source);
     EXPECT_TRUE(map.test(0));
     EXPECT_TRUE(map.test(31));
     EXPECT_EQ(2u, map.count());
 
-    unsigned char target[4] = {0xFF, 0xFF, 0xFF, 0xFF};
+    unsigned char target[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xEE, 0xEE, 0xEE, 0xEE};
     map.reset(31);
     map.WriteTo(target);
     EXPECT_EQ(0x01, target[0]);
     EXPECT_EQ(0x00, target[3]);
+    EXPECT_EQ(0xEE, target[4]);
+    EXPECT_EQ(0xEE, target[7]);
 }
 
 TEST(DriveMap, OtherLengthsTravelByteByByte)

@@ -275,3 +275,17 @@ TEST(DriveMapField, BigAndExtendedFormsWithoutA32DriveMap)
 }
 
 }  // namespace
+
+// A reply cut short inside the structure holds the map but not every older
+// form the write would clear, so the write is refused and nothing changes.
+TEST(DriveMapField, WriteIntoABufferShorterThanTheStructureIsRefused)
+{
+    const UnitCountDevice controller(32, 128);
+    ConfigBuffer shortReply = ReplyBuffer<_LOGICAL_DRIVE_CONFIG>(120);
+    Fill(shortReply, 0x5A);
+    DataDrives data(controller, shortReply);
+    data.reset().set(5, true);
+    const std::vector<unsigned char> before = Snapshot(shortReply);
+    EXPECT_FALSE(data.WriteTo(shortReply));
+    EXPECT_EQ(before, Snapshot(shortReply));
+}
