@@ -1,5 +1,8 @@
 #include "sim/scsi_responder.h"
 
+#include "sim/controller_scsi_pages.h"
+#include "sim/state_rows.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -10,6 +13,11 @@ namespace {
 constexpr uint8_t kTestUnitReady = 0x00;
 constexpr uint8_t kInquiry = 0x12;
 constexpr uint8_t kInquiryEvpd = 0x01;
+constexpr uint8_t kControllerScan = 0x02;
+constexpr uint8_t kReadBuffer = 0x3C;
+constexpr uint8_t kSerialOutputMode = 0x05;
+constexpr uint8_t kReportPhysicalLuns = 0xC3;
+constexpr uint8_t kExtendedLunFormat = 0x02;
 constexpr size_t kStandardInquiryLength = 36;
 constexpr uint8_t kPeripheralDisk = 0x00;
 constexpr uint8_t kPeripheralTape = 0x01;
@@ -52,6 +60,38 @@ ControlOutcome standardInquiry(Database& db, const ObjectRef& target, std::vecto
   return {};
 }
 
+uint32_t bigEndian(const uint8_t* bytes, int count) {
+  uint32_t value = 0;
+  for (int i = 0; i < count; ++i) value = (value << 8) | bytes[i];
+  return value;
+}
+
+// A device answers no more than the CDB's allocation length.
+ControlOutcome limitedTo(uint32_t allocationLength, ControlOutcome outcome, std::vector<uint8_t>& reply) {
+  if (reply.size() > allocationLength) reply.resize(allocationLength);
+  return outcome;
+}
+
+// Vendor commands that only a controller answers.
+ControlOutcome controllerCommand(Database& db, const ObjectRef& target, const uint8_t* cdb, uint8_t cdbLength,
+                                 std::vector<uint8_t>& reply) {
+  std::optional<ControllerRow> controller;
+  if (target.kind == ObjectKind::Controller) controller = controllerRow(db, target.row);
+  if (!controller) return ControlOutcome::checkCondition(kSenseIllegalRequest, kAscInvalidOpcode);
+  switch (cdb[0]) {
+    case kControllerScan:
+      if (cdbLength != 16) break;
+      return {};
+    case kReportPhysicalLuns:
+      if (cdbLength != 12 || cdb[1] != kExtendedLunFormat) break;
+      return limitedTo(bigEndian(&cdb[6], 4), physicalLunList(db, *controller, reply), reply);
+    case kReadBuffer:
+      if (cdbLength != 10 || cdb[1] != kSerialOutputMode) break;
+      return limitedTo(bigEndian(&cdb[6], 3), serialOutputBuffer(db, *controller, reply), reply);
+  }
+  return ControlOutcome::checkCondition(kSenseIllegalRequest, kAscInvalidField);
+}
+
 }  // namespace
 
 ControlOutcome answerScsi(Database& db, const ObjectRef& target, const uint8_t* cdb, uint8_t cdbLength,
@@ -63,6 +103,9 @@ ControlOutcome answerScsi(Database& db, const ObjectRef& target, const uint8_t* 
     case kInquiry:
       if (cdb[1] & kInquiryEvpd) return ControlOutcome::checkCondition(kSenseIllegalRequest, kAscInvalidField);
       return standardInquiry(db, target, reply);
+    case kControllerScan:
+    case kReportPhysicalLuns:
+    case kReadBuffer: return controllerCommand(db, target, cdb, cdbLength, reply);
     default: return ControlOutcome::checkCondition(kSenseIllegalRequest, kAscInvalidOpcode);
   }
 }

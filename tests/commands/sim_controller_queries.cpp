@@ -1,0 +1,82 @@
+// The scan, physical LUN report and serial output buffer against the simulated library.
+#include "commands/cissscan.h"
+#include "commands/readsob.h"
+#include "commands/reportphysicallunstype2.h"
+#include "io/concretescsidevice.h"
+#include "io/localarraycontrolleriterator.h"
+#include "tests/io/sim_fixture.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* kTwoDrivesOneProcessor = R"({
+  "name": "two drives",
+  "controllers": [{
+    "slot": 1, "model_code": "0x4A2B1A7C", "firmware": "3.10", "serial": "PXA1C0ARH0099",
+    "chassis_serial": "SGH1230AB7", "cache_serial": "PBC1", "access_id": "", "hardware_name": "",
+    "sas": true, "max_logical": 32, "max_physical": 128,
+    "pci": {"bus": 5, "device": 0, "function": 0},
+    "physical_drives": [
+      {"location": "1I:1:1", "blocks": 1000000, "model": "QV      KX0300SAS15", "serial": "A1", "firmware": "HPD4"},
+      {"location": "1I:1:4", "blocks": 1000000, "model": "QV      KX0300SAS15", "serial": "A2", "firmware": "HPD4"}
+    ],
+    "enclosures": [{"box": 1, "kind": "cage", "port": "1I", "bays": 8, "serial": "CAGE1", "sep": true},
+                   {"box": 2, "kind": "cage", "port": "2I", "bays": 8, "serial": "CAGE2", "sep": false}]
+  }]
+})";
+
+class SimControllerQueries : public SimFixture {
+ protected:
+  void SetUp() override {
+    useTopologyText(kTwoDrivesOneProcessor);
+    LocalArrayControllerIterator controllers;
+    ASSERT_EQ(controllers.count(), 1u);
+    m_handle = *controllers.begin();
+  }
+  IMHANDLE m_handle = nullptr;
+};
+
+TEST_F(SimControllerQueries, ThePhysicalLunReportListsEveryDriveAndTheEnclosureProcessor) {
+  ConcreteSCSIDevice controller(m_handle);
+  ReportPhysicalLunsType2 report;
+  ASSERT_TRUE(report(controller));
+  std::vector<std::vector<uint8_t>> entries;
+  for (auto it = report.begin(); it != report.end(); ++it)
+    entries.push_back({it->bLunAddress[1], it->bLunAddress[2], it->bLunAddress[3], it->bDeviceType});
+  EXPECT_EQ(entries, (std::vector<std::vector<uint8_t>>{{1, 1, 0, 0}, {1, 4, 0, 0}, {1, 0, 0, 6}}));
+  auto sends = requestLog("call = 'scsi' AND opcode = 195");
+  ASSERT_EQ(sends.size(), 2u);
+  EXPECT_EQ(sends[0].cdb, "C30200000000000000080000");
+  EXPECT_EQ(sends[1].cdb, "C30200000000000000500000") << "header and three entries: 80 bytes";
+}
+
+TEST_F(SimControllerQueries, TheSerialOutputBufferCarriesTheFirmwareLog) {
+  ConcreteSCSIDevice controller(m_handle);
+  ReadSOB read;
+  ASSERT_TRUE(read(controller));
+  ASSERT_NE(read.pBuffer(), nullptr);
+  uint32_t version, length;
+  std::memcpy(&version, read.pBuffer(), 4);
+  std::memcpy(&length, read.pBuffer() + 8, 4);
+  EXPECT_EQ(version, 2u);
+  ASSERT_GT(length, 1024u);
+  const std::string log(reinterpret_cast<const char*>(read.pBuffer()) + 1024, length - 1024);
+  EXPECT_EQ(log.find("Firmware 3.10 started"), 0u);
+  EXPECT_NE(log.find("Drive 1I:1:4 online"), std::string::npos);
+  EXPECT_EQ(requestLog("call = 'scsi' AND opcode = 60").size(), 2u);
+}
+
+TEST_F(SimControllerQueries, TheControllerScanIsAnsweredInTheExtendedMode) {
+  ConcreteSCSIDevice controller(m_handle);
+  CISSScan scan;
+  EXPECT_TRUE(scan(controller));
+  auto sends = requestLog("call = 'scsi' AND opcode = 2");
+  ASSERT_EQ(sends.size(), 1u);
+  EXPECT_EQ(sends[0].cdb, "02000000000000000000000000000000");
+  EXPECT_EQ(controller.rescanScsiBus(), true);
+}
+
+}  // namespace
