@@ -1,5 +1,6 @@
 // Every controller command form against the simulated library, read back from its request log.
 #include "commands/commandtraits.h"
+#include "commands/devicecommandreturn.h"
 #include "commands/notransfercontrollercommand.h"
 #include "commands/packbmicdetail.h"
 #include "commands/sensecontrollercommand.h"
@@ -189,6 +190,26 @@ TEST_F(SimControllerCommands, ALargeControllerIsProbedOnceAndAnsweredAtItsFullLe
   SenseControllerCommand<SenseControllerParametersTrait> parameters(0, 0);
   ASSERT_TRUE(parameters(*m_controller));
   EXPECT_EQ(sends(0x64).size(), before + 1) << "a structure without a length field is not probed";
+}
+
+TEST_F(SimControllerCommands, ARefusedWriteStopsTheOperationsChainWithTheControllersCodes) {
+  namespace Names = Interface::KELMMod::OperationReturn;
+  openController("default.json", 32, 128);
+  Core::OperationReturn result;
+  SenseControllerCommand<SenseControllerParametersTrait> parameters(0, 0);
+  ASSERT_TRUE(DeviceCommandReturn::executeCommand(parameters, *m_controller, result));
+  SetControllerCommand<SetControllerParametersTrait> write(parameters.result(), 0, 0);
+  EXPECT_FALSE(DeviceCommandReturn::executeCommand(write, *m_controller, result));
+  const size_t identifies = sends(0x11).size();
+  SenseControllerCommand<IdentifyControllerTrait> identify(0, 0);
+  EXPECT_TRUE(DeviceCommandReturn::executeCommand(identify, *m_controller, result));
+  EXPECT_EQ(sends(0x11).size(), identifies) << "nothing is sent on a failed return";
+  EXPECT_EQ(sends(0x63).size(), 1u);
+  EXPECT_FALSE(result);
+  EXPECT_EQ(result.getValueFor(Names::ATTR_NAME_SCSI_STATUS), "2");
+  EXPECT_EQ(result.getValueFor(Names::ATTR_NAME_SCSI_SENSE_KEY), "5");
+  EXPECT_EQ(result.getValueFor(Names::ATTR_NAME_SCSI_ASC), "32");
+  EXPECT_EQ(result.getValueFor(Names::ATTR_NAME_STATUS), Names::ATTR_VALUE_STATUS_FAILURE);
 }
 
 }  // namespace
