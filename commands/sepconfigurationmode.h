@@ -1,0 +1,27 @@
+// Reads and sets an enclosure processor's configuration mode.
+#pragma once
+
+#include "commands/enclosure_page_structures.h"
+#include "commands/scsicommand.h"
+
+class ReadSEPConfigurationMode : public ScsiCommand {
+ public:
+  explicit ReadSEPConfigurationMode(_SEP_CONFIGURATION_MODE_BUFFER& buffer);
+
+ protected:
+  bool sendCommand(SCSIDevice& device, SCSIDevice::SCSIRequest& request) override;
+
+ private:
+  _SEP_CONFIGURATION_MODE_BUFFER* m_pBuffer;
+};
+
+class WriteSEPConfigurationMode : public ScsiCommand {
+ public:
+  explicit WriteSEPConfigurationMode(unsigned char const& mode);
+
+ protected:
+  bool sendCommand(SCSIDevice& device, SCSIDevice::SCSIRequest& request) override;
+
+ private:
+  uint8_t m_bMode;
+};
