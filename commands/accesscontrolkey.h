@@ -1,0 +1,28 @@
+// Keys and parameter headers shared by the access-control commands of external storage systems.
+#pragma once
+
+#include "common/ctlstring.h"
+
+#include <cstdint>
+
+namespace AccessControl {
+
+const uint8_t IN = 0x86;
+const uint8_t OUT = 0x87;
+const unsigned int KEY_LENGTH = 8;
+const unsigned int CDB_LENGTH = 16;
+
+// The first eight characters of the key, zero-padded when shorter.
+void putKey(uint8_t* eightBytes, const Common::string& key);
+
+// A 16-byte CDB: opcode, service action, the key (zero for OUT), allocation or parameter length.
+void buildCdb(uint8_t (&cdb)[CDB_LENGTH], uint8_t opcode, uint8_t serviceAction, const Common::string* key,
+              uint32_t length);
+
+// Parameter header of a write: keys at 4 and 12, generation number at 24.
+const unsigned int PARAMETER_HEADER_LENGTH = 28;
+void putParameterHeader(uint8_t* data, const Common::string& key, const Common::string& newKey, uint32_t generation);
+
+uint32_t bigEndian32(const uint8_t* bytes);
+
+}  // namespace AccessControl
