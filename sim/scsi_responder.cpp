@@ -2,6 +2,7 @@
 
 #include "sim/controller_scsi_pages.h"
 #include "sim/state_rows.h"
+#include "sim/storage_system_scsi_pages.h"
 
 #include <algorithm>
 #include <cstring>
@@ -18,6 +19,7 @@ constexpr uint8_t kReadBuffer = 0x3C;
 constexpr uint8_t kSerialOutputMode = 0x05;
 constexpr uint8_t kReportPhysicalLuns = 0xC3;
 constexpr uint8_t kExtendedLunFormat = 0x02;
+constexpr uint8_t kAccessControlIn = 0x86;
 constexpr size_t kStandardInquiryLength = 36;
 constexpr uint8_t kPeripheralDisk = 0x00;
 constexpr uint8_t kPeripheralTape = 0x01;
@@ -85,6 +87,10 @@ ControlOutcome controllerCommand(Database& db, const ObjectRef& target, const ui
     case kReportPhysicalLuns:
       if (cdbLength != 12 || cdb[1] != kExtendedLunFormat) break;
       return limitedTo(bigEndian(&cdb[6], 4), physicalLunList(db, *controller, reply), reply);
+    case kAccessControlIn:
+      if (cdbLength != 16 || controller->storageSystemId == 0) break;
+      return limitedTo(bigEndian(&cdb[10], 4),
+                       storageSystemAccessControlIn(db, controller->storageSystemId, cdb[1] & 0x1F, reply), reply);
     case kReadBuffer:
       if (cdbLength != 10 || cdb[1] != kSerialOutputMode) break;
       return limitedTo(bigEndian(&cdb[6], 3), serialOutputBuffer(db, *controller, reply), reply);
@@ -105,6 +111,7 @@ ControlOutcome answerScsi(Database& db, const ObjectRef& target, const uint8_t* 
       return standardInquiry(db, target, reply);
     case kControllerScan:
     case kReportPhysicalLuns:
+    case kAccessControlIn:
     case kReadBuffer: return controllerCommand(db, target, cdb, cdbLength, reply);
     default: return ControlOutcome::checkCondition(kSenseIllegalRequest, kAscInvalidOpcode);
   }

@@ -1,9 +1,13 @@
 // The scan, physical LUN report and serial output buffer against the simulated library.
 #include "commands/cissscan.h"
+#include "commands/hostmodecommands.h"
 #include "commands/readsob.h"
 #include "commands/reportphysicallunstype2.h"
+#include "commands/ssp2accesslist.h"
 #include "io/concretescsidevice.h"
+#include "io/fibrehbaiterator.h"
 #include "io/localarraycontrolleriterator.h"
+#include "io/remotearraycontrolleriterator.h"
 #include "tests/io/sim_fixture.h"
 
 #include <cstring>
@@ -77,6 +81,65 @@ TEST_F(SimControllerQueries, TheControllerScanIsAnsweredInTheExtendedMode) {
   ASSERT_EQ(sends.size(), 1u);
   EXPECT_EQ(sends[0].cdb, "02000000000000000000000000000000");
   EXPECT_EQ(controller.rescanScsiBus(), true);
+}
+
+TEST_F(SimControllerQueries, ALocalControllerRefusesHostModes) {
+  ConcreteSCSIDevice controller(m_handle);
+  HostModeTable modes;
+  unsigned int generation = 5;
+  ReportHostModes report(&modes, &generation);
+  EXPECT_FALSE(report(controller));
+  EXPECT_EQ(report.bSenseKey(), 5);
+  EXPECT_EQ(generation, 5u);
+}
+
+class SimStorageSystemQueries : public SimFixture {
+ protected:
+  void SetUp() override {
+    useTopologyFile(shippedTopology("storage-system.json"));
+    FibreHBAIterator adapters;
+    ASSERT_EQ(adapters.count(), 1u);
+    RemoteArrayControllerIterator remotes(*adapters.begin());
+    ASSERT_GT(remotes.count(), 0u);
+    m_handle = *remotes.begin();
+  }
+  IMHANDLE m_handle = nullptr;
+};
+
+TEST_F(SimStorageSystemQueries, HostAttributesNameEachInitiatorWithItsModeFromTheModeTable) {
+  ConcreteSCSIDevice storageSystem(m_handle);
+  HostModeTable modes;
+  unsigned int generation = 0;
+  ReportHostModes reportModes(&modes, &generation);
+  reportModes.HostModeKeyIs("ANYKEY");
+  ASSERT_TRUE(reportModes(storageSystem));
+  HostAttributeList attributes;
+  ReportHostAttributes reportAttributes(&attributes, &generation);
+  ASSERT_TRUE(reportAttributes(storageSystem));
+  std::vector<std::string> seen;
+  for (auto it = attributes.begin(); it != attributes.end(); ++it)
+    seen.push_back(std::string(it->bHostAlias, 5) + "=" + modes[it->bHostModeNumber].c_str() + "/" +
+                   std::to_string(it->bWWPN[7]));
+  EXPECT_EQ(seen, (std::vector<std::string>{"hostA=Windows/1", "hostB=Linux/239"}));
+  EXPECT_EQ(generation, 1u);
+}
+
+TEST_F(SimStorageSystemQueries, TheAccessListGrantsEveryKnownInitiatorEverything) {
+  ConcreteSCSIDevice storageSystem(m_handle);
+  SSP2AccessList entries;
+  unsigned int generation = 0;
+  SSP2ReportACL report(&entries, &generation);
+  ASSERT_TRUE(report(storageSystem));
+  std::vector<int> lastBytes;
+  for (auto it = entries.begin(); it != entries.end(); ++it) {
+    EXPECT_TRUE(it->isGrantAll);
+    EXPECT_EQ(it->bProtocolIdentifier, 0);
+    lastBytes.push_back(it->initiatorID[7]);
+  }
+  EXPECT_EQ(lastBytes, (std::vector<int>{0x01, 0xEF}));
+  auto sends = requestLog("call = 'scsi' AND opcode = 134");
+  ASSERT_EQ(sends.size(), 2u);
+  EXPECT_EQ(sends[1].cdb, "86000000000000000000000000480000") << "8 header bytes and two 32-byte entries";
 }
 
 }  // namespace
