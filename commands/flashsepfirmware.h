@@ -7,7 +7,7 @@
 
 class FlashSEPFirmware : public ScsiCommand {
  public:
-  enum EnFlashType {
+  enum EnFlashType : uint32_t {
     SAVE_WHOLE = 0,                 // download and save, one command
     SAVE_IN_CHUNKS = 1,             // with offsets and save, 4,096-byte chunks
     SAVE_RECORDS = 2,               // with offsets and save, S-record chunks

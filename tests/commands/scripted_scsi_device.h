@@ -51,7 +51,7 @@ class ScriptedScsiDevice : public SCSIDevice {
       r = replies.front();
       const_cast<ScriptedScsiDevice*>(this)->replies.pop_front();
     }
-    if (request.transferType == 0 && request.buffer)
+    if (request.transferType == 0 && request.buffer && !r.data.empty())
       std::memcpy(request.buffer, r.data.data(), std::min<size_t>(r.data.size(), request.bufferLength));
     request.scsiStatus = r.scsiStatus;
     request.senseLength = 0;
