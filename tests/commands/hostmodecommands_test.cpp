@@ -24,7 +24,7 @@ std::vector<uint8_t> answerOf(uint32_t generation, uint32_t announcedLength, con
   std::vector<uint8_t> answer(8, 0);
   putBigEndian32(answer, 0, announcedLength);
   putBigEndian32(answer, 4, generation);
-  answer.insert(answer.end(), body.begin(), body.end());
+  for (uint8_t byte : body) answer.push_back(byte);
   return answer;
 }
 

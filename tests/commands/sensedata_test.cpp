@@ -90,7 +90,7 @@ std::vector<unsigned char> descriptor(unsigned char responseCode, unsigned char 
                                       unsigned char ascq, std::vector<unsigned char> descriptors = {}) {
   std::vector<unsigned char> sense = {responseCode, keyByte, asc, ascq, 0, 0, 0,
                                       static_cast<unsigned char>(descriptors.size())};
-  sense.insert(sense.end(), descriptors.begin(), descriptors.end());
+  for (unsigned char byte : descriptors) sense.push_back(byte);
   return sense;
 }
 
