@@ -1,5 +1,7 @@
 #include "common/globalstaticallocator.h"
 
+#include "common/clog.h"
+
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -8,6 +10,11 @@
 namespace Common {
 
 std::int32_t s_gTotalHeapMemory = 0;
+
+void LogTotalHeapMemory()
+{
+    Logger().Log("Total Heap Usage: %d\n", static_cast<int>(s_gTotalHeapMemory));
+}
 
 unsigned char* GlobalStaticAllocator::sm_pMemoryPool = nullptr;
 GlobalStaticAllocator::SegmentInfo GlobalStaticAllocator::sm_segmentInfo[GlobalStaticAllocator::SEGMENT_COUNT];

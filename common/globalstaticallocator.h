@@ -9,6 +9,9 @@ namespace Common {
 // Bytes the library has taken from the general heap for its pool.
 extern std::int32_t s_gTotalHeapMemory;
 
+// Writes that figure through the logger: "Total Heap Usage: <bytes>".
+void LogTotalHeapMemory();
+
 // Base class whose objects live in one process-wide pool of ten segments,
 // each with its own address-ordered free list. The pool is laid out at the
 // first allocate or deallocate and lives until the process ends. Not

@@ -1,4 +1,5 @@
 #include "common/clog.h"
+#include "common/globalstaticallocator.h"
 #include "common/outputstream.h"
 
 #include <gtest/gtest.h>
@@ -96,6 +97,16 @@ TEST_F(LoggerTest, LineIsTimeInBracketsThenTextThenCarriageReturnLineFeed)
     ctime_r(&after, expectedAfter);
     std::string stamp = text.substr(1, 24);
     EXPECT_TRUE(stamp == std::string(expectedBefore, 24) || stamp == std::string(expectedAfter, 24)) << stamp;
+}
+
+TEST_F(LoggerTest, HeapUsageReportNamesThePoolsHeapBytes)
+{
+    Common::GlobalStaticAllocator::Initialize();
+    ASSERT_EQ(static_cast<std::int32_t>(Common::GlobalStaticAllocator::POOL_SIZE), Common::s_gTotalHeapMemory);
+    record();
+    Common::LogTotalHeapMemory();
+    ASSERT_EQ(5u, m_journal.writes.size());
+    EXPECT_EQ("Total Heap Usage: 655350\n", m_journal.writes[3].second);
 }
 
 TEST_F(LoggerTest, EachLineIsFiveWrites)
