@@ -73,10 +73,8 @@ public:
 
     void InitializeContext(const BMICDevice& device)
     {
-        const unsigned int n = device.maxPhysicalUnits();
-        if (n > DriveMapFields::PhysicalDriveLimit)
-            this->UseExtendedForm(OffsetFieldOffset, OffsetFieldWidth, (n + 7) / 8);
-        else
+        if (!this->UseExtendedFormAbove(device.maxPhysicalUnits(), DriveMapFields::PhysicalDriveLimit,
+                                        OffsetFieldOffset, OffsetFieldWidth))
             this->UseFixedForm(BigMapOffset, BigMapLength, false);
     }
 
@@ -106,10 +104,8 @@ public:
 
     void InitializeContext(const BMICDevice& device)
     {
-        const unsigned int n = device.maxPhysicalUnits();
-        if (n > DriveMapFields::PhysicalDriveLimit)
-            this->UseExtendedForm(OffsetFieldOffset, OffsetFieldWidth, (n + 7) / 8);
-        else
+        if (!this->UseExtendedFormAbove(device.maxPhysicalUnits(), DriveMapFields::PhysicalDriveLimit,
+                                        OffsetFieldOffset, OffsetFieldWidth))
             this->UseFixedForm(BigMapOffset, BigMapLength, false);
     }
 
@@ -138,9 +134,8 @@ public:
 
     void InitializeContext(const BMICDevice& device)
     {
-        const unsigned int n = device.maxPhysicalUnits();
-        if (n > DriveMapFields::PhysicalDriveLimit)
-            this->UseExtendedForm(OffsetFieldOffset, OffsetFieldWidth, (n + 7) / 8);
+        this->UseExtendedFormAbove(device.maxPhysicalUnits(), DriveMapFields::PhysicalDriveLimit,
+                                   OffsetFieldOffset, OffsetFieldWidth);
     }
 
     void WriteToPreProcess(unsigned char*) const override {}
@@ -184,10 +179,8 @@ public:
 
     void InitializeContext(const BMICDevice& device)
     {
-        const unsigned int n = device.maxLogicalUnits();
-        if (n > DriveMapFields::LogicalDriveLimit)
-            this->UseExtendedForm(OffsetFieldOffset, OffsetFieldWidth, (n + 7) / 8);
-        else
+        if (!this->UseExtendedFormAbove(device.maxLogicalUnits(), DriveMapFields::LogicalDriveLimit,
+                                        OffsetFieldOffset, OffsetFieldWidth))
             InitializeContext();
     }
 

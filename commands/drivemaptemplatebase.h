@@ -92,6 +92,17 @@ protected:
 #endif
     }
 
+    // A controller with more drives than the fixed forms hold keeps the map
+    // where the offset field says, one bit per drive; true when so chosen.
+    bool UseExtendedFormAbove(unsigned int drives, unsigned int limit, unsigned int fieldOffset,
+                              unsigned int fieldWidth)
+    {
+        if (drives <= limit)
+            return false;
+        UseExtendedForm(fieldOffset, fieldWidth, (drives + 7) / 8);
+        return true;
+    }
+
     // The extended form's layout: the map lies where the offset field says.
     void UseExtendedForm(unsigned int fieldOffset, unsigned int fieldWidth, unsigned int byteCount)
     {
