@@ -63,6 +63,13 @@ uint32_t deliver(const ControlOutcome& outcome, const std::vector<uint8_t>& repl
   return senseBytes;
 }
 
+std::vector<uint8_t> dataOutOf(uint32_t direction, const void* buffer, uint32_t length) {
+  const bool toDevice = direction == InfoMgr::kDirectionToDevice || direction == InfoMgr::kDirectionExtendedWrite;
+  if (!toDevice || !buffer) return {};
+  const auto* bytes = static_cast<const uint8_t*>(buffer);
+  return std::vector<uint8_t>(bytes, bytes + length);
+}
+
 std::optional<ControllerRow> controllerFor(Database& db, const ObjectRef& ref) {
   if (ref.kind != ObjectKind::Controller) return std::nullopt;
   return controllerRow(db, ref.row);
@@ -90,7 +97,7 @@ IMSTATUS bmicRequest(Database& db, IMHANDLE handle, uint32_t direction, _INFOMGR
                  r.dwBufferLength};
   std::vector<uint8_t> reply;
   auto fault = consumeFault(db, "bmic", r.bOpcode);
-  BmicCommand command{r.bOpcode, r.dwDetail, r.wUnit, direction, r.dwExtra};
+  BmicCommand command{r.bOpcode, r.dwDetail, r.wUnit, direction, r.dwExtra, dataOutOf(direction, r.pBuffer, r.dwBufferLength)};
   ControlOutcome outcome = fault ? *fault : answerBmic(db, *controller, command, reply);
   logRequest(db, entry, outcome);
   if (outcome.status != InfoMgr::kStatusSuccess) return outcome.status;
@@ -100,7 +107,8 @@ IMSTATUS bmicRequest(Database& db, IMHANDLE handle, uint32_t direction, _INFOMGR
   return InfoMgr::kStatusSuccess;
 }
 
-IMSTATUS scsiRequest(Database& db, IMHANDLE handle, uint32_t code, uint32_t direction, _INFOMGR_SCSI_REQUEST& r) {
+IMSTATUS scsiRequest(Database& db, IMHANDLE handle, uint32_t code, uint32_t direction, _INFOMGR_SCSI_REQUEST& r,
+                     const uint8_t* busAddress = nullptr) {
   ObjectRef target = decodeHandle(handle);
   if (!deviceExists(db, target)) return kStatusUnknownHandle;
   if (!r.pCdb || r.bCdbLength == 0) return kStatusNullArgument;
@@ -108,7 +116,9 @@ IMSTATUS scsiRequest(Database& db, IMHANDLE handle, uint32_t code, uint32_t dire
                  hex(r.pCdb, r.bCdbLength), r.dwBufferLength};
   std::vector<uint8_t> reply;
   auto fault = consumeFault(db, "scsi", r.pCdb[0]);
-  ControlOutcome outcome = fault ? *fault : answerScsi(db, target, r.pCdb, r.bCdbLength, reply);
+  ScsiCall call{code, direction, r.pCdb, r.bCdbLength, dataOutOf(direction, r.pBuffer, r.dwBufferLength), {}};
+  if (busAddress) std::copy(busAddress, busAddress + call.busAddress.size(), call.busAddress.begin());
+  ControlOutcome outcome = fault ? *fault : answerScsi(db, target, call, reply);
   logRequest(db, entry, outcome);
   if (outcome.status != InfoMgr::kStatusSuccess) return outcome.status;
   const bool dataIn = direction == InfoMgr::kDirectionFromDevice || direction == InfoMgr::kDirectionExtendedRead;
@@ -139,7 +149,7 @@ IMSTATUS controlObject(Database& db, IMHANDLE handle, uint32_t code, uint32_t di
     status = r ? scsiRequest(db, handle, code, direction, *r) : kStatusBadRecordSize;
   } else if (code == InfoMgr::kControlPassThrough) {
     auto* r = recordOf<_INFOMGR_PASSTHRU_REQUEST>(record, size);
-    status = r ? scsiRequest(db, handle, code, direction, r->request) : kStatusBadRecordSize;
+    status = r ? scsiRequest(db, handle, code, direction, r->request, r->bBusAddress) : kStatusBadRecordSize;
   }
   transaction.commit();
   return status;

@@ -100,8 +100,9 @@ ControlOutcome controllerCommand(Database& db, const ObjectRef& target, const ui
 
 }  // namespace
 
-ControlOutcome answerScsi(Database& db, const ObjectRef& target, const uint8_t* cdb, uint8_t cdbLength,
-                          std::vector<uint8_t>& reply) {
+ControlOutcome answerScsi(Database& db, const ObjectRef& target, const ScsiCall& call, std::vector<uint8_t>& reply) {
+  const uint8_t* cdb = call.cdb;
+  const uint8_t cdbLength = call.cdbLength;
   reply.clear();
   if (cdbLength < 6) return ControlOutcome::checkCondition(kSenseIllegalRequest, kAscInvalidField);
   switch (cdb[0]) {
