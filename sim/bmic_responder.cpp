@@ -1,5 +1,8 @@
 #include "sim/bmic_responder.h"
 
+#include "sim/drive_command_responder.h"
+#include "sim/logical_drive_data_responder.h"
+
 #include "commands/structures/controller_identity_structures.h"
 #include "commands/structures/controller_parameter_structures.h"
 #include "commands/structures/logical_drive_structures.h"
@@ -294,6 +297,8 @@ int64_t driveNumberOf(const ControllerRow& c, const BmicCommand& command) {
 
 ControlOutcome answerBmic(Database& db, const ControllerRow& c, const BmicCommand& command,
                           std::vector<uint8_t>& reply) {
+  if (auto outcome = answerLogicalDriveData(db, c, command, reply)) return *outcome;
+  if (auto outcome = answerDriveCommand(db, c, command, reply)) return *outcome;
   if (command.direction != InfoMgr::kDirectionFromDevice)
     return ControlOutcome::checkCondition(kSenseIllegalRequest, kAscInvalidOpcode);
   switch (command.opcode) {
