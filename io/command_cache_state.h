@@ -25,9 +25,11 @@ struct _SCSI_READ_CACHE {
     uint16_t commandStatus = 0;
 };
 
+// A staged write keeps the direction it was sent with, to be replayed alike.
 struct _BMIC_WRITE_CACHE {
     Common::string data;
     uint32_t extra = 0;
+    uint32_t direction = 2;
 };
 
 struct _SCSI_WRITE_CACHE {
