@@ -1,6 +1,7 @@
 #include "io/localarraycontrolleriterator.h"
 
-#include "commands/structures/controller_parameter_structures.h"
+#include "commands/commandtraits.h"
+#include "commands/sensecontrollercommand.h"
 #include "io/concretebmicdevice.h"
 #include "io/handle_enumeration.h"
 #include "io/infomgr_binding.h"
@@ -10,24 +11,20 @@
 
 namespace {
 
-constexpr uint8_t kSenseControllerParameters = 0x64;
 constexpr uint16_t kProbeLogicalUnits = 32;
 constexpr uint16_t kProbePhysicalUnits = 128;
-constexpr unsigned kSenseBufferSize = 32;
 
-// A controller is listed only when it answers this read; its access identifier comes with it.
-bool senseControllerParameters(IMHANDLE handle, _CONTROLLER_PARAMETERS& parameters)
+// A controller is listed only when it answers this read (resent while it reports a
+// transient condition); its access identifier comes with the answer.
+bool senseControllerParameters(IMHANDLE handle, Common::string& accessId)
 {
     ConcreteBMICDevice controller(handle, false, kProbeLogicalUnits, kProbePhysicalUnits);
-    uint8_t sense[kSenseBufferSize] = {};
-    BMICDevice::BMICRequest request;
-    request.transferType = BMICDevice::BMICRequest::READ;
-    request.command = kSenseControllerParameters;
-    request.buffer = &parameters;
-    request.bufferLength = sizeof(parameters);
-    request.sense = sense;
-    request.senseLength = sizeof(sense);
-    return controller.sendBMICCommand(request);
+    SenseControllerCommand<SenseControllerParametersTrait> sense(0, 0);
+    if (!sense(controller))
+        return false;
+    const char* id = sense.result()->sAccessID;
+    accessId = Common::string(id, strnlen(id, sizeof(sense.result()->sAccessID)));
+    return true;
 }
 
 }  // namespace
@@ -51,12 +48,11 @@ void LocalArrayControllerIterator::examine(IMHANDLE child)
         return;
     if (info.dwDeviceKind != InfoMgr::kDeviceKindArrayController || info.dwBoardId < kMinimumBoardIdentifier)
         return;
-    _CONTROLLER_PARAMETERS parameters{};
-    if (!senseControllerParameters(child, parameters))
+    Common::string accessId;
+    if (!senseControllerParameters(child, accessId))
         return;
     Insert(child);
-    const char* accessId = parameters.sAccessID;
-    m_accessIds[child] = Common::string(accessId, strnlen(accessId, sizeof(parameters.sAccessID)));
+    m_accessIds[child] = accessId;
     m_hostDeviceInfo[child] = info;
 }
 

@@ -1,4 +1,5 @@
 // What the handle iterators keep, skip and stop on, against scripted answers.
+#include "commands/bmiccommand.h"
 #include "commands/structures/controller_parameter_structures.h"
 #include "io/fibrehbaiterator.h"
 #include "io/handle_enumeration.h"
@@ -102,6 +103,39 @@ TEST_F(IteratorFilters, LocalControllersNeedKindBoardAndAnAnsweredProbe)
         << "boards below the minimum and other kinds are never probed";
     EXPECT_EQ(library().count("open"), 1);
     EXPECT_EQ(library().count("close"), 1);
+}
+
+std::vector<unsigned> pauses;
+void recordPause(unsigned milliseconds) { pauses.push_back(milliseconds); }
+
+TEST_F(IteratorFilters, TheProbeIsResentAfterAUnitAttention)
+{
+    child(InfoMgr::kEnumHostDevices, 0, object(1));
+    hostDevice(object(1), 2, kBoard);
+    int sends = 0;
+    library().control = [&sends](const ScriptedLibrary::Control&, void* raw) -> IMSTATUS {
+        auto* r = static_cast<_INFOMGR_BMIC_REQUEST*>(raw);
+        if (++sends == 1) {
+            r->bScsiStatus = 2;
+            r->pSenseBuffer[0] = 0x70;
+            r->pSenseBuffer[2] = 0x06;      // unit attention
+            r->pSenseBuffer[12] = 0x29;
+            r->dwSenseLength = 18;
+            return 0;
+        }
+        std::memcpy(static_cast<_CONTROLLER_PARAMETERS*>(r->pBuffer)->sAccessID, "AFTER-RESET", 12);
+        return 0;
+    };
+    pauses.clear();
+    BmicCommand::RetryPause previous = BmicCommand::setRetryPause(recordPause);
+    LocalArrayControllerIterator iterator;
+    BmicCommand::setRetryPause(previous);
+
+    EXPECT_EQ(handles(iterator), (std::vector<IMHANDLE>{object(1)}));
+    EXPECT_EQ(iterator.getAccessID(object(1)), Common::string("AFTER-RESET"));
+    ASSERT_EQ(library().controls.size(), 2u);
+    EXPECT_EQ(library().controls[0].record, library().controls[1].record) << "the resend is the same request";
+    EXPECT_EQ(pauses, (std::vector<unsigned>{2000}));
 }
 
 TEST_F(IteratorFilters, AccessIdentifierIsAtMostSixteenCharacters)
