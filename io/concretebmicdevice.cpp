@@ -1,5 +1,9 @@
 #include "io/concretebmicdevice.h"
 
+#include "commands/commandmod.h"
+#include "common/clog.h"
+#include "common/conversion.h"
+#include "common/synchronizationtime.h"
 #include "io/infomgr_cache_entries.h"
 #include "io/request_outcome.h"
 
@@ -39,6 +43,7 @@ uint16_t ConcreteBMICDevice::maxPhysicalUnits() const
 
 bool ConcreteBMICDevice::sendBMICCommand(BMICRequest& request) const
 {
+    Common::Synchronization::Timer timer;
     RequestOutcome::reset(request);
     _INFOMGR_BMIC_REQUEST record{};
     record.bOpcode = request.command;
@@ -53,7 +58,12 @@ bool ConcreteBMICDevice::sendBMICCommand(BMICRequest& request) const
     uint32_t recordSize = sizeof(record);
     IMSTATUS status = InfoMgrControlObject2(m_handle, InfoMgr::kControlBmic, directionOf(request.transferType),
                                             RequestOutcome::cacheFlags(request), &record, &recordSize, nullptr, 0);
-    return RequestOutcome::complete(request, status, record.bScsiStatus, record.dwSenseLength, record.wCommandStatus);
+    const bool result =
+        RequestOutcome::complete(request, status, record.bScsiStatus, record.dwSenseLength, record.wCommandStatus);
+    if (Interface::CommandMod::profilingEnabled())
+        Common::Logger().Log("Opcode %d took %s seconds", static_cast<int>(request.command),
+                             Conversion::toString(timer.elapsedSeconds()).c_str());
+    return result;
 }
 
 uint32_t ConcreteBMICDevice::readSizeFromCacheFor(const unsigned char& opcode)

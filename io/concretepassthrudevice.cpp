@@ -16,6 +16,7 @@ ConcretePassThruDevice::ConcretePassThruDevice(const _DEVICE_ADDRESS& address) :
 
 bool ConcretePassThruDevice::sendSCSICommand(SCSIRequest& request) const
 {
+    ScsiRecord::ProfiledSend profiled;
     if (!m_address.controller)
         return false;
     RequestOutcome::reset(request);

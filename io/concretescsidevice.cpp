@@ -1,5 +1,6 @@
 #include "io/concretescsidevice.h"
 
+#include "commands/cissscan.h"
 #include "io/infomgr_cache_entries.h"
 #include "io/request_outcome.h"
 #include "io/scsi_record.h"
@@ -8,10 +9,7 @@ namespace {
 
 constexpr uint32_t kExtendedReadType = 1;
 constexpr uint32_t kExtendedNoDataType = 3;
-constexpr uint8_t kControllerScanOpcode = 0x02;
-constexpr unsigned kControllerScanCdbLength = 16;
 constexpr unsigned kRescanRecordSize = 10;
-constexpr unsigned kSenseBufferSize = 32;
 
 }  // namespace
 
@@ -33,6 +31,7 @@ bool ConcreteSCSIDevice::extendedModesAvailable(SCSIRequest& request) const
 
 bool ConcreteSCSIDevice::sendSCSICommand(SCSIRequest& request) const
 {
+    ScsiRecord::ProfiledSend profiled;
     RequestOutcome::reset(request);
     if (request.transferType == kExtendedReadType || request.transferType == kExtendedNoDataType) {
         if (!extendedModesAvailable(request))
@@ -57,17 +56,10 @@ bool ConcreteSCSIDevice::rescanScsiBus() const
     uint32_t size = sizeof(zeros);
     if (InfoMgrSetObjectInfo2(m_handle, InfoMgr::kSetRescanScsiBus, 0, zeros, &size) != InfoMgr::kStatusSuccess)
         return false;
-    // The controller's own device scan: a 16-byte CDB without data, in the extended mode.
-    uint8_t cdb[kControllerScanCdbLength] = {kControllerScanOpcode};
-    uint8_t sense[kSenseBufferSize] = {};
-    SCSIRequest request;
-    request.transferType = kExtendedNoDataType;
-    request.cdb = cdb;
-    request.cdbLength = sizeof(cdb);
-    request.sense = sense;
-    request.senseLength = sizeof(sense);
+    // Then the controller rescans its own devices.
     ConcreteSCSIDevice copy(*this);
-    return copy.sendSCSICommand(request);
+    CISSScan scan;
+    return scan(copy);
 }
 
 IMHANDLE ConcreteSCSIDevice::handle() const

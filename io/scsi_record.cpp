@@ -1,5 +1,8 @@
 #include "io/scsi_record.h"
 
+#include "commands/commandmod.h"
+#include "common/clog.h"
+#include "common/conversion.h"
 #include "io/request_outcome.h"
 
 namespace ScsiRecord {
@@ -32,6 +35,12 @@ bool complete(SCSIDevice::SCSIRequest& request, IMSTATUS status, const _INFOMGR_
 {
     return RequestOutcome::complete(request, status, record.bScsiStatus, record.dwSenseLength,
                                     record.wCommandStatus);
+}
+
+ProfiledSend::~ProfiledSend()
+{
+    if (Interface::CommandMod::profilingEnabled())
+        Common::Logger().Log("SCSI Command took %s seconds", Conversion::toString(m_timer.elapsedSeconds()).c_str());
 }
 
 }  // namespace ScsiRecord

@@ -2,6 +2,7 @@
 // from it; shared by the SCSI, pass-through and wrapped pass-through adapters.
 #pragma once
 
+#include "common/synchronizationtime.h"
 #include "io/infomgr_abi.h"
 #include "io/scsidevice.h"
 
@@ -14,5 +15,18 @@ uint32_t directionOf(uint32_t transferType, bool extendedModes);
 _INFOMGR_SCSI_REQUEST fromRequest(const SCSIDevice::SCSIRequest& request);
 
 bool complete(SCSIDevice::SCSIRequest& request, IMSTATUS status, const _INFOMGR_SCSI_REQUEST& record);
+
+// Times one SCSI send; with the command module's profiling on, logs the time
+// when the send is over, whichever way it ends.
+class ProfiledSend {
+public:
+    ProfiledSend() = default;
+    ~ProfiledSend();
+    ProfiledSend(const ProfiledSend&) = delete;
+    ProfiledSend& operator=(const ProfiledSend&) = delete;
+
+private:
+    Common::Synchronization::Timer m_timer;
+};
 
 }  // namespace ScsiRecord

@@ -1,14 +1,20 @@
 // What the adapters put into the library's control records, and how they
 // complete a request from the answer.
+#include "commands/commandmod.h"
 #include "io/concretebmicdevice.h"
 #include "io/concretek9passthroughdevice.h"
 #include "io/concretepassthrudevice.h"
 #include "io/concretescsidevice.h"
+#include "tests/io/log_capture.h"
 #include "tests/io/scripted_library.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <regex>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -417,6 +423,127 @@ TEST_F(AdapterRecords, BusRescanAsksTheHostThenTheController)
     transferCapabilities(InfoMgr::kTransferExtendedModes);
     answerScsi(0, 2, 0, 0);
     EXPECT_FALSE(scsi.rescanScsiBus()) << "the controller's refusal is the result";
+}
+
+TEST_F(AdapterRecords, BusRescanIsJudgedAsAControllerScanCommand)
+{
+    // Good SCSI status alone is not enough: the scan's command status must accept it too.
+    struct Case {
+        IMSTATUS call;
+        uint8_t scsi;
+        uint16_t command;
+        bool rescanned;
+    } cases[] = {{0, 0, 0, true}, {0, 0, 2, true}, {0, 0, 3, true}, {0, 0, 4, false}, {0x8000AB02, 0, 0, false}};
+    ConcreteSCSIDevice scsi(kController);
+    for (const Case& c : cases) {
+        library().reset();
+        transferCapabilities(InfoMgr::kTransferExtendedModes);
+        answerScsi(c.call, c.scsi, c.command, 0);
+        EXPECT_EQ(scsi.rescanScsiBus(), c.rescanned) << "command status " << c.command << " call " << c.call;
+        ASSERT_EQ(library().controls.size(), 1u);
+        const std::vector<uint8_t> scan = {0x02, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+        EXPECT_EQ(library().controls[0].cdb, scan);
+        _INFOMGR_SCSI_REQUEST record;
+        std::memcpy(&record, library().controls[0].record.data(), sizeof(record));
+        EXPECT_EQ(record.pBuffer, nullptr);
+        EXPECT_EQ(record.dwBufferLength, 0u);
+        EXPECT_EQ(record.dwSenseLength, 32u);
+        EXPECT_NE(record.pSenseBuffer, nullptr);
+    }
+}
+
+class AdapterProfiling : public AdapterRecords {
+protected:
+    void TearDown() override { Interface::CommandMod::InitializeModule(false); }
+
+    struct Send {
+        const char* what;
+        std::function<void()> send;
+        const char* line;   // the expected message pattern; null: nothing is logged
+    };
+    std::vector<Send> sends()
+    {
+        static const char* const bmicLine = "Opcode 99 took [0-9]+\\.[0-9]{6} seconds";
+        static const char* const scsiLine = "SCSI Command took [0-9]+\\.[0-9]{6} seconds";
+        return {
+            {"BMIC write", [this] { send(bmicRequest(data, sense)); }, bmicLine},
+            {"BMIC write the library fails",
+             [this] {
+                 answerBmic(0x8000AB00, 0, 0, 0);
+                 send(bmicRequest(data, sense));
+             },
+             bmicLine},
+            {"SCSI read", [this] { sendScsi(ConcreteSCSIDevice(kController), 0); }, scsiLine},
+            {"SCSI extended mode refused unsent", [this] { sendScsi(ConcreteSCSIDevice(kController), 3); }, scsiLine},
+            {"pass-through read", [this] { sendScsi(ConcretePassThruDevice(address()), 0); }, scsiLine},
+            {"pass-through without controller", [this] { sendScsi(ConcretePassThruDevice(), 0); }, scsiLine},
+            {"wrapped pass-through", [this] { sendScsi(ConcreteK9PassThroughDevice(kController, 0x21), 0); }, nullptr},
+        };
+    }
+
+private:
+    void send(BMICDevice::BMICRequest request) { ConcreteBMICDevice(kController, false, 32, 128).sendBMICCommand(request); }
+    void sendScsi(const SCSIDevice& device, uint32_t transferType)
+    {
+        uint8_t cdb[6] = {0x12};
+        SCSIDevice::SCSIRequest request;
+        request.transferType = transferType;
+        request.cdb = cdb;
+        request.cdbLength = 6;
+        request.sense = sense;
+        request.senseLength = 32;
+        device.sendSCSICommand(request);
+    }
+    static ConcretePassThruDevice::_DEVICE_ADDRESS address()
+    {
+        ConcretePassThruDevice::_DEVICE_ADDRESS a;
+        a.controller = kController;
+        return a;
+    }
+};
+
+TEST_F(AdapterProfiling, EachSendIsTimedInTheLogWhenProfilingIsOn)
+{
+    Interface::CommandMod::InitializeModule(true);
+    for (const Send& s : sends()) {
+        library().reset();
+        LogCapture log;
+        s.send();
+        std::vector<std::string> lines = log.messages();
+        if (!s.line) {
+            EXPECT_TRUE(lines.empty()) << s.what << " logs " << (lines.empty() ? "" : lines[0]);
+            continue;
+        }
+        ASSERT_EQ(lines.size(), 1u) << s.what;
+        EXPECT_TRUE(std::regex_match(lines[0], std::regex(s.line))) << s.what << ": " << lines[0];
+    }
+}
+
+TEST_F(AdapterProfiling, NothingIsLoggedWithProfilingOff)
+{
+    Interface::CommandMod::InitializeModule(false);
+    LogCapture log;
+    for (const Send& s : sends()) {
+        library().reset();
+        s.send();
+    }
+    ConcreteSCSIDevice scsi(kController);
+    transferCapabilities(InfoMgr::kTransferExtendedModes);
+    EXPECT_TRUE(scsi.rescanScsiBus());
+    EXPECT_EQ(log.messages(), std::vector<std::string>());
+    EXPECT_GE(library().controls.size(), 1u) << "the rescan did send";
+}
+
+TEST_F(AdapterProfiling, ARescanLogsItsControllerScan)
+{
+    Interface::CommandMod::InitializeModule(true);
+    ConcreteSCSIDevice scsi(kController);
+    transferCapabilities(InfoMgr::kTransferExtendedModes);
+    LogCapture log;
+    EXPECT_TRUE(scsi.rescanScsiBus());
+    std::vector<std::string> lines = log.messages();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(std::regex_match(lines[0], std::regex("SCSI Command took [0-9]+\\.[0-9]{6} seconds"))) << lines[0];
 }
 
 }  // namespace
