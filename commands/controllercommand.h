@@ -3,6 +3,7 @@
 #pragma once
 
 #include "commands/bmiccommand.h"
+#include "commands/readsizediscovery.h"
 #include "common/ctlcopyptr.h"
 #include "io/bmicdevice.h"
 
@@ -12,12 +13,6 @@ template <class Trait>
 class ControllerCommand : public BmicCommand {
  public:
   using Structure = typename Trait::Structure;
-
-  // Controllers beyond these counts may answer with structures longer than their fixed part.
-  static constexpr uint16_t FIXED_LAYOUT_LOGICAL_UNITS = 32;
-  static constexpr uint16_t FIXED_LAYOUT_PHYSICAL_UNITS = 128;
-  // A reported total length above this is not believed; the structure's own size is used.
-  static constexpr uint32_t LARGEST_TOTAL_LENGTH = 64 * 1024;
 
   ~ControllerCommand() override = 0;
 
@@ -52,7 +47,8 @@ class ControllerCommand : public BmicCommand {
     request.transferType = m_transferType;
     request.buffer = nullptr;
     request.bufferLength = 0;
-    if (m_transferType == BMICDevice::BMICRequest::READ) fitReadBuffer(device, request);
+    if (m_transferType == BMICDevice::BMICRequest::READ)
+      ReadSizeDiscovery::fitReadBuffer<Trait>(device, request, m_buffer);
     if (m_transferType != BMICDevice::BMICRequest::NONE) {
       request.buffer = m_buffer.get();
       request.bufferLength = m_buffer.size();
@@ -66,45 +62,6 @@ class ControllerCommand : public BmicCommand {
   Common::copy_ptr<Structure> m_buffer;
   BMICDevice::BMICRequest::EnTransferType m_transferType;
   uint32_t m_dwExtra;
-
- private:
-  // Grows the buffer to the size the controller answers this opcode with, learning that size
-  // on the first read of the opcode.
-  void fitReadBuffer(BMICDevice& device, BMICDevice::BMICRequest& request) {
-    const unsigned char opcode = Trait::command();
-    uint32_t size = device.readSizeFromCacheFor(opcode);
-    if (size == 0) {
-      size = sizeof(Structure);
-      device.WriteSizeToCacheFor(opcode, size);
-      if (mayAnswerLonger(device) && Trait::offsetOfTotalLengthField() != 0) {
-        size = probeTotalLength(device, request);
-        device.WriteSizeToCacheFor(opcode, size);
-      }
-    }
-    if (m_buffer.size() < size) {
-      unsigned char* bytes = new unsigned char[size]();
-      m_buffer = Common::copy_ptr<Structure>(reinterpret_cast<Structure*>(bytes), size);
-    }
-  }
-
-  static bool mayAnswerLonger(const BMICDevice& device) {
-    return device.maxLogicalUnits() > FIXED_LAYOUT_LOGICAL_UNITS ||
-           device.maxPhysicalUnits() > FIXED_LAYOUT_PHYSICAL_UNITS;
-  }
-
-  // One send at the current buffer size; the answer's total length, or the structure's size when
-  // the send fails or the length is missing or unbelievable.
-  uint32_t probeTotalLength(BMICDevice& device, BMICDevice::BMICRequest& request) {
-    request.buffer = m_buffer.get();
-    request.bufferLength = m_buffer.size();
-    if (!device.sendBMICCommand(request)) return sizeof(Structure);
-    const unsigned char* field =
-        reinterpret_cast<const unsigned char*>(m_buffer.get()) + Trait::offsetOfTotalLengthField();
-    const uint32_t total = static_cast<uint32_t>(field[0]) | (static_cast<uint32_t>(field[1]) << 8) |
-                           (static_cast<uint32_t>(field[2]) << 16) | (static_cast<uint32_t>(field[3]) << 24);
-    if (total == 0 || total > LARGEST_TOTAL_LENGTH) return sizeof(Structure);
-    return total;
-  }
 };
 
 template <class Trait>

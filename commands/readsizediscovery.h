@@ -1,0 +1,65 @@
+// Read buffers as long as the controller's answer. Controllers above 32 logical or 128 physical
+// drives answer some reads with structures longer than their fixed part and report the whole
+// length in the answer; that length is learnt once per controller and opcode with a probe send,
+// and the controller's size cache keeps it for every later read of the opcode.
+#pragma once
+
+#include "common/ctlcopyptr.h"
+#include "io/bmicdevice.h"
+
+#include <cstdint>
+
+namespace ReadSizeDiscovery {
+
+// Controllers beyond these counts may answer with structures longer than their fixed part.
+constexpr uint16_t FIXED_LAYOUT_LOGICAL_UNITS = 32;
+constexpr uint16_t FIXED_LAYOUT_PHYSICAL_UNITS = 128;
+// A reported total length above this is not believed; the structure's own size is used.
+constexpr uint32_t LARGEST_TOTAL_LENGTH = 64 * 1024;
+
+inline bool mayAnswerLonger(const BMICDevice& device) {
+  return device.maxLogicalUnits() > FIXED_LAYOUT_LOGICAL_UNITS ||
+         device.maxPhysicalUnits() > FIXED_LAYOUT_PHYSICAL_UNITS;
+}
+
+// One send of the request at the buffer's size; the answer's total length, or the structure's
+// size when the send fails or the length is missing or unbelievable. The length is read raw,
+// before any byte-order conversion.
+template <class Trait>
+uint32_t probeTotalLength(BMICDevice& device, BMICDevice::BMICRequest& request,
+                          Common::copy_ptr<typename Trait::Structure>& buffer) {
+  using Structure = typename Trait::Structure;
+  request.buffer = buffer.get();
+  request.bufferLength = buffer.size();
+  if (!device.sendBMICCommand(request)) return sizeof(Structure);
+  const unsigned char* field = reinterpret_cast<const unsigned char*>(buffer.get()) + Trait::offsetOfTotalLengthField();
+  const uint32_t total = static_cast<uint32_t>(field[0]) | (static_cast<uint32_t>(field[1]) << 8) |
+                         (static_cast<uint32_t>(field[2]) << 16) | (static_cast<uint32_t>(field[3]) << 24);
+  if (total == 0 || total > LARGEST_TOTAL_LENGTH) return sizeof(Structure);
+  return total;
+}
+
+// Grows the buffer to the size the controller answers the trait's opcode with, learning that
+// size on the first read of the opcode. The probe goes out with the request as the caller has
+// filled it so far. A buffer is never shrunk; a grown one starts zero-filled.
+template <class Trait>
+void fitReadBuffer(BMICDevice& device, BMICDevice::BMICRequest& request,
+                   Common::copy_ptr<typename Trait::Structure>& buffer) {
+  using Structure = typename Trait::Structure;
+  const unsigned char opcode = Trait::command();
+  uint32_t size = device.readSizeFromCacheFor(opcode);
+  if (size == 0) {
+    size = sizeof(Structure);
+    device.WriteSizeToCacheFor(opcode, size);
+    if (mayAnswerLonger(device) && Trait::offsetOfTotalLengthField() != 0) {
+      size = probeTotalLength<Trait>(device, request, buffer);
+      device.WriteSizeToCacheFor(opcode, size);
+    }
+  }
+  if (buffer.size() < size) {
+    unsigned char* bytes = new unsigned char[size]();
+    buffer = Common::copy_ptr<Structure>(reinterpret_cast<Structure*>(bytes), size);
+  }
+}
+
+}  // namespace ReadSizeDiscovery
