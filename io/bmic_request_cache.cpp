@@ -4,6 +4,7 @@
 #include "io/control_request_replay.h"
 #include "io/infomgr_binding.h"
 #include "io/infomgr_cache_entries.h"
+#include "io/virtual_state.h"
 
 #include <algorithm>
 #include <cstring>
@@ -96,9 +97,8 @@ IMSTATUS ProcessBMICRequest(IMHANDLE handle, uint32_t direction, uint32_t cacheF
     if (direction == InfoMgr::kDirectionToDevice || direction == InfoMgr::kDirectionNone) {
         if (cacheFlags & InfoMgr::kCacheFlagPassThrough)
             return send(handle, direction, record, inOutRecordSize, reserved1, reserved2);
-        // No write can be staged yet: refused rather than dropped or sent.
         if (g_virtualStateFlag)
-            return InfoMgr::kStatusNotBound;
+            return SimulateBMICWrite(handle, *state, direction, request, inOutRecordSize, reserved1, reserved2);
     }
     // Emptied before the send, so even a failed write leaves no stale entry.
     invalidateBeforeWrite(handle);
