@@ -1,11 +1,15 @@
 // Requests sent through the adapters, as the simulated library logs them.
+#include "commands/commandmod.h"
 #include "io/concretebmicdevice.h"
 #include "io/concretek9passthroughdevice.h"
 #include "io/concretescsidevice.h"
 #include "io/infomgr_binding.h"
 #include "io/localarraycontrolleriterator.h"
 #include "tests/io/adapter_kinds.h"
+#include "tests/io/log_capture.h"
 #include "tests/io/sim_fixture.h"
+
+#include <regex>
 
 namespace {
 
@@ -128,6 +132,74 @@ TEST_F(SimAdapters, BusRescanSendsTheHostRequestThenTheControllerScan)
     EXPECT_EQ(log[0].length, 10u);
     EXPECT_EQ(log[1].cdb, "02000000000000000000000000000000");
     EXPECT_EQ(log[1].direction, 0x52u);
+}
+
+TEST_F(SimAdapters, BusRescanTakesTheControllerScansJudgement)
+{
+    IMHANDLE handle = firstController();
+    ASSERT_NE(handle, nullptr);
+    struct Case {
+        const char* what;
+        const char* fault;      // scsi_status, command_status, sense_key, asc of a one-time fault; null: none
+        bool rescanned;
+    } cases[] = {
+        {"a clean answer", nullptr, true},
+        {"an overrun the scan accepts", "0, 3, 0, 0", true},
+        {"a command status of failure", "0, 4, 0, 0", false},
+        {"an illegal request", "2, 0, 5, 32", false},
+    };
+    ConcreteSCSIDevice scsi(handle);
+    for (const Case& c : cases) {
+        execute("DELETE FROM faults; DELETE FROM request_log");
+        if (c.fault)
+            execute(std::string("INSERT INTO faults(kind, opcode, remaining, library_status, scsi_status,"
+                                " command_status, sense_key, asc, ascq) VALUES('scsi', 2, 1, 0, ") + c.fault + ", 0)");
+        EXPECT_EQ(scsi.rescanScsiBus(), c.rescanned) << c.what;
+        std::vector<LoggedRequest> log = requestLog("call IN ('set', 'scsi')");
+        ASSERT_EQ(log.size(), 2u) << c.what;
+        EXPECT_EQ(log[0].code, 0x6001u);
+        EXPECT_EQ(log[1].cdb, "02000000000000000000000000000000") << c.what;
+        EXPECT_EQ(log[1].direction, 0x52u);
+        EXPECT_EQ(log[1].length, 0u);
+    }
+}
+
+TEST_F(SimAdapters, ProfilingTimesEachLibraryRequestOnlyWhenSwitchedOn)
+{
+    IMHANDLE handle = firstController();
+    ASSERT_NE(handle, nullptr);
+    ConcreteBMICDevice controller(handle, false, 32, 128);
+    ConcreteSCSIDevice scsi(handle);
+    auto run = [&]() {
+        BMICDevice::BMICRequest read;
+        read.command = 0x11;
+        read.buffer = buffer;
+        read.bufferLength = sizeof(buffer);
+        read.sense = sense;
+        read.senseLength = sizeof(sense);
+        EXPECT_TRUE(controller.sendBMICCommand(read));
+        EXPECT_TRUE(scsi.rescanScsiBus());
+    };
+    const std::regex bmicLine("Opcode 17 took [0-9]+\\.[0-9]{6} seconds");
+    const std::regex scsiLine("SCSI Command took [0-9]+\\.[0-9]{6} seconds");
+
+    Interface::CommandMod::InitializeModule(true);
+    std::vector<std::string> lines;
+    {
+        LogCapture log;
+        run();
+        lines = log.messages();
+    }
+    Interface::CommandMod::InitializeModule(false);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_TRUE(std::regex_match(lines[0], bmicLine)) << lines[0];
+    EXPECT_TRUE(std::regex_match(lines[1], scsiLine)) << lines[1];
+
+    LogCapture quiet;
+    run();
+    EXPECT_EQ(quiet.messages(), std::vector<std::string>());
+    EXPECT_EQ(requestLog("call = 'bmic' AND opcode = 17").size(), 2u);
+    EXPECT_EQ(requestLog("call = 'scsi'").size(), 2u);
 }
 
 TEST_F(SimAdapters, ARequestFromALogicalDriveReachesItsController)

@@ -1,5 +1,8 @@
 // The handle iterators over simulated topologies.
+#include "commands/bmiccommand.h"
+#include "io/cache_control_entries.h"
 #include "io/fibrehbaiterator.h"
+#include "io/infomgr_binding.h"
 #include "io/localarraycontrolleriterator.h"
 #include "io/logicaldriveiterator.h"
 #include "io/physicaldriveiterator.h"
@@ -8,6 +11,8 @@
 #include "tests/io/sim_fixture.h"
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -31,7 +36,98 @@ const char* const kMixedTopology = R"({
   ]
 })";
 
+const char* const kOneController = R"({
+  "name": "one",
+  "controllers": [{"slot": 3, "model_code": "0x4A2B1A7C", "serial": "P1", "access_id": "LAB-ACCESS-3"}]
+})";
+
 class SimIterators : public SimFixture {};
+
+// The probe's resends, with the pauses between them recorded instead of slept.
+class SimControllerProbe : public SimFixture {
+protected:
+    void SetUp() override
+    {
+        pauses().clear();
+        m_previousPause = BmicCommand::setRetryPause(recordPause);
+    }
+    void TearDown() override
+    {
+        BmicCommand::setRetryPause(m_previousPause);
+        _INFOMGR_CACHE_POLICY off{1, 1, 1, 1};
+        InfoMgrCachePolicy(&off);
+        SimFixture::TearDown();
+    }
+    static std::vector<unsigned>& pauses()
+    {
+        static std::vector<unsigned> recorded;
+        return recorded;
+    }
+    static void recordPause(unsigned milliseconds) { pauses().push_back(milliseconds); }
+
+    // The library's state database exists once the library has been called.
+    void startLibrary(const char* topology)
+    {
+        useTopologyText(topology);
+        ASSERT_EQ(InfoMgrInitStatus(), 0u);
+    }
+    // The next `count` controller-parameter reads answer a check condition with this sense.
+    void failProbes(int count, int senseKey, int asc)
+    {
+        execute("INSERT INTO faults(kind, opcode, remaining, library_status, scsi_status, command_status, sense_key,"
+                " asc, ascq) VALUES('bmic', 100, " + std::to_string(count) + ", 0, 2, 0, " +
+                std::to_string(senseKey) + ", " + std::to_string(asc) + ", 0)");
+    }
+    size_t probesSent() { return requestLog("call = 'bmic' AND opcode = 100").size(); }
+
+private:
+    BmicCommand::RetryPause m_previousPause = nullptr;
+};
+
+TEST_F(SimControllerProbe, TransientConditionsAreWaitedOutAndOthersDropTheController)
+{
+    struct Case {
+        const char* what;
+        int senseKey, asc, faults;
+        size_t sends, pauses;
+        bool listed;
+    } cases[] = {
+        {"unit attention once", 6, 0x29, 1, 2, 1, true},
+        {"becoming ready twice", 2, 0x04, 2, 3, 2, true},
+        {"illegal request, not ready", 5, 0x04, 1, 2, 1, true},
+        {"illegal request", 5, 0x24, 1, 1, 0, false},
+        {"not ready, medium absent", 2, 0x3A, 1, 1, 0, false},
+        {"unit attention until the last send", 6, 0x29, 60, 61, 60, true},
+        {"unit attention on every send", 6, 0x29, 61, 61, 61, false},
+    };
+    startLibrary(kOneController);
+    for (const Case& c : cases) {
+        execute("DELETE FROM faults; DELETE FROM request_log");
+        pauses().clear();
+        failProbes(c.faults, c.senseKey, c.asc);
+        LocalArrayControllerIterator controllers;
+        EXPECT_EQ(controllers.count(), c.listed ? 1u : 0u) << c.what;
+        EXPECT_EQ(probesSent(), c.sends) << c.what;
+        EXPECT_EQ(pauses(), std::vector<unsigned>(c.pauses, 2000u)) << c.what;
+        if (c.listed && controllers.count()) {
+            EXPECT_EQ(controllers.getAccessID(*controllers.begin()), Common::string("LAB-ACCESS-3")) << c.what;
+        }
+    }
+}
+
+TEST_F(SimControllerProbe, AUnitAttentionOnceStillListsTheControllerWithTheCacheOn)
+{
+    // The cache as the program sets it up before discovery.
+    _INFOMGR_CACHE_POLICY off{1, 1, 1, 1}, on{2, 1, 2, 2};
+    ASSERT_EQ(InfoMgrCachePolicy(&off), 0u);
+    ASSERT_EQ(InfoMgrCachePolicy(&on), 0u);
+    startLibrary(kOneController);
+    failProbes(1, 6, 0x29);
+    LocalArrayControllerIterator controllers;
+    EXPECT_EQ(controllers.count(), 1u);
+    EXPECT_EQ(probesSent(), 2u) << "the failed answer is not replayed to the resend";
+    EXPECT_EQ(pauses(), std::vector<unsigned>{2000u});
+}
 
 TEST_F(SimIterators, DefaultTopologyListsItsControllerAndDrivesInOrder)
 {
