@@ -119,4 +119,24 @@ std::optional<LogicalDriveRow> logicalDriveByNumber(Database& db, int64_t owner,
   return logicalFrom(db, q);
 }
 
+std::optional<TapeDriveRow> tapeDriveByNumber(Database& db, int64_t owner, int64_t number) {
+  Statement q(db, "SELECT id, number, model, serial FROM tape_drives WHERE controller_id = ? AND number = ?");
+  q.bind(1, owner).bind(2, number);
+  if (!q.step()) return std::nullopt;
+  TapeDriveRow t;
+  t.id = q.integer(0);
+  t.number = q.integer(1);
+  t.model = q.text(2);
+  t.serial = q.text(3);
+  return t;
+}
+
+std::vector<std::vector<uint8_t>> initiatorPortNames(Database& db, int64_t storageSystem) {
+  Statement q(db, "SELECT wwpn FROM initiators WHERE storage_system_id = ? ORDER BY id");
+  q.bind(1, storageSystem);
+  std::vector<std::vector<uint8_t>> names;
+  while (q.step()) names.push_back(q.blob(0));
+  return names;
+}
+
 }  // namespace Sim

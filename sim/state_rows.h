@@ -61,4 +61,14 @@ std::optional<PhysicalDriveRow> physicalDriveByNumber(Database& db, int64_t owne
 std::vector<LogicalDriveRow> logicalDrives(Database& db, int64_t owner);
 std::optional<LogicalDriveRow> logicalDriveByNumber(Database& db, int64_t owner, int64_t number);
 
+struct TapeDriveRow {
+  int64_t id = 0;
+  int64_t number = 0;  // shares the controller's device numbers with the physical drives
+  std::string model, serial;
+};
+
+std::optional<TapeDriveRow> tapeDriveByNumber(Database& db, int64_t owner, int64_t number);
+// The port names of the hosts known to a storage system, in the order they were recorded.
+std::vector<std::vector<uint8_t>> initiatorPortNames(Database& db, int64_t storageSystem);
+
 }  // namespace Sim
