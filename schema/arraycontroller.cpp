@@ -7,6 +7,7 @@ namespace AC = Interface::StorageMod::ArrayController;
 ArrayController::ArrayController(void* const& handle, const bool& isRemote, const unsigned short& maxLogicalDrives,
                                  const unsigned short& maxPhysicalDrives, const Common::string& id)
     : ConcreteBMICDevice(handle, isRemote, maxLogicalDrives, maxPhysicalDrives),
+      ConcreteZOLPDevice(handle),
       ConcreteSCSIDevice(handle),
       uniqueId(id),
       raid56Allowed(true),
@@ -21,6 +22,7 @@ ArrayController::ArrayController(void* const& handle, const bool& isRemote, cons
 ArrayController::ArrayController(const ArrayController& other)
     : KindBase(other),
       ConcreteBMICDevice(other),
+      ConcreteZOLPDevice(other),
       ConcreteSCSIDevice(other),
       uniqueId(other.uniqueId),
       raid56Allowed(other.raid56Allowed),

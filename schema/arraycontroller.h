@@ -4,6 +4,7 @@
 #include "commands/structures/controller_identity_structures.h"
 #include "common/ctlcopyptr.h"
 #include "io/concretebmicdevice.h"
+#include "io/concretezolpdevice.h"
 #include "io/concretescsidevice.h"
 #include "schema/kindframe.h"
 
@@ -14,6 +15,7 @@ namespace Schema {
 class ArrayController
     : public KindBase<Core::DeviceComposite, ArrayController, MAX_EMBEDDED_ARRAYCONTROLLER_OBJECTS>,
       public ConcreteBMICDevice,
+      public ConcreteZOLPDevice,
       public ConcreteSCSIDevice {
 public:
     ArrayController(void* const& handle, const bool& isRemote, const unsigned short& maxLogicalDrives,

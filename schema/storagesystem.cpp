@@ -32,6 +32,7 @@ StorageSystem::StorageSystem(const _STORAGE_SYSTEM_PATH& path, const unsigned sh
                              const unsigned short& maxPhysicalDrives, const Common::string& chassisSerialNumber,
                              const Common::string& productIdText, const Common::string& busType)
     : ConcreteBMICDevice(path.handle, true, maxLogicalDrives, maxPhysicalDrives),
+      ConcreteZOLPDevice(path.handle),
       ConcreteSCSIDevice(path.handle),
       productId(productIdText),
       busTypeText(busType),
@@ -47,6 +48,7 @@ StorageSystem::StorageSystem(const _STORAGE_SYSTEM_PATH& path, const unsigned sh
 StorageSystem::StorageSystem(const StorageSystem& other)
     : KindBase(other),
       ConcreteBMICDevice(other),
+      ConcreteZOLPDevice(other),
       ConcreteSCSIDevice(other),
       aclEntries(other.aclEntries),
       paths(other.paths),
@@ -66,6 +68,7 @@ void StorageSystem::sortAndRebind() {
     Common::sort(paths.begin(), paths.end(), PathNotAfter());
     void* handle = paths.begin() != paths.end() ? (*paths.begin()).handle : 0;
     ConcreteBMICDevice::UpdateHandle(handle);
+    ConcreteZOLPDevice::UpdateHandle(handle);
     ConcreteSCSIDevice::UpdateHandle(handle);
 }
 

@@ -4,6 +4,7 @@
 #include "common/ctllist.h"
 #include "common/ctlpair.h"
 #include "io/concretebmicdevice.h"
+#include "io/concretezolpdevice.h"
 #include "io/concretescsidevice.h"
 #include "commands/drivemap.h"
 #include "schema/kindframe.h"
@@ -14,6 +15,7 @@ namespace Schema {
 // goes through the best path, which is kept first.
 class StorageSystem : public KindBase<Core::DeviceComposite, StorageSystem, MAX_EMBEDDED_STORAGE_SYSTEM_OBJECTS>,
                       public ConcreteBMICDevice,
+                      public ConcreteZOLPDevice,
                       public ConcreteSCSIDevice {
 public:
     static const unsigned char HBA_PORT_NOT_APPLICABLE = 0xFF;

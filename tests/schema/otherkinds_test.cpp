@@ -395,6 +395,10 @@ TEST(Cloning, CopiesKeepTheIdentityMembers) {
     DevicePtr controllerClone = originals[0]->clone();
     const Schema::ArrayController& controllerCopy = static_cast<const Schema::ArrayController&>(*controllerClone);
     EXPECT_EQ(reinterpret_cast<void*>(0x5), controllerCopy.ConcreteBMICDevice::handle());
+    EXPECT_EQ(reinterpret_cast<void*>(0x5), controllerCopy.ConcreteZOLPDevice::handle());
+    EXPECT_EQ(reinterpret_cast<void*>(0x5), controllerCopy.ConcreteSCSIDevice::handle());
+    ZOLPDevice::ZOLPRequest request;
+    EXPECT_FALSE(controllerCopy.sendZOLPCommand(request));
     EXPECT_TRUE(controllerCopy.isRemote());
     EXPECT_EQ(256, controllerCopy.maxPhysicalUnits());
     DevicePtr groupCopy = originals[12]->clone();

@@ -42,6 +42,7 @@ std::vector<uintptr_t> handles(const StorageSystem& box) {
 
 void expectBoundTo(const StorageSystem& box, uintptr_t h) {
     EXPECT_EQ(handle(h), box.ConcreteBMICDevice::handle());
+    EXPECT_EQ(handle(h), box.ConcreteZOLPDevice::handle());
     EXPECT_EQ(handle(h), box.ConcreteSCSIDevice::handle());
 }
 
