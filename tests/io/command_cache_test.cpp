@@ -407,11 +407,11 @@ TEST_F(CommandCache, SubSwitchesStayOffWhileTheModuleIsOff)
     EXPECT_EQ(query.virtualState, 1);
 }
 
-TEST_F(CommandCache, WithTheVirtualStateOnAWriteIsRefusedNotSent)
+TEST_F(CommandCache, WithTheVirtualStateOnAWriteOfNoSimulationIsRefusedNotSent)
 {
     setPolicy(0, 2, 0, 0);
     bmic(kC, 0x11);
-    EXPECT_EQ(bmic(kC, 0x52, InfoMgr::kDirectionNone).status, 0x80000004u);
+    EXPECT_EQ(bmic(kC, 0x51, InfoMgr::kDirectionToDevice).status, 0x80000004u);
     bmic(kC, 0x11);
     EXPECT_EQ(calls(), 1);
 }
