@@ -1,0 +1,33 @@
+#ifndef KDX_IO_CACHEMOD_WRITECACHESETTINGS_H
+#define KDX_IO_CACHEMOD_WRITECACHESETTINGS_H
+
+#include "core/capability.h"
+#include "core/deviceoperation.h"
+#include "io/infomgr_abi.h"
+
+namespace Operations {
+
+// Switches the command cache: on the mod root the module, the virtual state
+// and the default for new handles; on an array controller its own cache; on
+// a storage system the caches of every controller below it.
+class WriteCacheSettings : public Core::DeviceOperation, public Core::CapabilityPublisher {
+public:
+    WriteCacheSettings();
+    ~WriteCacheSettings() override;
+
+    Core::OperationReturn visit(Core::Device& device) override;
+    Common::shared_ptr<Core::Capability> getCapabilityPtr(Common::shared_ptr<Core::Device> device) override;
+
+protected:
+    Common::string nameImpl() const override;
+    EnOperationType eTypeImpl() const override;
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
+
+private:
+    Core::OperationReturn updatePolicy();
+    Core::OperationReturn updateCacheState(IMHANDLE handle);
+};
+
+}  // namespace Operations
+
+#endif

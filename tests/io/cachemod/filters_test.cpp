@@ -1,0 +1,98 @@
+// When the cache module's operations are offered: the reasons of each filter
+// and the order in which they are found.
+#include "io/cachemod/writecacheserialization.h"
+#include "io/cachemod/writecachesettings.h"
+#include "io/cachemod/writesavevirtualstate.h"
+#include "io/cachemod/writetransactionoptions.h"
+#include "schema/array.h"
+#include "tests/io/cachemod/cachemod_fixture.h"
+
+#include <ostream>
+
+namespace {
+
+using namespace CacheModTesting;
+
+const std::string AVAILABLE = "available";
+const std::string NOT_APPLICABLE = "ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE";
+const std::string MODULE_OFF = "ATTR_VALUE_UNAVAILABLE_REASON_CACHEMOD_DISABLED";
+const std::string NOT_CACHED = "ATTR_VALUE_UNAVAILABLE_REASON_DEVICE_NOT_YET_CACHED";
+const std::string VIRTUAL_OFF = "ATTR_VALUE_UNAVAILABLE_REASON_VIRTUAL_STATE_DISABLED";
+const std::string NOTHING_STAGED = "ATTR_VALUE_UNAVAILABLE_REASON_VIRTUAL_STATE_CACHE_EMPTY";
+
+enum Module { OFF, ON, ON_WITH_VIRTUAL_STATE };
+enum Kind { ROOT, LOCAL_CONTROLLER, REMOTE_CONTROLLER, STORAGE_SYSTEM, ARRAY };
+enum Handle { NOT_ENUMERATED, ENUMERATED, STAGED };
+
+struct FilterCase {
+    const char* what;
+    Module module;
+    Kind kind;
+    Handle handle;
+    // Expected verdicts of settings, serialization, transactions, save.
+    std::string settings, serialization, transactions, save;
+};
+
+void PrintTo(const FilterCase& c, std::ostream* os) { *os << c.what; }
+
+class Filters : public CacheModTest, public ::testing::WithParamInterface<FilterCase> {
+protected:
+    DevicePtr device(const FilterCase& c) {
+        if (c.module == ON) moduleOn();
+        if (c.module == ON_WITH_VIRTUAL_STATE) moduleOn(2);
+        IMHANDLE h = handle(0x700);
+        // A handle met while the module was off got no cache state.
+        if (c.handle != NOT_ENUMERATED && c.module != OFF) h = enumerated(0x700);
+        if (c.handle == STAGED && c.module != OFF) stageWrite(h);
+        switch (c.kind) {
+        case ROOT: return root;
+        case LOCAL_CONTROLLER: return controller(h, "C7");
+        case REMOTE_CONTROLLER: return controller(h, "R7", true);
+        case STORAGE_SYSTEM: return storageSystem(h, "CHASSIS7");
+        case ARRAY: break;
+        }
+        return DevicePtr(new Schema::Array(1, LogicalDriveMap(), PhysicalDriveMap(128), PhysicalDriveMap(128),
+                                           PhysicalDriveMap(128), PhysicalDriveMap(128), PhysicalDriveMap(128)));
+    }
+};
+
+TEST_P(Filters, FirstReasonWins) {
+    const FilterCase& c = GetParam();
+    DevicePtr target = device(c);
+    if (target.get() != root.get()) root->receive(target);
+    EXPECT_EQ(verdictOf(Operations::WriteCacheSettings(), target), c.settings) << c.what;
+    EXPECT_EQ(verdictOf(Operations::WriteCacheSerialization(), target), c.serialization) << c.what;
+    EXPECT_EQ(verdictOf(Operations::WriteTransactionOptions(), target), c.transactions) << c.what;
+    EXPECT_EQ(verdictOf(Operations::WriteSaveVirtualState(), target), c.save) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CacheModFilters, Filters,
+    ::testing::Values(
+        FilterCase{"root, module off: only the settings", OFF, ROOT, NOT_ENUMERATED,
+                   AVAILABLE, MODULE_OFF, NOT_APPLICABLE, NOT_APPLICABLE},
+        FilterCase{"root, module on", ON, ROOT, NOT_ENUMERATED,
+                   AVAILABLE, AVAILABLE, NOT_APPLICABLE, NOT_APPLICABLE},
+        FilterCase{"controller, module off, before its handle is asked", OFF, LOCAL_CONTROLLER, NOT_ENUMERATED,
+                   MODULE_OFF, MODULE_OFF, MODULE_OFF, MODULE_OFF},
+        FilterCase{"controller not yet enumerated", ON, LOCAL_CONTROLLER, NOT_ENUMERATED,
+                   NOT_CACHED, NOT_CACHED, NOT_CACHED, NOT_CACHED},
+        FilterCase{"controller cached, virtual state off, before staged writes are asked", ON, LOCAL_CONTROLLER,
+                   ENUMERATED, AVAILABLE, AVAILABLE, AVAILABLE, VIRTUAL_OFF},
+        FilterCase{"controller cached, virtual state on, nothing staged", ON_WITH_VIRTUAL_STATE, LOCAL_CONTROLLER,
+                   ENUMERATED, AVAILABLE, AVAILABLE, AVAILABLE, NOTHING_STAGED},
+        FilterCase{"controller with a staged write", ON_WITH_VIRTUAL_STATE, LOCAL_CONTROLLER, STAGED,
+                   AVAILABLE, AVAILABLE, AVAILABLE, AVAILABLE},
+        FilterCase{"remote controller, fully cached", ON_WITH_VIRTUAL_STATE, REMOTE_CONTROLLER, STAGED,
+                   NOT_APPLICABLE, NOT_APPLICABLE, NOT_APPLICABLE, NOT_APPLICABLE},
+        FilterCase{"remote controller, module off: remoteness first", OFF, REMOTE_CONTROLLER, NOT_ENUMERATED,
+                   NOT_APPLICABLE, NOT_APPLICABLE, NOT_APPLICABLE, NOT_APPLICABLE},
+        FilterCase{"storage system with a staged write", ON_WITH_VIRTUAL_STATE, STORAGE_SYSTEM, STAGED,
+                   AVAILABLE, AVAILABLE, AVAILABLE, AVAILABLE},
+        FilterCase{"storage system not yet enumerated", ON, STORAGE_SYSTEM, NOT_ENUMERATED,
+                   NOT_CACHED, NOT_CACHED, NOT_CACHED, NOT_CACHED},
+        FilterCase{"another kind, module off: kind before module", OFF, ARRAY, NOT_ENUMERATED,
+                   NOT_APPLICABLE, NOT_APPLICABLE, NOT_APPLICABLE, NOT_APPLICABLE}),
+    [](const ::testing::TestParamInfo<FilterCase>& info) { return "case" + std::to_string(info.index); });
+
+}  // namespace
