@@ -1,3 +1,5 @@
+#include "commands/commandtraits.h"
+#include "commands/sensecontrollercommand.h"
 #include "core/devicefinder.h"
 #include "schema/logicaldrive.h"
 
@@ -6,10 +8,6 @@ namespace Schema {
 namespace AC = Interface::StorageMod::ArrayController;
 
 namespace {
-
-const unsigned char IDENTIFY_CONTROLLER_OPCODE = 0x11;
-
-unsigned short wordAt(const unsigned char* p) { return static_cast<unsigned short>(p[0] | (p[1] << 8)); }
 
 // Models whose firmware reports no stripe limit but takes the stripe size
 // chosen so far.
@@ -38,18 +36,14 @@ unsigned short LogicalDrive::maxStripeAlignment(const Core::Device& device, cons
     BMICDevice* bmic = dynamic_cast<BMICDevice*>(controller.get());
     if (bmic == 0) return defaultAlignment;
 
-    // A failed identify leaves the record zeroed, which reads as "no limit".
-    unsigned char identify[512] = {0};
-    BMICDevice::BMICRequest request;
-    request.transferType = BMICDevice::BMICRequest::READ;
-    request.command = IDENTIFY_CONTROLLER_OPCODE;
-    request.buffer = identify;
-    request.bufferLength = sizeof(identify);
-    bmic->sendBMICCommand(request);
-
-    const unsigned short raid45 = wordAt(identify + 230);
-    const unsigned short raid6 = wordAt(identify + 232);
-    const unsigned short limit = raid45 > raid6 ? raid45 : raid6;
+    // A failed identify counts as one that reports no limit.
+    SenseControllerCommand<IdentifyControllerTrait> identify(0, 0);
+    unsigned short limit = 0;
+    if (identify(*bmic)) {
+        const _IDENTIFY_CONTROLLER& record = *identify.result().get();
+        limit = record.wMaximumRAID45StripeSize > record.wMaximumRAID6StripeSize ? record.wMaximumRAID45StripeSize
+                                                                                  : record.wMaximumRAID6StripeSize;
+    }
     if (limit != 0) return limit;
     return takesDefaultAlignment(controller->getValueFor(AC::ATTR_NAME_CONTROLLER_NAME)) ? defaultAlignment : 512;
 }

@@ -31,13 +31,14 @@ public:
         opcode = request.command;
         length = request.bufferLength;
         read = request.transferType == BMICRequest::READ;
-        if (!m_succeeds) return false;
+        // A failing controller still leaves its bytes in the buffer.
         unsigned char* bytes = static_cast<unsigned char*>(request.buffer);
         bytes[230] = static_cast<unsigned char>(m_raid45);
         bytes[231] = static_cast<unsigned char>(m_raid45 >> 8);
         bytes[232] = static_cast<unsigned char>(m_raid6);
         bytes[233] = static_cast<unsigned char>(m_raid6 >> 8);
-        return true;
+        if (!m_succeeds) request.scsiStatus = 2;
+        return m_succeeds;
     }
     uint32_t readSizeFromCacheFor(const unsigned char&) override { return 0; }
     void WriteSizeToCacheFor(const unsigned char&, const unsigned int&) override {}
