@@ -1,120 +1,138 @@
 #include "sim/scsi_responder.h"
 
 #include "sim/controller_scsi_pages.h"
+#include "sim/enclosure_pages.h"
+#include "sim/inquiry_pages.h"
+#include "sim/mode_pages.h"
+#include "sim/physical_drive_blocks.h"
+#include "sim/scsi_support.h"
 #include "sim/state_rows.h"
 #include "sim/storage_system_scsi_pages.h"
-
-#include <algorithm>
-#include <cstring>
+#include "sim/storage_system_scsi_writes.h"
 
 namespace Sim {
 
 namespace {
 
 constexpr uint8_t kTestUnitReady = 0x00;
-constexpr uint8_t kInquiry = 0x12;
-constexpr uint8_t kInquiryEvpd = 0x01;
 constexpr uint8_t kControllerScan = 0x02;
+constexpr uint8_t kInquiry = 0x12;
+constexpr uint8_t kModeSelect6 = 0x15;
+constexpr uint8_t kRead10 = 0x28;
 constexpr uint8_t kReadBuffer = 0x3C;
-constexpr uint8_t kSerialOutputMode = 0x05;
-constexpr uint8_t kReportPhysicalLuns = 0xC3;
-constexpr uint8_t kExtendedLunFormat = 0x02;
+constexpr uint8_t kModeSense10 = 0x5A;
 constexpr uint8_t kAccessControlIn = 0x86;
-constexpr size_t kStandardInquiryLength = 36;
-constexpr uint8_t kPeripheralDisk = 0x00;
-constexpr uint8_t kPeripheralTape = 0x01;
-constexpr uint8_t kPeripheralArrayController = 0x0C;
-constexpr uint8_t kVersionSpc3 = 0x05;
-constexpr uint8_t kResponseFormat = 0x02;
+constexpr uint8_t kAccessControlOut = 0x87;
+constexpr uint8_t kReportPhysicalLuns = 0xC3;
+constexpr uint8_t kEnclosurePassThrough = 0xC5;
+constexpr uint8_t kSerialOutputMode = 0x05;
+constexpr uint8_t kExtendedLunFormat = 0x02;
+constexpr uint8_t kWrapperLength = 16;
+constexpr uint8_t kWrappedCdbOffset = 3;
 
-void pad(uint8_t* field, size_t width, const std::string& text) {
-  std::memset(field, ' ', width);
-  std::memcpy(field, text.data(), std::min(width, text.size()));
+ControlOutcome invalidOpcode() { return ControlOutcome::checkCondition(kSenseIllegalRequest, kAscInvalidOpcode); }
+
+ControlOutcome noSuchDevice() {
+  return ControlOutcome::checkCondition(kSenseIllegalRequest, kAscLogicalUnitNotSupported);
 }
 
-ControlOutcome standardInquiry(Database& db, const ObjectRef& target, std::vector<uint8_t>& reply) {
-  reply.assign(kStandardInquiryLength, 0);
-  std::string product = "LOGICAL VOLUME";
-  switch (target.kind) {
-    case ObjectKind::Controller: reply[0] = kPeripheralArrayController; product = "ARRAY CONTROLLER"; break;
-    case ObjectKind::TapeDrive: {
-      reply[0] = kPeripheralTape;
-      Statement q(db, "SELECT model FROM tape_drives WHERE id = ?");
-      q.bind(1, target.row);
-      if (q.step()) product = q.text(0);
-      break;
-    }
-    case ObjectKind::PhysicalDrive: {
-      Statement q(db, "SELECT model FROM physical_drives WHERE id = ?");
-      q.bind(1, target.row);
-      if (q.step()) product = q.text(0);
-      reply[0] = kPeripheralDisk;
-      break;
-    }
-    default: reply[0] = kPeripheralDisk; break;
+// The length of a CDB as its operation code's group fixes it; 0 for groups the wrapper cannot carry.
+uint8_t groupLength(uint8_t opcode) {
+  switch (opcode >> 5) {
+    case 0: return 6;
+    case 1:
+    case 2: return 10;
+    case 5: return 12;
+    default: return 0;
   }
-  reply[2] = kVersionSpc3;
-  reply[3] = kResponseFormat;
-  reply[4] = static_cast<uint8_t>(kStandardInquiryLength - 5);
-  pad(&reply[8], 8, "QV");
-  pad(&reply[16], 16, product);
-  pad(&reply[32], 4, "1.00");
-  return {};
 }
 
-uint32_t bigEndian(const uint8_t* bytes, int count) {
-  uint32_t value = 0;
-  for (int i = 0; i < count; ++i) value = (value << 8) | bytes[i];
-  return value;
-}
-
-// A device answers no more than the CDB's allocation length.
-ControlOutcome limitedTo(uint32_t allocationLength, ControlOutcome outcome, std::vector<uint8_t>& reply) {
-  if (reply.size() > allocationLength) reply.resize(allocationLength);
-  return outcome;
+// A CDB for an enclosure processor, carried inside the pass-through CDB to a storage system.
+ControlOutcome wrappedEnclosureCommand(Database& db, const ControllerRow& controller, const ScsiCall& call,
+                                       std::vector<uint8_t>& reply) {
+  if (call.cdbLength != kWrapperLength || call.cdb[2] != 0) return invalidFieldInCdb();
+  ScsiCall inner = call;
+  inner.cdb = call.cdb + kWrappedCdbOffset;
+  inner.cdbLength = groupLength(inner.cdb[0]);
+  if (inner.cdbLength == 0) return invalidFieldInCdb();
+  auto enclosure = enclosureAtPassThroughTarget(db, controller, call.cdb[1]);
+  if (!enclosure) return noSuchDevice();
+  return answerEnclosureCommand(db, *enclosure, inner, reply);
 }
 
 // Vendor commands that only a controller answers.
-ControlOutcome controllerCommand(Database& db, const ObjectRef& target, const uint8_t* cdb, uint8_t cdbLength,
+ControlOutcome controllerCommand(Database& db, const ObjectRef& target, const ScsiCall& call,
                                  std::vector<uint8_t>& reply) {
   std::optional<ControllerRow> controller;
   if (target.kind == ObjectKind::Controller) controller = controllerRow(db, target.row);
-  if (!controller) return ControlOutcome::checkCondition(kSenseIllegalRequest, kAscInvalidOpcode);
+  if (!controller) return invalidOpcode();
+  const uint8_t* cdb = call.cdb;
+  const bool storageSystem = controller->storageSystemId != 0;
   switch (cdb[0]) {
     case kControllerScan:
-      if (cdbLength != 16) break;
+      if (call.cdbLength != 16) break;
       return {};
     case kReportPhysicalLuns:
-      if (cdbLength != 12 || cdb[1] != kExtendedLunFormat) break;
-      return limitedTo(bigEndian(&cdb[6], 4), physicalLunList(db, *controller, reply), reply);
+      if (call.cdbLength != 12 || cdb[1] != kExtendedLunFormat) break;
+      return limitedTo(readBigEndian(&cdb[6], 4), physicalLunList(db, *controller, reply), reply);
     case kAccessControlIn:
-      if (cdbLength != 16 || controller->storageSystemId == 0) break;
-      return limitedTo(bigEndian(&cdb[10], 4),
-                       storageSystemAccessControlIn(db, controller->storageSystemId, cdb[1] & 0x1F, reply), reply);
+      if (!storageSystem) return invalidOpcode();
+      if (call.cdbLength != 16) break;
+      return limitedTo(readBigEndian(&cdb[10], 4),
+                       storageSystemAccessControlIn(db, controller->storageSystemId, cdb, reply), reply);
+    case kAccessControlOut:
+      if (!storageSystem) return invalidOpcode();
+      if (call.cdbLength != 16) break;
+      return storageSystemAccessControlOut(db, *controller, call);
     case kReadBuffer:
-      if (cdbLength != 10 || cdb[1] != kSerialOutputMode) break;
-      return limitedTo(bigEndian(&cdb[6], 3), serialOutputBuffer(db, *controller, reply), reply);
+      if (call.cdbLength != 10 || cdb[1] != kSerialOutputMode) break;
+      return limitedTo(readBigEndian(&cdb[6], 3), serialOutputBuffer(db, *controller, reply), reply);
+    case kEnclosurePassThrough:
+      if (!storageSystem) return invalidOpcode();
+      return wrappedEnclosureCommand(db, *controller, call, reply);
   }
-  return ControlOutcome::checkCondition(kSenseIllegalRequest, kAscInvalidField);
+  return invalidFieldInCdb();
+}
+
+// A request addressed by bus address to a device behind the controller.
+ControlOutcome passThroughCommand(Database& db, const ObjectRef& target, const ScsiCall& call,
+                                  std::vector<uint8_t>& reply) {
+  std::optional<ControllerRow> controller;
+  if (target.kind == ObjectKind::Controller) controller = controllerRow(db, target.row);
+  if (!controller) return noSuchDevice();
+  auto enclosure = enclosureAtBusAddress(db, *controller, call.busAddress);
+  if (!enclosure) return noSuchDevice();
+  return answerEnclosureCommand(db, *enclosure, call, reply);
 }
 
 }  // namespace
 
 ControlOutcome answerScsi(Database& db, const ObjectRef& target, const ScsiCall& call, std::vector<uint8_t>& reply) {
-  const uint8_t* cdb = call.cdb;
-  const uint8_t cdbLength = call.cdbLength;
   reply.clear();
-  if (cdbLength < 6) return ControlOutcome::checkCondition(kSenseIllegalRequest, kAscInvalidField);
+  if (call.cdbLength < 6) return invalidFieldInCdb();
+  if (call.code == InfoMgr::kControlPassThrough) return passThroughCommand(db, target, call, reply);
+  const uint8_t* cdb = call.cdb;
   switch (cdb[0]) {
-    case kTestUnitReady: return {};
-    case kInquiry:
-      if (cdb[1] & kInquiryEvpd) return ControlOutcome::checkCondition(kSenseIllegalRequest, kAscInvalidField);
-      return standardInquiry(db, target, reply);
+    case kTestUnitReady:
+      if (call.cdbLength != 6) return invalidFieldInCdb();
+      return {};
+    case kInquiry: {
+      auto identity = identityOf(db, target);
+      if (!identity) return invalidOpcode();
+      return answerInquiry(*identity, cdb, call.cdbLength, reply);
+    }
+    case kModeSense10: return answerModeSense10(db, target, call, reply);
+    case kModeSelect6: return answerModeSelect6(db, target, call);
+    case kRead10:
+      if (target.kind != ObjectKind::PhysicalDrive) return invalidOpcode();
+      return answerPhysicalDriveRead10(db, target.row, call, reply);
     case kControllerScan:
     case kReportPhysicalLuns:
     case kAccessControlIn:
-    case kReadBuffer: return controllerCommand(db, target, cdb, cdbLength, reply);
-    default: return ControlOutcome::checkCondition(kSenseIllegalRequest, kAscInvalidOpcode);
+    case kAccessControlOut:
+    case kReadBuffer:
+    case kEnclosurePassThrough: return controllerCommand(db, target, call, reply);
+    default: return invalidOpcode();
   }
 }
 

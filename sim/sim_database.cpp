@@ -48,6 +48,22 @@ CREATE TABLE IF NOT EXISTS faults(
   id INTEGER PRIMARY KEY, kind TEXT, opcode INTEGER, remaining INTEGER,
   library_status INTEGER, scsi_status INTEGER, command_status INTEGER,
   sense_key INTEGER, asc INTEGER, ascq INTEGER);
+CREATE TABLE IF NOT EXISTS enclosure_state(
+  enclosure_id INTEGER PRIMARY KEY, stored_mode INTEGER, current_mode INTEGER, firmware TEXT,
+  chassis_page BLOB, switch_page BLOB, revision_image BLOB, revision_offset INTEGER,
+  unready_polls INTEGER);
+CREATE TABLE IF NOT EXISTS firmware_downloads(
+  seq INTEGER PRIMARY KEY AUTOINCREMENT, enclosure_id INTEGER, mode INTEGER, buffer_offset INTEGER,
+  data BLOB);
+CREATE TABLE IF NOT EXISTS access_control(
+  storage_system_id INTEGER PRIMARY KEY, format INTEGER, enabled INTEGER, key BLOB,
+  generation INTEGER);
+CREATE TABLE IF NOT EXISTS access_entries(
+  id INTEGER PRIMARY KEY, storage_system_id INTEGER, identifier_type INTEGER, protocol INTEGER,
+  identifier BLOB, grant_all INTEGER, logical_drives TEXT, access_flag INTEGER);
+CREATE TABLE IF NOT EXISTS mode_pages(
+  object_kind INTEGER, object_row INTEGER, page INTEGER, bytes BLOB,
+  PRIMARY KEY(object_kind, object_row, page));
 )SQL";
 
 }  // namespace

@@ -1,4 +1,5 @@
-// Access-control answers of a simulated external storage system: its access list, host modes and host attributes.
+// ACCESS CONTROL IN of a simulated external storage system: its access list, host modes and host
+// attributes, each behind the storage system's management key.
 #pragma once
 
 #include "sim/control_outcome.h"
@@ -9,8 +10,8 @@
 
 namespace Sim {
 
-// ACCESS CONTROL IN of a storage system's controller, by service action.
-ControlOutcome storageSystemAccessControlIn(Database& db, int64_t storageSystem, uint8_t serviceAction,
+// The 16-byte CDB as the storage system's controller received it.
+ControlOutcome storageSystemAccessControlIn(Database& db, int64_t storageSystem, const uint8_t* cdb,
                                             std::vector<uint8_t>& reply);
 
 }  // namespace Sim

@@ -1,5 +1,7 @@
 #include "sim/topology_loader.h"
 
+#include "sim/access_control_state.h"
+#include "sim/enclosure_state.h"
 #include "sim/raid_layout.h"
 
 #include <algorithm>
@@ -14,7 +16,8 @@ namespace {
 
 const char* const kTables[] = {"meta", "hbas", "storage_systems", "controllers", "physical_drives",
                                "arrays", "array_drives", "logical_drives", "enclosures", "tape_drives",
-                               "initiators", "request_log", "faults"};
+                               "initiators", "request_log", "faults", "enclosure_state", "firmware_downloads",
+                               "access_control", "access_entries", "mode_pages"};
 
 constexpr unsigned kDefaultMaxLogical = 32;
 constexpr unsigned kDefaultMaxPhysical = 128;
@@ -145,13 +148,52 @@ class Loader {
       }
     }
     loadConfiguration(owner, s);
-    for (const json& initiator : list(s, "initiators"))
+    AccessControlRow control;
+    control.storageSystem = system;
+    loadAccessControl(s.value("access_control", json::object()), control);
+    std::vector<AccessEntryRow> entries;
+    for (const json& initiator : list(s, "initiators")) {
       Statement(db_, "INSERT INTO initiators(storage_system_id, wwpn, connection_name, host_mode) VALUES(?,?,?,?)")
           .bind(1, system)
           .bindBlob(2, wwn(text(initiator, "wwpn")))
           .bind(3, text(initiator, "connection_name"))
           .bind(4, text(initiator, "host_mode"))
           .run();
+      addAccessEntry(initiator, control.format, entries);
+    }
+    saveAccessControl(db_, control);
+    replaceAccessEntries(db_, system, entries);
+  }
+
+  // Access control is on, with no key, unless the topology says otherwise.
+  static void loadAccessControl(const json& a, AccessControlRow& control) {
+    control.format = static_cast<int>(number(a, "format", 2));
+    if (control.format != 1 && control.format != 2) throw TopologyError("access_control format must be 1 or 2");
+    control.enabled = a.value("enabled", true);
+    const std::string key = text(a, "key");
+    if (key.size() > control.key.size()) throw TopologyError("an access key has at most 8 characters");
+    std::copy(key.begin(), key.end(), control.key.begin());
+  }
+
+  // An initiator's "access": "all" (the default), "none", or the numbers of the logical drives it sees.
+  static void addAccessEntry(const json& initiator, int format, std::vector<AccessEntryRow>& entries) {
+    const json access = initiator.value("access", json("all"));
+    if (access.is_string() && access.get<std::string>() == "none") return;
+    AccessEntryRow entry;
+    const std::vector<uint8_t> port = wwn(text(initiator, "wwpn"));
+    std::copy(port.begin(), port.end(), entry.identifier.begin());
+    if (format == 1 && initiator.contains("node_wwn")) {
+      const std::vector<uint8_t> node = wwn(text(initiator, "node_wwn"));
+      std::copy(node.begin(), node.end(), entry.identifier.begin() + 8);
+    }
+    if (access.is_array()) {
+      entry.grantAll = false;
+      for (const json& drive : access) entry.logicalDrives.push_back(drive.get<uint16_t>());
+      std::sort(entry.logicalDrives.begin(), entry.logicalDrives.end());
+    } else if (!access.is_string() || access.get<std::string>() != "all") {
+      throw TopologyError("an initiator's access is \"all\", \"none\" or a list of logical drives");
+    }
+    entries.push_back(entry);
   }
 
   // Drives, arrays, enclosures and tapes of the controller that owns a configuration.
@@ -186,7 +228,7 @@ class Loader {
       ++driveNumber;
     }
     loadArrays(controller, holder, drives);
-    for (const json& e : list(holder, "enclosures"))
+    for (const json& e : list(holder, "enclosures")) {
       Statement(db_, "INSERT INTO enclosures(controller_id, box, kind, port, bays, serial, sep) VALUES(?,?,?,?,?,?,?)")
           .bind(1, controller)
           .bind(2, number(e, "box", 0))
@@ -196,6 +238,14 @@ class Loader {
           .bind(6, text(e, "serial"))
           .bind(7, e.value("sep", false) ? 1 : 0)
           .run();
+      EnclosureSeed seed;
+      seed.serial = text(e, "serial");
+      seed.configurationMode = static_cast<uint8_t>(number(e, "configuration_mode", 0));
+      seed.firmware = text(e, "firmware", seed.firmware);
+      seed.autoRevision = static_cast<uint8_t>(number(e, "auto_revision", seed.autoRevision));
+      if (seed.configurationMode > 7) throw TopologyError("an enclosure's configuration mode is 0 to 7");
+      seedEnclosureState(db_, sqlite3_last_insert_rowid(db_.handle()), seed);
+    }
     int64_t tape = driveNumber;  // tapes share the controller's device numbers with the disks
     for (const json& t : list(holder, "tape_drives"))
       Statement(db_, "INSERT INTO tape_drives(controller_id, number, model, serial) VALUES(?,?,?,?)")

@@ -123,14 +123,30 @@ TEST_F(SimCommands, ASCSICommandIsNotResentAfterAUnitAttention) {
   EXPECT_EQ(ready.bScsiStatus(), 0);
 }
 
+// Asks for a vital product data page that no simulated device keeps.
+class UnsupportedPage : public ScsiCommand {
+ protected:
+  bool sendCommand(SCSIDevice& device, SCSIDevice::SCSIRequest& request) override {
+    uint8_t cdb[6] = {0x12, 0x01, 0xB0, 0, 64, 0};
+    request.transferType = DATA_FROM_DEVICE;
+    request.cdb = cdb;
+    request.cdbLength = sizeof(cdb);
+    request.buffer = m_page;
+    request.bufferLength = sizeof(m_page);
+    return exchange(device, request);
+  }
+
+ private:
+  uint8_t m_page[64] = {};
+};
+
 TEST_F(SimCommands, AnUnsupportedPageFailsWithTheControllersSenseCodes) {
   ConcreteSCSIDevice controller(m_handle);
-  _VPD_PAGE_80 page = {};
-  VPDPage80 serial(page);
-  EXPECT_FALSE(serial(controller));
-  EXPECT_EQ(serial.bScsiStatus(), 2);
-  EXPECT_EQ(serial.bSenseKey(), 5);
-  EXPECT_EQ(serial.bASC(), 0x24);
+  UnsupportedPage page;
+  EXPECT_FALSE(page(controller));
+  EXPECT_EQ(page.bScsiStatus(), 2);
+  EXPECT_EQ(page.bSenseKey(), 5);
+  EXPECT_EQ(page.bASC(), 0x24);
 }
 
 }  // namespace

@@ -1,0 +1,41 @@
+// INQUIRY answers of the simulated devices: standard data and the vital product data pages
+// 00h (supported pages), 80h (unit serial number) and 83h (device identification).
+#pragma once
+
+#include "sim/control_outcome.h"
+#include "sim/object_handles.h"
+#include "sim/sim_database.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Sim {
+
+constexpr uint8_t kPeripheralDisk = 0x00;
+constexpr uint8_t kPeripheralTape = 0x01;
+constexpr uint8_t kPeripheralCdRom = 0x05;
+constexpr uint8_t kPeripheralArrayController = 0x0C;
+constexpr uint8_t kPeripheralEnclosureServices = 0x0D;
+
+// What a device tells about itself through INQUIRY.
+struct DeviceIdentity {
+  uint8_t peripheralType = kPeripheralDisk;
+  std::string vendor, product, revision, serial;
+  std::vector<std::vector<uint8_t>> identifiers;  // whole designation descriptors of page 83h
+};
+
+// The identity of a controller, logical drive, physical drive or tape drive; nullopt for other objects.
+std::optional<DeviceIdentity> identityOf(Database& db, const ObjectRef& target);
+
+// Designation descriptors: an 8-byte NAA name built from the owning controller's row, the
+// device's number and a kind nibble, and a vendor identification (vendor padded to 8, then text).
+std::vector<uint8_t> naaRegistered(uint16_t controller, uint16_t device, uint8_t kind);
+std::vector<uint8_t> vendorIdentification(const std::string& vendor, const std::string& text);
+
+// Answers a 6-byte INQUIRY CDB for the device.
+ControlOutcome answerInquiry(const DeviceIdentity& identity, const uint8_t* cdb, uint8_t cdbLength,
+                             std::vector<uint8_t>& reply);
+
+}  // namespace Sim

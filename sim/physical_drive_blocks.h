@@ -1,0 +1,22 @@
+// Blocks a simulated physical drive answers to READ(10): zero, but for the configuration area in
+// its last blocks, where its controller keeps its copy of the array the drive belongs to.
+#pragma once
+
+#include "sim/control_outcome.h"
+#include "sim/scsi_responder.h"
+#include "sim/sim_database.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace Sim {
+
+constexpr uint32_t kConfigurationAreaBlocks = 16;
+constexpr uint32_t kSimulatedBlockLength = 512;
+
+uint64_t configurationAreaStart(uint64_t driveBlocks);
+
+ControlOutcome answerPhysicalDriveRead10(Database& db, int64_t driveRow, const ScsiCall& call,
+                                         std::vector<uint8_t>& reply);
+
+}  // namespace Sim
