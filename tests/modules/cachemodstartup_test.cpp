@@ -1,0 +1,119 @@
+// Start-up's steps over the cache module: the one binding it makes, switching
+// the cache on, and emptying it per device before a re-enumeration.
+#include "modules/cachemodstartup.h"
+
+#include "schema/array.h"
+#include "tests/io/cachemod/cachemod_fixture.h"
+
+namespace {
+
+using namespace CacheModTesting;
+namespace ACNames = Interface::CacheMod::ArrayController;
+
+std::vector<std::string> namesIn(const Core::OperationList& operations) {
+    std::vector<std::string> names;
+    for (auto it = operations.begin(); it != operations.end(); ++it) names.push_back(text((*it)->name()));
+    return names;
+}
+
+class CacheModStartup : public CacheModTest {
+protected:
+    // Registration runs once per process, as at start-up.
+    static void SetUpTestSuite() {
+        static bool registered = false;
+        if (!registered) RegisterCacheModOperations();
+        registered = true;
+    }
+};
+
+TEST_F(CacheModStartup, OnlyTheCacheSettingsAreBound) {
+    const std::vector<std::string> settingsOnly = {"OPERATION_WRITE_CACHE_SETTINGS"};
+    EXPECT_EQ(namesIn(*DeviceOperationRegistry<Schema::ModRoot>::DeviceOperationListPtr()), settingsOnly);
+    EXPECT_EQ(namesIn(*DeviceOperationRegistry<Schema::StorageSystem>::DeviceOperationListPtr()), settingsOnly);
+    EXPECT_EQ(namesIn(*DeviceOperationRegistry<Schema::ArrayController>::DeviceOperationListPtr()), settingsOnly);
+}
+
+TEST_F(CacheModStartup, EnableSwitchesTheModuleOnWithDefaultCachingAndNoStaging) {
+    setPolicy(1, 1, 1, 1);
+    root->Refresh();
+    ASSERT_TRUE(root->hasOperation(ACNames::OPERATION_WRITE_CACHE_SETTINGS));
+    QRMCommon::EnableCacheMod(root);
+    EXPECT_EQ(policyText(), "2 1 2 2");
+    // Staging that was on goes off again.
+    setPolicy(2, 2, 1, 1);
+    QRMCommon::EnableCacheMod(root);
+    EXPECT_EQ(policyText(), "2 1 2 2");
+}
+
+TEST_F(CacheModStartup, EnableDoesNothingOnARootThatDoesNotOfferTheSettings) {
+    // Never refreshed, so it offers nothing.
+    QRMCommon::EnableCacheMod(root);
+    EXPECT_EQ(policyText(), "1 1 1 1");
+}
+
+// A local controller with an array, and a box with two controllers, all
+// enumerated and holding reads, with the settings offered where they apply.
+class ClearingCaches : public CacheModStartup {
+protected:
+    void SetUp() override {
+        CacheModStartup::SetUp();
+        moduleOn();
+        local = enumerated(0x900);
+        boxHandle = enumerated(0x910);
+        first = enumerated(0x920);
+        second = enumerated(0x930);
+        for (IMHANDLE h : {local, boxHandle, first, second}) holdRead(h);
+        localController = controller(local, "L9");
+        root->receive(localController);
+        array = DevicePtr(new Schema::Array(1, LogicalDriveMap(), PhysicalDriveMap(128), PhysicalDriveMap(128),
+                                            PhysicalDriveMap(128), PhysicalDriveMap(128), PhysicalDriveMap(128)));
+        localController->receive(array);
+        box = storageSystem(boxHandle, "CHASSIS9");
+        root->receive(box);
+        box->receive(controller(first, "R91"));
+        box->receive(controller(second, "R92"));
+        root->Refresh();
+        ASSERT_TRUE(localController->hasOperation(ACNames::OPERATION_WRITE_CACHE_SETTINGS));
+        ASSERT_TRUE(box->hasOperation(ACNames::OPERATION_WRITE_CACHE_SETTINGS));
+    }
+    std::string held() {
+        std::string out;
+        for (IMHANDLE h : {local, boxHandle, first, second}) out += holdsEntries(h) ? "1" : "0";
+        return out;
+    }
+    IMHANDLE local = nullptr, boxHandle = nullptr, first = nullptr, second = nullptr;
+    DevicePtr localController, array, box;
+};
+
+TEST_F(ClearingCaches, NullOrADeviceWithoutTheSettingsIsLeftAlone) {
+    QRMCommon::ClearCacheModCache(DevicePtr());
+    QRMCommon::ClearCacheModCache(array);
+    EXPECT_EQ(held(), "1111");
+    EXPECT_EQ(policyText(), "2 1 2 2");
+}
+
+TEST_F(ClearingCaches, AControllerLosesItsReadsAndKeepsItsCacheOn) {
+    QRMCommon::ClearCacheModCache(localController);
+    EXPECT_EQ(held(), "0111");
+    EXPECT_TRUE(cacheOn(local));
+}
+
+TEST_F(ClearingCaches, AStorageSystemEmptiesItsControllersOnly) {
+    QRMCommon::ClearCacheModCache(box);
+    EXPECT_EQ(held(), "1100");
+    EXPECT_TRUE(cacheOn(first));
+    EXPECT_TRUE(cacheOn(second));
+}
+
+TEST_F(ClearingCaches, TheRootForgetsEveryHandleAndEndsWithTheStartUpSettings) {
+    setPolicy(2, 2, 1, 1);
+    QRMCommon::ClearCacheModCache(root);
+    EXPECT_EQ(policyText(), "2 1 2 2");
+    for (IMHANDLE h : {local, boxHandle, first, second})
+        EXPECT_EQ(cacheStateOf(h), nullptr) << "handles must be enumerated again";
+    // The operation object is shared by the kind: nothing of this run stays on it.
+    EXPECT_EQ(root->getOperation(ACNames::OPERATION_WRITE_CACHE_SETTINGS)->beginArgument(),
+              root->getOperation(ACNames::OPERATION_WRITE_CACHE_SETTINGS)->endArgument());
+}
+
+}  // namespace
