@@ -2,6 +2,7 @@
 
 #include "sim/bmic_responder.h"
 #include "sim/fault_table.h"
+#include "sim/host_volumes.h"
 #include "sim/object_handles.h"
 #include "sim/scsi_responder.h"
 #include "sim/sim_status.h"
@@ -129,6 +130,22 @@ IMSTATUS scsiRequest(Database& db, IMHANDLE handle, uint32_t code, uint32_t dire
   return InfoMgr::kStatusSuccess;
 }
 
+// The host finds again what its controllers now present: deleted volumes
+// disappear from the enumeration, dropped devices come back.
+IMSTATUS rescanBus(Database& db, const ObjectRef& target) {
+  if (!deviceExists(db, target)) return kStatusUnknownHandle;
+  if (target.kind == ObjectKind::Controller) rescanHostVolumes(db, target.row);
+  if (target.kind == ObjectKind::HostBusAdapter) rescanHostVolumesBehind(db, target.row);
+  return InfoMgr::kStatusSuccess;
+}
+
+// The host gives up its device for a volume: one 16-bit value.
+IMSTATUS dropVolumeDevice(Database& db, const ObjectRef& target, const void* buffer, uint32_t size) {
+  if (!buffer || size != sizeof(uint16_t)) return kStatusBadRecordSize;
+  if (target.kind != ObjectKind::LogicalDrive || !dropHostDevice(db, target.row)) return kStatusUnknownHandle;
+  return InfoMgr::kStatusSuccess;
+}
+
 template <class Record>
 Record* recordOf(void* record, const uint32_t* size) {
   return record && size && *size == sizeof(Record) ? static_cast<Record*>(record) : nullptr;
@@ -161,8 +178,10 @@ IMSTATUS setObjectInfo(Database& db, IMHANDLE handle, uint32_t code, void* buffe
   ControlOutcome outcome;
   switch (code) {
     case InfoMgr::kSetRescanScsiBus:
+      outcome.status = rescanBus(db, decodeHandle(handle));
+      break;
     case InfoMgr::kSetRemoveLogicalDrive:
-      if (!deviceExists(db, decodeHandle(handle))) outcome.status = kStatusUnknownHandle;
+      outcome.status = dropVolumeDevice(db, decodeHandle(handle), buffer, *size);
       break;
     case InfoMgr::kSetRegisterEvents:
     case InfoMgr::kSetUnregisterEvents:

@@ -1,5 +1,6 @@
 #include "sim/object_directory.h"
 
+#include "sim/host_volumes.h"
 #include "sim/object_handles.h"
 #include "sim/sim_status.h"
 #include "sim/state_rows.h"
@@ -47,15 +48,13 @@ const char* childQuery(ObjectKind parent, uint32_t code, ObjectKind& childKind) 
     return "SELECT id FROM controllers WHERE 0 AND ?1 = ?1 LIMIT 1 OFFSET ?2";
   }
   const char* ownerOf = "(SELECT ifnull(config_owner, id) FROM controllers WHERE id = ?1)";
-  static std::string logical = std::string("SELECT id FROM logical_drives WHERE controller_id = ") + ownerOf +
-                               " ORDER BY number LIMIT 1 OFFSET ?2";
   static std::string physical = std::string("SELECT id FROM physical_drives WHERE controller_id = ") + ownerOf +
                                 " ORDER BY number LIMIT 1 OFFSET ?2";
   static std::string tape = std::string("SELECT id FROM tape_drives WHERE controller_id = ") + ownerOf +
                             " ORDER BY number LIMIT 1 OFFSET ?2";
   if (parent == ObjectKind::Controller && code == kEnumLogicalDrives) {
     childKind = ObjectKind::LogicalDrive;
-    return logical.c_str();
+    return hostVolumeEnumerationQuery();
   }
   if (parent == ObjectKind::Controller && code == kEnumPhysicalDrives) {
     childKind = ObjectKind::PhysicalDrive;
@@ -119,19 +118,20 @@ IMSTATUS hbaInfo(Database& db, int64_t row, uint32_t code, void* buffer, uint32_
   return kStatusUnknownCode;
 }
 
+// Answered from the host's view, so a volume deleted but not yet rescanned
+// still reads as the host last saw it.
 IMSTATUS logicalDriveInfo(Database& db, int64_t row, uint32_t code, void* buffer, uint32_t* size) {
-  Statement q(db, "SELECT number, access_name, in_use FROM logical_drives WHERE id = ?");
-  q.bind(1, row);
-  if (!q.step()) return kStatusUnknownHandle;
+  auto volume = hostVolume(db, row);
+  if (!volume) return kStatusUnknownHandle;
   if (code == InfoMgr::kInfoLogicalDriveAddress) {
     _INFOMGR_LOGICAL_DRIVE_ADDRESS address{};
-    address.bLogicalDriveNumber = static_cast<uint8_t>(q.integer(0));
+    address.bLogicalDriveNumber = static_cast<uint8_t>(volume->number);
     return deliver(address, buffer, size);
   }
   if (code == InfoMgr::kInfoLogicalDriveHostAccess) {
     _INFOMGR_LOGICAL_DRIVE_HOST_ACCESS access{};
-    copyText(access.sAccessName, sizeof(access.sAccessName) - 1, q.text(1), '\0');
-    access.bFlags = q.integer(2) ? 1 : 0;
+    copyText(access.sAccessName, sizeof(access.sAccessName) - 1, volume->accessName, '\0');
+    access.bFlags = volume->inUse ? 1 : 0;
     return deliver(access, buffer, size);
   }
   return kStatusUnknownCode;
@@ -154,7 +154,7 @@ bool exists(Database& db, const ObjectRef& ref) {
   switch (ref.kind) {
     case ObjectKind::Controller: sql = "SELECT 1 FROM controllers WHERE id = ?"; break;
     case ObjectKind::HostBusAdapter: sql = "SELECT 1 FROM hbas WHERE id = ?"; break;
-    case ObjectKind::LogicalDrive: sql = "SELECT 1 FROM logical_drives WHERE id = ?"; break;
+    case ObjectKind::LogicalDrive: return hostVolume(db, ref.row).has_value();
     case ObjectKind::PhysicalDrive: sql = "SELECT 1 FROM physical_drives WHERE id = ?"; break;
     case ObjectKind::TapeDrive: sql = "SELECT 1 FROM tape_drives WHERE id = ?"; break;
     default: return ref.kind == ObjectKind::FibreRoot || ref.kind == ObjectKind::LocalRoot;

@@ -64,6 +64,11 @@ CREATE TABLE IF NOT EXISTS access_entries(
 CREATE TABLE IF NOT EXISTS mode_pages(
   object_kind INTEGER, object_row INTEGER, page INTEGER, bytes BLOB,
   PRIMARY KEY(object_kind, object_row, page));
+CREATE TABLE IF NOT EXISTS logical_drive_blocks(
+  logical_drive_id INTEGER, block INTEGER, data BLOB, PRIMARY KEY(logical_drive_id, block));
+CREATE TABLE IF NOT EXISTS removed_logical_drives(
+  id INTEGER PRIMARY KEY, controller_id INTEGER, number INTEGER, access_name TEXT);
+CREATE TABLE IF NOT EXISTS host_dropped_logical_drives(logical_drive_id INTEGER PRIMARY KEY);
 )SQL";
 
 }  // namespace

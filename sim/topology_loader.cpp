@@ -17,7 +17,8 @@ namespace {
 const char* const kTables[] = {"meta", "hbas", "storage_systems", "controllers", "physical_drives",
                                "arrays", "array_drives", "logical_drives", "enclosures", "tape_drives",
                                "initiators", "request_log", "faults", "enclosure_state", "firmware_downloads",
-                               "access_control", "access_entries", "mode_pages"};
+                               "access_control", "access_entries", "mode_pages", "logical_drive_blocks",
+                               "removed_logical_drives", "host_dropped_logical_drives"};
 
 constexpr unsigned kDefaultMaxLogical = 32;
 constexpr unsigned kDefaultMaxPhysical = 128;
