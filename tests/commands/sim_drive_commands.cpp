@@ -227,7 +227,8 @@ TEST_F(SimDriveCommands, PhysicalDriveReadsDescribeTheAddressedDrive) {
   SensePhysicalDriveCommand<GetSerialSCSIPhysicalDriveErrorLogTrait, false> log(3, 0);
   ASSERT_TRUE(log(*m_controller));
   EXPECT_EQ(log.result()->bEntrySize, 20);
-  EXPECT_EQ(log.result()->wEntryCount, 0);
+  const uint16_t entries = log.result()->wEntryCount;  // a packed word at an odd offset
+  EXPECT_EQ(entries, 0);
 
   SensePhysicalDriveCommand<PassThroughSpecialInquiryTrait, false> inquiry(3, 0);
   ASSERT_TRUE(inquiry(*m_controller));
