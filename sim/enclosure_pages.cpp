@@ -146,7 +146,7 @@ ControlOutcome writeBuffer(Database& db, const ScsiCall& call, EnclosureState& s
   if (mode == kActivateDeferred && !deferredDownloadPending(db, state.enclosureId))
     return ControlOutcome::checkCondition(kSenseIllegalRequest, kAscCommandSequence);
   if (!parameterList(call, length, data)) return parameterListTooShort();
-  Statement(db, "INSERT INTO firmware_downloads(enclosure_id, mode, buffer_offset, data) VALUES(?,?,?,?)")
+  Statement(db, "INSERT INTO firmware_downloads(enclosure_id, mode, buffer_offset, data) VALUES(?,?,?,ifnull(?, x''))")
       .bind(1, state.enclosureId)
       .bind(2, mode)
       .bind(3, readBigEndian(&cdb[3], 3))

@@ -122,7 +122,7 @@ std::optional<DeviceIdentity> physicalDriveIdentity(Database& db, int64_t row) {
   id.revision = q.text(4);
   id.identifiers = {naaRegistered(static_cast<uint16_t>(q.integer(0)), static_cast<uint16_t>(q.integer(1)),
                                   kPhysicalDriveKind),
-                    vendorIdentification(id.vendor, id.serial)};
+                    vendorIdentification(id.vendor, id.product + id.serial)};
   return id;
 }
 
