@@ -101,7 +101,8 @@ IMSTATUS InfoMgrHasUncommittedChanges(IMHANDLE handle, uint16_t* result)
         return InfoMgr::kStatusNoCacheState;
     if (!g_virtualStateFlag)
         return InfoMgr::kStatusNotBound;
-    const bool staged = !state->imWriteCache.empty() || !state->bmicWriteCache.empty() || !state->scsiWriteCache.empty();
+    const bool staged =
+        !state->imWriteCache.empty() || !state->bmicWriteCache.empty() || !state->scsiWriteCache.empty();
     *result = staged ? 1 : 0;
     return InfoMgr::kStatusSuccess;
 }

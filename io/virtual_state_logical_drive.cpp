@@ -138,7 +138,8 @@ void UpdateLogicalDriveGeometry(uint8_t* configuration, uint32_t length)
     if (!BoundedWireFields::load(configuration, length, kMaxCylinders, cylinders) ||
         !BoundedWireFields::load(configuration, length, kMaxHeads, heads) ||
         !BoundedWireFields::load(configuration, length, kSectorsPerTrack, sectors) ||
-        !BoundedWireFields::load(configuration, length, WIRE_OFFSET(_LOGICAL_DRIVE_CONFIG, wAssignedDrives), assigned) ||
+        !BoundedWireFields::load(configuration, length, WIRE_OFFSET(_LOGICAL_DRIVE_CONFIG, wAssignedDrives),
+                                 assigned) ||
         !BoundedWireFields::load(configuration, length, WIRE_OFFSET(_LOGICAL_DRIVE_CONFIG, wFaultToleranceMode),
                                  faultTolerance) ||
         !BoundedWireFields::load(configuration, length, WIRE_OFFSET(_LOGICAL_DRIVE_CONFIG, bDataDistributionMode),

@@ -104,7 +104,8 @@ IMSTATUS InfoMgrControlObject(IMHANDLE, uint32_t code, uint32_t direction, void*
     if (direction == InfoMgr::kDirectionFromDevice && r.pBuffer) {
         std::memset(r.pBuffer, 0, r.dwBufferLength);
         const std::vector<uint8_t>& bytes = g_recorded.readData[r.bOpcode];
-        std::memcpy(r.pBuffer, bytes.data(), std::min<size_t>(bytes.size(), r.dwBufferLength));
+        if (!bytes.empty())
+            std::memcpy(r.pBuffer, bytes.data(), std::min<size_t>(bytes.size(), r.dwBufferLength));
     }
     r.dwSenseLength = 0;
     r.bScsiStatus = answer.scsiStatus;

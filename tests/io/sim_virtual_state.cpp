@@ -14,6 +14,13 @@
 
 namespace {
 
+// A packed member by value: gtest would bind a reference to its unaligned address.
+template <class T>
+T valueOf(T value)
+{
+    return value;
+}
+
 class SimVirtualState : public SimFixture {
 protected:
     void TearDown() override
@@ -105,7 +112,7 @@ TEST_F(SimVirtualState, AStagedWriteCostsNoCallAndTheNextReadShowsItFromTheCache
     ASSERT_TRUE(read(controller, 0x10, identify, 0));
     _IDENTIFY_LOGICAL_DRIVE shown;
     std::memcpy(&shown, identify, sizeof shown);
-    EXPECT_EQ(shown.dwVolumeIdentifier, 0x12345678u);
+    EXPECT_EQ(valueOf(shown.dwVolumeIdentifier), 0x12345678u);
     EXPECT_EQ(std::string(shown.sVolumeLabel, 12), "Staged label");
     EXPECT_EQ(sent(0x57), 0u);
     EXPECT_EQ(sent(0x10), 1u);

@@ -19,6 +19,13 @@ std::vector<uint8_t> wire(const Structure& s)
     return std::vector<uint8_t>(p, p + sizeof(s));
 }
 
+// A packed member by value: gtest would bind a reference to its unaligned address.
+template <class T>
+T valueOf(T value)
+{
+    return value;
+}
+
 std::vector<uint8_t> pattern(size_t length, uint8_t first)
 {
     std::vector<uint8_t> bytes(length);
@@ -58,14 +65,13 @@ std::vector<uint8_t> labelRecord()
 
 std::vector<uint8_t> cacheConfiguration(uint16_t read, uint16_t write, uint16_t total, uint8_t shift)
 {
-    _CACHE_CONFIG_STATUS c{};
-    c.wReadCacheSize = read;
-    c.wWriteCacheSize = write;
-    c.wTotalMemorySize = total;
-    c.bMemorySizeShiftFactor = shift;
-    c.bPercentReadCache = 0x11;
-    c.bPercentWriteCache = 0x22;
-    return wire(c);
+    std::vector<uint8_t> c(sizeof(_CACHE_CONFIG_STATUS), 0);
+    put(c, 4, {static_cast<uint8_t>(read), static_cast<uint8_t>(read >> 8)});
+    put(c, 6, {static_cast<uint8_t>(write), static_cast<uint8_t>(write >> 8)});
+    put(c, 38, {static_cast<uint8_t>(total), static_cast<uint8_t>(total >> 8)});
+    put(c, 217, {shift});
+    put(c, 224, {0x11, 0x22});
+    return c;
 }
 
 TEST_F(VirtualState, AStagedWriteIsSeenInTheCachedReadItChanges)
@@ -305,9 +311,9 @@ TEST(LogicalDriveGeometry, SizesFollowTheLayout)
         UpdateLogicalDriveGeometry(bytes.data(), static_cast<uint32_t>(bytes.size()));
         _LOGICAL_DRIVE_CONFIG after;
         std::memcpy(&after, bytes.data(), sizeof after);
-        EXPECT_EQ(after.dwBlocksOnVolume, c.blocksOnVolume) << c.what;
-        EXPECT_EQ(after.qwBigBlocksInLogicalDrive, c.bigBlocks) << c.what;
-        EXPECT_EQ(after.dwBlocksPerDrive, c.blocksPerDrive) << c.what;
+        EXPECT_EQ(valueOf(after.dwBlocksOnVolume), c.blocksOnVolume) << c.what;
+        EXPECT_EQ(valueOf(after.qwBigBlocksInLogicalDrive), c.bigBlocks) << c.what;
+        EXPECT_EQ(valueOf(after.dwBlocksPerDrive), c.blocksPerDrive) << c.what;
     }
 }
 
@@ -370,7 +376,8 @@ TEST_F(VirtualState, AConfigurationChangeUpdatesTheCachedConfigurationAndIdentif
 
     _LOGICAL_DRIVE_CONFIG computed;
     std::memcpy(&computed, w.buffer.data(), sizeof computed);
-    EXPECT_EQ(computed.dwBlocksPerDrive, 32u * (3000000 / 128 + 1)) << "fault tolerance 0x0103: all 4 drives hold data";
+    EXPECT_EQ(valueOf(computed.dwBlocksPerDrive), 32u * (3000000 / 128 + 1))
+        << "fault tolerance 0x0103: all 4 drives hold data";
     EXPECT_EQ(bytesOf(staged(kC, 0x54, kDetail, kUnit)->data), wire(change));
     EXPECT_EQ(read(kC, 0x50, 512, kDetail, kUnit).buffer, w.buffer);
 
@@ -390,8 +397,8 @@ TEST_F(VirtualState, AConfigurationChangeRecomputesBlocksPerDrive)
     _LOGICAL_DRIVE_CONFIG cached;
     const std::vector<uint8_t> after = read(kC, 0x50, 512, kDetail, kUnit).buffer;
     std::memcpy(&cached, after.data(), sizeof cached);
-    EXPECT_EQ(cached.dwBlocksPerDrive, 1000032u);
-    EXPECT_EQ(cached.dwBlocksOnVolume, 0xFFFFFFFFu);
+    EXPECT_EQ(valueOf(cached.dwBlocksPerDrive), 1000032u);
+    EXPECT_EQ(valueOf(cached.dwBlocksOnVolume), 0xFFFFFFFFu);
     EXPECT_EQ(after, w.buffer);
 }
 
