@@ -9,6 +9,7 @@
 #include "sim/state_rows.h"
 #include "sim/storage_system_scsi_pages.h"
 #include "sim/storage_system_scsi_writes.h"
+#include "sim/volume_block_reads.h"
 
 namespace Sim {
 
@@ -124,8 +125,9 @@ ControlOutcome answerScsi(Database& db, const ObjectRef& target, const ScsiCall&
     case kModeSense10: return answerModeSense10(db, target, call, reply);
     case kModeSelect6: return answerModeSelect6(db, target, call);
     case kRead10:
-      if (target.kind != ObjectKind::PhysicalDrive) return invalidOpcode();
-      return answerPhysicalDriveRead10(db, target.row, call, reply);
+      if (target.kind == ObjectKind::PhysicalDrive) return answerPhysicalDriveRead10(db, target.row, call, reply);
+      if (target.kind == ObjectKind::LogicalDrive) return answerLogicalDriveRead10(db, target.row, call, reply);
+      return invalidOpcode();
     case kControllerScan:
     case kReportPhysicalLuns:
     case kAccessControlIn:

@@ -5,6 +5,7 @@
 #include "commands/standardscsicommands.h"
 #include "commands/volumeidentification.h"
 #include "commands/vpdpage83.h"
+#include "io/concretebmicdevice.h"
 #include "io/concretescsidevice.h"
 #include "io/localarraycontrolleriterator.h"
 #include "io/logicaldriveiterator.h"
@@ -289,6 +290,42 @@ TEST_F(SimScsiQueries, TheDrivesOfAnArrayHoldOneConfigurationInTheirLastBlocks) 
   EXPECT_EQ(log[0].cdb, "2800002DC6B000000100");
   EXPECT_EQ(log[1].cdb, "2800002DC6C000000100");
   EXPECT_EQ(log[0].length, 512u);
+}
+
+TEST_F(SimScsiQueries, AVolumeReadsThroughScsiTheBlocksItsControllerWrote) {
+  ConcreteBMICDevice controller(m_controller, false, 32, 128);
+  std::vector<uint8_t> written(512);
+  for (size_t i = 0; i < written.size(); ++i) written[i] = static_cast<uint8_t>(i * 3 + 1);
+  uint8_t sense[32] = {};
+  BMICDevice::BMICRequest write;
+  write.transferType = BMICDevice::BMICRequest::WRITE;
+  write.command = 0x30;
+  write.detail = 204799;
+  write.unit = 1;
+  write.buffer = written.data();
+  write.bufferLength = 512;
+  write.sense = sense;
+  write.senseLength = sizeof(sense);
+  ASSERT_TRUE(controller.sendBMICCommand(write));
+  ASSERT_EQ(write.scsiStatus, 0);
+
+  ConcreteSCSIDevice volume(m_logical[1]);
+  _READ_WRITE_512_BUFFER last = {};
+  SCSIRead10 read(204799, last);
+  ASSERT_TRUE(read(volume));
+  EXPECT_EQ(std::vector<uint8_t>(last.pbData, last.pbData + 512), written);
+  _READ_WRITE_512_BUFFER before = {};
+  std::memset(before.pbData, 0xEE, sizeof(before.pbData));
+  SCSIRead10 untouched(204798, before);
+  ASSERT_TRUE(untouched(volume));
+  EXPECT_EQ(std::vector<uint8_t>(before.pbData, before.pbData + 512), std::vector<uint8_t>(512, 0));
+  _READ_WRITE_512_BUFFER other = {};
+  SCSIRead10 otherVolume(204799, other);
+  ConcreteSCSIDevice firstVolume(m_logical[0]);
+  ASSERT_TRUE(otherVolume(firstVolume));
+  EXPECT_EQ(std::vector<uint8_t>(other.pbData, other.pbData + 512), std::vector<uint8_t>(512, 0))
+      << "the block belongs to volume 1 only";
+  EXPECT_EQ(sends(m_logical[1])[0].cdb, "280000031FFF00000100");
 }
 
 }  // namespace
