@@ -61,13 +61,16 @@ struct Instance {
   uint32_t length;
   uint32_t detail;
   uint32_t unit;
-  bool answered;  // the simulated controller answers it; it refuses the others as an invalid opcode
+  int refusedAsc;  // 0: answered; else the additional sense code of the illegal-request refusal
 };
 
-#define SENSE(T, len, ok) {#T, [](BMICDevice& d) { return sense<T>(d, 0); }, T::command(), LIBRARY_READ, len, 0, 0, ok}
+constexpr int kInvalidOpcode = 0x20;
+constexpr int kInvalidField = 0x24;  // a drive command for a drive the controller does not have
+
+#define SENSE(T, len, ok) {#T, [](BMICDevice& d) { return sense<T>(d, 0); }, T::command(), LIBRARY_READ, len, 0, 0, (ok) ? 0 : kInvalidOpcode}
 #define SENSE_UNIT(T, len) \
-  {#T, [](BMICDevice& d) { return senseUnit<T>(d, 0x02000000u, 1); }, T::command(), LIBRARY_READ, len, 0x02000000u, 0x0100, false}
-#define SET(T, len, detail) {#T, [](BMICDevice& d) { return set<T>(d, detail); }, T::command(), LIBRARY_WRITE, len, detail, 0, false}
+  {#T, [](BMICDevice& d) { return senseUnit<T>(d, 0x02000000u, 1); }, T::command(), LIBRARY_READ, len, 0x02000000u, 0x0100, kInvalidField}
+#define SET(T, len, detail) {#T, [](BMICDevice& d) { return set<T>(d, detail); }, T::command(), LIBRARY_WRITE, len, detail, 0, kInvalidOpcode}
 
 const std::vector<Instance>& instances() {
   static const std::vector<Instance> table = {
@@ -108,7 +111,7 @@ const std::vector<Instance>& instances() {
       SET(EraseDriveTrait, 512, 0),
       SET(FailPhysicalDriveTrait, 512, 0),
       {"DisableOtherControllerTrait", [](BMICDevice& d) { return noTransfer<DisableOtherControllerTrait>(d, 0); },
-       0x89, LIBRARY_NONE, 0, 0, 0, false},
+       0x89, LIBRARY_NONE, 0, 0, 0, kInvalidOpcode},
   };
   return table;
 }
@@ -142,10 +145,10 @@ TEST_F(SimControllerCommands, EveryFormReachesTheControllerWithItsOpcodeDirectio
     EXPECT_EQ(sent.detail, instance.detail);
     EXPECT_EQ(sent.unit, instance.unit);
     EXPECT_EQ(sent.extra, 0u);
-    EXPECT_EQ(outcome.ok, instance.answered);
-    if (!instance.answered) {
+    EXPECT_EQ(outcome.ok, instance.refusedAsc == 0);
+    if (instance.refusedAsc != 0) {
       EXPECT_EQ(outcome.senseKey, 5);
-      EXPECT_EQ(outcome.asc, 0x20);
+      EXPECT_EQ(outcome.asc, instance.refusedAsc);
     }
   }
 }
