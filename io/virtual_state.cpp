@@ -12,7 +12,7 @@
 
 namespace {
 
-enum class StagedUnder { WritesDriveAndUnit, ControllerWide };
+enum class StagedUnder { RequestDetailAndUnit, ControllerWide };
 
 struct SimulatedWrite {
     uint8_t opcode;
@@ -26,18 +26,18 @@ struct SimulatedWrite {
 // purpose: their effect on the cached reads cannot be simulated, so they are
 // refused rather than reported as done and never sent.
 const SimulatedWrite kSimulatedWrites[] = {
-    {0x30, StagedUnder::WritesDriveAndUnit, 0, bmic30},
-    {0x52, StagedUnder::WritesDriveAndUnit, 0, bmic52},
-    {0x54, StagedUnder::WritesDriveAndUnit,
+    {0x30, StagedUnder::RequestDetailAndUnit, 0, bmic30},
+    {0x52, StagedUnder::RequestDetailAndUnit, 0, bmic52},
+    {0x54, StagedUnder::RequestDetailAndUnit,
      WIRE_END(_LOGICAL_DRIVE_CONFIG, wMaximumPhysicalDevicesSupported), bmic54},
-    {0x57, StagedUnder::WritesDriveAndUnit, WIRE_END(_LABEL_LOGICAL_DRIVE, pbLogicalDriveLabel), bmic57},
+    {0x57, StagedUnder::RequestDetailAndUnit, WIRE_END(_LABEL_LOGICAL_DRIVE, pbLogicalDriveLabel), bmic57},
     {0x60, StagedUnder::ControllerWide, WIRE_END(_SURFACE_DELAY, wDelay), bmic60},
     {0x62, StagedUnder::ControllerWide, WIRE_END(_MNP_DELAY, wDelay), bmic62},
     {0x63, StagedUnder::ControllerWide, 0, bmic63},
     {0x81, StagedUnder::ControllerWide, 0, bmic81},
     {0xC0, StagedUnder::ControllerWide, WIRE_END(_CACHE_CONFIG_STATUS, bPercentWriteCache), bmicC0},
     {0xD6, StagedUnder::ControllerWide, 0, bmicD6},
-    {0xE0, StagedUnder::WritesDriveAndUnit, 0, bmicE0},
+    {0xE0, StagedUnder::RequestDetailAndUnit, 0, bmicE0},
 };
 
 // Commands that still reach the controller, but only while nothing is staged.
