@@ -4,6 +4,7 @@
 #include "io/cachemod/writecachesettings.h"
 #include "io/cachemod/writesavevirtualstate.h"
 #include "io/cachemod/writetransactionoptions.h"
+#include "io/cachemod/cachemod.h"
 #include "schema/array.h"
 #include "tests/io/cachemod/cachemod_fixture.h"
 
@@ -94,5 +95,35 @@ INSTANTIATE_TEST_SUITE_P(
         FilterCase{"another kind, module off: kind before module", OFF, ARRAY, NOT_ENUMERATED,
                    NOT_APPLICABLE, NOT_APPLICABLE, NOT_APPLICABLE, NOT_APPLICABLE}),
     [](const ::testing::TestParamInfo<FilterCase>& info) { return "case" + std::to_string(info.index); });
+
+// Bound to the controller kind, the four operations reach a local controller
+// as their filters allow and a remote one not at all.
+TEST_F(CacheModTest, ARefreshOffersNothingOnARemoteController) {
+    namespace AC = Interface::CacheMod::ArrayController;
+    Interface::CacheMod::InitializeModule();
+    const char* const operations[] = {AC::OPERATION_WRITE_CACHE_SETTINGS, AC::OPERATION_WRITE_CACHE_SERIALIZATION,
+                                      AC::OPERATION_WRITE_TRANSACTION_SETTINGS, AC::OPERATION_WRITE_SAVE_VIRTUAL_STATE};
+    for (const char* operation : operations)
+        Core::Device::RegisterOperation("ATTR_VALUE_TYPE_ARRAY_CONTROLLER", operation);
+    moduleOn();
+    DevicePtr local = controller(enumerated(0x710), "L71");
+    DevicePtr remote = controller(enumerated(0x720), "R72", true);
+    root->receive(local);
+    root->receive(remote);
+    root->Refresh();
+
+    for (const char* operation : operations) {
+        EXPECT_FALSE(remote->hasOperation(operation)) << operation;
+        ASSERT_TRUE(remote->hasUnavailableOperationReason(operation)) << operation;
+        EXPECT_EQ(text(remote->getUnavailableOperationReason(operation)->getValueFor(
+                      Interface::KELMMod::UnavailableOperationReason::ATTR_NAME_UNAVAILABLE_REASON)),
+                  NOT_APPLICABLE)
+            << operation;
+    }
+    EXPECT_TRUE(local->hasOperation(AC::OPERATION_WRITE_CACHE_SETTINGS));
+    EXPECT_TRUE(local->hasOperation(AC::OPERATION_WRITE_CACHE_SERIALIZATION));
+    EXPECT_TRUE(local->hasOperation(AC::OPERATION_WRITE_TRANSACTION_SETTINGS));
+    EXPECT_FALSE(local->hasOperation(AC::OPERATION_WRITE_SAVE_VIRTUAL_STATE)) << "the virtual state is off";
+}
 
 }  // namespace

@@ -204,8 +204,7 @@ TEST_F(ControllerCache, TheRootsSwitchesAreNotTheControllers) {
     EXPECT_EQ(policyText(), "2 1 2 2");
 }
 
-// A box with two controllers below it, one of them under an array-less
-// intermediate level would be the same: every controller of the subtree.
+// A box with two controllers below it and a local controller beside it.
 class StorageSystemCaches : public WriteCacheSettingsTest {
 protected:
     void SetUp() override {
