@@ -70,11 +70,11 @@ bool lastOnItsArray(Database& db, const LogicalDriveRow& drive) {
   return q.integer(0) == 0;
 }
 
-// The controller forgets the drive; an array left without logical drives
-// ceases to exist, so its drives become unassigned.
+// The controller forgets the drive, though not the data on its disks (its
+// blocks stay in the state, out of the controller's reach); an array left
+// without logical drives ceases to exist, so its drives become unassigned.
 void deleteLogicalDrive(Database& db, const ControllerRow& c, const LogicalDriveRow& drive) {
   keepVolumeUntilRescan(db, drive, c.configOwner);
-  Statement(db, "DELETE FROM logical_drive_blocks WHERE logical_drive_id = ?").bind(1, drive.id).run();
   Statement(db, "DELETE FROM logical_drives WHERE id = ?").bind(1, drive.id).run();
   Statement rest(db, "SELECT count(*) FROM logical_drives WHERE array_id = ?");
   rest.bind(1, drive.arrayId).step();

@@ -152,6 +152,9 @@ TEST_F(SimLogicalDriveData, DeletionLeavesTheUnitNotConfigured) {
   EXPECT_EQ(assignedDrives(1), 4);  // the other drive of the array is untouched
   expectRefused(readBlock(2, 0), 0x24, "block read of the deleted drive");
   expectRefused(deleteDrive(2), 0x24, "second deletion");
+  // The data stays on the disks, out of the controller's reach.
+  EXPECT_EQ(query("SELECT hex(substr(data, 1, 4)) FROM logical_drive_blocks WHERE block = 0"),
+            (std::vector<std::string>{"050C131A"}));
 }
 
 TEST_F(SimLogicalDriveData, OnlyTheLastDriveOfAnArrayIsDeleted) {
