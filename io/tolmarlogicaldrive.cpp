@@ -2,14 +2,12 @@
 
 #include <cstring>
 
-#include "commands/commandtraits.h"
-#include "commands/logicaldrivecommand.h"
 #include "common/conversion.h"
 #include "schema/logicaldrive.h"
+#include "schema/logicaldriveblocks.h"
 
 namespace {
 
-const unsigned int BLOCK_BYTES = 512;
 const char HOME_BLOCK_SIGNATURE[] = "HBlk";
 const unsigned int SIGNATURE_BYTES = 4;
 // The invalidated signature is written with its terminating zero.
@@ -18,8 +16,9 @@ const unsigned int INVALID_SIGNATURE_BYTES = 5;
 const unsigned int NT_BLOCKS_PER_CYLINDER = 64 * 32;
 const unsigned int WIN2K_BLOCKS_PER_CYLINDER = 255 * 63;
 
-const unsigned int PATH_THROUGH_STORAGE_SYSTEM = 0;
-const unsigned int PATH_THROUGH_CONTROLLER = 1;
+bool startsWithHomeBlockSignature(const Common::copy_ptr<_READ_WRITE_BUFFER>& bytes) {
+    return std::memcmp(bytes.get(), HOME_BLOCK_SIGNATURE, SIGNATURE_BYTES) == 0;
+}
 
 }  // namespace
 
@@ -33,39 +32,17 @@ unsigned int TolmarLogicalDrive::usableBlocks() const {
     return blocks;
 }
 
-// The controller is told whether the drive is reached through a storage
-// system or through a controller of the host.
-unsigned int TolmarLogicalDrive::pathIndicator() const {
-    Schema::DevicePtr anchor = Schema::anchorAtOrAbove(m_drive->pParent());
-    if (anchor.get() != 0 && anchor->getValueFor(Interface::KELMMod::Device::ATTR_NAME_TYPE) ==
-                                 Interface::StorageMod::StorageSystem::ATTR_VALUE_TYPE_STORAGE_SYSTEM)
-        return PATH_THROUGH_STORAGE_SYSTEM;
-    return PATH_THROUGH_CONTROLLER;
-}
-
-bool TolmarLogicalDrive::readBlock(const unsigned int& block, unsigned char* bytes) {
-    SenseLogicalDriveCommand<ReadLogicalDriveTrait> read(m_drive->logicalDriveNumber(), block, pathIndicator());
-    BMICDevice& device = *m_drive;
-    if (!read(device)) return false;
-    std::memcpy(bytes, read.result().get(), BLOCK_BYTES);
-    return true;
-}
-
 bool TolmarLogicalDrive::isHomeBlock(const unsigned int& block) {
-    unsigned char bytes[BLOCK_BYTES];
-    return readBlock(block, bytes) && std::memcmp(bytes, HOME_BLOCK_SIGNATURE, SIGNATURE_BYTES) == 0;
+    Common::copy_ptr<_READ_WRITE_BUFFER> bytes;
+    return Schema::readLogicalDriveBlock(*m_drive, block, bytes) && startsWithHomeBlockSignature(bytes);
 }
 
 void TolmarLogicalDrive::RemoveHomeBlock(const unsigned int& block) {
     if (block == 0) return;
-    Common::copy_ptr<_READ_WRITE_BUFFER> buffer;
-    unsigned char* bytes = reinterpret_cast<unsigned char*>(buffer.get());
-    if (!readBlock(block, bytes) || std::memcmp(bytes, HOME_BLOCK_SIGNATURE, SIGNATURE_BYTES) != 0) return;
-    std::memcpy(bytes, INVALID_HOME_BLOCK_SIGNATURE, INVALID_SIGNATURE_BYTES);
-    SetLogicalDriveCommand<WriteLogicalDriveTrait> write(m_drive->logicalDriveNumber(), buffer, block,
-                                                         pathIndicator());
-    BMICDevice& device = *m_drive;
-    write(device);
+    Common::copy_ptr<_READ_WRITE_BUFFER> bytes;
+    if (!Schema::readLogicalDriveBlock(*m_drive, block, bytes) || !startsWithHomeBlockSignature(bytes)) return;
+    std::memcpy(bytes.get(), INVALID_HOME_BLOCK_SIGNATURE, INVALID_SIGNATURE_BYTES);
+    Schema::writeLogicalDriveBlock(*m_drive, block, bytes);
 }
 
 bool TolmarLogicalDrive::hasAreaAHomeBlock(unsigned int* locations) {

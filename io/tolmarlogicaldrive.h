@@ -44,8 +44,6 @@ public:
 
 private:
     unsigned int usableBlocks() const;
-    unsigned int pathIndicator() const;
-    bool readBlock(const unsigned int& block, unsigned char* bytes);
 
     Schema::LogicalDrive* m_drive;
 };

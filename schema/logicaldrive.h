@@ -55,10 +55,28 @@ public:
                                        const unsigned char& sectorsPerTrack, const unsigned short& cylinders);
     static void Stamp(BMICDevice& device, Common::copy_ptr<_LOGICAL_DRIVE_CONFIG>& config);
 
+    // Deletes every logical drive at or below `root` on its controller, the
+    // one at the highest data offset first, after erasing the disk labels
+    // the host may still recognise; stops at the first failure and rescans
+    // the bus in any case. The second argument is not used.
+    static Core::OperationReturn deleteLuns(Core::Device& root, BMICDevice& device);
+
 protected:
     Common::string toStringImpl() const override;
     Core::OperationReturn performImpl(Core::VisitorDevice& visitor) override;
 };
+
+// Writes the drive's configuration back with no drives assigned, which
+// deletes it on the controller.
+Core::OperationReturn bmicDelete(LogicalDrive& drive);
+
+// Label erasers: each leaves a label it cannot read or write as it was.
+// The master boot record's 0x55 0xAA mark becomes 0xDE 0xAD.
+void DeleteMBR(LogicalDrive& drive);
+// Both GPT headers' "EFI PART" signatures become "DEADDEAD".
+void DeleteEFI(LogicalDrive& drive);
+// The host storage pool's home blocks become "DBlk".
+void DeleteTolmar(LogicalDrive& drive);
 
 }  // namespace Schema
 

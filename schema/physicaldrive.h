@@ -1,6 +1,8 @@
 #ifndef KDX_SCHEMA_PHYSICALDRIVE_H
 #define KDX_SCHEMA_PHYSICALDRIVE_H
 
+#include "commands/structures/physical_drive_structures.h"
+#include "common/ctlcopyptr.h"
 #include "io/bmicforwarddevice.h"
 #include "io/concretescsidevice.h"
 #include "schema/kindframe.h"
@@ -23,6 +25,14 @@ public:
     void UpdateWith(DevicePtr other) override;
 
     unsigned short physicalDriveNumber() const { return number; }
+
+    // Identifies drive `number` through `device`; `anchor` is the storage
+    // system or controller above the drive, whose first controller decides
+    // the index form. `status` receives the record also when the command
+    // fails.
+    static Core::OperationReturn identifyPhysicalDrive(DevicePtr anchor, BMICDevice& device,
+                                                       const unsigned short& number,
+                                                       Common::copy_ptr<_PHYSICAL_DRIVE_STATUS>& status);
 
     static Common::string interfaceType(const unsigned char& code);
     static Common::string negotiatedLinkRate(const unsigned char& code);

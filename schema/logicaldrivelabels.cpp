@@ -1,0 +1,81 @@
+// Erasing the disk labels a host may still recognise on a logical drive that
+// is about to be deleted.
+#include <cstring>
+
+#include "common/conversion.h"
+#include "io/tolmarlogicaldrive.h"
+#include "schema/logicaldrive.h"
+#include "schema/logicaldriveblocks.h"
+
+namespace Schema {
+
+namespace {
+
+const unsigned int MBR_BLOCK = 0;
+const unsigned int MBR_MARK_OFFSET = 510;
+const unsigned int PRIMARY_GPT_HEADER_BLOCK = 1;
+const char GPT_SIGNATURE[] = "EFI PART";
+const unsigned int GPT_SIGNATURE_BYTES = 8;
+const unsigned int GPT_ALTERNATE_HEADER_OFFSET = 32;
+// Written with its terminating zero over the signature.
+const char ERASED_GPT_SIGNATURE[] = "DEADDEAD";
+const unsigned int ERASED_GPT_SIGNATURE_BYTES = 9;
+// Blocks are addressed by a 32-bit number.
+const unsigned long long LAST_ADDRESSABLE_BLOCK = 0xFFFFFFFFULL;
+
+unsigned char* bytesOf(Common::copy_ptr<_READ_WRITE_BUFFER>& block) {
+    return reinterpret_cast<unsigned char*>(block.get());
+}
+
+unsigned long long littleEndianQword(const unsigned char* p) {
+    unsigned long long value = 0;
+    for (int i = 7; i >= 0; --i) value = (value << 8) | p[i];
+    return value;
+}
+
+// Erases the GPT header in `block` if there is one there; the header read
+// is left in `header`.
+bool eraseGptHeader(LogicalDrive& drive, const unsigned int& block, Common::copy_ptr<_READ_WRITE_BUFFER>& header) {
+    if (!readLogicalDriveBlock(drive, block, header)) return false;
+    if (std::memcmp(bytesOf(header), GPT_SIGNATURE, GPT_SIGNATURE_BYTES) != 0) return false;
+    Common::copy_ptr<_READ_WRITE_BUFFER> erased = header;
+    std::memcpy(bytesOf(erased), ERASED_GPT_SIGNATURE, ERASED_GPT_SIGNATURE_BYTES);
+    writeLogicalDriveBlock(drive, block, erased);
+    return true;
+}
+
+}  // namespace
+
+void DeleteMBR(LogicalDrive& drive) {
+    Common::copy_ptr<_READ_WRITE_BUFFER> block;
+    if (!readLogicalDriveBlock(drive, MBR_BLOCK, block)) return;
+    unsigned char* mark = bytesOf(block) + MBR_MARK_OFFSET;
+    if (mark[0] != 0x55 || mark[1] != 0xAA) return;
+    mark[0] = 0xDE;
+    mark[1] = 0xAD;
+    writeLogicalDriveBlock(drive, MBR_BLOCK, block);
+}
+
+// The backup header lies where the primary header says, else in the
+// drive's last block. A position beyond the 32-bit block numbers, or an
+// unknown drive size, leaves the backup alone rather than erase some other
+// block.
+void DeleteEFI(LogicalDrive& drive) {
+    unsigned long long usable = 0;
+    Conversion::toNumber(usable, drive.getValueFor(Interface::StorageMod::LogicalDrive::ATTR_NAME_USEABLE_BLOCKS));
+    unsigned long long backup = usable - 1;
+    bool backupKnown = usable != 0;
+
+    Common::copy_ptr<_READ_WRITE_BUFFER> primary;
+    if (eraseGptHeader(drive, PRIMARY_GPT_HEADER_BLOCK, primary)) {
+        backup = littleEndianQword(bytesOf(primary) + GPT_ALTERNATE_HEADER_OFFSET);
+        backupKnown = true;
+    }
+    if (!backupKnown || backup > LAST_ADDRESSABLE_BLOCK) return;
+    Common::copy_ptr<_READ_WRITE_BUFFER> header;
+    eraseGptHeader(drive, static_cast<unsigned int>(backup), header);
+}
+
+void DeleteTolmar(LogicalDrive& drive) { TolmarLogicalDrive(&drive).ClearMembership(); }
+
+}  // namespace Schema

@@ -1,0 +1,41 @@
+// The identify-physical-drive request of a drive number.
+#include "commands/commandtraits.h"
+#include "commands/devicecommandreturn.h"
+#include "commands/sensephysicaldrivecommand.h"
+#include "core/devicefinder.h"
+#include "schema/arraycontroller.h"
+#include "schema/physicaldrive.h"
+
+namespace Schema {
+
+namespace {
+
+// Controllers without SAS features number their drives past the 128 places
+// of their parallel buses.
+const unsigned short PARALLEL_DRIVE_INDEX_OFFSET = 128;
+
+// Whether the first array controller at or below `anchor` has SAS features.
+bool controllerHasSasFeatures(DevicePtr anchor) {
+    if (anchor.get() == 0) return false;
+    Core::DeviceFinder finder(anchor);
+    finder.AddAttribute(Core::Attribute(Interface::KELMMod::Device::ATTR_NAME_TYPE,
+                                        Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER));
+    const ArrayController* controller = dynamic_cast<const ArrayController*>(finder.find(Core::DeviceFinder::DOWN).get());
+    return controller != 0 && controller->sasFeatureSupport();
+}
+
+}  // namespace
+
+Core::OperationReturn PhysicalDrive::identifyPhysicalDrive(DevicePtr anchor, BMICDevice& device,
+                                                           const unsigned short& number,
+                                                           Common::copy_ptr<_PHYSICAL_DRIVE_STATUS>& status) {
+    unsigned short index = static_cast<unsigned short>(number + PARALLEL_DRIVE_INDEX_OFFSET);
+    if (controllerHasSasFeatures(anchor)) index = number;
+    Core::OperationReturn result(Interface::KELMMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
+    SensePhysicalDriveCommand<IdentifyPhysicalDriveTrait, true> identify(index, 0);
+    DeviceCommandReturn::executeCommand(identify, device, result);
+    status = identify.result();
+    return result;
+}
+
+}  // namespace Schema
