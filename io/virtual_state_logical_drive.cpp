@@ -115,13 +115,16 @@ uint16_t dataDriveCount(uint16_t faultTolerance, uint16_t assignedDrives, uint8_
     case kRaid6:
         if (acrossAll)
             return static_cast<uint16_t>(d - 2);
-        return parityGroups ? static_cast<uint16_t>(d - 2 * (d / parityGroups)) : 0;
+        // Each parity group gives up two drives to parity. Without groups, or with more
+        // parity drives than drives, there is no valid layout and no data drive.
+        return parityGroups && 2u * parityGroups < d ? static_cast<uint16_t>(d - 2 * parityGroups) : 0;
     case kRaid51:
         return static_cast<uint16_t>(d / 2 - 1);
     case kRaid5:
         if (acrossAll)
             return static_cast<uint16_t>(d - 1);
-        return parityGroups ? static_cast<uint16_t>(d - d / parityGroups) : 0;
+        // Each parity group gives up one drive to parity.
+        return parityGroups && parityGroups < d ? static_cast<uint16_t>(d - parityGroups) : 0;
     case kRaid1:
         return static_cast<uint16_t>(d / 2);
     case kRaid4:

@@ -332,9 +332,11 @@ TEST(LogicalDriveGeometry, DataDrivesPerFaultTolerance)
         uint8_t distribution;
         uint16_t groups, expected;
     } cases[] = {
-        {5, 8, 2, 0, 6}, {5, 12, 0, 2, 0},  {5, 12, 0, 3, 4}, {4, 8, 2, 0, 3}, {4, 8, 0, 0, 3},
-        {3, 4, 2, 0, 3}, {3, 6, 0, 2, 3},   {3, 6, 0, 0, 0},  {2, 5, 0, 0, 2}, {1, 5, 0, 0, 4},
-        {0, 3, 0, 0, 3}, {9, 7, 2, 1, 7},
+        // Parity groups count groups: RAID 60 gives up two drives per group, RAID 50 one, as
+        // the drive-count rules of new logical drives and the controller's own answers have it.
+        {5, 8, 2, 0, 6}, {5, 12, 0, 2, 8},  {5, 12, 0, 3, 6}, {5, 4, 0, 2, 0},  {4, 8, 2, 0, 3},
+        {4, 8, 0, 0, 3}, {3, 4, 2, 0, 3},   {3, 6, 0, 2, 4},  {3, 9, 0, 3, 6},  {3, 6, 0, 0, 0},
+        {3, 2, 0, 3, 0}, {2, 5, 0, 0, 2},   {1, 5, 0, 0, 4},  {0, 3, 0, 0, 3},  {9, 7, 2, 1, 7},
     };
     for (const Case& c : cases)
         EXPECT_EQ(dataDriveCount(c.faultTolerance, c.assigned, c.distribution, c.groups), c.expected)
