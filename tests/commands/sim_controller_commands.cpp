@@ -7,6 +7,7 @@
 #include "commands/setcontrollercommand.h"
 #include "io/concretebmicdevice.h"
 #include "io/localarraycontrolleriterator.h"
+#include "tests/commands/bmic_send_outcome.h"
 #include "tests/io/sim_fixture.h"
 
 #include <functional>
@@ -15,21 +16,6 @@
 
 namespace {
 
-constexpr uint32_t LIBRARY_READ = 1;
-constexpr uint32_t LIBRARY_WRITE = 2;
-constexpr uint32_t LIBRARY_NONE = 3;
-
-struct Outcome {
-  bool ok;
-  unsigned char senseKey;
-  unsigned char asc;
-};
-
-template <class Command>
-Outcome run(Command& command, BMICDevice& device) {
-  const bool ok = command(device);
-  return {ok, command.bSenseKey(), command.bASC()};
-}
 
 template <class Trait>
 Outcome sense(BMICDevice& device, unsigned int detail) {

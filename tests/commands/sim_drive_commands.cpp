@@ -9,6 +9,7 @@
 #include "io/fibrehbaiterator.h"
 #include "io/localarraycontrolleriterator.h"
 #include "io/remotearraycontrolleriterator.h"
+#include "tests/commands/bmic_send_outcome.h"
 #include "tests/io/sim_fixture.h"
 
 #include <cstring>
@@ -19,25 +20,10 @@
 
 namespace {
 
-constexpr uint32_t LIBRARY_READ = 1;
-constexpr uint32_t LIBRARY_WRITE = 2;
-constexpr uint32_t LIBRARY_NONE = 3;
 constexpr unsigned char ILLEGAL_REQUEST = 5;
 constexpr unsigned char INVALID_OPCODE = 0x20;
 constexpr unsigned char INVALID_FIELD = 0x24;
 constexpr uint16_t NO_PARTNER = 0xFFFF;
-
-struct Outcome {
-  bool ok;
-  unsigned char senseKey;
-  unsigned char asc;
-};
-
-template <class Command>
-Outcome run(Command& command, BMICDevice& device) {
-  const bool ok = command(device);
-  return {ok, command.bSenseKey(), command.bASC()};
-}
 
 template <class S>
 std::string text(const S& field) {

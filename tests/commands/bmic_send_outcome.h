@@ -1,0 +1,23 @@
+// What a BMIC command run against the simulated library ended with, and the
+// library's transfer directions as its request log records them.
+#pragma once
+
+#include "io/bmicdevice.h"
+
+#include <cstdint>
+
+constexpr uint32_t LIBRARY_READ = 1;
+constexpr uint32_t LIBRARY_WRITE = 2;
+constexpr uint32_t LIBRARY_NONE = 3;
+
+struct Outcome {
+  bool ok;
+  unsigned char senseKey;
+  unsigned char asc;
+};
+
+template <class Command>
+Outcome run(Command& command, BMICDevice& device) {
+  const bool ok = command(device);
+  return {ok, command.bSenseKey(), command.bASC()};
+}
