@@ -1,5 +1,7 @@
 #include "sim/controller_scsi_pages.h"
 
+#include "sim/scsi_support.h"
+
 #include <string>
 
 namespace Sim {
@@ -13,10 +15,6 @@ constexpr uint8_t kDeviceTypeDisk = 0x00;
 constexpr uint8_t kDeviceTypeEnclosureProcessor = 0x06;
 constexpr size_t kSerialOutputHeaderLength = 1024;
 constexpr uint32_t kSerialOutputVersion = 2;
-
-void putBigEndian32(std::vector<uint8_t>& bytes, size_t offset, uint32_t value) {
-  for (int i = 0; i < 4; ++i) bytes[offset + i] = static_cast<uint8_t>(value >> (24 - 8 * i));
-}
 
 // Bus address of a device in its box: box in byte 1, bay in byte 2; byte 3 stays 0.
 void addLunEntry(std::vector<uint8_t>& reply, int64_t box, int64_t bay, uint8_t deviceType) {
@@ -37,7 +35,7 @@ ControlOutcome physicalLunList(Database& db, const ControllerRow& controller, st
   Statement seps(db, "SELECT box FROM enclosures WHERE controller_id = ? AND sep != 0 ORDER BY box");
   seps.bind(1, controller.configOwner);
   while (seps.step()) addLunEntry(reply, seps.integer(0), 0, kDeviceTypeEnclosureProcessor);
-  putBigEndian32(reply, 0, static_cast<uint32_t>(reply.size() - kLunHeaderLength));
+  putBigEndian(&reply[0], 4, reply.size() - kLunHeaderLength);
   return {};
 }
 
@@ -47,12 +45,12 @@ ControlOutcome serialOutputBuffer(Database& db, const ControllerRow& controller,
     log += "Drive " + drive.port + ":" + std::to_string(drive.box) + ":" + std::to_string(drive.bay) + " online\r\n";
   reply.assign(kSerialOutputHeaderLength, 0);
   reply.insert(reply.end(), log.begin(), log.end());
-  putBigEndian32(reply, 0, kSerialOutputVersion);
+  putBigEndian(&reply[0], 4, kSerialOutputVersion);
   reply[4] = 0xA5;
   reply[5] = 0xA5;
   reply[6] = 0x5A;
   reply[7] = 0x5A;
-  putBigEndian32(reply, 8, static_cast<uint32_t>(reply.size()));
+  putBigEndian(&reply[8], 4, reply.size());
   return {};
 }
 
