@@ -40,9 +40,9 @@ unsigned short LogicalDrive::maxStripeAlignment(const Core::Device& device, cons
     SenseControllerCommand<IdentifyControllerTrait> identify(0, 0);
     unsigned short limit = 0;
     if (identify(*bmic)) {
-        const _IDENTIFY_CONTROLLER& record = *identify.result().get();
-        limit = record.wMaximumRAID45StripeSize > record.wMaximumRAID6StripeSize ? record.wMaximumRAID45StripeSize
-                                                                                  : record.wMaximumRAID6StripeSize;
+        const unsigned short raid45 = identify.result()->wMaximumRAID45StripeSize;
+        const unsigned short raid6 = identify.result()->wMaximumRAID6StripeSize;
+        limit = raid45 > raid6 ? raid45 : raid6;
     }
     if (limit != 0) return limit;
     return takesDefaultAlignment(controller->getValueFor(AC::ATTR_NAME_CONTROLLER_NAME)) ? defaultAlignment : 512;

@@ -44,7 +44,8 @@ public:
                 new Schema::LogicalDrive(number, *it, drives.isLogicalDriveInUse(*it), drives.getDriveAccessName(*it)));
             const unsigned long long blocks =
                 config.qwBigBlocksInLogicalDrive != 0 ? config.qwBigBlocksInLogicalDrive : config.dwBlocksOnVolume;
-            publish(*drive, LD::ATTR_NAME_DATA_OFFSET, Conversion::toString(config.dwDataOffset));
+            const unsigned int dataOffset = config.dwDataOffset;  // the record is packed: copy before use
+            publish(*drive, LD::ATTR_NAME_DATA_OFFSET, Conversion::toString(dataOffset));
             publish(*drive, LD::ATTR_NAME_USEABLE_BLOCKS, Conversion::toString(blocks));
             publish(*drive, LD::ATTR_NAME_STATUS, LD::ATTR_VALUE_STATUS_OK);
             array->receive(drive);
