@@ -34,6 +34,7 @@ constexpr uint8_t kDeviceFlagSpare = 0x40;
 constexpr uint32_t kParallelDriveOffset = 128;
 constexpr uint8_t kParallelDrivesPerBus = 16;
 constexpr uint32_t kConfigurationSignature = 0x4B445853;
+constexpr uint8_t kUnitStatusNotConfigured = 2;
 
 void copyText(char* field, size_t width, const std::string& text) {
   std::memcpy(field, text.data(), std::min(width, text.size()));
@@ -236,9 +237,11 @@ ControlOutcome senseLogicalDriveConfiguration(const ControllerRow& c, const std:
   return {};
 }
 
-ControlOutcome senseLogicalDriveStatus(const ControllerRow& c, std::vector<uint8_t>& bytes) {
+ControlOutcome senseLogicalDriveStatus(const ControllerRow& c, const std::optional<LogicalDriveRow>& ld,
+                                       std::vector<uint8_t>& bytes) {
   Reply<_LOGICAL_DRIVE_STATUS> reply(bytes);
   auto& status = reply.head();
+  if (!ld) status.bUnitStatus = kUnitStatusNotConfigured;
   // Every simulated volume is healthy: all maps empty, in whichever form the controller uses.
   const std::vector<int64_t> none;
   uint16_t failure = 0, replacement = 0, activeSpare = 0, replacedOk = 0;
@@ -311,7 +314,7 @@ ControlOutcome answerBmic(Database& db, const ControllerRow& c, const BmicComman
       if (command.unit >= c.maxLogical) return ControlOutcome::checkCondition(kSenseIllegalRequest, kAscInvalidField);
       auto ld = logicalDriveByNumber(db, c.configOwner, command.unit);
       if (command.opcode == kIdentifyLogicalDrive) return identifyLogicalDrive(c, ld, reply);
-      if (command.opcode == kSenseLogicalDriveStatus) return senseLogicalDriveStatus(c, reply);
+      if (command.opcode == kSenseLogicalDriveStatus) return senseLogicalDriveStatus(c, ld, reply);
       return senseLogicalDriveConfiguration(c, ld, reply);
     }
     case kIdentifyPhysicalDrive: {

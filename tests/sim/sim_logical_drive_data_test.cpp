@@ -149,6 +149,8 @@ TEST_F(SimLogicalDriveData, DeletionLeavesTheUnitNotConfigured) {
 
   EXPECT_EQ(assignedDrives(2), 0);
   EXPECT_EQ(configuredCount(), 2);
+  const BmicAnswer status = bmic(controller_, 0x12, 0, 2, sizeof(_LOGICAL_DRIVE_STATUS));
+  EXPECT_EQ(status.data[offsetof(_LOGICAL_DRIVE_STATUS, bUnitStatus)], 2) << "not configured";
   EXPECT_EQ(assignedDrives(1), 4);  // the other drive of the array is untouched
   expectRefused(readBlock(2, 0), 0x24, "block read of the deleted drive");
   expectRefused(deleteDrive(2), 0x24, "second deletion");
