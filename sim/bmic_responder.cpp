@@ -2,6 +2,7 @@
 
 #include "sim/drive_command_responder.h"
 #include "sim/logical_drive_data_responder.h"
+#include "sim/wire_text.h"
 
 #include "commands/structures/controller_identity_structures.h"
 #include "commands/structures/controller_parameter_structures.h"
@@ -35,10 +36,6 @@ constexpr uint32_t kParallelDriveOffset = 128;
 constexpr uint8_t kParallelDrivesPerBus = 16;
 constexpr uint32_t kConfigurationSignature = 0x4B445853;
 constexpr uint8_t kUnitStatusNotConfigured = 2;
-
-void copyText(char* field, size_t width, const std::string& text) {
-  std::memcpy(field, text.data(), std::min(width, text.size()));
-}
 
 void setBit(uint8_t* map, int64_t bit) { map[bit / 8] |= static_cast<uint8_t>(1u << (bit % 8)); }
 

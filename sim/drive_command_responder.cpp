@@ -5,6 +5,7 @@
 #include "commands/structures/enclosure_bus_inquiry_structures.h"
 #include "commands/structures/logical_drive_structures.h"
 #include "commands/structures/physical_drive_structures.h"
+#include "sim/wire_text.h"
 
 #include <algorithm>
 #include <cstring>
@@ -44,10 +45,6 @@ constexpr uint8_t kSecondLoggedInList = 1;
 
 ControlOutcome invalidField() { return ControlOutcome::checkCondition(kSenseIllegalRequest, kAscInvalidField); }
 ControlOutcome invalidOpcode() { return ControlOutcome::checkCondition(kSenseIllegalRequest, kAscInvalidOpcode); }
-
-void copyText(char* field, size_t width, const std::string& text) {
-  std::memcpy(field, text.data(), std::min(width, text.size()));
-}
 
 template <class S>
 void assign(std::vector<uint8_t>& reply, const S& structure) {

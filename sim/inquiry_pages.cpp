@@ -3,6 +3,7 @@
 #include "sim/mode_pages.h"
 #include "sim/scsi_support.h"
 #include "sim/state_rows.h"
+#include "sim/wire_text.h"
 
 #include <algorithm>
 #include <cstring>
@@ -34,11 +35,6 @@ constexpr uint8_t kNaaRegisteredExtended = 6;
 constexpr uint16_t kControllerItself = 0xFFFF;
 constexpr uint8_t kPhysicalDriveKind = 1;
 constexpr uint8_t kTapeDriveKind = 2;
-
-void pad(uint8_t* field, size_t width, const std::string& text) {
-  std::memset(field, ' ', width);
-  std::memcpy(field, text.data(), std::min(width, text.size()));
-}
 
 std::vector<uint8_t> descriptor(uint8_t codeSet, uint8_t type, const std::vector<uint8_t>& identifier) {
   std::vector<uint8_t> d{codeSet, type, 0, static_cast<uint8_t>(identifier.size())};
@@ -148,9 +144,9 @@ void standardData(const DeviceIdentity& identity, std::vector<uint8_t>& reply) {
   reply[2] = kVersionSpc3;
   reply[3] = kResponseFormat;
   reply[4] = static_cast<uint8_t>(kStandardInquiryLength - 5);
-  pad(&reply[8], kVendorWidth, identity.vendor);
-  pad(&reply[16], kProductWidth, identity.product);
-  pad(&reply[32], kRevisionWidth, identity.revision);
+  copyText(&reply[8], kVendorWidth, identity.vendor, ' ');
+  copyText(&reply[16], kProductWidth, identity.product, ' ');
+  copyText(&reply[32], kRevisionWidth, identity.revision, ' ');
 }
 
 void pageHeader(const DeviceIdentity& identity, uint8_t page, std::vector<uint8_t>& reply) {

@@ -4,6 +4,7 @@
 #include "sim/object_handles.h"
 #include "sim/sim_status.h"
 #include "sim/state_rows.h"
+#include "sim/wire_text.h"
 
 #include <algorithm>
 #include <cstring>
@@ -21,11 +22,6 @@ IMSTATUS deliver(const Record& record, void* buffer, uint32_t* inOutSize) {
   std::memcpy(buffer, &record, sizeof(Record));
   *inOutSize = sizeof(Record);
   return InfoMgr::kStatusSuccess;
-}
-
-void copyText(char* field, size_t width, const std::string& text, char pad) {
-  std::memset(field, pad, width);
-  std::memcpy(field, text.data(), std::min(width, text.size()));
 }
 
 // Children of a parent, one query per enumeration code, in a stable order.
