@@ -1,10 +1,11 @@
-// The binding against a library that lacks InfoMgrSetObjectInfo and every later entry point.
+// The binding against a library that lacks InfoMgrSetObjectInfo but has every later entry point.
 #include "io/infomgr_binding.h"
 #include "tests/io/library_load_counter.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
-TEST(BindingPartial, EntryPointsBeforeTheMissingOneWorkAndTheRestAreUnbound)
+TEST(BindingPartial, EntryPointsBeforeTheMissingOneWorkAndTheRestStayUnboundThoughPresent)
 {
     EXPECT_EQ(InfoMgrInitStatus(), 0x4E4E0001u) << "the library's own status when its init entry was found";
     IMHANDLE root = nullptr;
@@ -19,6 +20,14 @@ TEST(BindingPartial, EntryPointsBeforeTheMissingOneWorkAndTheRestAreUnbound)
     EXPECT_EQ(InfoMgrRegisterObject(1, 2, 3, 4), InfoMgr::kStatusNotBound);
     EXPECT_EQ(InfoMgrLockObject(1, 2, 3), InfoMgr::kStatusNotBound);
     EXPECT_EQ(InfoMgrUnlockObject(1, 2, 3), InfoMgr::kStatusNotBound);
+
+    // They are unbound because the binding stopped at the gap, not because the library lacks them.
+    void* library = dlopen("libtslimgr.so", RTLD_LAZY | RTLD_NOLOAD);
+    ASSERT_NE(library, nullptr);
+    EXPECT_EQ(dlsym(library, "InfoMgrSetObjectInfo"), nullptr);
+    for (const char* later : {"InfoMgrControlObject", "InfoMgrUnregisterObject", "InfoMgrRegisterObject",
+                              "InfoMgrLockObject", "InfoMgrUnlockObject"})
+        EXPECT_NE(dlsym(library, later), nullptr) << later;
 }
 
 TEST(BindingPartial, EveryInitAsksTheLoaderAgain)

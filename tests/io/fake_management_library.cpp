@@ -1,5 +1,6 @@
 // A minimal management library for the binding tests. Built twice: complete,
-// and without the entry points from InfoMgrSetObjectInfo on.
+// and without InfoMgrSetObjectInfo, so that the entry points after it exist
+// but lie beyond the gap where the binding must stop.
 #include "io/infomgr_abi.h"
 
 #define FAKE_EXPORT extern "C" __attribute__((visibility("default")))
@@ -25,6 +26,7 @@ FAKE_EXPORT IMSTATUS InfoMgrGetObjectInfo(IMHANDLE, uint32_t code, uint32_t, voi
 }
 #ifndef FAKE_WITHOUT_SET_AND_LATER
 FAKE_EXPORT IMSTATUS InfoMgrSetObjectInfo(IMHANDLE, uint32_t code, uint32_t, void*, uint32_t*) { return code; }
+#endif
 FAKE_EXPORT IMSTATUS InfoMgrControlObject(IMHANDLE, uint32_t code, uint32_t direction, void*, uint32_t*, void*, uint32_t)
 {
     return code + direction;
@@ -33,4 +35,3 @@ FAKE_EXPORT IMSTATUS InfoMgrUnregisterObject(uint32_t a) { return a; }
 FAKE_EXPORT IMSTATUS InfoMgrRegisterObject(uint32_t a, uint32_t b, uint32_t c, uint32_t d) { return a * 1000 + b * 100 + c * 10 + d; }
 FAKE_EXPORT IMSTATUS InfoMgrLockObject(uint32_t a, uint32_t b, uint32_t c) { return a * 100 + b * 10 + c; }
 FAKE_EXPORT IMSTATUS InfoMgrUnlockObject(uint32_t a, uint32_t b, uint32_t c) { return a * 100 + b * 10 + c + 1; }
-#endif
