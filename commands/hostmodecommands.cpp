@@ -39,6 +39,7 @@ bool report(SCSIDevice& device, SCSIDevice::SCSIRequest& request, uint8_t servic
   uint8_t cdb[AccessControl::CDB_LENGTH];
   AccessControl::buildCdb(cdb, AccessControl::IN, serviceAction, &key, static_cast<uint32_t>(answer.size()));
   describe(request, ScsiCommand::DATA_FROM_DEVICE, cdb, answer.data(), static_cast<uint32_t>(answer.size()));
+  ScsiCommand::offerWholeSenseBuffer(request);
   return device.sendSCSICommand(request) && request.scsiStatus == 0;
 }
 

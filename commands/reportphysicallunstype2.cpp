@@ -21,6 +21,7 @@ bool readList(SCSIDevice& device, SCSIDevice::SCSIRequest& request, uint8_t* buf
   request.cdbLength = sizeof(cdb);
   request.buffer = buffer;
   request.bufferLength = length;
+  ScsiCommand::offerWholeSenseBuffer(request);
   return device.sendSCSICommand(request) && request.scsiStatus == 0;
 }
 

@@ -12,7 +12,14 @@ void ScsiCommand::SelectiveCache(const bool& selectiveCache) { m_bSelectiveCache
 void ScsiCommand::SetTimeout(const unsigned int& timeout) { m_dwTimeout = timeout; }
 
 bool ScsiCommand::exchange(SCSIDevice& device, SCSIDevice::SCSIRequest& request) {
+  offerWholeSenseBuffer(request);
   return device.sendSCSICommand(request) && request.scsiStatus == 0;
+}
+
+void ScsiCommand::offerWholeSenseBuffer(SCSIDevice::SCSIRequest& request) {
+  // A device shortens the length to the sense it returned; a later exchange of the
+  // same command must again offer the whole buffer, or its refusal brings no sense.
+  if (request.sense) request.senseLength = SENSE_BUFFER_SIZE;
 }
 
 bool ScsiCommand::operator()(SCSIDevice& device) {

@@ -26,6 +26,9 @@ class ScsiCommand : public SCSIStatus {
   // Runs the command once and judges what its last exchange left in the request.
   bool operator()(SCSIDevice& device);
 
+  // Every exchange offers the command's whole sense buffer again.
+  static void offerWholeSenseBuffer(SCSIDevice::SCSIRequest& request);
+
  protected:
   // Builds the CDB, exchanges it with the device and reads the answer.
   virtual bool sendCommand(SCSIDevice& device, SCSIDevice::SCSIRequest& request) = 0;

@@ -74,6 +74,16 @@ TEST(ReportPhysicalLunsType2, ReadsTheHeaderThenTheWholeListAndKeepsEntriesAsRec
   EXPECT_EQ(it->bDeviceType, ReportPhysicalLunsType2::DEVICE_TYPE_EXPANDER);
 }
 
+TEST(ReportPhysicalLunsType2, AListReadRefusedAfterTheHeaderStillBringsItsSense) {
+  ScriptedScsiDevice device;
+  device.reply(lunHeader(48, 2));
+  device.fail(5);
+  ReportPhysicalLunsType2 report;
+  EXPECT_FALSE(report(device));
+  ASSERT_EQ(device.seen.size(), 2u);
+  EXPECT_EQ(report.bSenseKey(), 5);
+}
+
 struct LunCountCase {
   uint32_t listLength;
   long entries;

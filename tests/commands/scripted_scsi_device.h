@@ -54,11 +54,11 @@ class ScriptedScsiDevice : public SCSIDevice {
     if (request.transferType == 0 && request.buffer && !r.data.empty())
       std::memcpy(request.buffer, r.data.data(), std::min<size_t>(r.data.size(), request.bufferLength));
     request.scsiStatus = r.scsiStatus;
-    request.senseLength = 0;
-    if (!r.sense.empty() && request.sense) {
-      std::memcpy(request.sense, r.sense.data(), std::min<size_t>(r.sense.size(), 32));
-      request.senseLength = static_cast<uint32_t>(r.sense.size());
-    }
+    // As the adapters do: no more sense than the room the request offers.
+    const size_t offered = request.sense ? std::min<size_t>(request.senseLength, 32) : 0;
+    const size_t delivered = std::min(r.sense.size(), offered);
+    if (delivered) std::memcpy(request.sense, r.sense.data(), delivered);
+    request.senseLength = static_cast<uint32_t>(delivered);
     return r.scsiStatus == 0;
   }
 };
