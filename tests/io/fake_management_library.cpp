@@ -24,7 +24,7 @@ FAKE_EXPORT IMSTATUS InfoMgrGetObjectInfo(IMHANDLE, uint32_t code, uint32_t, voi
 {
     return code + *size;
 }
-#ifndef FAKE_WITHOUT_SET_AND_LATER
+#ifndef FAKE_WITHOUT_SET_OBJECT_INFO
 FAKE_EXPORT IMSTATUS InfoMgrSetObjectInfo(IMHANDLE, uint32_t code, uint32_t, void*, uint32_t*) { return code; }
 #endif
 FAKE_EXPORT IMSTATUS InfoMgrControlObject(IMHANDLE, uint32_t code, uint32_t direction, void*, uint32_t*, void*, uint32_t)
