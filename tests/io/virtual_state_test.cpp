@@ -523,4 +523,29 @@ TEST_F(DriveRoles, ExtendedMapsCountOnlyWithinTheirConfiguration)
     EXPECT_EQ(flagsOf(0x80u << 24, 0), 0x00);
 }
 
+TEST_F(DriveRoles, EachConfigurationsExtendedMapsAreReadAtItsOwnOffsets)
+{
+    cacheController(false);
+    cacheDrive(0x48u << 24, 0x100, 0x40);   // drive 200: data before and after, stale flags kept
+    cacheDrive(0x49u << 24, 0x100, 0x40);   // drive 201: spare, becomes a data drive
+
+    _LOGICAL_DRIVE_CONFIG before = configuration(0, 0, 2, 0, 16, 10, 2, 3, 0);
+    before.wMaximumPhysicalDevicesSupported = 256;
+    before.wOffsetToExtendedDriveAssignmentMap = 300;
+    before.wOffsetToExtendedSpareAssignmentMap = 340;
+    _LOGICAL_DRIVE_CONFIG after = before;
+    after.wOffsetToExtendedDriveAssignmentMap = 380;
+    after.wOffsetToExtendedSpareAssignmentMap = 420;
+    std::vector<uint8_t> beforeBytes = wire(before), afterBytes = wire(after);
+    mark(beforeBytes.data() + 300, 200);
+    mark(beforeBytes.data() + 340, 201);
+    mark(afterBytes.data() + 380, 200);
+    mark(afterBytes.data() + 380, 201);
+    std::memcpy(&before, beforeBytes.data(), sizeof before);
+    std::memcpy(&after, afterBytes.data(), sizeof after);
+    change(before, after);
+    EXPECT_EQ(flagsOf(0x48u << 24, 0x100), 0x40);
+    EXPECT_EQ(flagsOf(0x49u << 24, 0x100), 0x20);
+}
+
 }  // namespace
