@@ -2,6 +2,7 @@
 #pragma once
 
 #include "common/ctlstring.h"
+#include "io/scsidevice.h"
 
 #include <cstdint>
 
@@ -24,5 +25,15 @@ const unsigned int PARAMETER_HEADER_LENGTH = 28;
 void putParameterHeader(uint8_t* data, const Common::string& key, const Common::string& newKey, uint32_t generation);
 
 uint32_t bigEndian32(const uint8_t* bytes);
+
+// Points the request at one 16-byte access-control CDB and its data.
+inline void describeRequest(SCSIDevice::SCSIRequest& request, uint32_t transferType, uint8_t* cdb, void* buffer,
+                            uint32_t length) {
+  request.transferType = transferType;
+  request.cdb = cdb;
+  request.cdbLength = CDB_LENGTH;
+  request.buffer = buffer;
+  request.bufferLength = length;
+}
 
 }  // namespace AccessControl

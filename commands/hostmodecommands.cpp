@@ -17,14 +17,6 @@ const uint32_t kModeNameLength = 16;
 const uint32_t kAttributeDescriptorLength = 40;
 const uint8_t kMarkedEntry = 0x80;
 
-void describe(SCSIDevice::SCSIRequest& request, uint32_t transferType, uint8_t* cdb, void* buffer, uint32_t length) {
-  request.transferType = transferType;
-  request.cdb = cdb;
-  request.cdbLength = AccessControl::CDB_LENGTH;
-  request.buffer = buffer;
-  request.bufferLength = length;
-}
-
 // Descriptors announced by the length field, no more than the answer holds.
 uint32_t descriptorCount(const uint8_t* answer, uint32_t answerLength, uint32_t descriptorLength) {
   const uint32_t announced = AccessControl::bigEndian32(answer);
@@ -38,7 +30,7 @@ bool report(SCSIDevice& device, SCSIDevice::SCSIRequest& request, uint8_t servic
             const Common::string& key, std::vector<uint8_t>& answer) {
   uint8_t cdb[AccessControl::CDB_LENGTH];
   AccessControl::buildCdb(cdb, AccessControl::IN, serviceAction, &key, static_cast<uint32_t>(answer.size()));
-  describe(request, ScsiCommand::DATA_FROM_DEVICE, cdb, answer.data(), static_cast<uint32_t>(answer.size()));
+  AccessControl::describeRequest(request, ScsiCommand::DATA_FROM_DEVICE, cdb, answer.data(), static_cast<uint32_t>(answer.size()));
   ScsiCommand::offerWholeSenseBuffer(request);
   return device.sendSCSICommand(request) && request.scsiStatus == 0;
 }
@@ -115,6 +107,6 @@ bool MaintainHostAttributes::sendCommand(SCSIDevice& device, SCSIDevice::SCSIReq
   }
   uint8_t cdb[AccessControl::CDB_LENGTH];
   AccessControl::buildCdb(cdb, AccessControl::OUT, kHostAttributes, nullptr, static_cast<uint32_t>(data.size()));
-  describe(request, DATA_TO_DEVICE, cdb, data.data(), static_cast<uint32_t>(data.size()));
+  AccessControl::describeRequest(request, DATA_TO_DEVICE, cdb, data.data(), static_cast<uint32_t>(data.size()));
   return exchange(device, request);
 }

@@ -17,14 +17,6 @@ const uint32_t kDescriptorLength = 40;
 const uint8_t kEnable = 0x81;
 const uint8_t kDisable = 0x82;
 
-void describe(SCSIDevice::SCSIRequest& request, uint32_t transferType, uint8_t* cdb, void* buffer, uint32_t length) {
-  request.transferType = transferType;
-  request.cdb = cdb;
-  request.cdbLength = AccessControl::CDB_LENGTH;
-  request.buffer = buffer;
-  request.bufferLength = length;
-}
-
 }  // namespace
 
 SSP1ReportACL::SSP1ReportACL(bool* enabled, SSP1AccessList* entries) : m_pEnabled(enabled), m_pEntries(entries) {}
@@ -36,7 +28,7 @@ bool SSP1ReportACL::sendCommand(SCSIDevice& device, SCSIDevice::SCSIRequest& req
   std::vector<uint8_t> answer(kReportLength, 0);
   uint8_t cdb[AccessControl::CDB_LENGTH];
   AccessControl::buildCdb(cdb, AccessControl::IN, kReport, &m_key, kReportLength);
-  describe(request, DATA_FROM_DEVICE, cdb, answer.data(), kReportLength);
+  AccessControl::describeRequest(request, DATA_FROM_DEVICE, cdb, answer.data(), kReportLength);
   if (!exchange(device, request)) return false;
   Common::Logger().Log("Data Buffer: ");
   *m_pEnabled = (answer[1] & 1) != 0;
@@ -78,6 +70,6 @@ bool SSP1ManageACL::sendCommand(SCSIDevice& device, SCSIDevice::SCSIRequest& req
   Common::Logger().Log("Data Buffer: ");
   uint8_t cdb[AccessControl::CDB_LENGTH];
   AccessControl::buildCdb(cdb, AccessControl::OUT, kManage, nullptr, static_cast<uint32_t>(data.size()));
-  describe(request, DATA_TO_DEVICE, cdb, data.data(), static_cast<uint32_t>(data.size()));
+  AccessControl::describeRequest(request, DATA_TO_DEVICE, cdb, data.data(), static_cast<uint32_t>(data.size()));
   return exchange(device, request);
 }

@@ -30,14 +30,6 @@ size_t identifierOffset(uint8_t protocol) {
   return protocol == kFibreChannel ? 16 : protocol == kSas ? 12 : 0;
 }
 
-void describe(SCSIDevice::SCSIRequest& request, uint32_t transferType, uint8_t* cdb, void* buffer, uint32_t length) {
-  request.transferType = transferType;
-  request.cdb = cdb;
-  request.cdbLength = AccessControl::CDB_LENGTH;
-  request.buffer = buffer;
-  request.bufferLength = length;
-}
-
 uint16_t mostLogicalDrives(SCSIDevice& device) {
   const BMICDevice* controller = dynamic_cast<const BMICDevice*>(&device);
   return controller ? controller->maxLogicalUnits() : kDefaultMostLogicalDrives;
@@ -118,7 +110,7 @@ bool SSP2ReportACL::sendCommand(SCSIDevice& device, SCSIDevice::SCSIRequest& req
   uint8_t header[kReportHeaderLength] = {};
   uint8_t cdb[AccessControl::CDB_LENGTH];
   AccessControl::buildCdb(cdb, AccessControl::IN, kReportAccessList, &m_key, sizeof(header));
-  describe(request, DATA_FROM_DEVICE, cdb, header, sizeof(header));
+  AccessControl::describeRequest(request, DATA_FROM_DEVICE, cdb, header, sizeof(header));
   if (!exchange(device, request)) return false;
 
   *m_pGeneration = AccessControl::bigEndian32(&header[4]);
@@ -131,7 +123,7 @@ bool SSP2ReportACL::sendCommand(SCSIDevice& device, SCSIDevice::SCSIRequest& req
 
   std::vector<uint8_t> list(static_cast<size_t>(full), 0);
   AccessControl::buildCdb(cdb, AccessControl::IN, kReportAccessList, &m_key, static_cast<uint32_t>(full));
-  describe(request, DATA_FROM_DEVICE, cdb, list.data(), static_cast<uint32_t>(full));
+  AccessControl::describeRequest(request, DATA_FROM_DEVICE, cdb, list.data(), static_cast<uint32_t>(full));
   if (!exchange(device, request)) return false;
 
   // Walk only what arrived: the list may have grown, or the allocation been cut.
@@ -161,7 +153,7 @@ bool SSP2DisableACL::sendCommand(SCSIDevice& device, SCSIDevice::SCSIRequest& re
   AccessControl::putKey(&data[4], m_key);
   uint8_t cdb[AccessControl::CDB_LENGTH];
   AccessControl::buildCdb(cdb, AccessControl::OUT, kDisableAccessControl, nullptr, sizeof(data));
-  describe(request, DATA_TO_DEVICE, cdb, data, sizeof(data));
+  AccessControl::describeRequest(request, DATA_TO_DEVICE, cdb, data, sizeof(data));
   return exchange(device, request);
 }
 
@@ -186,6 +178,6 @@ bool SSP2ManageACL::sendCommand(SCSIDevice& device, SCSIDevice::SCSIRequest& req
 
   uint8_t cdb[AccessControl::CDB_LENGTH];
   AccessControl::buildCdb(cdb, AccessControl::OUT, kManageAccessList, nullptr, static_cast<uint32_t>(filled));
-  describe(request, DATA_TO_DEVICE, cdb, data.data(), static_cast<uint32_t>(data.size()));
+  AccessControl::describeRequest(request, DATA_TO_DEVICE, cdb, data.data(), static_cast<uint32_t>(data.size()));
   return exchange(device, request);
 }
