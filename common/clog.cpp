@@ -16,8 +16,7 @@ namespace {
 typedef Common::list<Common::shared_ptr<Common::OutputStream>> StreamList;
 
 // Never destroyed, so that objects destroyed at exit may still log.
-StreamList& s_outputStreamList()
-{
+StreamList& s_outputStreamList() {
     static StreamList* streams = new StreamList;
     return *streams;
 }
@@ -28,18 +27,15 @@ const int kFormatBufferSize = 2048;
 const int kDumpTextSize = 1024;
 const int kDumpRowWidth = 54;
 
-} // namespace
+}  // namespace
 
-void Logger::LogMessage(const char* text)
-{
-    if (s_logPaused)
-        return;
+void Logger::LogMessage(const char* text) {
+    if (s_logPaused) return;
     time_t now = time(nullptr);
     char timeText[32] = {0};
     ctime_r(&now, timeText);
     size_t length = strlen(timeText);
-    if (length > 0)
-        timeText[length - 1] = '\0';
+    if (length > 0) timeText[length - 1] = '\0';
     StreamList& streams = s_outputStreamList();
     for (StreamList::iterator it = streams.begin(); it != streams.end(); ++it) {
         OutputStream& stream = **it;
@@ -51,8 +47,7 @@ void Logger::LogMessage(const char* text)
     }
 }
 
-void Logger::Log(const char* format, ...)
-{
+void Logger::Log(const char* format, ...) {
     char buffer[kFormatBufferSize] = {0};
     va_list arguments;
     va_start(arguments, format);
@@ -61,18 +56,11 @@ void Logger::Log(const char* format, ...)
     LogMessage(buffer);
 }
 
-void Logger::Log(const Common::string& text)
-{
-    LogMessage(text.c_str());
-}
+void Logger::Log(const Common::string& text) { LogMessage(text.c_str()); }
 
-void Logger::Log(char* text)
-{
-    LogMessage(text);
-}
+void Logger::Log(char* text) { LogMessage(text); }
 
-void Logger::LogDataBuffer(unsigned char* data, int length)
-{
+void Logger::LogDataBuffer(unsigned char* data, int length) {
     Log("      00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F 0123456789ABCDEF\n");
     Log("      ----------------------------------------------------------------\n");
     char hexPart[kDumpTextSize] = {0};
@@ -82,10 +70,8 @@ void Logger::LogDataBuffer(unsigned char* data, int length)
     size_t charLength = 0;
     for (int i = 0; i < length; ++i) {
         if (i % 16 == 0)
-            hexLength += snprintf(hexPart + hexLength, sizeof hexPart - hexLength, " %03X  ",
-                                  static_cast<unsigned>(i));
-        hexLength += snprintf(hexPart + hexLength, sizeof hexPart - hexLength, "%02X ",
-                              static_cast<unsigned>(data[i]));
+            hexLength += snprintf(hexPart + hexLength, sizeof hexPart - hexLength, " %03X  ", static_cast<unsigned>(i));
+        hexLength += snprintf(hexPart + hexLength, sizeof hexPart - hexLength, "%02X ", static_cast<unsigned>(data[i]));
         charPart[charLength++] = isprint(data[i]) ? static_cast<char>(data[i]) : '.';
         if ((i + 1) % 16 == 0 || i + 1 == length) {
             memset(hexPart + hexLength, ' ', 48);
@@ -102,26 +88,17 @@ void Logger::LogDataBuffer(unsigned char* data, int length)
     }
 }
 
-void Logger::RegisterOutputStream(Common::shared_ptr<Common::OutputStream> stream)
-{
+void Logger::RegisterOutputStream(Common::shared_ptr<Common::OutputStream> stream) {
     s_outputStreamList().push_back(stream);
 }
 
-void Logger::UnRegisterAllOutputStreams()
-{
+void Logger::UnRegisterAllOutputStreams() {
     StreamList& streams = s_outputStreamList();
-    while (!streams.empty())
-        streams.pop_front();
+    while (!streams.empty()) streams.pop_front();
 }
 
-void Logger::Pause()
-{
-    s_logPaused = true;
-}
+void Logger::Pause() { s_logPaused = true; }
 
-void Logger::Resume()
-{
-    s_logPaused = false;
-}
+void Logger::Resume() { s_logPaused = false; }
 
-} // namespace Common
+}  // namespace Common

@@ -31,6 +31,6 @@ public:
     void Resume();
 };
 
-} // namespace Common
+}  // namespace Common
 
 #endif

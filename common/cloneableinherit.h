@@ -16,8 +16,7 @@ public:
     CloneableInherit(const CloneableInherit& other) : Base(other) {}
     ~CloneableInherit() override {}
 
-    Ptr cloneImpl() const override
-    {
+    Ptr cloneImpl() const override {
         const Derived& self = dynamic_cast<const Derived&>(*this);
         // Held until Ptr owns the copy, so a failure in between frees it.
         std::unique_ptr<Derived> copy(new Derived(self));
@@ -27,6 +26,6 @@ public:
     }
 };
 
-} // namespace Common
+}  // namespace Common
 
 #endif

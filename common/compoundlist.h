@@ -59,6 +59,6 @@ bool isCharacterType(int (*classifier)(int), const std::string& text);
 
 bool isASCII(int character);
 
-} // namespace Common
+}  // namespace Common
 
 #endif

@@ -16,11 +16,15 @@
 
 namespace Common {
 class DefaultAllocator;
-template <class T, class Alloc> class list;
-template <class T> class shared_ptr;
-template <class A, class B> class pair;
-template <class K, class V, class Alloc> class map;
-} // namespace Common
+template <class T, class Alloc>
+class list;
+template <class T>
+class shared_ptr;
+template <class A, class B>
+class pair;
+template <class K, class V, class Alloc>
+class map;
+}  // namespace Common
 
 namespace Conversion {
 
@@ -32,14 +36,13 @@ void appendElement(char* buffer, const char* name, std::uint32_t value, std::siz
 const std::size_t unboundedBuffer = static_cast<std::size_t>(-1);
 
 template <class T>
-std::uint32_t lowWord(const T& value)
-{
+std::uint32_t lowWord(const T& value) {
     if constexpr (std::is_pointer<T>::value)
         return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(value));
     else
         return static_cast<std::uint32_t>(value);
 }
-} // namespace detail
+}  // namespace detail
 
 Common::string toString(const unsigned long long& value);
 Common::string toString(const double& value);
@@ -66,8 +69,7 @@ Common::string toString(const Common::list<T, Common::DefaultAllocator>& items);
 // decimal form, and values that convert to Common::string (attribute values)
 // are their text.
 template <class T>
-Common::string toString(const T& value)
-{
+Common::string toString(const T& value) {
     if constexpr (std::is_class<T>::value && std::is_convertible<const T&, Common::string>::value) {
         // Copy-initialised, so that only the value's own conversion applies.
         const Common::string text = value;
@@ -80,40 +82,34 @@ Common::string toString(const T& value)
 
 // The held object's address: low 32 bits, a colon, high 32 bits, in hex.
 template <class T>
-Common::string toString(const Common::shared_ptr<T>& pointer)
-{
-    return detail::addressHalves(static_cast<std::uint64_t>(
-        reinterpret_cast<std::uintptr_t>(static_cast<const volatile void*>(pointer.get()))));
+Common::string toString(const Common::shared_ptr<T>& pointer) {
+    return detail::addressHalves(
+        static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(static_cast<const volatile void*>(pointer.get()))));
 }
 
 // "first=second".
 template <class A, class B>
-Common::string toString(const Common::pair<A, B>& entry)
-{
+Common::string toString(const Common::pair<A, B>& entry) {
     return toString(entry.first) + "=" + toString(entry.second);
 }
 
 // The entries in key order, separated by single spaces.
 template <class K, class V>
-Common::string toString(const Common::map<K, V, Common::DefaultAllocator>& entries)
-{
+Common::string toString(const Common::map<K, V, Common::DefaultAllocator>& entries) {
     Common::string result;
     for (auto it = entries.begin(); it != entries.end(); ++it) {
-        if (it != entries.begin())
-            result += " ";
+        if (it != entries.begin()) result += " ";
         result += toString(*it);
     }
     return result;
 }
 
 template <class T>
-Common::string toString(const Common::list<T, Common::DefaultAllocator>& items, const Common::string& delimiter)
-{
+Common::string toString(const Common::list<T, Common::DefaultAllocator>& items, const Common::string& delimiter) {
     Common::string result;
     bool first = true;
     for (auto it = items.begin(); it != items.end(); ++it) {
-        if (!first)
-            result += delimiter;
+        if (!first) result += delimiter;
         result += toString(*it);
         first = false;
     }
@@ -121,8 +117,7 @@ Common::string toString(const Common::list<T, Common::DefaultAllocator>& items, 
 }
 
 template <class T>
-Common::string toString(const Common::list<T, Common::DefaultAllocator>& items)
-{
+Common::string toString(const Common::list<T, Common::DefaultAllocator>& items) {
     return toString(items, Common::string(" "));
 }
 
@@ -132,29 +127,24 @@ void toNumber(float& out, const Common::string& text);
 // Decimal text after optional white space and sign; wraps modulo the width
 // of T and ignores anything after the digits.
 template <class T>
-void toNumber(T& out, const Common::string& text)
-{
+void toNumber(T& out, const Common::string& text) {
     static_assert(std::is_integral<T>::value, "integer target");
     using Unsigned = typename std::make_unsigned<T>::type;
     const unsigned char* p = reinterpret_cast<const unsigned char*>(text.c_str());
-    while (*p == ' ' || (*p >= '\t' && *p <= '\r'))
-        ++p;
+    while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
     bool negative = false;
     if (*p == '+' || *p == '-') {
         negative = *p == '-';
         ++p;
     }
     Unsigned value = 0;
-    for (; *p >= '0' && *p <= '9'; ++p)
-        value = static_cast<Unsigned>(value * 10u + static_cast<Unsigned>(*p - '0'));
-    if (negative)
-        value = static_cast<Unsigned>(0u - value);
+    for (; *p >= '0' && *p <= '9'; ++p) value = static_cast<Unsigned>(value * 10u + static_cast<Unsigned>(*p - '0'));
+    if (negative) value = static_cast<Unsigned>(0u - value);
     out = static_cast<T>(value);
 }
 
 template <class T>
-T toNumber(const Common::string& text)
-{
+T toNumber(const Common::string& text) {
     T out{};
     toNumber(out, text);
     return out;
@@ -165,8 +155,7 @@ int xtoi(const Common::string& text, unsigned int& out);
 Common::string stringToArray(const Common::string& text);
 
 template <class T>
-void stringToArray(const Common::string& text, T* bytes, unsigned int room)
-{
+void stringToArray(const Common::string& text, T* bytes, unsigned int room) {
     const unsigned int pairs = text.size() / 2;
     for (unsigned int i = 0; i < pairs && i < room; ++i)
         bytes[i] = static_cast<T>(hexStringToInt(text.substr(2 * i, 2)));
@@ -174,8 +163,7 @@ void stringToArray(const Common::string& text, T* bytes, unsigned int room)
 
 // The value's bytes in upper-case hex, most significant first.
 template <class T>
-Common::string hexToString(const T& value)
-{
+Common::string hexToString(const T& value) {
     unsigned char bytes[sizeof(T)];
     std::memcpy(bytes, &value, sizeof(T));
     const bool little = isHostLittleEndian();
@@ -186,12 +174,10 @@ Common::string hexToString(const T& value)
 }
 
 template <class T>
-Common::string arrayToString(const T* items, int count, const Common::string& delimiter)
-{
+Common::string arrayToString(const T* items, int count, const Common::string& delimiter) {
     Common::string result;
     for (int i = 0; i < count; ++i) {
-        if (i > 0)
-            result += delimiter;
+        if (i > 0) result += delimiter;
         result += hexToString(items[i]);
     }
     return result;
@@ -211,19 +197,17 @@ int stringToIndex(const char** begin, const char** end, const char* text);
 // Appends "<name>0x..</name>" to the NUL-terminated text in the buffer, which
 // must have room for it.
 template <class T>
-void AddElement(char* buffer, const char* name, T value)
-{
+void AddElement(char* buffer, const char* name, T value) {
     detail::appendElement(buffer, name, detail::lowWord(value), detail::unboundedBuffer);
 }
 
 // The same within a buffer of bufferSize bytes: the element is cut to fit
 // and the text stays NUL-terminated.
 template <class T>
-void AddElement(char* buffer, const char* name, T value, std::size_t bufferSize)
-{
+void AddElement(char* buffer, const char* name, T value, std::size_t bufferSize) {
     detail::appendElement(buffer, name, detail::lowWord(value), bufferSize);
 }
 
-} // namespace Conversion
+}  // namespace Conversion
 
 #endif

@@ -7,16 +7,13 @@ namespace Common {
 
 // First position in [first, last) whose element equals value (element == value).
 template <class I, class T>
-I find(I first, I last, const T& value)
-{
-    while (first != last && !(*first == value))
-        ++first;
+I find(I first, I last, const T& value) {
+    while (first != last && !(*first == value)) ++first;
     return first;
 }
 
 template <class T>
-void swap(T& a, T& b)
-{
+void swap(T& a, T& b) {
     T t(a);
     a = b;
     b = t;
@@ -27,18 +24,15 @@ void swap(T& a, T& b)
 // equal keys do not keep their order. Listings depend on this exact order:
 // do not replace it with a library sort.
 template <class I, class Pred>
-void sort(I first, I last, Pred pred)
-{
+void sort(I first, I last, Pred pred) {
     unsigned int n = 0;
-    for (I i = first; i != last; ++i)
-        ++n;
+    for (I i = first; i != last; ++i) ++n;
     for (; n > 1; --n) {
         I p = first;
         I q = first;
         ++q;
         for (unsigned int round = 1; round < n; ++round, ++p, ++q) {
-            if (!pred(*p, *q))
-                Common::swap(*p, *q);
+            if (!pred(*p, *q)) Common::swap(*p, *q);
         }
     }
 }
@@ -50,8 +44,7 @@ public:
 };
 
 template <class A, class B>
-pair<A, B> make_pair(A a, B b)
-{
+pair<A, B> make_pair(A a, B b) {
     return pair<A, B>(a, b);
 }
 
@@ -59,17 +52,14 @@ pair<A, B> make_pair(A a, B b)
 // repetitions are not compared, so the relation is not symmetric:
 // [x, x, y] holds against [x, y, z], but not the other way round.
 template <class C>
-bool sameElements(const C& left, const C& right)
-{
-    if (left.size() != right.size())
-        return false;
+bool sameElements(const C& left, const C& right) {
+    if (left.size() != right.size()) return false;
     for (typename C::const_iterator it = left.begin(); it != left.end(); ++it) {
-        if (Common::find(right.begin(), right.end(), *it) == right.end())
-            return false;
+        if (Common::find(right.begin(), right.end(), *it) == right.end()) return false;
     }
     return true;
 }
 
-} // namespace Common
+}  // namespace Common
 
 #endif

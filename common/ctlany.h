@@ -30,8 +30,7 @@ public:
         const std::type_info& type() const override { return typeid(T); }
         ValueInterface* clone() const override { return new Value(m_value); }
         Common::string toString() const override { return Conversion::toString(m_value); }
-        bool operator==(const ValueInterface& other) const override
-        {
+        bool operator==(const ValueInterface& other) const override {
             const Value* same = dynamic_cast<const Value*>(&other);
             return same && m_value == same->m_value;
         }
@@ -47,27 +46,21 @@ public:
     // Arrays are held as pointers to their elements: a text literal becomes
     // a const char*.
     template <class T>
-    Any(const T& value) : m_holder(new Value<typename std::decay<const T>::type>(value))
-    {
-    }
+    Any(const T& value) : m_holder(new Value<typename std::decay<const T>::type>(value)) {}
 
     Any(const Any& other) : m_holder(other.m_holder ? other.m_holder->clone() : nullptr) {}
 
     ~Any() { delete m_holder; }
 
-    Any& operator=(const Any& other)
-    {
-        if (this == &other)
-            return *this;
+    Any& operator=(const Any& other) {
+        if (this == &other) return *this;
         reset();
-        if (other.m_holder)
-            m_holder = other.m_holder->clone();
+        if (other.m_holder) m_holder = other.m_holder->clone();
         return *this;
     }
 
     template <class T>
-    Any& operator=(const T& value)
-    {
+    Any& operator=(const T& value) {
         reset();
         m_holder = new Value<typename std::decay<const T>::type>(value);
         return *this;
@@ -75,12 +68,9 @@ public:
 
     // Empty Anys equal nothing, not even each other; values of different
     // types are never equal.
-    bool operator==(const Any& other) const
-    {
-        if (!m_holder || !other.m_holder)
-            return false;
-        if (m_holder->type() != other.m_holder->type())
-            return false;
+    bool operator==(const Any& other) const {
+        if (!m_holder || !other.m_holder) return false;
+        if (m_holder->type() != other.m_holder->type()) return false;
         return *m_holder == *other.m_holder;
     }
 
@@ -90,24 +80,20 @@ public:
 
     // The held value when it is exactly a T, otherwise a value-initialised T.
     template <class T>
-    T value() const
-    {
-        if (m_holder && m_holder->type() == typeid(T))
-            return static_cast<const Value<T>*>(m_holder)->held();
+    T value() const {
+        if (m_holder && m_holder->type() == typeid(T)) return static_cast<const Value<T>*>(m_holder)->held();
         return T();
     }
 
     template <class T>
-    operator T() const
-    {
+    operator T() const {
         return value<T>();
     }
 
 private:
     // Leaves the Any empty first, so a failing allocation after it cannot
     // leave a dangling holder behind.
-    void reset()
-    {
+    void reset() {
         delete m_holder;
         m_holder = nullptr;
     }
@@ -115,6 +101,6 @@ private:
     ValueInterface* m_holder;
 };
 
-} // namespace Common
+}  // namespace Common
 
 #endif

@@ -11,49 +11,38 @@ public:
     bitset() { reset(); }
 
     // Copies at most N/8 bytes; a shorter buffer leaves the rest 0.
-    bitset(const unsigned char* bytes, const unsigned int& count)
-    {
+    bitset(const unsigned char* bytes, const unsigned int& count) {
         reset();
-        for (unsigned int i = 0; i < count && i < ByteCount; ++i)
-            m_bytes[i] = bytes[i];
+        for (unsigned int i = 0; i < count && i < ByteCount; ++i) m_bytes[i] = bytes[i];
     }
 
     // The value's bytes in little-endian order; bits above N are dropped.
-    bitset(const unsigned int& value)
-    {
+    bitset(const unsigned int& value) {
         reset();
         for (unsigned int i = 0; i < sizeof(value) && i < ByteCount; ++i)
             m_bytes[i] = static_cast<unsigned char>(value >> (8 * i));
     }
 
-    bitset& reset()
-    {
-        for (unsigned int i = 0; i < ByteCount; ++i)
-            m_bytes[i] = 0;
+    bitset& reset() {
+        for (unsigned int i = 0; i < ByteCount; ++i) m_bytes[i] = 0;
         return *this;
     }
 
-    bool test(const unsigned int& position) const
-    {
-        if (position >= N)
-            return false;
+    bool test(const unsigned int& position) const {
+        if (position >= N) return false;
         return (m_bytes[position / 8] >> (position % 8)) & 1u;
     }
 
     unsigned int size() const { return N; }
 
-    unsigned int count() const
-    {
+    unsigned int count() const {
         unsigned int set = 0;
-        for (unsigned int i = 0; i < N; ++i)
-            set += test(i) ? 1u : 0u;
+        for (unsigned int i = 0; i < N; ++i) set += test(i) ? 1u : 0u;
         return set;
     }
 
-    bitset& operator|=(const bitset& other)
-    {
-        for (unsigned int i = 0; i < ByteCount; ++i)
-            m_bytes[i] |= other.m_bytes[i];
+    bitset& operator|=(const bitset& other) {
+        for (unsigned int i = 0; i < ByteCount; ++i) m_bytes[i] |= other.m_bytes[i];
         return *this;
     }
 
@@ -64,6 +53,6 @@ private:
     unsigned char m_bytes[ByteCount];
 };
 
-} // namespace Common
+}  // namespace Common
 
 #endif

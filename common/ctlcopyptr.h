@@ -16,8 +16,7 @@ class copy_ptr {
     static_assert(std::is_trivially_copyable<T>::value, "payloads are copied as raw bytes");
 
 public:
-    copy_ptr() : m_buffer(new T), m_raw(false), m_size(sizeof(T))
-    {
+    copy_ptr() : m_buffer(new T), m_raw(false), m_size(sizeof(T)) {
         std::memset(static_cast<void*>(m_buffer), 0, m_size);
     }
 
@@ -25,17 +24,14 @@ public:
     // new unsigned char[] (or null with a size of 0).
     copy_ptr(T* buffer, const unsigned int& size) : m_buffer(buffer), m_raw(true), m_size(size) {}
 
-    copy_ptr(const copy_ptr& other) : m_buffer(nullptr), m_raw(other.m_raw), m_size(other.m_size)
-    {
+    copy_ptr(const copy_ptr& other) : m_buffer(nullptr), m_raw(other.m_raw), m_size(other.m_size) {
         Copy(other.m_buffer);
     }
 
     ~copy_ptr() { Release(); }
 
-    copy_ptr& operator=(const copy_ptr& other)
-    {
-        if (this == &other)
-            return *this;
+    copy_ptr& operator=(const copy_ptr& other) {
+        if (this == &other) return *this;
         Release();
         m_raw = other.m_raw;
         m_size = other.m_size;
@@ -56,20 +52,16 @@ public:
 private:
     // Gives this object a new buffer of its recorded form and fills it with
     // size() bytes from `source`.
-    void Copy(const T* source)
-    {
+    void Copy(const T* source) {
         if (m_raw)
             m_buffer = reinterpret_cast<T*>(new unsigned char[m_size]);
         else
             m_buffer = new T;
-        if (m_size != 0 && source)
-            std::memcpy(static_cast<void*>(m_buffer), source, m_size);
+        if (m_size != 0 && source) std::memcpy(static_cast<void*>(m_buffer), source, m_size);
     }
 
-    void Release()
-    {
-        if (!m_buffer)
-            return;
+    void Release() {
+        if (!m_buffer) return;
         if (m_raw)
             delete[] reinterpret_cast<unsigned char*>(m_buffer);
         else
@@ -82,6 +74,6 @@ private:
     unsigned int m_size;
 };
 
-} // namespace Common
+}  // namespace Common
 
 #endif

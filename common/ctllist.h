@@ -26,35 +26,28 @@ public:
 
     list() : m_pSentinel(nullptr), m_initialized(false) {}
 
-    list(const list& other) : m_pSentinel(nullptr), m_initialized(false)
-    {
+    list(const list& other) : m_pSentinel(nullptr), m_initialized(false) {
         initialize();
         appendCopiesOf(other);
     }
 
     // A list that never had a sentinel has nothing to give back.
-    ~list()
-    {
-        if (!m_initialized)
-            return;
+    ~list() {
+        if (!m_initialized) return;
         clear();
         destroy(m_pSentinel);
         putNode(m_pSentinel);
     }
 
-    list& operator=(const list& other)
-    {
-        if (this == &other)
-            return *this;
+    list& operator=(const list& other) {
+        if (this == &other) return *this;
         clear();
         appendCopiesOf(other);
         return *this;
     }
 
-    void clear()
-    {
-        if (!m_initialized)
-            initialize();
+    void clear() {
+        if (!m_initialized) initialize();
         ListNode<T>* node = m_pSentinel->m_pNext;
         while (node != m_pSentinel) {
             ListNode<T>* done = node;
@@ -66,51 +59,37 @@ public:
         m_pSentinel->m_pPrevious = m_pSentinel;
     }
 
-    iterator begin()
-    {
-        if (!m_initialized)
-            initialize();
+    iterator begin() {
+        if (!m_initialized) initialize();
         return iterator(m_pSentinel->m_pNext);
     }
-    const_iterator begin() const
-    {
-        if (!m_initialized)
-            initialize();
+    const_iterator begin() const {
+        if (!m_initialized) initialize();
         return const_iterator(m_pSentinel->m_pNext);
     }
-    iterator end()
-    {
-        if (!m_initialized)
-            initialize();
+    iterator end() {
+        if (!m_initialized) initialize();
         return iterator(m_pSentinel);
     }
-    const_iterator end() const
-    {
-        if (!m_initialized)
-            initialize();
+    const_iterator end() const {
+        if (!m_initialized) initialize();
         return const_iterator(m_pSentinel);
     }
 
-    bool empty() const
-    {
-        if (!m_initialized)
-            initialize();
+    bool empty() const {
+        if (!m_initialized) initialize();
         return m_pSentinel->m_pNext == m_pSentinel;
     }
 
     // Walks every node: O(n) on each call.
-    unsigned int size() const
-    {
+    unsigned int size() const {
         unsigned int count = 0;
-        for (const_iterator it = begin(); it != end(); ++it)
-            ++count;
+        for (const_iterator it = begin(); it != end(); ++it) ++count;
         return count;
     }
 
-    iterator insert(iterator position, const T& value)
-    {
-        if (!m_initialized)
-            initialize();
+    iterator insert(iterator position, const T& value) {
+        if (!m_initialized) initialize();
         ListNode<T>* node = createNode(value);
         ListNode<T>* next = position.m_pNode;
         node->m_pNext = next;
@@ -120,20 +99,15 @@ public:
         return iterator(node);
     }
 
-    void insert(iterator position, const_iterator first, const_iterator last)
-    {
-        for (; first != last; ++first)
-            insert(position, *first);
+    void insert(iterator position, const_iterator first, const_iterator last) {
+        for (; first != last; ++first) insert(position, *first);
     }
 
     // Erasing end() is refused: the sentinel stays and end() is returned.
-    iterator erase(iterator position)
-    {
-        if (!m_initialized)
-            initialize();
+    iterator erase(iterator position) {
+        if (!m_initialized) initialize();
         ListNode<T>* node = position.m_pNode;
-        if (node == m_pSentinel)
-            return end();
+        if (node == m_pSentinel) return end();
         ListNode<T>* next = node->m_pNext;
         ListNode<T>* previous = node->m_pPrevious;
         previous->m_pNext = next;
@@ -150,8 +124,7 @@ public:
 
     // Erases every element equal to value. When value is itself an element of
     // this list, that element goes last, so value stays readable for the walk.
-    void remove(const T& value)
-    {
+    void remove(const T& value) {
         iterator held;
         iterator it = begin();
         while (it != end()) {
@@ -165,16 +138,14 @@ public:
             }
             it = next;
         }
-        if (held != iterator())
-            erase(held);
+        if (held != iterator()) erase(held);
     }
 
     // Ascending by T's operator<; values move between nodes, nodes stay.
     void sort() { Common::sort(begin(), end(), LessThanPredicate<T>()); }
 
 private:
-    void initialize() const
-    {
+    void initialize() const {
         ListNode<T>* sentinel = getNode();
         sentinel->m_pNext = sentinel;
         sentinel->m_pPrevious = sentinel;
@@ -183,8 +154,7 @@ private:
     }
 
     // A node whose value is default-constructed and whose links are unset.
-    ListNode<T>* getNode() const
-    {
+    ListNode<T>* getNode() const {
         return construct(m_allocator.allocate(static_cast<unsigned int>(sizeof(ListNode<T>))));
     }
 
@@ -192,8 +162,7 @@ private:
     // nothing at all for numbers, pointers and plain records.
     static ListNode<T>* construct(void* storage) { return ::new (storage) ListNode<T>; }
 
-    ListNode<T>* createNode(const T& value) const
-    {
+    ListNode<T>* createNode(const T& value) const {
         ListNode<T>* node = getNode();
         node->m_value = value;
         return node;
@@ -203,10 +172,8 @@ private:
 
     void putNode(ListNode<T>* node) const { m_allocator.deallocate(node); }
 
-    void appendCopiesOf(const list& other)
-    {
-        for (const_iterator it = other.begin(); it != other.end(); ++it)
-            insert(end(), *it);
+    void appendCopiesOf(const list& other) {
+        for (const_iterator it = other.begin(); it != other.end(); ++it) insert(end(), *it);
     }
 
     mutable ListNode<T>* m_pSentinel;
@@ -214,6 +181,6 @@ private:
     Alloc m_allocator;
 };
 
-} // namespace Common
+}  // namespace Common
 
 #endif

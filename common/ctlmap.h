@@ -25,10 +25,8 @@ public:
     map(const map& other) { *this = other; }
     ~map() {}
 
-    map& operator=(const map& other)
-    {
-        if (this != &other)
-            m_entries = other.m_entries;
+    map& operator=(const map& other) {
+        if (this != &other) m_entries = other.m_entries;
         return *this;
     }
 
@@ -42,30 +40,25 @@ public:
 
     // A present key gets the new value in place (false); a new key goes in
     // front of the first stored key that is not less than it (true).
-    pair<iterator, bool> insert(const value_type& entry)
-    {
+    pair<iterator, bool> insert(const value_type& entry) {
         iterator found = find(entry.first);
         if (found != end()) {
             found->second = entry.second;
             return pair<iterator, bool>(found, false);
         }
         iterator position = begin();
-        while (position != end() && position->first < entry.first)
-            ++position;
+        while (position != end() && position->first < entry.first) ++position;
         m_entries.insert(position, entry);
         return pair<iterator, bool>(find(entry.first), true);
     }
 
-    V& operator[](const K& key)
-    {
+    V& operator[](const K& key) {
         iterator found = find(key);
-        if (found == end())
-            found = insert(value_type(key, V())).first;
+        if (found == end()) found = insert(value_type(key, V())).first;
         return found->second;
     }
 
-    unsigned int erase(const K& key)
-    {
+    unsigned int erase(const K& key) {
         unsigned int removed = 0;
         iterator found = find(key);
         if (found != end()) {
@@ -82,10 +75,8 @@ public:
 
 private:
     template <class I>
-    static I findFrom(I position, I last, const K& key)
-    {
-        while (position != last && !(position->first == key))
-            ++position;
+    static I findFrom(I position, I last, const K& key) {
+        while (position != last && !(position->first == key)) ++position;
         return position;
     }
 
@@ -95,11 +86,10 @@ private:
 // Maps of 16-bit numbers held in attribute values compare by identity only:
 // a map equals itself and no other map, whatever they hold.
 inline bool operator==(const map<unsigned short, unsigned short>& left,
-                       const map<unsigned short, unsigned short>& right)
-{
+                       const map<unsigned short, unsigned short>& right) {
     return &left == &right;
 }
 
-} // namespace Common
+}  // namespace Common
 
 #endif

@@ -16,23 +16,19 @@ public:
     pair(const pair<A2, B2>& other) : first(other.first), second(other.second) {}
     virtual ~pair() {}
 
-    pair& operator=(const pair& other)
-    {
+    pair& operator=(const pair& other) {
         first = other.first;
         second = other.second;
         return *this;
     }
 
     // The seconds are compared only when the firsts are equal.
-    bool operator==(const pair& other) const
-    {
-        return first == other.first && second == other.second;
-    }
+    bool operator==(const pair& other) const { return first == other.first && second == other.second; }
 
     A first;
     B second;
 };
 
-} // namespace Common
+}  // namespace Common
 
 #endif

@@ -23,24 +23,18 @@ public:
 
     explicit shared_ptr(T* object = nullptr) : m_object(object), m_count(new Count(1)) {}
 
-    shared_ptr(const shared_ptr& other) noexcept : m_object(other.m_object), m_count(other.m_count)
-    {
-        ++*m_count;
-    }
+    shared_ptr(const shared_ptr& other) noexcept : m_object(other.m_object), m_count(other.m_count) { ++*m_count; }
 
     ~shared_ptr() { dispose(); }
 
-    shared_ptr& operator=(const shared_ptr& other)
-    {
+    shared_ptr& operator=(const shared_ptr& other) {
         share(other.m_object, other.m_count);
         return *this;
     }
 
     // Joins the group of count cell `count`, which holds `object`.
-    void share(T* object, Count* count)
-    {
-        if (m_count == count)
-            return;
+    void share(T* object, Count* count) {
+        if (m_count == count) return;
         // Join first: leaving the old group may destroy the pointer we were
         // given (for instance when the old object holds it).
         ++*count;
@@ -50,11 +44,9 @@ public:
     }
 
     // Leaves the group; the last member deletes the object and the cell.
-    void dispose()
-    {
+    void dispose() {
         if (--*m_count == 0) {
-            if (m_object)
-                destroy(m_object);
+            if (m_object) destroy(m_object);
             delete m_count;
         }
     }
@@ -71,8 +63,7 @@ public:
     bool operator!=(const shared_ptr& other) const { return m_object != other.m_object; }
 
 private:
-    static void destroy(T* object)
-    {
+    static void destroy(T* object) {
         static_assert(sizeof(T) > 0, "the object type must be complete where it is deleted");
         delete object;
     }
@@ -81,7 +72,7 @@ private:
     Count* m_count;
 };
 
-} // namespace Common
+}  // namespace Common
 
 #if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
 #pragma GCC diagnostic pop

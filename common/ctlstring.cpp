@@ -6,57 +6,39 @@ namespace Common {
 
 namespace {
 
-char* copyOf(const char* text, std::uint32_t length)
-{
+char* copyOf(const char* text, std::uint32_t length) {
     char* buffer = new char[length + 1];
-    if (length != 0)
-        std::memcpy(buffer, text, length);
+    if (length != 0) std::memcpy(buffer, text, length);
     buffer[length] = '\0';
     return buffer;
 }
 
-std::uint32_t lengthOf(const char* text, unsigned int length)
-{
+std::uint32_t lengthOf(const char* text, unsigned int length) {
     return length == string::npos ? static_cast<std::uint32_t>(std::strlen(text)) : length;
 }
 
-} // namespace
+}  // namespace
 
-string::string() : m_size(nullptr), m_count(nullptr), m_buffer(nullptr)
-{
-    assign("", npos);
-}
+string::string() : m_size(nullptr), m_count(nullptr), m_buffer(nullptr) { assign("", npos); }
 
-string::string(char c) : m_size(nullptr), m_count(nullptr), m_buffer(nullptr)
-{
-    assign(&c, 1);
-}
+string::string(char c) : m_size(nullptr), m_count(nullptr), m_buffer(nullptr) { assign(&c, 1); }
 
-string::string(const char* text, unsigned int length)
-    : m_size(nullptr), m_count(nullptr), m_buffer(nullptr)
-{
+string::string(const char* text, unsigned int length) : m_size(nullptr), m_count(nullptr), m_buffer(nullptr) {
     assign(text, length);
 }
 
 string::string(const char* text, unsigned int pos, unsigned int length)
-    : m_size(nullptr), m_count(nullptr), m_buffer(nullptr)
-{
+    : m_size(nullptr), m_count(nullptr), m_buffer(nullptr) {
     assign(text + pos, length);
 }
 
-string::string(const string& other)
-    : m_size(other.m_size), m_count(other.m_count), m_buffer(other.m_buffer)
-{
+string::string(const string& other) : m_size(other.m_size), m_count(other.m_count), m_buffer(other.m_buffer) {
     ++*m_count;
 }
 
-string::~string()
-{
-    leaveForShare();
-}
+string::~string() { leaveForShare(); }
 
-void string::leaveForShare()
-{
+void string::leaveForShare() {
     if (--*m_count == 0) {
         delete m_size;
         delete[] m_buffer;
@@ -66,8 +48,7 @@ void string::leaveForShare()
 
 // Takes ownership of a complete new buffer of length bytes plus NUL, then
 // leaves the previous one. A sole owner keeps its count cell.
-void string::adoptText(char* buffer, std::uint32_t length)
-{
+void string::adoptText(char* buffer, std::uint32_t length) {
     std::uint32_t* size = new std::uint32_t(length + 1);
     if (m_count == nullptr) {
         m_count = new std::int32_t(1);
@@ -82,8 +63,7 @@ void string::adoptText(char* buffer, std::uint32_t length)
     m_buffer = buffer;
 }
 
-string& string::assign(const string& other)
-{
+string& string::assign(const string& other) {
     ++*other.m_count;
     leaveForShare();
     m_size = other.m_size;
@@ -92,36 +72,24 @@ string& string::assign(const string& other)
     return *this;
 }
 
-string& string::assign(const char* text, unsigned int length)
-{
+string& string::assign(const char* text, unsigned int length) {
     const std::uint32_t n = lengthOf(text, length);
     adoptText(copyOf(text, n), n);
     return *this;
 }
 
-string& string::operator=(const string& other)
-{
-    return assign(other);
-}
+string& string::operator=(const string& other) { return assign(other); }
 
-string& string::operator=(const char* text)
-{
-    return assign(text, npos);
-}
+string& string::operator=(const char* text) { return assign(text, npos); }
 
-string& string::operator=(char c)
-{
+string& string::operator=(char c) {
     const char text[2] = {c, '\0'};
     return assign(text, npos);
 }
 
-string& string::clear()
-{
-    return assign("", npos);
-}
+string& string::clear() { return assign("", npos); }
 
-string& string::operator+=(const string& other)
-{
+string& string::operator+=(const string& other) {
     const std::uint32_t mine = size();
     const std::uint32_t theirs = other.size();
     char* buffer = new char[mine + theirs + 1];
@@ -132,13 +100,9 @@ string& string::operator+=(const string& other)
     return *this;
 }
 
-string& string::operator+=(const char* text)
-{
-    return *this += string(text);
-}
+string& string::operator+=(const char* text) { return *this += string(text); }
 
-string& string::replace(unsigned int pos, unsigned int n, const string& replacement)
-{
+string& string::replace(unsigned int pos, unsigned int n, const string& replacement) {
     const std::uint32_t length = size() + replacement.size() - n;
     char* buffer = new char[length + 1];
     std::memcpy(buffer, m_buffer, pos);
@@ -149,153 +113,99 @@ string& string::replace(unsigned int pos, unsigned int n, const string& replacem
     return *this;
 }
 
-string& string::replace(unsigned int pos, unsigned int n, const char* replacement)
-{
+string& string::replace(unsigned int pos, unsigned int n, const char* replacement) {
     return replace(pos, n, string(replacement));
 }
 
-unsigned int string::size() const
-{
-    return *m_size - 1;
-}
+unsigned int string::size() const { return *m_size - 1; }
 
-bool string::empty() const
-{
-    return size() == 0;
-}
+bool string::empty() const { return size() == 0; }
 
-const char* string::c_str() const
-{
-    return m_buffer;
-}
+const char* string::c_str() const { return m_buffer; }
 
-const char& string::operator[](unsigned int index) const
-{
-    return m_buffer[index];
-}
+const char& string::operator[](unsigned int index) const { return m_buffer[index]; }
 
-string string::substr(unsigned int pos, unsigned int n) const
-{
-    return string(m_buffer, pos, n);
-}
+string string::substr(unsigned int pos, unsigned int n) const { return string(m_buffer, pos, n); }
 
-char* string::rawData()
-{
-    return m_buffer;
-}
+char* string::rawData() { return m_buffer; }
 
-unsigned int string::find(const char* needle, unsigned int pos, unsigned int n) const
-{
+unsigned int string::find(const char* needle, unsigned int pos, unsigned int n) const {
     const unsigned int length = size();
-    if (length < n)
-        return npos;
+    if (length < n) return npos;
     const unsigned int last = length - n;
     for (unsigned int i = pos; i <= last; ++i) {
-        if (std::memcmp(m_buffer + i, needle, n) == 0)
-            return i;
+        if (std::memcmp(m_buffer + i, needle, n) == 0) return i;
     }
     return npos;
 }
 
-unsigned int string::find(const char* needle, unsigned int pos) const
-{
+unsigned int string::find(const char* needle, unsigned int pos) const {
     return find(needle, pos, static_cast<unsigned int>(std::strlen(needle)));
 }
 
-unsigned int string::find(const string& needle, unsigned int pos) const
-{
+unsigned int string::find(const string& needle, unsigned int pos) const {
     return find(needle.m_buffer, pos, needle.size());
 }
 
-unsigned int string::find(char c, unsigned int pos) const
-{
-    return find(&c, pos, 1);
-}
+unsigned int string::find(char c, unsigned int pos) const { return find(&c, pos, 1); }
 
-unsigned int string::rfind(const char* needle, unsigned int pos, unsigned int n) const
-{
+unsigned int string::rfind(const char* needle, unsigned int pos, unsigned int n) const {
     const unsigned int length = size();
-    if (n > length)
-        return npos;
+    if (n > length) return npos;
     unsigned int start = pos;
-    if (start >= length)
-        start = length == 0 ? 0 : length - 1;
-    if (start + n > length)
-        start = length - n;
+    if (start >= length) start = length == 0 ? 0 : length - 1;
+    if (start + n > length) start = length - n;
     for (unsigned int i = start + 1; i-- > 0;) {
-        if (std::memcmp(m_buffer + i, needle, n) == 0)
-            return i;
+        if (std::memcmp(m_buffer + i, needle, n) == 0) return i;
     }
     return npos;
 }
 
-unsigned int string::rfind(const char* needle, unsigned int pos) const
-{
+unsigned int string::rfind(const char* needle, unsigned int pos) const {
     return rfind(needle, pos, static_cast<unsigned int>(std::strlen(needle)));
 }
 
-unsigned int string::rfind(const string& needle, unsigned int pos) const
-{
+unsigned int string::rfind(const string& needle, unsigned int pos) const {
     return rfind(needle.m_buffer, pos, needle.size());
 }
 
-unsigned int string::rfind(char c, unsigned int pos) const
-{
-    return rfind(&c, pos, 1);
-}
+unsigned int string::rfind(char c, unsigned int pos) const { return rfind(&c, pos, 1); }
 
-bool string::operator==(const string& other) const
-{
+bool string::operator==(const string& other) const {
     return size() == other.size() && std::memcmp(m_buffer, other.m_buffer, size()) == 0;
 }
 
-bool string::operator==(const char* text) const
-{
+bool string::operator==(const char* text) const {
     return std::strlen(text) == size() && std::strncmp(m_buffer, text, size()) == 0;
 }
 
-bool string::operator!=(const string& other) const
-{
-    return !(*this == other.c_str());
-}
+bool string::operator!=(const string& other) const { return !(*this == other.c_str()); }
 
-bool string::operator!=(const char* text) const
-{
-    return !(*this == text);
-}
+bool string::operator!=(const char* text) const { return !(*this == text); }
 
-bool string::operator<(const string& other) const
-{
-    return std::strcmp(m_buffer, other.m_buffer) < 0;
-}
+bool string::operator<(const string& other) const { return std::strcmp(m_buffer, other.m_buffer) < 0; }
 
-bool string::operator<(const char* text) const
-{
-    return std::strcmp(m_buffer, text) < 0;
-}
+bool string::operator<(const char* text) const { return std::strcmp(m_buffer, text) < 0; }
 
-string operator+(const string& left, const char* right)
-{
+string operator+(const string& left, const char* right) {
     string result;
     result += left;
     result += right;
     return result;
 }
 
-string operator+(const char* left, const string& right)
-{
+string operator+(const char* left, const string& right) {
     string result;
     result += left;
     result += right;
     return result;
 }
 
-string operator+(const string& left, const string& right)
-{
+string operator+(const string& left, const string& right) {
     string result;
     result += left;
     result += right;
     return result;
 }
 
-} // namespace Common
+}  // namespace Common

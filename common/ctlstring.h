@@ -67,15 +67,15 @@ private:
     void leaveForShare();
 
     Signature m_signature;
-    std::uint32_t* m_size;   // length + 1
-    std::int32_t* m_count;   // strings sharing the buffer
-    char* m_buffer;          // length bytes followed by NUL
+    std::uint32_t* m_size;  // length + 1
+    std::int32_t* m_count;  // strings sharing the buffer
+    char* m_buffer;         // length bytes followed by NUL
 };
 
 string operator+(const string& left, const char* right);
 string operator+(const char* left, const string& right);
 string operator+(const string& left, const string& right);
 
-} // namespace Common
+}  // namespace Common
 
 #endif

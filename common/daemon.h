@@ -43,7 +43,7 @@ enum EnRunnableResult : int {
 // name + "_BIN_INSTALLATION_DIR"; without it no daemon is made.
 int ManageRunnable(EnRunnableCommand command, Common::shared_ptr<Runnable> runnable);
 
-} // namespace OSFunctions
+}  // namespace OSFunctions
 
 // Detaches the process from its terminal and parent: true in the calling
 // process, false in the daemon, whose descriptors 0 to 2 lead to /dev/null

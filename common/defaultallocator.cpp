@@ -4,14 +4,8 @@
 
 namespace Common {
 
-void* DefaultAllocator::allocate(unsigned int size) const
-{
-    return ::operator new(size);
-}
+void* DefaultAllocator::allocate(unsigned int size) const { return ::operator new(size); }
 
-void DefaultAllocator::deallocate(void* storage) const
-{
-    ::operator delete(storage);
-}
+void DefaultAllocator::deallocate(void* storage) const { ::operator delete(storage); }
 
-} // namespace Common
+}  // namespace Common

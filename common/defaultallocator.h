@@ -12,6 +12,6 @@ public:
     void deallocate(void* storage) const;
 };
 
-} // namespace Common
+}  // namespace Common
 
 #endif

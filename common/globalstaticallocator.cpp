@@ -11,10 +11,7 @@ namespace Common {
 
 std::int32_t s_gTotalHeapMemory = 0;
 
-void LogTotalHeapMemory()
-{
-    Logger().Log("Total Heap Usage: %d\n", static_cast<int>(s_gTotalHeapMemory));
-}
+void LogTotalHeapMemory() { Logger().Log("Total Heap Usage: %d\n", static_cast<int>(s_gTotalHeapMemory)); }
 
 unsigned char* GlobalStaticAllocator::sm_pMemoryPool = nullptr;
 GlobalStaticAllocator::SegmentInfo GlobalStaticAllocator::sm_segmentInfo[GlobalStaticAllocator::SEGMENT_COUNT];
@@ -35,13 +32,11 @@ unsigned char* bytes(FreeListNode* node) { return reinterpret_cast<unsigned char
 
 FreeListNode* nodeAt(unsigned char* address) { return reinterpret_cast<FreeListNode*>(address); }
 
-std::uint16_t distance(const void* from, const void* to)
-{
+std::uint16_t distance(const void* from, const void* to) {
     return static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(to) - reinterpret_cast<std::uintptr_t>(from));
 }
 
-void* allocateObject(std::size_t size)
-{
+void* allocateObject(std::size_t size) {
     if (size <= MAX_REQUEST - OBJECT_ALIGNMENT) {
         GlobalStaticAllocator allocator;
         unsigned char* payload =
@@ -57,10 +52,8 @@ void* allocateObject(std::size_t size)
     return ::operator new(size);
 }
 
-void releaseObject(void* storage)
-{
-    if (!storage)
-        return;
+void releaseObject(void* storage) {
+    if (!storage) return;
     int index;
     if (GlobalStaticAllocator::getSegmentFrom(storage, index)) {
         unsigned char* object = static_cast<unsigned char*>(storage);
@@ -74,16 +67,12 @@ void releaseObject(void* storage)
 // Appends whole pieces of text while they fit, always leaving a NUL.
 class BoundedText {
 public:
-    BoundedText(char* buffer, unsigned int size) : m_buffer(buffer), m_size(size), m_length(0), m_full(size == 0)
-    {
-        if (!m_full)
-            m_buffer[0] = '\0';
+    BoundedText(char* buffer, unsigned int size) : m_buffer(buffer), m_size(size), m_length(0), m_full(size == 0) {
+        if (!m_full) m_buffer[0] = '\0';
     }
 
-    void append(const char* text)
-    {
-        if (m_full)
-            return;
+    void append(const char* text) {
+        if (m_full) return;
         std::size_t length = std::strlen(text);
         if (m_length + length >= m_size) {
             m_full = true;
@@ -94,8 +83,7 @@ public:
     }
 
     // "<tag>0x..</tag>", the value in lower-case hexadecimal.
-    void element(const char* tag, std::uintmax_t value)
-    {
+    void element(const char* tag, std::uintmax_t value) {
         char piece[128];
         std::snprintf(piece, sizeof piece, "<%s>0x%" PRIxMAX "</%s>", tag, value, tag);
         append(piece);
@@ -108,7 +96,7 @@ private:
     bool m_full;
 };
 
-} // namespace
+}  // namespace
 
 void* GlobalStaticAllocator::operator new(std::size_t size) { return allocateObject(size); }
 
@@ -118,11 +106,9 @@ void GlobalStaticAllocator::operator delete(void* storage) { releaseObject(stora
 
 void GlobalStaticAllocator::operator delete[](void* storage) { releaseObject(storage); }
 
-void GlobalStaticAllocator::Initialize()
-{
+void GlobalStaticAllocator::Initialize() {
     static bool s_isInitialized = false;
-    if (s_isInitialized)
-        return;
+    if (s_isInitialized) return;
     sm_pMemoryPool = static_cast<unsigned char*>(::operator new(POOL_SIZE));
     s_gTotalHeapMemory += static_cast<std::int32_t>(POOL_SIZE);
     for (unsigned int i = 0; i < SEGMENT_COUNT; ++i) {
@@ -139,29 +125,23 @@ void GlobalStaticAllocator::Initialize()
 
 unsigned char* GlobalStaticAllocator::getSegmentAddr(int index) { return sm_pMemoryPool + index * SEGMENT_SIZE; }
 
-bool GlobalStaticAllocator::getSegmentFrom(void* address, int& index)
-{
+bool GlobalStaticAllocator::getSegmentFrom(void* address, int& index) {
     index = -1;
-    if (!sm_pMemoryPool)
-        return false;
+    if (!sm_pMemoryPool) return false;
     std::uintptr_t pool = reinterpret_cast<std::uintptr_t>(sm_pMemoryPool);
     std::uintptr_t at = reinterpret_cast<std::uintptr_t>(address);
-    if (at < pool || at - pool >= POOL_SIZE)
-        return false;
+    if (at < pool || at - pool >= POOL_SIZE) return false;
     index = static_cast<int>((at - pool) / SEGMENT_SIZE);
     return true;
 }
 
-GlobalStaticAllocator::FreeListNode* GlobalStaticAllocator::getNextFreeListNode(FreeListNode* node)
-{
-    if (node->nextOffset == 0)
-        return nullptr;
+GlobalStaticAllocator::FreeListNode* GlobalStaticAllocator::getNextFreeListNode(FreeListNode* node) {
+    if (node->nextOffset == 0) return nullptr;
     return nodeAt(bytes(node) + node->nextOffset);
 }
 
 bool GlobalStaticAllocator::findBestSegmentForAlloc(unsigned int blockLength, int& index, FreeListNode*& node,
-                                                    FreeListNode*& previous)
-{
+                                                    FreeListNode*& previous) {
     index = static_cast<int>(SEGMENT_COUNT);
     bool tried[SEGMENT_COUNT] = {};
     for (unsigned int attempt = 0; attempt < SEGMENT_COUNT; ++attempt) {
@@ -186,20 +166,16 @@ bool GlobalStaticAllocator::findBestSegmentForAlloc(unsigned int blockLength, in
     return false;
 }
 
-void* GlobalStaticAllocator::allocate(unsigned int size)
-{
+void* GlobalStaticAllocator::allocate(unsigned int size) {
     Initialize();
-    if (size > MAX_REQUEST)
-        return nullptr;
+    if (size > MAX_REQUEST) return nullptr;
     unsigned int length = size + HEADER_SIZE;
-    if (length < MIN_BLOCK)
-        length = MIN_BLOCK;
+    if (length < MIN_BLOCK) length = MIN_BLOCK;
 
     int index;
     FreeListNode* node = nullptr;
     FreeListNode* previous = nullptr;
-    if (!findBestSegmentForAlloc(length, index, node, previous))
-        return nullptr;
+    if (!findBestSegmentForAlloc(length, index, node, previous)) return nullptr;
 
     SegmentInfo& segment = sm_segmentInfo[index];
     if (node->size > length) {
@@ -226,13 +202,11 @@ void* GlobalStaticAllocator::allocate(unsigned int size)
     return block + HEADER_SIZE;
 }
 
-void GlobalStaticAllocator::deallocate(void* payload)
-{
+void GlobalStaticAllocator::deallocate(void* payload) {
     Initialize();
     std::uintptr_t blockAddress = reinterpret_cast<std::uintptr_t>(payload) - HEADER_SIZE;
     int index;
-    if (!getSegmentFrom(reinterpret_cast<void*>(blockAddress), index))
-        return;
+    if (!getSegmentFrom(reinterpret_cast<void*>(blockAddress), index)) return;
     unsigned char* block = reinterpret_cast<unsigned char*>(blockAddress);
     std::uint16_t header;
     std::memcpy(&header, block, sizeof header);
@@ -242,7 +216,8 @@ void GlobalStaticAllocator::deallocate(void* payload)
     SegmentInfo& segment = sm_segmentInfo[index];
     FreeListNode* released = nodeAt(block);
     FreeListNode* previous = nullptr;
-    for (FreeListNode* current = segment.head; current && bytes(current) < block; current = getNextFreeListNode(current))
+    for (FreeListNode* current = segment.head; current && bytes(current) < block;
+         current = getNextFreeListNode(current))
         previous = current;
 
     FreeListNode* start;
@@ -261,8 +236,7 @@ void GlobalStaticAllocator::deallocate(void* payload)
     Coalesce(start);
 }
 
-void GlobalStaticAllocator::Coalesce(FreeListNode* node)
-{
+void GlobalStaticAllocator::Coalesce(FreeListNode* node) {
     for (int pass = 0; pass < 2 && node; ++pass) {
         if (node->nextOffset == node->size) {
             FreeListNode* absorbed = getNextFreeListNode(node);
@@ -278,8 +252,7 @@ void GlobalStaticAllocator::Coalesce(FreeListNode* node)
     }
 }
 
-void GlobalStaticAllocator::ToXML(char* buffer, unsigned int bufferSize)
-{
+void GlobalStaticAllocator::ToXML(char* buffer, unsigned int bufferSize) {
     BoundedText text(buffer, bufferSize);
     text.append("<MemoryPool>");
     text.element("Address", reinterpret_cast<std::uintptr_t>(sm_pMemoryPool));
@@ -287,7 +260,8 @@ void GlobalStaticAllocator::ToXML(char* buffer, unsigned int bufferSize)
         const SegmentInfo& segment = sm_segmentInfo[i];
         text.append("<Segment>");
         text.element("Index", i);
-        text.element("Address", reinterpret_cast<std::uintptr_t>(sm_pMemoryPool ? getSegmentAddr(static_cast<int>(i)) : nullptr));
+        text.element("Address",
+                     reinterpret_cast<std::uintptr_t>(sm_pMemoryPool ? getSegmentAddr(static_cast<int>(i)) : nullptr));
         text.element("FreeListCount", segment.count);
         std::uint16_t freeSpace = 0;
         for (FreeListNode* node = segment.head; node; node = getNextFreeListNode(node)) {
@@ -303,4 +277,4 @@ void GlobalStaticAllocator::ToXML(char* buffer, unsigned int bufferSize)
     text.append("</MemoryPool>");
 }
 
-} // namespace Common
+}  // namespace Common

@@ -25,8 +25,8 @@ public:
     // Head of every free block. Blocks follow 2-byte headers, so a node may
     // sit at any address.
     struct __attribute__((packed)) FreeListNode {
-        std::uint16_t size;       // whole free block, node included
-        std::uint16_t nextOffset; // bytes to the next free node, 0 for the last
+        std::uint16_t size;        // whole free block, node included
+        std::uint16_t nextOffset;  // bytes to the next free node, 0 for the last
     };
 
     struct SegmentInfo {
@@ -73,6 +73,6 @@ private:
 static_assert(sizeof(GlobalStaticAllocator::FreeListNode) == 4, "free node layout");
 static_assert(alignof(GlobalStaticAllocator::FreeListNode) == 1, "free nodes sit at any address");
 
-} // namespace Common
+}  // namespace Common
 
 #endif

@@ -25,24 +25,20 @@ public:
     Ref operator*() const { return m_pNode->m_value; }
     Ptr operator->() const { return &m_pNode->m_value; }
 
-    ListIterator& operator++()
-    {
+    ListIterator& operator++() {
         m_pNode = m_pNode->m_pNext;
         return *this;
     }
-    ListIterator operator++(int)
-    {
+    ListIterator operator++(int) {
         ListIterator before(*this);
         ++*this;
         return before;
     }
-    ListIterator& operator--()
-    {
+    ListIterator& operator--() {
         m_pNode = m_pNode->m_pPrevious;
         return *this;
     }
-    ListIterator operator--(int)
-    {
+    ListIterator operator--(int) {
         ListIterator before(*this);
         --*this;
         return before;
@@ -60,6 +56,6 @@ private:
     ListNode<T>* m_pNode;
 };
 
-} // namespace Common
+}  // namespace Common
 
 #endif

@@ -11,6 +11,6 @@ struct ListNode {
     T m_value;
 };
 
-} // namespace Common
+}  // namespace Common
 
 #endif

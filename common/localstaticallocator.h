@@ -8,9 +8,7 @@ namespace Common {
 
 // What a class would do once it holds more objects than its capacity figure.
 // Only the heap policy exists: the figure is recorded, never enforced.
-enum EnLocalMemFullAllocPolicy {
-    LOCAL_MEM_FULL_ALLOC_FROM_HEAP = 8
-};
+enum EnLocalMemFullAllocPolicy { LOCAL_MEM_FULL_ALLOC_FROM_HEAP = 8 };
 
 // Empty marker through which its holder answers isInvariant().
 class Signature {
@@ -56,6 +54,6 @@ public:
     NonCopyable& operator=(const NonCopyable&) = delete;
 };
 
-} // namespace Common
+}  // namespace Common
 
 #endif

@@ -14,7 +14,7 @@ void Sleep(const unsigned int& milliseconds);
 // No system message texts are kept: always empty.
 std::string systemMessageFor(unsigned int code);
 
-} // namespace OSFunctions
+}  // namespace OSFunctions
 
 // Directory-scan filter: 1 for the entry that names the module's log file,
 // 0 for every other entry.

@@ -2,9 +2,6 @@
 
 namespace Common {
 
-Common::string moduleName()
-{
-    return Common::string("application.exe");
-}
+Common::string moduleName() { return Common::string("application.exe"); }
 
-} // namespace Common
+}  // namespace Common

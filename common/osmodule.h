@@ -8,6 +8,6 @@ namespace Common {
 // Name of the running module, whatever the program file is called.
 Common::string moduleName();
 
-} // namespace Common
+}  // namespace Common
 
 #endif

@@ -18,8 +18,7 @@ struct LockFilesDir {
     std::string text;
 };
 
-LockFilesDir readLockFilesDir()
-{
+LockFilesDir readLockFilesDir() {
     const char* value = getenv("KDXXE_LOCK_FILES_DIR");
     LockFilesDir dir;
     dir.set = value != nullptr;
@@ -27,37 +26,26 @@ LockFilesDir readLockFilesDir()
     return dir;
 }
 
-int openSet(key_t key)
-{
-    return semget(key, 1, IPC_CREAT);
-}
+int openSet(key_t key) { return semget(key, 1, IPC_CREAT); }
 
-} // namespace
+}  // namespace
 
-int ipcNameToUnixKey(const char* name)
-{
+int ipcNameToUnixKey(const char* name) {
     static const LockFilesDir sLOCK_FILES_DIR = readLockFilesDir();
-    if (!sLOCK_FILES_DIR.set)
-        return kNoKey;
+    if (!sLOCK_FILES_DIR.set) return kNoKey;
     char path[kPathBufferSize];
     int written = snprintf(path, sizeof path, "%s%s", sLOCK_FILES_DIR.text.c_str(), name);
-    if (written < 0 || written >= kPathBufferSize)
-        return kNoKey;
+    if (written < 0 || written >= kPathBufferSize) return kNoKey;
     return ftok(path, 0);
 }
 
-int GetOSMutex(const char* name)
-{
-    return openSet(name ? ipcNameToUnixKey(name) : IPC_PRIVATE);
-}
+int GetOSMutex(const char* name) { return openSet(name ? ipcNameToUnixKey(name) : IPC_PRIVATE); }
 
-int CreateOSMutex(const char* name, bool& busy)
-{
+int CreateOSMutex(const char* name, bool& busy) {
     static sembuf op_lock[2] = {{0, 0, IPC_NOWAIT}, {0, 1, 0}};
     busy = true;
     int id = GetOSMutex(name);
-    if (id >= 0 && semop(id, op_lock, 2) == 0)
-        busy = false;
+    if (id >= 0 && semop(id, op_lock, 2) == 0) busy = false;
     return id;
 }
 
@@ -65,57 +53,42 @@ namespace {
 
 sembuf op_wait_lock[2] = {{0, 0, 0}, {0, 1, 0}};
 
-} // namespace
+}  // namespace
 
-void WaitMutexClear(int id)
-{
-    if (id >= 0)
-        semop(id, op_wait_lock, 2);
+void WaitMutexClear(int id) {
+    if (id >= 0) semop(id, op_wait_lock, 2);
 }
 
-void WaitOSMutexClear(const char* name)
-{
-    WaitMutexClear(GetOSMutex(name));
-}
+void WaitOSMutexClear(const char* name) { WaitMutexClear(GetOSMutex(name)); }
 
-bool TakeOSMutexWaiting(int id)
-{
-    if (id < 0)
-        return false;
+bool TakeOSMutexWaiting(int id) {
+    if (id < 0) return false;
     while (semop(id, op_wait_lock, 2) != 0) {
-        if (errno != EINTR)
-            return false;
+        if (errno != EINTR) return false;
     }
     return true;
 }
 
-bool ReleaseOSMutex(int id)
-{
+bool ReleaseOSMutex(int id) {
     static sembuf op_unlock[1] = {{0, -1, IPC_NOWAIT}};
     return id >= 0 && semop(id, op_unlock, 1) == 0;
 }
 
-bool ReleaseOSMutex(const char* name)
-{
+bool ReleaseOSMutex(const char* name) {
     int id = GetOSMutex(name);
     return id >= 0 ? ReleaseOSMutex(id) : false;
 }
 
-void WaitSem(const char* name)
-{
+void WaitSem(const char* name) {
     static sembuf op_lock[1] = {{0, -1, 0}};
     int id = openSet(ipcNameToUnixKey(name));
     while (semop(id, op_lock, 1) != 0 && errno == EINTR) {
     }
 }
 
-void SignalSem(const char* name)
-{
+void SignalSem(const char* name) {
     static sembuf op_unlock[1] = {{0, 1, 0}};
     semop(openSet(ipcNameToUnixKey(name)), op_unlock, 1);
 }
 
-void ClearSem(const char* name)
-{
-    semctl(openSet(ipcNameToUnixKey(name)), 0, IPC_RMID, 0);
-}
+void ClearSem(const char* name) { semctl(openSet(ipcNameToUnixKey(name)), 0, IPC_RMID, 0); }

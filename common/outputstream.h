@@ -19,8 +19,7 @@ public:
     OutputStream& operator<<(const char* text);
     // Writes the value's text form.
     template <class T>
-    OutputStream& operator<<(T value)
-    {
+    OutputStream& operator<<(T value) {
         Common::string text = Conversion::toString(value);
         Accept(text.c_str(), text.size());
         return *this;
@@ -94,6 +93,6 @@ public:
     void Accept(const char* data, const unsigned& length) override;
 };
 
-} // namespace Common
+}  // namespace Common
 
 #endif

@@ -5,31 +5,23 @@
 namespace Common {
 namespace Synchronization {
 
-ProcessMutex::ProcessMutex() : m_mutex(new pthread_mutex_t)
-{
-    pthread_mutex_init(m_mutex, nullptr);
-}
+ProcessMutex::ProcessMutex() : m_mutex(new pthread_mutex_t) { pthread_mutex_init(m_mutex, nullptr); }
 
-ProcessMutex::~ProcessMutex()
-{
+ProcessMutex::~ProcessMutex() {
     pthread_mutex_destroy(m_mutex);
     delete m_mutex;
 }
 
-void ProcessMutex::Lock()
-{
-    pthread_mutex_lock(m_mutex);
-}
+void ProcessMutex::Lock() { pthread_mutex_lock(m_mutex); }
 
-void ProcessMutex::Unlock()
-{
-    pthread_mutex_unlock(m_mutex);
-}
+void ProcessMutex::Unlock() { pthread_mutex_unlock(m_mutex); }
 
 RecursiveProcessMutex::RecursiveProcessMutex()
-    : m_guard(new pthread_mutex_t), m_depth(0), m_released(new pthread_cond_t),
-      m_owner(new pthread_t()), m_locked(false)
-{
+    : m_guard(new pthread_mutex_t),
+      m_depth(0),
+      m_released(new pthread_cond_t),
+      m_owner(new pthread_t()),
+      m_locked(false) {
     pthread_mutexattr_t attributes;
     pthread_mutexattr_init(&attributes);
     pthread_mutex_init(m_guard, &attributes);
@@ -37,8 +29,7 @@ RecursiveProcessMutex::RecursiveProcessMutex()
     pthread_cond_init(m_released, nullptr);
 }
 
-RecursiveProcessMutex::~RecursiveProcessMutex()
-{
+RecursiveProcessMutex::~RecursiveProcessMutex() {
     pthread_mutex_destroy(m_guard);
     pthread_cond_destroy(m_released);
     delete m_guard;
@@ -46,15 +37,13 @@ RecursiveProcessMutex::~RecursiveProcessMutex()
     delete m_owner;
 }
 
-void RecursiveProcessMutex::Lock()
-{
+void RecursiveProcessMutex::Lock() {
     pthread_mutex_lock(m_guard);
     pthread_t self = pthread_self();
     if (m_locked && pthread_equal(*m_owner, self)) {
         ++m_depth;
     } else {
-        while (m_locked)
-            pthread_cond_wait(m_released, m_guard);
+        while (m_locked) pthread_cond_wait(m_released, m_guard);
         *m_owner = self;
         m_locked = true;
         m_depth = 1;
@@ -62,8 +51,7 @@ void RecursiveProcessMutex::Lock()
     pthread_mutex_unlock(m_guard);
 }
 
-void RecursiveProcessMutex::Unlock()
-{
+void RecursiveProcessMutex::Unlock() {
     pthread_mutex_lock(m_guard);
     if (m_locked && !pthread_equal(*m_owner, pthread_self())) {
         pthread_mutex_unlock(m_guard);
@@ -76,32 +64,22 @@ void RecursiveProcessMutex::Unlock()
     pthread_mutex_unlock(m_guard);
 }
 
-Mutex::Mutex(const Common::string& name)
-    : m_state(MUTEX_RELEASED), m_name(name), m_handle(new OSMutexHandle(0))
-{
-}
+Mutex::Mutex(const Common::string& name) : m_state(MUTEX_RELEASED), m_name(name), m_handle(new OSMutexHandle(0)) {}
 
-Mutex::~Mutex()
-{
+Mutex::~Mutex() {
     release();
     delete m_handle;
 }
 
-Mutex::EnMutexState Mutex::eMutexState() const
-{
-    return m_state;
-}
+Mutex::EnMutexState Mutex::eMutexState() const { return m_state; }
 
-bool Mutex::capture()
-{
-    if (m_state == MUTEX_HELD)
-        return true;
+bool Mutex::capture() {
+    if (m_state == MUTEX_HELD) return true;
     m_state = captureMutex(m_name, m_handle) ? MUTEX_HELD : MUTEX_BUSY;
     return m_state == MUTEX_HELD;
 }
 
-bool Mutex::release()
-{
+bool Mutex::release() {
     if (m_state == MUTEX_HELD && releaseMutex(m_handle)) {
         *m_handle = 0;
         m_state = MUTEX_RELEASED;
@@ -109,8 +87,7 @@ bool Mutex::release()
     return m_state == MUTEX_RELEASED;
 }
 
-void Mutex::Wait()
-{
+void Mutex::Wait() {
     release();
     int id = GetOSMutex(m_name.c_str());
     if (TakeOSMutexWaiting(id)) {
@@ -119,17 +96,13 @@ void Mutex::Wait()
     }
 }
 
-bool Mutex::captureMutex(const Common::string& name, OSMutexHandle* handle)
-{
+bool Mutex::captureMutex(const Common::string& name, OSMutexHandle* handle) {
     bool busy = true;
     *handle = CreateOSMutex(name.c_str(), busy);
     return !busy;
 }
 
-bool Mutex::releaseMutex(const OSMutexHandle* handle)
-{
-    return ReleaseOSMutex(static_cast<int>(*handle)) > 0;
-}
+bool Mutex::releaseMutex(const OSMutexHandle* handle) { return ReleaseOSMutex(static_cast<int>(*handle)) > 0; }
 
-} // namespace Synchronization
-} // namespace Common
+}  // namespace Synchronization
+}  // namespace Common

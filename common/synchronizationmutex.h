@@ -62,8 +62,7 @@ public:
     class OSMutexHandle {
     public:
         explicit OSMutexHandle(int id) : m_id(id) {}
-        OSMutexHandle& operator=(const int& id)
-        {
+        OSMutexHandle& operator=(const int& id) {
             m_id = id;
             return *this;
         }
@@ -94,7 +93,7 @@ private:
     OSMutexHandle* m_handle;
 };
 
-} // namespace Synchronization
-} // namespace Common
+}  // namespace Synchronization
+}  // namespace Common
 
 #endif

@@ -3,14 +3,12 @@
 namespace Common {
 namespace Synchronization {
 
-extern "C" void* thread_proxy(void* argument)
-{
+extern "C" void* thread_proxy(void* argument) {
     (*static_cast<Threadable*>(argument))();
     return nullptr;
 }
 
-Thread::Thread(Threadable& body) : m_id(new pthread_t)
-{
+Thread::Thread(Threadable& body) : m_id(new pthread_t) {
     // Without a thread there is nothing to join or detach later.
     if (pthread_create(m_id, nullptr, thread_proxy, &body) != 0) {
         delete m_id;
@@ -18,16 +16,14 @@ Thread::Thread(Threadable& body) : m_id(new pthread_t)
     }
 }
 
-Thread::~Thread()
-{
+Thread::~Thread() {
     if (m_id) {
         pthread_detach(*m_id);
         delete m_id;
     }
 }
 
-void Thread::Join()
-{
+void Thread::Join() {
     if (m_id) {
         pthread_join(*m_id, nullptr);
         delete m_id;
@@ -35,29 +31,23 @@ void Thread::Join()
     }
 }
 
-bool Thread::operator==(const Thread& other) const
-{
-    return m_id && other.m_id && pthread_equal(*m_id, *other.m_id);
-}
+bool Thread::operator==(const Thread& other) const { return m_id && other.m_id && pthread_equal(*m_id, *other.m_id); }
 
 ThreadGroup::ThreadGroup() {}
 
-ThreadGroup::~ThreadGroup()
-{
+ThreadGroup::~ThreadGroup() {
     while (!m_threads.empty()) {
         delete *m_threads.begin();
         m_threads.pop_front();
     }
 }
 
-void ThreadGroup::Add(Thread* thread)
-{
+void ThreadGroup::Add(Thread* thread) {
     Remove(thread);
     m_threads.push_back(thread);
 }
 
-void ThreadGroup::Remove(Thread* thread)
-{
+void ThreadGroup::Remove(Thread* thread) {
     Common::list<Thread*>::iterator it = m_threads.begin();
     while (it != m_threads.end()) {
         if (**it == *thread)
@@ -67,11 +57,9 @@ void ThreadGroup::Remove(Thread* thread)
     }
 }
 
-void ThreadGroup::JoinAll()
-{
-    for (Common::list<Thread*>::iterator it = m_threads.begin(); it != m_threads.end(); ++it)
-        (*it)->Join();
+void ThreadGroup::JoinAll() {
+    for (Common::list<Thread*>::iterator it = m_threads.begin(); it != m_threads.end(); ++it) (*it)->Join();
 }
 
-} // namespace Synchronization
-} // namespace Common
+}  // namespace Synchronization
+}  // namespace Common

@@ -55,7 +55,7 @@ private:
     Common::list<Thread*> m_threads;
 };
 
-} // namespace Synchronization
-} // namespace Common
+}  // namespace Synchronization
+}  // namespace Common
 
 #endif

@@ -5,27 +5,15 @@
 namespace Common {
 namespace Synchronization {
 
-void Sleep(unsigned int milliseconds)
-{
-    usleep(milliseconds * 1000u);
-}
+void Sleep(unsigned int milliseconds) { usleep(milliseconds * 1000u); }
 
-Timer::Timer()
-{
-    Reset();
-}
+Timer::Timer() { Reset(); }
 
 Timer::~Timer() {}
 
-void Timer::Reset()
-{
-    m_start = clock();
-}
+void Timer::Reset() { m_start = clock(); }
 
-float Timer::elapsedSeconds()
-{
-    return static_cast<float>(static_cast<double>(clock() - m_start) / 1000000.0);
-}
+float Timer::elapsedSeconds() { return static_cast<float>(static_cast<double>(clock() - m_start) / 1000000.0); }
 
-} // namespace Synchronization
-} // namespace Common
+}  // namespace Synchronization
+}  // namespace Common

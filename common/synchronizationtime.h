@@ -24,7 +24,7 @@ private:
     clock_t m_start;
 };
 
-} // namespace Synchronization
-} // namespace Common
+}  // namespace Synchronization
+}  // namespace Common
 
 #endif
