@@ -11,7 +11,9 @@ AttributeComposite::AttributeComposite(const Common::pair<Common::string, Attrib
     : Common::pair<Common::string, AttributeValue>(attribute) {}
 
 AttributeComposite::AttributeComposite(const AttributeComposite& other)
-    : Common::pair<Common::string, AttributeValue>(other), AttributeCompositeSubscriber(), m_children(other.m_children) {}
+    : Common::pair<Common::string, AttributeValue>(other),
+      AttributeCompositeSubscriber(),
+      m_children(other.m_children) {}
 
 AttributeComposite& AttributeComposite::operator=(const AttributeComposite& other) {
     if (this != &other) {

@@ -4,7 +4,8 @@ namespace Core {
 
 AttributeSource::AttributeSource() {}
 
-AttributeSource::AttributeSource(const AttributeSource& other) : AttributeSubscriber(), m_attributes(other.m_attributes) {}
+AttributeSource::AttributeSource(const AttributeSource& other)
+    : AttributeSubscriber(), m_attributes(other.m_attributes) {}
 
 AttributeSource& AttributeSource::operator=(const AttributeSource& other) {
     if (this != &other) m_attributes = other.m_attributes;

@@ -49,14 +49,12 @@ Common::string operator+(const Common::string& text, const AttributeValue& value
     return text + Common::string(value);
 }
 
-bool operator==(const Common::list<AttributeValue>& left, const Common::list<AttributeValue>& right)
-{
+bool operator==(const Common::list<AttributeValue>& left, const Common::list<AttributeValue>& right) {
     return Common::sameElements(left, right);
 }
 
 bool operator==(const Common::map<Common::string, AttributeValue>& left,
-                const Common::map<Common::string, AttributeValue>& right)
-{
+                const Common::map<Common::string, AttributeValue>& right) {
     return Common::sameElements(left, right);
 }
 

@@ -14,7 +14,8 @@ template <class T>
 struct IsTypedRead {
     static const bool value =
         (std::is_class<T>::value && !std::is_same<T, Common::string>::value) ||
-        (std::is_pointer<T>::value && !std::is_same<typename std::remove_cv<typename std::remove_pointer<T>::type>::type, char>::value);
+        (std::is_pointer<T>::value &&
+         !std::is_same<typename std::remove_cv<typename std::remove_pointer<T>::type>::type, char>::value);
 };
 
 // One attribute value. It keeps the type it was given: two values are equal

@@ -11,8 +11,11 @@ Capability::Capability() : m_type(ATTR_NAME_CAPABILITY) {}
 Capability::Capability(const char* type) : m_type(type) {}
 
 Capability::Capability(const Capability& other)
-    : AttributePublisher(), AttributeSource(other), CapabilitySubscriber(),
-      Common::LocalStaticAllocator<Capability, MAX_CAPABILITIES, 8>(), m_type(other.m_type),
+    : AttributePublisher(),
+      AttributeSource(other),
+      CapabilitySubscriber(),
+      Common::LocalStaticAllocator<Capability, MAX_CAPABILITIES, 8>(),
+      m_type(other.m_type),
       m_children(other.m_children) {}
 
 Capability& Capability::operator=(const Capability& other) {

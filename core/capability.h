@@ -24,9 +24,7 @@ public:
 class CapabilityPublisher {
 public:
     virtual ~CapabilityPublisher() {}
-    static void Publish(CapabilitySubscriber& parent, Common::shared_ptr<Capability> child) {
-        parent.Subscribe(child);
-    }
+    static void Publish(CapabilitySubscriber& parent, Common::shared_ptr<Capability> child) { parent.Subscribe(child); }
 };
 
 // A node of the tree of values that an operation's arguments may take: the

@@ -26,15 +26,23 @@ const char* const OPERATION_NAME = Interface::KELMMod::OperationReturn::ATTR_NAM
 
 }  // namespace
 
-Device::Device()
-    : m_useParentMutex(true), m_parent(0), m_stale(false), m_mutex(new Mutex()) {}
+Device::Device() : m_useParentMutex(true), m_parent(0), m_stale(false), m_mutex(new Mutex()) {}
 
 Device::Device(const Device& other)
-    : AttributePublisher(), AttributeSource(other), DeviceSubscriber(), DeviceAssociationSubscriber(),
-      OperationSource(), PrivateAttributeSource(), m_useParentMutex(other.m_useParentMutex),
-      m_signature(other.m_signature), m_parent(0), m_operations(other.m_operations),
-      m_associations(other.m_associations), m_unavailableReasons(other.m_unavailableReasons),
-      m_stale(other.m_stale), m_mutex(new Mutex()) {}
+    : AttributePublisher(),
+      AttributeSource(other),
+      DeviceSubscriber(),
+      DeviceAssociationSubscriber(),
+      OperationSource(),
+      PrivateAttributeSource(),
+      m_useParentMutex(other.m_useParentMutex),
+      m_signature(other.m_signature),
+      m_parent(0),
+      m_operations(other.m_operations),
+      m_associations(other.m_associations),
+      m_unavailableReasons(other.m_unavailableReasons),
+      m_stale(other.m_stale),
+      m_mutex(new Mutex()) {}
 
 Device::~Device() {
     OperationReturnList none;

@@ -26,7 +26,7 @@ bool lists(const DeviceAssociation& association, const Device* member) {
 }  // namespace
 
 DeviceAssociationOperation::AssociationPredicate::AssociationPredicate(const Common::string& associationName,
-                                                                      EnDirection direction)
+                                                                       EnDirection direction)
     : m_associationName(associationName), m_direction(direction) {}
 
 DeviceAssociationOperation::AssociationPredicate::~AssociationPredicate() {}

@@ -41,7 +41,8 @@ EventBroker::~EventBroker() {
             for (Common::list<_BROKERED_DEVICE_SUBSCRIBER_PAIR, Common::DefaultAllocator>::iterator pair =
                      m_brokered.begin();
                  pair != m_brokered.end(); ++pair)
-                if (source->supportsEventsFor((*pair).device)) source->UnregisterForEvents((*pair).device, (*pair).subscriber);
+                if (source->supportsEventsFor((*pair).device))
+                    source->UnregisterForEvents((*pair).device, (*pair).subscriber);
         }
         if (--record->referenceCount == 0) {
             delete record->instance;

@@ -18,8 +18,7 @@ void EventDelta::GenerateEventDeltas(Common::shared_ptr<Core::EventSubscriber> s
 }
 
 void EventDelta::GenerateChangeEventDeltas(Common::shared_ptr<Core::EventSubscriber> subscriber,
-                                           Common::shared_ptr<Device> oldDevice,
-                                           Common::shared_ptr<Device> newDevice) {
+                                           Common::shared_ptr<Device> oldDevice, Common::shared_ptr<Device> newDevice) {
     ChangesTo(*subscriber, oldDevice, newDevice);
 }
 
@@ -66,21 +65,22 @@ void EventDelta::GenerateEventDeltasTo(Core::EventSubscriber& subscriber, Common
 void EventDelta::NewOrDeletedTo(Core::EventSubscriber& subscriber, Common::shared_ptr<Device> oldDevice,
                                 Common::shared_ptr<Device> newDevice) {
     if (oldDevice.get() == 0 && newDevice.get() != 0)
-        EventTo(subscriber, newDevice, ATTR_VALUE_EVENT_QUALIFIER_NEW_DEVICE, Common::string(),
-                         AttributeValue(), AttributeValue());
+        EventTo(subscriber, newDevice, ATTR_VALUE_EVENT_QUALIFIER_NEW_DEVICE, Common::string(), AttributeValue(),
+                AttributeValue());
     else if (oldDevice.get() != 0 && newDevice.get() == 0)
-        EventTo(subscriber, oldDevice, ATTR_VALUE_EVENT_QUALIFIER_DELETED_DEVICE, Common::string(),
-                         AttributeValue(), AttributeValue());
+        EventTo(subscriber, oldDevice, ATTR_VALUE_EVENT_QUALIFIER_DELETED_DEVICE, Common::string(), AttributeValue(),
+                AttributeValue());
 }
 
 void EventDelta::ChangesTo(Core::EventSubscriber& subscriber, Common::shared_ptr<Device> oldDevice,
                            Common::shared_ptr<Device> newDevice) {
     Core::AttributeSource after(*newDevice);
-    for (Core::AttributeSource::const_iterator it = oldDevice->beginAttribute(); it != oldDevice->endAttribute(); ++it) {
+    for (Core::AttributeSource::const_iterator it = oldDevice->beginAttribute(); it != oldDevice->endAttribute();
+         ++it) {
         const Common::string& name = (*it).first;
         if (!after.hasAttribute(name)) {
             EventTo(subscriber, oldDevice, ATTR_VALUE_EVENT_QUALIFIER_CHANGED_DEVICE, name, (*it).second,
-                             AttributeValue());
+                    AttributeValue());
             continue;
         }
         const AttributeValue now = after.getPublicValueFor(name);
@@ -89,8 +89,8 @@ void EventDelta::ChangesTo(Core::EventSubscriber& subscriber, Common::shared_ptr
         after.Clear(name);
     }
     for (Core::AttributeSource::const_iterator it = after.beginAttribute(); it != after.endAttribute(); ++it)
-        EventTo(subscriber, newDevice, ATTR_VALUE_EVENT_QUALIFIER_CHANGED_DEVICE, (*it).first,
-                         AttributeValue(), (*it).second);
+        EventTo(subscriber, newDevice, ATTR_VALUE_EVENT_QUALIFIER_CHANGED_DEVICE, (*it).first, AttributeValue(),
+                (*it).second);
 }
 
 void EventDelta::EventTo(Core::EventSubscriber& subscriber, Common::shared_ptr<Device> device,
@@ -101,10 +101,13 @@ void EventDelta::EventTo(Core::EventSubscriber& subscriber, Common::shared_ptr<D
         for (Core::AttributeSource::const_iterator it = device->beginAttribute(); it != device->endAttribute(); ++it)
             Core::AttributePublisher::Publish(event, *it, false);
     const unsigned long long now = static_cast<unsigned long long>(std::time(0));
-    Core::AttributePublisher::Publish(event, Attribute(ATTR_NAME_EVENT_TIME_STAMP, AttributeValue(Conversion::toString(now))), false);
-    Core::AttributePublisher::Publish(event, Attribute(ATTR_NAME_TYPE, AttributeValue(device->getValueFor(ATTR_NAME_TYPE))), false);
+    Core::AttributePublisher::Publish(
+        event, Attribute(ATTR_NAME_EVENT_TIME_STAMP, AttributeValue(Conversion::toString(now))), false);
+    Core::AttributePublisher::Publish(
+        event, Attribute(ATTR_NAME_TYPE, AttributeValue(device->getValueFor(ATTR_NAME_TYPE))), false);
     Core::AttributePublisher::Publish(event, Attribute(ATTR_NAME_EVENT_QUALIFIER, AttributeValue(qualifier)), false);
-    Core::AttributePublisher::Publish(event, Attribute(ATTR_NAME_UNIQUE_ID, AttributeValue(device->getValueFor(ATTR_NAME_UNIQUE_ID))), false);
+    Core::AttributePublisher::Publish(
+        event, Attribute(ATTR_NAME_UNIQUE_ID, AttributeValue(device->getValueFor(ATTR_NAME_UNIQUE_ID))), false);
     Core::AttributePublisher::Publish(event, Attribute(ATTR_NAME_ATTR_NAME, AttributeValue(attributeName)), false);
     Core::AttributePublisher::Publish(event, Attribute(ATTR_NAME_OLD_VALUE, oldValue), false);
     Core::AttributePublisher::Publish(event, Attribute(ATTR_NAME_NEW_VALUE, newValue), false);

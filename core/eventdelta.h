@@ -11,8 +11,8 @@ class EventDelta : public Core::AttributePublisher, public Core::EventPublisher 
 public:
     virtual ~EventDelta() {}
 
-    using Core::EventPublisher::Publish;
     using Core::AttributePublisher::Publish;
+    using Core::EventPublisher::Publish;
 
     static void GenerateEventDeltas(Common::shared_ptr<Core::EventSubscriber> subscriber,
                                     Common::shared_ptr<Core::Device> oldDevice,

@@ -20,7 +20,10 @@ unsigned long long nowSeconds() { return static_cast<unsigned long long>(std::ti
 EventPollerThread::EventPollerThread(Common::shared_ptr<bool> run, unsigned int* pollInterval,
                                      Common::shared_ptr<Core::Device> device,
                                      Common::shared_ptr<EventSourceManager::SubscriberList> subscribers)
-    : m_run(run), m_pollInterval(pollInterval), m_device(device), m_subscribers(subscribers),
+    : m_run(run),
+      m_pollInterval(pollInterval),
+      m_device(device),
+      m_subscribers(subscribers),
       m_deviceIsModRoot(device->getValueFor(Device::ATTR_NAME_TYPE) == ModRoot::ATTR_VALUE_TYPE_MOD_ROOT) {}
 
 EventPollerThread::~EventPollerThread() {}
@@ -51,8 +54,8 @@ void EventPollerThread::operator()() {
         copy = m_device->clone();
         if (copy.get() == 0) return;
         Core::DeviceFinder inCopy(copy);
-        inCopy.AddAttribute(
-            Core::Attribute(Device::ATTR_NAME_UNIQUE_ID, Core::AttributeValue(m_device->getValueFor(Device::ATTR_NAME_UNIQUE_ID))));
+        inCopy.AddAttribute(Core::Attribute(Device::ATTR_NAME_UNIQUE_ID,
+                                            Core::AttributeValue(m_device->getValueFor(Device::ATTR_NAME_UNIQUE_ID))));
         snapshot = inCopy.find(Core::DeviceFinder::DOWN);
         if (snapshot.get() == 0) return;  // nothing in the copy to compare against
     }

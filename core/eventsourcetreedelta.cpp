@@ -36,10 +36,10 @@ bool EventSourceKELMModTreeDelta::supportsEventsFor(Common::shared_ptr<Core::Dev
            Interface::KELMMod::ModRoot::ATTR_VALUE_TYPE_MOD_ROOT;
 }
 
-void EventSourceKELMModTreeDelta::RegisterForEvents(Core::EventSourceParameters& parameters,
-                                                    Common::shared_ptr<Core::Device> device,
-                                                    Common::shared_ptr<Core::EventSubscriber> subscriber,
-                                                    Common::shared_ptr<Core::EventBroker::EventFilterPredicate> predicate) {
+void EventSourceKELMModTreeDelta::RegisterForEvents(
+    Core::EventSourceParameters& parameters, Common::shared_ptr<Core::Device> device,
+    Common::shared_ptr<Core::EventSubscriber> subscriber,
+    Common::shared_ptr<Core::EventBroker::EventFilterPredicate> predicate) {
     SourceLock lock(subscriberSourceMutex());
     unsigned int interval = 0;
     Conversion::toNumber(
@@ -57,7 +57,8 @@ void EventSourceKELMModTreeDelta::RegisterForEvents(Core::EventSourceParameters&
     EventSourceManager::_DEVICE_AND_SUBSCRIBER record;
     record.run = Common::shared_ptr<bool>(new bool(true));
     record.device = device;
-    record.subscribers = Common::shared_ptr<EventSourceManager::SubscriberList>(new EventSourceManager::SubscriberList());
+    record.subscribers =
+        Common::shared_ptr<EventSourceManager::SubscriberList>(new EventSourceManager::SubscriberList());
     record.subscribers->push_back(entry);
     EventPollerThread* poller = new EventPollerThread(record.run, &m_pollInterval, device, record.subscribers);
     record.poller = poller;

@@ -11,8 +11,8 @@ bool m_enableProfiling = false;
 }  // namespace
 
 void SetSwitches(const bool& debugXMLFile, const bool& profiling) {
-  m_enableDebugXMLFile = debugXMLFile;
-  m_enableProfiling = profiling;
+    m_enableDebugXMLFile = debugXMLFile;
+    m_enableProfiling = profiling;
 }
 
 bool debugXMLFileEnabled() { return m_enableDebugXMLFile; }

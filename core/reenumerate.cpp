@@ -129,7 +129,8 @@ void Device::ReenumerateChildrenFor(Common::shared_ptr<Device> device, const Ree
     bool discoveryTrustworthy = true;
     const OperationRegistry* registry = dynamic_cast<const OperationRegistry*>(&p);
     if (registry != 0) {
-        for (OperationIterator it = registry->beginRegisteredOperation(); it != registry->endRegisteredOperation(); ++it) {
+        for (OperationIterator it = registry->beginRegisteredOperation(); it != registry->endRegisteredOperation();
+             ++it) {
             Common::shared_ptr<DeviceOperation> operation = *it;
             const DeviceOperation::EnOperationType type = operation->eType();
             if (type != DeviceOperation::TYPE_READ && type != DeviceOperation::TYPE_DISCOVER) continue;
@@ -140,7 +141,8 @@ void Device::ReenumerateChildrenFor(Common::shared_ptr<Device> device, const Ree
                 if (discovery) discoveryTrustworthy = false;
                 continue;
             }
-            if (runsDuringReenumeration(*operation, DeviceOperation::TYPE_MODIFIER_READ | DeviceOperation::TYPE_MODIFIER_DISCOVER)) {
+            if (runsDuringReenumeration(
+                    *operation, DeviceOperation::TYPE_MODIFIER_READ | DeviceOperation::TYPE_MODIFIER_DISCOVER)) {
                 const Common::string name = operation->name();
                 const bool allowed = discovery ? predicate.canPerformDiscoverFor(device, name)
                                                : predicate.canPerformReadFor(device, name);
@@ -205,7 +207,8 @@ void dropReasonsOfType(ReasonList& reasons, const OperationRegistry& registry, D
     while (r != reasons.end()) {
         bool ofType = false;
         const Common::string name = (*r)->getValueFor(OPERATION_NAME);
-        for (OperationIterator o = registry.beginRegisteredOperation(); o != registry.endRegisteredOperation() && !ofType; ++o)
+        for (OperationIterator o = registry.beginRegisteredOperation();
+             o != registry.endRegisteredOperation() && !ofType; ++o)
             ofType = (*o)->eType() == type && (*o)->name() == name;
         if (ofType)
             r = reasons.erase(r);

@@ -17,7 +17,8 @@ public:
     virtual bool canPerformDiscoverFor(Common::shared_ptr<Device> device, const Common::string& operation) const;
     virtual bool canPerformReadFor(Common::shared_ptr<Device> device, const Common::string& operation) const;
     virtual bool canReenumerateChildrenFor(Common::shared_ptr<Device> device) const;
-    virtual bool canRegisterWriteOperationsFor(Common::shared_ptr<Device> device, const Common::string& operation) const;
+    virtual bool canRegisterWriteOperationsFor(Common::shared_ptr<Device> device,
+                                               const Common::string& operation) const;
     virtual bool canRemoveStaleChildrenFor(Common::shared_ptr<Device> device) const;
 };
 

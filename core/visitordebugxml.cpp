@@ -48,8 +48,8 @@ Core::OperationReturn VisitorDebugXML::visit(Core::Device& device) {
         if (tree.get() != 0 && tree->beginChild() != tree->endChild()) visit(*tree);
         write("</Operation>");
     }
-    for (Core::ReasonIterator it = device.beginUnavailableOperationReason(); it != device.endUnavailableOperationReason();
-         ++it) {
+    for (Core::ReasonIterator it = device.beginUnavailableOperationReason();
+         it != device.endUnavailableOperationReason(); ++it) {
         write("<UnavailableOperation ");
         for (Core::AttributeSource::const_iterator a = (*it)->beginAttribute(); a != (*it)->endAttribute(); ++a) {
             write(" " + (*a).first + "=");
