@@ -55,16 +55,18 @@ void Array::UpdateWith(DevicePtr other) {
 
 Common::string Array::driveTypeMixing(const unsigned char& code) {
     switch (code) {
-        case 1: return A::ATTR_VALUE_DRIVE_TYPE_MIXING_NO_RESTRICTION;
-        case 2: return A::ATTR_VALUE_DRIVE_TYPE_MIXING_SAS_ONLY;
-        case 3: return A::ATTR_VALUE_DRIVE_TYPE_MIXING_SATA_ONLY;
-        default: return A::ATTR_VALUE_DRIVE_TYPE_MIXING_NOT_ALLOWED;
+        case 1:
+            return A::ATTR_VALUE_DRIVE_TYPE_MIXING_NO_RESTRICTION;
+        case 2:
+            return A::ATTR_VALUE_DRIVE_TYPE_MIXING_SAS_ONLY;
+        case 3:
+            return A::ATTR_VALUE_DRIVE_TYPE_MIXING_SATA_ONLY;
+        default:
+            return A::ATTR_VALUE_DRIVE_TYPE_MIXING_NOT_ALLOWED;
     }
 }
 
-Common::string Array::toStringImpl() const {
-    return anchorKeyOf(*this) + ",A:" + Conversion::toString(number);
-}
+Common::string Array::toStringImpl() const { return anchorKeyOf(*this) + ",A:" + Conversion::toString(number); }
 
 Core::OperationReturn Array::performImpl(Core::VisitorDevice& visitor) {
     return dispatchVisit<VisitorArray>(*this, visitor);

@@ -72,35 +72,59 @@ void ArrayController::SetControllerStatusNotOk(const Common::string& state) {
 
 Common::string ArrayController::cacheDisableCode(const unsigned short& code) {
     switch (code) {
-        case 0: return AC::ATTR_VALUE_CACHE_DISABLE_CODE_TEMPORARY_DISABLE_CONFIG_SIGNATURE_MISMATCH;
-        case 1: return AC::ATTR_VALUE_CACHE_DISABLE_CODE_TEMPORARY_DISABLE_BATTERY_LOW_VOLTAGE;
-        case 2: return AC::ATTR_VALUE_CACHE_DISABLE_CODE_TEMPORARY_DISABLE_FLUSH_DISABLE_COMMAND;
-        case 3: return AC::ATTR_VALUE_CACHE_DISABLE_CODE_TEMPORARY_DISABLE_LOW_RESOURCES;
-        case 4: return AC::ATTR_VALUE_CACHE_DISABLE_CODE_TEMPORARY_DISABLE_ACCELERATOR_NOT_ATTACHED;
-        case 5: return AC::ATTR_VALUE_CACHE_DISABLE_CODE_TEMPORARY_DISABLE_EXPAND_OPERATION;
-        case 6: return AC::ATTR_VALUE_CACHE_DISABLE_CODE_TEMPORARY_DISABLE_SNAPSHOT_OPERATION;
-        case 7: return AC::ATTR_VALUE_CACHE_DISABLE_CODE_TEMPORARY_DISABLE_REDUNDANT_BATTERY_LOW_VOLTAGE;
-        case 8: return AC::ATTR_VALUE_CACHE_DISABLE_CODE_TEMPORARY_DISABLE_REDUNDANT_CACHE_SIZE_MISMATCH;
-        case 9: return AC::ATTR_VALUE_CACHE_DISABLE_CODE_TEMPORARY_DISABLE_REDUNDANT_CONTROLLER_CACHE_FAILURE;
-        case 11: return AC::ATTR_VALUE_CACHE_DISABLE_CODE_TEMPORARY_DISABLE_PENALIZE_CONFIGURED_AS_BOOT_CONTROLLER;
-        case 16: return AC::ATTR_VALUE_CACHE_DISABLE_CODE_PERMANENT_DISABLE_MIRROR_COMPARE_TEST_FAILURE;
-        case 17: return AC::ATTR_VALUE_CACHE_DISABLE_CODE_PERMANENT_DISABLE_CACHE_READ_ERROR;
-        case 18: return AC::ATTR_VALUE_CACHE_DISABLE_CODE_PERMANENT_DISABLE_CACHE_WRITE_ERROR;
-        case 19: return AC::ATTR_VALUE_CACHE_DISABLE_CODE_PERMANENT_DISABLE_DISABLED_UNTIL_NEXT_SET_CONFIG;
-        case 20: return AC::ATTR_VALUE_CACHE_DISABLE_CODE_PERMANENT_DISABLE_ECC_ERROR_MAX_REACHED;
-        case 21: return AC::ATTR_VALUE_CACHE_DISABLE_CODE_PERMANENT_DISABLE_ECC_ERRORS_DETECTED_AT_POST;
-        default: return AC::ATTR_VALUE_CACHE_DISABLE_CODE_UNKNOWN;
+        case 0:
+            return AC::ATTR_VALUE_CACHE_DISABLE_CODE_TEMPORARY_DISABLE_CONFIG_SIGNATURE_MISMATCH;
+        case 1:
+            return AC::ATTR_VALUE_CACHE_DISABLE_CODE_TEMPORARY_DISABLE_BATTERY_LOW_VOLTAGE;
+        case 2:
+            return AC::ATTR_VALUE_CACHE_DISABLE_CODE_TEMPORARY_DISABLE_FLUSH_DISABLE_COMMAND;
+        case 3:
+            return AC::ATTR_VALUE_CACHE_DISABLE_CODE_TEMPORARY_DISABLE_LOW_RESOURCES;
+        case 4:
+            return AC::ATTR_VALUE_CACHE_DISABLE_CODE_TEMPORARY_DISABLE_ACCELERATOR_NOT_ATTACHED;
+        case 5:
+            return AC::ATTR_VALUE_CACHE_DISABLE_CODE_TEMPORARY_DISABLE_EXPAND_OPERATION;
+        case 6:
+            return AC::ATTR_VALUE_CACHE_DISABLE_CODE_TEMPORARY_DISABLE_SNAPSHOT_OPERATION;
+        case 7:
+            return AC::ATTR_VALUE_CACHE_DISABLE_CODE_TEMPORARY_DISABLE_REDUNDANT_BATTERY_LOW_VOLTAGE;
+        case 8:
+            return AC::ATTR_VALUE_CACHE_DISABLE_CODE_TEMPORARY_DISABLE_REDUNDANT_CACHE_SIZE_MISMATCH;
+        case 9:
+            return AC::ATTR_VALUE_CACHE_DISABLE_CODE_TEMPORARY_DISABLE_REDUNDANT_CONTROLLER_CACHE_FAILURE;
+        case 11:
+            return AC::ATTR_VALUE_CACHE_DISABLE_CODE_TEMPORARY_DISABLE_PENALIZE_CONFIGURED_AS_BOOT_CONTROLLER;
+        case 16:
+            return AC::ATTR_VALUE_CACHE_DISABLE_CODE_PERMANENT_DISABLE_MIRROR_COMPARE_TEST_FAILURE;
+        case 17:
+            return AC::ATTR_VALUE_CACHE_DISABLE_CODE_PERMANENT_DISABLE_CACHE_READ_ERROR;
+        case 18:
+            return AC::ATTR_VALUE_CACHE_DISABLE_CODE_PERMANENT_DISABLE_CACHE_WRITE_ERROR;
+        case 19:
+            return AC::ATTR_VALUE_CACHE_DISABLE_CODE_PERMANENT_DISABLE_DISABLED_UNTIL_NEXT_SET_CONFIG;
+        case 20:
+            return AC::ATTR_VALUE_CACHE_DISABLE_CODE_PERMANENT_DISABLE_ECC_ERROR_MAX_REACHED;
+        case 21:
+            return AC::ATTR_VALUE_CACHE_DISABLE_CODE_PERMANENT_DISABLE_ECC_ERRORS_DETECTED_AT_POST;
+        default:
+            return AC::ATTR_VALUE_CACHE_DISABLE_CODE_UNKNOWN;
     }
 }
 
 Common::string ArrayController::devicePathSelectionMethod(const unsigned char& code) {
     switch (code) {
-        case 0: return AC::ATTR_VALUE_DEVICE_PATH_SELECTION_METHOD_AUTOMATIC;
-        case 1: return AC::ATTR_VALUE_DEVICE_PATH_SELECTION_METHOD_ACTIVE_STANDBY_SHORTEST_PATH;
-        case 2: return AC::ATTR_VALUE_DEVICE_PATH_SELECTION_METHOD_ACTIVE_STANDBY_LOAD_BALANCED;
-        case 3: return AC::ATTR_VALUE_DEVICE_PATH_SELECTION_METHOD_ACTIVE_STANDBY_LONGEST_PATH;
-        case 4: return AC::ATTR_VALUE_DEVICE_PATH_SELECTION_METHOD_ACTIVE_ACTIVE_LOAD_BALANCED;
-        default: return AC::ATTR_VALUE_DEVICE_PATH_SELECTION_METHOD_UNKNOWN;
+        case 0:
+            return AC::ATTR_VALUE_DEVICE_PATH_SELECTION_METHOD_AUTOMATIC;
+        case 1:
+            return AC::ATTR_VALUE_DEVICE_PATH_SELECTION_METHOD_ACTIVE_STANDBY_SHORTEST_PATH;
+        case 2:
+            return AC::ATTR_VALUE_DEVICE_PATH_SELECTION_METHOD_ACTIVE_STANDBY_LOAD_BALANCED;
+        case 3:
+            return AC::ATTR_VALUE_DEVICE_PATH_SELECTION_METHOD_ACTIVE_STANDBY_LONGEST_PATH;
+        case 4:
+            return AC::ATTR_VALUE_DEVICE_PATH_SELECTION_METHOD_ACTIVE_ACTIVE_LOAD_BALANCED;
+        default:
+            return AC::ATTR_VALUE_DEVICE_PATH_SELECTION_METHOD_UNKNOWN;
     }
 }
 
@@ -120,7 +144,8 @@ Common::string ArrayController::expandPriority(const unsigned short& logicalDriv
     return values[priorityLevel(logicalDriveCount, priority)];
 }
 
-Common::string ArrayController::rebuildPriority(const unsigned short& logicalDriveCount, const unsigned char& priority) {
+Common::string ArrayController::rebuildPriority(const unsigned short& logicalDriveCount,
+                                                const unsigned char& priority) {
     const char* const values[] = {AC::ATTR_VALUE_REBUILD_PRIORITY_LOW, AC::ATTR_VALUE_REBUILD_PRIORITY_MEDIUM,
                                   AC::ATTR_VALUE_REBUILD_PRIORITY_HIGH};
     return values[priorityLevel(logicalDriveCount, priority)];
@@ -128,49 +153,78 @@ Common::string ArrayController::rebuildPriority(const unsigned short& logicalDri
 
 Common::string ArrayController::forcedTransferMode(const unsigned char& code) {
     switch (code) {
-        case 1: return AC::ATTR_VALUE_FORCED_TRANSFER_MODE_ASYNCHRONOUS;
-        case 3: return AC::ATTR_VALUE_FORCED_TRANSFER_MODE_ULTRA_SCSI_DISABLE;
-        case 4: return AC::ATTR_VALUE_FORCED_TRANSFER_MODE_ULTRA_SCSI_ENABLE;
-        case 5: return AC::ATTR_VALUE_FORCED_TRANSFER_MODE_ULTRA_2_DISABLE;
-        case 6: return AC::ATTR_VALUE_FORCED_TRANSFER_MODE_ULTRA_2_ENABLE;
-        case 7: return AC::ATTR_VALUE_FORCED_TRANSFER_MODE_ULTRA_3_DISABLE;
-        case 8: return AC::ATTR_VALUE_FORCED_TRANSFER_MODE_ULTRA_3_ENABLE;
-        case 9: return AC::ATTR_VALUE_FORCED_TRANSFER_MODE_ULTRA_320_DISABLE;
-        case 10: return AC::ATTR_VALUE_FORCED_TRANSFER_MODE_ULTRA_320_ENABLE;
-        default: return AC::ATTR_VALUE_FORCED_TRANSFER_MODE_AUTOMATIC_DETECTION;
+        case 1:
+            return AC::ATTR_VALUE_FORCED_TRANSFER_MODE_ASYNCHRONOUS;
+        case 3:
+            return AC::ATTR_VALUE_FORCED_TRANSFER_MODE_ULTRA_SCSI_DISABLE;
+        case 4:
+            return AC::ATTR_VALUE_FORCED_TRANSFER_MODE_ULTRA_SCSI_ENABLE;
+        case 5:
+            return AC::ATTR_VALUE_FORCED_TRANSFER_MODE_ULTRA_2_DISABLE;
+        case 6:
+            return AC::ATTR_VALUE_FORCED_TRANSFER_MODE_ULTRA_2_ENABLE;
+        case 7:
+            return AC::ATTR_VALUE_FORCED_TRANSFER_MODE_ULTRA_3_DISABLE;
+        case 8:
+            return AC::ATTR_VALUE_FORCED_TRANSFER_MODE_ULTRA_3_ENABLE;
+        case 9:
+            return AC::ATTR_VALUE_FORCED_TRANSFER_MODE_ULTRA_320_DISABLE;
+        case 10:
+            return AC::ATTR_VALUE_FORCED_TRANSFER_MODE_ULTRA_320_ENABLE;
+        default:
+            return AC::ATTR_VALUE_FORCED_TRANSFER_MODE_AUTOMATIC_DETECTION;
     }
 }
 
 Common::string ArrayController::forcedTransferWidth(const unsigned char& code) {
-    return code == 1 ? AC::ATTR_VALUE_FORCED_TRANSFER_WIDTH_NARROW : AC::ATTR_VALUE_FORCED_TRANSFER_WIDTH_AUTOMATIC_DETECTION;
+    return code == 1 ? AC::ATTR_VALUE_FORCED_TRANSFER_WIDTH_NARROW
+                     : AC::ATTR_VALUE_FORCED_TRANSFER_WIDTH_AUTOMATIC_DETECTION;
 }
 
 Common::string ArrayController::gbxSupport(const unsigned char& code) {
     switch (code) {
-        case 0: return AC::ATTR_VALUE_GBX_SUPPORT_DRIVE_SUPPORTED;
-        case 1: return AC::ATTR_VALUE_GBX_SUPPORT_SINGLE_PORTED_DRIVE_NOT_SUPPORTED;
-        case 2: return AC::ATTR_VALUE_GBX_SUPPORT_SATA_DRIVE_NOT_SUPPORTED;
-        case 3: return AC::ATTR_VALUE_GBX_SUPPORT_SMALLER_CAPACITY_DRIVE_NOT_SUPPORTED;
-        case 4: return AC::ATTR_VALUE_GBX_SUPPORT_UNRECOGNIZED_DRIVE;
-        case 5: return AC::ATTR_VALUE_GBX_SUPPORT_UNSUPPORTED_CONFIGURATION_DATA_ON_DRIVE;
-        default: return AC::ATTR_VALUE_GBX_SUPPORT_UNKNOWN;
+        case 0:
+            return AC::ATTR_VALUE_GBX_SUPPORT_DRIVE_SUPPORTED;
+        case 1:
+            return AC::ATTR_VALUE_GBX_SUPPORT_SINGLE_PORTED_DRIVE_NOT_SUPPORTED;
+        case 2:
+            return AC::ATTR_VALUE_GBX_SUPPORT_SATA_DRIVE_NOT_SUPPORTED;
+        case 3:
+            return AC::ATTR_VALUE_GBX_SUPPORT_SMALLER_CAPACITY_DRIVE_NOT_SUPPORTED;
+        case 4:
+            return AC::ATTR_VALUE_GBX_SUPPORT_UNRECOGNIZED_DRIVE;
+        case 5:
+            return AC::ATTR_VALUE_GBX_SUPPORT_UNSUPPORTED_CONFIGURATION_DATA_ON_DRIVE;
+        default:
+            return AC::ATTR_VALUE_GBX_SUPPORT_UNKNOWN;
     }
 }
 
 Common::string ArrayController::redundancyFailReason(const unsigned char& code) {
     switch (code) {
-        case 0: return Common::string("");
-        case 1: return AC::ATTR_VALUE_REDUNDANCY_STATE_FAIL_NOT_INSTALLED;
-        case 2: return AC::ATTR_VALUE_REDUNDANCY_STATE_FAIL_MODEL_MISMATCH;
-        case 3: return AC::ATTR_VALUE_REDUNDANCY_STATE_FAIL_ICL_NOT_ESTABLISHED;
-        case 4: return AC::ATTR_VALUE_REDUNDANCY_STATE_FAIL_FIRMWARE_MISMATCH;
-        case 5: return AC::ATTR_VALUE_REDUNDANCY_STATE_FAIL_CACHE_SIZE_MISMATCH;
-        case 6: return AC::ATTR_VALUE_REDUNDANCY_STATE_FAIL_CACHE_FAILURE;
+        case 0:
+            return Common::string("");
+        case 1:
+            return AC::ATTR_VALUE_REDUNDANCY_STATE_FAIL_NOT_INSTALLED;
+        case 2:
+            return AC::ATTR_VALUE_REDUNDANCY_STATE_FAIL_MODEL_MISMATCH;
+        case 3:
+            return AC::ATTR_VALUE_REDUNDANCY_STATE_FAIL_ICL_NOT_ESTABLISHED;
+        case 4:
+            return AC::ATTR_VALUE_REDUNDANCY_STATE_FAIL_FIRMWARE_MISMATCH;
+        case 5:
+            return AC::ATTR_VALUE_REDUNDANCY_STATE_FAIL_CACHE_SIZE_MISMATCH;
+        case 6:
+            return AC::ATTR_VALUE_REDUNDANCY_STATE_FAIL_CACHE_FAILURE;
         case 7:
-        case 8: return AC::ATTR_VALUE_REDUNDANCY_STATE_FAIL_DRIVE_DISPARITY;
-        case 9: return AC::ATTR_VALUE_REDUNDANCY_STATE_FAIL_INVALID_DRIVE_FOR_REDUNDANCY;
-        case 10: return AC::ATTR_VALUE_REDUNDANCY_STATE_FAIL_EXPANSION_IN_PROGRESS;
-        default: return AC::ATTR_VALUE_REDUNDANCY_STATE_FAIL_UNKNOWN_REASON;
+        case 8:
+            return AC::ATTR_VALUE_REDUNDANCY_STATE_FAIL_DRIVE_DISPARITY;
+        case 9:
+            return AC::ATTR_VALUE_REDUNDANCY_STATE_FAIL_INVALID_DRIVE_FOR_REDUNDANCY;
+        case 10:
+            return AC::ATTR_VALUE_REDUNDANCY_STATE_FAIL_EXPANSION_IN_PROGRESS;
+        default:
+            return AC::ATTR_VALUE_REDUNDANCY_STATE_FAIL_UNKNOWN_REASON;
     }
 }
 
@@ -179,11 +233,16 @@ Common::string ArrayController::surfaceAnalysisPriority(const unsigned short& lo
                                                         const unsigned short&) {
     if (logicalDriveCount == 0 || delay == 0) return AC::ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_IDLE;
     switch (priority) {
-        case 118: return AC::ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_HIGH;
-        case 64: return AC::ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_MEDIUM;
-        case 1: return AC::ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_LOW;
-        case 0: return AC::ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_DISABLED;
-        default: return AC::ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_IDLE;
+        case 118:
+            return AC::ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_HIGH;
+        case 64:
+            return AC::ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_MEDIUM;
+        case 1:
+            return AC::ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_LOW;
+        case 0:
+            return AC::ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_DISABLED;
+        default:
+            return AC::ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_IDLE;
     }
 }
 

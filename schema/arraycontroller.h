@@ -12,11 +12,10 @@ namespace Schema {
 
 // One array controller, in the host or inside a storage system; the
 // controller commands of everything below it are sent through it.
-class ArrayController
-    : public KindBase<Core::DeviceComposite, ArrayController, MAX_EMBEDDED_ARRAYCONTROLLER_OBJECTS>,
-      public ConcreteBMICDevice,
-      public ConcreteZOLPDevice,
-      public ConcreteSCSIDevice {
+class ArrayController : public KindBase<Core::DeviceComposite, ArrayController, MAX_EMBEDDED_ARRAYCONTROLLER_OBJECTS>,
+                        public ConcreteBMICDevice,
+                        public ConcreteZOLPDevice,
+                        public ConcreteSCSIDevice {
 public:
     ArrayController(void* const& handle, const bool& isRemote, const unsigned short& maxLogicalDrives,
                     const unsigned short& maxPhysicalDrives, const Common::string& uniqueId);

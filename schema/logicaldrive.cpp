@@ -18,7 +18,7 @@ LogicalDrive::LogicalDrive(const unsigned short& number, void* const& handle, co
     Receive(Core::Attribute(Interface::KELMMod::Device::ATTR_NAME_TYPE, LD::ATTR_VALUE_TYPE_LOGICAL_DRIVE));
     Receive(Core::Attribute(LD::ATTR_NAME_DRIVE_NUMBER, Conversion::toString(number)));
     Receive(Core::Attribute(LD::ATTR_NAME_DRIVE_IN_USE_BY_OS, inUseByOs ? LD::ATTR_VALUE_DRIVE_IN_USE_BY_OS_TRUE
-                                                                       : LD::ATTR_VALUE_DRIVE_IN_USE_BY_OS_FALSE));
+                                                                        : LD::ATTR_VALUE_DRIVE_IN_USE_BY_OS_FALSE));
     if (!accessName.empty()) Receive(Core::Attribute(LD::ATTR_NAME_DRIVE_ACCESS_NAME, accessName));
 }
 
@@ -53,50 +53,78 @@ void LogicalDrive::AddState(const Common::string& state) {
 
 Common::string LogicalDrive::dataDistributionMode(const unsigned char& code) {
     switch (code) {
-        case 0: return LD::ATTR_VALUE_DATA_DISTRIBUTION_MODE_OS_MAPPING;
-        case 1: return LD::ATTR_VALUE_DATA_DISTRIBUTION_MODE_DIRECT_MAPPING;
-        case 2: return LD::ATTR_VALUE_DATA_DISTRIBUTION_MODE_MULTIPLE_BLOCK_INTERLEAVE_MAPPING;
-        case 3: return LD::ATTR_VALUE_DATA_DISTRIBUTION_MODE_BLOCK_INTERLEAVE_MAPPING;
-        case 4: return LD::ATTR_VALUE_DATA_DISTRIBUTION_MODE_DUAL_PARITY_BLOCK_INTERLEAVE_MAPPING;
-        case 5: return LD::ATTR_VALUE_DATA_DISTRIBUTION_MODE_DUAL_PARITY_MULTI_BLOCK_INTERLEAVE_MAPPING;
-        case 6: return LD::ATTR_VALUE_DATA_DISTRIBUTION_MODE_MIXED_DRIVE_CAPACITY_MAPPING;
-        case 7: return LD::ATTR_VALUE_DATA_DISTRIBUTION_MODE_MULTIPLE_PARITY_GROUP_MAPPING;
-        case 10: return LD::ATTR_VALUE_DATA_DISTRIBUTION_MODE_DUAL_PARITY_GROUP_INTERLEAVE_MAPPING;
-        default: return LD::ATTR_VALUE_DATA_DISTRIBUTION_MODE_UNKNOWN;
+        case 0:
+            return LD::ATTR_VALUE_DATA_DISTRIBUTION_MODE_OS_MAPPING;
+        case 1:
+            return LD::ATTR_VALUE_DATA_DISTRIBUTION_MODE_DIRECT_MAPPING;
+        case 2:
+            return LD::ATTR_VALUE_DATA_DISTRIBUTION_MODE_MULTIPLE_BLOCK_INTERLEAVE_MAPPING;
+        case 3:
+            return LD::ATTR_VALUE_DATA_DISTRIBUTION_MODE_BLOCK_INTERLEAVE_MAPPING;
+        case 4:
+            return LD::ATTR_VALUE_DATA_DISTRIBUTION_MODE_DUAL_PARITY_BLOCK_INTERLEAVE_MAPPING;
+        case 5:
+            return LD::ATTR_VALUE_DATA_DISTRIBUTION_MODE_DUAL_PARITY_MULTI_BLOCK_INTERLEAVE_MAPPING;
+        case 6:
+            return LD::ATTR_VALUE_DATA_DISTRIBUTION_MODE_MIXED_DRIVE_CAPACITY_MAPPING;
+        case 7:
+            return LD::ATTR_VALUE_DATA_DISTRIBUTION_MODE_MULTIPLE_PARITY_GROUP_MAPPING;
+        case 10:
+            return LD::ATTR_VALUE_DATA_DISTRIBUTION_MODE_DUAL_PARITY_GROUP_INTERLEAVE_MAPPING;
+        default:
+            return LD::ATTR_VALUE_DATA_DISTRIBUTION_MODE_UNKNOWN;
     }
 }
 
 Common::string LogicalDrive::expandFailureReason(const unsigned char& code) {
     switch (code) {
-        case 0: return LD::ATTR_VALUE_EXPAND_FAILURE_REASON_SUCCESS;
-        case 0x81: return LD::ATTR_VALUE_EXPAND_FAILURE_REASON_CACHE_BOARD_MISSING;
-        case 0x82: return LD::ATTR_VALUE_EXPAND_FAILURE_REASON_PROGRESS_DATA_INVALID;
-        case 0x83: return LD::ATTR_VALUE_EXPAND_FAILURE_REASON_FATAL_ERROR;
-        case 0x84: return LD::ATTR_VALUE_EXPAND_FAILURE_REASON_SET_CONFIG_ISSUED;
-        case 0x85: return LD::ATTR_VALUE_EXPAND_FAILURE_REASON_FATAL_CACHE_ERROR;
-        default: return LD::ATTR_VALUE_EXPAND_FAILURE_REASON_ANY;
+        case 0:
+            return LD::ATTR_VALUE_EXPAND_FAILURE_REASON_SUCCESS;
+        case 0x81:
+            return LD::ATTR_VALUE_EXPAND_FAILURE_REASON_CACHE_BOARD_MISSING;
+        case 0x82:
+            return LD::ATTR_VALUE_EXPAND_FAILURE_REASON_PROGRESS_DATA_INVALID;
+        case 0x83:
+            return LD::ATTR_VALUE_EXPAND_FAILURE_REASON_FATAL_ERROR;
+        case 0x84:
+            return LD::ATTR_VALUE_EXPAND_FAILURE_REASON_SET_CONFIG_ISSUED;
+        case 0x85:
+            return LD::ATTR_VALUE_EXPAND_FAILURE_REASON_FATAL_CACHE_ERROR;
+        default:
+            return LD::ATTR_VALUE_EXPAND_FAILURE_REASON_ANY;
     }
 }
 
 Common::string LogicalDrive::faultTolerance(const unsigned char& mode, const unsigned char& distribution,
                                             const unsigned short& drivesForFaultTolerance) {
     switch (mode) {
-        case 0: return LD::ATTR_VALUE_RAID_0;
-        case 1: return LD::ATTR_VALUE_RAID_4;
-        case 2: return drivesForFaultTolerance == 1 ? LD::ATTR_VALUE_RAID_1 : LD::ATTR_VALUE_RAID_10;
-        case 3: return distribution == 2 ? LD::ATTR_VALUE_RAID_5 : LD::ATTR_VALUE_RAID_50;
-        case 4: return LD::ATTR_VALUE_RAID_51;
-        case 5: return distribution == 2 ? LD::ATTR_VALUE_RAID_6 : LD::ATTR_VALUE_RAID_60;
-        default: return Common::string("");
+        case 0:
+            return LD::ATTR_VALUE_RAID_0;
+        case 1:
+            return LD::ATTR_VALUE_RAID_4;
+        case 2:
+            return drivesForFaultTolerance == 1 ? LD::ATTR_VALUE_RAID_1 : LD::ATTR_VALUE_RAID_10;
+        case 3:
+            return distribution == 2 ? LD::ATTR_VALUE_RAID_5 : LD::ATTR_VALUE_RAID_50;
+        case 4:
+            return LD::ATTR_VALUE_RAID_51;
+        case 5:
+            return distribution == 2 ? LD::ATTR_VALUE_RAID_6 : LD::ATTR_VALUE_RAID_60;
+        default:
+            return Common::string("");
     }
 }
 
 Common::string LogicalDrive::transformationCapabilityStatus(const unsigned char& code) {
     switch (code) {
-        case 1: return LD::ATTR_VALUE_TRANSFORMATION_CAPABILITY_STATUS_DRIVE_NOT_CONFIGURED;
-        case 2: return LD::ATTR_VALUE_TRANSFORMATION_CAPABILITY_STATUS_DRIVE_FAILED;
-        case 3: return LD::ATTR_VALUE_TRANSFORMATION_CAPABILITY_STATUS_NO_RESERVED_SECTORS;
-        default: return LD::ATTR_VALUE_TRANSFORMATION_CAPABILITY_STATUS_OK;
+        case 1:
+            return LD::ATTR_VALUE_TRANSFORMATION_CAPABILITY_STATUS_DRIVE_NOT_CONFIGURED;
+        case 2:
+            return LD::ATTR_VALUE_TRANSFORMATION_CAPABILITY_STATUS_DRIVE_FAILED;
+        case 3:
+            return LD::ATTR_VALUE_TRANSFORMATION_CAPABILITY_STATUS_NO_RESERVED_SECTORS;
+        default:
+            return LD::ATTR_VALUE_TRANSFORMATION_CAPABILITY_STATUS_OK;
     }
 }
 

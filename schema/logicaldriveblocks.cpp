@@ -21,7 +21,8 @@ unsigned int blockPathIndicator(const LogicalDrive& drive) {
     return PATH_THROUGH_CONTROLLER;
 }
 
-bool readLogicalDriveBlock(LogicalDrive& drive, const unsigned int& block, Common::copy_ptr<_READ_WRITE_BUFFER>& bytes) {
+bool readLogicalDriveBlock(LogicalDrive& drive, const unsigned int& block,
+                           Common::copy_ptr<_READ_WRITE_BUFFER>& bytes) {
     SenseLogicalDriveCommand<ReadLogicalDriveTrait> read(drive.logicalDriveNumber(), block, blockPathIndicator(drive));
     BMICDevice& device = drive;
     if (!read(device)) return false;

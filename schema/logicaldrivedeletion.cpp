@@ -50,8 +50,7 @@ bool isDeleted(const Core::Device* drive, const DeletedDrives& deleted) {
 // drive of the array that is still there may lie behind it.
 bool lastOfItsArray(const LogicalDrive& drive, const DeletedDrives& deleted) {
     DevicePtr array = drive.pParent();
-    if (array.get() == 0 ||
-        array->getValueFor(TYPE) != Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY)
+    if (array.get() == 0 || array->getValueFor(TYPE) != Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY)
         return true;
     const unsigned int offset = dataOffsetOf(drive);
     for (Core::DeviceIterator it = array->beginChild(); it != array->endChild(); ++it) {
@@ -91,7 +90,8 @@ void dropHostDevice(LogicalDrive& drive) {
 // Everything that decides whether the controller will take the deletion is
 // settled before a label is touched, so a drive that stays keeps its labels.
 Core::OperationReturn deleteOne(LogicalDrive& drive, const DeletedDrives& deleted) {
-    if (inUseByHost(drive) || !lastOfItsArray(drive, deleted)) return Core::OperationReturn(OR::ATTR_VALUE_STATUS_FAILURE);
+    if (inUseByHost(drive) || !lastOfItsArray(drive, deleted))
+        return Core::OperationReturn(OR::ATTR_VALUE_STATUS_FAILURE);
     Core::OperationReturn result(OR::ATTR_VALUE_STATUS_SUCCESS);
     Common::copy_ptr<_LOGICAL_DRIVE_CONFIG> config;
     if (!senseConfiguration(drive, config, result)) return result;
@@ -132,11 +132,12 @@ Core::OperationReturn LogicalDrive::deleteLuns(Core::Device& root, BMICDevice&) 
     if (rootPtr.get() != 0) {
         collectLogicalDrives(rootPtr, drives);
     } else {
-        for (Core::DeviceIterator it = root.beginChild(); it != root.endChild(); ++it) collectLogicalDrives(*it, drives);
+        for (Core::DeviceIterator it = root.beginChild(); it != root.endChild(); ++it)
+            collectLogicalDrives(*it, drives);
     }
-    Common::sort(drives.begin(), drives.end(),
-                 Core::SortPredicate<unsigned int>(LD::ATTR_NAME_DATA_OFFSET,
-                                                   Core::SortPredicate<unsigned int>::DESCENDING));
+    Common::sort(
+        drives.begin(), drives.end(),
+        Core::SortPredicate<unsigned int>(LD::ATTR_NAME_DATA_OFFSET, Core::SortPredicate<unsigned int>::DESCENDING));
 
     DeletedDrives deleted;
     for (Core::DeviceIterator it = drives.begin(); it != drives.end() && result; ++it) {

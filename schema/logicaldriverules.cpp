@@ -44,8 +44,8 @@ void LogicalDrive::GenerateSignature(unsigned int& signature) {
     localtime_r(&now, &local);
     const unsigned short date = static_cast<unsigned short>((local.tm_year + 1900 - 1980) * 512 +
                                                             (local.tm_mon & 0x0F) * 32 + (local.tm_mday & 0x1F));
-    const unsigned short time = static_cast<unsigned short>(local.tm_hour * 2048 + (local.tm_min & 0x3F) * 32 +
-                                                            (local.tm_sec & 0x1F));
+    const unsigned short time =
+        static_cast<unsigned short>(local.tm_hour * 2048 + (local.tm_min & 0x3F) * 32 + (local.tm_sec & 0x1F));
     signature = ((((static_cast<unsigned int>(date) << 16) + time) + 1) & 0x0FFFFFFFu) | 0xA0000000u;
 }
 
@@ -107,7 +107,8 @@ void LogicalDrive::MaxUserSize(const bool& over2TB, const bool& bootLimits, cons
     size = (perDrive - partial) * dataDrives + partial;
 
     const unsigned long long cylinder = static_cast<unsigned long long>(sectorsPerTrack) * 255;
-    if ((sectorsPerTrack == 32 && size < MAX_BOOT_BOUNDARY_32) || (sectorsPerTrack == 63 && size < MAX_BOOT_BOUNDARY_63))
+    if ((sectorsPerTrack == 32 && size < MAX_BOOT_BOUNDARY_32) ||
+        (sectorsPerTrack == 63 && size < MAX_BOOT_BOUNDARY_63))
         size -= size % cylinder;
 
     if (over2TB) return;

@@ -12,9 +12,15 @@ PhysicalDrive::PhysicalDrive(void* const& handle, unsigned short driveNumber, En
     Receive(Core::Attribute(PD::ATTR_NAME_DEVICE_NUMBER, Conversion::toString(number)));
     const char* typeValue = 0;
     switch (type) {
-        case DATA: typeValue = PD::ATTR_VALUE_DRIVE_TYPE_DATA; break;
-        case SPARE: typeValue = PD::ATTR_VALUE_DRIVE_TYPE_SPARE; break;
-        case UNASSIGNED: typeValue = PD::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED; break;
+        case DATA:
+            typeValue = PD::ATTR_VALUE_DRIVE_TYPE_DATA;
+            break;
+        case SPARE:
+            typeValue = PD::ATTR_VALUE_DRIVE_TYPE_SPARE;
+            break;
+        case UNASSIGNED:
+            typeValue = PD::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED;
+            break;
     }
     if (typeValue != 0) Receive(Core::Attribute(PD::ATTR_NAME_DRIVE_TYPE, typeValue));
 }
@@ -37,29 +43,46 @@ void PhysicalDrive::UpdateWith(DevicePtr other) {
 
 Common::string PhysicalDrive::interfaceType(const unsigned char& code) {
     switch (code) {
-        case 0: return PD::ATTR_VALUE_INTERFACE_PARALLEL;
-        case 1: return PD::ATTR_VALUE_INTERFACE_SATA;
-        case 2: return PD::ATTR_VALUE_INTERFACE_SAS;
-        case 3: return PD::ATTR_VALUE_INTERFACE_SATA_LOGICAL;
-        case 4: return PD::ATTR_VALUE_INTERFACE_SAS_LOGICAL;
-        case 5: return PD::ATTR_VALUE_INTERFACE_EXPANDER;
-        case 6: return PD::ATTR_VALUE_INTERFACE_SEP;
-        case 7: return PD::ATTR_VALUE_INTERFACE_CONTROLLER;
-        case 8: return PD::ATTR_VALUE_INTERFACE_SMP;
-        case 0xFF: return PD::ATTR_VALUE_INTERFACE_PHY_NOT_CONNECTED;
-        default: return PD::ATTR_VALUE_INTERFACE_UNKNOWN;
+        case 0:
+            return PD::ATTR_VALUE_INTERFACE_PARALLEL;
+        case 1:
+            return PD::ATTR_VALUE_INTERFACE_SATA;
+        case 2:
+            return PD::ATTR_VALUE_INTERFACE_SAS;
+        case 3:
+            return PD::ATTR_VALUE_INTERFACE_SATA_LOGICAL;
+        case 4:
+            return PD::ATTR_VALUE_INTERFACE_SAS_LOGICAL;
+        case 5:
+            return PD::ATTR_VALUE_INTERFACE_EXPANDER;
+        case 6:
+            return PD::ATTR_VALUE_INTERFACE_SEP;
+        case 7:
+            return PD::ATTR_VALUE_INTERFACE_CONTROLLER;
+        case 8:
+            return PD::ATTR_VALUE_INTERFACE_SMP;
+        case 0xFF:
+            return PD::ATTR_VALUE_INTERFACE_PHY_NOT_CONNECTED;
+        default:
+            return PD::ATTR_VALUE_INTERFACE_UNKNOWN;
     }
 }
 
 Common::string PhysicalDrive::negotiatedLinkRate(const unsigned char& code) {
     namespace PY = Interface::StorageMod::Phy;
     switch (code) {
-        case 1: return PY::ATTR_VALUE_NEGOTIATED_LINK_RATE_PHY_DISABLED;
-        case 2: return PY::ATTR_VALUE_NEGOTIATED_LINK_RATE_NEGOTIATION_FAILED;
-        case 3: return PY::ATTR_VALUE_NEGOTIATED_LINK_RATE_SATA_SPIN_UP_HOLD;
-        case 8: return PY::ATTR_VALUE_NEGOTIATED_LINK_RATE_1_5_GBPS;
-        case 9: return PY::ATTR_VALUE_NEGOTIATED_LINK_RATE_3_0_GBPS;
-        default: return PY::ATTR_VALUE_NEGOTIATED_LINK_RATE_UNKNOWN;
+        case 1:
+            return PY::ATTR_VALUE_NEGOTIATED_LINK_RATE_PHY_DISABLED;
+        case 2:
+            return PY::ATTR_VALUE_NEGOTIATED_LINK_RATE_NEGOTIATION_FAILED;
+        case 3:
+            return PY::ATTR_VALUE_NEGOTIATED_LINK_RATE_SATA_SPIN_UP_HOLD;
+        case 8:
+            return PY::ATTR_VALUE_NEGOTIATED_LINK_RATE_1_5_GBPS;
+        case 9:
+            return PY::ATTR_VALUE_NEGOTIATED_LINK_RATE_3_0_GBPS;
+        default:
+            return PY::ATTR_VALUE_NEGOTIATED_LINK_RATE_UNKNOWN;
     }
 }
 

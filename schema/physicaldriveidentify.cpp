@@ -20,7 +20,8 @@ bool controllerHasSasFeatures(DevicePtr anchor) {
     Core::DeviceFinder finder(anchor);
     finder.AddAttribute(Core::Attribute(Interface::KELMMod::Device::ATTR_NAME_TYPE,
                                         Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER));
-    const ArrayController* controller = dynamic_cast<const ArrayController*>(finder.find(Core::DeviceFinder::DOWN).get());
+    const ArrayController* controller =
+        dynamic_cast<const ArrayController*>(finder.find(Core::DeviceFinder::DOWN).get());
     return controller != 0 && controller->sasFeatureSupport();
 }
 

@@ -45,11 +45,16 @@ bool SEP::operator==(const Core::Device& other) const {
 
 Common::string SEP::sepType(const unsigned char& code) {
     switch (code) {
-        case 1: return S::ATTR_VALUE_SEP_TYPE_DIRECT_SGPIO;
-        case 2: return S::ATTR_VALUE_SEP_TYPE_SGPIO_OVER_SMP;
-        case 3: return S::ATTR_VALUE_SEP_TYPE_SSP;
-        case 4: return S::ATTR_VALUE_SEP_TYPE_DIRECT_I2C;
-        default: return S::ATTR_VALUE_SEP_TYPE_SIMPLE;
+        case 1:
+            return S::ATTR_VALUE_SEP_TYPE_DIRECT_SGPIO;
+        case 2:
+            return S::ATTR_VALUE_SEP_TYPE_SGPIO_OVER_SMP;
+        case 3:
+            return S::ATTR_VALUE_SEP_TYPE_SSP;
+        case 4:
+            return S::ATTR_VALUE_SEP_TYPE_DIRECT_I2C;
+        default:
+            return S::ATTR_VALUE_SEP_TYPE_SIMPLE;
     }
 }
 

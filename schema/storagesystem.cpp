@@ -42,7 +42,8 @@ StorageSystem::StorageSystem(const _STORAGE_SYSTEM_PATH& path, const unsigned sh
     AddStorageSystemPath(path);
     Receive(Core::Attribute(Interface::KELMMod::Device::ATTR_NAME_TYPE,
                             Interface::StorageMod::StorageSystem::ATTR_VALUE_TYPE_STORAGE_SYSTEM));
-    Receive(Core::Attribute(Interface::StorageMod::StorageSystem::ATTR_NAME_CHASSIS_SERIAL_NUMBER, chassisSerialNumber));
+    Receive(
+        Core::Attribute(Interface::StorageMod::StorageSystem::ATTR_NAME_CHASSIS_SERIAL_NUMBER, chassisSerialNumber));
 }
 
 StorageSystem::StorageSystem(const StorageSystem& other)

@@ -82,7 +82,8 @@ private:
 
 // Finds every storage system reachable now, keyed by chassis serial number;
 // the caller owns the storage systems it returns. Discovery installs it.
-typedef void (*StorageSystemFinderFunction)(Common::map<Common::string, StorageSystem*, Common::DefaultAllocator>& found);
+typedef void (*StorageSystemFinderFunction)(
+    Common::map<Common::string, StorageSystem*, Common::DefaultAllocator>& found);
 void SetStorageSystemFinder(StorageSystemFinderFunction finder);
 
 }  // namespace Schema

@@ -13,12 +13,12 @@ namespace {
 // chosen so far.
 bool takesDefaultAlignment(const Common::string& name) {
     const char* const models[] = {
-        AC::ATTR_VALUE_CONTROLLER_NAME_ORVATH,    AC::ATTR_VALUE_CONTROLLER_NAME_ULVANE,
-        AC::ATTR_VALUE_CONTROLLER_NAME_GASTOVE,   AC::ATTR_VALUE_CONTROLLER_NAME_TREMBOL,
-        AC::ATTR_VALUE_CONTROLLER_NAME_ORVENTH,   AC::ATTR_VALUE_CONTROLLER_NAME_QUARVEL,
-        AC::ATTR_VALUE_CONTROLLER_NAME_ZORLAND,   AC::ATTR_VALUE_CONTROLLER_NAME_TALVOREN,
-        AC::ATTR_VALUE_CONTROLLER_NAME_NEBRIC,    AC::ATTR_VALUE_CONTROLLER_NAME_PARVISH_CL,
-        AC::ATTR_VALUE_CONTROLLER_NAME_HALVERN,   AC::ATTR_VALUE_CONTROLLER_NAME_PARVISH_EL,
+        AC::ATTR_VALUE_CONTROLLER_NAME_ORVATH,  AC::ATTR_VALUE_CONTROLLER_NAME_ULVANE,
+        AC::ATTR_VALUE_CONTROLLER_NAME_GASTOVE, AC::ATTR_VALUE_CONTROLLER_NAME_TREMBOL,
+        AC::ATTR_VALUE_CONTROLLER_NAME_ORVENTH, AC::ATTR_VALUE_CONTROLLER_NAME_QUARVEL,
+        AC::ATTR_VALUE_CONTROLLER_NAME_ZORLAND, AC::ATTR_VALUE_CONTROLLER_NAME_TALVOREN,
+        AC::ATTR_VALUE_CONTROLLER_NAME_NEBRIC,  AC::ATTR_VALUE_CONTROLLER_NAME_PARVISH_CL,
+        AC::ATTR_VALUE_CONTROLLER_NAME_HALVERN, AC::ATTR_VALUE_CONTROLLER_NAME_PARVISH_EL,
     };
     for (unsigned int i = 0; i < sizeof(models) / sizeof(models[0]); ++i)
         if (name == models[i]) return true;
@@ -31,7 +31,8 @@ unsigned short LogicalDrive::maxStripeAlignment(const Core::Device& device, cons
     DevicePtr anchor = anchorAtOrAbove(device.getDevicePtr());
     if (anchor.get() == 0) return defaultAlignment;
     Core::DeviceFinder finder(anchor);
-    finder.AddAttribute(Core::Attribute(Interface::KELMMod::Device::ATTR_NAME_TYPE, AC::ATTR_VALUE_TYPE_ARRAY_CONTROLLER));
+    finder.AddAttribute(
+        Core::Attribute(Interface::KELMMod::Device::ATTR_NAME_TYPE, AC::ATTR_VALUE_TYPE_ARRAY_CONTROLLER));
     DevicePtr controller = finder.find(Core::DeviceFinder::DOWN);
     BMICDevice* bmic = dynamic_cast<BMICDevice*>(controller.get());
     if (bmic == 0) return defaultAlignment;

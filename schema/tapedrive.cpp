@@ -22,9 +22,7 @@ bool TapeDrive::operator==(const Core::Device& other) const {
     return drive != 0 && drive->number == number;
 }
 
-Common::string TapeDrive::toStringImpl() const {
-    return anchorKeyOf(*this) + ",TD:" + Conversion::toString(number);
-}
+Common::string TapeDrive::toStringImpl() const { return anchorKeyOf(*this) + ",TD:" + Conversion::toString(number); }
 
 Core::OperationReturn TapeDrive::performImpl(Core::VisitorDevice& visitor) {
     return dispatchVisit<VisitorTapeDrive>(*this, visitor);

@@ -26,14 +26,14 @@ class MirrorGroup;
 class ParityGroup;
 class DiskExtent;
 
-#define KDX_SCHEMA_VISITOR(Kind)                                  \
-    class Visitor##Kind {                                         \
-    public:                                                       \
-        Visitor##Kind() {}                                        \
-        virtual Core::OperationReturn visit(Kind& device) = 0;    \
-                                                                  \
-    protected:                                                    \
-        ~Visitor##Kind() {}                                       \
+#define KDX_SCHEMA_VISITOR(Kind)                               \
+    class Visitor##Kind {                                      \
+    public:                                                    \
+        Visitor##Kind() {}                                     \
+        virtual Core::OperationReturn visit(Kind& device) = 0; \
+                                                               \
+    protected:                                                 \
+        ~Visitor##Kind() {}                                    \
     };
 
 KDX_SCHEMA_VISITOR(ModRoot)
