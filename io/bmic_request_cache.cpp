@@ -24,22 +24,19 @@ constexpr uint32_t kCurrentDriveOffset = 0;
 constexpr uint32_t kTimerRemainingOffset = 2;
 
 void copyField(uint8_t* cached, uint32_t cachedLength, const uint8_t* fresh, uint32_t freshLength, uint32_t offset,
-               uint32_t width)
-{
+               uint32_t width) {
     if (offset + width <= cachedLength && offset + width <= freshLength)
         std::memcpy(cached + offset, fresh + offset, width);
 }
 
 IMSTATUS send(IMHANDLE handle, uint32_t direction, void* record, uint32_t* inOutRecordSize, void* reserved1,
-              uint32_t reserved2)
-{
+              uint32_t reserved2) {
     return InfoMgrControlObject(handle, InfoMgr::kControlBmic, direction, record, inOutRecordSize, reserved1,
                                 reserved2);
 }
 
 IMSTATUS processRead(_CACHE_STATE& state, IMHANDLE handle, uint32_t cacheFlags, _INFOMGR_BMIC_REQUEST& request,
-                     uint32_t* inOutRecordSize, void* reserved1, uint32_t reserved2)
-{
+                     uint32_t* inOutRecordSize, void* reserved1, uint32_t reserved2) {
     BMIC_KEY key;
     MAKE_BMIC_KEY(key, request.bOpcode, request.dwDetail, request.wUnit);
 
@@ -55,12 +52,9 @@ IMSTATUS processRead(_CACHE_STATE& state, IMHANDLE handle, uint32_t cacheFlags, 
 
     const uint32_t senseRoom = request.dwSenseLength;
     IMSTATUS status = send(handle, InfoMgr::kDirectionFromDevice, &request, inOutRecordSize, reserved1, reserved2);
-    if (status != InfoMgr::kStatusSuccess)
-        return status;
-    if (!ControlRequestReplay::isStorable(request.bScsiStatus, request.wCommandStatus))
-        return InfoMgr::kStatusSuccess;
-    if (cacheFlags & InfoMgr::kCacheFlagNoCache)
-        return InfoMgr::kStatusSuccess;
+    if (status != InfoMgr::kStatusSuccess) return status;
+    if (!ControlRequestReplay::isStorable(request.bScsiStatus, request.wCommandStatus)) return InfoMgr::kStatusSuccess;
+    if (cacheFlags & InfoMgr::kCacheFlagNoCache) return InfoMgr::kStatusSuccess;
 
     if (!(cacheFlags & InfoMgr::kCacheFlagSelective)) {
         _BMIC_READ_CACHE entry;
@@ -76,16 +70,15 @@ IMSTATUS processRead(_CACHE_STATE& state, IMHANDLE handle, uint32_t cacheFlags, 
     BMICReadCache::iterator found = state.bmicReadCache.find(key);
     if (found != state.bmicReadCache.end() && request.pBuffer)
         ProcessBMICReadSelectiveCacheRequest(key, reinterpret_cast<uint8_t*>(found->second.data.rawData()),
-                                             found->second.data.size(),
-                                             static_cast<const uint8_t*>(request.pBuffer), request.dwBufferLength);
+                                             found->second.data.size(), static_cast<const uint8_t*>(request.pBuffer),
+                                             request.dwBufferLength);
     return InfoMgr::kStatusSuccess;
 }
 
 }  // namespace
 
 IMSTATUS ProcessBMICRequest(IMHANDLE handle, uint32_t direction, uint32_t cacheFlags, void* record,
-                            uint32_t* inOutRecordSize, void* reserved1, uint32_t reserved2)
-{
+                            uint32_t* inOutRecordSize, void* reserved1, uint32_t reserved2) {
     _CACHE_STATE* state = cacheStateOf(handle);
     if (!state || !state->cacheEnabled || !record)
         return send(handle, direction, record, inOutRecordSize, reserved1, reserved2);
@@ -105,26 +98,24 @@ IMSTATUS ProcessBMICRequest(IMHANDLE handle, uint32_t direction, uint32_t cacheF
     return send(handle, direction, record, inOutRecordSize, reserved1, reserved2);
 }
 
-void ProcessBMICReadSelectiveCacheRequest(BMIC_KEY key, uint8_t* cached, uint32_t cachedLength,
-                                          const uint8_t* fresh, uint32_t freshLength)
-{
+void ProcessBMICReadSelectiveCacheRequest(BMIC_KEY key, uint8_t* cached, uint32_t cachedLength, const uint8_t* fresh,
+                                          uint32_t freshLength) {
     switch (GET_BMIC_COMMAND(key)) {
-    case kSenseLogicalDriveStatus:
-        // Both counters or neither: a short buffer holds no full status.
-        if (cachedLength >= kBigBlocksLeftToRecoverOffset + 8 && freshLength >= kBigBlocksLeftToRecoverOffset + 8) {
-            copyField(cached, cachedLength, fresh, freshLength, kBlocksLeftToRecoverOffset, 4);
-            copyField(cached, cachedLength, fresh, freshLength, kBigBlocksLeftToRecoverOffset, 8);
-        }
-        break;
-    case kSenseSurfaceStatus:
-        if (cachedLength == freshLength && cachedLength)
-            std::memcpy(cached, fresh, cachedLength);
-        break;
-    case kSenseMnpStatus:
-        copyField(cached, cachedLength, fresh, freshLength, kCurrentDriveOffset, 2);
-        copyField(cached, cachedLength, fresh, freshLength, kTimerRemainingOffset, 2);
-        break;
-    default:
-        break;
+        case kSenseLogicalDriveStatus:
+            // Both counters or neither: a short buffer holds no full status.
+            if (cachedLength >= kBigBlocksLeftToRecoverOffset + 8 && freshLength >= kBigBlocksLeftToRecoverOffset + 8) {
+                copyField(cached, cachedLength, fresh, freshLength, kBlocksLeftToRecoverOffset, 4);
+                copyField(cached, cachedLength, fresh, freshLength, kBigBlocksLeftToRecoverOffset, 8);
+            }
+            break;
+        case kSenseSurfaceStatus:
+            if (cachedLength == freshLength && cachedLength) std::memcpy(cached, fresh, cachedLength);
+            break;
+        case kSenseMnpStatus:
+            copyField(cached, cachedLength, fresh, freshLength, kCurrentDriveOffset, 2);
+            copyField(cached, cachedLength, fresh, freshLength, kTimerRemainingOffset, 2);
+            break;
+        default:
+            break;
     }
 }

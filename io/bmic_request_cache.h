@@ -11,5 +11,5 @@ IMSTATUS ProcessBMICRequest(IMHANDLE handle, uint32_t direction, uint32_t cacheF
 
 // Refreshes only the progress fields of a cached status read from a fresh one,
 // in place; the opcode in the key says which fields.
-void ProcessBMICReadSelectiveCacheRequest(BMIC_KEY key, uint8_t* cached, uint32_t cachedLength,
-                                          const uint8_t* fresh, uint32_t freshLength);
+void ProcessBMICReadSelectiveCacheRequest(BMIC_KEY key, uint8_t* cached, uint32_t cachedLength, const uint8_t* fresh,
+                                          uint32_t freshLength);

@@ -11,16 +11,16 @@ public:
 
         EnTransferType transferType = READ;
         uint32_t timeout = 0;
-        uint8_t command = 0;            // opcode
+        uint8_t command = 0;  // opcode
         uint32_t detail = 0;
-        uint16_t unit = 0;              // low byte: unit; high byte: second unit byte
+        uint16_t unit = 0;  // low byte: unit; high byte: second unit byte
         void* buffer = nullptr;
         uint32_t bufferLength = 0;
-        int32_t lowLevelStatus = 0;     // out: non-zero return of the control call
-        uint16_t commandStatus = 0;     // out
-        uint8_t scsiStatus = 0;         // out
+        int32_t lowLevelStatus = 0;  // out: non-zero return of the control call
+        uint16_t commandStatus = 0;  // out
+        uint8_t scsiStatus = 0;      // out
         uint8_t* sense = nullptr;
-        uint32_t senseLength = 0;       // in: bytes available; out: bytes returned
+        uint32_t senseLength = 0;  // in: bytes available; out: bytes returned
         uint32_t extra = 0;
         uint8_t noCache = 0;
         uint8_t passThrough = 0;

@@ -5,21 +5,16 @@
 namespace {
 
 // A copy that owns its bytes: plain copies of a byte string share them.
-Common::string freshBytes(const Common::string& bytes)
-{
-    return cacheBytes(bytes.c_str(), bytes.size());
-}
+Common::string freshBytes(const Common::string& bytes) { return cacheBytes(bytes.c_str(), bytes.size()); }
 
 template <class Cache>
-void pushSnapshot(const Cache& live, Common::list<Cache>& history)
-{
+void pushSnapshot(const Cache& live, Common::list<Cache>& history) {
     history.push_front(Cache());
     Clone(live, *history.begin());
 }
 
 template <class Cache>
-void popSnapshot(Cache& live, Common::list<Cache>& history)
-{
+void popSnapshot(Cache& live, Common::list<Cache>& history) {
     live = Cache();
     Clone(*history.begin(), live);
     history.pop_front();
@@ -30,26 +25,21 @@ void popSnapshot(Cache& live, Common::list<Cache>& history)
 typedef HandleList VisitedHandles;
 
 // False when the handle was already visited; records it otherwise.
-bool firstVisit(VisitedHandles& visited, IMHANDLE handle)
-{
+bool firstVisit(VisitedHandles& visited, IMHANDLE handle) {
     for (VisitedHandles::iterator it = visited.begin(); it != visited.end(); ++it)
-        if (*it == handle)
-            return false;
+        if (*it == handle) return false;
     visited.push_back(handle);
     return true;
 }
 
-HandleList listedUnder(IMHANDLE handle)
-{
+HandleList listedUnder(IMHANDLE handle) {
     Common::map<IMHANDLE, HandleList>::iterator found = g_handleListMap.find(handle);
     return found == g_handleListMap.end() ? HandleList() : found->second;
 }
 
-void addToHistory(IMHANDLE handle, VisitedHandles& visited)
-{
+void addToHistory(IMHANDLE handle, VisitedHandles& visited) {
     _CACHE_STATE* state = cacheStateOf(handle);
-    if (!state || !firstVisit(visited, handle))
-        return;
+    if (!state || !firstVisit(visited, handle)) return;
     if (state->cacheEnabled) {
         pushSnapshot(state->imReadCache, state->imReadHistory);
         pushSnapshot(state->imWriteCache, state->imWriteHistory);
@@ -59,15 +49,12 @@ void addToHistory(IMHANDLE handle, VisitedHandles& visited)
         pushSnapshot(state->scsiWriteCache, state->scsiWriteHistory);
     }
     HandleList children = listedUnder(handle);
-    for (HandleList::iterator it = children.begin(); it != children.end(); ++it)
-        addToHistory(*it, visited);
+    for (HandleList::iterator it = children.begin(); it != children.end(); ++it) addToHistory(*it, visited);
 }
 
-void removeFromHistory(IMHANDLE handle, VisitedHandles& visited)
-{
+void removeFromHistory(IMHANDLE handle, VisitedHandles& visited) {
     _CACHE_STATE* state = cacheStateOf(handle);
-    if (!state || !firstVisit(visited, handle))
-        return;
+    if (!state || !firstVisit(visited, handle)) return;
     if (transactionDepthOf(*state)) {
         popSnapshot(state->imReadCache, state->imReadHistory);
         popSnapshot(state->imWriteCache, state->imWriteHistory);
@@ -77,14 +64,12 @@ void removeFromHistory(IMHANDLE handle, VisitedHandles& visited)
         popSnapshot(state->scsiWriteCache, state->scsiWriteHistory);
     }
     HandleList children = listedUnder(handle);
-    for (HandleList::iterator it = children.begin(); it != children.end(); ++it)
-        removeFromHistory(*it, visited);
+    for (HandleList::iterator it = children.begin(); it != children.end(); ++it) removeFromHistory(*it, visited);
 }
 
 }  // namespace
 
-void Clone(const IMReadCache& source, IMReadCache& destination)
-{
+void Clone(const IMReadCache& source, IMReadCache& destination) {
     for (IMReadCache::const_iterator it = source.begin(); it != source.end(); ++it) {
         _IM_READ_CACHE entry;
         entry.data = freshBytes(it->second.data);
@@ -92,8 +77,7 @@ void Clone(const IMReadCache& source, IMReadCache& destination)
     }
 }
 
-void Clone(const IMWriteCache& source, IMWriteCache& destination)
-{
+void Clone(const IMWriteCache& source, IMWriteCache& destination) {
     for (IMWriteCache::const_iterator it = source.begin(); it != source.end(); ++it) {
         _IM_WRITE_CACHE entry;
         entry.data = freshBytes(it->second.data);
@@ -101,8 +85,7 @@ void Clone(const IMWriteCache& source, IMWriteCache& destination)
     }
 }
 
-void Clone(const BMICReadCache& source, BMICReadCache& destination)
-{
+void Clone(const BMICReadCache& source, BMICReadCache& destination) {
     for (BMICReadCache::const_iterator it = source.begin(); it != source.end(); ++it) {
         _BMIC_READ_CACHE entry = it->second;
         entry.data = freshBytes(it->second.data);
@@ -111,8 +94,7 @@ void Clone(const BMICReadCache& source, BMICReadCache& destination)
     }
 }
 
-void Clone(const BMICWriteCache& source, BMICWriteCache& destination)
-{
+void Clone(const BMICWriteCache& source, BMICWriteCache& destination) {
     for (BMICWriteCache::const_iterator it = source.begin(); it != source.end(); ++it) {
         _BMIC_WRITE_CACHE entry = it->second;
         entry.data = freshBytes(it->second.data);
@@ -120,8 +102,7 @@ void Clone(const BMICWriteCache& source, BMICWriteCache& destination)
     }
 }
 
-void Clone(const SCSIReadCache& source, SCSIReadCache& destination)
-{
+void Clone(const SCSIReadCache& source, SCSIReadCache& destination) {
     for (SCSIReadCache::const_iterator it = source.begin(); it != source.end(); ++it) {
         _SCSI_READ_CACHE entry = it->second;
         entry.data = freshBytes(it->second.data);
@@ -130,8 +111,7 @@ void Clone(const SCSIReadCache& source, SCSIReadCache& destination)
     }
 }
 
-void Clone(const SCSIWriteCache& source, SCSIWriteCache& destination)
-{
+void Clone(const SCSIWriteCache& source, SCSIWriteCache& destination) {
     for (SCSIWriteCache::const_iterator it = source.begin(); it != source.end(); ++it) {
         _SCSI_WRITE_CACHE entry;
         entry.data = freshBytes(it->second.data);
@@ -140,19 +120,14 @@ void Clone(const SCSIWriteCache& source, SCSIWriteCache& destination)
     }
 }
 
-void AddCacheToHistory(IMHANDLE handle)
-{
+void AddCacheToHistory(IMHANDLE handle) {
     VisitedHandles visited;
     addToHistory(handle, visited);
 }
 
-void RemoveCacheFromHistory(IMHANDLE handle)
-{
+void RemoveCacheFromHistory(IMHANDLE handle) {
     VisitedHandles visited;
     removeFromHistory(handle, visited);
 }
 
-uint32_t transactionDepthOf(const _CACHE_STATE& state)
-{
-    return state.bmicReadHistory.size();
-}
+uint32_t transactionDepthOf(const _CACHE_STATE& state) { return state.bmicReadHistory.size(); }

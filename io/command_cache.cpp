@@ -10,16 +10,13 @@ Common::map<IMHANDLE, HandleList> g_handleListMap;
 
 namespace {
 
-bool contains(const HandleList& list, IMHANDLE handle)
-{
+bool contains(const HandleList& list, IMHANDLE handle) {
     for (HandleList::const_iterator it = list.begin(); it != list.end(); ++it)
-        if (*it == handle)
-            return true;
+        if (*it == handle) return true;
     return false;
 }
 
-void emptyLiveCaches(_CACHE_STATE& state)
-{
+void emptyLiveCaches(_CACHE_STATE& state) {
     state.imReadCache.clear();
     state.imWriteCache.clear();
     state.bmicReadCache.clear();
@@ -30,38 +27,31 @@ void emptyLiveCaches(_CACHE_STATE& state)
 
 // The children of the handle as last enumerated; a copy, because the walks
 // below may be given a handle listed under itself.
-HandleList childrenOf(IMHANDLE handle)
-{
+HandleList childrenOf(IMHANDLE handle) {
     Common::map<IMHANDLE, HandleList>::iterator found = g_handleListMap.find(handle);
     return found == g_handleListMap.end() ? HandleList() : found->second;
 }
 
-bool inherits(IMHANDLE handle)
-{
+bool inherits(IMHANDLE handle) {
     _CACHE_STATE* state = cacheStateOf(handle);
     return state && state->inherited;
 }
 
 }  // namespace
 
-_CACHE_STATE* cacheStateOf(IMHANDLE handle)
-{
+_CACHE_STATE* cacheStateOf(IMHANDLE handle) {
     Common::map<IMHANDLE, _CACHE_STATE>::iterator found = g_cacheStateMap.find(handle);
     return found == g_cacheStateMap.end() ? nullptr : &found->second;
 }
 
-IMHANDLE listingParentOf(IMHANDLE child)
-{
+IMHANDLE listingParentOf(IMHANDLE child) {
     for (Common::map<IMHANDLE, HandleList>::iterator it = g_handleListMap.begin(); it != g_handleListMap.end(); ++it)
-        if (contains(it->second, child))
-            return it->first;
+        if (contains(it->second, child)) return it->first;
     return nullptr;
 }
 
-void InsertCacheState(IMHANDLE handle)
-{
-    if (cacheStateOf(handle))
-        return;
+void InsertCacheState(IMHANDLE handle) {
+    if (cacheStateOf(handle)) return;
     _CACHE_STATE state;
     state.cacheEnabled = g_defaultCacheFlag;
     if (g_inheritanceFlag) {
@@ -74,48 +64,35 @@ void InsertCacheState(IMHANDLE handle)
     g_cacheStateMap[handle] = state;
 }
 
-void SetCacheStateFor(IMHANDLE handle, bool enabled)
-{
+void SetCacheStateFor(IMHANDLE handle, bool enabled) {
     _CACHE_STATE* state = cacheStateOf(handle);
-    if (!state)
-        return;
-    if (!enabled)
-        emptyLiveCaches(*state);
+    if (!state) return;
+    if (!enabled) emptyLiveCaches(*state);
     state->cacheEnabled = enabled ? 1 : 0;
     HandleList children = childrenOf(handle);
     for (HandleList::iterator it = children.begin(); it != children.end(); ++it)
-        if (*it != handle && inherits(*it))
-            SetCacheStateFor(*it, enabled);
+        if (*it != handle && inherits(*it)) SetCacheStateFor(*it, enabled);
 }
 
-void EmptyCacheFor(IMHANDLE handle, bool recursive)
-{
+void EmptyCacheFor(IMHANDLE handle, bool recursive) {
     _CACHE_STATE* state = cacheStateOf(handle);
-    if (state)
-        emptyLiveCaches(*state);
-    if (!recursive)
-        return;
+    if (state) emptyLiveCaches(*state);
+    if (!recursive) return;
     HandleList children = childrenOf(handle);
     for (HandleList::iterator it = children.begin(); it != children.end(); ++it)
-        if (*it != handle && inherits(*it))
-            EmptyCacheFor(*it, true);
+        if (*it != handle && inherits(*it)) EmptyCacheFor(*it, true);
 }
 
-IMHANDLE findInheritedParent(IMHANDLE handle)
-{
+IMHANDLE findInheritedParent(IMHANDLE handle) {
     IMHANDLE current = handle;
     // Bounded by the number of listed handles, so a cycle cannot hang the climb.
     const unsigned limit = g_cacheStateMap.size();
     for (unsigned steps = 0; inherits(current) && steps < limit; ++steps) {
         IMHANDLE parent = listingParentOf(current);
-        if (!parent)
-            break;
+        if (!parent) break;
         current = parent;
     }
     return current;
 }
 
-void invalidateBeforeWrite(IMHANDLE handle)
-{
-    EmptyCacheFor(findInheritedParent(handle), true);
-}
+void invalidateBeforeWrite(IMHANDLE handle) { EmptyCacheFor(findInheritedParent(handle), true); }

@@ -8,8 +8,7 @@
 typedef uint64_t BMIC_KEY;
 
 // Opcode in bits 0-7, detail in bits 8-39, unit in bits 40-55.
-inline void MAKE_BMIC_KEY(BMIC_KEY& key, uint64_t opcode, uint64_t detail, uint64_t unit)
-{
+inline void MAKE_BMIC_KEY(BMIC_KEY& key, uint64_t opcode, uint64_t detail, uint64_t unit) {
     key = opcode | (detail << 8) | (unit << 40);
 }
 inline uint8_t GET_BMIC_COMMAND(BMIC_KEY key) { return static_cast<uint8_t>(key & 0xFF); }

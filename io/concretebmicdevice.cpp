@@ -9,12 +9,14 @@
 
 namespace {
 
-uint32_t directionOf(BMICDevice::BMICRequest::EnTransferType type)
-{
+uint32_t directionOf(BMICDevice::BMICRequest::EnTransferType type) {
     switch (type) {
-    case BMICDevice::BMICRequest::READ: return InfoMgr::kDirectionFromDevice;
-    case BMICDevice::BMICRequest::WRITE: return InfoMgr::kDirectionToDevice;
-    default: return InfoMgr::kDirectionNone;
+        case BMICDevice::BMICRequest::READ:
+            return InfoMgr::kDirectionFromDevice;
+        case BMICDevice::BMICRequest::WRITE:
+            return InfoMgr::kDirectionToDevice;
+        default:
+            return InfoMgr::kDirectionNone;
     }
 }
 
@@ -22,27 +24,15 @@ uint32_t directionOf(BMICDevice::BMICRequest::EnTransferType type)
 
 ConcreteBMICDevice::ConcreteBMICDevice(IMHANDLE handle, bool remote, uint16_t maxLogicalUnits,
                                        uint16_t maxPhysicalUnits)
-    : m_handle(handle), m_remote(remote), m_maxLogicalUnits(maxLogicalUnits), m_maxPhysicalUnits(maxPhysicalUnits)
-{
-}
+    : m_handle(handle), m_remote(remote), m_maxLogicalUnits(maxLogicalUnits), m_maxPhysicalUnits(maxPhysicalUnits) {}
 
-bool ConcreteBMICDevice::isRemote() const
-{
-    return m_remote;
-}
+bool ConcreteBMICDevice::isRemote() const { return m_remote; }
 
-uint16_t ConcreteBMICDevice::maxLogicalUnits() const
-{
-    return m_maxLogicalUnits;
-}
+uint16_t ConcreteBMICDevice::maxLogicalUnits() const { return m_maxLogicalUnits; }
 
-uint16_t ConcreteBMICDevice::maxPhysicalUnits() const
-{
-    return m_maxPhysicalUnits;
-}
+uint16_t ConcreteBMICDevice::maxPhysicalUnits() const { return m_maxPhysicalUnits; }
 
-bool ConcreteBMICDevice::sendBMICCommand(BMICRequest& request) const
-{
+bool ConcreteBMICDevice::sendBMICCommand(BMICRequest& request) const {
     Common::Synchronization::Timer timer;
     RequestOutcome::reset(request);
     _INFOMGR_BMIC_REQUEST record{};
@@ -66,22 +56,12 @@ bool ConcreteBMICDevice::sendBMICCommand(BMICRequest& request) const
     return result;
 }
 
-uint32_t ConcreteBMICDevice::readSizeFromCacheFor(const unsigned char& opcode)
-{
-    return m_sizeCache[opcode];
-}
+uint32_t ConcreteBMICDevice::readSizeFromCacheFor(const unsigned char& opcode) { return m_sizeCache[opcode]; }
 
-void ConcreteBMICDevice::WriteSizeToCacheFor(const unsigned char& opcode, const unsigned int& size)
-{
+void ConcreteBMICDevice::WriteSizeToCacheFor(const unsigned char& opcode, const unsigned int& size) {
     m_sizeCache[opcode] = size;
 }
 
-IMHANDLE ConcreteBMICDevice::handle() const
-{
-    return m_handle;
-}
+IMHANDLE ConcreteBMICDevice::handle() const { return m_handle; }
 
-void ConcreteBMICDevice::UpdateHandle(IMHANDLE handle)
-{
-    m_handle = handle;
-}
+void ConcreteBMICDevice::UpdateHandle(IMHANDLE handle) { m_handle = handle; }

@@ -24,5 +24,5 @@ private:
     bool m_remote;
     uint16_t m_maxLogicalUnits;
     uint16_t m_maxPhysicalUnits;
-    Common::map<unsigned char, unsigned int> m_sizeCache;   // transfer size per opcode
+    Common::map<unsigned char, unsigned int> m_sizeCache;  // transfer size per opcode
 };

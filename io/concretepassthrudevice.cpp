@@ -6,19 +6,13 @@
 
 #include <cstring>
 
-ConcretePassThruDevice::ConcretePassThruDevice()
-{
-}
+ConcretePassThruDevice::ConcretePassThruDevice() {}
 
-ConcretePassThruDevice::ConcretePassThruDevice(const _DEVICE_ADDRESS& address) : m_address(address)
-{
-}
+ConcretePassThruDevice::ConcretePassThruDevice(const _DEVICE_ADDRESS& address) : m_address(address) {}
 
-bool ConcretePassThruDevice::sendSCSICommand(SCSIRequest& request) const
-{
+bool ConcretePassThruDevice::sendSCSICommand(SCSIRequest& request) const {
     ScsiRecord::ProfiledSend profiled;
-    if (!m_address.controller)
-        return false;
+    if (!m_address.controller) return false;
     RequestOutcome::reset(request);
     _INFOMGR_PASSTHRU_REQUEST record{};
     std::memcpy(record.bBusAddress, m_address.busAddress, sizeof(record.bBusAddress));
@@ -30,22 +24,10 @@ bool ConcretePassThruDevice::sendSCSICommand(SCSIRequest& request) const
     return ScsiRecord::complete(request, status, record.request);
 }
 
-uint32_t ConcretePassThruDevice::bufferSizeLimit() const
-{
-    return 0;
-}
+uint32_t ConcretePassThruDevice::bufferSizeLimit() const { return 0; }
 
-bool ConcretePassThruDevice::rescanScsiBus() const
-{
-    return false;
-}
+bool ConcretePassThruDevice::rescanScsiBus() const { return false; }
 
-const ConcretePassThruDevice::_DEVICE_ADDRESS& ConcretePassThruDevice::address() const
-{
-    return m_address;
-}
+const ConcretePassThruDevice::_DEVICE_ADDRESS& ConcretePassThruDevice::address() const { return m_address; }
 
-void ConcretePassThruDevice::UpdateAddress(const _DEVICE_ADDRESS& address)
-{
-    m_address = address;
-}
+void ConcretePassThruDevice::UpdateAddress(const _DEVICE_ADDRESS& address) { m_address = address; }

@@ -7,7 +7,7 @@
 class ConcretePassThruDevice : public SCSIDevice {
 public:
     struct _DEVICE_ADDRESS {
-        IMHANDLE controller = nullptr;      // the controller that reaches the device
+        IMHANDLE controller = nullptr;  // the controller that reaches the device
         uint8_t busAddress[8] = {};
     };
 

@@ -13,12 +13,9 @@ constexpr unsigned kRescanRecordSize = 10;
 
 }  // namespace
 
-ConcreteSCSIDevice::ConcreteSCSIDevice(IMHANDLE handle) : m_handle(handle)
-{
-}
+ConcreteSCSIDevice::ConcreteSCSIDevice(IMHANDLE handle) : m_handle(handle) {}
 
-bool ConcreteSCSIDevice::extendedModesAvailable(SCSIRequest& request) const
-{
+bool ConcreteSCSIDevice::extendedModesAvailable(SCSIRequest& request) const {
     _INFOMGR_TRANSFER_CAPABILITIES capabilities{};
     uint32_t size = sizeof(capabilities);
     IMSTATUS status = InfoMgrGetObjectInfo2(m_handle, InfoMgr::kInfoTransferCapabilities, 0, &capabilities, &size);
@@ -29,29 +26,23 @@ bool ConcreteSCSIDevice::extendedModesAvailable(SCSIRequest& request) const
     return (capabilities.dwFlags & InfoMgr::kTransferExtendedModes) != 0;
 }
 
-bool ConcreteSCSIDevice::sendSCSICommand(SCSIRequest& request) const
-{
+bool ConcreteSCSIDevice::sendSCSICommand(SCSIRequest& request) const {
     ScsiRecord::ProfiledSend profiled;
     RequestOutcome::reset(request);
     if (request.transferType == kExtendedReadType || request.transferType == kExtendedNoDataType) {
-        if (!extendedModesAvailable(request))
-            return false;
+        if (!extendedModesAvailable(request)) return false;
     }
     _INFOMGR_SCSI_REQUEST record = ScsiRecord::fromRequest(request);
     uint32_t recordSize = sizeof(record);
-    IMSTATUS status = InfoMgrControlObject2(m_handle, InfoMgr::kControlScsi,
-                                            ScsiRecord::directionOf(request.transferType, true),
-                                            RequestOutcome::cacheFlags(request), &record, &recordSize, nullptr, 0);
+    IMSTATUS status =
+        InfoMgrControlObject2(m_handle, InfoMgr::kControlScsi, ScsiRecord::directionOf(request.transferType, true),
+                              RequestOutcome::cacheFlags(request), &record, &recordSize, nullptr, 0);
     return ScsiRecord::complete(request, status, record);
 }
 
-uint32_t ConcreteSCSIDevice::bufferSizeLimit() const
-{
-    return 0;
-}
+uint32_t ConcreteSCSIDevice::bufferSizeLimit() const { return 0; }
 
-bool ConcreteSCSIDevice::rescanScsiBus() const
-{
+bool ConcreteSCSIDevice::rescanScsiBus() const {
     uint8_t zeros[kRescanRecordSize] = {};
     uint32_t size = sizeof(zeros);
     if (InfoMgrSetObjectInfo2(m_handle, InfoMgr::kSetRescanScsiBus, 0, zeros, &size) != InfoMgr::kStatusSuccess)
@@ -62,12 +53,6 @@ bool ConcreteSCSIDevice::rescanScsiBus() const
     return scan(copy);
 }
 
-IMHANDLE ConcreteSCSIDevice::handle() const
-{
-    return m_handle;
-}
+IMHANDLE ConcreteSCSIDevice::handle() const { return m_handle; }
 
-void ConcreteSCSIDevice::UpdateHandle(IMHANDLE handle)
-{
-    m_handle = handle;
-}
+void ConcreteSCSIDevice::UpdateHandle(IMHANDLE handle) { m_handle = handle; }

@@ -1,20 +1,9 @@
 #include "io/concretezolpdevice.h"
 
-ConcreteZOLPDevice::ConcreteZOLPDevice(IMHANDLE handle) : m_handle(handle)
-{
-}
+ConcreteZOLPDevice::ConcreteZOLPDevice(IMHANDLE handle) : m_handle(handle) {}
 
-bool ConcreteZOLPDevice::sendZOLPCommand(ZOLPRequest&) const
-{
-    return false;
-}
+bool ConcreteZOLPDevice::sendZOLPCommand(ZOLPRequest&) const { return false; }
 
-IMHANDLE ConcreteZOLPDevice::handle() const
-{
-    return m_handle;
-}
+IMHANDLE ConcreteZOLPDevice::handle() const { return m_handle; }
 
-void ConcreteZOLPDevice::UpdateHandle(IMHANDLE handle)
-{
-    m_handle = handle;
-}
+void ConcreteZOLPDevice::UpdateHandle(IMHANDLE handle) { m_handle = handle; }

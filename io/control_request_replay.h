@@ -29,10 +29,8 @@ void replay(const Entry& entry, Record& record);
 #include <cstring>
 
 template <class Record, class Entry>
-void ControlRequestReplay::replay(const Entry& entry, Record& record)
-{
-    if (record.pBuffer && record.dwBufferLength)
-        std::memcpy(record.pBuffer, entry.data.c_str(), record.dwBufferLength);
+void ControlRequestReplay::replay(const Entry& entry, Record& record) {
+    if (record.pBuffer && record.dwBufferLength) std::memcpy(record.pBuffer, entry.data.c_str(), record.dwBufferLength);
     if (entry.data.size() == record.dwBufferLength) {
         if (record.pSenseBuffer && entry.sense.size())
             std::memcpy(record.pSenseBuffer, entry.sense.c_str(), entry.sense.size());
@@ -40,8 +38,7 @@ void ControlRequestReplay::replay(const Entry& entry, Record& record)
         record.bScsiStatus = entry.scsiStatus;
         record.wCommandStatus = entry.commandStatus;
     } else {
-        if (record.pSenseBuffer && record.dwSenseLength)
-            std::memset(record.pSenseBuffer, 0, record.dwSenseLength);
+        if (record.pSenseBuffer && record.dwSenseLength) std::memset(record.pSenseBuffer, 0, record.dwSenseLength);
         record.bScsiStatus = 0;
         record.wCommandStatus = kCommandStatusOverrun;
     }

@@ -11,11 +11,9 @@ namespace DeviceIndexEnumeration {
 
 template <class Record>
 void collect(IMHANDLE controllerHandle, uint32_t enumerationCode, IMHandleIterator& handles,
-             Common::map<IMHANDLE, Record>& records)
-{
+             Common::map<IMHANDLE, Record>& records) {
     HandleEnumeration::touchClassRoots();
-    if (InfoMgrInitStatus() != InfoMgr::kStatusSuccess)
-        return;
+    if (InfoMgrInitStatus() != InfoMgr::kStatusSuccess) return;
     HandleEnumeration::forEachChild(controllerHandle, enumerationCode, [&](IMHANDLE child) {
         _INFOMGR_DEVICE_INDEX index{};
         uint32_t size = sizeof(index);

@@ -39,17 +39,14 @@ void forEachChild(IMHANDLE parent, uint32_t enumerationCode, Examine examine);
 #include "io/infomgr_cache_entries.h"
 
 template <class Examine>
-void HandleEnumeration::forEachChild(IMHANDLE parent, uint32_t enumerationCode, Examine examine)
-{
+void HandleEnumeration::forEachChild(IMHANDLE parent, uint32_t enumerationCode, Examine examine) {
     unsigned failures = 0;
     for (uint32_t index = 0;; ++index) {
         IMHANDLE child = nullptr;
         IMSTATUS status = InfoMgrEnumObject2(parent, enumerationCode, index, &child, 0, 0);
-        if (status == InfoMgr::kStatusNoMoreObjects)
-            return;
+        if (status == InfoMgr::kStatusNoMoreObjects) return;
         if (status != InfoMgr::kStatusSuccess) {
-            if (++failures >= kMaxConsecutiveFailures)
-                return;
+            if (++failures >= kMaxConsecutiveFailures) return;
             continue;
         }
         failures = 0;

@@ -1,21 +1,9 @@
 #include "io/imhandleiterator.h"
 
-IMHandleIterator::iterator IMHandleIterator::begin()
-{
-    return m_handles.begin();
-}
+IMHandleIterator::iterator IMHandleIterator::begin() { return m_handles.begin(); }
 
-IMHandleIterator::iterator IMHandleIterator::end()
-{
-    return m_handles.end();
-}
+IMHandleIterator::iterator IMHandleIterator::end() { return m_handles.end(); }
 
-unsigned int IMHandleIterator::count() const
-{
-    return m_handles.size();
-}
+unsigned int IMHandleIterator::count() const { return m_handles.size(); }
 
-void IMHandleIterator::Insert(IMHANDLE handle)
-{
-    m_handles.push_back(handle);
-}
+void IMHandleIterator::Insert(IMHANDLE handle) { m_handles.push_back(handle); }

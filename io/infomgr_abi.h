@@ -18,15 +18,14 @@ typedef IMSTATUS (*PFN_InfoMgrInitStatus)(void);
 typedef IMSTATUS (*PFN_InfoMgrOpenObject)(IMHANDLE parent, uint32_t objectClass, IMHANDLE* outHandle,
                                           uintptr_t reserved1, uintptr_t reserved2);
 typedef IMSTATUS (*PFN_InfoMgrCloseObject)(IMHANDLE handle);
-typedef IMSTATUS (*PFN_InfoMgrEnumObject)(IMHANDLE parent, uint32_t enumerationCode, uint32_t index,
-                                          IMHANDLE* outChild, uintptr_t reserved1, uintptr_t reserved2);
-typedef IMSTATUS (*PFN_InfoMgrGetObjectInfo)(IMHANDLE handle, uint32_t infoCode, uint32_t reserved,
-                                             void* buffer, uint32_t* inOutSize);
-typedef IMSTATUS (*PFN_InfoMgrSetObjectInfo)(IMHANDLE handle, uint32_t setCode, uint32_t reserved,
-                                             void* buffer, uint32_t* inOutSize);
-typedef IMSTATUS (*PFN_InfoMgrControlObject)(IMHANDLE handle, uint32_t controlCode, uint32_t direction,
-                                             void* record, uint32_t* inOutRecordSize, void* reserved1,
-                                             uint32_t reserved2);
+typedef IMSTATUS (*PFN_InfoMgrEnumObject)(IMHANDLE parent, uint32_t enumerationCode, uint32_t index, IMHANDLE* outChild,
+                                          uintptr_t reserved1, uintptr_t reserved2);
+typedef IMSTATUS (*PFN_InfoMgrGetObjectInfo)(IMHANDLE handle, uint32_t infoCode, uint32_t reserved, void* buffer,
+                                             uint32_t* inOutSize);
+typedef IMSTATUS (*PFN_InfoMgrSetObjectInfo)(IMHANDLE handle, uint32_t setCode, uint32_t reserved, void* buffer,
+                                             uint32_t* inOutSize);
+typedef IMSTATUS (*PFN_InfoMgrControlObject)(IMHANDLE handle, uint32_t controlCode, uint32_t direction, void* record,
+                                             uint32_t* inOutRecordSize, void* reserved1, uint32_t reserved2);
 typedef IMSTATUS (*PFN_InfoMgrUnregisterObject)(uint32_t word1);
 typedef IMSTATUS (*PFN_InfoMgrRegisterObject)(uint32_t word1, uint32_t word2, uint32_t word3, uint32_t word4);
 typedef IMSTATUS (*PFN_InfoMgrLockObject)(uint32_t word1, uint32_t word2, uint32_t word3);
@@ -83,10 +82,10 @@ constexpr uint32_t kDirectionExtendedRead = 0x51;
 constexpr uint32_t kDirectionExtendedWrite = 0x52;
 
 // Values inside the records.
-constexpr uint32_t kDeviceKindArrayController = 2;     // _INFOMGR_HOST_DEVICE_INFO::dwDeviceKind
-constexpr uint16_t kRemoteTypeArrayController = 12;    // _INFOMGR_REMOTE_DEVICE_INFO::wDeviceType
-constexpr uint32_t kTransferExtendedModes = 0x2;       // _INFOMGR_TRANSFER_CAPABILITIES::dwFlags
-constexpr uint32_t kExtentNameWanted = 1;              // _INFOMGR_DISK_EXTENT_INFO::dwNameFlag
+constexpr uint32_t kDeviceKindArrayController = 2;   // _INFOMGR_HOST_DEVICE_INFO::dwDeviceKind
+constexpr uint16_t kRemoteTypeArrayController = 12;  // _INFOMGR_REMOTE_DEVICE_INFO::wDeviceType
+constexpr uint32_t kTransferExtendedModes = 0x2;     // _INFOMGR_TRANSFER_CAPABILITIES::dwFlags
+constexpr uint32_t kExtentNameWanted = 1;            // _INFOMGR_DISK_EXTENT_INFO::dwNameFlag
 
 // Return codes.
 constexpr IMSTATUS kStatusSuccess = 0;
@@ -110,9 +109,9 @@ struct _INFOMGR_BMIC_REQUEST {
     uint32_t dwBufferLength;
     uint32_t dwTimeout;
     uint8_t* pSenseBuffer;
-    uint32_t dwSenseLength;     // in: bytes available; out: bytes of sense data
-    uint8_t bScsiStatus;        // out
-    uint16_t wCommandStatus;    // out
+    uint32_t dwSenseLength;   // in: bytes available; out: bytes of sense data
+    uint8_t bScsiStatus;      // out
+    uint16_t wCommandStatus;  // out
     uint32_t dwExtra;
 };
 
@@ -124,10 +123,10 @@ struct _INFOMGR_SCSI_REQUEST {
     uint32_t dwBufferLength;
     uint32_t dwReserved;
     uint32_t dwTimeout;
-    uint8_t bScsiStatus;        // out
+    uint8_t bScsiStatus;  // out
     uint8_t* pSenseBuffer;
-    uint32_t dwSenseLength;     // in/out
-    uint16_t wCommandStatus;    // out
+    uint32_t dwSenseLength;   // in/out
+    uint16_t wCommandStatus;  // out
 };
 
 // Control code 0x8005: a SCSI request to a bus address behind a controller.
@@ -148,8 +147,8 @@ struct _INFOMGR_EVENT_REGISTRATION {
 
 // Information code 1.
 struct _INFOMGR_HOST_DEVICE_INFO {
-    uint32_t dwDeviceKind;          // bus type; 2 = PCI array controller
-    uint32_t dwLocationForm;        // 0 full location, 1 slot only
+    uint32_t dwDeviceKind;    // bus type; 2 = PCI array controller
+    uint32_t dwLocationForm;  // 0 full location, 1 slot only
     uint16_t wSlot;
     uint16_t wCabinet;
     uint16_t wCell;
@@ -158,7 +157,7 @@ struct _INFOMGR_HOST_DEVICE_INFO {
     uint16_t wIOChassis;
     uint32_t dwEisaSubsystemId;
     uint32_t dwReserved1;
-    uint32_t dwBoardId;             // PCI subsystem id
+    uint32_t dwBoardId;  // PCI subsystem id
     uint16_t wPciDomain;
     uint8_t bPciBus;
     uint8_t bPciDevice;
@@ -182,19 +181,19 @@ struct _INFOMGR_LOGICAL_DRIVE_ADDRESS {
 
 // Information code 6.
 struct _INFOMGR_REMOTE_DEVICE_INFO {
-    uint16_t wDeviceType;           // 12 = array controller
-    uint8_t bBusType;               // 3 SCSI, 4 fibre
+    uint16_t wDeviceType;  // 12 = array controller
+    uint8_t bBusType;      // 3 SCSI, 4 fibre
     uint8_t bReserved1[8];
-    char sProductId[16];            // blank padded, not terminated
+    char sProductId[16];  // blank padded, not terminated
     uint8_t bReserved3[5];
-    uint8_t bHbaPort;               // bus type 3 only
+    uint8_t bHbaPort;  // bus type 3 only
     uint8_t bReserved4[43];
 };
 
 // Information code 7.
 struct _INFOMGR_LOGICAL_DRIVE_HOST_ACCESS {
     char sAccessName[24];
-    uint8_t bFlags;                 // bit 0: in use by the host
+    uint8_t bFlags;  // bit 0: in use by the host
     uint8_t bReserved;
 };
 
@@ -202,7 +201,7 @@ struct _INFOMGR_LOGICAL_DRIVE_HOST_ACCESS {
 struct _INFOMGR_TRANSFER_CAPABILITIES {
     uint32_t dwReserved1;
     uint32_t dwReserved2;
-    uint32_t dwFlags;               // kTransferExtendedModes
+    uint32_t dwFlags;  // kTransferExtendedModes
 };
 
 // Information code 11.
@@ -218,7 +217,7 @@ struct _INFOMGR_DISK_EXTENT_INFO {
     uint32_t dwExtentNumber;
     uint64_t qwStartBytes;
     uint64_t qwLengthBytes;
-    uint32_t dwNameFlag;            // caller sets kExtentNameWanted; still set when a name follows
+    uint32_t dwNameFlag;  // caller sets kExtentNameWanted; still set when a name follows
     char sName[512];
 };
 #pragma pack(pop)

@@ -17,22 +17,18 @@ PFN_InfoMgrLockObject sPfnInfoMgrLockObject = nullptr;
 PFN_InfoMgrUnlockObject sPfnInfoMgrUnlockObject = nullptr;
 
 template <class Pointer>
-bool bind(void* library, const char* name, Pointer& pointer)
-{
+bool bind(void* library, const char* name, Pointer& pointer) {
     void* symbol = dlsym(library, name);
-    if (!symbol)
-        return false;
+    if (!symbol) return false;
     pointer = reinterpret_cast<Pointer>(symbol);
     return true;
 }
 
 // Looks the entry points up in a fixed order and stops at the first missing
 // one. The library handle is dropped on purpose: the library stays loaded.
-void bindLibrary()
-{
+void bindLibrary() {
     void* library = dlopen(InfoMgr::kLibraryName, RTLD_LAZY);
-    if (!library)
-        return;
+    if (!library) return;
     bind(library, "InfoMgrInitStatus", sPfnInfoMgrInitStatus) &&
         bind(library, "InfoMgrOpenObject", sPfnInfoMgrOpenObject) &&
         bind(library, "InfoMgrCloseObject", sPfnInfoMgrCloseObject) &&
@@ -48,96 +44,66 @@ void bindLibrary()
 
 }  // namespace
 
-IMSTATUS InfoMgrInitStatus()
-{
-    if (!sPfnInfoMgrUnlockObject)
-        bindLibrary();
-    if (!sPfnInfoMgrInitStatus)
-        return InfoMgr::kStatusLibraryMissing;
+IMSTATUS InfoMgrInitStatus() {
+    if (!sPfnInfoMgrUnlockObject) bindLibrary();
+    if (!sPfnInfoMgrInitStatus) return InfoMgr::kStatusLibraryMissing;
     return sPfnInfoMgrInitStatus();
 }
 
 IMSTATUS InfoMgrOpenObject(IMHANDLE parent, uint32_t objectClass, IMHANDLE* outHandle, uintptr_t reserved1,
-                           uintptr_t reserved2)
-{
-    if (!sPfnInfoMgrOpenObject)
-        return InfoMgr::kStatusNotBound;
+                           uintptr_t reserved2) {
+    if (!sPfnInfoMgrOpenObject) return InfoMgr::kStatusNotBound;
     return sPfnInfoMgrOpenObject(parent, objectClass, outHandle, reserved1, reserved2);
 }
 
-IMSTATUS InfoMgrCloseObject(IMHANDLE handle)
-{
-    if (!sPfnInfoMgrCloseObject)
-        return InfoMgr::kStatusNotBound;
+IMSTATUS InfoMgrCloseObject(IMHANDLE handle) {
+    if (!sPfnInfoMgrCloseObject) return InfoMgr::kStatusNotBound;
     return sPfnInfoMgrCloseObject(handle);
 }
 
 IMSTATUS InfoMgrEnumObject(IMHANDLE parent, uint32_t enumerationCode, uint32_t index, IMHANDLE* outChild,
-                           uintptr_t reserved1, uintptr_t reserved2)
-{
-    if (!sPfnInfoMgrEnumObject)
-        return InfoMgr::kStatusNotBound;
+                           uintptr_t reserved1, uintptr_t reserved2) {
+    if (!sPfnInfoMgrEnumObject) return InfoMgr::kStatusNotBound;
     return sPfnInfoMgrEnumObject(parent, enumerationCode, index, outChild, reserved1, reserved2);
 }
 
 IMSTATUS InfoMgrGetObjectInfo(IMHANDLE handle, uint32_t infoCode, uint32_t reserved, void* buffer,
-                              uint32_t* inOutSize)
-{
-    if (!sPfnInfoMgrGetObjectInfo)
-        return InfoMgr::kStatusNotBound;
+                              uint32_t* inOutSize) {
+    if (!sPfnInfoMgrGetObjectInfo) return InfoMgr::kStatusNotBound;
     return sPfnInfoMgrGetObjectInfo(handle, infoCode, reserved, buffer, inOutSize);
 }
 
-IMSTATUS InfoMgrSetObjectInfo(IMHANDLE handle, uint32_t setCode, uint32_t reserved, void* buffer,
-                              uint32_t* inOutSize)
-{
-    if (!sPfnInfoMgrSetObjectInfo)
-        return InfoMgr::kStatusNotBound;
+IMSTATUS InfoMgrSetObjectInfo(IMHANDLE handle, uint32_t setCode, uint32_t reserved, void* buffer, uint32_t* inOutSize) {
+    if (!sPfnInfoMgrSetObjectInfo) return InfoMgr::kStatusNotBound;
     return sPfnInfoMgrSetObjectInfo(handle, setCode, reserved, buffer, inOutSize);
 }
 
 IMSTATUS InfoMgrControlObject(IMHANDLE handle, uint32_t controlCode, uint32_t direction, void* record,
-                              uint32_t* inOutRecordSize, void* reserved1, uint32_t reserved2)
-{
-    if (!sPfnInfoMgrControlObject)
-        return InfoMgr::kStatusNotBound;
+                              uint32_t* inOutRecordSize, void* reserved1, uint32_t reserved2) {
+    if (!sPfnInfoMgrControlObject) return InfoMgr::kStatusNotBound;
     return sPfnInfoMgrControlObject(handle, controlCode, direction, record, inOutRecordSize, reserved1, reserved2);
 }
 
-IMSTATUS InfoMgrUnregisterObject(uint32_t word1)
-{
-    if (!sPfnInfoMgrUnregisterObject)
-        return InfoMgr::kStatusNotBound;
+IMSTATUS InfoMgrUnregisterObject(uint32_t word1) {
+    if (!sPfnInfoMgrUnregisterObject) return InfoMgr::kStatusNotBound;
     return sPfnInfoMgrUnregisterObject(word1);
 }
 
-IMSTATUS InfoMgrRegisterObject(uint32_t word1, uint32_t word2, uint32_t word3, uint32_t word4)
-{
-    if (!sPfnInfoMgrRegisterObject)
-        return InfoMgr::kStatusNotBound;
+IMSTATUS InfoMgrRegisterObject(uint32_t word1, uint32_t word2, uint32_t word3, uint32_t word4) {
+    if (!sPfnInfoMgrRegisterObject) return InfoMgr::kStatusNotBound;
     return sPfnInfoMgrRegisterObject(word1, word2, word3, word4);
 }
 
-IMSTATUS InfoMgrLockObject(uint32_t word1, uint32_t word2, uint32_t word3)
-{
-    if (!sPfnInfoMgrLockObject)
-        return InfoMgr::kStatusNotBound;
+IMSTATUS InfoMgrLockObject(uint32_t word1, uint32_t word2, uint32_t word3) {
+    if (!sPfnInfoMgrLockObject) return InfoMgr::kStatusNotBound;
     return sPfnInfoMgrLockObject(word1, word2, word3);
 }
 
-IMSTATUS InfoMgrUnlockObject(uint32_t word1, uint32_t word2, uint32_t word3)
-{
-    if (!sPfnInfoMgrUnlockObject)
-        return InfoMgr::kStatusNotBound;
+IMSTATUS InfoMgrUnlockObject(uint32_t word1, uint32_t word2, uint32_t word3) {
+    if (!sPfnInfoMgrUnlockObject) return InfoMgr::kStatusNotBound;
     return sPfnInfoMgrUnlockObject(word1, word2, word3);
 }
 
-IMSTATUS InfoMgrSaveCache(IMHANDLE, const char*)
-{
-    return InfoMgr::kStatusNotSupported;
-}
+IMSTATUS InfoMgrSaveCache(IMHANDLE, const char*) { return InfoMgr::kStatusNotSupported; }
 
-IMSTATUS InfoMgrRestoreCache(const char*)
-{
-    return InfoMgr::kStatusNotSupported;
-}
+IMSTATUS InfoMgrRestoreCache(const char*) { return InfoMgr::kStatusNotSupported; }

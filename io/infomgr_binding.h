@@ -11,10 +11,8 @@ IMSTATUS InfoMgrOpenObject(IMHANDLE parent, uint32_t objectClass, IMHANDLE* outH
 IMSTATUS InfoMgrCloseObject(IMHANDLE handle);
 IMSTATUS InfoMgrEnumObject(IMHANDLE parent, uint32_t enumerationCode, uint32_t index, IMHANDLE* outChild,
                            uintptr_t reserved1, uintptr_t reserved2);
-IMSTATUS InfoMgrGetObjectInfo(IMHANDLE handle, uint32_t infoCode, uint32_t reserved, void* buffer,
-                              uint32_t* inOutSize);
-IMSTATUS InfoMgrSetObjectInfo(IMHANDLE handle, uint32_t setCode, uint32_t reserved, void* buffer,
-                              uint32_t* inOutSize);
+IMSTATUS InfoMgrGetObjectInfo(IMHANDLE handle, uint32_t infoCode, uint32_t reserved, void* buffer, uint32_t* inOutSize);
+IMSTATUS InfoMgrSetObjectInfo(IMHANDLE handle, uint32_t setCode, uint32_t reserved, void* buffer, uint32_t* inOutSize);
 IMSTATUS InfoMgrControlObject(IMHANDLE handle, uint32_t controlCode, uint32_t direction, void* record,
                               uint32_t* inOutRecordSize, void* reserved1, uint32_t reserved2);
 IMSTATUS InfoMgrUnregisterObject(uint32_t word1);

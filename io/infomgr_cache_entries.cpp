@@ -11,16 +11,13 @@
 // Enumerations build the handle tree the cache invalidates along: a parent's
 // list is the children of its latest enumeration, in index order.
 IMSTATUS InfoMgrEnumObject2(IMHANDLE parent, uint32_t enumerationCode, uint32_t index, IMHANDLE* outChild,
-                            uintptr_t reserved1, uintptr_t reserved2)
-{
+                            uintptr_t reserved1, uintptr_t reserved2) {
     IMSTATUS status = InfoMgrEnumObject(parent, enumerationCode, index, outChild, reserved1, reserved2);
-    if (!g_cacheModEnabled || status != InfoMgr::kStatusSuccess || !outChild)
-        return status;
+    if (!g_cacheModEnabled || status != InfoMgr::kStatusSuccess || !outChild) return status;
     IMHANDLE child = *outChild;
     Common::map<IMHANDLE, HandleList>::iterator listed = g_handleListMap.find(parent);
     if (listed != g_handleListMap.end()) {
-        if (index == 0)
-            listed->second.clear();
+        if (index == 0) listed->second.clear();
         listed->second.push_back(child);
     }
     if (g_handleListMap.find(child) == g_handleListMap.end()) {
@@ -33,8 +30,7 @@ IMSTATUS InfoMgrEnumObject2(IMHANDLE parent, uint32_t enumerationCode, uint32_t 
 // Information records are kept per handle and code; a kept record answers
 // only a buffer of its own size.
 IMSTATUS InfoMgrGetObjectInfo2(IMHANDLE handle, uint32_t infoCode, uint32_t reserved, void* buffer,
-                               uint32_t* inOutSize)
-{
+                               uint32_t* inOutSize) {
     _CACHE_STATE* state = g_cacheModEnabled ? cacheStateOf(handle) : nullptr;
     if (!state || !state->cacheEnabled || !inOutSize || !buffer)
         return InfoMgrGetObjectInfo(handle, infoCode, reserved, buffer, inOutSize);
@@ -42,8 +38,7 @@ IMSTATUS InfoMgrGetObjectInfo2(IMHANDLE handle, uint32_t infoCode, uint32_t rese
     const int32_t code = static_cast<int32_t>(infoCode);
     IMReadCache::iterator found = state->imReadCache.find(code);
     if (found != state->imReadCache.end() && found->second.data.size() == *inOutSize) {
-        if (*inOutSize)
-            std::memcpy(buffer, found->second.data.c_str(), *inOutSize);
+        if (*inOutSize) std::memcpy(buffer, found->second.data.c_str(), *inOutSize);
         return InfoMgr::kStatusSuccess;
     }
 
@@ -58,15 +53,13 @@ IMSTATUS InfoMgrGetObjectInfo2(IMHANDLE handle, uint32_t infoCode, uint32_t rese
 }
 
 IMSTATUS InfoMgrSetObjectInfo2(IMHANDLE handle, uint32_t setCode, uint32_t reserved, void* buffer,
-                               uint32_t* inOutSize)
-{
+                               uint32_t* inOutSize) {
     return InfoMgrSetObjectInfo(handle, setCode, reserved, buffer, inOutSize);
 }
 
 // The cache flags stop here: the library never sees them.
 IMSTATUS InfoMgrControlObject2(IMHANDLE handle, uint32_t controlCode, uint32_t direction, uint32_t cacheFlags,
-                               void* record, uint32_t* inOutRecordSize, void* reserved1, uint32_t reserved2)
-{
+                               void* record, uint32_t* inOutRecordSize, void* reserved1, uint32_t reserved2) {
     if (g_cacheModEnabled && controlCode == InfoMgr::kControlBmic)
         return ProcessBMICRequest(handle, direction, cacheFlags, record, inOutRecordSize, reserved1, reserved2);
     if (g_cacheModEnabled && controlCode == InfoMgr::kControlScsi)

@@ -16,7 +16,6 @@ IMSTATUS InfoMgrEnumObject2(IMHANDLE parent, uint32_t enumerationCode, uint32_t 
                             uintptr_t reserved1, uintptr_t reserved2);
 IMSTATUS InfoMgrGetObjectInfo2(IMHANDLE handle, uint32_t infoCode, uint32_t reserved, void* buffer,
                                uint32_t* inOutSize);
-IMSTATUS InfoMgrSetObjectInfo2(IMHANDLE handle, uint32_t setCode, uint32_t reserved, void* buffer,
-                               uint32_t* inOutSize);
+IMSTATUS InfoMgrSetObjectInfo2(IMHANDLE handle, uint32_t setCode, uint32_t reserved, void* buffer, uint32_t* inOutSize);
 IMSTATUS InfoMgrControlObject2(IMHANDLE handle, uint32_t controlCode, uint32_t direction, uint32_t cacheFlags,
                                void* record, uint32_t* inOutRecordSize, void* reserved1, uint32_t reserved2);

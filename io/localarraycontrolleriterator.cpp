@@ -16,12 +16,10 @@ constexpr uint16_t kProbePhysicalUnits = 128;
 
 // A controller is listed only when it answers this read (resent while it reports a
 // transient condition); its access identifier comes with the answer.
-bool senseControllerParameters(IMHANDLE handle, Common::string& accessId)
-{
+bool senseControllerParameters(IMHANDLE handle, Common::string& accessId) {
     ConcreteBMICDevice controller(handle, false, kProbeLogicalUnits, kProbePhysicalUnits);
     SenseControllerCommand<SenseControllerParametersTrait> sense(0, 0);
-    if (!sense(controller))
-        return false;
+    if (!sense(controller)) return false;
     const char* id = sense.result()->sAccessID;
     accessId = Common::string(id, strnlen(id, sizeof(sense.result()->sAccessID)));
     return true;
@@ -29,39 +27,28 @@ bool senseControllerParameters(IMHANDLE handle, Common::string& accessId)
 
 }  // namespace
 
-LocalArrayControllerIterator::LocalArrayControllerIterator()
-{
-    if (InfoMgrInitStatus() != InfoMgr::kStatusSuccess)
-        return;
+LocalArrayControllerIterator::LocalArrayControllerIterator() {
+    if (InfoMgrInitStatus() != InfoMgr::kStatusSuccess) return;
     HandleEnumeration::ClassRoot root(InfoMgr::kClassLocalArrayControllers);
-    if (!root.isOpen())
-        return;
+    if (!root.isOpen()) return;
     HandleEnumeration::forEachChild(root.handle(), InfoMgr::kEnumHostDevices,
                                     [this](IMHANDLE child) { examine(child); });
 }
 
-void LocalArrayControllerIterator::examine(IMHANDLE child)
-{
+void LocalArrayControllerIterator::examine(IMHANDLE child) {
     _INFOMGR_HOST_DEVICE_INFO info{};
     uint32_t size = sizeof(info);
-    if (InfoMgrGetObjectInfo2(child, InfoMgr::kInfoHostDevice, 0, &info, &size) != InfoMgr::kStatusSuccess)
-        return;
-    if (info.dwDeviceKind != InfoMgr::kDeviceKindArrayController || info.dwBoardId < kMinimumBoardIdentifier)
-        return;
+    if (InfoMgrGetObjectInfo2(child, InfoMgr::kInfoHostDevice, 0, &info, &size) != InfoMgr::kStatusSuccess) return;
+    if (info.dwDeviceKind != InfoMgr::kDeviceKindArrayController || info.dwBoardId < kMinimumBoardIdentifier) return;
     Common::string accessId;
-    if (!senseControllerParameters(child, accessId))
-        return;
+    if (!senseControllerParameters(child, accessId)) return;
     Insert(child);
     m_accessIds[child] = accessId;
     m_hostDeviceInfo[child] = info;
 }
 
-Common::string LocalArrayControllerIterator::getAccessID(IMHANDLE handle)
-{
-    return m_accessIds[handle];
-}
+Common::string LocalArrayControllerIterator::getAccessID(IMHANDLE handle) { return m_accessIds[handle]; }
 
-_INFOMGR_HOST_DEVICE_INFO LocalArrayControllerIterator::getHostDeviceInfo(IMHANDLE handle)
-{
+_INFOMGR_HOST_DEVICE_INFO LocalArrayControllerIterator::getHostDeviceInfo(IMHANDLE handle) {
     return m_hostDeviceInfo[handle];
 }

@@ -12,18 +12,15 @@ constexpr uint8_t kInUseByHost = 0x01;
 
 }  // namespace
 
-LogicalDriveIterator::LogicalDriveIterator(IMHANDLE controllerHandle)
-{
+LogicalDriveIterator::LogicalDriveIterator(IMHANDLE controllerHandle) {
     HandleEnumeration::touchClassRoots();
-    if (InfoMgrInitStatus() != InfoMgr::kStatusSuccess)
-        return;
+    if (InfoMgrInitStatus() != InfoMgr::kStatusSuccess) return;
     HandleEnumeration::forEachChild(controllerHandle, InfoMgr::kEnumLogicalDrives,
                                     [this](IMHANDLE child) { examine(child); });
 }
 
 // A drive whose host access cannot be read is still listed, with default facts.
-void LogicalDriveIterator::examine(IMHANDLE child)
-{
+void LogicalDriveIterator::examine(IMHANDLE child) {
     _INFOMGR_LOGICAL_DRIVE_ADDRESS address{};
     uint32_t addressSize = sizeof(address);
     if (InfoMgrGetObjectInfo2(child, InfoMgr::kInfoLogicalDriveAddress, 0, &address, &addressSize) !=
@@ -42,17 +39,8 @@ void LogicalDriveIterator::examine(IMHANDLE child)
     m_driveInfo[child] = info;
 }
 
-uint16_t LogicalDriveIterator::getLogicalDriveNumber(IMHANDLE handle)
-{
-    return m_driveInfo[handle].number;
-}
+uint16_t LogicalDriveIterator::getLogicalDriveNumber(IMHANDLE handle) { return m_driveInfo[handle].number; }
 
-bool LogicalDriveIterator::isLogicalDriveInUse(IMHANDLE handle)
-{
-    return m_driveInfo[handle].inUse;
-}
+bool LogicalDriveIterator::isLogicalDriveInUse(IMHANDLE handle) { return m_driveInfo[handle].inUse; }
 
-Common::string LogicalDriveIterator::getDriveAccessName(IMHANDLE handle)
-{
-    return m_driveInfo[handle].accessName;
-}
+Common::string LogicalDriveIterator::getDriveAccessName(IMHANDLE handle) { return m_driveInfo[handle].accessName; }

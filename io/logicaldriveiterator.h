@@ -9,8 +9,8 @@ class LogicalDriveIterator : public IMHandleIterator {
 public:
     struct _LOGICAL_DRIVE_INFO {
         uint16_t number = 0;
-        bool inUse = false;             // in use by the host
-        Common::string accessName;      // the host's name for the drive
+        bool inUse = false;         // in use by the host
+        Common::string accessName;  // the host's name for the drive
     };
 
     explicit LogicalDriveIterator(IMHANDLE controllerHandle);

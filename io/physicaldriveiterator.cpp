@@ -2,12 +2,8 @@
 
 #include "io/device_index_enumeration.h"
 
-PhysicalDriveIterator::PhysicalDriveIterator(IMHANDLE controllerHandle)
-{
+PhysicalDriveIterator::PhysicalDriveIterator(IMHANDLE controllerHandle) {
     DeviceIndexEnumeration::collect(controllerHandle, InfoMgr::kEnumPhysicalDrives, *this, m_driveInfo);
 }
 
-uint32_t PhysicalDriveIterator::getDeviceIndex(IMHANDLE handle)
-{
-    return m_driveInfo[handle].deviceIndex;
-}
+uint32_t PhysicalDriveIterator::getDeviceIndex(IMHANDLE handle) { return m_driveInfo[handle].deviceIndex; }

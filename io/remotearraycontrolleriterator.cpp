@@ -13,20 +13,16 @@ constexpr char kGenericProductId[] = "ARRAY CONTROLLER";
 
 }  // namespace
 
-RemoteArrayControllerIterator::RemoteArrayControllerIterator(IMHANDLE adapterHandle)
-{
-    if (InfoMgrInitStatus() != InfoMgr::kStatusSuccess)
-        return;
+RemoteArrayControllerIterator::RemoteArrayControllerIterator(IMHANDLE adapterHandle) {
+    if (InfoMgrInitStatus() != InfoMgr::kStatusSuccess) return;
     HandleEnumeration::forEachChild(adapterHandle, InfoMgr::kEnumRemoteDevices,
                                     [this](IMHANDLE child) { examine(child); });
 }
 
-void RemoteArrayControllerIterator::examine(IMHANDLE child)
-{
+void RemoteArrayControllerIterator::examine(IMHANDLE child) {
     _INFOMGR_REMOTE_DEVICE_INFO info{};
     uint32_t size = sizeof(info);
-    if (InfoMgrGetObjectInfo2(child, InfoMgr::kInfoRemoteDevice, 0, &info, &size) != InfoMgr::kStatusSuccess)
-        return;
+    if (InfoMgrGetObjectInfo2(child, InfoMgr::kInfoRemoteDevice, 0, &info, &size) != InfoMgr::kStatusSuccess) return;
     static_assert(sizeof(kGenericProductId) - 1 == sizeof(info.sProductId), "identification width");
     if (info.wDeviceType != InfoMgr::kRemoteTypeArrayController ||
         std::memcmp(info.sProductId, kGenericProductId, sizeof(info.sProductId)) == 0)
@@ -35,7 +31,6 @@ void RemoteArrayControllerIterator::examine(IMHANDLE child)
     m_remoteDeviceInfo[child] = info;
 }
 
-_INFOMGR_REMOTE_DEVICE_INFO RemoteArrayControllerIterator::getRemoteDeviceInfo(IMHANDLE handle)
-{
+_INFOMGR_REMOTE_DEVICE_INFO RemoteArrayControllerIterator::getRemoteDeviceInfo(IMHANDLE handle) {
     return m_remoteDeviceInfo[handle];
 }

@@ -11,34 +11,27 @@
 namespace RequestOutcome {
 
 template <class Request>
-uint32_t cacheFlags(const Request& request)
-{
+uint32_t cacheFlags(const Request& request) {
     uint32_t flags = 0;
-    if (request.noCache)
-        flags += InfoMgr::kCacheFlagNoCache;
-    if (request.passThrough)
-        flags += InfoMgr::kCacheFlagPassThrough;
-    if (request.selectiveCache)
-        flags += InfoMgr::kCacheFlagSelective;
+    if (request.noCache) flags += InfoMgr::kCacheFlagNoCache;
+    if (request.passThrough) flags += InfoMgr::kCacheFlagPassThrough;
+    if (request.selectiveCache) flags += InfoMgr::kCacheFlagSelective;
     return flags;
 }
 
 // A reused request must not carry the outcome of an earlier send.
 template <class Request>
-void reset(Request& request)
-{
+void reset(Request& request) {
     request.lowLevelStatus = 0;
     request.commandStatus = 0;
     request.scsiStatus = 0;
-    if (request.sense)
-        std::memset(request.sense, 0, request.senseLength);
+    if (request.sense) std::memset(request.sense, 0, request.senseLength);
 }
 
 // Returns the adapter's result: the call succeeded and the SCSI status is good.
 // The returned sense length never exceeds the sense buffer offered.
 template <class Request>
-bool complete(Request& request, IMSTATUS status, uint8_t scsiStatus, uint32_t senseLength, uint16_t commandStatus)
-{
+bool complete(Request& request, IMSTATUS status, uint8_t scsiStatus, uint32_t senseLength, uint16_t commandStatus) {
     if (status != InfoMgr::kStatusSuccess) {
         request.lowLevelStatus = static_cast<int32_t>(status);
         return false;

@@ -7,19 +7,22 @@
 
 namespace ScsiRecord {
 
-uint32_t directionOf(uint32_t transferType, bool extendedModes)
-{
+uint32_t directionOf(uint32_t transferType, bool extendedModes) {
     switch (transferType) {
-    case 0: return InfoMgr::kDirectionFromDevice;
-    case 2: return InfoMgr::kDirectionToDevice;
-    case 1: return extendedModes ? InfoMgr::kDirectionExtendedRead : InfoMgr::kDirectionNone;
-    case 3: return extendedModes ? InfoMgr::kDirectionExtendedWrite : InfoMgr::kDirectionNone;
-    default: return InfoMgr::kDirectionNone;
+        case 0:
+            return InfoMgr::kDirectionFromDevice;
+        case 2:
+            return InfoMgr::kDirectionToDevice;
+        case 1:
+            return extendedModes ? InfoMgr::kDirectionExtendedRead : InfoMgr::kDirectionNone;
+        case 3:
+            return extendedModes ? InfoMgr::kDirectionExtendedWrite : InfoMgr::kDirectionNone;
+        default:
+            return InfoMgr::kDirectionNone;
     }
 }
 
-_INFOMGR_SCSI_REQUEST fromRequest(const SCSIDevice::SCSIRequest& request)
-{
+_INFOMGR_SCSI_REQUEST fromRequest(const SCSIDevice::SCSIRequest& request) {
     _INFOMGR_SCSI_REQUEST record{};
     record.pCdb = request.cdb;
     record.bCdbLength = request.cdbLength;
@@ -31,14 +34,11 @@ _INFOMGR_SCSI_REQUEST fromRequest(const SCSIDevice::SCSIRequest& request)
     return record;
 }
 
-bool complete(SCSIDevice::SCSIRequest& request, IMSTATUS status, const _INFOMGR_SCSI_REQUEST& record)
-{
-    return RequestOutcome::complete(request, status, record.bScsiStatus, record.dwSenseLength,
-                                    record.wCommandStatus);
+bool complete(SCSIDevice::SCSIRequest& request, IMSTATUS status, const _INFOMGR_SCSI_REQUEST& record) {
+    return RequestOutcome::complete(request, status, record.bScsiStatus, record.dwSenseLength, record.wCommandStatus);
 }
 
-ProfiledSend::~ProfiledSend()
-{
+ProfiledSend::~ProfiledSend() {
     if (Interface::CommandMod::profilingEnabled())
         Common::Logger().Log("SCSI Command took %s seconds", Conversion::toString(m_timer.elapsedSeconds()).c_str());
 }

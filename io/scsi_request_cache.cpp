@@ -13,18 +13,16 @@ namespace {
 constexpr uint32_t kDirectionTransferTypeBits = 0x10 | 0x40;
 
 IMSTATUS send(IMHANDLE handle, uint32_t direction, void* record, uint32_t* inOutRecordSize, void* reserved1,
-              uint32_t reserved2)
-{
+              uint32_t reserved2) {
     return InfoMgrControlObject(handle, InfoMgr::kControlScsi, direction, record, inOutRecordSize, reserved1,
                                 reserved2);
 }
 
 IMSTATUS processRead(_CACHE_STATE& state, IMHANDLE handle, uint32_t cacheFlags, _INFOMGR_SCSI_REQUEST& request,
-                     uint32_t* inOutRecordSize, void* reserved1, uint32_t reserved2)
-{
+                     uint32_t* inOutRecordSize, void* reserved1, uint32_t reserved2) {
     _SCSI_KEY key;
     if (!MAKE_SCSI_KEY(key, request.pCdb, request.bCdbLength))
-        return InfoMgr::kStatusNullRecord;      // a CDB longer than any this system sends
+        return InfoMgr::kStatusNullRecord;  // a CDB longer than any this system sends
 
     if (!(cacheFlags & InfoMgr::kCacheFlagPassThrough)) {
         SCSIReadCache::iterator found = state.scsiReadCache.find(key);
@@ -38,8 +36,7 @@ IMSTATUS processRead(_CACHE_STATE& state, IMHANDLE handle, uint32_t cacheFlags, 
 
     const uint32_t senseRoom = request.dwSenseLength;
     IMSTATUS status = send(handle, InfoMgr::kDirectionFromDevice, &request, inOutRecordSize, reserved1, reserved2);
-    if (status != InfoMgr::kStatusSuccess)
-        return status;
+    if (status != InfoMgr::kStatusSuccess) return status;
     if ((cacheFlags & InfoMgr::kCacheFlagNoCache) ||
         !ControlRequestReplay::isStorable(request.bScsiStatus, request.wCommandStatus))
         return InfoMgr::kStatusSuccess;
@@ -56,8 +53,7 @@ IMSTATUS processRead(_CACHE_STATE& state, IMHANDLE handle, uint32_t cacheFlags, 
 }  // namespace
 
 IMSTATUS ProcessSCSIRequest(IMHANDLE handle, uint32_t direction, uint32_t cacheFlags, void* record,
-                            uint32_t* inOutRecordSize, void* reserved1, uint32_t reserved2)
-{
+                            uint32_t* inOutRecordSize, void* reserved1, uint32_t reserved2) {
     _CACHE_STATE* state = cacheStateOf(handle);
     if (!state || !state->cacheEnabled || !record || !static_cast<_INFOMGR_SCSI_REQUEST*>(record)->pCdb)
         return send(handle, direction, record, inOutRecordSize, reserved1, reserved2);

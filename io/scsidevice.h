@@ -14,18 +14,18 @@ public:
         uint8_t cdbLength = 0;
         void* buffer = nullptr;
         uint32_t bufferLength = 0;
-        int32_t lowLevelStatus = 0;     // out
-        uint16_t commandStatus = 0;     // out
-        uint8_t scsiStatus = 0;         // out
+        int32_t lowLevelStatus = 0;  // out
+        uint16_t commandStatus = 0;  // out
+        uint8_t scsiStatus = 0;      // out
         uint8_t* sense = nullptr;
-        uint32_t senseLength = 0;       // in/out
+        uint32_t senseLength = 0;  // in/out
         uint8_t noCache = 0;
         uint8_t passThrough = 0;
         uint8_t selectiveCache = 0;
     };
 
     virtual bool sendSCSICommand(SCSIRequest& request) const = 0;
-    virtual uint32_t bufferSizeLimit() const = 0;   // 0: no limit
+    virtual uint32_t bufferSizeLimit() const = 0;  // 0: no limit
     virtual bool rescanScsiBus() const = 0;
     virtual ~SCSIDevice() {}
 };

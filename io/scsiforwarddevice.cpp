@@ -2,22 +2,19 @@
 
 #include "io/nearest_ancestor.h"
 
-bool SCSIForwardDevice::sendSCSICommand(SCSIRequest& request) const
-{
+bool SCSIForwardDevice::sendSCSICommand(SCSIRequest& request) const {
     Common::shared_ptr<Core::Device> holder(nullptr);
     SCSIDevice* target = nearestAncestorImplementing<SCSIDevice>(this, holder);
     return target ? target->sendSCSICommand(request) : false;
 }
 
-uint32_t SCSIForwardDevice::bufferSizeLimit() const
-{
+uint32_t SCSIForwardDevice::bufferSizeLimit() const {
     Common::shared_ptr<Core::Device> holder(nullptr);
     SCSIDevice* target = nearestAncestorImplementing<SCSIDevice>(this, holder);
     return target ? target->bufferSizeLimit() : 0;
 }
 
-bool SCSIForwardDevice::rescanScsiBus() const
-{
+bool SCSIForwardDevice::rescanScsiBus() const {
     Common::shared_ptr<Core::Device> holder(nullptr);
     SCSIDevice* target = nearestAncestorImplementing<SCSIDevice>(this, holder);
     return target ? target->rescanScsiBus() : false;

@@ -13,8 +13,7 @@ constexpr uint32_t kCommitSenseLength = 32;
 
 // Sends one staged write as the controller would have seen it, with the
 // direction it was staged with.
-IMSTATUS sendStagedWrite(IMHANDLE handle, BMIC_KEY key, const _BMIC_WRITE_CACHE& staged)
-{
+IMSTATUS sendStagedWrite(IMHANDLE handle, BMIC_KEY key, const _BMIC_WRITE_CACHE& staged) {
     // The library gets its own copy, never the cache's bytes.
     Common::string data = cacheBytes(staged.data.c_str(), staged.data.size());
     uint8_t sense[kCommitSenseLength];
@@ -34,8 +33,7 @@ IMSTATUS sendStagedWrite(IMHANDLE handle, BMIC_KEY key, const _BMIC_WRITE_CACHE&
     uint32_t recordSize = sizeof request;
     IMSTATUS status =
         InfoMgrControlObject(handle, InfoMgr::kControlBmic, staged.direction, &request, &recordSize, nullptr, 0);
-    if (status != InfoMgr::kStatusSuccess)
-        return status;
+    if (status != InfoMgr::kStatusSuccess) return status;
     // A write the controller refused is not committed, whatever the library said.
     if (!ControlRequestReplay::isStorable(request.bScsiStatus, request.wCommandStatus))
         return InfoMgr::kStatusCommitRejected;
@@ -44,44 +42,33 @@ IMSTATUS sendStagedWrite(IMHANDLE handle, BMIC_KEY key, const _BMIC_WRITE_CACHE&
 
 }  // namespace
 
-IMSTATUS InfoMgrBeginTransaction(IMHANDLE handle)
-{
+IMSTATUS InfoMgrBeginTransaction(IMHANDLE handle) {
     _CACHE_STATE* state = cacheStateOf(handle);
-    if (!state)
-        return InfoMgr::kStatusNoCacheState;
-    if (!state->cacheEnabled)
-        return InfoMgr::kStatusCacheOff;
+    if (!state) return InfoMgr::kStatusNoCacheState;
+    if (!state->cacheEnabled) return InfoMgr::kStatusCacheOff;
     AddCacheToHistory(handle);
     return InfoMgr::kStatusSuccess;
 }
 
-IMSTATUS InfoMgrRollbackTransaction(IMHANDLE handle)
-{
+IMSTATUS InfoMgrRollbackTransaction(IMHANDLE handle) {
     _CACHE_STATE* state = cacheStateOf(handle);
-    if (!state)
-        return InfoMgr::kStatusNoCacheState;
-    if (!transactionDepthOf(*state))
-        return InfoMgr::kStatusCacheOff;
+    if (!state) return InfoMgr::kStatusNoCacheState;
+    if (!transactionDepthOf(*state)) return InfoMgr::kStatusCacheOff;
     RemoveCacheFromHistory(handle);
     return InfoMgr::kStatusSuccess;
 }
 
-IMSTATUS InfoMgrTransactionCount(IMHANDLE handle, uint32_t* count)
-{
-    if (!count)
-        return InfoMgr::kStatusNullRecord;
+IMSTATUS InfoMgrTransactionCount(IMHANDLE handle, uint32_t* count) {
+    if (!count) return InfoMgr::kStatusNullRecord;
     _CACHE_STATE* state = cacheStateOf(handle);
-    if (!state)
-        return InfoMgr::kStatusNoCacheState;
+    if (!state) return InfoMgr::kStatusNoCacheState;
     *count = transactionDepthOf(*state);
     return InfoMgr::kStatusSuccess;
 }
 
-IMSTATUS InfoMgrCommitUnsavedState(IMHANDLE handle)
-{
+IMSTATUS InfoMgrCommitUnsavedState(IMHANDLE handle) {
     _CACHE_STATE* state = cacheStateOf(handle);
-    if (!state)
-        return InfoMgr::kStatusNoCacheState;
+    if (!state) return InfoMgr::kStatusNoCacheState;
     // Walked over a copy: the map is in key order, so unit, detail, opcode.
     BMICWriteCache staged = state->bmicWriteCache;
     IMSTATUS status = InfoMgr::kStatusSuccess;
@@ -92,15 +79,11 @@ IMSTATUS InfoMgrCommitUnsavedState(IMHANDLE handle)
     return status;
 }
 
-IMSTATUS InfoMgrHasUncommittedChanges(IMHANDLE handle, uint16_t* result)
-{
-    if (!result)
-        return InfoMgr::kStatusNullRecord;
+IMSTATUS InfoMgrHasUncommittedChanges(IMHANDLE handle, uint16_t* result) {
+    if (!result) return InfoMgr::kStatusNullRecord;
     _CACHE_STATE* state = cacheStateOf(handle);
-    if (!state)
-        return InfoMgr::kStatusNoCacheState;
-    if (!g_virtualStateFlag)
-        return InfoMgr::kStatusNotBound;
+    if (!state) return InfoMgr::kStatusNoCacheState;
+    if (!g_virtualStateFlag) return InfoMgr::kStatusNotBound;
     const bool staged =
         !state->imWriteCache.empty() || !state->bmicWriteCache.empty() || !state->scsiWriteCache.empty();
     *result = staged ? 1 : 0;

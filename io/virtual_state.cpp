@@ -28,8 +28,8 @@ struct SimulatedWrite {
 const SimulatedWrite kSimulatedWrites[] = {
     {0x30, StagedUnder::RequestDetailAndUnit, 0, bmic30},
     {0x52, StagedUnder::RequestDetailAndUnit, 0, bmic52},
-    {0x54, StagedUnder::RequestDetailAndUnit,
-     WIRE_END(_LOGICAL_DRIVE_CONFIG, wMaximumPhysicalDevicesSupported), bmic54},
+    {0x54, StagedUnder::RequestDetailAndUnit, WIRE_END(_LOGICAL_DRIVE_CONFIG, wMaximumPhysicalDevicesSupported),
+     bmic54},
     {0x57, StagedUnder::RequestDetailAndUnit, WIRE_END(_LABEL_LOGICAL_DRIVE, pbLogicalDriveLabel), bmic57},
     {0x60, StagedUnder::ControllerWide, WIRE_END(_SURFACE_DELAY, wDelay), bmic60},
     {0x62, StagedUnder::ControllerWide, WIRE_END(_MNP_DELAY, wDelay), bmic62},
@@ -43,26 +43,21 @@ const SimulatedWrite kSimulatedWrites[] = {
 // Commands that still reach the controller, but only while nothing is staged.
 const uint8_t kPassedWhileNothingStaged[] = {0x40, 0x56, 0x89, 0x98, 0x99, 0xC2, 0xD2, 0xD3, 0xF1, 0xF7, 0xE4};
 
-const SimulatedWrite* simulationOf(uint8_t opcode)
-{
+const SimulatedWrite* simulationOf(uint8_t opcode) {
     for (const SimulatedWrite& write : kSimulatedWrites)
-        if (write.opcode == opcode)
-            return &write;
+        if (write.opcode == opcode) return &write;
     return nullptr;
 }
 
-bool passedWhileNothingStaged(uint8_t opcode)
-{
+bool passedWhileNothingStaged(uint8_t opcode) {
     for (uint8_t passed : kPassedWhileNothingStaged)
-        if (passed == opcode)
-            return true;
+        if (passed == opcode) return true;
     return false;
 }
 
 // Stored from the buffer as the caller built it, before any simulation
 // rewrites fields of that buffer; replaces an earlier write under the key.
-void stage(_CACHE_STATE& state, const SimulatedWrite& write, uint32_t direction, const _INFOMGR_BMIC_REQUEST& request)
-{
+void stage(_CACHE_STATE& state, const SimulatedWrite& write, uint32_t direction, const _INFOMGR_BMIC_REQUEST& request) {
     const bool controllerWide = write.key == StagedUnder::ControllerWide;
     BMIC_KEY key;
     MAKE_BMIC_KEY(key, write.opcode, controllerWide ? 0 : request.dwDetail, controllerWide ? 0 : request.wUnit);
@@ -73,8 +68,7 @@ void stage(_CACHE_STATE& state, const SimulatedWrite& write, uint32_t direction,
     state.bmicWriteCache[key] = staged;
 }
 
-bool nothingStaged(IMHANDLE handle)
-{
+bool nothingStaged(IMHANDLE handle) {
     uint16_t uncommitted = 1;
     return InfoMgrHasUncommittedChanges(handle, &uncommitted) == InfoMgr::kStatusSuccess && uncommitted == 0;
 }
@@ -82,11 +76,9 @@ bool nothingStaged(IMHANDLE handle)
 }  // namespace
 
 IMSTATUS SimulateBMICWrite(IMHANDLE handle, _CACHE_STATE& state, uint32_t direction, _INFOMGR_BMIC_REQUEST& request,
-                           uint32_t* inOutRecordSize, void* reserved1, uint32_t reserved2)
-{
+                           uint32_t* inOutRecordSize, void* reserved1, uint32_t reserved2) {
     if (const SimulatedWrite* write = simulationOf(request.bOpcode)) {
-        if (requestLength(request) < write->minimumLength)
-            return InfoMgr::kStatusNotBound;
+        if (requestLength(request) < write->minimumLength) return InfoMgr::kStatusNotBound;
         stage(state, *write, direction, request);
         write->simulate(state, request);
         return InfoMgr::kStatusSuccess;

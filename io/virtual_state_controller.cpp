@@ -21,27 +21,21 @@ constexpr uint8_t kReadServerName = 0xD7;
 constexpr uint8_t kSasControllerFlag = 0x20;
 
 // The written delay word into the cached status at the given offset.
-void copyDelay(_CACHE_STATE& state, uint8_t senseOpcode, uint32_t delayOffset, const _INFOMGR_BMIC_REQUEST& request)
-{
+void copyDelay(_CACHE_STATE& state, uint8_t senseOpcode, uint32_t delayOffset, const _INFOMGR_BMIC_REQUEST& request) {
     uint16_t delay = 0;
     _BMIC_READ_CACHE* status = cachedRead(state, senseOpcode, 0, 0);
-    if (!status || !BoundedWireFields::load(requestBytes(request), requestLength(request), 0, delay))
-        return;
+    if (!status || !BoundedWireFields::load(requestBytes(request), requestLength(request), 0, delay)) return;
     BoundedWireFields::store(status->data.rawData(), status->data.size(), delayOffset, delay);
 }
 
-void replaceCachedRead(_CACHE_STATE& state, uint8_t senseOpcode, const _INFOMGR_BMIC_REQUEST& request)
-{
-    if (_BMIC_READ_CACHE* entry = cachedRead(state, senseOpcode, 0, 0))
-        takeWrittenBytes(*entry, request);
+void replaceCachedRead(_CACHE_STATE& state, uint8_t senseOpcode, const _INFOMGR_BMIC_REQUEST& request) {
+    if (_BMIC_READ_CACHE* entry = cachedRead(state, senseOpcode, 0, 0)) takeWrittenBytes(*entry, request);
 }
 
 // The share of the total as a percentage rounded to a multiple of 5; false
 // when there is no total to divide by.
-bool percentageOf(uint32_t part, uint32_t total, uint8_t& percentage)
-{
-    if (!total)
-        return false;
+bool percentageOf(uint32_t part, uint32_t total, uint8_t& percentage) {
+    if (!total) return false;
     const uint64_t share = static_cast<uint64_t>(part) * 100 / total;
     percentage = Conversion::clampPercentage(static_cast<uint8_t>(share & 0xFF));
     return true;
@@ -49,31 +43,25 @@ bool percentageOf(uint32_t part, uint32_t total, uint8_t& percentage)
 
 }  // namespace
 
-void bmic60(_CACHE_STATE& state, _INFOMGR_BMIC_REQUEST& request)
-{
+void bmic60(_CACHE_STATE& state, _INFOMGR_BMIC_REQUEST& request) {
     copyDelay(state, kSenseSurfaceStatus, WIRE_OFFSET(_SURFACE_STATUS, wSurfaceDelay), request);
 }
 
-void bmic62(_CACHE_STATE& state, _INFOMGR_BMIC_REQUEST& request)
-{
+void bmic62(_CACHE_STATE& state, _INFOMGR_BMIC_REQUEST& request) {
     copyDelay(state, kSenseMnpStatus, WIRE_OFFSET(_MNP_STATUS, wMNPDelay), request);
 }
 
-void bmic63(_CACHE_STATE& state, _INFOMGR_BMIC_REQUEST& request)
-{
+void bmic63(_CACHE_STATE& state, _INFOMGR_BMIC_REQUEST& request) {
     replaceCachedRead(state, kSenseControllerParameters, request);
 }
 
-void bmic81(_CACHE_STATE& state, _INFOMGR_BMIC_REQUEST& request)
-{
+void bmic81(_CACHE_STATE& state, _INFOMGR_BMIC_REQUEST& request) {
     replaceCachedRead(state, kSenseRedundantParameter, request);
 }
 
-void bmicC0(_CACHE_STATE& state, _INFOMGR_BMIC_REQUEST& request)
-{
+void bmicC0(_CACHE_STATE& state, _INFOMGR_BMIC_REQUEST& request) {
     _BMIC_READ_CACHE* cached = cachedRead(state, kSenseCacheConfigStatus, 0, 0);
-    if (!cached)
-        return;
+    if (!cached) return;
     uint8_t* bytes = requestBytes(request);
     const uint32_t length = requestLength(request);
     uint16_t readSize = 0, writeSize = 0, totalSize = 0;
@@ -93,13 +81,9 @@ void bmicC0(_CACHE_STATE& state, _INFOMGR_BMIC_REQUEST& request)
     takeWrittenBytes(*cached, request);
 }
 
-void bmicD6(_CACHE_STATE& state, _INFOMGR_BMIC_REQUEST& request)
-{
-    replaceCachedRead(state, kReadServerName, request);
-}
+void bmicD6(_CACHE_STATE& state, _INFOMGR_BMIC_REQUEST& request) { replaceCachedRead(state, kReadServerName, request); }
 
-bool isSASController(const _CACHE_STATE& state)
-{
+bool isSASController(const _CACHE_STATE& state) {
     BMIC_KEY key;
     MAKE_BMIC_KEY(key, kIdentifyController, 0, 0);
     BMICReadCache::const_iterator found = state.bmicReadCache.find(key);
@@ -111,8 +95,7 @@ bool isSASController(const _CACHE_STATE& state)
     return (flags & kSasControllerFlag) != 0;
 }
 
-bool isExternalController(const _CACHE_STATE& state)
-{
+bool isExternalController(const _CACHE_STATE& state) {
     // Only controllers behind a host bus adapter have the remote-device record.
     return state.imReadCache.find(static_cast<int32_t>(InfoMgr::kInfoRemoteDevice)) != state.imReadCache.end();
 }

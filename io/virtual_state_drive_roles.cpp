@@ -29,31 +29,23 @@ struct DriveRoles {
     explicit DriveRoles(uint32_t bytes) : data(bytes, 0), spare(bytes, 0) {}
 };
 
-bool bitOf(const DriveMap& map, uint32_t drive)
-{
-    return (map[drive / 8] >> (drive % 8)) & 1;
-}
+bool bitOf(const DriveMap& map, uint32_t drive) { return (map[drive / 8] >> (drive % 8)) & 1; }
 
 // The extended map at the offset the configuration gives, when it has one
 // that lies inside its bytes.
-void fillFromExtendedMap(DriveMap& map, const uint8_t* configuration, uint32_t length, uint32_t offsetField)
-{
+void fillFromExtendedMap(DriveMap& map, const uint8_t* configuration, uint32_t length, uint32_t offsetField) {
     uint16_t offset = 0;
     if (BoundedWireFields::load(configuration, length, offsetField, offset) && offset)
         BoundedWireFields::copy(map.data(), map.size(), 0, configuration, length, offset, map.size());
 }
 
-void orBaseMap(DriveMap& map, const uint8_t* configuration, uint32_t length, uint32_t mapOffset)
-{
+void orBaseMap(DriveMap& map, const uint8_t* configuration, uint32_t length, uint32_t mapOffset) {
     const uint32_t bytes = std::min<uint32_t>(map.size(), kBaseMapBytes);
-    if (!BoundedWireFields::reaches(length, mapOffset, bytes))
-        return;
-    for (uint32_t i = 0; i < bytes; ++i)
-        map[i] |= configuration[mapOffset + i];
+    if (!BoundedWireFields::reaches(length, mapOffset, bytes)) return;
+    for (uint32_t i = 0; i < bytes; ++i) map[i] |= configuration[mapOffset + i];
 }
 
-DriveRoles rolesIn(const uint8_t* configuration, uint32_t length, uint32_t mapBytes, bool extended)
-{
+DriveRoles rolesIn(const uint8_t* configuration, uint32_t length, uint32_t mapBytes, bool extended) {
     DriveRoles roles(mapBytes);
     if (extended) {
         fillFromExtendedMap(roles.data, configuration, length,
@@ -66,12 +58,10 @@ DriveRoles rolesIn(const uint8_t* configuration, uint32_t length, uint32_t mapBy
     return roles;
 }
 
-void markDrive(_CACHE_STATE& state, uint32_t drive, bool data, bool spare, bool sas, bool external)
-{
+void markDrive(_CACHE_STATE& state, uint32_t drive, bool data, bool spare, bool sas, bool external) {
     const uint32_t index = sas ? drive : drive + kParallelDriveOffset;
     uint32_t detail = PACK_BMIC_DETAIL(static_cast<unsigned char>(index & 0xFF), 0, 0, 0);
-    if (external)
-        detail = ChangeDWordOrder(detail);
+    if (external) detail = ChangeDWordOrder(detail);
     const uint16_t unit = static_cast<uint16_t>(index & 0xFF00);
     _BMIC_READ_CACHE* identify = cachedRead(state, kIdentifyPhysicalDrive, detail, unit);
     uint8_t flags = 0;
@@ -79,18 +69,15 @@ void markDrive(_CACHE_STATE& state, uint32_t drive, bool data, bool spare, bool 
     if (!identify || !BoundedWireFields::load(identify->data.c_str(), identify->data.size(), flagsOffset, flags))
         return;
     flags &= static_cast<uint8_t>(~(kDataDriveFlag | kSpareFlag));
-    if (data)
-        flags |= kDataDriveFlag;
-    if (spare)
-        flags |= kSpareFlag;
+    if (data) flags |= kDataDriveFlag;
+    if (spare) flags |= kSpareFlag;
     BoundedWireFields::store(identify->data.rawData(), identify->data.size(), flagsOffset, flags);
 }
 
 }  // namespace
 
 void UpdatePhysicalDriveDataSpareBits(_CACHE_STATE& state, const Common::string& oldConfiguration,
-                                      const uint8_t* newConfiguration, uint32_t newLength)
-{
+                                      const uint8_t* newConfiguration, uint32_t newLength) {
     uint16_t driveCount = 0;
     BoundedWireFields::load(newConfiguration, newLength,
                             WIRE_OFFSET(_LOGICAL_DRIVE_CONFIG, wMaximumPhysicalDevicesSupported), driveCount);
@@ -114,8 +101,7 @@ void UpdatePhysicalDriveDataSpareBits(_CACHE_STATE& state, const Common::string&
     const bool external = isExternalController(state);
     for (uint32_t drive = 0; drive < 8 * mapBytes; ++drive) {
         const bool data = bitOf(now.data, drive), spare = bitOf(now.spare, drive);
-        if (data == bitOf(before.data, drive) && spare == bitOf(before.spare, drive))
-            continue;
+        if (data == bitOf(before.data, drive) && spare == bitOf(before.spare, drive)) continue;
         markDrive(state, drive, data, spare, sas, external);
     }
 }

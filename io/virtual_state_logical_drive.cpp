@@ -23,8 +23,7 @@ constexpr uint32_t kMaxCylinders = kParamTable + WIRE_OFFSET(_DRIVE_PARAM_TABLE,
 constexpr uint32_t kMaxHeads = kParamTable + WIRE_OFFSET(_DRIVE_PARAM_TABLE, bMaxHeads);
 constexpr uint32_t kSectorsPerTrack = kParamTable + WIRE_OFFSET(_DRIVE_PARAM_TABLE, bSectorsPerTrack);
 
-void markUnitOk(_CACHE_STATE& state, const _INFOMGR_BMIC_REQUEST& request)
-{
+void markUnitOk(_CACHE_STATE& state, const _INFOMGR_BMIC_REQUEST& request) {
     if (_BMIC_READ_CACHE* status = cachedRead(state, kSenseLogicalDriveStatus, request.dwDetail, request.wUnit))
         BoundedWireFields::store(status->data.rawData(), status->data.size(),
                                  WIRE_OFFSET(_LOGICAL_DRIVE_STATUS, bUnitStatus), kUnitStatusOk);
@@ -32,8 +31,7 @@ void markUnitOk(_CACHE_STATE& state, const _INFOMGR_BMIC_REQUEST& request)
 
 // Sizes, geometry and fault tolerance of the new configuration into the
 // cached identify data of the drive.
-void updateIdentify(_BMIC_READ_CACHE& identify, const uint8_t* configuration, uint32_t length)
-{
+void updateIdentify(_BMIC_READ_CACHE& identify, const uint8_t* configuration, uint32_t length) {
     uint8_t* cached = reinterpret_cast<uint8_t*>(identify.data.rawData());
     const uint32_t cachedLength = identify.data.size();
     uint32_t blocksOnVolume = 0;
@@ -51,34 +49,25 @@ void updateIdentify(_BMIC_READ_CACHE& identify, const uint8_t* configuration, ui
     uint64_t bigBlocks = 0;
     if (BoundedWireFields::load(configuration, length, WIRE_OFFSET(_LOGICAL_DRIVE_CONFIG, qwBigBlocksInLogicalDrive),
                                 bigBlocks))
-        BoundedWireFields::store(cached, cachedLength,
-                                 WIRE_OFFSET(_IDENTIFY_LOGICAL_DRIVE, qwBigBlocksInLogicalDrive), bigBlocks);
+        BoundedWireFields::store(cached, cachedLength, WIRE_OFFSET(_IDENTIFY_LOGICAL_DRIVE, qwBigBlocksInLogicalDrive),
+                                 bigBlocks);
 }
 
 }  // namespace
 
-void bmic30(_CACHE_STATE& state, _INFOMGR_BMIC_REQUEST& request)
-{
+void bmic30(_CACHE_STATE& state, _INFOMGR_BMIC_REQUEST& request) {
     if (_BMIC_READ_CACHE* block = cachedRead(state, kReadLogicalDrive, request.dwDetail, request.wUnit))
         takeWrittenBytes(*block, request);
 }
 
-void bmic52(_CACHE_STATE& state, _INFOMGR_BMIC_REQUEST& request)
-{
-    markUnitOk(state, request);
-}
+void bmic52(_CACHE_STATE& state, _INFOMGR_BMIC_REQUEST& request) { markUnitOk(state, request); }
 
-void bmicE0(_CACHE_STATE& state, _INFOMGR_BMIC_REQUEST& request)
-{
-    markUnitOk(state, request);
-}
+void bmicE0(_CACHE_STATE& state, _INFOMGR_BMIC_REQUEST& request) { markUnitOk(state, request); }
 
-void bmic54(_CACHE_STATE& state, _INFOMGR_BMIC_REQUEST& request)
-{
+void bmic54(_CACHE_STATE& state, _INFOMGR_BMIC_REQUEST& request) {
     _BMIC_READ_CACHE* configuration =
         cachedRead(state, kSenseLogicalDriveConfiguration, request.dwDetail, request.wUnit);
-    if (!configuration)
-        return;
+    if (!configuration) return;
     uint8_t* bytes = requestBytes(request);
     const uint32_t length = requestLength(request);
     UpdateLogicalDriveGeometry(bytes, length);
@@ -88,11 +77,9 @@ void bmic54(_CACHE_STATE& state, _INFOMGR_BMIC_REQUEST& request)
         updateIdentify(*identify, bytes, length);
 }
 
-void bmic57(_CACHE_STATE& state, _INFOMGR_BMIC_REQUEST& request)
-{
+void bmic57(_CACHE_STATE& state, _INFOMGR_BMIC_REQUEST& request) {
     _BMIC_READ_CACHE* identify = cachedRead(state, kIdentifyLogicalDrive, request.dwDetail, request.wUnit);
-    if (!identify)
-        return;
+    if (!identify) return;
     const uint8_t* label = requestBytes(request);
     const uint32_t labelLength = requestLength(request);
     uint8_t* cached = reinterpret_cast<uint8_t*>(identify->data.rawData());
@@ -107,35 +94,31 @@ void bmic57(_CACHE_STATE& state, _INFOMGR_BMIC_REQUEST& request)
 }
 
 uint16_t dataDriveCount(uint16_t faultTolerance, uint16_t assignedDrives, uint8_t distributionMode,
-                        uint16_t parityGroups)
-{
+                        uint16_t parityGroups) {
     const uint16_t d = assignedDrives;
     const bool acrossAll = distributionMode == kDistributionAcrossAllDrives;
     switch (faultTolerance) {
-    case kRaid6:
-        if (acrossAll)
-            return static_cast<uint16_t>(d - 2);
-        // Each parity group gives up two drives to parity. Without groups, or with more
-        // parity drives than drives, there is no valid layout and no data drive.
-        return parityGroups && 2u * parityGroups < d ? static_cast<uint16_t>(d - 2 * parityGroups) : 0;
-    case kRaid51:
-        return static_cast<uint16_t>(d / 2 - 1);
-    case kRaid5:
-        if (acrossAll)
+        case kRaid6:
+            if (acrossAll) return static_cast<uint16_t>(d - 2);
+            // Each parity group gives up two drives to parity. Without groups, or with more
+            // parity drives than drives, there is no valid layout and no data drive.
+            return parityGroups && 2u * parityGroups < d ? static_cast<uint16_t>(d - 2 * parityGroups) : 0;
+        case kRaid51:
+            return static_cast<uint16_t>(d / 2 - 1);
+        case kRaid5:
+            if (acrossAll) return static_cast<uint16_t>(d - 1);
+            // Each parity group gives up one drive to parity.
+            return parityGroups && parityGroups < d ? static_cast<uint16_t>(d - parityGroups) : 0;
+        case kRaid1:
+            return static_cast<uint16_t>(d / 2);
+        case kRaid4:
             return static_cast<uint16_t>(d - 1);
-        // Each parity group gives up one drive to parity.
-        return parityGroups && parityGroups < d ? static_cast<uint16_t>(d - parityGroups) : 0;
-    case kRaid1:
-        return static_cast<uint16_t>(d / 2);
-    case kRaid4:
-        return static_cast<uint16_t>(d - 1);
-    default:
-        return d;
+        default:
+            return d;
     }
 }
 
-void UpdateLogicalDriveGeometry(uint8_t* configuration, uint32_t length)
-{
+void UpdateLogicalDriveGeometry(uint8_t* configuration, uint32_t length) {
     uint16_t cylinders = 0, assigned = 0, faultTolerance = 0, stripe = 0;
     uint8_t heads = 0, sectors = 0, distribution = 0, parityGroups = 0;
     if (!BoundedWireFields::load(configuration, length, kMaxCylinders, cylinders) ||
@@ -170,8 +153,7 @@ void UpdateLogicalDriveGeometry(uint8_t* configuration, uint32_t length)
     const uint64_t s = stripe;
     const uint64_t n = dataDriveCount(faultTolerance, assigned, distribution, parityGroups);
     // No stripe or no data drive: there is nothing to divide by.
-    if (!s || !n)
-        return;
+    if (!s || !n) return;
     const uint64_t stripeRow = static_cast<uint32_t>(s * n);
     uint64_t perDrive;
     if ((total / s) % n == 0)

@@ -8,9 +8,9 @@ namespace {
 
 Common::shared_ptr<Core::Capability> stringClass(const char* argumentName, const char* range) {
     using namespace Interface::KELMMod::Capability;
-    return Common::shared_ptr<Core::Capability>(new Core::CapabilityClass(
-        argumentName, ATTR_VALUE_INSTANCE_TYPE_STRING, ATTR_VALUE_CARDINALITY_SINGLE, ATTR_VALUE_ACTION_ABSOLUTE,
-        range));
+    return Common::shared_ptr<Core::Capability>(new Core::CapabilityClass(argumentName, ATTR_VALUE_INSTANCE_TYPE_STRING,
+                                                                          ATTR_VALUE_CARDINALITY_SINGLE,
+                                                                          ATTR_VALUE_ACTION_ABSOLUTE, range));
 }
 
 }  // namespace

@@ -84,8 +84,8 @@ Core::OperationReturn WriteCacheSettings::updatePolicy() {
                                     InfoMgr::kCacheOn};
     if (hasArgument(RootNames::ATTR_NAME_CACHEMOD)) policy.cacheModule = switchByte(enabling);
     if (hasArgument(RootNames::ATTR_NAME_VIRTUAL_STATE))
-        policy.virtualState = switchByte(getArgValue(RootNames::ATTR_NAME_VIRTUAL_STATE) ==
-                                         RootNames::ATTR_VALUE_VIRTUAL_STATE_ENABLED);
+        policy.virtualState =
+            switchByte(getArgValue(RootNames::ATTR_NAME_VIRTUAL_STATE) == RootNames::ATTR_VALUE_VIRTUAL_STATE_ENABLED);
     if (hasArgument(RootNames::ATTR_NAME_DEVICE_CACHE_DEFAULT))
         policy.defaultCache = switchByte(getArgValue(RootNames::ATTR_NAME_DEVICE_CACHE_DEFAULT) ==
                                          RootNames::ATTR_VALUE_DEVICE_CACHE_DEFAULT_ENABLED);
@@ -134,8 +134,8 @@ Common::shared_ptr<Core::Capability> WriteCacheSettings::getCapabilityPtr(Common
 
         Common::shared_ptr<Core::Capability> defaultCache =
             closedStringClass(RootNames::ATTR_NAME_DEVICE_CACHE_DEFAULT);
-        CapabilityPublisher::Publish(*defaultCache, instance(RootNames::ATTR_VALUE_DEVICE_CACHE_DEFAULT_DISABLED,
-                                                             false, policy.defaultCache == InfoMgr::kCacheOff));
+        CapabilityPublisher::Publish(*defaultCache, instance(RootNames::ATTR_VALUE_DEVICE_CACHE_DEFAULT_DISABLED, false,
+                                                             policy.defaultCache == InfoMgr::kCacheOff));
         CapabilityPublisher::Publish(*defaultCache, instance(RootNames::ATTR_VALUE_DEVICE_CACHE_DEFAULT_ENABLED, true,
                                                              policy.defaultCache == InfoMgr::kCacheOn));
         CapabilityPublisher::Publish(*enabled, defaultCache);
@@ -147,8 +147,8 @@ Common::shared_ptr<Core::Capability> WriteCacheSettings::getCapabilityPtr(Common
     _INFOMGR_DEVICE_CACHE_STATE state;
     queryDeviceCacheState(cacheHandleOf(*device), state);
     Common::shared_ptr<Core::Capability> cache = closedStringClass(ACNames::ATTR_NAME_DEVICE_CACHE);
-    CapabilityPublisher::Publish(*cache, instance(ACNames::ATTR_VALUE_DEVICE_CACHE_DISABLED, false,
-                                                  state.state == InfoMgr::kCacheOff));
+    CapabilityPublisher::Publish(
+        *cache, instance(ACNames::ATTR_VALUE_DEVICE_CACHE_DISABLED, false, state.state == InfoMgr::kCacheOff));
     Common::shared_ptr<Core::Capability> enabled =
         instance(ACNames::ATTR_VALUE_DEVICE_CACHE_ENABLED, true, state.state == InfoMgr::kCacheOn);
     // Clearing is offered only when there is something to clear.

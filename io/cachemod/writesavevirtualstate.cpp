@@ -46,7 +46,8 @@ Common::shared_ptr<Core::Filter> WriteSaveVirtualState::pFilterImpl() const {
 
 Core::OperationReturn WriteSaveVirtualState::visit(Core::Device& device) {
     Core::OperationReturn result(ATTR_VALUE_STATUS_SUCCESS);
-    if (InfoMgrCommitUnsavedState(cacheHandleOf(device)) != 0) result = Core::OperationReturn(ATTR_VALUE_STATUS_FAILURE);
+    if (InfoMgrCommitUnsavedState(cacheHandleOf(device)) != 0)
+        result = Core::OperationReturn(ATTR_VALUE_STATUS_FAILURE);
     return result;
 }
 

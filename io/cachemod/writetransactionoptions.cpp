@@ -57,12 +57,13 @@ Common::shared_ptr<Core::Capability> WriteTransactionOptions::getCapabilityPtr(
     Common::shared_ptr<Core::Device> device) {
     Common::shared_ptr<Core::Capability> root(new Core::Capability());
     Common::shared_ptr<Core::Capability> option = closedStringClass(ACNames::ATTR_NAME_TRANSACTION_OPTION);
-    CapabilityPublisher::Publish(*option, instance(ACNames::ATTR_VALUE_TRANSACTION_OPTION_BEGIN_TRANSACTION, false, false));
+    CapabilityPublisher::Publish(*option,
+                                 instance(ACNames::ATTR_VALUE_TRANSACTION_OPTION_BEGIN_TRANSACTION, false, false));
     // A rollback needs a transaction to roll back.
     uint32_t depth = 0;
     if (InfoMgrTransactionCount(cacheHandleOf(*device), &depth) == 0 && depth != 0)
-        CapabilityPublisher::Publish(*option,
-                                     instance(ACNames::ATTR_VALUE_TRANSACTION_OPTION_ROLLBACK_TRANSACTION, false, false));
+        CapabilityPublisher::Publish(
+            *option, instance(ACNames::ATTR_VALUE_TRANSACTION_OPTION_ROLLBACK_TRANSACTION, false, false));
     CapabilityPublisher::Publish(*root, option);
     return root;
 }
