@@ -6,28 +6,28 @@
 #include <cstring>
 
 void AccessControl::putKey(uint8_t* eightBytes, const Common::string& key) {
-  std::memset(eightBytes, 0, KEY_LENGTH);
-  std::memcpy(eightBytes, key.c_str(), std::min(key.size(), KEY_LENGTH));
+    std::memset(eightBytes, 0, KEY_LENGTH);
+    std::memcpy(eightBytes, key.c_str(), std::min(key.size(), KEY_LENGTH));
 }
 
 void AccessControl::buildCdb(uint8_t (&cdb)[CDB_LENGTH], uint8_t opcode, uint8_t serviceAction,
                              const Common::string* key, uint32_t length) {
-  std::memset(cdb, 0, sizeof(cdb));
-  cdb[0] = opcode;
-  cdb[1] = serviceAction & 0x1F;
-  if (key) putKey(&cdb[2], *key);
-  ConvertValueToBigEndianByteArray<uint32_t>(&cdb[10], 4, length);
+    std::memset(cdb, 0, sizeof(cdb));
+    cdb[0] = opcode;
+    cdb[1] = serviceAction & 0x1F;
+    if (key) putKey(&cdb[2], *key);
+    ConvertValueToBigEndianByteArray<uint32_t>(&cdb[10], 4, length);
 }
 
 void AccessControl::putParameterHeader(uint8_t* data, const Common::string& key, const Common::string& newKey,
                                        uint32_t generation) {
-  putKey(&data[4], key);
-  putKey(&data[12], newKey);
-  ConvertValueToBigEndianByteArray<uint32_t>(&data[24], 4, generation);
+    putKey(&data[4], key);
+    putKey(&data[12], newKey);
+    ConvertValueToBigEndianByteArray<uint32_t>(&data[24], 4, generation);
 }
 
 uint32_t AccessControl::bigEndian32(const uint8_t* bytes) {
-  uint32_t value = 0;
-  ConvertBigEndianByteArrayToValue<uint32_t>(const_cast<uint8_t*>(bytes), 4, value);
-  return value;
+    uint32_t value = 0;
+    ConvertBigEndianByteArrayToValue<uint32_t>(const_cast<uint8_t*>(bytes), 4, value);
+    return value;
 }

@@ -29,11 +29,11 @@ uint32_t bigEndian32(const uint8_t* bytes);
 // Points the request at one 16-byte access-control CDB and its data.
 inline void describeRequest(SCSIDevice::SCSIRequest& request, uint32_t transferType, uint8_t* cdb, void* buffer,
                             uint32_t length) {
-  request.transferType = transferType;
-  request.cdb = cdb;
-  request.cdbLength = CDB_LENGTH;
-  request.buffer = buffer;
-  request.bufferLength = length;
+    request.transferType = transferType;
+    request.cdb = cdb;
+    request.cdbLength = CDB_LENGTH;
+    request.buffer = buffer;
+    request.bufferLength = length;
 }
 
 }  // namespace AccessControl

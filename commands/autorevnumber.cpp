@@ -22,33 +22,33 @@ const unsigned int kNumberAfterMarker = 3;
 ReadAutoRevNumber::ReadAutoRevNumber(_AUTO_REV_NUMBER& number) : m_pNumber(&number) {}
 
 bool ReadAutoRevNumber::sendCommand(SCSIDevice& device, SCSIDevice::SCSIRequest& request) {
-  uint8_t image[kImageLength] = {};
-  for (unsigned int offset = 0; offset < kImageLength; offset += kStep) {
-    // Name the four bytes wanted, then read them back.
-    uint8_t asked[kRequestLength] = {kSelector[0], kSelector[1], kSelector[2], static_cast<uint8_t>(offset)};
-    uint8_t askCdb[6] = {kWrite6, kVendorWrite, 0, kRevisionPage, kTransferLength, 0};
-    request.transferType = DATA_TO_DEVICE;
-    request.cdb = askCdb;
-    request.cdbLength = sizeof(askCdb);
-    request.buffer = asked;
-    request.bufferLength = sizeof(asked);
-    if (!exchange(device, request)) return false;
+    uint8_t image[kImageLength] = {};
+    for (unsigned int offset = 0; offset < kImageLength; offset += kStep) {
+        // Name the four bytes wanted, then read them back.
+        uint8_t asked[kRequestLength] = {kSelector[0], kSelector[1], kSelector[2], static_cast<uint8_t>(offset)};
+        uint8_t askCdb[6] = {kWrite6, kVendorWrite, 0, kRevisionPage, kTransferLength, 0};
+        request.transferType = DATA_TO_DEVICE;
+        request.cdb = askCdb;
+        request.cdbLength = sizeof(askCdb);
+        request.buffer = asked;
+        request.bufferLength = sizeof(asked);
+        if (!exchange(device, request)) return false;
 
-    uint8_t answer[kAnswerLength] = {kSelector[0], kSelector[1], kSelector[2], static_cast<uint8_t>(offset)};
-    uint8_t readCdb[6] = {kRead6, 0, 0, kRevisionPage, kTransferLength, 0};
-    request.transferType = DATA_FROM_DEVICE;
-    request.cdb = readCdb;
-    request.cdbLength = sizeof(readCdb);
-    request.buffer = answer;
-    request.bufferLength = sizeof(answer);
-    if (!exchange(device, request)) return false;
-    std::memcpy(&image[offset], &answer[3], kStep);
-  }
-  const void* marker = std::memchr(image, kMarker, kImageLength);
-  if (!marker) return false;
-  const unsigned int at = static_cast<const uint8_t*>(marker) - image + kNumberAfterMarker;
-  // A marker too near the end names no number inside the image.
-  if (at >= kImageLength) return false;
-  m_pNumber->bNumber = image[at];
-  return true;
+        uint8_t answer[kAnswerLength] = {kSelector[0], kSelector[1], kSelector[2], static_cast<uint8_t>(offset)};
+        uint8_t readCdb[6] = {kRead6, 0, 0, kRevisionPage, kTransferLength, 0};
+        request.transferType = DATA_FROM_DEVICE;
+        request.cdb = readCdb;
+        request.cdbLength = sizeof(readCdb);
+        request.buffer = answer;
+        request.bufferLength = sizeof(answer);
+        if (!exchange(device, request)) return false;
+        std::memcpy(&image[offset], &answer[3], kStep);
+    }
+    const void* marker = std::memchr(image, kMarker, kImageLength);
+    if (!marker) return false;
+    const unsigned int at = static_cast<const uint8_t*>(marker) - image + kNumberAfterMarker;
+    // A marker too near the end names no number inside the image.
+    if (at >= kImageLength) return false;
+    m_pNumber->bNumber = image[at];
+    return true;
 }

@@ -5,12 +5,12 @@
 #include "commands/scsicommand.h"
 
 class ReadAutoRevNumber : public ScsiCommand {
- public:
-  explicit ReadAutoRevNumber(_AUTO_REV_NUMBER& number);
+public:
+    explicit ReadAutoRevNumber(_AUTO_REV_NUMBER& number);
 
- protected:
-  bool sendCommand(SCSIDevice& device, SCSIDevice::SCSIRequest& request) override;
+protected:
+    bool sendCommand(SCSIDevice& device, SCSIDevice::SCSIRequest& request) override;
 
- private:
-  _AUTO_REV_NUMBER* m_pNumber;
+private:
+    _AUTO_REV_NUMBER* m_pNumber;
 };

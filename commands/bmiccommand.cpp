@@ -18,10 +18,10 @@ BmicCommand::RetryPause g_retryPause = Common::Synchronization::Sleep;
 
 // The three transient conditions after which the controller is asked again.
 bool asksForRetry(const BMICDevice::BMICRequest& request) {
-  if (request.scsiStatus != kCheckCondition) return false;
-  const SenseData::SenseCodes codes = SenseData::decodeSense(request.sense, BmicCommand::SENSE_BUFFER_SIZE);
-  if (codes.senseKey == kSenseUnitAttention) return true;
-  return (codes.senseKey == kSenseNotReady || codes.senseKey == kSenseIllegalRequest) && codes.asc == kAscNotReady;
+    if (request.scsiStatus != kCheckCondition) return false;
+    const SenseData::SenseCodes codes = SenseData::decodeSense(request.sense, BmicCommand::SENSE_BUFFER_SIZE);
+    if (codes.senseKey == kSenseUnitAttention) return true;
+    return (codes.senseKey == kSenseNotReady || codes.senseKey == kSenseIllegalRequest) && codes.asc == kAscNotReady;
 }
 
 }  // namespace
@@ -39,46 +39,46 @@ void BmicCommand::PreProcessCommand() {}
 void BmicCommand::PostProcessCommand() {}
 
 BmicCommand::RetryPause BmicCommand::setRetryPause(RetryPause pause) {
-  RetryPause previous = g_retryPause;
-  g_retryPause = pause;
-  return previous;
+    RetryPause previous = g_retryPause;
+    g_retryPause = pause;
+    return previous;
 }
 
 bool BmicCommand::operator()(BMICDevice& device) {
-  resetOutcome();
+    resetOutcome();
 
-  uint8_t sense[SENSE_BUFFER_SIZE] = {};
-  BMICDevice::BMICRequest request;  // every field starts at zero
-  request.timeout = m_dwTimeout;
-  request.sense = sense;
-  request.noCache = m_bNoCache;
-  request.passThrough = m_bPassThrough;
-  request.selectiveCache = m_bSelectiveCache;
+    uint8_t sense[SENSE_BUFFER_SIZE] = {};
+    BMICDevice::BMICRequest request;  // every field starts at zero
+    request.timeout = m_dwTimeout;
+    request.sense = sense;
+    request.noCache = m_bNoCache;
+    request.passThrough = m_bPassThrough;
+    request.selectiveCache = m_bSelectiveCache;
 
-  PreProcessCommand();
+    PreProcessCommand();
 
-  bool sent = false;
-  for (unsigned int attempt = 0; attempt < MAX_SENDS; ++attempt) {
-    // The adapter shortens this to the bytes returned; every send offers the whole buffer again.
-    request.senseLength = SENSE_BUFFER_SIZE;
-    sent = sendCommand(device, request);
-    if (!asksForRetry(request)) break;
-    Common::Logger().Log("BMIC COMMAND RETRY");
-    g_retryPause(RETRY_PAUSE_MS);
-  }
+    bool sent = false;
+    for (unsigned int attempt = 0; attempt < MAX_SENDS; ++attempt) {
+        // The adapter shortens this to the bytes returned; every send offers the whole buffer again.
+        request.senseLength = SENSE_BUFFER_SIZE;
+        sent = sendCommand(device, request);
+        if (!asksForRetry(request)) break;
+        Common::Logger().Log("BMIC COMMAND RETRY");
+        g_retryPause(RETRY_PAUSE_MS);
+    }
 
-  PostProcessCommand();
+    PostProcessCommand();
 
-  if (request.transferType == BMICDevice::BMICRequest::WRITE && request.lowLevelStatus == BUFFER_UNDERRUN)
-    return true;
-  if (request.lowLevelStatus != 0) {
-    recordLowLevelStatus(request.lowLevelStatus);
-    return false;
-  }
-  if (request.commandStatus != 0 || request.scsiStatus != 0) {
-    recordCommandStatus(request.commandStatus, request.scsiStatus, sense,
-                        std::min<uint32_t>(request.senseLength, SENSE_BUFFER_SIZE));
-    return request.commandStatus == 2 || request.commandStatus == 3;
-  }
-  return sent;
+    if (request.transferType == BMICDevice::BMICRequest::WRITE && request.lowLevelStatus == BUFFER_UNDERRUN)
+        return true;
+    if (request.lowLevelStatus != 0) {
+        recordLowLevelStatus(request.lowLevelStatus);
+        return false;
+    }
+    if (request.commandStatus != 0 || request.scsiStatus != 0) {
+        recordCommandStatus(request.commandStatus, request.scsiStatus, sense,
+                            std::min<uint32_t>(request.senseLength, SENSE_BUFFER_SIZE));
+        return request.commandStatus == 2 || request.commandStatus == 3;
+    }
+    return sent;
 }

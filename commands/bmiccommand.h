@@ -7,37 +7,37 @@
 #include <cstdint>
 
 class BmicCommand : public SCSIStatus {
- public:
-  // How a run waits before it resends; replaceable so that tests need not wait.
-  typedef void (*RetryPause)(unsigned int milliseconds);
-  static constexpr unsigned int MAX_SENDS = 61;
-  static constexpr unsigned int RETRY_PAUSE_MS = 2000;
-  static constexpr int BUFFER_UNDERRUN = static_cast<int>(0x8000000C);
-  static constexpr unsigned int SENSE_BUFFER_SIZE = 32;
+public:
+    // How a run waits before it resends; replaceable so that tests need not wait.
+    typedef void (*RetryPause)(unsigned int milliseconds);
+    static constexpr unsigned int MAX_SENDS = 61;
+    static constexpr unsigned int RETRY_PAUSE_MS = 2000;
+    static constexpr int BUFFER_UNDERRUN = static_cast<int>(0x8000000C);
+    static constexpr unsigned int SENSE_BUFFER_SIZE = 32;
 
-  BmicCommand();
-  ~BmicCommand() override;
+    BmicCommand();
+    ~BmicCommand() override;
 
-  void NoCache(const bool& noCache);
-  void PassThrough(const bool& passThrough);
-  void SelectiveCache(const bool& selectiveCache);
-  void SetTimeout(const unsigned int& timeout);
+    void NoCache(const bool& noCache);
+    void PassThrough(const bool& passThrough);
+    void SelectiveCache(const bool& selectiveCache);
+    void SetTimeout(const unsigned int& timeout);
 
-  // Runs the command once, resending while the controller reports a transient condition.
-  bool operator()(BMICDevice& device);
+    // Runs the command once, resending while the controller reports a transient condition.
+    bool operator()(BMICDevice& device);
 
-  // Installs the pause used between sends and returns the one it replaces.
-  static RetryPause setRetryPause(RetryPause pause);
+    // Installs the pause used between sends and returns the one it replaces.
+    static RetryPause setRetryPause(RetryPause pause);
 
- protected:
-  virtual void PreProcessCommand();
-  // Fills the command fields of the request and sends it through the device.
-  virtual bool sendCommand(BMICDevice& device, BMICDevice::BMICRequest& request) = 0;
-  virtual void PostProcessCommand();
+protected:
+    virtual void PreProcessCommand();
+    // Fills the command fields of the request and sends it through the device.
+    virtual bool sendCommand(BMICDevice& device, BMICDevice::BMICRequest& request) = 0;
+    virtual void PostProcessCommand();
 
- private:
-  bool m_bNoCache;
-  bool m_bPassThrough;
-  bool m_bSelectiveCache;
-  uint32_t m_dwTimeout;
+private:
+    bool m_bNoCache;
+    bool m_bPassThrough;
+    bool m_bSelectiveCache;
+    uint32_t m_dwTimeout;
 };

@@ -5,24 +5,24 @@
 #include "commands/scsicommand.h"
 
 class ReadChassisSerialNumber : public ScsiCommand {
- public:
-  explicit ReadChassisSerialNumber(_CHASSIS_SERIAL_NUMBER_PAGE& page);
+public:
+    explicit ReadChassisSerialNumber(_CHASSIS_SERIAL_NUMBER_PAGE& page);
 
- protected:
-  bool sendCommand(SCSIDevice& device, SCSIDevice::SCSIRequest& request) override;
+protected:
+    bool sendCommand(SCSIDevice& device, SCSIDevice::SCSIRequest& request) override;
 
- private:
-  _CHASSIS_SERIAL_NUMBER_PAGE* m_pPage;
+private:
+    _CHASSIS_SERIAL_NUMBER_PAGE* m_pPage;
 };
 
 // After the write the enclosure restarts; the command waits until it answers again.
 class WriteChassisSerialNumber : public ScsiCommand {
- public:
-  explicit WriteChassisSerialNumber(_CHASSIS_SERIAL_NUMBER_PAGE const& page);
+public:
+    explicit WriteChassisSerialNumber(_CHASSIS_SERIAL_NUMBER_PAGE const& page);
 
- protected:
-  bool sendCommand(SCSIDevice& device, SCSIDevice::SCSIRequest& request) override;
+protected:
+    bool sendCommand(SCSIDevice& device, SCSIDevice::SCSIRequest& request) override;
 
- private:
-  _CHASSIS_SERIAL_NUMBER_PAGE m_page;
+private:
+    _CHASSIS_SERIAL_NUMBER_PAGE m_page;
 };

@@ -12,11 +12,11 @@ bool m_structuresRegistered = false;
 }  // namespace
 
 void InitializeModule(const bool& enableProfiling) {
-  m_enableProfiling = enableProfiling;
-  // A second registration would add every structure again behind the first.
-  if (m_structuresRegistered) return;
-  m_structuresRegistered = true;
-  ControllerStructures::registerControllerStructures({AddStructure, AddStructureMember, SetStructureSize});
+    m_enableProfiling = enableProfiling;
+    // A second registration would add every structure again behind the first.
+    if (m_structuresRegistered) return;
+    m_structuresRegistered = true;
+    ControllerStructures::registerControllerStructures({AddStructure, AddStructureMember, SetStructureSize});
 }
 
 bool profilingEnabled() { return m_enableProfiling; }

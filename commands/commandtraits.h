@@ -21,20 +21,20 @@ namespace TraitBases {
 // A buffer structure with its conversion and nothing else; no command is built on it.
 template <class S>
 struct ConversionTrait {
-  using Structure = S;
+    using Structure = S;
 
-  template <class Order = ByteOrder::HostByteOrder>
-  static void ProcessBuffer(Structure* buffer, BMICDevice::BMICRequest::EnTransferType type) {
-    ByteOrder::convertByteOrder<Order>(buffer, type);
-  }
+    template <class Order = ByteOrder::HostByteOrder>
+    static void ProcessBuffer(Structure* buffer, BMICDevice::BMICRequest::EnTransferType type) {
+        ByteOrder::convertByteOrder<Order>(buffer, type);
+    }
 };
 
 template <class S, std::uint8_t Opcode>
 struct CommandTrait : ConversionTrait<S> {
-  static constexpr std::uint8_t command() { return Opcode; }
-  static constexpr std::uint32_t offsetOfTotalLengthField() {
-    return ByteOrder::totalLengthOffset(ControllerStructures::LayoutOf<S>::layout);
-  }
+    static constexpr std::uint8_t command() { return Opcode; }
+    static constexpr std::uint32_t offsetOfTotalLengthField() {
+        return ByteOrder::totalLengthOffset(ControllerStructures::LayoutOf<S>::layout);
+    }
 };
 
 }  // namespace TraitBases
@@ -58,8 +58,7 @@ struct SenseLogicalDriveConfigurationTrait : TraitBases::CommandTrait<_LOGICAL_D
 struct SetLogicalDriveConfigurationTrait : TraitBases::CommandTrait<_LOGICAL_DRIVE_CONFIG, 0x51> {};
 struct BypassVolumeStateTrait : TraitBases::CommandTrait<_NO_PAYLOAD, 0x52> {};
 struct ChangeLogicalDriveConfigurationTrait : TraitBases::CommandTrait<_LOGICAL_DRIVE_CONFIG, 0x54> {};
-struct SenseOriginalLogicalDriveConfigurationTrait
-    : TraitBases::CommandTrait<_LOGICAL_DRIVE_CONFIG, 0x55> {};
+struct SenseOriginalLogicalDriveConfigurationTrait : TraitBases::CommandTrait<_LOGICAL_DRIVE_CONFIG, 0x55> {};
 struct ReorderLogicalDriveTrait : TraitBases::CommandTrait<_REORDER_LOGICAL_DRIVES, 0x56> {};
 struct LabelLogicalDriveTrait : TraitBases::CommandTrait<_LABEL_LOGICAL_DRIVE, 0x57> {};
 struct SenseExpansionAbilityTrait : TraitBases::CommandTrait<_SENSE_EXPANSION_ABILITY, 0x59> {};
@@ -78,13 +77,10 @@ struct SenseSubsystemInformationTrait : TraitBases::CommandTrait<_SUBSYSTEM_PARA
 struct SenseExternalBoxParametersTrait : TraitBases::CommandTrait<_EXTERNAL_BOX_PARAMETERS, 0x67> {};
 struct SenseSurfaceStatusTrait : TraitBases::CommandTrait<_SURFACE_STATUS, 0x70> {};
 struct SenseMNPStatusTrait : TraitBases::CommandTrait<_MNP_STATUS, 0x72> {};
-struct SetRedundantParameterTrait
-    : TraitBases::CommandTrait<_REDUNDANT_CONTROLLER_PARAMETERS, 0x81> {};
-struct SenseRedundantParameterTrait
-    : TraitBases::CommandTrait<_REDUNDANT_CONTROLLER_PARAMETERS, 0x82> {};
+struct SetRedundantParameterTrait : TraitBases::CommandTrait<_REDUNDANT_CONTROLLER_PARAMETERS, 0x81> {};
+struct SenseRedundantParameterTrait : TraitBases::CommandTrait<_REDUNDANT_CONTROLLER_PARAMETERS, 0x82> {};
 struct DisableOtherControllerTrait : TraitBases::CommandTrait<_NO_PAYLOAD, 0x89> {};
-struct PassThroughSpecialInquiryTrait
-    : TraitBases::CommandTrait<_PASS_THROUGH_SPECIAL_INQUIRY, 0x92> {};
+struct PassThroughSpecialInquiryTrait : TraitBases::CommandTrait<_PASS_THROUGH_SPECIAL_INQUIRY, 0x92> {};
 struct SenseMNPStatisticsTrait : TraitBases::CommandTrait<_SENSE_MNP_STATISTICS, 0xA0> {};
 struct SenseMNPViolationsTrait : TraitBases::CommandTrait<_SENSE_MNP_VIOLATIONS, 0xA3> {};
 struct MNPParameterControlTrait : TraitBases::CommandTrait<_MNP_PARAMETER_CONTROL, 0xA4> {};
@@ -92,8 +88,8 @@ struct MNPParameterControlTrait : TraitBases::CommandTrait<_MNP_PARAMETER_CONTRO
 // One opcode for both drive error logs; the controller's SAS features choose the layout.
 struct GetParallelSCSIPhysicalDriveErrorLogTrait
     : TraitBases::CommandTrait<_PARALLEL_SCSI_PHYSICAL_DRIVE_ERROR_LOG, 0xA6> {};
-struct GetSerialSCSIPhysicalDriveErrorLogTrait
-    : TraitBases::CommandTrait<_SERIAL_SCSI_PHYSICAL_DRIVE_ERROR_LOG, 0xA6> {};
+struct GetSerialSCSIPhysicalDriveErrorLogTrait : TraitBases::CommandTrait<_SERIAL_SCSI_PHYSICAL_DRIVE_ERROR_LOG, 0xA6> {
+};
 
 struct ReadVolumeProfileDataTrait : TraitBases::CommandTrait<_VOLUME_PROFILE_DATA_TOTAL, 0xAD> {};
 struct SetControllerCacheConfigStatusTrait : TraitBases::CommandTrait<_CACHE_CONFIG_STATUS, 0xC0> {};

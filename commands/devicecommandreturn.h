@@ -13,27 +13,26 @@ namespace DeviceCommandReturn {
 namespace Detail {
 
 inline void publishText(Core::OperationReturn& result, const char* name, const Common::string& text) {
-  Core::AttributePublisher::Publish(result, Core::Attribute(Common::string(name), Core::AttributeValue(text)),
-                                    false);
+    Core::AttributePublisher::Publish(result, Core::Attribute(Common::string(name), Core::AttributeValue(text)), false);
 }
 
 // Publishes the outcome of a command whose call operator reported failure. Such a command was not
 // delivered, so its status value is a failure even where a description row would accept it.
 inline void publishFailure(const SCSIStatus& status, Core::OperationReturn& result) {
-  namespace Names = Interface::KELMMod::OperationReturn;
-  if (status.i32LowLevelStatus() != 0) {
-    publishText(result, Names::ATTR_NAME_LOW_LEVEL_STATUS, Conversion::toString(status.i32LowLevelStatus()));
-  } else {
-    publishText(result, Names::ATTR_NAME_SCSI_COMMAND_STATUS, Conversion::toString(status.wCommandStatus()));
-    publishText(result, Names::ATTR_NAME_SCSI_STATUS, Conversion::toString(status.bScsiStatus()));
-    publishText(result, Names::ATTR_NAME_SCSI_SENSE_KEY, Conversion::toString(status.bSenseKey()));
-    publishText(result, Names::ATTR_NAME_SCSI_ASC, Conversion::toString(status.bASC()));
-    publishText(result, Names::ATTR_NAME_SCSI_ASCQ, Conversion::toString(status.bASCQ()));
-  }
-  Common::string value(Names::ATTR_VALUE_STATUS_FAILURE);
-  if (status.hasStatusDescription()) value = status.statusDescription();
-  if (value == Names::ATTR_VALUE_STATUS_SUCCESS) value = Names::ATTR_VALUE_STATUS_FAILURE;
-  publishText(result, Names::ATTR_NAME_STATUS, value);
+    namespace Names = Interface::KELMMod::OperationReturn;
+    if (status.i32LowLevelStatus() != 0) {
+        publishText(result, Names::ATTR_NAME_LOW_LEVEL_STATUS, Conversion::toString(status.i32LowLevelStatus()));
+    } else {
+        publishText(result, Names::ATTR_NAME_SCSI_COMMAND_STATUS, Conversion::toString(status.wCommandStatus()));
+        publishText(result, Names::ATTR_NAME_SCSI_STATUS, Conversion::toString(status.bScsiStatus()));
+        publishText(result, Names::ATTR_NAME_SCSI_SENSE_KEY, Conversion::toString(status.bSenseKey()));
+        publishText(result, Names::ATTR_NAME_SCSI_ASC, Conversion::toString(status.bASC()));
+        publishText(result, Names::ATTR_NAME_SCSI_ASCQ, Conversion::toString(status.bASCQ()));
+    }
+    Common::string value(Names::ATTR_VALUE_STATUS_FAILURE);
+    if (status.hasStatusDescription()) value = status.statusDescription();
+    if (value == Names::ATTR_VALUE_STATUS_SUCCESS) value = Names::ATTR_VALUE_STATUS_FAILURE;
+    publishText(result, Names::ATTR_NAME_STATUS, value);
 }
 
 }  // namespace Detail
@@ -43,10 +42,10 @@ inline void publishFailure(const SCSIStatus& status, Core::OperationReturn& resu
 // status fields and a status value in `result` and answers false.
 template <class Command, class Device>
 bool executeCommand(Command& command, Device& device, Core::OperationReturn& result) {
-  if (!result) return true;
-  if (command(device)) return true;
-  Detail::publishFailure(command, result);
-  return false;
+    if (!result) return true;
+    if (command(device)) return true;
+    Detail::publishFailure(command, result);
+    return false;
 }
 
 }  // namespace DeviceCommandReturn

@@ -14,15 +14,14 @@ public:
     DriveMap() : bytes(nullptr, 0), offset(0), length(0), convertEndian(true), offsetFieldWidth(0) {}
 
     DriveMap(const DriveMap& other)
-        : bytes(other.bytes), offset(other.offset), length(other.length), convertEndian(other.convertEndian),
-          offsetFieldWidth(other.offsetFieldWidth)
-    {
-    }
+        : bytes(other.bytes),
+          offset(other.offset),
+          length(other.length),
+          convertEndian(other.convertEndian),
+          offsetFieldWidth(other.offsetFieldWidth) {}
 
-    DriveMap& operator=(const DriveMap& other)
-    {
-        if (this == &other)
-            return *this;
+    DriveMap& operator=(const DriveMap& other) {
+        if (this == &other) return *this;
         bytes = other.bytes;
         offset = other.offset;
         length = other.length;
@@ -35,17 +34,13 @@ public:
 
     virtual unsigned int size() const { return length * 8; }
 
-    bool test(unsigned int i) const
-    {
-        if (i >= length * 8)
-            return false;
+    bool test(unsigned int i) const {
+        if (i >= length * 8) return false;
         return (get()[i >> 3] & (1u << (i % 8))) != 0;
     }
 
-    DriveMap& set(unsigned int i, bool value)
-    {
-        if (i >= length * 8)
-            return *this;
+    DriveMap& set(unsigned int i, bool value) {
+        if (i >= length * 8) return *this;
         const unsigned char mask = static_cast<unsigned char>(1u << (i % 8));
         if (value)
             get()[i >> 3] |= mask;
@@ -56,50 +51,39 @@ public:
 
     DriveMap& reset(unsigned int i) { return set(i, false); }
 
-    DriveMap& reset()
-    {
-        if (length != 0)
-            std::memset(get(), 0, length);
+    DriveMap& reset() {
+        if (length != 0) std::memset(get(), 0, length);
         return *this;
     }
 
-    unsigned int count() const
-    {
+    unsigned int count() const {
         unsigned int set = 0;
-        for (unsigned int i = 0; i < length * 8; ++i)
-            set += test(i) ? 1u : 0u;
+        for (unsigned int i = 0; i < length * 8; ++i) set += test(i) ? 1u : 0u;
         return set;
     }
 
     unsigned char* get() const { return bytes.get(); }
 
     // Complements this map itself.
-    DriveMap& operator~()
-    {
-        for (unsigned int i = 0; i < length; ++i)
-            get()[i] = static_cast<unsigned char>(~get()[i]);
+    DriveMap& operator~() {
+        for (unsigned int i = 0; i < length; ++i) get()[i] = static_cast<unsigned char>(~get()[i]);
         return *this;
     }
 
-    DriveMap& operator|=(const DriveMap& other)
-    {
+    DriveMap& operator|=(const DriveMap& other) {
         const unsigned int common = length < other.length ? length : other.length;
-        for (unsigned int i = 0; i < common; ++i)
-            get()[i] |= other.get()[i];
+        for (unsigned int i = 0; i < common; ++i) get()[i] |= other.get()[i];
         return *this;
     }
 
-    DriveMap& operator&=(const DriveMap& other)
-    {
+    DriveMap& operator&=(const DriveMap& other) {
         const unsigned int common = length < other.length ? length : other.length;
-        for (unsigned int i = 0; i < common; ++i)
-            get()[i] &= other.get()[i];
+        for (unsigned int i = 0; i < common; ++i) get()[i] &= other.get()[i];
         return *this;
     }
 
     // Only the drives count: where the map lies in a buffer does not.
-    bool operator==(const DriveMap& other) const
-    {
+    bool operator==(const DriveMap& other) const {
         return length == other.length && (length == 0 || std::memcmp(get(), other.get(), length) == 0);
     }
 
@@ -108,8 +92,7 @@ public:
     void WriteTo(unsigned char* target) const { CopyData(get(), target); }
 
     // Maps of 2, 4 or 8 bytes may travel as one little-endian integer.
-    void CopyData(const unsigned char* source, unsigned char* target) const
-    {
+    void CopyData(const unsigned char* source, unsigned char* target) const {
         if (convertEndian && length == 2)
             CopyInteger<std::uint16_t>(source, target);
         else if (convertEndian && length == 4)
@@ -117,13 +100,11 @@ public:
         else if (convertEndian && length == 8)
             CopyInteger<std::uint64_t>(source, target);
         else
-            for (unsigned int i = 0; i < length; ++i)
-                target[i] = source[i];
+            for (unsigned int i = 0; i < length; ++i) target[i] = source[i];
     }
 
     // A new all-clear buffer of length bytes.
-    void InitializeDriveMap()
-    {
+    void InitializeDriveMap() {
         unsigned char* fresh = length != 0 ? new unsigned char[length]() : nullptr;
         bytes = Common::copy_ptr<unsigned char>(fresh, length);
     }
@@ -137,8 +118,7 @@ protected:
 
 private:
     template <class Integer>
-    static void CopyInteger(const unsigned char* source, unsigned char* target)
-    {
+    static void CopyInteger(const unsigned char* source, unsigned char* target) {
         Integer value;
         std::memcpy(&value, source, sizeof(value));
         value = ConvertValueToLittleEndian<Integer>(value);
@@ -149,21 +129,18 @@ private:
 // One bit per logical drive of a controller: 32 drives unless it supports more.
 class LogicalDriveMap : public DriveMap {
 public:
-    LogicalDriveMap()
-    {
+    LogicalDriveMap() {
         InitializeContext();
         InitializeDriveMap();
     }
 
-    explicit LogicalDriveMap(const BMICDevice& device)
-    {
+    explicit LogicalDriveMap(const BMICDevice& device) {
         InitializeContext(device);
         InitializeDriveMap();
     }
 
     LogicalDriveMap(const LogicalDriveMap& other) : DriveMap(other) {}
-    LogicalDriveMap& operator=(const LogicalDriveMap& other)
-    {
+    LogicalDriveMap& operator=(const LogicalDriveMap& other) {
         DriveMap::operator=(other);
         return *this;
     }
@@ -171,8 +148,7 @@ public:
 
 private:
     void InitializeContext() { length = 4; }
-    void InitializeContext(const BMICDevice& device)
-    {
+    void InitializeContext(const BMICDevice& device) {
         const unsigned int n = device.maxLogicalUnits();
         length = n > 32 ? (n + 7) / 8 : 4;
     }
@@ -181,30 +157,26 @@ private:
 // One bit per physical drive of a controller: 128 drives unless it supports more.
 class PhysicalDriveMap : public DriveMap {
 public:
-    explicit PhysicalDriveMap(const BMICDevice& device)
-    {
+    explicit PhysicalDriveMap(const BMICDevice& device) {
         InitializeContext(device);
         InitializeDriveMap();
     }
 
-    explicit PhysicalDriveMap(const unsigned int& driveCount)
-    {
+    explicit PhysicalDriveMap(const unsigned int& driveCount) {
         InitializeContext(driveCount);
         InitializeDriveMap();
     }
 
     PhysicalDriveMap(const DriveMap& other) : DriveMap(other) {}
     PhysicalDriveMap(const PhysicalDriveMap& other) : DriveMap(other) {}
-    PhysicalDriveMap& operator=(const PhysicalDriveMap& other)
-    {
+    PhysicalDriveMap& operator=(const PhysicalDriveMap& other) {
         DriveMap::operator=(other);
         return *this;
     }
     ~PhysicalDriveMap() override {}
 
 private:
-    void InitializeContext(const BMICDevice& device)
-    {
+    void InitializeContext(const BMICDevice& device) {
         const unsigned int n = device.maxPhysicalUnits();
         length = n > 128 ? (n + 7) / 8 : 16;
     }

@@ -16,10 +16,7 @@ namespace DriveMapFields {
 constexpr unsigned int PhysicalDriveLimit = 128;
 constexpr unsigned int LogicalDriveLimit = 32;
 
-constexpr bool isOffsetFieldWidth(unsigned int width)
-{
-    return width == 1 || width == 2 || width == 4 || width == 8;
-}
+constexpr bool isOffsetFieldWidth(unsigned int width) { return width == 1 || width == 2 || width == 4 || width == 8; }
 
 template <class Buffer>
 struct StructureOf;
@@ -30,12 +27,11 @@ struct StructureOf<Common::copy_ptr<S>> {
 };
 
 template <class Buffer, unsigned int Offset, unsigned int Length>
-constexpr bool fitsStructure()
-{
+constexpr bool fitsStructure() {
     return Offset + Length <= sizeof(typename StructureOf<Buffer>::type);
 }
 
-} // namespace DriveMapFields
+}  // namespace DriveMapFields
 
 template <class Buffer, unsigned int MapOffset, unsigned int MapLength, unsigned int BigMapOffset,
           unsigned int BigMapLength, unsigned int OffsetFieldOffset, unsigned int OffsetFieldWidth>
@@ -46,23 +42,19 @@ class PhysicalDriveDriveMapTemplate3 : public DriveMapTemplateBase<Buffer> {
     static_assert(DriveMapFields::isOffsetFieldWidth(OffsetFieldWidth), "offset field width");
 
 public:
-    PhysicalDriveDriveMapTemplate3(const BMICDevice& device, const Buffer& buffer)
-    {
+    PhysicalDriveDriveMapTemplate3(const BMICDevice& device, const Buffer& buffer) {
         InitializeContext(device);
         this->InitializeDriveMap();
         this->ReadFrom(buffer);
     }
 
-    explicit PhysicalDriveDriveMapTemplate3(const BMICDevice& device)
-    {
+    explicit PhysicalDriveDriveMapTemplate3(const BMICDevice& device) {
         InitializeContext(device);
         this->InitializeDriveMap();
     }
 
     // The map's drives in this controller's form; bytes the form lacks are clear.
-    PhysicalDriveDriveMapTemplate3(const BMICDevice& device, const DriveMap& map)
-        : DriveMapTemplateBase<Buffer>(map)
-    {
+    PhysicalDriveDriveMapTemplate3(const BMICDevice& device, const DriveMap& map) : DriveMapTemplateBase<Buffer>(map) {
         const unsigned int given = this->length;
         InitializeContext(device);
         this->Resize(given);
@@ -71,18 +63,15 @@ public:
     PhysicalDriveDriveMapTemplate3(const PhysicalDriveDriveMapTemplate3& other) : DriveMapTemplateBase<Buffer>(other) {}
     ~PhysicalDriveDriveMapTemplate3() override {}
 
-    void InitializeContext(const BMICDevice& device)
-    {
+    void InitializeContext(const BMICDevice& device) {
         if (!this->UseExtendedFormAbove(device.maxPhysicalUnits(), DriveMapFields::PhysicalDriveLimit,
                                         OffsetFieldOffset, OffsetFieldWidth))
             this->UseFixedForm(BigMapOffset, BigMapLength, false);
     }
 
-    void WriteToPreProcess(unsigned char* buf) const override
-    {
+    void WriteToPreProcess(unsigned char* buf) const override {
         this->Clear(buf, MapOffset, MapLength);
-        if (this->offsetFieldWidth != 0)
-            this->Clear(buf, BigMapOffset, BigMapLength);
+        if (this->offsetFieldWidth != 0) this->Clear(buf, BigMapOffset, BigMapLength);
     }
 };
 
@@ -94,25 +83,21 @@ class PhysicalDriveDriveMapTemplate2 : public DriveMapTemplateBase<Buffer> {
     static_assert(DriveMapFields::isOffsetFieldWidth(OffsetFieldWidth), "offset field width");
 
 public:
-    PhysicalDriveDriveMapTemplate2(const BMICDevice& device, const Buffer& buffer)
-    {
+    PhysicalDriveDriveMapTemplate2(const BMICDevice& device, const Buffer& buffer) {
         InitializeContext(device);
         this->InitializeDriveMap();
         this->ReadFrom(buffer);
     }
     ~PhysicalDriveDriveMapTemplate2() override {}
 
-    void InitializeContext(const BMICDevice& device)
-    {
+    void InitializeContext(const BMICDevice& device) {
         if (!this->UseExtendedFormAbove(device.maxPhysicalUnits(), DriveMapFields::PhysicalDriveLimit,
                                         OffsetFieldOffset, OffsetFieldWidth))
             this->UseFixedForm(BigMapOffset, BigMapLength, false);
     }
 
-    void WriteToPreProcess(unsigned char* buf) const override
-    {
-        if (this->offsetFieldWidth != 0)
-            this->Clear(buf, BigMapOffset, BigMapLength);
+    void WriteToPreProcess(unsigned char* buf) const override {
+        if (this->offsetFieldWidth != 0) this->Clear(buf, BigMapOffset, BigMapLength);
     }
 };
 
@@ -124,18 +109,16 @@ class PhysicalDriveDriveMapTemplate1 : public DriveMapTemplateBase<Buffer> {
     static_assert(DriveMapFields::isOffsetFieldWidth(OffsetFieldWidth), "offset field width");
 
 public:
-    PhysicalDriveDriveMapTemplate1(const BMICDevice& device, const Buffer& buffer)
-    {
+    PhysicalDriveDriveMapTemplate1(const BMICDevice& device, const Buffer& buffer) {
         InitializeContext(device);
         this->InitializeDriveMap();
         this->ReadFrom(buffer);
     }
     ~PhysicalDriveDriveMapTemplate1() override {}
 
-    void InitializeContext(const BMICDevice& device)
-    {
-        this->UseExtendedFormAbove(device.maxPhysicalUnits(), DriveMapFields::PhysicalDriveLimit,
-                                   OffsetFieldOffset, OffsetFieldWidth);
+    void InitializeContext(const BMICDevice& device) {
+        this->UseExtendedFormAbove(device.maxPhysicalUnits(), DriveMapFields::PhysicalDriveLimit, OffsetFieldOffset,
+                                   OffsetFieldWidth);
     }
 
     void WriteToPreProcess(unsigned char*) const override {}
@@ -149,46 +132,39 @@ class LogicalDriveDriveMapTemplate2 : public DriveMapTemplateBase<Buffer> {
     static_assert(DriveMapFields::isOffsetFieldWidth(OffsetFieldWidth), "offset field width");
 
 public:
-    LogicalDriveDriveMapTemplate2(const BMICDevice& device, const Buffer& buffer)
-    {
+    LogicalDriveDriveMapTemplate2(const BMICDevice& device, const Buffer& buffer) {
         InitializeContext(device);
         this->InitializeDriveMap();
         this->ReadFrom(buffer);
     }
 
-    explicit LogicalDriveDriveMapTemplate2(const BMICDevice& device)
-    {
+    explicit LogicalDriveDriveMapTemplate2(const BMICDevice& device) {
         InitializeContext(device);
         this->InitializeDriveMap();
     }
 
     // The 32-logical-drive form, clear, for holders that have no device yet.
-    LogicalDriveDriveMapTemplate2()
-    {
+    LogicalDriveDriveMapTemplate2() {
         InitializeContext();
         this->InitializeDriveMap();
     }
 
     LogicalDriveDriveMapTemplate2(const LogicalDriveDriveMapTemplate2& other) : DriveMapTemplateBase<Buffer>(other) {}
-    LogicalDriveDriveMapTemplate2& operator=(const LogicalDriveDriveMapTemplate2& other)
-    {
+    LogicalDriveDriveMapTemplate2& operator=(const LogicalDriveDriveMapTemplate2& other) {
         DriveMapTemplateBase<Buffer>::operator=(other);
         return *this;
     }
     ~LogicalDriveDriveMapTemplate2() override {}
 
-    void InitializeContext(const BMICDevice& device)
-    {
-        if (!this->UseExtendedFormAbove(device.maxLogicalUnits(), DriveMapFields::LogicalDriveLimit,
-                                        OffsetFieldOffset, OffsetFieldWidth))
+    void InitializeContext(const BMICDevice& device) {
+        if (!this->UseExtendedFormAbove(device.maxLogicalUnits(), DriveMapFields::LogicalDriveLimit, OffsetFieldOffset,
+                                        OffsetFieldWidth))
             InitializeContext();
     }
 
     void InitializeContext() { this->UseFixedForm(MapOffset, MapLength, true); }
 
-    void WriteToPreProcess(unsigned char* buf) const override
-    {
-        if (this->offsetFieldWidth != 0)
-            this->Clear(buf, MapOffset, MapLength);
+    void WriteToPreProcess(unsigned char* buf) const override {
+        if (this->offsetFieldWidth != 0) this->Clear(buf, MapOffset, MapLength);
     }
 };

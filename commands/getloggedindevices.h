@@ -11,24 +11,24 @@
 #include <cstdint>
 
 class GetLoggedInDevices : public BmicCommand {
- public:
-  static constexpr uint8_t OPCODE = 0xD8;
-  static constexpr uint32_t HEADER_LENGTH = 8;
-  static constexpr uint32_t ENTRY_LENGTH = 16;
+public:
+    static constexpr uint8_t OPCODE = 0xD8;
+    static constexpr uint32_t HEADER_LENGTH = 8;
+    static constexpr uint32_t ENTRY_LENGTH = 16;
 
-  // Only the low eight bits of the selector are sent.
-  GetLoggedInDevices(const unsigned int& selector, unsigned int unused);
-  ~GetLoggedInDevices() override;
+    // Only the low eight bits of the selector are sent.
+    GetLoggedInDevices(const unsigned int& selector, unsigned int unused);
+    ~GetLoggedInDevices() override;
 
-  // After a run, exactly the header and the reported number of entries.
-  const Common::copy_ptr<_LOGGED_IN_DEVICES_BUFFER>& result() const;
+    // After a run, exactly the header and the reported number of entries.
+    const Common::copy_ptr<_LOGGED_IN_DEVICES_BUFFER>& result() const;
 
- protected:
-  // False without the list transfer when the header transfer fails or when the list the header
-  // announces does not fit a 32-bit length or cannot be allocated.
-  bool sendCommand(BMICDevice& device, BMICDevice::BMICRequest& request) override;
+protected:
+    // False without the list transfer when the header transfer fails or when the list the header
+    // announces does not fit a 32-bit length or cannot be allocated.
+    bool sendCommand(BMICDevice& device, BMICDevice::BMICRequest& request) override;
 
- private:
-  uint32_t m_dwDetail;
-  Common::copy_ptr<_LOGGED_IN_DEVICES_BUFFER> m_buffer;
+private:
+    uint32_t m_dwDetail;
+    Common::copy_ptr<_LOGGED_IN_DEVICES_BUFFER> m_buffer;
 };

@@ -19,20 +19,21 @@ const uint8_t kMarkedEntry = 0x80;
 
 // Descriptors announced by the length field, no more than the answer holds.
 uint32_t descriptorCount(const uint8_t* answer, uint32_t answerLength, uint32_t descriptorLength) {
-  const uint32_t announced = AccessControl::bigEndian32(answer);
-  const uint32_t count = announced < 4 ? 0 : (announced - 4) / descriptorLength;
-  const uint32_t fits = (answerLength - kAnswerHeaderLength) / descriptorLength;
-  return count < fits ? count : fits;
+    const uint32_t announced = AccessControl::bigEndian32(answer);
+    const uint32_t count = announced < 4 ? 0 : (announced - 4) / descriptorLength;
+    const uint32_t fits = (answerLength - kAnswerHeaderLength) / descriptorLength;
+    return count < fits ? count : fits;
 }
 
 // Reads one report into `answer`; true when it arrived.
-bool report(SCSIDevice& device, SCSIDevice::SCSIRequest& request, uint8_t serviceAction,
-            const Common::string& key, std::vector<uint8_t>& answer) {
-  uint8_t cdb[AccessControl::CDB_LENGTH];
-  AccessControl::buildCdb(cdb, AccessControl::IN, serviceAction, &key, static_cast<uint32_t>(answer.size()));
-  AccessControl::describeRequest(request, ScsiCommand::DATA_FROM_DEVICE, cdb, answer.data(), static_cast<uint32_t>(answer.size()));
-  ScsiCommand::offerWholeSenseBuffer(request);
-  return device.sendSCSICommand(request) && request.scsiStatus == 0;
+bool report(SCSIDevice& device, SCSIDevice::SCSIRequest& request, uint8_t serviceAction, const Common::string& key,
+            std::vector<uint8_t>& answer) {
+    uint8_t cdb[AccessControl::CDB_LENGTH];
+    AccessControl::buildCdb(cdb, AccessControl::IN, serviceAction, &key, static_cast<uint32_t>(answer.size()));
+    AccessControl::describeRequest(request, ScsiCommand::DATA_FROM_DEVICE, cdb, answer.data(),
+                                   static_cast<uint32_t>(answer.size()));
+    ScsiCommand::offerWholeSenseBuffer(request);
+    return device.sendSCSICommand(request) && request.scsiStatus == 0;
 }
 
 }  // namespace
@@ -43,19 +44,19 @@ ReportHostModes::ReportHostModes(HostModeTable* modes, unsigned int* generation)
 void ReportHostModes::HostModeKeyIs(const Common::string& key) { m_key = key; }
 
 bool ReportHostModes::sendCommand(SCSIDevice& device, SCSIDevice::SCSIRequest& request) {
-  m_pModes->clear();
-  std::vector<uint8_t> answer(kHostModesLength, 0);
-  if (!report(device, request, kHostModes, m_key, answer)) return false;
-  *m_pGeneration = AccessControl::bigEndian32(&answer[4]);
-  const uint32_t count = descriptorCount(answer.data(), kHostModesLength, kModeDescriptorLength);
-  for (uint32_t i = 0; i < count; ++i) {
-    const uint8_t* descriptor = &answer[kAnswerHeaderLength + i * kModeDescriptorLength];
-    const char* name = reinterpret_cast<const char*>(descriptor + 4);
-    const void* end = std::memchr(name, 0, kModeNameLength);
-    const unsigned int length = end ? static_cast<const char*>(end) - name : kModeNameLength;
-    m_pModes->insert(Common::pair<unsigned char, Common::string>(descriptor[0], Common::string(name, length)));
-  }
-  return true;
+    m_pModes->clear();
+    std::vector<uint8_t> answer(kHostModesLength, 0);
+    if (!report(device, request, kHostModes, m_key, answer)) return false;
+    *m_pGeneration = AccessControl::bigEndian32(&answer[4]);
+    const uint32_t count = descriptorCount(answer.data(), kHostModesLength, kModeDescriptorLength);
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint8_t* descriptor = &answer[kAnswerHeaderLength + i * kModeDescriptorLength];
+        const char* name = reinterpret_cast<const char*>(descriptor + 4);
+        const void* end = std::memchr(name, 0, kModeNameLength);
+        const unsigned int length = end ? static_cast<const char*>(end) - name : kModeNameLength;
+        m_pModes->insert(Common::pair<unsigned char, Common::string>(descriptor[0], Common::string(name, length)));
+    }
+    return true;
 }
 
 ReportHostAttributes::ReportHostAttributes(HostAttributeList* attributes, unsigned int* generation)
@@ -64,24 +65,24 @@ ReportHostAttributes::ReportHostAttributes(HostAttributeList* attributes, unsign
 void ReportHostAttributes::HostModeKeyIs(const Common::string& key) { m_key = key; }
 
 bool ReportHostAttributes::sendCommand(SCSIDevice& device, SCSIDevice::SCSIRequest& request) {
-  m_pAttributes->clear();
-  std::vector<uint8_t> answer(kHostAttributesLength, 0);
-  if (!report(device, request, kHostAttributes, m_key, answer)) return false;
-  *m_pGeneration = AccessControl::bigEndian32(&answer[4]);
-  uint32_t count = descriptorCount(answer.data(), kHostAttributesLength, kAttributeDescriptorLength);
-  if (count > MOST_ENTRIES) count = MOST_ENTRIES;
-  for (uint32_t i = 0; i < count; ++i) {
-    const uint8_t* descriptor = &answer[kAnswerHeaderLength + i * kAttributeDescriptorLength];
-    HOST_MODE_ATTRIBUTE attribute;
-    attribute.bHostModeNumber = descriptor[0];
-    attribute.bHostStatus = descriptor[1];
-    std::memcpy(attribute.bWWPN, descriptor + 8, sizeof(attribute.bWWPN));
-    std::memcpy(attribute.bHostAlias, descriptor + 16, sizeof(attribute.bHostAlias));
-    std::memcpy(&attribute.dwLUNOffset, descriptor + 32, sizeof(attribute.dwLUNOffset));
-    attribute.bControlFlag = 0;
-    m_pAttributes->push_back(attribute);
-  }
-  return true;
+    m_pAttributes->clear();
+    std::vector<uint8_t> answer(kHostAttributesLength, 0);
+    if (!report(device, request, kHostAttributes, m_key, answer)) return false;
+    *m_pGeneration = AccessControl::bigEndian32(&answer[4]);
+    uint32_t count = descriptorCount(answer.data(), kHostAttributesLength, kAttributeDescriptorLength);
+    if (count > MOST_ENTRIES) count = MOST_ENTRIES;
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint8_t* descriptor = &answer[kAnswerHeaderLength + i * kAttributeDescriptorLength];
+        HOST_MODE_ATTRIBUTE attribute;
+        attribute.bHostModeNumber = descriptor[0];
+        attribute.bHostStatus = descriptor[1];
+        std::memcpy(attribute.bWWPN, descriptor + 8, sizeof(attribute.bWWPN));
+        std::memcpy(attribute.bHostAlias, descriptor + 16, sizeof(attribute.bHostAlias));
+        std::memcpy(&attribute.dwLUNOffset, descriptor + 32, sizeof(attribute.dwLUNOffset));
+        attribute.bControlFlag = 0;
+        m_pAttributes->push_back(attribute);
+    }
+    return true;
 }
 
 MaintainHostAttributes::MaintainHostAttributes(HostAttributeList* attributes, Common::string const& newKey,
@@ -91,22 +92,22 @@ MaintainHostAttributes::MaintainHostAttributes(HostAttributeList* attributes, Co
 void MaintainHostAttributes::HostModeKeyIs(const Common::string& key) { m_key = key; }
 
 bool MaintainHostAttributes::sendCommand(SCSIDevice& device, SCSIDevice::SCSIRequest& request) {
-  uint32_t entries = 0;
-  for (auto it = m_pAttributes->begin(); it != m_pAttributes->end(); ++it) {
-    // Entries past what the storage system reports would go out empty and overwrite real hosts.
-    if (++entries > ReportHostAttributes::MOST_ENTRIES) return false;
-  }
-  std::vector<uint8_t> data(AccessControl::PARAMETER_HEADER_LENGTH + entries * kAttributeDescriptorLength, 0);
-  AccessControl::putParameterHeader(data.data(), m_key, m_newKey, m_dwGeneration);
-  uint8_t* descriptor = &data[AccessControl::PARAMETER_HEADER_LENGTH];
-  for (auto it = m_pAttributes->begin(); it != m_pAttributes->end(); ++it, descriptor += kAttributeDescriptorLength) {
-    descriptor[0] = it->bHostModeNumber;
-    descriptor[1] = (it->bControlFlag & 1) ? kMarkedEntry : 0;
-    std::memcpy(descriptor + 8, it->bWWPN, sizeof(it->bWWPN));
-    std::memcpy(descriptor + 16, it->bHostAlias, sizeof(it->bHostAlias));
-  }
-  uint8_t cdb[AccessControl::CDB_LENGTH];
-  AccessControl::buildCdb(cdb, AccessControl::OUT, kHostAttributes, nullptr, static_cast<uint32_t>(data.size()));
-  AccessControl::describeRequest(request, DATA_TO_DEVICE, cdb, data.data(), static_cast<uint32_t>(data.size()));
-  return exchange(device, request);
+    uint32_t entries = 0;
+    for (auto it = m_pAttributes->begin(); it != m_pAttributes->end(); ++it) {
+        // Entries past what the storage system reports would go out empty and overwrite real hosts.
+        if (++entries > ReportHostAttributes::MOST_ENTRIES) return false;
+    }
+    std::vector<uint8_t> data(AccessControl::PARAMETER_HEADER_LENGTH + entries * kAttributeDescriptorLength, 0);
+    AccessControl::putParameterHeader(data.data(), m_key, m_newKey, m_dwGeneration);
+    uint8_t* descriptor = &data[AccessControl::PARAMETER_HEADER_LENGTH];
+    for (auto it = m_pAttributes->begin(); it != m_pAttributes->end(); ++it, descriptor += kAttributeDescriptorLength) {
+        descriptor[0] = it->bHostModeNumber;
+        descriptor[1] = (it->bControlFlag & 1) ? kMarkedEntry : 0;
+        std::memcpy(descriptor + 8, it->bWWPN, sizeof(it->bWWPN));
+        std::memcpy(descriptor + 16, it->bHostAlias, sizeof(it->bHostAlias));
+    }
+    uint8_t cdb[AccessControl::CDB_LENGTH];
+    AccessControl::buildCdb(cdb, AccessControl::OUT, kHostAttributes, nullptr, static_cast<uint32_t>(data.size()));
+    AccessControl::describeRequest(request, DATA_TO_DEVICE, cdb, data.data(), static_cast<uint32_t>(data.size()));
+    return exchange(device, request);
 }

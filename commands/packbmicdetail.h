@@ -3,6 +3,6 @@
 
 inline unsigned int PACK_BMIC_DETAIL(unsigned char first, unsigned char second, unsigned char third,
                                      unsigned char fourth) {
-  return (static_cast<unsigned int>(first) << 24) | (static_cast<unsigned int>(second) << 16) |
-         (static_cast<unsigned int>(third) << 8) | static_cast<unsigned int>(fourth);
+    return (static_cast<unsigned int>(first) << 24) | (static_cast<unsigned int>(second) << 16) |
+           (static_cast<unsigned int>(third) << 8) | static_cast<unsigned int>(fourth);
 }

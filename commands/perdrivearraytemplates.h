@@ -27,16 +27,14 @@ class PerDriveArrayTemplate : public DriveMapTemplateBase<Buffer> {
     static_assert(DriveMapFields::isOffsetFieldWidth(OffsetFieldWidth), "offset field width");
 
 public:
-    PerDriveArrayTemplate(const BMICDevice& device, const Buffer& buffer)
-    {
+    PerDriveArrayTemplate(const BMICDevice& device, const Buffer& buffer) {
         InitializeContext(device);
         this->InitializeDriveMap();
         this->ReadFrom(buffer);
     }
     ~PerDriveArrayTemplate() override {}
 
-    void InitializeContext(const BMICDevice& device)
-    {
+    void InitializeContext(const BMICDevice& device) {
         const unsigned int n = PhysicalDrives ? device.maxPhysicalUnits() : device.maxLogicalUnits();
         const unsigned int limit =
             PhysicalDrives ? DriveMapFields::PhysicalDriveLimit : DriveMapFields::LogicalDriveLimit;
@@ -51,15 +49,12 @@ public:
     // The number of elements.
     unsigned int size() const override { return this->length / elementWidth(); }
 
-    void WriteToPreProcess(unsigned char* buf) const override
-    {
+    void WriteToPreProcess(unsigned char* buf) const override {
         const bool extended = this->offsetFieldWidth != 0;
-        if (Forms == 2 && extended)
-            this->Clear(buf, ArrayOffset, ArrayLength);
+        if (Forms == 2 && extended) this->Clear(buf, ArrayOffset, ArrayLength);
         if (Forms == 3) {
             this->Clear(buf, ArrayOffset, ArrayLength);
-            if (extended)
-                this->Clear(buf, BigArrayOffset, BigArrayLength);
+            if (extended) this->Clear(buf, BigArrayOffset, BigArrayLength);
         }
     }
 
@@ -67,32 +62,26 @@ protected:
     unsigned int elementWidth() const { return this->offsetFieldWidth != 0 ? ExtendedWidth : FixedWidth; }
 
     // Element i of the copy, or null past the end.
-    unsigned char* elementBytes(unsigned int i) const
-    {
+    unsigned char* elementBytes(unsigned int i) const {
         return i < size() ? this->get() + i * elementWidth() : nullptr;
     }
 
     // Past the end, a scratch element that reads as zero and drops stores.
     template <class Element>
-    Element* elementAddress(unsigned int i) const
-    {
+    Element* elementAddress(unsigned int i) const {
         static_assert(sizeof(Element) == FixedWidth && FixedWidth == ExtendedWidth, "one element width");
         unsigned char* bytes = elementBytes(i);
-        if (bytes != nullptr)
-            return reinterpret_cast<Element*>(bytes);
+        if (bytes != nullptr) return reinterpret_cast<Element*>(bytes);
         static thread_local Element outside;
         outside = 0;
         return &outside;
     }
 
     // A byte in the fixed forms, a word in the extended form; 0 past the end.
-    unsigned int elementValue(unsigned int i) const
-    {
+    unsigned int elementValue(unsigned int i) const {
         const unsigned char* bytes = elementBytes(i);
-        if (bytes == nullptr)
-            return 0;
-        if (elementWidth() == 1)
-            return bytes[0];
+        if (bytes == nullptr) return 0;
+        if (elementWidth() == 1) return bytes[0];
         unsigned short word;
         std::memcpy(&word, bytes, sizeof(word));
         return word;
@@ -106,22 +95,18 @@ class ByteWordElement {
 public:
     ByteWordElement(unsigned char* place, bool wide) : place(place), wide(wide) {}
 
-    Common::Any value() const
-    {
+    Common::Any value() const {
         if (wide) {
             unsigned short word = 0;
-            if (place != nullptr)
-                std::memcpy(&word, place, sizeof(word));
+            if (place != nullptr) std::memcpy(&word, place, sizeof(word));
             return Common::Any(word);
         }
         const unsigned char byte = place != nullptr ? place[0] : 0;
         return Common::Any(byte);
     }
 
-    ByteWordElement& operator=(unsigned int number)
-    {
-        if (place == nullptr)
-            return *this;
+    ByteWordElement& operator=(unsigned int number) {
+        if (place == nullptr) return *this;
         if (wide) {
             const unsigned short word = static_cast<unsigned short>(number);
             std::memcpy(place, &word, sizeof(word));
@@ -139,11 +124,11 @@ private:
 #define KDX_PER_DRIVE_ARRAY_BASE(PHYSICAL, FORMS, FIXED, EXTENDED, AO, AL, BO, BL) \
     PerDriveArrayTemplate<Buffer, PHYSICAL, FORMS, FIXED, EXTENDED, AO, AL, BO, BL, OffsetFieldOffset, OffsetFieldWidth>
 
-#define KDX_PER_DRIVE_ARRAY_COMMON(NAME, BASE)                                                     \
-    typedef BASE Base;                                                                             \
-                                                                                                   \
-public:                                                                                            \
-    NAME(const BMICDevice& device, const Buffer& buffer) : Base(device, buffer) {}                 \
+#define KDX_PER_DRIVE_ARRAY_COMMON(NAME, BASE)                                     \
+    typedef BASE Base;                                                             \
+                                                                                   \
+public:                                                                            \
+    NAME(const BMICDevice& device, const Buffer& buffer) : Base(device, buffer) {} \
     ~NAME() override {}
 
 #define KDX_PER_DRIVE_ARRAY_POINTER_ACCESS(ELEMENT) \
@@ -151,8 +136,7 @@ public:                                                                         
 
 template <class Buffer, unsigned int ArrayOffset, unsigned int ArrayLength, unsigned int OffsetFieldOffset,
           unsigned int OffsetFieldWidth>
-class LogicalDriveByteArrayTemplate2
-    : public KDX_PER_DRIVE_ARRAY_BASE(false, 2, 1, 1, ArrayOffset, ArrayLength, 0, 0) {
+class LogicalDriveByteArrayTemplate2 : public KDX_PER_DRIVE_ARRAY_BASE(false, 2, 1, 1, ArrayOffset, ArrayLength, 0, 0) {
     KDX_PER_DRIVE_ARRAY_COMMON(LogicalDriveByteArrayTemplate2,
                                KDX_PER_DRIVE_ARRAY_BASE(false, 2, 1, 1, ArrayOffset, ArrayLength, 0, 0))
     KDX_PER_DRIVE_ARRAY_POINTER_ACCESS(unsigned char)
@@ -166,8 +150,7 @@ class LogicalDriveWordArrayTemplate1 : public KDX_PER_DRIVE_ARRAY_BASE(false, 1,
 
 template <class Buffer, unsigned int ArrayOffset, unsigned int ArrayLength, unsigned int OffsetFieldOffset,
           unsigned int OffsetFieldWidth>
-class LogicalDriveWordArrayTemplate2
-    : public KDX_PER_DRIVE_ARRAY_BASE(false, 2, 2, 2, ArrayOffset, ArrayLength, 0, 0) {
+class LogicalDriveWordArrayTemplate2 : public KDX_PER_DRIVE_ARRAY_BASE(false, 2, 2, 2, ArrayOffset, ArrayLength, 0, 0) {
     KDX_PER_DRIVE_ARRAY_COMMON(LogicalDriveWordArrayTemplate2,
                                KDX_PER_DRIVE_ARRAY_BASE(false, 2, 2, 2, ArrayOffset, ArrayLength, 0, 0))
     KDX_PER_DRIVE_ARRAY_POINTER_ACCESS(unsigned short)
@@ -188,8 +171,7 @@ class LogicalDriveByteWordArrayTemplate2
     : public KDX_PER_DRIVE_ARRAY_BASE(false, 2, 1, 2, ArrayOffset, ArrayLength, 0, 0) {
     KDX_PER_DRIVE_ARRAY_COMMON(LogicalDriveByteWordArrayTemplate2,
                                KDX_PER_DRIVE_ARRAY_BASE(false, 2, 1, 2, ArrayOffset, ArrayLength, 0, 0))
-    ByteWordElement operator[](unsigned int i) const
-    {
+    ByteWordElement operator[](unsigned int i) const {
         return ByteWordElement(this->elementBytes(i), this->elementWidth() == 2);
     }
 };
@@ -212,8 +194,7 @@ class PhysicalDriveByteArrayTemplate1 : public KDX_PER_DRIVE_ARRAY_BASE(true, 1,
 
 template <class Buffer, unsigned int ArrayOffset, unsigned int ArrayLength, unsigned int OffsetFieldOffset,
           unsigned int OffsetFieldWidth>
-class PhysicalDriveByteArrayTemplate2
-    : public KDX_PER_DRIVE_ARRAY_BASE(true, 2, 1, 1, ArrayOffset, ArrayLength, 0, 0) {
+class PhysicalDriveByteArrayTemplate2 : public KDX_PER_DRIVE_ARRAY_BASE(true, 2, 1, 1, ArrayOffset, ArrayLength, 0, 0) {
     KDX_PER_DRIVE_ARRAY_COMMON(PhysicalDriveByteArrayTemplate2,
                                KDX_PER_DRIVE_ARRAY_BASE(true, 2, 1, 1, ArrayOffset, ArrayLength, 0, 0))
     KDX_PER_DRIVE_ARRAY_POINTER_ACCESS(unsigned char)
@@ -227,8 +208,7 @@ class PhysicalDriveWordArrayTemplate1 : public KDX_PER_DRIVE_ARRAY_BASE(true, 1,
 
 template <class Buffer, unsigned int ArrayOffset, unsigned int ArrayLength, unsigned int OffsetFieldOffset,
           unsigned int OffsetFieldWidth>
-class PhysicalDriveWordArrayTemplate2
-    : public KDX_PER_DRIVE_ARRAY_BASE(true, 2, 2, 2, ArrayOffset, ArrayLength, 0, 0) {
+class PhysicalDriveWordArrayTemplate2 : public KDX_PER_DRIVE_ARRAY_BASE(true, 2, 2, 2, ArrayOffset, ArrayLength, 0, 0) {
     KDX_PER_DRIVE_ARRAY_COMMON(PhysicalDriveWordArrayTemplate2,
                                KDX_PER_DRIVE_ARRAY_BASE(true, 2, 2, 2, ArrayOffset, ArrayLength, 0, 0))
     KDX_PER_DRIVE_ARRAY_POINTER_ACCESS(unsigned short)

@@ -18,8 +18,8 @@ constexpr uint16_t FIXED_LAYOUT_PHYSICAL_UNITS = 128;
 constexpr uint32_t LARGEST_TOTAL_LENGTH = 64 * 1024;
 
 inline bool mayAnswerLonger(const BMICDevice& device) {
-  return device.maxLogicalUnits() > FIXED_LAYOUT_LOGICAL_UNITS ||
-         device.maxPhysicalUnits() > FIXED_LAYOUT_PHYSICAL_UNITS;
+    return device.maxLogicalUnits() > FIXED_LAYOUT_LOGICAL_UNITS ||
+           device.maxPhysicalUnits() > FIXED_LAYOUT_PHYSICAL_UNITS;
 }
 
 // One send of the request at the buffer's size; the answer's total length, or the structure's
@@ -28,15 +28,16 @@ inline bool mayAnswerLonger(const BMICDevice& device) {
 template <class Trait>
 uint32_t probeTotalLength(BMICDevice& device, BMICDevice::BMICRequest& request,
                           Common::copy_ptr<typename Trait::Structure>& buffer) {
-  using Structure = typename Trait::Structure;
-  request.buffer = buffer.get();
-  request.bufferLength = buffer.size();
-  if (!device.sendBMICCommand(request)) return sizeof(Structure);
-  const unsigned char* field = reinterpret_cast<const unsigned char*>(buffer.get()) + Trait::offsetOfTotalLengthField();
-  const uint32_t total = static_cast<uint32_t>(field[0]) | (static_cast<uint32_t>(field[1]) << 8) |
-                         (static_cast<uint32_t>(field[2]) << 16) | (static_cast<uint32_t>(field[3]) << 24);
-  if (total == 0 || total > LARGEST_TOTAL_LENGTH) return sizeof(Structure);
-  return total;
+    using Structure = typename Trait::Structure;
+    request.buffer = buffer.get();
+    request.bufferLength = buffer.size();
+    if (!device.sendBMICCommand(request)) return sizeof(Structure);
+    const unsigned char* field =
+        reinterpret_cast<const unsigned char*>(buffer.get()) + Trait::offsetOfTotalLengthField();
+    const uint32_t total = static_cast<uint32_t>(field[0]) | (static_cast<uint32_t>(field[1]) << 8) |
+                           (static_cast<uint32_t>(field[2]) << 16) | (static_cast<uint32_t>(field[3]) << 24);
+    if (total == 0 || total > LARGEST_TOTAL_LENGTH) return sizeof(Structure);
+    return total;
 }
 
 // Grows the buffer to the size the controller answers the trait's opcode with, learning that
@@ -45,21 +46,21 @@ uint32_t probeTotalLength(BMICDevice& device, BMICDevice::BMICRequest& request,
 template <class Trait>
 void fitReadBuffer(BMICDevice& device, BMICDevice::BMICRequest& request,
                    Common::copy_ptr<typename Trait::Structure>& buffer) {
-  using Structure = typename Trait::Structure;
-  const unsigned char opcode = Trait::command();
-  uint32_t size = device.readSizeFromCacheFor(opcode);
-  if (size == 0) {
-    size = sizeof(Structure);
-    device.WriteSizeToCacheFor(opcode, size);
-    if (mayAnswerLonger(device) && Trait::offsetOfTotalLengthField() != 0) {
-      size = probeTotalLength<Trait>(device, request, buffer);
-      device.WriteSizeToCacheFor(opcode, size);
+    using Structure = typename Trait::Structure;
+    const unsigned char opcode = Trait::command();
+    uint32_t size = device.readSizeFromCacheFor(opcode);
+    if (size == 0) {
+        size = sizeof(Structure);
+        device.WriteSizeToCacheFor(opcode, size);
+        if (mayAnswerLonger(device) && Trait::offsetOfTotalLengthField() != 0) {
+            size = probeTotalLength<Trait>(device, request, buffer);
+            device.WriteSizeToCacheFor(opcode, size);
+        }
     }
-  }
-  if (buffer.size() < size) {
-    unsigned char* bytes = new unsigned char[size]();
-    buffer = Common::copy_ptr<Structure>(reinterpret_cast<Structure*>(bytes), size);
-  }
+    if (buffer.size() < size) {
+        unsigned char* bytes = new unsigned char[size]();
+        buffer = Common::copy_ptr<Structure>(reinterpret_cast<Structure*>(bytes), size);
+    }
 }
 
 }  // namespace ReadSizeDiscovery

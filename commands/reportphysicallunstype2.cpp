@@ -14,15 +14,15 @@ const uint32_t kEntryLength = sizeof(_REPORT_PHYSICAL_LUNS_TYPE_2_ENTRY);
 const uint32_t kLargestList = 0xFFFFFF;
 
 bool readList(SCSIDevice& device, SCSIDevice::SCSIRequest& request, uint8_t* buffer, uint32_t length) {
-  uint8_t cdb[12] = {kReportPhysicalLuns, kExtendedFormat};
-  ConvertValueToBigEndianByteArray<uint32_t>(&cdb[6], 4, length);
-  request.transferType = ScsiCommand::DATA_FROM_DEVICE;
-  request.cdb = cdb;
-  request.cdbLength = sizeof(cdb);
-  request.buffer = buffer;
-  request.bufferLength = length;
-  ScsiCommand::offerWholeSenseBuffer(request);
-  return device.sendSCSICommand(request) && request.scsiStatus == 0;
+    uint8_t cdb[12] = {kReportPhysicalLuns, kExtendedFormat};
+    ConvertValueToBigEndianByteArray<uint32_t>(&cdb[6], 4, length);
+    request.transferType = ScsiCommand::DATA_FROM_DEVICE;
+    request.cdb = cdb;
+    request.cdbLength = sizeof(cdb);
+    request.buffer = buffer;
+    request.bufferLength = length;
+    ScsiCommand::offerWholeSenseBuffer(request);
+    return device.sendSCSICommand(request) && request.scsiStatus == 0;
 }
 
 }  // namespace
@@ -33,22 +33,22 @@ ReportPhysicalLunsType2::EntryList::const_iterator ReportPhysicalLunsType2::begi
 ReportPhysicalLunsType2::EntryList::const_iterator ReportPhysicalLunsType2::end() const { return m_entries.end(); }
 
 bool ReportPhysicalLunsType2::sendCommand(SCSIDevice& device, SCSIDevice::SCSIRequest& request) {
-  uint8_t header[kHeaderLength] = {};
-  if (!readList(device, request, header, sizeof(header))) return false;
-  if (header[4] != kExtendedFormat) return false;
+    uint8_t header[kHeaderLength] = {};
+    if (!readList(device, request, header, sizeof(header))) return false;
+    if (header[4] != kExtendedFormat) return false;
 
-  uint32_t listLength = 0;
-  ConvertBigEndianByteArrayToValue<uint32_t>(header, 4, listLength);
-  // A length no controller can hold is refused rather than allocated.
-  if (listLength > kLargestList) return false;
-  std::vector<uint8_t> list(listLength + kHeaderLength, 0);
-  if (readList(device, request, list.data(), static_cast<uint32_t>(list.size()))) {
-    const uint32_t count = listLength / kEntryLength;
-    for (uint32_t i = 0; i < count; ++i) {
-      _REPORT_PHYSICAL_LUNS_TYPE_2_ENTRY entry;
-      std::memcpy(&entry, &list[kHeaderLength + i * kEntryLength], kEntryLength);
-      m_entries.push_back(entry);
+    uint32_t listLength = 0;
+    ConvertBigEndianByteArrayToValue<uint32_t>(header, 4, listLength);
+    // A length no controller can hold is refused rather than allocated.
+    if (listLength > kLargestList) return false;
+    std::vector<uint8_t> list(listLength + kHeaderLength, 0);
+    if (readList(device, request, list.data(), static_cast<uint32_t>(list.size()))) {
+        const uint32_t count = listLength / kEntryLength;
+        for (uint32_t i = 0; i < count; ++i) {
+            _REPORT_PHYSICAL_LUNS_TYPE_2_ENTRY entry;
+            std::memcpy(&entry, &list[kHeaderLength + i * kEntryLength], kEntryLength);
+            m_entries.push_back(entry);
+        }
     }
-  }
-  return true;
+    return true;
 }

@@ -12,41 +12,41 @@ void ScsiCommand::SelectiveCache(const bool& selectiveCache) { m_bSelectiveCache
 void ScsiCommand::SetTimeout(const unsigned int& timeout) { m_dwTimeout = timeout; }
 
 bool ScsiCommand::exchange(SCSIDevice& device, SCSIDevice::SCSIRequest& request) {
-  offerWholeSenseBuffer(request);
-  return device.sendSCSICommand(request) && request.scsiStatus == 0;
+    offerWholeSenseBuffer(request);
+    return device.sendSCSICommand(request) && request.scsiStatus == 0;
 }
 
 void ScsiCommand::offerWholeSenseBuffer(SCSIDevice::SCSIRequest& request) {
-  // A device shortens the length to the sense it returned; a later exchange of the
-  // same command must again offer the whole buffer, or its refusal brings no sense.
-  if (request.sense) request.senseLength = SENSE_BUFFER_SIZE;
+    // A device shortens the length to the sense it returned; a later exchange of the
+    // same command must again offer the whole buffer, or its refusal brings no sense.
+    if (request.sense) request.senseLength = SENSE_BUFFER_SIZE;
 }
 
 bool ScsiCommand::operator()(SCSIDevice& device) {
-  resetOutcome();
+    resetOutcome();
 
-  uint8_t sense[SENSE_BUFFER_SIZE] = {};
-  SCSIDevice::SCSIRequest request;  // every field starts at zero
-  request.timeout = m_dwTimeout;
-  request.sense = sense;
-  request.senseLength = SENSE_BUFFER_SIZE;
-  request.noCache = m_bNoCache;
-  request.passThrough = m_bPassThrough;
-  request.selectiveCache = m_bSelectiveCache;
+    uint8_t sense[SENSE_BUFFER_SIZE] = {};
+    SCSIDevice::SCSIRequest request;  // every field starts at zero
+    request.timeout = m_dwTimeout;
+    request.sense = sense;
+    request.senseLength = SENSE_BUFFER_SIZE;
+    request.noCache = m_bNoCache;
+    request.passThrough = m_bPassThrough;
+    request.selectiveCache = m_bSelectiveCache;
 
-  const bool sent = sendCommand(device, request);
+    const bool sent = sendCommand(device, request);
 
-  if (request.transferType == DATA_TO_DEVICE && request.lowLevelStatus == BUFFER_UNDERRUN) return true;
-  if (request.lowLevelStatus != 0) {
-    recordLowLevelStatus(request.lowLevelStatus);
-    return false;
-  }
-  if (request.commandStatus != 0 || request.scsiStatus != 0) {
-    recordCommandStatus(request.commandStatus, request.scsiStatus, sense,
-                        std::min<uint32_t>(request.senseLength, SENSE_BUFFER_SIZE));
-    // A short or long transfer is accepted only when the command itself was content with it.
-    const bool transferAccepted = request.commandStatus == 2 || request.commandStatus == 3;
-    return transferAccepted && sent && request.scsiStatus == 0;
-  }
-  return sent;
+    if (request.transferType == DATA_TO_DEVICE && request.lowLevelStatus == BUFFER_UNDERRUN) return true;
+    if (request.lowLevelStatus != 0) {
+        recordLowLevelStatus(request.lowLevelStatus);
+        return false;
+    }
+    if (request.commandStatus != 0 || request.scsiStatus != 0) {
+        recordCommandStatus(request.commandStatus, request.scsiStatus, sense,
+                            std::min<uint32_t>(request.senseLength, SENSE_BUFFER_SIZE));
+        // A short or long transfer is accepted only when the command itself was content with it.
+        const bool transferAccepted = request.commandStatus == 2 || request.commandStatus == 3;
+        return transferAccepted && sent && request.scsiStatus == 0;
+    }
+    return sent;
 }

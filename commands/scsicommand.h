@@ -7,38 +7,38 @@
 #include <cstdint>
 
 class ScsiCommand : public SCSIStatus {
- public:
-  // Transfer kinds of a SCSI request.
-  static constexpr uint32_t DATA_FROM_DEVICE = 0;
-  static constexpr uint32_t DATA_TO_DEVICE = 2;
-  static constexpr uint32_t NO_DATA = 4;
-  static constexpr int BUFFER_UNDERRUN = static_cast<int>(0x8000000C);
-  static constexpr unsigned int SENSE_BUFFER_SIZE = 32;
+public:
+    // Transfer kinds of a SCSI request.
+    static constexpr uint32_t DATA_FROM_DEVICE = 0;
+    static constexpr uint32_t DATA_TO_DEVICE = 2;
+    static constexpr uint32_t NO_DATA = 4;
+    static constexpr int BUFFER_UNDERRUN = static_cast<int>(0x8000000C);
+    static constexpr unsigned int SENSE_BUFFER_SIZE = 32;
 
-  ScsiCommand();
-  ~ScsiCommand() override;
+    ScsiCommand();
+    ~ScsiCommand() override;
 
-  void NoCache(const bool& noCache);
-  void PassThrough(const bool& passThrough);
-  void SelectiveCache(const bool& selectiveCache);
-  void SetTimeout(const unsigned int& timeout);
+    void NoCache(const bool& noCache);
+    void PassThrough(const bool& passThrough);
+    void SelectiveCache(const bool& selectiveCache);
+    void SetTimeout(const unsigned int& timeout);
 
-  // Runs the command once and judges what its last exchange left in the request.
-  bool operator()(SCSIDevice& device);
+    // Runs the command once and judges what its last exchange left in the request.
+    bool operator()(SCSIDevice& device);
 
-  // Every exchange offers the command's whole sense buffer again.
-  static void offerWholeSenseBuffer(SCSIDevice::SCSIRequest& request);
+    // Every exchange offers the command's whole sense buffer again.
+    static void offerWholeSenseBuffer(SCSIDevice::SCSIRequest& request);
 
- protected:
-  // Builds the CDB, exchanges it with the device and reads the answer.
-  virtual bool sendCommand(SCSIDevice& device, SCSIDevice::SCSIRequest& request) = 0;
+protected:
+    // Builds the CDB, exchanges it with the device and reads the answer.
+    virtual bool sendCommand(SCSIDevice& device, SCSIDevice::SCSIRequest& request) = 0;
 
-  // One exchange: sent, and answered with a good SCSI status.
-  static bool exchange(SCSIDevice& device, SCSIDevice::SCSIRequest& request);
+    // One exchange: sent, and answered with a good SCSI status.
+    static bool exchange(SCSIDevice& device, SCSIDevice::SCSIRequest& request);
 
- private:
-  bool m_bNoCache;
-  bool m_bPassThrough;
-  bool m_bSelectiveCache;
-  uint32_t m_dwTimeout;
+private:
+    bool m_bNoCache;
+    bool m_bPassThrough;
+    bool m_bSelectiveCache;
+    uint32_t m_dwTimeout;
 };

@@ -11,9 +11,9 @@ ScsiPause::Pause g_pause = realSleep;
 }  // namespace
 
 ScsiPause::Pause ScsiPause::set(Pause pause) {
-  Pause previous = g_pause;
-  g_pause = pause ? pause : realSleep;
-  return previous;
+    Pause previous = g_pause;
+    g_pause = pause ? pause : realSleep;
+    return previous;
 }
 
 void ScsiPause::pause(unsigned int milliseconds) { g_pause(milliseconds); }

@@ -4,9 +4,9 @@
 namespace SenseData {
 
 struct SenseCodes {
-  unsigned char senseKey;
-  unsigned char asc;
-  unsigned char ascq;
+    unsigned char senseKey;
+    unsigned char asc;
+    unsigned char ascq;
 };
 
 // Reads the codes from the first `length` bytes at `sense`, in descriptor layout for response

@@ -5,23 +5,23 @@
 #include "commands/scsicommand.h"
 
 class ReadSEPConfigurationMode : public ScsiCommand {
- public:
-  explicit ReadSEPConfigurationMode(_SEP_CONFIGURATION_MODE_BUFFER& buffer);
+public:
+    explicit ReadSEPConfigurationMode(_SEP_CONFIGURATION_MODE_BUFFER& buffer);
 
- protected:
-  bool sendCommand(SCSIDevice& device, SCSIDevice::SCSIRequest& request) override;
+protected:
+    bool sendCommand(SCSIDevice& device, SCSIDevice::SCSIRequest& request) override;
 
- private:
-  _SEP_CONFIGURATION_MODE_BUFFER* m_pBuffer;
+private:
+    _SEP_CONFIGURATION_MODE_BUFFER* m_pBuffer;
 };
 
 class WriteSEPConfigurationMode : public ScsiCommand {
- public:
-  explicit WriteSEPConfigurationMode(unsigned char const& mode);
+public:
+    explicit WriteSEPConfigurationMode(unsigned char const& mode);
 
- protected:
-  bool sendCommand(SCSIDevice& device, SCSIDevice::SCSIRequest& request) override;
+protected:
+    bool sendCommand(SCSIDevice& device, SCSIDevice::SCSIRequest& request) override;
 
- private:
-  uint8_t m_bMode;
+private:
+    uint8_t m_bMode;
 };

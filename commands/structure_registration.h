@@ -5,10 +5,10 @@ namespace ControllerStructures {
 
 // The structure table's three builders, passed in so the table itself stays with its owner.
 struct StructureTableBuilders {
-  void (*addStructure)(const char* name);
-  void (*addStructureMember)(const char* structure, const char* member, const unsigned int& offset,
-                             const unsigned int& size, const char* type);
-  void (*setStructureSize)(const char* name, const unsigned int& size);
+    void (*addStructure)(const char* name);
+    void (*addStructureMember)(const char* structure, const char* member, const unsigned int& offset,
+                               const unsigned int& size, const char* type);
+    void (*setStructureSize)(const char* name, const unsigned int& size);
 };
 
 // Registers every controller structure once, in table order, member by member. Calling it a

@@ -7,16 +7,16 @@ const unsigned int kMaxStructureInstances = 256;
 const unsigned int kMaxMemberInstances = 1024;
 
 struct StructureInstance {
-  char name[kStructureNameLength];  // zero-terminated, zero-padded
-  unsigned int size;                // 0 until set
+    char name[kStructureNameLength];  // zero-terminated, zero-padded
+    unsigned int size;                // 0 until set
 };
 
 struct MemberInstance {
-  unsigned int structureIndex;  // position of its structure in structureInstances
-  char name[kStructureNameLength];
-  unsigned int offset;
-  unsigned int size;  // bytes of the whole member
-  char typeName[kStructureNameLength];
+    unsigned int structureIndex;  // position of its structure in structureInstances
+    char name[kStructureNameLength];
+    unsigned int offset;
+    unsigned int size;  // bytes of the whole member
+    char typeName[kStructureNameLength];
 };
 
 extern StructureInstance structureInstances[kMaxStructureInstances];
@@ -26,8 +26,8 @@ extern unsigned int memberInstanceCount;
 
 // Builders. A call that names a structure not in the table, or finds the table full, adds nothing.
 void AddStructure(const char* name);
-void AddStructureMember(const char* structure, const char* member, const unsigned int& offset,
-                        const unsigned int& size, const char* type);
+void AddStructureMember(const char* structure, const char* member, const unsigned int& offset, const unsigned int& size,
+                        const char* type);
 void SetStructureSize(const char* structure, const unsigned int& size);
 
 // Names are equal when their first 64 characters are.

@@ -5,24 +5,24 @@
 #include "commands/scsicommand.h"
 
 class ReadSwitchConfiguration : public ScsiCommand {
- public:
-  explicit ReadSwitchConfiguration(SWITCH_CONFIGURATION_PAGE& page);
+public:
+    explicit ReadSwitchConfiguration(SWITCH_CONFIGURATION_PAGE& page);
 
- protected:
-  bool sendCommand(SCSIDevice& device, SCSIDevice::SCSIRequest& request) override;
+protected:
+    bool sendCommand(SCSIDevice& device, SCSIDevice::SCSIRequest& request) override;
 
- private:
-  SWITCH_CONFIGURATION_PAGE* m_pPage;
+private:
+    SWITCH_CONFIGURATION_PAGE* m_pPage;
 };
 
 // After the write the switch restarts; the command waits until it answers again.
 class WriteSwitchConfiguration : public ScsiCommand {
- public:
-  explicit WriteSwitchConfiguration(SWITCH_CONFIGURATION_PAGE const& page);
+public:
+    explicit WriteSwitchConfiguration(SWITCH_CONFIGURATION_PAGE const& page);
 
- protected:
-  bool sendCommand(SCSIDevice& device, SCSIDevice::SCSIRequest& request) override;
+protected:
+    bool sendCommand(SCSIDevice& device, SCSIDevice::SCSIRequest& request) override;
 
- private:
-  SWITCH_CONFIGURATION_PAGE m_page;
+private:
+    SWITCH_CONFIGURATION_PAGE m_page;
 };

@@ -7,12 +7,12 @@
 #include "common/ctlstring.h"
 
 class TypeProxyFactory {
- public:
-  // Registers the proxy unless one of the same name is registered already: the first stays.
-  void Add(Common::shared_ptr<TypeProxy> proxy);
-  // The proxy of exactly that name, or an empty pointer.
-  Common::shared_ptr<TypeProxy> find(Common::string name);
+public:
+    // Registers the proxy unless one of the same name is registered already: the first stays.
+    void Add(Common::shared_ptr<TypeProxy> proxy);
+    // The proxy of exactly that name, or an empty pointer.
+    Common::shared_ptr<TypeProxy> find(Common::string name);
 
- private:
-  static Common::list<Common::shared_ptr<TypeProxy> > m_typeProxyList;
+private:
+    static Common::list<Common::shared_ptr<TypeProxy> > m_typeProxyList;
 };

@@ -5,13 +5,13 @@
 #include "commands/scsicommand.h"
 
 class VolumeIdentification : public ScsiCommand {
- public:
-  // The caller zeroes the record first: the command succeeds when an NAA identifier was found.
-  explicit VolumeIdentification(_VolumeIdentifier& identifier);
+public:
+    // The caller zeroes the record first: the command succeeds when an NAA identifier was found.
+    explicit VolumeIdentification(_VolumeIdentifier& identifier);
 
- protected:
-  bool sendCommand(SCSIDevice& device, SCSIDevice::SCSIRequest& request) override;
+protected:
+    bool sendCommand(SCSIDevice& device, SCSIDevice::SCSIRequest& request) override;
 
- private:
-  _VolumeIdentifier* m_pIdentifier;
+private:
+    _VolumeIdentifier* m_pIdentifier;
 };

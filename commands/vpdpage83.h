@@ -6,30 +6,30 @@
 #include "common/ctlstring.h"
 
 class VPDPage83 : public ScsiCommand {
- public:
-  struct _IdentifierData {
-    _IdentifierData();
-    _IdentifierData(const _IdentifierData& other);
-    _IdentifierData& operator=(const _IdentifierData& other);
-    ~_IdentifierData();
+public:
+    struct _IdentifierData {
+        _IdentifierData();
+        _IdentifierData(const _IdentifierData& other);
+        _IdentifierData& operator=(const _IdentifierData& other);
+        ~_IdentifierData();
 
-    unsigned char bCodeSet;
-    unsigned char bIdentifierType;
-    unsigned char bAssociation;
-    unsigned char bIdentifierLength;
-    Common::string bIdentifier;
-  };
-  typedef Common::list<_IdentifierData>::const_iterator const_iterator;
+        unsigned char bCodeSet;
+        unsigned char bIdentifierType;
+        unsigned char bAssociation;
+        unsigned char bIdentifierLength;
+        Common::string bIdentifier;
+    };
+    typedef Common::list<_IdentifierData>::const_iterator const_iterator;
 
-  VPDPage83();
+    VPDPage83();
 
-  // The descriptors of the last run, in page order.
-  const_iterator begin() const;
-  const_iterator end() const;
+    // The descriptors of the last run, in page order.
+    const_iterator begin() const;
+    const_iterator end() const;
 
- protected:
-  bool sendCommand(SCSIDevice& device, SCSIDevice::SCSIRequest& request) override;
+protected:
+    bool sendCommand(SCSIDevice& device, SCSIDevice::SCSIRequest& request) override;
 
- private:
-  Common::list<_IdentifierData> m_identifiers;
+private:
+    Common::list<_IdentifierData> m_identifiers;
 };

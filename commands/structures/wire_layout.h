@@ -26,25 +26,25 @@ enum class MemberKind : std::uint8_t { Byte, Word, Dword, Qword, Char, Reserved,
 struct StructureLayout;
 
 struct MemberLayout {
-  const char* name;
-  std::uint32_t offset;
-  std::uint32_t size;  // bytes of the whole member, all elements
-  const char* typeWord;
-  MemberKind kind;
-  std::uint32_t elementWidth;
-  const StructureLayout* nested;  // the element's layout when kind is Structure
+    const char* name;
+    std::uint32_t offset;
+    std::uint32_t size;  // bytes of the whole member, all elements
+    const char* typeWord;
+    MemberKind kind;
+    std::uint32_t elementWidth;
+    const StructureLayout* nested;  // the element's layout when kind is Structure
 
-  constexpr std::uint32_t elementCount() const { return size / elementWidth; }
+    constexpr std::uint32_t elementCount() const { return size / elementWidth; }
 };
 
 struct StructureLayout {
-  const char* name;
-  std::uint32_t size;
-  const MemberLayout* members;
-  std::uint32_t memberCount;
+    const char* name;
+    std::uint32_t size;
+    const MemberLayout* members;
+    std::uint32_t memberCount;
 
-  constexpr const MemberLayout* begin() const { return members; }
-  constexpr const MemberLayout* end() const { return members + memberCount; }
+    constexpr const MemberLayout* begin() const { return members; }
+    constexpr const MemberLayout* end() const { return members + memberCount; }
 };
 
 // Specialised by KDX_WIRE_STRUCTURE for every wire structure.
@@ -55,34 +55,34 @@ namespace Kinds {
 
 template <class Element, MemberKind Kind>
 struct Number {
-  using type = Element;
-  static constexpr MemberKind memberKind = Kind;
-  static constexpr const StructureLayout* nested = nullptr;
+    using type = Element;
+    static constexpr MemberKind memberKind = Kind;
+    static constexpr const StructureLayout* nested = nullptr;
 };
 
 struct Kind_BYTE : Number<std::uint8_t, MemberKind::Byte> {
-  static constexpr const char* word = "BYTE";
-  static constexpr const char* arrayWord = "BYTE []";
+    static constexpr const char* word = "BYTE";
+    static constexpr const char* arrayWord = "BYTE []";
 };
 struct Kind_WORD : Number<std::uint16_t, MemberKind::Word> {
-  static constexpr const char* word = "WORD";
-  static constexpr const char* arrayWord = "WORD []";
+    static constexpr const char* word = "WORD";
+    static constexpr const char* arrayWord = "WORD []";
 };
 struct Kind_DWORD : Number<std::uint32_t, MemberKind::Dword> {
-  static constexpr const char* word = "DWORD";
-  static constexpr const char* arrayWord = "DWORD []";
+    static constexpr const char* word = "DWORD";
+    static constexpr const char* arrayWord = "DWORD []";
 };
 struct Kind_QWORD : Number<std::uint64_t, MemberKind::Qword> {
-  static constexpr const char* word = "QWORD";
-  static constexpr const char* arrayWord = "QWORD []";
+    static constexpr const char* word = "QWORD";
+    static constexpr const char* arrayWord = "QWORD []";
 };
 struct Kind_CHAR : Number<char, MemberKind::Char> {
-  static constexpr const char* word = "char";
-  static constexpr const char* arrayWord = "char []";
+    static constexpr const char* word = "char";
+    static constexpr const char* arrayWord = "char []";
 };
 struct Kind_RESERVED : Number<std::uint8_t, MemberKind::Reserved> {
-  static constexpr const char* word = "RESERVED";
-  static constexpr const char* arrayWord = "RESERVED []";
+    static constexpr const char* word = "RESERVED";
+    static constexpr const char* arrayWord = "RESERVED []";
 };
 
 }  // namespace Kinds
@@ -95,48 +95,48 @@ struct Kind_RESERVED : Number<std::uint8_t, MemberKind::Reserved> {
 #define KDX_WIRE_ASSERT_FIELD(off, m, k) static_assert(offsetof(Self, m) == (off), "offset of " #m);
 #define KDX_WIRE_ASSERT_ARRAY(off, m, k, n) static_assert(offsetof(Self, m) == (off), "offset of " #m);
 
-#define KDX_WIRE_FIELD_ROW(off, m, k)                                                    \
-  MemberLayout{#m,                                                                       \
-               static_cast<std::uint32_t>(offsetof(Self, m)),                            \
-               static_cast<std::uint32_t>(sizeof(Self::m)),                              \
-               Kinds::Kind_##k::word,                                                    \
-               Kinds::Kind_##k::memberKind,                                              \
-               static_cast<std::uint32_t>(sizeof(Kinds::Kind_##k::type)),                \
-               Kinds::Kind_##k::nested},
-#define KDX_WIRE_ARRAY_ROW(off, m, k, n)                                                 \
-  MemberLayout{#m,                                                                       \
-               static_cast<std::uint32_t>(offsetof(Self, m)),                            \
-               static_cast<std::uint32_t>(sizeof(Self::m)),                              \
-               Kinds::Kind_##k::arrayWord,                                               \
-               Kinds::Kind_##k::memberKind,                                              \
-               static_cast<std::uint32_t>(sizeof(Kinds::Kind_##k::type)),                \
-               Kinds::Kind_##k::nested},
+#define KDX_WIRE_FIELD_ROW(off, m, k)                                       \
+    MemberLayout{#m,                                                        \
+                 static_cast<std::uint32_t>(offsetof(Self, m)),             \
+                 static_cast<std::uint32_t>(sizeof(Self::m)),               \
+                 Kinds::Kind_##k::word,                                     \
+                 Kinds::Kind_##k::memberKind,                               \
+                 static_cast<std::uint32_t>(sizeof(Kinds::Kind_##k::type)), \
+                 Kinds::Kind_##k::nested},
+#define KDX_WIRE_ARRAY_ROW(off, m, k, n)                                    \
+    MemberLayout{#m,                                                        \
+                 static_cast<std::uint32_t>(offsetof(Self, m)),             \
+                 static_cast<std::uint32_t>(sizeof(Self::m)),               \
+                 Kinds::Kind_##k::arrayWord,                                \
+                 Kinds::Kind_##k::memberKind,                               \
+                 static_cast<std::uint32_t>(sizeof(Kinds::Kind_##k::type)), \
+                 Kinds::Kind_##k::nested},
 
-#define KDX_WIRE_STRUCTURE(NAME, SIZE)                                                       \
-  _Pragma("pack(push, 1)") struct _##NAME {                                                  \
-    KDX_WIRE_MEMBERS_##NAME(KDX_WIRE_DECLARE_FIELD, KDX_WIRE_DECLARE_ARRAY)                  \
-  };                                                                                         \
-  _Pragma("pack(pop)") static_assert(sizeof(_##NAME) == (SIZE), "size of " #NAME);          \
-  namespace ControllerStructures {                                                           \
-  namespace Layouts_##NAME {                                                                 \
-  using Self = ::_##NAME;                                                                    \
-  KDX_WIRE_MEMBERS_##NAME(KDX_WIRE_ASSERT_FIELD, KDX_WIRE_ASSERT_ARRAY)                      \
-  inline constexpr MemberLayout members[] = {                                                \
-      KDX_WIRE_MEMBERS_##NAME(KDX_WIRE_FIELD_ROW, KDX_WIRE_ARRAY_ROW)};                      \
-  }                                                                                          \
-  template <>                                                                                \
-  struct LayoutOf<::_##NAME> {                                                               \
-    static constexpr StructureLayout layout{                                                 \
-        #NAME, static_cast<std::uint32_t>(sizeof(::_##NAME)), Layouts_##NAME::members,      \
-        static_cast<std::uint32_t>(sizeof(Layouts_##NAME::members) / sizeof(MemberLayout))}; \
-  };                                                                                         \
-  namespace Kinds {                                                                          \
-  struct Kind_##NAME {                                                                       \
-    using type = ::_##NAME;                                                                  \
-    static constexpr MemberKind memberKind = MemberKind::Structure;                          \
-    static constexpr const char* word = #NAME;                                               \
-    static constexpr const char* arrayWord = #NAME " []";                                    \
-    static constexpr const StructureLayout* nested = &LayoutOf<::_##NAME>::layout;           \
-  };                                                                                         \
-  }                                                                                          \
-  }
+#define KDX_WIRE_STRUCTURE(NAME, SIZE)                                                             \
+    _Pragma("pack(push, 1)") struct _##NAME {                                                      \
+        KDX_WIRE_MEMBERS_##NAME(KDX_WIRE_DECLARE_FIELD, KDX_WIRE_DECLARE_ARRAY)                    \
+    };                                                                                             \
+    _Pragma("pack(pop)") static_assert(sizeof(_##NAME) == (SIZE), "size of " #NAME);               \
+    namespace ControllerStructures {                                                               \
+    namespace Layouts_##NAME {                                                                     \
+        using Self = ::_##NAME;                                                                    \
+        KDX_WIRE_MEMBERS_##NAME(KDX_WIRE_ASSERT_FIELD,                                             \
+                                KDX_WIRE_ASSERT_ARRAY) inline constexpr MemberLayout members[] = { \
+            KDX_WIRE_MEMBERS_##NAME(KDX_WIRE_FIELD_ROW, KDX_WIRE_ARRAY_ROW)};                      \
+    }                                                                                              \
+    template <>                                                                                    \
+    struct LayoutOf<::_##NAME> {                                                                   \
+        static constexpr StructureLayout layout{                                                   \
+            #NAME, static_cast<std::uint32_t>(sizeof(::_##NAME)), Layouts_##NAME::members,         \
+            static_cast<std::uint32_t>(sizeof(Layouts_##NAME::members) / sizeof(MemberLayout))};   \
+    };                                                                                             \
+    namespace Kinds {                                                                              \
+    struct Kind_##NAME {                                                                           \
+        using type = ::_##NAME;                                                                    \
+        static constexpr MemberKind memberKind = MemberKind::Structure;                            \
+        static constexpr const char* word = #NAME;                                                 \
+        static constexpr const char* arrayWord = #NAME " []";                                      \
+        static constexpr const StructureLayout* nested = &LayoutOf<::_##NAME>::layout;             \
+    };                                                                                             \
+    }                                                                                              \
+    }
