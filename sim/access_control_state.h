@@ -14,23 +14,23 @@ namespace Sim {
 using AccessKey = std::array<uint8_t, 8>;
 
 struct AccessControlRow {
-  int64_t storageSystem = 0;
-  int format = 2;  // 1: first-generation list and commands; 2: second generation
-  bool enabled = true;
-  AccessKey key{};  // all zero: no key set
-  uint32_t generation = 1;
+    int64_t storageSystem = 0;
+    int format = 2;  // 1: first-generation list and commands; 2: second generation
+    bool enabled = true;
+    AccessKey key{};  // all zero: no key set
+    uint32_t generation = 1;
 
-  // A key is checked only while access control is on and a key has been set.
-  bool accepts(const uint8_t* presented) const;
+    // A key is checked only while access control is on and a key has been set.
+    bool accepts(const uint8_t* presented) const;
 };
 
 struct AccessEntryRow {
-  uint8_t identifierType = 1;             // second generation: 1 a transport identifier
-  uint8_t protocol = 0;                   // of a transport identifier: 0 Fibre Channel, 6 SAS
-  std::array<uint8_t, 16> identifier{};   // first generation: two 8-byte identifiers
-  bool grantAll = true;
-  std::vector<uint16_t> logicalDrives;    // when not granting all, ascending
-  uint8_t accessFlag = 0;                 // first generation
+    uint8_t identifierType = 1;            // second generation: 1 a transport identifier
+    uint8_t protocol = 0;                  // of a transport identifier: 0 Fibre Channel, 6 SAS
+    std::array<uint8_t, 16> identifier{};  // first generation: two 8-byte identifiers
+    bool grantAll = true;
+    std::vector<uint16_t> logicalDrives;  // when not granting all, ascending
+    uint8_t accessFlag = 0;               // first generation
 };
 
 std::optional<AccessControlRow> accessControl(Database& db, int64_t storageSystem);

@@ -25,7 +25,6 @@ std::optional<std::vector<AccessEntryRow>> parseAccessEntries(const std::vector<
 
 // First generation: the whole report, and the descriptors of a write from `from` on.
 void putFirstGenerationList(bool enabled, const std::vector<AccessEntryRow>& entries, std::vector<uint8_t>& reply);
-std::optional<std::vector<AccessEntryRow>> parseFirstGenerationEntries(const std::vector<uint8_t>& list,
-                                                                       size_t from);
+std::optional<std::vector<AccessEntryRow>> parseFirstGenerationEntries(const std::vector<uint8_t>& list, size_t from);
 
 }  // namespace Sim

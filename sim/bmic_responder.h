@@ -11,13 +11,13 @@
 namespace Sim {
 
 struct BmicCommand {
-  uint8_t opcode = 0;
-  uint32_t detail = 0;
-  uint16_t unit = 0;
-  uint32_t direction = 0;
-  uint32_t extra = 0;
-  // The caller's bytes of a write (direction to the device); empty otherwise.
-  std::vector<uint8_t> dataOut;
+    uint8_t opcode = 0;
+    uint32_t detail = 0;
+    uint16_t unit = 0;
+    uint32_t direction = 0;
+    uint32_t extra = 0;
+    // The caller's bytes of a write (direction to the device); empty otherwise.
+    std::vector<uint8_t> dataOut;
 };
 
 // Fills reply with the bytes the controller transfers (the caller copies as

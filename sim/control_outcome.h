@@ -9,12 +9,12 @@
 namespace Sim {
 
 struct ControlOutcome {
-  IMSTATUS status = InfoMgr::kStatusSuccess;  // the library's return code
-  uint8_t scsiStatus = 0;
-  uint16_t commandStatus = 0;
-  std::vector<uint8_t> sense;                 // fixed-format sense data when scsiStatus is 2
+    IMSTATUS status = InfoMgr::kStatusSuccess;  // the library's return code
+    uint8_t scsiStatus = 0;
+    uint16_t commandStatus = 0;
+    std::vector<uint8_t> sense;  // fixed-format sense data when scsiStatus is 2
 
-  static ControlOutcome checkCondition(uint8_t key, uint8_t asc, uint8_t ascq = 0);
+    static ControlOutcome checkCondition(uint8_t key, uint8_t asc, uint8_t ascq = 0);
 };
 
 constexpr uint8_t kScsiCheckCondition = 2;

@@ -20,180 +20,205 @@ namespace Sim {
 namespace {
 
 struct LogEntry {
-  const char* call = "";
-  IMHANDLE handle = nullptr;
-  uint32_t code = 0, direction = 0;
-  int64_t opcode = -1, detail = 0, unit = 0, extra = 0;
-  std::string cdb;
-  uint32_t length = 0;
+    const char* call = "";
+    IMHANDLE handle = nullptr;
+    uint32_t code = 0, direction = 0;
+    int64_t opcode = -1, detail = 0, unit = 0, extra = 0;
+    std::string cdb;
+    uint32_t length = 0;
 };
 
 void logRequest(Database& db, const LogEntry& e, const ControlOutcome& outcome) {
-  Statement insert(db,
-                   "INSERT INTO request_log(pid, call, handle, code, direction, opcode, detail, unit, cdb, length,"
-                   " extra, result, scsi_status, command_status) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
-  insert.bind(1, static_cast<int64_t>(getpid()))
-      .bind(2, std::string(e.call))
-      .bind(3, static_cast<int64_t>(reinterpret_cast<uintptr_t>(e.handle)))
-      .bind(4, e.code)
-      .bind(5, e.direction);
-  e.opcode < 0 ? insert.bindNull(6) : insert.bind(6, e.opcode);
-  insert.bind(7, e.detail).bind(8, e.unit).bind(9, e.cdb).bind(10, e.length).bind(11, e.extra)
-      .bind(12, outcome.status)
-      .bind(13, outcome.scsiStatus)
-      .bind(14, outcome.commandStatus)
-      .run();
+    Statement insert(db,
+                     "INSERT INTO request_log(pid, call, handle, code, direction, opcode, detail, unit, cdb, length,"
+                     " extra, result, scsi_status, command_status) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+    insert.bind(1, static_cast<int64_t>(getpid()))
+        .bind(2, std::string(e.call))
+        .bind(3, static_cast<int64_t>(reinterpret_cast<uintptr_t>(e.handle)))
+        .bind(4, e.code)
+        .bind(5, e.direction);
+    e.opcode < 0 ? insert.bindNull(6) : insert.bind(6, e.opcode);
+    insert.bind(7, e.detail)
+        .bind(8, e.unit)
+        .bind(9, e.cdb)
+        .bind(10, e.length)
+        .bind(11, e.extra)
+        .bind(12, outcome.status)
+        .bind(13, outcome.scsiStatus)
+        .bind(14, outcome.commandStatus)
+        .run();
 }
 
 std::string hex(const uint8_t* bytes, size_t length) {
-  std::string text;
-  char digits[3];
-  for (size_t i = 0; i < length; ++i) {
-    std::snprintf(digits, sizeof(digits), "%02X", bytes[i]);
-    text += digits;
-  }
-  return text;
+    std::string text;
+    char digits[3];
+    for (size_t i = 0; i < length; ++i) {
+        std::snprintf(digits, sizeof(digits), "%02X", bytes[i]);
+        text += digits;
+    }
+    return text;
 }
 
 // Copies the answer into the caller's buffers; returns the sense bytes written.
 uint32_t deliver(const ControlOutcome& outcome, const std::vector<uint8_t>& reply, void* buffer, uint32_t length,
                  uint8_t* sense, uint32_t senseLength) {
-  if (buffer && length && !reply.empty()) std::memcpy(buffer, reply.data(), std::min<size_t>(length, reply.size()));
-  uint32_t senseBytes = sense ? static_cast<uint32_t>(std::min<size_t>(senseLength, outcome.sense.size())) : 0;
-  if (senseBytes) std::memcpy(sense, outcome.sense.data(), senseBytes);
-  return senseBytes;
+    if (buffer && length && !reply.empty()) std::memcpy(buffer, reply.data(), std::min<size_t>(length, reply.size()));
+    uint32_t senseBytes = sense ? static_cast<uint32_t>(std::min<size_t>(senseLength, outcome.sense.size())) : 0;
+    if (senseBytes) std::memcpy(sense, outcome.sense.data(), senseBytes);
+    return senseBytes;
 }
 
 std::vector<uint8_t> dataOutOf(uint32_t direction, const void* buffer, uint32_t length) {
-  const bool toDevice = direction == InfoMgr::kDirectionToDevice || direction == InfoMgr::kDirectionExtendedWrite;
-  if (!toDevice || !buffer) return {};
-  const auto* bytes = static_cast<const uint8_t*>(buffer);
-  return std::vector<uint8_t>(bytes, bytes + length);
+    const bool toDevice = direction == InfoMgr::kDirectionToDevice || direction == InfoMgr::kDirectionExtendedWrite;
+    if (!toDevice || !buffer) return {};
+    const auto* bytes = static_cast<const uint8_t*>(buffer);
+    return std::vector<uint8_t>(bytes, bytes + length);
 }
 
 std::optional<ControllerRow> controllerFor(Database& db, const ObjectRef& ref) {
-  if (ref.kind != ObjectKind::Controller) return std::nullopt;
-  return controllerRow(db, ref.row);
+    if (ref.kind != ObjectKind::Controller) return std::nullopt;
+    return controllerRow(db, ref.row);
 }
 
 bool deviceExists(Database& db, const ObjectRef& ref) {
-  const char* table = nullptr;
-  switch (ref.kind) {
-    case ObjectKind::Controller: table = "controllers"; break;
-    case ObjectKind::HostBusAdapter: table = "hbas"; break;
-    case ObjectKind::LogicalDrive: table = "logical_drives"; break;
-    case ObjectKind::PhysicalDrive: table = "physical_drives"; break;
-    case ObjectKind::TapeDrive: table = "tape_drives"; break;
-    default: return false;
-  }
-  Statement q(db, (std::string("SELECT 1 FROM ") + table + " WHERE id = ?").c_str());
-  q.bind(1, ref.row);
-  return q.step();
+    const char* table = nullptr;
+    switch (ref.kind) {
+        case ObjectKind::Controller:
+            table = "controllers";
+            break;
+        case ObjectKind::HostBusAdapter:
+            table = "hbas";
+            break;
+        case ObjectKind::LogicalDrive:
+            table = "logical_drives";
+            break;
+        case ObjectKind::PhysicalDrive:
+            table = "physical_drives";
+            break;
+        case ObjectKind::TapeDrive:
+            table = "tape_drives";
+            break;
+        default:
+            return false;
+    }
+    Statement q(db, (std::string("SELECT 1 FROM ") + table + " WHERE id = ?").c_str());
+    q.bind(1, ref.row);
+    return q.step();
 }
 
 IMSTATUS bmicRequest(Database& db, IMHANDLE handle, uint32_t direction, _INFOMGR_BMIC_REQUEST& r) {
-  auto controller = controllerFor(db, decodeHandle(handle));
-  if (!controller) return kStatusUnknownHandle;
-  LogEntry entry{"bmic", handle, InfoMgr::kControlBmic, direction, r.bOpcode, r.dwDetail, r.wUnit, r.dwExtra, "",
-                 r.dwBufferLength};
-  std::vector<uint8_t> reply;
-  auto fault = consumeFault(db, "bmic", r.bOpcode);
-  BmicCommand command{r.bOpcode, r.dwDetail, r.wUnit, direction, r.dwExtra, dataOutOf(direction, r.pBuffer, r.dwBufferLength)};
-  ControlOutcome outcome = fault ? *fault : answerBmic(db, *controller, command, reply);
-  logRequest(db, entry, outcome);
-  if (outcome.status != InfoMgr::kStatusSuccess) return outcome.status;
-  r.dwSenseLength = deliver(outcome, reply, r.pBuffer, r.dwBufferLength, r.pSenseBuffer, r.dwSenseLength);
-  r.bScsiStatus = outcome.scsiStatus;
-  r.wCommandStatus = outcome.commandStatus;
-  return InfoMgr::kStatusSuccess;
+    auto controller = controllerFor(db, decodeHandle(handle));
+    if (!controller) return kStatusUnknownHandle;
+    LogEntry entry{"bmic",    handle, InfoMgr::kControlBmic, direction, r.bOpcode, r.dwDetail, r.wUnit,
+                   r.dwExtra, "",     r.dwBufferLength};
+    std::vector<uint8_t> reply;
+    auto fault = consumeFault(db, "bmic", r.bOpcode);
+    BmicCommand command{r.bOpcode, r.dwDetail, r.wUnit,
+                        direction, r.dwExtra,  dataOutOf(direction, r.pBuffer, r.dwBufferLength)};
+    ControlOutcome outcome = fault ? *fault : answerBmic(db, *controller, command, reply);
+    logRequest(db, entry, outcome);
+    if (outcome.status != InfoMgr::kStatusSuccess) return outcome.status;
+    r.dwSenseLength = deliver(outcome, reply, r.pBuffer, r.dwBufferLength, r.pSenseBuffer, r.dwSenseLength);
+    r.bScsiStatus = outcome.scsiStatus;
+    r.wCommandStatus = outcome.commandStatus;
+    return InfoMgr::kStatusSuccess;
 }
 
 IMSTATUS scsiRequest(Database& db, IMHANDLE handle, uint32_t code, uint32_t direction, _INFOMGR_SCSI_REQUEST& r,
                      const uint8_t* busAddress = nullptr) {
-  ObjectRef target = decodeHandle(handle);
-  if (!deviceExists(db, target)) return kStatusUnknownHandle;
-  if (!r.pCdb || r.bCdbLength == 0) return kStatusNullArgument;
-  LogEntry entry{code == InfoMgr::kControlScsi ? "scsi" : "passthru", handle, code, direction, r.pCdb[0], 0, 0, 0,
-                 hex(r.pCdb, r.bCdbLength), r.dwBufferLength};
-  std::vector<uint8_t> reply;
-  auto fault = consumeFault(db, "scsi", r.pCdb[0]);
-  ScsiCall call{code, direction, r.pCdb, r.bCdbLength, dataOutOf(direction, r.pBuffer, r.dwBufferLength), {}};
-  if (busAddress) std::copy(busAddress, busAddress + call.busAddress.size(), call.busAddress.begin());
-  ControlOutcome outcome = fault ? *fault : answerScsi(db, target, call, reply);
-  logRequest(db, entry, outcome);
-  if (outcome.status != InfoMgr::kStatusSuccess) return outcome.status;
-  const bool dataIn = direction == InfoMgr::kDirectionFromDevice || direction == InfoMgr::kDirectionExtendedRead;
-  r.dwSenseLength = deliver(outcome, dataIn ? reply : std::vector<uint8_t>(), r.pBuffer, r.dwBufferLength,
-                            r.pSenseBuffer, r.dwSenseLength);
-  r.bScsiStatus = outcome.scsiStatus;
-  r.wCommandStatus = outcome.commandStatus;
-  return InfoMgr::kStatusSuccess;
+    ObjectRef target = decodeHandle(handle);
+    if (!deviceExists(db, target)) return kStatusUnknownHandle;
+    if (!r.pCdb || r.bCdbLength == 0) return kStatusNullArgument;
+    LogEntry entry{code == InfoMgr::kControlScsi ? "scsi" : "passthru",
+                   handle,
+                   code,
+                   direction,
+                   r.pCdb[0],
+                   0,
+                   0,
+                   0,
+                   hex(r.pCdb, r.bCdbLength),
+                   r.dwBufferLength};
+    std::vector<uint8_t> reply;
+    auto fault = consumeFault(db, "scsi", r.pCdb[0]);
+    ScsiCall call{code, direction, r.pCdb, r.bCdbLength, dataOutOf(direction, r.pBuffer, r.dwBufferLength), {}};
+    if (busAddress) std::copy(busAddress, busAddress + call.busAddress.size(), call.busAddress.begin());
+    ControlOutcome outcome = fault ? *fault : answerScsi(db, target, call, reply);
+    logRequest(db, entry, outcome);
+    if (outcome.status != InfoMgr::kStatusSuccess) return outcome.status;
+    const bool dataIn = direction == InfoMgr::kDirectionFromDevice || direction == InfoMgr::kDirectionExtendedRead;
+    r.dwSenseLength = deliver(outcome, dataIn ? reply : std::vector<uint8_t>(), r.pBuffer, r.dwBufferLength,
+                              r.pSenseBuffer, r.dwSenseLength);
+    r.bScsiStatus = outcome.scsiStatus;
+    r.wCommandStatus = outcome.commandStatus;
+    return InfoMgr::kStatusSuccess;
 }
 
 // The host finds again what its controllers now present: deleted volumes
 // disappear from the enumeration, dropped devices come back.
 IMSTATUS rescanBus(Database& db, const ObjectRef& target) {
-  if (!deviceExists(db, target)) return kStatusUnknownHandle;
-  if (target.kind == ObjectKind::Controller) rescanHostVolumes(db, target.row);
-  if (target.kind == ObjectKind::HostBusAdapter) rescanHostVolumesBehind(db, target.row);
-  return InfoMgr::kStatusSuccess;
+    if (!deviceExists(db, target)) return kStatusUnknownHandle;
+    if (target.kind == ObjectKind::Controller) rescanHostVolumes(db, target.row);
+    if (target.kind == ObjectKind::HostBusAdapter) rescanHostVolumesBehind(db, target.row);
+    return InfoMgr::kStatusSuccess;
 }
 
 // The host gives up its device for a volume: one 16-bit value.
 IMSTATUS dropVolumeDevice(Database& db, const ObjectRef& target, const void* buffer, uint32_t size) {
-  if (!buffer || size != sizeof(uint16_t)) return kStatusBadRecordSize;
-  if (target.kind != ObjectKind::LogicalDrive || !dropHostDevice(db, target.row)) return kStatusUnknownHandle;
-  return InfoMgr::kStatusSuccess;
+    if (!buffer || size != sizeof(uint16_t)) return kStatusBadRecordSize;
+    if (target.kind != ObjectKind::LogicalDrive || !dropHostDevice(db, target.row)) return kStatusUnknownHandle;
+    return InfoMgr::kStatusSuccess;
 }
 
 template <class Record>
 Record* recordOf(void* record, const uint32_t* size) {
-  return record && size && *size == sizeof(Record) ? static_cast<Record*>(record) : nullptr;
+    return record && size && *size == sizeof(Record) ? static_cast<Record*>(record) : nullptr;
 }
 
 }  // namespace
 
-IMSTATUS controlObject(Database& db, IMHANDLE handle, uint32_t code, uint32_t direction, void* record,
-                       uint32_t* size) {
-  if (!record || !size) return kStatusNullArgument;
-  Transaction transaction(db, Transaction::Kind::Write);
-  IMSTATUS status = kStatusUnknownCode;
-  if (code == InfoMgr::kControlBmic) {
-    auto* r = recordOf<_INFOMGR_BMIC_REQUEST>(record, size);
-    status = r ? bmicRequest(db, handle, direction, *r) : kStatusBadRecordSize;
-  } else if (code == InfoMgr::kControlScsi) {
-    auto* r = recordOf<_INFOMGR_SCSI_REQUEST>(record, size);
-    status = r ? scsiRequest(db, handle, code, direction, *r) : kStatusBadRecordSize;
-  } else if (code == InfoMgr::kControlPassThrough) {
-    auto* r = recordOf<_INFOMGR_PASSTHRU_REQUEST>(record, size);
-    status = r ? scsiRequest(db, handle, code, direction, r->request, r->bBusAddress) : kStatusBadRecordSize;
-  }
-  transaction.commit();
-  return status;
+IMSTATUS controlObject(Database& db, IMHANDLE handle, uint32_t code, uint32_t direction, void* record, uint32_t* size) {
+    if (!record || !size) return kStatusNullArgument;
+    Transaction transaction(db, Transaction::Kind::Write);
+    IMSTATUS status = kStatusUnknownCode;
+    if (code == InfoMgr::kControlBmic) {
+        auto* r = recordOf<_INFOMGR_BMIC_REQUEST>(record, size);
+        status = r ? bmicRequest(db, handle, direction, *r) : kStatusBadRecordSize;
+    } else if (code == InfoMgr::kControlScsi) {
+        auto* r = recordOf<_INFOMGR_SCSI_REQUEST>(record, size);
+        status = r ? scsiRequest(db, handle, code, direction, *r) : kStatusBadRecordSize;
+    } else if (code == InfoMgr::kControlPassThrough) {
+        auto* r = recordOf<_INFOMGR_PASSTHRU_REQUEST>(record, size);
+        status = r ? scsiRequest(db, handle, code, direction, r->request, r->bBusAddress) : kStatusBadRecordSize;
+    }
+    transaction.commit();
+    return status;
 }
 
 IMSTATUS setObjectInfo(Database& db, IMHANDLE handle, uint32_t code, void* buffer, uint32_t* size) {
-  if (!size) return kStatusNullArgument;
-  Transaction transaction(db, Transaction::Kind::Write);
-  ControlOutcome outcome;
-  switch (code) {
-    case InfoMgr::kSetRescanScsiBus:
-      outcome.status = rescanBus(db, decodeHandle(handle));
-      break;
-    case InfoMgr::kSetRemoveLogicalDrive:
-      outcome.status = dropVolumeDevice(db, decodeHandle(handle), buffer, *size);
-      break;
-    case InfoMgr::kSetRegisterEvents:
-    case InfoMgr::kSetUnregisterEvents:
-      // The simulated controllers raise no events; the registration is accepted.
-      if (!buffer || *size != sizeof(_INFOMGR_EVENT_REGISTRATION)) outcome.status = kStatusBadRecordSize;
-      break;
-    default: outcome.status = kStatusUnknownCode; break;
-  }
-  LogEntry entry{"set", handle, code, 0, -1, 0, 0, 0, "", *size};
-  logRequest(db, entry, outcome);
-  transaction.commit();
-  return outcome.status;
+    if (!size) return kStatusNullArgument;
+    Transaction transaction(db, Transaction::Kind::Write);
+    ControlOutcome outcome;
+    switch (code) {
+        case InfoMgr::kSetRescanScsiBus:
+            outcome.status = rescanBus(db, decodeHandle(handle));
+            break;
+        case InfoMgr::kSetRemoveLogicalDrive:
+            outcome.status = dropVolumeDevice(db, decodeHandle(handle), buffer, *size);
+            break;
+        case InfoMgr::kSetRegisterEvents:
+        case InfoMgr::kSetUnregisterEvents:
+            // The simulated controllers raise no events; the registration is accepted.
+            if (!buffer || *size != sizeof(_INFOMGR_EVENT_REGISTRATION)) outcome.status = kStatusBadRecordSize;
+            break;
+        default:
+            outcome.status = kStatusUnknownCode;
+            break;
+    }
+    LogEntry entry{"set", handle, code, 0, -1, 0, 0, 0, "", *size};
+    logRequest(db, entry, outcome);
+    transaction.commit();
+    return outcome.status;
 }
 
 }  // namespace Sim

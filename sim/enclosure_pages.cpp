@@ -41,178 +41,186 @@ constexpr uint8_t kEnclosureKind = 3;
 ControlOutcome invalidOpcode() { return ControlOutcome::checkCondition(kSenseIllegalRequest, kAscInvalidOpcode); }
 
 DeviceIdentity identityOf(Database& db, int64_t enclosureId, const EnclosureState& state) {
-  Statement q(db, "SELECT controller_id, box, serial FROM enclosures WHERE id = ?");
-  q.bind(1, enclosureId);
-  DeviceIdentity id;
-  id.peripheralType = kPeripheralEnclosureServices;
-  id.vendor = "QV";
-  id.product = "ENCLOSURE SEP";
-  id.revision = state.firmware;
-  if (q.step()) {
-    id.serial = q.text(2);
-    id.identifiers = {naaRegistered(static_cast<uint16_t>(q.integer(0)), static_cast<uint16_t>(q.integer(1)),
-                                    kEnclosureKind),
-                      vendorIdentification(id.vendor, id.serial)};
-  }
-  return id;
+    Statement q(db, "SELECT controller_id, box, serial FROM enclosures WHERE id = ?");
+    q.bind(1, enclosureId);
+    DeviceIdentity id;
+    id.peripheralType = kPeripheralEnclosureServices;
+    id.vendor = "QV";
+    id.product = "ENCLOSURE SEP";
+    id.revision = state.firmware;
+    if (q.step()) {
+        id.serial = q.text(2);
+        id.identifiers = {
+            naaRegistered(static_cast<uint16_t>(q.integer(0)), static_cast<uint16_t>(q.integer(1)), kEnclosureKind),
+            vendorIdentification(id.vendor, id.serial)};
+    }
+    return id;
 }
 
 ControlOutcome testUnitReady(Database& db, EnclosureState& state) {
-  if (state.unreadyPolls <= 0) return {};
-  --state.unreadyPolls;
-  saveEnclosureState(db, state);
-  return ControlOutcome::checkCondition(kSenseNotReady, kAscBecomingReady, kAscqBecomingReady);
+    if (state.unreadyPolls <= 0) return {};
+    --state.unreadyPolls;
+    saveEnclosureState(db, state);
+    return ControlOutcome::checkCondition(kSenseNotReady, kAscBecomingReady, kAscqBecomingReady);
 }
 
 ControlOutcome readConfigurationMode(const uint8_t* cdb, const EnclosureState& state, std::vector<uint8_t>& reply) {
-  if (cdb[6] != kReadModeSelector) return invalidFieldInCdb();
-  reply = {state.storedMode, state.currentMode, 0, 0};
-  return limitedTo(readBigEndian(&cdb[7], 2), {}, reply);
+    if (cdb[6] != kReadModeSelector) return invalidFieldInCdb();
+    reply = {state.storedMode, state.currentMode, 0, 0};
+    return limitedTo(readBigEndian(&cdb[7], 2), {}, reply);
 }
 
 // The new mode is kept in NVRAM and comes into force at the next restart.
 ControlOutcome writeConfigurationMode(Database& db, const uint8_t* cdb, EnclosureState& state) {
-  if (cdb[6] != kWriteModeSelector || cdb[2] > kMostConfigurationMode) return invalidFieldInCdb();
-  state.storedMode = cdb[2];
-  saveEnclosureState(db, state);
-  return {};
+    if (cdb[6] != kWriteModeSelector || cdb[2] > kMostConfigurationMode) return invalidFieldInCdb();
+    state.storedMode = cdb[2];
+    saveEnclosureState(db, state);
+    return {};
 }
 
 ControlOutcome readPage(const uint8_t* cdb, const EnclosureState& state, std::vector<uint8_t>& reply) {
-  if (cdb[1] != 0 || cdb[2] != 0) return invalidFieldInCdb();
-  if (cdb[3] == kChassisPage) {
-    reply = state.chassisPage;
-  } else if (cdb[3] == kRevisionPage && cdb[4] == kRevisionTransferLength) {
-    reply.assign(kRevisionTransferLength, 0);
-    std::copy(std::begin(kRevisionSelector), std::end(kRevisionSelector), reply.begin());
-    std::copy_n(state.revisionImage.begin() + state.revisionOffset, kRevisionStep, reply.begin() + 3);
-  } else {
-    return invalidFieldInCdb();
-  }
-  return limitedTo(cdb[4], {}, reply);
+    if (cdb[1] != 0 || cdb[2] != 0) return invalidFieldInCdb();
+    if (cdb[3] == kChassisPage) {
+        reply = state.chassisPage;
+    } else if (cdb[3] == kRevisionPage && cdb[4] == kRevisionTransferLength) {
+        reply.assign(kRevisionTransferLength, 0);
+        std::copy(std::begin(kRevisionSelector), std::end(kRevisionSelector), reply.begin());
+        std::copy_n(state.revisionImage.begin() + state.revisionOffset, kRevisionStep, reply.begin() + 3);
+    } else {
+        return invalidFieldInCdb();
+    }
+    return limitedTo(cdb[4], {}, reply);
 }
 
 ControlOutcome writePage(Database& db, const ScsiCall& call, EnclosureState& state) {
-  const uint8_t* cdb = call.cdb;
-  if (cdb[1] != kVendorWrite || cdb[2] != 0) return invalidFieldInCdb();
-  std::vector<uint8_t> data;
-  if (!parameterList(call, cdb[4], data)) return parameterListTooShort();
-  if (cdb[3] == kChassisPage && data.size() == kChassisPageLength) {
-    state.chassisPage = data;
-    state.unreadyPolls = 1;  // the enclosure restarts to take the new serial number
-  } else if (cdb[3] == kRevisionPage && data.size() == kRevisionTransferLength) {
-    if (!std::equal(std::begin(kRevisionSelector), std::end(kRevisionSelector), data.begin()) ||
-        data[3] % kRevisionStep != 0 || data[3] > kRevisionImageLength - kRevisionStep)
-      return invalidFieldInParameters();
-    state.revisionOffset = data[3];
-  } else {
-    return invalidFieldInCdb();
-  }
-  saveEnclosureState(db, state);
-  return {};
+    const uint8_t* cdb = call.cdb;
+    if (cdb[1] != kVendorWrite || cdb[2] != 0) return invalidFieldInCdb();
+    std::vector<uint8_t> data;
+    if (!parameterList(call, cdb[4], data)) return parameterListTooShort();
+    if (cdb[3] == kChassisPage && data.size() == kChassisPageLength) {
+        state.chassisPage = data;
+        state.unreadyPolls = 1;  // the enclosure restarts to take the new serial number
+    } else if (cdb[3] == kRevisionPage && data.size() == kRevisionTransferLength) {
+        if (!std::equal(std::begin(kRevisionSelector), std::end(kRevisionSelector), data.begin()) ||
+            data[3] % kRevisionStep != 0 || data[3] > kRevisionImageLength - kRevisionStep)
+            return invalidFieldInParameters();
+        state.revisionOffset = data[3];
+    } else {
+        return invalidFieldInCdb();
+    }
+    saveEnclosureState(db, state);
+    return {};
 }
 
 ControlOutcome readBuffer(const uint8_t* cdb, const EnclosureState& state, std::vector<uint8_t>& reply) {
-  if ((cdb[1] & kBufferModeMask) != kVendorBufferMode || cdb[2] != kSwitchBuffer) return invalidFieldInCdb();
-  reply = state.switchPage;
-  return limitedTo(readBigEndian(&cdb[6], 3), {}, reply);
+    if ((cdb[1] & kBufferModeMask) != kVendorBufferMode || cdb[2] != kSwitchBuffer) return invalidFieldInCdb();
+    reply = state.switchPage;
+    return limitedTo(readBigEndian(&cdb[6], 3), {}, reply);
 }
 
 bool deferredDownloadPending(Database& db, int64_t enclosureId) {
-  Statement q(db,
-              "SELECT mode FROM firmware_downloads WHERE enclosure_id = ? AND mode IN (?, ?) ORDER BY seq DESC LIMIT 1");
-  q.bind(1, enclosureId).bind(2, kDownloadDeferred).bind(3, kActivateDeferred);
-  return q.step() && q.integer(0) == kDownloadDeferred;
+    Statement q(
+        db, "SELECT mode FROM firmware_downloads WHERE enclosure_id = ? AND mode IN (?, ?) ORDER BY seq DESC LIMIT 1");
+    q.bind(1, enclosureId).bind(2, kDownloadDeferred).bind(3, kActivateDeferred);
+    return q.step() && q.integer(0) == kDownloadDeferred;
 }
 
 // Firmware images are recorded as they arrive, chunk by chunk; the processor keeps running the
 // firmware it has, so its reported revision stays as it was.
 ControlOutcome writeBuffer(Database& db, const ScsiCall& call, EnclosureState& state) {
-  const uint8_t* cdb = call.cdb;
-  const uint8_t mode = cdb[1] & kBufferModeMask;
-  const uint32_t length = readBigEndian(&cdb[6], 3);
-  std::vector<uint8_t> data;
-  if (mode == kVendorBufferMode) {
-    if (cdb[2] != kSwitchBuffer || length != kSwitchPageLength) return invalidFieldInCdb();
+    const uint8_t* cdb = call.cdb;
+    const uint8_t mode = cdb[1] & kBufferModeMask;
+    const uint32_t length = readBigEndian(&cdb[6], 3);
+    std::vector<uint8_t> data;
+    if (mode == kVendorBufferMode) {
+        if (cdb[2] != kSwitchBuffer || length != kSwitchPageLength) return invalidFieldInCdb();
+        if (!parameterList(call, length, data)) return parameterListTooShort();
+        state.switchPage = data;
+        state.unreadyPolls = 1;  // the switch restarts with its new configuration
+        saveEnclosureState(db, state);
+        return {};
+    }
+    const bool download = mode == kDownloadAndSave || mode == kDownloadWithOffsetsAndSave || mode == kDownloadDeferred;
+    if ((!download && mode != kActivateDeferred) || cdb[2] != 0 || (download && length == 0))
+        return invalidFieldInCdb();
+    if (mode == kActivateDeferred && !deferredDownloadPending(db, state.enclosureId))
+        return ControlOutcome::checkCondition(kSenseIllegalRequest, kAscCommandSequence);
     if (!parameterList(call, length, data)) return parameterListTooShort();
-    state.switchPage = data;
-    state.unreadyPolls = 1;  // the switch restarts with its new configuration
-    saveEnclosureState(db, state);
+    Statement(db,
+              "INSERT INTO firmware_downloads(enclosure_id, mode, buffer_offset, data) VALUES(?,?,?,ifnull(?, x''))")
+        .bind(1, state.enclosureId)
+        .bind(2, mode)
+        .bind(3, readBigEndian(&cdb[3], 3))
+        .bindBlob(4, data)
+        .run();
     return {};
-  }
-  const bool download = mode == kDownloadAndSave || mode == kDownloadWithOffsetsAndSave || mode == kDownloadDeferred;
-  if ((!download && mode != kActivateDeferred) || cdb[2] != 0 || (download && length == 0))
-    return invalidFieldInCdb();
-  if (mode == kActivateDeferred && !deferredDownloadPending(db, state.enclosureId))
-    return ControlOutcome::checkCondition(kSenseIllegalRequest, kAscCommandSequence);
-  if (!parameterList(call, length, data)) return parameterListTooShort();
-  Statement(db, "INSERT INTO firmware_downloads(enclosure_id, mode, buffer_offset, data) VALUES(?,?,?,ifnull(?, x''))")
-      .bind(1, state.enclosureId)
-      .bind(2, mode)
-      .bind(3, readBigEndian(&cdb[3], 3))
-      .bindBlob(4, data)
-      .run();
-  return {};
 }
 
 // Only the commands' own CDB lengths are accepted.
-bool lengthFits(uint8_t opcode, uint8_t length) {
-  return length == (opcode < 0x20 ? 6 : 10);
-}
+bool lengthFits(uint8_t opcode, uint8_t length) { return length == (opcode < 0x20 ? 6 : 10); }
 
 }  // namespace
 
 uint8_t enclosurePassThroughTarget(int64_t box) {
-  return static_cast<uint8_t>((box & 0x0F) << 4 | kEnclosureProcessorTarget);
+    return static_cast<uint8_t>((box & 0x0F) << 4 | kEnclosureProcessorTarget);
 }
 
 std::optional<int64_t> enclosureAtBusAddress(Database& db, const ControllerRow& controller,
                                              const std::array<uint8_t, 8>& busAddress) {
-  for (size_t i = 0; i < busAddress.size(); ++i)
-    if (i != 1 && busAddress[i] != 0) return std::nullopt;
-  Statement q(db, "SELECT id FROM enclosures WHERE controller_id = ? AND box = ? AND sep != 0");
-  q.bind(1, controller.configOwner).bind(2, busAddress[1]);
-  if (!q.step()) return std::nullopt;
-  return q.integer(0);
+    for (size_t i = 0; i < busAddress.size(); ++i)
+        if (i != 1 && busAddress[i] != 0) return std::nullopt;
+    Statement q(db, "SELECT id FROM enclosures WHERE controller_id = ? AND box = ? AND sep != 0");
+    q.bind(1, controller.configOwner).bind(2, busAddress[1]);
+    if (!q.step()) return std::nullopt;
+    return q.integer(0);
 }
 
 std::optional<int64_t> enclosureAtPassThroughTarget(Database& db, const ControllerRow& controller, uint8_t target) {
-  if ((target & 0x0F) != kEnclosureProcessorTarget) return std::nullopt;
-  Statement q(db, "SELECT id FROM enclosures WHERE controller_id = ? AND box = ? AND sep != 0");
-  q.bind(1, controller.configOwner).bind(2, target >> 4);
-  if (!q.step()) return std::nullopt;
-  return q.integer(0);
+    if ((target & 0x0F) != kEnclosureProcessorTarget) return std::nullopt;
+    Statement q(db, "SELECT id FROM enclosures WHERE controller_id = ? AND box = ? AND sep != 0");
+    q.bind(1, controller.configOwner).bind(2, target >> 4);
+    if (!q.step()) return std::nullopt;
+    return q.integer(0);
 }
 
 ControlOutcome answerEnclosureCommand(Database& db, int64_t enclosureId, const ScsiCall& call,
                                       std::vector<uint8_t>& reply) {
-  reply.clear();
-  auto state = enclosureState(db, enclosureId);
-  if (!state) return ControlOutcome::checkCondition(kSenseIllegalRequest, kAscLogicalUnitNotSupported);
-  const uint8_t* cdb = call.cdb;
-  switch (cdb[0]) {
-    case kTestUnitReady:
-    case kRead6:
-    case kWrite6:
-    case kInquiry:
-    case kReadConfigurationMode:
-    case kWriteConfigurationMode:
-    case kWriteBuffer:
-    case kReadBuffer:
-      if (!lengthFits(cdb[0], call.cdbLength)) return invalidFieldInCdb();
-      break;
-    default: return invalidOpcode();
-  }
-  switch (cdb[0]) {
-    case kTestUnitReady: return testUnitReady(db, *state);
-    case kInquiry: return answerInquiry(identityOf(db, enclosureId, *state), cdb, call.cdbLength, reply);
-    case kReadConfigurationMode: return readConfigurationMode(cdb, *state, reply);
-    case kWriteConfigurationMode: return writeConfigurationMode(db, cdb, *state);
-    case kRead6: return readPage(cdb, *state, reply);
-    case kWrite6: return writePage(db, call, *state);
-    case kReadBuffer: return readBuffer(cdb, *state, reply);
-    default: return writeBuffer(db, call, *state);
-  }
+    reply.clear();
+    auto state = enclosureState(db, enclosureId);
+    if (!state) return ControlOutcome::checkCondition(kSenseIllegalRequest, kAscLogicalUnitNotSupported);
+    const uint8_t* cdb = call.cdb;
+    switch (cdb[0]) {
+        case kTestUnitReady:
+        case kRead6:
+        case kWrite6:
+        case kInquiry:
+        case kReadConfigurationMode:
+        case kWriteConfigurationMode:
+        case kWriteBuffer:
+        case kReadBuffer:
+            if (!lengthFits(cdb[0], call.cdbLength)) return invalidFieldInCdb();
+            break;
+        default:
+            return invalidOpcode();
+    }
+    switch (cdb[0]) {
+        case kTestUnitReady:
+            return testUnitReady(db, *state);
+        case kInquiry:
+            return answerInquiry(identityOf(db, enclosureId, *state), cdb, call.cdbLength, reply);
+        case kReadConfigurationMode:
+            return readConfigurationMode(cdb, *state, reply);
+        case kWriteConfigurationMode:
+            return writeConfigurationMode(db, cdb, *state);
+        case kRead6:
+            return readPage(cdb, *state, reply);
+        case kWrite6:
+            return writePage(db, call, *state);
+        case kReadBuffer:
+            return readBuffer(cdb, *state, reply);
+        default:
+            return writeBuffer(db, call, *state);
+    }
 }
 
 }  // namespace Sim

@@ -16,20 +16,20 @@ constexpr size_t kSwitchPageLength = 352;
 constexpr size_t kRevisionImageLength = 256;
 
 struct EnclosureSeed {
-  std::string serial;
-  uint8_t configurationMode = 0;
-  std::string firmware = "1.00";
-  uint8_t autoRevision = 2;
+    std::string serial;
+    uint8_t configurationMode = 0;
+    std::string firmware = "1.00";
+    uint8_t autoRevision = 2;
 };
 
 struct EnclosureState {
-  int64_t enclosureId = 0;
-  uint8_t storedMode = 0;   // what the next restart brings into force
-  uint8_t currentMode = 0;
-  std::string firmware;
-  std::vector<uint8_t> chassisPage, switchPage, revisionImage;
-  uint8_t revisionOffset = 0;  // the four revision-image bytes the next read returns
-  int64_t unreadyPolls = 0;    // TEST UNIT READY answers still "becoming ready" after a restart
+    int64_t enclosureId = 0;
+    uint8_t storedMode = 0;  // what the next restart brings into force
+    uint8_t currentMode = 0;
+    std::string firmware;
+    std::vector<uint8_t> chassisPage, switchPage, revisionImage;
+    uint8_t revisionOffset = 0;  // the four revision-image bytes the next read returns
+    int64_t unreadyPolls = 0;    // TEST UNIT READY answers still "becoming ready" after a restart
 };
 
 void seedEnclosureState(Database& db, int64_t enclosureId, const EnclosureSeed& seed);

@@ -10,13 +10,13 @@
 namespace Sim {
 
 struct FaultSpec {
-  std::string kind;  // "bmic" or "scsi" (the CDB's operation code)
-  uint8_t opcode = 0;
-  int64_t count = 1;
-  IMSTATUS libraryStatus = 0;
-  uint8_t scsiStatus = 0;
-  uint16_t commandStatus = 0;
-  uint8_t senseKey = 0, asc = 0, ascq = 0;
+    std::string kind;  // "bmic" or "scsi" (the CDB's operation code)
+    uint8_t opcode = 0;
+    int64_t count = 1;
+    IMSTATUS libraryStatus = 0;
+    uint8_t scsiStatus = 0;
+    uint16_t commandStatus = 0;
+    uint8_t senseKey = 0, asc = 0, ascq = 0;
 };
 
 // Both run inside the caller's write transaction.

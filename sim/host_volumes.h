@@ -14,10 +14,10 @@ namespace Sim {
 
 // What the host knows of one volume it lists.
 struct HostVolume {
-  int64_t number = 0;
-  std::string accessName;
-  bool inUse = false;      // in use by the host, unless its device was dropped
-  bool configured = true;  // false once the controller deleted it
+    int64_t number = 0;
+    std::string accessName;
+    bool inUse = false;      // in use by the host, unless its device was dropped
+    bool configured = true;  // false once the controller deleted it
 };
 
 // Called when the controller deletes a logical drive of `owner`.

@@ -15,12 +15,12 @@ namespace {
 // Every state access runs here: a broken database or topology is a failure code, never an exception.
 template <class Work>
 IMSTATUS guarded(Work work) {
-  try {
-    return work();
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "kdxsim: %s\n", e.what());
-    return Sim::kStatusStateUnavailable;
-  }
+    try {
+        return work();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "kdxsim: %s\n", e.what());
+        return Sim::kStatusStateUnavailable;
+    }
 }
 
 }  // namespace
@@ -28,51 +28,53 @@ IMSTATUS guarded(Work work) {
 #define KDXSIM_EXPORT extern "C" __attribute__((visibility("default")))
 
 KDXSIM_EXPORT IMSTATUS InfoMgrInitStatus(void) {
-  return guarded([] {
-    Sim::currentDatabase();
-    return InfoMgr::kStatusSuccess;
-  });
+    return guarded([] {
+        Sim::currentDatabase();
+        return InfoMgr::kStatusSuccess;
+    });
 }
 
 KDXSIM_EXPORT IMSTATUS InfoMgrOpenObject(IMHANDLE, uint32_t objectClass, IMHANDLE* outHandle, uintptr_t, uintptr_t) {
-  return Sim::openClassRoot(objectClass, outHandle);
+    return Sim::openClassRoot(objectClass, outHandle);
 }
 
 KDXSIM_EXPORT IMSTATUS InfoMgrCloseObject(IMHANDLE handle) {
-  Sim::ObjectKind kind = Sim::decodeHandle(handle).kind;
-  return kind == Sim::ObjectKind::FibreRoot || kind == Sim::ObjectKind::LocalRoot ? InfoMgr::kStatusSuccess
-                                                                                  : Sim::kStatusUnknownHandle;
+    Sim::ObjectKind kind = Sim::decodeHandle(handle).kind;
+    return kind == Sim::ObjectKind::FibreRoot || kind == Sim::ObjectKind::LocalRoot ? InfoMgr::kStatusSuccess
+                                                                                    : Sim::kStatusUnknownHandle;
 }
 
 KDXSIM_EXPORT IMSTATUS InfoMgrEnumObject(IMHANDLE parent, uint32_t code, uint32_t index, IMHANDLE* outChild, uintptr_t,
                                          uintptr_t) {
-  return guarded([&] {
-    Sim::Database& db = Sim::currentDatabase();
-    Sim::Transaction transaction(db, Sim::Transaction::Kind::Read);
-    IMSTATUS status = Sim::enumerateChild(db, parent, code, index, outChild);
-    transaction.commit();
-    return status;
-  });
+    return guarded([&] {
+        Sim::Database& db = Sim::currentDatabase();
+        Sim::Transaction transaction(db, Sim::Transaction::Kind::Read);
+        IMSTATUS status = Sim::enumerateChild(db, parent, code, index, outChild);
+        transaction.commit();
+        return status;
+    });
 }
 
-KDXSIM_EXPORT IMSTATUS InfoMgrGetObjectInfo(IMHANDLE handle, uint32_t code, uint32_t, void* buffer, uint32_t* inOutSize) {
-  return guarded([&] {
-    Sim::Database& db = Sim::currentDatabase();
-    Sim::Transaction transaction(db, Sim::Transaction::Kind::Read);
-    IMSTATUS status = Sim::readObjectInfo(db, handle, code, buffer, inOutSize);
-    transaction.commit();
-    return status;
-  });
+KDXSIM_EXPORT IMSTATUS InfoMgrGetObjectInfo(IMHANDLE handle, uint32_t code, uint32_t, void* buffer,
+                                            uint32_t* inOutSize) {
+    return guarded([&] {
+        Sim::Database& db = Sim::currentDatabase();
+        Sim::Transaction transaction(db, Sim::Transaction::Kind::Read);
+        IMSTATUS status = Sim::readObjectInfo(db, handle, code, buffer, inOutSize);
+        transaction.commit();
+        return status;
+    });
 }
 
-KDXSIM_EXPORT IMSTATUS InfoMgrSetObjectInfo(IMHANDLE handle, uint32_t code, uint32_t, void* buffer, uint32_t* inOutSize) {
-  return guarded([&] { return Sim::setObjectInfo(Sim::currentDatabase(), handle, code, buffer, inOutSize); });
+KDXSIM_EXPORT IMSTATUS InfoMgrSetObjectInfo(IMHANDLE handle, uint32_t code, uint32_t, void* buffer,
+                                            uint32_t* inOutSize) {
+    return guarded([&] { return Sim::setObjectInfo(Sim::currentDatabase(), handle, code, buffer, inOutSize); });
 }
 
 KDXSIM_EXPORT IMSTATUS InfoMgrControlObject(IMHANDLE handle, uint32_t code, uint32_t direction, void* record,
                                             uint32_t* inOutRecordSize, void*, uint32_t) {
-  return guarded(
-      [&] { return Sim::controlObject(Sim::currentDatabase(), handle, code, direction, record, inOutRecordSize); });
+    return guarded(
+        [&] { return Sim::controlObject(Sim::currentDatabase(), handle, code, direction, record, inOutRecordSize); });
 }
 
 // Nothing calls these four; they accept their words and do nothing.

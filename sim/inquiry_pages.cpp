@@ -37,122 +37,122 @@ constexpr uint8_t kPhysicalDriveKind = 1;
 constexpr uint8_t kTapeDriveKind = 2;
 
 std::vector<uint8_t> descriptor(uint8_t codeSet, uint8_t type, const std::vector<uint8_t>& identifier) {
-  std::vector<uint8_t> d{codeSet, type, 0, static_cast<uint8_t>(identifier.size())};
-  d.insert(d.end(), identifier.begin(), identifier.end());
-  return d;
+    std::vector<uint8_t> d{codeSet, type, 0, static_cast<uint8_t>(identifier.size())};
+    d.insert(d.end(), identifier.begin(), identifier.end());
+    return d;
 }
 
 void putCompanyId(std::vector<uint8_t>& naa, uint8_t format) {
-  naa[0] = static_cast<uint8_t>(format << 4 | ((kCompanyId >> 20) & 0x0F));
-  naa[1] = static_cast<uint8_t>(kCompanyId >> 12);
-  naa[2] = static_cast<uint8_t>(kCompanyId >> 4);
-  naa[3] = static_cast<uint8_t>((kCompanyId & 0x0F) << 4);
+    naa[0] = static_cast<uint8_t>(format << 4 | ((kCompanyId >> 20) & 0x0F));
+    naa[1] = static_cast<uint8_t>(kCompanyId >> 12);
+    naa[2] = static_cast<uint8_t>(kCompanyId >> 4);
+    naa[3] = static_cast<uint8_t>((kCompanyId & 0x0F) << 4);
 }
 
 // 16-byte NAA name: the company identifier, the last ten characters of the controller's serial
 // number and the index of the volume (0xFFFF for the controller itself).
 std::vector<uint8_t> naaRegisteredExtended(const std::string& serial, uint16_t index) {
-  std::vector<uint8_t> naa(16, 0);
-  putCompanyId(naa, kNaaRegisteredExtended);
-  const std::string tail = serial.size() > 10 ? serial.substr(serial.size() - 10) : serial;
-  std::memcpy(&naa[14 - tail.size()], tail.data(), tail.size());
-  putBigEndian(&naa[14], 2, index);
-  return descriptor(kCodeSetBinary, kTypeNaa, naa);
+    std::vector<uint8_t> naa(16, 0);
+    putCompanyId(naa, kNaaRegisteredExtended);
+    const std::string tail = serial.size() > 10 ? serial.substr(serial.size() - 10) : serial;
+    std::memcpy(&naa[14 - tail.size()], tail.data(), tail.size());
+    putBigEndian(&naa[14], 2, index);
+    return descriptor(kCodeSetBinary, kTypeNaa, naa);
 }
 
 std::string hexOf(const std::vector<uint8_t>& bytes) {
-  static const char digits[] = "0123456789ABCDEF";
-  std::string text;
-  for (uint8_t b : bytes) {
-    text += digits[b >> 4];
-    text += digits[b & 0x0F];
-  }
-  return text;
+    static const char digits[] = "0123456789ABCDEF";
+    std::string text;
+    for (uint8_t b : bytes) {
+        text += digits[b >> 4];
+        text += digits[b & 0x0F];
+    }
+    return text;
 }
 
 // A model reads as the vendor in its first eight characters and the product after them.
 void splitModel(const std::string& model, DeviceIdentity& identity) {
-  identity.vendor = model.substr(0, std::min(model.size(), kVendorWidth));
-  identity.product = model.size() > kVendorWidth ? model.substr(kVendorWidth) : std::string();
+    identity.vendor = model.substr(0, std::min(model.size(), kVendorWidth));
+    identity.product = model.size() > kVendorWidth ? model.substr(kVendorWidth) : std::string();
 }
 
 std::optional<DeviceIdentity> controllerIdentity(Database& db, int64_t row) {
-  auto c = controllerRow(db, row);
-  if (!c) return std::nullopt;
-  DeviceIdentity id;
-  id.peripheralType = kPeripheralArrayController;
-  id.vendor = "QV";
-  id.product = "ARRAY CONTROLLER";
-  id.revision = c->firmware;
-  id.serial = c->serial;
-  id.identifiers = {naaRegisteredExtended(c->serial, kControllerItself), vendorIdentification("QV", c->serial)};
-  return id;
+    auto c = controllerRow(db, row);
+    if (!c) return std::nullopt;
+    DeviceIdentity id;
+    id.peripheralType = kPeripheralArrayController;
+    id.vendor = "QV";
+    id.product = "ARRAY CONTROLLER";
+    id.revision = c->firmware;
+    id.serial = c->serial;
+    id.identifiers = {naaRegisteredExtended(c->serial, kControllerItself), vendorIdentification("QV", c->serial)};
+    return id;
 }
 
 std::optional<DeviceIdentity> logicalDriveIdentity(Database& db, int64_t row) {
-  Statement q(db, "SELECT controller_id, number FROM logical_drives WHERE id = ?");
-  q.bind(1, row);
-  if (!q.step()) return std::nullopt;
-  auto c = controllerRow(db, q.integer(0));
-  if (!c) return std::nullopt;
-  const auto number = static_cast<uint16_t>(q.integer(1));
-  DeviceIdentity id;
-  id.vendor = "QV";
-  id.product = "LOGICAL VOLUME";
-  id.revision = c->firmware;
-  std::vector<uint8_t> naa = naaRegisteredExtended(c->serial, number);
-  id.serial = hexOf(std::vector<uint8_t>(naa.begin() + 4, naa.end()));
-  std::vector<uint8_t> volume(4, 0);
-  putBigEndian(volume.data(), 4, number);
-  id.identifiers = {naa, descriptor(kCodeSetBinary, kTypeVendorSpecific, volume)};
-  return id;
+    Statement q(db, "SELECT controller_id, number FROM logical_drives WHERE id = ?");
+    q.bind(1, row);
+    if (!q.step()) return std::nullopt;
+    auto c = controllerRow(db, q.integer(0));
+    if (!c) return std::nullopt;
+    const auto number = static_cast<uint16_t>(q.integer(1));
+    DeviceIdentity id;
+    id.vendor = "QV";
+    id.product = "LOGICAL VOLUME";
+    id.revision = c->firmware;
+    std::vector<uint8_t> naa = naaRegisteredExtended(c->serial, number);
+    id.serial = hexOf(std::vector<uint8_t>(naa.begin() + 4, naa.end()));
+    std::vector<uint8_t> volume(4, 0);
+    putBigEndian(volume.data(), 4, number);
+    id.identifiers = {naa, descriptor(kCodeSetBinary, kTypeVendorSpecific, volume)};
+    return id;
 }
 
 std::optional<DeviceIdentity> physicalDriveIdentity(Database& db, int64_t row) {
-  Statement q(db, "SELECT controller_id, number, model, serial, firmware FROM physical_drives WHERE id = ?");
-  q.bind(1, row);
-  if (!q.step()) return std::nullopt;
-  DeviceIdentity id;
-  splitModel(q.text(2), id);
-  id.serial = q.text(3);
-  id.revision = q.text(4);
-  id.identifiers = {naaRegistered(static_cast<uint16_t>(q.integer(0)), static_cast<uint16_t>(q.integer(1)),
-                                  kPhysicalDriveKind),
-                    vendorIdentification(id.vendor, id.product + id.serial)};
-  return id;
+    Statement q(db, "SELECT controller_id, number, model, serial, firmware FROM physical_drives WHERE id = ?");
+    q.bind(1, row);
+    if (!q.step()) return std::nullopt;
+    DeviceIdentity id;
+    splitModel(q.text(2), id);
+    id.serial = q.text(3);
+    id.revision = q.text(4);
+    id.identifiers = {
+        naaRegistered(static_cast<uint16_t>(q.integer(0)), static_cast<uint16_t>(q.integer(1)), kPhysicalDriveKind),
+        vendorIdentification(id.vendor, id.product + id.serial)};
+    return id;
 }
 
 std::optional<DeviceIdentity> tapeDriveIdentity(Database& db, int64_t row) {
-  Statement q(db, "SELECT controller_id, number, model, serial FROM tape_drives WHERE id = ?");
-  q.bind(1, row);
-  if (!q.step()) return std::nullopt;
-  DeviceIdentity id;
-  // In its boot-recovery mode a tape drive presents itself as a CD-ROM.
-  id.peripheralType = tapeBootRecoveryOn(db, row) ? kPeripheralCdRom : kPeripheralTape;
-  splitModel(q.text(2), id);
-  id.serial = q.text(3);
-  id.revision = "1.00";
-  id.identifiers = {naaRegistered(static_cast<uint16_t>(q.integer(0)), static_cast<uint16_t>(q.integer(1)),
-                                  kTapeDriveKind),
-                    vendorIdentification(id.vendor, id.product + id.serial)};
-  return id;
+    Statement q(db, "SELECT controller_id, number, model, serial FROM tape_drives WHERE id = ?");
+    q.bind(1, row);
+    if (!q.step()) return std::nullopt;
+    DeviceIdentity id;
+    // In its boot-recovery mode a tape drive presents itself as a CD-ROM.
+    id.peripheralType = tapeBootRecoveryOn(db, row) ? kPeripheralCdRom : kPeripheralTape;
+    splitModel(q.text(2), id);
+    id.serial = q.text(3);
+    id.revision = "1.00";
+    id.identifiers = {
+        naaRegistered(static_cast<uint16_t>(q.integer(0)), static_cast<uint16_t>(q.integer(1)), kTapeDriveKind),
+        vendorIdentification(id.vendor, id.product + id.serial)};
+    return id;
 }
 
 void standardData(const DeviceIdentity& identity, std::vector<uint8_t>& reply) {
-  reply.assign(kStandardInquiryLength, 0);
-  reply[0] = identity.peripheralType;
-  reply[2] = kVersionSpc3;
-  reply[3] = kResponseFormat;
-  reply[4] = static_cast<uint8_t>(kStandardInquiryLength - 5);
-  copyText(&reply[8], kVendorWidth, identity.vendor, ' ');
-  copyText(&reply[16], kProductWidth, identity.product, ' ');
-  copyText(&reply[32], kRevisionWidth, identity.revision, ' ');
+    reply.assign(kStandardInquiryLength, 0);
+    reply[0] = identity.peripheralType;
+    reply[2] = kVersionSpc3;
+    reply[3] = kResponseFormat;
+    reply[4] = static_cast<uint8_t>(kStandardInquiryLength - 5);
+    copyText(&reply[8], kVendorWidth, identity.vendor, ' ');
+    copyText(&reply[16], kProductWidth, identity.product, ' ');
+    copyText(&reply[32], kRevisionWidth, identity.revision, ' ');
 }
 
 void pageHeader(const DeviceIdentity& identity, uint8_t page, std::vector<uint8_t>& reply) {
-  reply.assign(4, 0);
-  reply[0] = identity.peripheralType;
-  reply[1] = page;
+    reply.assign(4, 0);
+    reply[0] = identity.peripheralType;
+    reply[1] = page;
 }
 
 void finishPage(std::vector<uint8_t>& reply) { putBigEndian(&reply[2], 2, reply.size() - 4); }
@@ -160,54 +160,63 @@ void finishPage(std::vector<uint8_t>& reply) { putBigEndian(&reply[2], 2, reply.
 }  // namespace
 
 std::vector<uint8_t> naaRegistered(uint16_t controller, uint16_t device, uint8_t kind) {
-  std::vector<uint8_t> naa(8, 0);
-  putCompanyId(naa, kNaaRegistered);
-  naa[3] |= kind & 0x0F;
-  putBigEndian(&naa[4], 2, controller);
-  putBigEndian(&naa[6], 2, device);
-  return descriptor(kCodeSetBinary, kTypeNaa, naa);
+    std::vector<uint8_t> naa(8, 0);
+    putCompanyId(naa, kNaaRegistered);
+    naa[3] |= kind & 0x0F;
+    putBigEndian(&naa[4], 2, controller);
+    putBigEndian(&naa[6], 2, device);
+    return descriptor(kCodeSetBinary, kTypeNaa, naa);
 }
 
 std::vector<uint8_t> vendorIdentification(const std::string& vendor, const std::string& text) {
-  std::vector<uint8_t> identifier(kVendorWidth, ' ');
-  std::memcpy(identifier.data(), vendor.data(), std::min(kVendorWidth, vendor.size()));
-  identifier.insert(identifier.end(), text.begin(), text.end());
-  return descriptor(kCodeSetAscii, kTypeVendorIdentification, identifier);
+    std::vector<uint8_t> identifier(kVendorWidth, ' ');
+    std::memcpy(identifier.data(), vendor.data(), std::min(kVendorWidth, vendor.size()));
+    identifier.insert(identifier.end(), text.begin(), text.end());
+    return descriptor(kCodeSetAscii, kTypeVendorIdentification, identifier);
 }
 
 std::optional<DeviceIdentity> identityOf(Database& db, const ObjectRef& target) {
-  switch (target.kind) {
-    case ObjectKind::Controller: return controllerIdentity(db, target.row);
-    case ObjectKind::LogicalDrive: return logicalDriveIdentity(db, target.row);
-    case ObjectKind::PhysicalDrive: return physicalDriveIdentity(db, target.row);
-    case ObjectKind::TapeDrive: return tapeDriveIdentity(db, target.row);
-    default: return std::nullopt;
-  }
+    switch (target.kind) {
+        case ObjectKind::Controller:
+            return controllerIdentity(db, target.row);
+        case ObjectKind::LogicalDrive:
+            return logicalDriveIdentity(db, target.row);
+        case ObjectKind::PhysicalDrive:
+            return physicalDriveIdentity(db, target.row);
+        case ObjectKind::TapeDrive:
+            return tapeDriveIdentity(db, target.row);
+        default:
+            return std::nullopt;
+    }
 }
 
 ControlOutcome answerInquiry(const DeviceIdentity& identity, const uint8_t* cdb, uint8_t cdbLength,
                              std::vector<uint8_t>& reply) {
-  reply.clear();
-  if (cdbLength != 6 || (cdb[1] & ~kInquiryEvpd) != 0) return invalidFieldInCdb();
-  const uint32_t allocation = readBigEndian(&cdb[3], 2);
-  if (!(cdb[1] & kInquiryEvpd)) {
-    if (cdb[2] != 0) return invalidFieldInCdb();
-    standardData(identity, reply);
+    reply.clear();
+    if (cdbLength != 6 || (cdb[1] & ~kInquiryEvpd) != 0) return invalidFieldInCdb();
+    const uint32_t allocation = readBigEndian(&cdb[3], 2);
+    if (!(cdb[1] & kInquiryEvpd)) {
+        if (cdb[2] != 0) return invalidFieldInCdb();
+        standardData(identity, reply);
+        return limitedTo(allocation, {}, reply);
+    }
+    pageHeader(identity, cdb[2], reply);
+    switch (cdb[2]) {
+        case kSupportedPages:
+            reply.insert(reply.end(), {kSupportedPages, kUnitSerialNumber, kDeviceIdentification});
+            break;
+        case kUnitSerialNumber:
+            reply.insert(reply.end(), identity.serial.begin(), identity.serial.end());
+            break;
+        case kDeviceIdentification:
+            for (const auto& d : identity.identifiers) reply.insert(reply.end(), d.begin(), d.end());
+            break;
+        default:
+            reply.clear();
+            return invalidFieldInCdb();
+    }
+    finishPage(reply);
     return limitedTo(allocation, {}, reply);
-  }
-  pageHeader(identity, cdb[2], reply);
-  switch (cdb[2]) {
-    case kSupportedPages:
-      reply.insert(reply.end(), {kSupportedPages, kUnitSerialNumber, kDeviceIdentification});
-      break;
-    case kUnitSerialNumber: reply.insert(reply.end(), identity.serial.begin(), identity.serial.end()); break;
-    case kDeviceIdentification:
-      for (const auto& d : identity.identifiers) reply.insert(reply.end(), d.begin(), d.end());
-      break;
-    default: reply.clear(); return invalidFieldInCdb();
-  }
-  finishPage(reply);
-  return limitedTo(allocation, {}, reply);
 }
 
 }  // namespace Sim

@@ -21,9 +21,9 @@ constexpr uint8_t kPeripheralEnclosureServices = 0x0D;
 
 // What a device tells about itself through INQUIRY.
 struct DeviceIdentity {
-  uint8_t peripheralType = kPeripheralDisk;
-  std::string vendor, product, revision, serial;
-  std::vector<std::vector<uint8_t>> identifiers;  // whole designation descriptors of page 83h
+    uint8_t peripheralType = kPeripheralDisk;
+    std::string vendor, product, revision, serial;
+    std::vector<std::vector<uint8_t>> identifiers;  // whole designation descriptors of page 83h
 };
 
 // The identity of a controller, logical drive, physical drive or tape drive; nullopt for other objects.

@@ -21,82 +21,90 @@ const char* const kUsage =
     "The state lives in the database that KDXSIM_DB names.\n";
 
 int64_t parseNumber(const std::string& text) {
-  size_t used = 0;
-  int64_t value = std::stoll(text, &used, 0);
-  if (used != text.size()) throw std::invalid_argument("not a number: " + text);
-  return value;
+    size_t used = 0;
+    int64_t value = std::stoll(text, &used, 0);
+    if (used != text.size()) throw std::invalid_argument("not a number: " + text);
+    return value;
 }
 
 Sim::FaultSpec parseFault(int argc, char** argv) {
-  Sim::FaultSpec fault;
-  fault.kind = argv[2];
-  if (fault.kind != "bmic" && fault.kind != "scsi") throw std::invalid_argument("fault kind must be bmic or scsi");
-  fault.opcode = static_cast<uint8_t>(parseNumber(argv[3]));
-  fault.count = parseNumber(argv[4]);
-  for (int i = 5; i < argc; ++i) {
-    std::string option = argv[i];
-    size_t equals = option.find('=');
-    if (equals == std::string::npos) throw std::invalid_argument("expected name=value: " + option);
-    std::string name = option.substr(0, equals);
-    int64_t value = parseNumber(option.substr(equals + 1));
-    if (name == "status") fault.libraryStatus = static_cast<IMSTATUS>(value);
-    else if (name == "scsi") fault.scsiStatus = static_cast<uint8_t>(value);
-    else if (name == "command") fault.commandStatus = static_cast<uint16_t>(value);
-    else if (name == "key") fault.senseKey = static_cast<uint8_t>(value);
-    else if (name == "asc") fault.asc = static_cast<uint8_t>(value);
-    else if (name == "ascq") fault.ascq = static_cast<uint8_t>(value);
-    else throw std::invalid_argument("unknown fault setting " + name);
-  }
-  return fault;
+    Sim::FaultSpec fault;
+    fault.kind = argv[2];
+    if (fault.kind != "bmic" && fault.kind != "scsi") throw std::invalid_argument("fault kind must be bmic or scsi");
+    fault.opcode = static_cast<uint8_t>(parseNumber(argv[3]));
+    fault.count = parseNumber(argv[4]);
+    for (int i = 5; i < argc; ++i) {
+        std::string option = argv[i];
+        size_t equals = option.find('=');
+        if (equals == std::string::npos) throw std::invalid_argument("expected name=value: " + option);
+        std::string name = option.substr(0, equals);
+        int64_t value = parseNumber(option.substr(equals + 1));
+        if (name == "status")
+            fault.libraryStatus = static_cast<IMSTATUS>(value);
+        else if (name == "scsi")
+            fault.scsiStatus = static_cast<uint8_t>(value);
+        else if (name == "command")
+            fault.commandStatus = static_cast<uint16_t>(value);
+        else if (name == "key")
+            fault.senseKey = static_cast<uint8_t>(value);
+        else if (name == "asc")
+            fault.asc = static_cast<uint8_t>(value);
+        else if (name == "ascq")
+            fault.ascq = static_cast<uint8_t>(value);
+        else
+            throw std::invalid_argument("unknown fault setting " + name);
+    }
+    return fault;
 }
 
 void printLog(Sim::Database& db) {
-  Sim::Transaction transaction(db, Sim::Transaction::Kind::Read);
-  Sim::Statement q(db,
-                   "SELECT seq, pid, call, handle, code, direction, ifnull(opcode, -1), detail, unit, cdb, length,"
-                   " extra, result, scsi_status, command_status FROM request_log ORDER BY seq");
-  while (q.step()) {
-    std::printf("%lld pid=%lld %s handle=0x%llx code=0x%llx dir=0x%llx op=0x%llx detail=0x%llx unit=0x%llx cdb=%s "
-                "len=%lld extra=0x%llx result=0x%llx scsi=%lld cmd=%lld\n",
-                static_cast<long long>(q.integer(0)), static_cast<long long>(q.integer(1)), q.text(2).c_str(),
-                static_cast<long long>(q.integer(3)), static_cast<long long>(q.integer(4)),
-                static_cast<long long>(q.integer(5)), static_cast<long long>(q.integer(6) & 0xFF),
-                static_cast<long long>(q.integer(7)), static_cast<long long>(q.integer(8)), q.text(9).c_str(),
-                static_cast<long long>(q.integer(10)), static_cast<long long>(q.integer(11)),
-                static_cast<long long>(q.integer(12)), static_cast<long long>(q.integer(13)),
-                static_cast<long long>(q.integer(14)));
-  }
-  transaction.commit();
+    Sim::Transaction transaction(db, Sim::Transaction::Kind::Read);
+    Sim::Statement q(db,
+                     "SELECT seq, pid, call, handle, code, direction, ifnull(opcode, -1), detail, unit, cdb, length,"
+                     " extra, result, scsi_status, command_status FROM request_log ORDER BY seq");
+    while (q.step()) {
+        std::printf(
+            "%lld pid=%lld %s handle=0x%llx code=0x%llx dir=0x%llx op=0x%llx detail=0x%llx unit=0x%llx cdb=%s "
+            "len=%lld extra=0x%llx result=0x%llx scsi=%lld cmd=%lld\n",
+            static_cast<long long>(q.integer(0)), static_cast<long long>(q.integer(1)), q.text(2).c_str(),
+            static_cast<long long>(q.integer(3)), static_cast<long long>(q.integer(4)),
+            static_cast<long long>(q.integer(5)), static_cast<long long>(q.integer(6) & 0xFF),
+            static_cast<long long>(q.integer(7)), static_cast<long long>(q.integer(8)), q.text(9).c_str(),
+            static_cast<long long>(q.integer(10)), static_cast<long long>(q.integer(11)),
+            static_cast<long long>(q.integer(12)), static_cast<long long>(q.integer(13)),
+            static_cast<long long>(q.integer(14)));
+    }
+    transaction.commit();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const char* path = std::getenv(Sim::kDatabaseVariable);
-  if (argc < 2 || !path || !*path) {
-    std::cerr << kUsage;
-    return 2;
-  }
-  std::string command = argv[1];
-  try {
-    Sim::Database db(path);
-    if (command == "load" && argc == 3) {
-      Sim::loadTopologyFile(db, argv[2]);
-    } else if (command == "fault" && argc >= 5) {
-      Sim::FaultSpec fault = parseFault(argc, argv);
-      Sim::Transaction transaction(db, Sim::Transaction::Kind::Write);
-      db.createSchema();
-      Sim::addFault(db, fault);
-      transaction.commit();
-    } else if (command == "log" && argc == 2) {
-      printLog(db);
-    } else {
-      std::cerr << kUsage;
-      return 2;
+    const char* path = std::getenv(Sim::kDatabaseVariable);
+    if (argc < 2 || !path || !*path) {
+        std::cerr << kUsage;
+        return 2;
     }
-  } catch (const std::exception& e) {
-    std::cerr << "kdxsim: " << e.what() << "\n";
-    return 1;
-  }
-  return 0;
+    std::string command = argv[1];
+    try {
+        Sim::Database db(path);
+        if (command == "load" && argc == 3) {
+            Sim::loadTopologyFile(db, argv[2]);
+        } else if (command == "fault" && argc >= 5) {
+            Sim::FaultSpec fault = parseFault(argc, argv);
+            Sim::Transaction transaction(db, Sim::Transaction::Kind::Write);
+            db.createSchema();
+            Sim::addFault(db, fault);
+            transaction.commit();
+        } else if (command == "log" && argc == 2) {
+            printLog(db);
+        } else {
+            std::cerr << kUsage;
+            return 2;
+        }
+    } catch (const std::exception& e) {
+        std::cerr << "kdxsim: " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
 }

@@ -23,39 +23,39 @@ constexpr uint8_t kAscCommandSequence = 0x2C;
 constexpr uint8_t kAscSavingNotSupported = 0x39;
 
 inline uint32_t readBigEndian(const uint8_t* bytes, int count) {
-  uint32_t value = 0;
-  for (int i = 0; i < count; ++i) value = (value << 8) | bytes[i];
-  return value;
+    uint32_t value = 0;
+    for (int i = 0; i < count; ++i) value = (value << 8) | bytes[i];
+    return value;
 }
 
 inline void putBigEndian(uint8_t* at, int count, uint64_t value) {
-  for (int i = 0; i < count; ++i) at[i] = static_cast<uint8_t>(value >> (8 * (count - 1 - i)));
+    for (int i = 0; i < count; ++i) at[i] = static_cast<uint8_t>(value >> (8 * (count - 1 - i)));
 }
 
 inline ControlOutcome invalidFieldInCdb() {
-  return ControlOutcome::checkCondition(kSenseIllegalRequest, kAscInvalidField);
+    return ControlOutcome::checkCondition(kSenseIllegalRequest, kAscInvalidField);
 }
 
 inline ControlOutcome invalidFieldInParameters() {
-  return ControlOutcome::checkCondition(kSenseIllegalRequest, kAscInvalidParameter);
+    return ControlOutcome::checkCondition(kSenseIllegalRequest, kAscInvalidParameter);
 }
 
 // A device answers no more than the CDB's allocation length.
 inline ControlOutcome limitedTo(uint32_t allocationLength, ControlOutcome outcome, std::vector<uint8_t>& reply) {
-  if (reply.size() > allocationLength) reply.resize(allocationLength);
-  return outcome;
+    if (reply.size() > allocationLength) reply.resize(allocationLength);
+    return outcome;
 }
 
 // The parameter list of a write is as long as its CDB says, whatever buffer came with it;
 // false when the caller sent fewer bytes than that.
 inline bool parameterList(const ScsiCall& call, uint32_t length, std::vector<uint8_t>& list) {
-  if (call.dataOut.size() < length) return false;
-  list.assign(call.dataOut.begin(), call.dataOut.begin() + length);
-  return true;
+    if (call.dataOut.size() < length) return false;
+    list.assign(call.dataOut.begin(), call.dataOut.begin() + length);
+    return true;
 }
 
 inline ControlOutcome parameterListTooShort() {
-  return ControlOutcome::checkCondition(kSenseIllegalRequest, kAscParameterListLength);
+    return ControlOutcome::checkCondition(kSenseIllegalRequest, kAscParameterListLength);
 }
 
 }  // namespace Sim

@@ -15,46 +15,46 @@ namespace {
 constexpr const char* kPrivateDatabase = ":memory:";
 
 struct Session {
-  pid_t pid = 0;
-  std::string path;
-  std::unique_ptr<Database> db;
+    pid_t pid = 0;
+    std::string path;
+    std::unique_ptr<Database> db;
 };
 
 Session& session() {
-  static Session* instance = new Session;  // never destroyed: callers may run during exit
-  return *instance;
+    static Session* instance = new Session;  // never destroyed: callers may run during exit
+    return *instance;
 }
 
 std::string environment(const char* name) {
-  const char* value = std::getenv(name);
-  return value ? value : "";
+    const char* value = std::getenv(name);
+    return value ? value : "";
 }
 
 }  // namespace
 
 Database& currentDatabase() {
-  Session& s = session();
-  std::string path = environment(kDatabaseVariable);
-  if (path.empty()) path = kPrivateDatabase;
-  if (s.db && s.pid == getpid() && s.path == path) return *s.db;
-  if (s.pid != getpid()) {
-    // A connection inherited across fork must not be touched, not even closed.
-    (void)s.db.release();
-  }
-  s.db.reset();
-  auto db = std::make_unique<Database>(path);
-  std::string topology = environment(kTopologyVariable);
-  if (!topology.empty()) {
-    seedTopologyFile(*db, topology);
-  } else {
-    Transaction transaction(*db, Transaction::Kind::Write);
-    db->createSchema();
-    transaction.commit();
-  }
-  s.db = std::move(db);
-  s.pid = getpid();
-  s.path = path;
-  return *s.db;
+    Session& s = session();
+    std::string path = environment(kDatabaseVariable);
+    if (path.empty()) path = kPrivateDatabase;
+    if (s.db && s.pid == getpid() && s.path == path) return *s.db;
+    if (s.pid != getpid()) {
+        // A connection inherited across fork must not be touched, not even closed.
+        (void)s.db.release();
+    }
+    s.db.reset();
+    auto db = std::make_unique<Database>(path);
+    std::string topology = environment(kTopologyVariable);
+    if (!topology.empty()) {
+        seedTopologyFile(*db, topology);
+    } else {
+        Transaction transaction(*db, Transaction::Kind::Write);
+        db->createSchema();
+        transaction.commit();
+    }
+    s.db = std::move(db);
+    s.pid = getpid();
+    s.path = path;
+    return *s.db;
 }
 
 }  // namespace Sim

@@ -11,7 +11,7 @@
 namespace Sim {
 
 struct TopologyError : std::runtime_error {
-  using std::runtime_error::runtime_error;
+    using std::runtime_error::runtime_error;
 };
 
 // Replaces the whole state (hardware, request log, faults) in one write

@@ -10,8 +10,8 @@
 namespace Sim {
 
 inline void copyText(void* field, size_t width, const std::string& text, char pad = '\0') {
-  std::memset(field, pad, width);
-  std::memcpy(field, text.data(), std::min(width, text.size()));
+    std::memset(field, pad, width);
+    std::memcpy(field, text.data(), std::min(width, text.size()));
 }
 
 }  // namespace Sim
