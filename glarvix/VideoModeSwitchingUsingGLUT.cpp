@@ -17,8 +17,7 @@ namespace {
 
 // Seconds as typed to whole milliseconds, truncated; values beyond the int range
 // are held at its ends and a word that is no number ("nan") gives 0.
-int secondsToMilliseconds(const char* word)
-{
+int secondsToMilliseconds(const char* word) {
     const double ms = std::trunc(atof(word) * 1000);
     if (std::isnan(ms)) {
         return 0;
@@ -34,9 +33,8 @@ int secondsToMilliseconds(const char* word)
 
 }  // namespace
 
-bool VideoModeSwitchingUsingGLUT::ReadModeParams(int argc, char* argv[], int argN, int& xres,
-                                                 int& yres, int& colorDepth)
-{
+bool VideoModeSwitchingUsingGLUT::ReadModeParams(int argc, char* argv[], int argN, int& xres, int& yres,
+                                                 int& colorDepth) {
     int* const values[] = {&xres, &yres, &colorDepth};
     for (int k = 0; k < 3; ++k) {
         const int index = argN + k;
@@ -48,9 +46,8 @@ bool VideoModeSwitchingUsingGLUT::ReadModeParams(int argc, char* argv[], int arg
     return true;
 }
 
-bool VideoModeSwitchingUsingGLUT::ReadArguments(int argc, char* argv[], int& xres, int& yres,
-                                                int& colorDepth, std::string& errMessage)
-{
+bool VideoModeSwitchingUsingGLUT::ReadArguments(int argc, char* argv[], int& xres, int& yres, int& colorDepth,
+                                                std::string& errMessage) {
     int i = 1;
     while (i < argc) {
         const char* word = argv[i];
@@ -63,41 +60,37 @@ bool VideoModeSwitchingUsingGLUT::ReadArguments(int argc, char* argv[], int& xre
             option = static_cast<char>(tolower(static_cast<unsigned char>(option)));
         }
         switch (option) {
-        case 'q':
-        case 's':
-            if (!ReadModeParams(argc, argv, i + 1, xres, yres, colorDepth)) {
-                errMessage = std::string("Wrong values given for option -") + option;
+            case 'q':
+            case 's':
+                if (!ReadModeParams(argc, argv, i + 1, xres, yres, colorDepth)) {
+                    errMessage = std::string("Wrong values given for option -") + option;
+                    return false;
+                }
+                i += 4;
+                break;
+            case 'i':
+                Interactive = true;
+                i += 1;
+                break;
+            case 't':
+                if (i + 1 >= argc) {
+                    errMessage = "Wrong values given for option -t";
+                    return false;
+                }
+                HoldTime = secondsToMilliseconds(argv[i + 1]);
+                i += 2;
+                break;
+            default:
+                errMessage = std::string("Unknown Option -") + option;
                 return false;
-            }
-            i += 4;
-            break;
-        case 'i':
-            Interactive = true;
-            i += 1;
-            break;
-        case 't':
-            if (i + 1 >= argc) {
-                errMessage = "Wrong values given for option -t";
-                return false;
-            }
-            HoldTime = secondsToMilliseconds(argv[i + 1]);
-            i += 2;
-            break;
-        default:
-            errMessage = std::string("Unknown Option -") + option;
-            return false;
         }
     }
     return true;
 }
 
-void displayOptionMsg(const char* opt, const char* text)
-{
-    printf("  %s    %s\n", opt, text);
-}
+void displayOptionMsg(const char* opt, const char* text) { printf("  %s    %s\n", opt, text); }
 
-void displayUsage(const char* AppName)
-{
+void displayUsage(const char* AppName) {
     printf("Usage:\n\t%s OPTIONS \n", AppName);
     printf("OPTIONS\n");
     displayOptionMsg("-i",
@@ -114,8 +107,7 @@ void displayUsage(const char* AppName)
     printf("\nThis utility returns 0 upon succes, a non-zero value on failure.\n\n");
 }
 
-int main(int argc, char* argv[])
-{
+int main(int argc, char* argv[]) {
     printf("Glarvix 1.0 - utility for switching video mode on Linux\n\n");
     if (argc <= 4) {
         displayUsage(argv[0]);
@@ -127,8 +119,7 @@ int main(int argc, char* argv[])
     int yres = 0;
     int colordepth = 0;
     std::string errMessage;
-    if (!VideoModeSwitchingUsingGLUT::ReadArguments(argc, argv, xres, yres, colordepth,
-                                                    errMessage)) {
+    if (!VideoModeSwitchingUsingGLUT::ReadArguments(argc, argv, xres, yres, colordepth, errMessage)) {
         printf("%s: %s\n", argv[0], errMessage.c_str());
         printf("Try %s --help for mode information\n\n", argv[0]);
         return 1;

@@ -24,21 +24,17 @@ public:
 
     VideoModeSwitchingUsingGLUT() = delete;
 
-    static bool ReadArguments(int argc, char* argv[], int& xres, int& yres, int& colorDepth,
-                              std::string& errMessage);
-    static bool ReadModeParams(int argc, char* argv[], int argN, int& xres, int& yres,
-                               int& colorDepth);
+    static bool ReadArguments(int argc, char* argv[], int& xres, int& yres, int& colorDepth, std::string& errMessage);
+    static bool ReadModeParams(int argc, char* argv[], int argN, int& xres, int& yres, int& colorDepth);
 
-    static bool IsModeSupported(int xres, int yres, int colorDepth)
-    {
+    static bool IsModeSupported(int xres, int yres, int colorDepth) {
         char query[50];
         sprintf(query, "%dx%d:%d@60", xres, yres, colorDepth);
         glutGameModeString(query);
         return IsModeSupported();
     }
 
-    static bool IsModeSupported()
-    {
+    static bool IsModeSupported() {
         if (glutGameModeGet(GLUT_GAME_MODE_POSSIBLE)) {
             ReturnCode = 0;
             return true;
@@ -47,15 +43,13 @@ public:
         return false;
     }
 
-    [[noreturn]] static void Exit()
-    {
+    [[noreturn]] static void Exit() {
         glutLeaveGameMode();
         glutLeaveMainLoop();
         exit(ReturnCode);
     }
 
-    static bool ChangeMode(int xres, int yres, int colordepth)
-    {
+    static bool ChangeMode(int xres, int yres, int colordepth) {
         Xres = xres;
         Yres = yres;
         ColorDepth = colordepth;
@@ -84,16 +78,14 @@ public:
         return true;
     }
 
-    static void processNormalKeys(unsigned char key, int, int)
-    {
+    static void processNormalKeys(unsigned char key, int, int) {
         if (key == '0' + RandomNumber) {
             Exit();
         }
     }
 
     // Origin at the window centre, y upward, one unit per pixel.
-    static void ChangeSize(int w, int h)
-    {
+    static void ChangeSize(int w, int h) {
         if (h == 0) {
             h = 1;
         }
@@ -107,9 +99,7 @@ public:
 
     static void timerShape(int) { Exit(); }
 
-    static void DrawRect(double x, double y, double width, double height, double R, double G,
-                         double B, bool Filled)
-    {
+    static void DrawRect(double x, double y, double width, double height, double R, double G, double B, bool Filled) {
         glBegin(Filled ? GL_QUADS : GL_LINE_LOOP);
         glColor3f(static_cast<GLfloat>(R), static_cast<GLfloat>(G), static_cast<GLfloat>(B));
         glVertex2d(x + width / 2, y + height / 2);
@@ -119,16 +109,12 @@ public:
         glEnd();
     }
 
-    static void DrawColorRect(double x, double y, double width, double height, double R, double G,
-                              double B)
-    {
+    static void DrawColorRect(double x, double y, double width, double height, double R, double G, double B) {
         DrawRect(x, y, width, height, R, G, B, true);
     }
 
     // Runs from (R, G, B) at the left edge to black at the right edge, outlined in black.
-    static void DrawColorGradientRect(double x, double y, double width, double height, double R,
-                                      double G, double B)
-    {
+    static void DrawColorGradientRect(double x, double y, double width, double height, double R, double G, double B) {
         DrawRect(x, y, width, height, 0, 0, 0, false);
         const GLfloat r = static_cast<GLfloat>(R);
         const GLfloat g = static_cast<GLfloat>(G);
@@ -147,37 +133,32 @@ public:
 
     // Called once before the main loop. The depth test at one depth for everything
     // keeps the first primitive drawn on each pixel, which the drawing order relies on.
-    static void SetupRC()
-    {
+    static void SetupRC() {
         glClearColor(0.7f, 0.7f, 0.7f, 1.0f);
         glEnable(GL_DEPTH_TEST);
         glEnable(GL_DITHER);
     }
 
-    static void DrawText(double x, double y, char* string)
-    {
+    static void DrawText(double x, double y, char* string) {
         glRasterPos2f(static_cast<GLfloat>(x), static_cast<GLfloat>(y));
         for (const char* c = string; *c != '\0'; ++c) {
             glutBitmapCharacter(GLUT_BITMAP_8_BY_13, static_cast<int>(static_cast<signed char>(*c)));
         }
     }
 
-    static void DrawBigDigit(double x, double y, char c)
-    {
+    static void DrawBigDigit(double x, double y, char c) {
         glRasterPos2f(static_cast<GLfloat>(x), static_cast<GLfloat>(y));
         glutBitmapCharacter(GLUT_BITMAP_TIMES_ROMAN_24, c);
     }
 
-    static void SetRandomNumber()
-    {
+    static void SetRandomNumber() {
         srand(static_cast<unsigned int>(time(NULL)));
         RandomNumber = rand() % 10;
     }
 
     // One frame, laid out from the requested mode alone; the drawing order is part
     // of the picture (see SetupRC).
-    static void RenderScene()
-    {
+    static void RenderScene() {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
         const double HMargin = Xres / 10;
@@ -205,16 +186,14 @@ public:
             {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 0}, {0, 1, 1}, {1, 0, 1}, {0, 0, 0}, {1, 1, 1},
         };
         for (int k = 0; k < N; ++k) {
-            DrawColorRect(xLeftBox + k * rW, yNew, rW, rH, boxColours[k][0], boxColours[k][1],
-                          boxColours[k][2]);
+            DrawColorRect(xLeftBox + k * rW, yNew, rW, rH, boxColours[k][0], boxColours[k][1], boxColours[k][2]);
         }
         DrawRect(0, yNew, N * rW, rH, 0, 0, 0, false);
 
         char buffer[100];
         sprintf(buffer, "%d x %d x %d", Xres, Yres, ColorDepth);
         glColor3f(1, 1, 1);
-        const double textlen =
-            glutBitmapLength(GLUT_BITMAP_8_BY_13, reinterpret_cast<const unsigned char*>(buffer));
+        const double textlen = glutBitmapLength(GLUT_BITMAP_8_BY_13, reinterpret_cast<const unsigned char*>(buffer));
         DrawText(-textlen / 2, yNew + rH, buffer);
 
         if (Interactive) {
