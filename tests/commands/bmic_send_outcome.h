@@ -11,13 +11,13 @@ constexpr uint32_t LIBRARY_WRITE = 2;
 constexpr uint32_t LIBRARY_NONE = 3;
 
 struct Outcome {
-  bool ok;
-  unsigned char senseKey;
-  unsigned char asc;
+    bool ok;
+    unsigned char senseKey;
+    unsigned char asc;
 };
 
 template <class Command>
 Outcome run(Command& command, BMICDevice& device) {
-  const bool ok = command(device);
-  return {ok, command.bSenseKey(), command.bASC()};
+    const bool ok = command(device);
+    return {ok, command.bSenseKey(), command.bASC()};
 }

@@ -15,8 +15,7 @@ struct SizingCase {
 
 class DriveMapSizing : public ::testing::TestWithParam<SizingCase> {};
 
-TEST_P(DriveMapSizing, LengthFollowsTheControllersCounts)
-{
+TEST_P(DriveMapSizing, LengthFollowsTheControllersCounts) {
     const SizingCase c = GetParam();
     UnitCountDevice controller(c.logical, c.physical);
     LogicalDriveMap logical(controller);
@@ -32,23 +31,20 @@ INSTANTIATE_TEST_SUITE_P(Counts, DriveMapSizing,
                                            SizingCase{64, 256, 8, 32}, SizingCase{0, 0, 4, 16},
                                            SizingCase{1, 20, 4, 16}, SizingCase{1024, 512, 128, 64}));
 
-TEST(DriveMap, CountConstructorRoundsUpToWholeBytes)
-{
+TEST(DriveMap, CountConstructorRoundsUpToWholeBytes) {
     EXPECT_EQ(0u, PhysicalDriveMap(0u).size());
     EXPECT_EQ(16u, PhysicalDriveMap(9u).size());
     EXPECT_EQ(32u, LogicalDriveMap().size());
 }
 
-TEST(DriveMap, EmptyMapIgnoresEveryDrive)
-{
+TEST(DriveMap, EmptyMapIgnoresEveryDrive) {
     PhysicalDriveMap empty(0u);
     empty.set(0, true);
     EXPECT_FALSE(empty.test(0));
     EXPECT_EQ(0u, empty.count());
 }
 
-TEST(DriveMap, BitOrderIsByteThenLeastSignificantBit)
-{
+TEST(DriveMap, BitOrderIsByteThenLeastSignificantBit) {
     PhysicalDriveMap map(128u);
     map.set(0, true).set(9, true).set(15, true).set(127, true);
     EXPECT_EQ(0x01, map.get()[0]);
@@ -62,8 +58,7 @@ TEST(DriveMap, BitOrderIsByteThenLeastSignificantBit)
     EXPECT_TRUE(map.test(127));
 }
 
-TEST(DriveMap, DrivesPastTheEndReadClearAndAreIgnored)
-{
+TEST(DriveMap, DrivesPastTheEndReadClearAndAreIgnored) {
     PhysicalDriveMap map(128u);
     map.set(128, true);
     EXPECT_FALSE(map.test(128));
@@ -73,8 +68,7 @@ TEST(DriveMap, DrivesPastTheEndReadClearAndAreIgnored)
     EXPECT_EQ(128u, map.count());
 }
 
-TEST(DriveMap, ComplementChangesTheMapItself)
-{
+TEST(DriveMap, ComplementChangesTheMapItself) {
     LogicalDriveMap map;
     map.set(3, true);
     ~map;
@@ -84,8 +78,7 @@ TEST(DriveMap, ComplementChangesTheMapItself)
     EXPECT_EQ(0u, map.count());
 }
 
-TEST(DriveMap, OrAndUseTheCommonLength)
-{
+TEST(DriveMap, OrAndUseTheCommonLength) {
     PhysicalDriveMap big(128u);
     LogicalDriveMap small;
     ~small;
@@ -106,8 +99,7 @@ TEST(DriveMap, OrAndUseTheCommonLength)
     EXPECT_TRUE(some.test(2));
 }
 
-TEST(DriveMap, DifferenceThroughACopy)
-{
+TEST(DriveMap, DifferenceThroughACopy) {
     PhysicalDriveMap a(128u);
     a.set(1, true).set(2, true).set(3, true);
     PhysicalDriveMap b(128u);
@@ -121,8 +113,7 @@ TEST(DriveMap, DifferenceThroughACopy)
     EXPECT_TRUE(b.test(2));
 }
 
-TEST(DriveMap, EqualityComparesLengthAndBytes)
-{
+TEST(DriveMap, EqualityComparesLengthAndBytes) {
     EXPECT_FALSE(LogicalDriveMap() == PhysicalDriveMap(128u));
     PhysicalDriveMap one(128u);
     PhysicalDriveMap two(128u);
@@ -134,8 +125,7 @@ TEST(DriveMap, EqualityComparesLengthAndBytes)
     EXPECT_TRUE(PhysicalDriveMap(0u) == PhysicalDriveMap(0u));
 }
 
-TEST(DriveMap, CopiesAreIndependent)
-{
+TEST(DriveMap, CopiesAreIndependent) {
     PhysicalDriveMap original(256u);
     original.set(200, true);
     PhysicalDriveMap copy(original);
@@ -158,8 +148,7 @@ TEST(DriveMap, CopiesAreIndependent)
     EXPECT_TRUE(fromGeneral == original);
 }
 
-TEST(DriveMap, IntegerMapsTravelLittleEndian)
-{
+TEST(DriveMap, IntegerMapsTravelLittleEndian) {
     // The bytes past the map's four must be neither read nor written.
     const unsigned char source[8] = {0x01, 0x00, 0x00, 0x80, 0xFF, 0xFF, 0xFF, 0xFF};
     LogicalDriveMap map;
@@ -177,8 +166,7 @@ TEST(DriveMap, IntegerMapsTravelLittleEndian)
     EXPECT_EQ(0xEE, target[7]);
 }
 
-TEST(DriveMap, OtherLengthsTravelByteByByte)
-{
+TEST(DriveMap, OtherLengthsTravelByteByByte) {
     unsigned char source[17] = {};
     source[0] = 0x01;
     source[16] = 0x01;

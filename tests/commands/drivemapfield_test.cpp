@@ -35,19 +35,17 @@ typedef PhysicalDriveDriveMapTemplate2<StatusBuffer, 1028, 16, 1024, 2> Redundan
 static_assert(offsetof(_LOGICAL_DRIVE_STATUS, pbBigRedundantPathFailureMap) == 1028, "big map");
 static_assert(offsetof(_LOGICAL_DRIVE_STATUS, wOffsetToExtendedRedundantPathFailureMap) == 1024, "offset field");
 
-std::vector<unsigned char> Range(const std::vector<unsigned char>& bytes, size_t from, size_t count)
-{
+std::vector<unsigned char> Range(const std::vector<unsigned char>& bytes, size_t from, size_t count) {
     return std::vector<unsigned char>(bytes.begin() + from, bytes.begin() + from + count);
 }
 
-TEST(DriveMapField, BigFormUpTo128Drives)
-{
+TEST(DriveMapField, BigFormUpTo128Drives) {
     const UnitCountDevice controller(32, 128);
     ConfigBuffer config;
     Fill(config, 0x5A);
     std::memset(BytesOf(config) + 98, 0, 16);
-    BytesOf(config)[98] = 0x03;  // drives 0 and 1
-    BytesOf(config)[113] = 0x80; // drive 127
+    BytesOf(config)[98] = 0x03;   // drives 0 and 1
+    BytesOf(config)[113] = 0x80;  // drive 127
     DataDrives data(controller, config);
     EXPECT_EQ(128u, data.size());
     EXPECT_TRUE(data.test(0));
@@ -59,22 +57,18 @@ TEST(DriveMapField, BigFormUpTo128Drives)
     const std::vector<unsigned char> before = Snapshot(config);
     ASSERT_TRUE(data.WriteTo(config));
     std::vector<unsigned char> expected = before;
-    for (size_t i = 46; i < 50; ++i)
-        expected[i] = 0;
-    for (size_t i = 98; i < 114; ++i)
-        expected[i] = 0;
+    for (size_t i = 46; i < 50; ++i) expected[i] = 0;
+    for (size_t i = 98; i < 114; ++i) expected[i] = 0;
     expected[98] = 0x20;
     EXPECT_EQ(expected, Snapshot(config));
 }
 
-TEST(DriveMapField, ExtendedFormWhereTheOffsetFieldPoints)
-{
+TEST(DriveMapField, ExtendedFormWhereTheOffsetFieldPoints) {
     const UnitCountDevice controller(64, 256);
     ConfigBuffer config = ReplyBuffer<_LOGICAL_DRIVE_CONFIG>(1024);
     Fill(config, 0x11);
     PutOffsetField(config, 250, 2, 512);
-    for (size_t i = 512; i < 544; ++i)
-        BytesOf(config)[i] = 0;
+    for (size_t i = 512; i < 544; ++i) BytesOf(config)[i] = 0;
     BytesOf(config)[512 + 25] = 0x01;  // drive 200
     DataDrives data(controller, config);
     EXPECT_EQ(256u, data.size());
@@ -85,16 +79,13 @@ TEST(DriveMapField, ExtendedFormWhereTheOffsetFieldPoints)
     const std::vector<unsigned char> before = Snapshot(config);
     ASSERT_TRUE(data.WriteTo(config));
     std::vector<unsigned char> expected = before;
-    for (size_t i = 46; i < 50; ++i)
-        expected[i] = 0;
-    for (size_t i = 98; i < 114; ++i)
-        expected[i] = 0;
+    for (size_t i = 46; i < 50; ++i) expected[i] = 0;
+    for (size_t i = 98; i < 114; ++i) expected[i] = 0;
     expected[512 + 31] = 0x80;
     EXPECT_EQ(expected, Snapshot(config));
 }
 
-TEST(DriveMapField, ExactlyThe128DriveLimitKeepsTheBigForm)
-{
+TEST(DriveMapField, ExactlyThe128DriveLimitKeepsTheBigForm) {
     ConfigBuffer config = ReplyBuffer<_LOGICAL_DRIVE_CONFIG>(1024);
     PutOffsetField(config, 250, 2, 600);
     BytesOf(config)[98] = 0x01;
@@ -117,8 +108,7 @@ struct MisplacedCase {
 class MisplacedExtendedMap : public ::testing::TestWithParam<MisplacedCase> {};
 
 // An extended map must lie past the structure's fixed part and inside the reply.
-TEST_P(MisplacedExtendedMap, ReadsClearAndIsNotWritten)
-{
+TEST_P(MisplacedExtendedMap, ReadsClearAndIsNotWritten) {
     const UnitCountDevice controller(64, 256);
     ConfigBuffer config = ReplyBuffer<_LOGICAL_DRIVE_CONFIG>(1024);
     Fill(config, 0xFF);
@@ -140,8 +130,7 @@ INSTANTIATE_TEST_SUITE_P(Offsets, MisplacedExtendedMap,
                                            MisplacedCase{"FarPastTheEnd", 0xFFFF}),
                          [](const ::testing::TestParamInfo<MisplacedCase>& info) { return info.param.name; });
 
-TEST(DriveMapField, ExtendedMapEndingAtTheReplysEndIsInside)
-{
+TEST(DriveMapField, ExtendedMapEndingAtTheReplysEndIsInside) {
     const UnitCountDevice controller(64, 256);
     ConfigBuffer config = ReplyBuffer<_LOGICAL_DRIVE_CONFIG>(1024);
     PutOffsetField(config, 250, 2, 992);
@@ -153,8 +142,7 @@ TEST(DriveMapField, ExtendedMapEndingAtTheReplysEndIsInside)
     EXPECT_EQ(0x01, BytesOf(config)[992]);
 }
 
-TEST(DriveMapField, ExtendedMapInAReplyNoLongerThanTheStructureIsRefused)
-{
+TEST(DriveMapField, ExtendedMapInAReplyNoLongerThanTheStructureIsRefused) {
     const UnitCountDevice controller(64, 256);
     ConfigBuffer config;
     PutOffsetField(config, 250, 2, 480);
@@ -164,8 +152,7 @@ TEST(DriveMapField, ExtendedMapInAReplyNoLongerThanTheStructureIsRefused)
     EXPECT_FALSE(data.WriteTo(config));
 }
 
-TEST(DriveMapField, LogicalMapIsALittleEndianWordUpTo32Drives)
-{
+TEST(DriveMapField, LogicalMapIsALittleEndianWordUpTo32Drives) {
     CacheBuffer cache;
     BytesOf(cache)[0] = 0x01;
     BytesOf(cache)[3] = 0x80;
@@ -176,8 +163,7 @@ TEST(DriveMapField, LogicalMapIsALittleEndianWordUpTo32Drives)
     EXPECT_EQ(2u, disabled.count());
 }
 
-TEST(DriveMapField, LogicalMapAbove32DrivesClearsTheWordOnWrite)
-{
+TEST(DriveMapField, LogicalMapAbove32DrivesClearsTheWordOnWrite) {
     CacheBuffer cache = ReplyBuffer<_CACHE_CONFIG_STATUS>(600);
     Fill(cache, 0x77);
     PutOffsetField(cache, 9, 2, 520);
@@ -195,8 +181,7 @@ TEST(DriveMapField, LogicalMapAbove32DrivesClearsTheWordOnWrite)
     EXPECT_EQ(0x77, after[528]);
 }
 
-TEST(DriveMapField, ExtendedOnlyMapIsEmptyUpTo128Drives)
-{
+TEST(DriveMapField, ExtendedOnlyMapIsEmptyUpTo128Drives) {
     IdentifyBuffer identify;
     Fill(identify, 0xFF);
     const ZonedIn zoned(UnitCountDevice(32, 128), identify);
@@ -213,8 +198,7 @@ TEST(DriveMapField, ExtendedOnlyMapIsEmptyUpTo128Drives)
     EXPECT_TRUE(zonedLarge.test(146));
 }
 
-TEST(DriveMapField, OwnershipWithoutADeviceIsTheClear32DriveWord)
-{
+TEST(DriveMapField, OwnershipWithoutADeviceIsTheClear32DriveWord) {
     CurrentOwnership owned;
     EXPECT_EQ(32u, owned.size());
     EXPECT_EQ(0u, owned.count());
@@ -230,8 +214,7 @@ TEST(DriveMapField, OwnershipWithoutADeviceIsTheClear32DriveWord)
     EXPECT_TRUE(assigned.test(1));
 }
 
-TEST(DriveMapField, FromAControllersMapCarriesItsDrives)
-{
+TEST(DriveMapField, FromAControllersMapCarriesItsDrives) {
     for (uint16_t physical : {uint16_t(20), uint16_t(128), uint16_t(300)}) {
         const UnitCountDevice controller(32, physical);
         PhysicalDriveMap drives(controller);
@@ -248,8 +231,7 @@ TEST(DriveMapField, FromAControllersMapCarriesItsDrives)
 }
 
 // A map shorter than the controller's form is widened, never read past its end.
-TEST(DriveMapField, FromAShorterMapIsWidenedToTheForm)
-{
+TEST(DriveMapField, FromAShorterMapIsWidenedToTheForm) {
     const UnitCountDevice controller(32, 128);
     PhysicalDriveMap few(20u);
     few.set(19, true);
@@ -259,8 +241,7 @@ TEST(DriveMapField, FromAShorterMapIsWidenedToTheForm)
     EXPECT_TRUE(data.test(19));
 }
 
-TEST(DriveMapField, BigAndExtendedFormsWithoutA32DriveMap)
-{
+TEST(DriveMapField, BigAndExtendedFormsWithoutA32DriveMap) {
     StatusBuffer status = ReplyBuffer<_LOGICAL_DRIVE_STATUS>(2048);
     BytesOf(status)[1028 + 15] = 0x80;
     PutOffsetField(status, 1024, 2, 1600);
@@ -278,8 +259,7 @@ TEST(DriveMapField, BigAndExtendedFormsWithoutA32DriveMap)
 
 // A reply cut short inside the structure holds the map but not every older
 // form the write would clear, so the write is refused and nothing changes.
-TEST(DriveMapField, WriteIntoABufferShorterThanTheStructureIsRefused)
-{
+TEST(DriveMapField, WriteIntoABufferShorterThanTheStructureIsRefused) {
     const UnitCountDevice controller(32, 128);
     ConfigBuffer shortReply = ReplyBuffer<_LOGICAL_DRIVE_CONFIG>(120);
     Fill(shortReply, 0x5A);

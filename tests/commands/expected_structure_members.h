@@ -3,11 +3,11 @@
 #pragma once
 
 struct ExpectedMember {
-  const char* structure;
-  const char* member;
-  unsigned int offset;
-  unsigned int size;
-  const char* typeWord;
+    const char* structure;
+    const char* member;
+    unsigned int offset;
+    unsigned int size;
+    const char* typeWord;
 };
 
 inline constexpr ExpectedMember kExpectedMembers[] = {
@@ -40,14 +40,16 @@ inline constexpr ExpectedMember kExpectedMembers[] = {
     {"PARALLEL_SCSI_PHYSICAL_DRIVE_ERROR_LOG", "wEntryCount", 1, 2, "WORD"},
     {"PARALLEL_SCSI_PHYSICAL_DRIVE_ERROR_LOG", "bNextEntryOffset", 3, 1, "BYTE"},
     {"PARALLEL_SCSI_PHYSICAL_DRIVE_ERROR_LOG", "dwErrorsLogged", 4, 4, "DWORD"},
-    {"PARALLEL_SCSI_PHYSICAL_DRIVE_ERROR_LOG", "PhysicalDriveErrorLogEntries", 8, 400, "PHYSICAL_DRIVE_ERROR_LOG_ENTRY []"},
+    {"PARALLEL_SCSI_PHYSICAL_DRIVE_ERROR_LOG", "PhysicalDriveErrorLogEntries", 8, 400,
+     "PHYSICAL_DRIVE_ERROR_LOG_ENTRY []"},
     {"PARALLEL_SCSI_PHYSICAL_DRIVE_ERROR_LOG", "dwReferenceTime", 408, 4, "DWORD"},
     {"PARALLEL_SCSI_PHYSICAL_DRIVE_ERROR_LOG", "reserved", 412, 100, "RESERVED []"},
     {"SERIAL_SCSI_PHYSICAL_DRIVE_ERROR_LOG", "bEntrySize", 0, 1, "BYTE"},
     {"SERIAL_SCSI_PHYSICAL_DRIVE_ERROR_LOG", "wEntryCount", 1, 2, "WORD"},
     {"SERIAL_SCSI_PHYSICAL_DRIVE_ERROR_LOG", "bNextEntryOffset", 3, 1, "BYTE"},
     {"SERIAL_SCSI_PHYSICAL_DRIVE_ERROR_LOG", "dwErrorsLogged", 4, 4, "DWORD"},
-    {"SERIAL_SCSI_PHYSICAL_DRIVE_ERROR_LOG", "PhysicalDriveErrorLogEntries", 8, 1280, "PHYSICAL_DRIVE_ERROR_LOG_ENTRY []"},
+    {"SERIAL_SCSI_PHYSICAL_DRIVE_ERROR_LOG", "PhysicalDriveErrorLogEntries", 8, 1280,
+     "PHYSICAL_DRIVE_ERROR_LOG_ENTRY []"},
     {"SERIAL_SCSI_PHYSICAL_DRIVE_ERROR_LOG", "dwReferenceTime", 1288, 4, "DWORD"},
     {"SERIAL_SCSI_PHYSICAL_DRIVE_ERROR_LOG", "reserved", 1292, 244, "RESERVED []"},
     {"SENSE_MNP_STATISTICS", "bSerialNumber", 0, 20, "char []"},

@@ -5,9 +5,9 @@
 #include <cstddef>
 
 struct ExpectedStructure {
-  const char* name;
-  unsigned int size;
-  unsigned int memberCount;
+    const char* name;
+    unsigned int size;
+    unsigned int memberCount;
 };
 
 inline constexpr ExpectedStructure kExpectedStructureTable[] = {

@@ -44,16 +44,13 @@ typedef Common::copy_ptr<_ERASE_STATE> EraseBuffer;
 typedef PhysicalDriveWordArrayTemplate1<EraseBuffer, 0, 4> PhysicalEraseStates;
 typedef LogicalDriveWordArrayTemplate1<EraseBuffer, 4, 4> LogicalEraseStates;
 
-std::vector<unsigned char> Range(const std::vector<unsigned char>& bytes, size_t from, size_t count)
-{
+std::vector<unsigned char> Range(const std::vector<unsigned char>& bytes, size_t from, size_t count) {
     return std::vector<unsigned char>(bytes.begin() + from, bytes.begin() + from + count);
 }
 
-TEST(PerDriveArray, FixedArrayOf256EntriesUpTo128Drives)
-{
+TEST(PerDriveArray, FixedArrayOf256EntriesUpTo128Drives) {
     ViolationsBuffer reply;
-    for (unsigned int i = 0; i < 256; ++i)
-        BytesOf(reply)[i] = static_cast<unsigned char>(i);
+    for (unsigned int i = 0; i < 256; ++i) BytesOf(reply)[i] = static_cast<unsigned char>(i);
     const ViolationFlags flags(UnitCountDevice(32, 128), reply);
     ASSERT_EQ(256u, flags.size());
     EXPECT_EQ(0, *flags[0]);
@@ -61,8 +58,7 @@ TEST(PerDriveArray, FixedArrayOf256EntriesUpTo128Drives)
     EXPECT_EQ(255, *flags[255]);
 }
 
-TEST(PerDriveArray, ExtendedArrayHasOneElementPerSupportedDrive)
-{
+TEST(PerDriveArray, ExtendedArrayHasOneElementPerSupportedDrive) {
     ViolationsBuffer reply = ReplyBuffer<_SENSE_MNP_VIOLATIONS>(1024);
     PutOffsetField(reply, 256, 2, 600);
     BytesOf(reply)[0] = 0xEE;
@@ -74,8 +70,7 @@ TEST(PerDriveArray, ExtendedArrayHasOneElementPerSupportedDrive)
     EXPECT_EQ(0x02, *flags[199]);
 }
 
-TEST(PerDriveArray, BlockNumbersWidenInTheExtendedForm)
-{
+TEST(PerDriveArray, BlockNumbersWidenInTheExtendedForm) {
     SurfaceBuffer fixedReply;
     const unsigned int block = 0x01020304;
     std::memcpy(BytesOf(fixedReply) + 1262 + 4 * 31, &block, 4);
@@ -97,8 +92,7 @@ TEST(PerDriveArray, BlockNumbersWidenInTheExtendedForm)
     EXPECT_EQ(wide, read);
 }
 
-TEST(PerDriveArray, ThreeFormsUseTheBigArrayUpTo128Drives)
-{
+TEST(PerDriveArray, ThreeFormsUseTheBigArrayUpTo128Drives) {
     StatusBuffer status;
     Fill(status, 0x33);
     const unsigned short count = 0x0102;
@@ -112,15 +106,13 @@ TEST(PerDriveArray, ThreeFormsUseTheBigArrayUpTo128Drives)
     *remaps[0] = 7;
     ASSERT_TRUE(remaps.WriteTo(status));
     std::vector<unsigned char> expected = before;
-    for (size_t i = 426; i < 490; ++i)
-        expected[i] = 0;
+    for (size_t i = 426; i < 490; ++i) expected[i] = 0;
     expected[555] = 7;
     expected[556] = 0;
     EXPECT_EQ(expected, Snapshot(status));
 }
 
-TEST(PerDriveArray, ThreeFormsClearBothFixedArraysForTheExtendedOne)
-{
+TEST(PerDriveArray, ThreeFormsClearBothFixedArraysForTheExtendedOne) {
     StatusBuffer status = ReplyBuffer<_LOGICAL_DRIVE_STATUS>(2048);
     Fill(status, 0x44);
     PutOffsetField(status, 1014, 2, 1600);
@@ -140,8 +132,7 @@ TEST(PerDriveArray, ThreeFormsClearBothFixedArraysForTheExtendedOne)
     EXPECT_EQ(Range(before, 1014, 2), Range(after, 1014, 2));
 }
 
-TEST(PerDriveArray, UnitNumbersAreBytesUpTo32LogicalDrives)
-{
+TEST(PerDriveArray, UnitNumbersAreBytesUpTo32LogicalDrives) {
     ReorderBuffer reorder;
     BytesOf(reorder)[2] = 9;
     UnitNumbers numbers(UnitCountDevice(32, 128), reorder);
@@ -155,8 +146,7 @@ TEST(PerDriveArray, UnitNumbersAreBytesUpTo32LogicalDrives)
     EXPECT_EQ(0, BytesOf(reorder)[5]);
 }
 
-TEST(PerDriveArray, UnitNumbersAreWordsAbove32LogicalDrives)
-{
+TEST(PerDriveArray, UnitNumbersAreWordsAbove32LogicalDrives) {
     ReorderBuffer reorder = ReplyBuffer<_REORDER_LOGICAL_DRIVES>(1024);
     Fill(reorder, 0x66);
     PutOffsetField(reorder, 32, 2, 800);
@@ -174,8 +164,7 @@ TEST(PerDriveArray, UnitNumbersAreWordsAbove32LogicalDrives)
     EXPECT_EQ(0x66, after[800 + 128]);
 }
 
-TEST(PerDriveArray, MaintenanceFlagsGoWhereTheControllersFormIs)
-{
+TEST(PerDriveArray, MaintenanceFlagsGoWhereTheControllersFormIs) {
     MaintenanceBuffer small;
     Fill(small, 0x55);
     MaintenanceFlags flags(UnitCountDevice(32, 128), small);
@@ -185,8 +174,7 @@ TEST(PerDriveArray, MaintenanceFlagsGoWhereTheControllersFormIs)
     const std::vector<unsigned char> before = Snapshot(small);
     ASSERT_TRUE(flags.WriteTo(small));
     std::vector<unsigned char> expected = before;
-    for (size_t i = 8; i < 264; ++i)
-        expected[i] = 0;
+    for (size_t i = 8; i < 264; ++i) expected[i] = 0;
     expected[18] = 1;
     EXPECT_EQ(expected, Snapshot(small));
 
@@ -206,8 +194,7 @@ TEST(PerDriveArray, MaintenanceFlagsGoWhereTheControllersFormIs)
     EXPECT_EQ(0x55, after[7]);
 }
 
-TEST(PerDriveArray, ExtendedOnlyArraysAreEmptyWithinTheLimits)
-{
+TEST(PerDriveArray, ExtendedOnlyArraysAreEmptyWithinTheLimits) {
     EraseBuffer erase;
     Fill(erase, 0x20);
     PhysicalEraseStates physical(UnitCountDevice(32, 128), erase);
@@ -229,8 +216,7 @@ TEST(PerDriveArray, ExtendedOnlyArraysAreEmptyWithinTheLimits)
     EXPECT_EQ(0u, rebuild.size());
 }
 
-TEST(PerDriveArray, EraseStatesAboveTheLimitUse32BitOffsetFields)
-{
+TEST(PerDriveArray, EraseStatesAboveTheLimitUse32BitOffsetFields) {
     EraseBuffer erase = ReplyBuffer<_ERASE_STATE>(2048);
     PutOffsetField(erase, 0, 4, 600);
     PutOffsetField(erase, 4, 4, 1200);
@@ -250,8 +236,7 @@ TEST(PerDriveArray, EraseStatesAboveTheLimitUse32BitOffsetFields)
     EXPECT_EQ(0, *physical[256]);  // past the end
 }
 
-TEST(PerDriveArray, SpareToReplaceValuesWidenInTheExtendedForm)
-{
+TEST(PerDriveArray, SpareToReplaceValuesWidenInTheExtendedForm) {
     StatusBuffer status = ReplyBuffer<_LOGICAL_DRIVE_STATUS>(2200);
     BytesOf(status)[499] = 0x11;  // 32-entry form, never read
     BytesOf(status)[843] = 0x22;
@@ -271,8 +256,7 @@ TEST(PerDriveArray, SpareToReplaceValuesWidenInTheExtendedForm)
     EXPECT_EQ(0x0123, extended[299]);
 }
 
-TEST(PerDriveArray, CurrentBlocksUseTheBigArrayOrEightByteElements)
-{
+TEST(PerDriveArray, CurrentBlocksUseTheBigArrayOrEightByteElements) {
     SurfaceBuffer reply = ReplyBuffer<_SURFACE_STATUS>(4096);
     const CurrentBlocks fixed(UnitCountDevice(32, 100), reply);
     EXPECT_EQ(128u, fixed.size());
@@ -293,8 +277,7 @@ struct MisplacedCase {
 
 class MisplacedExtendedArray : public ::testing::TestWithParam<MisplacedCase> {};
 
-TEST_P(MisplacedExtendedArray, ReadsClearAndIsNotWritten)
-{
+TEST_P(MisplacedExtendedArray, ReadsClearAndIsNotWritten) {
     EraseBuffer erase = ReplyBuffer<_ERASE_STATE>(1024);
     Fill(erase, 0xFF);
     PutOffsetField(erase, 0, 4, GetParam().offsetField);
@@ -316,8 +299,7 @@ INSTANTIATE_TEST_SUITE_P(Offsets, MisplacedExtendedArray,
                                            MisplacedCase{"Huge", 0xFFFFFF00u}),
                          [](const ::testing::TestParamInfo<MisplacedCase>& info) { return info.param.name; });
 
-TEST(PerDriveArray, ExtendedArrayEndingAtTheReplysEndIsInside)
-{
+TEST(PerDriveArray, ExtendedArrayEndingAtTheReplysEndIsInside) {
     EraseBuffer erase = ReplyBuffer<_ERASE_STATE>(1024);
     PutOffsetField(erase, 0, 4, 512);
     BytesOf(erase)[1022] = 0x05;
@@ -325,8 +307,7 @@ TEST(PerDriveArray, ExtendedArrayEndingAtTheReplysEndIsInside)
     EXPECT_EQ(5, *states[255]);
 }
 
-TEST(PerDriveArray, IsASnapshotOfTheBuffer)
-{
+TEST(PerDriveArray, IsASnapshotOfTheBuffer) {
     ViolationsBuffer reply;
     BytesOf(reply)[4] = 1;
     ViolationFlags flags(UnitCountDevice(32, 128), reply);

@@ -33,113 +33,113 @@ const char* kTwoDrivesOneProcessor = R"({
 })";
 
 class SimControllerQueries : public SimFixture {
- protected:
-  void SetUp() override {
-    useTopologyText(kTwoDrivesOneProcessor);
-    LocalArrayControllerIterator controllers;
-    ASSERT_EQ(controllers.count(), 1u);
-    m_handle = *controllers.begin();
-  }
-  IMHANDLE m_handle = nullptr;
+protected:
+    void SetUp() override {
+        useTopologyText(kTwoDrivesOneProcessor);
+        LocalArrayControllerIterator controllers;
+        ASSERT_EQ(controllers.count(), 1u);
+        m_handle = *controllers.begin();
+    }
+    IMHANDLE m_handle = nullptr;
 };
 
 TEST_F(SimControllerQueries, ThePhysicalLunReportListsEveryDriveAndTheEnclosureProcessor) {
-  ConcreteSCSIDevice controller(m_handle);
-  ReportPhysicalLunsType2 report;
-  ASSERT_TRUE(report(controller));
-  std::vector<std::vector<uint8_t>> entries;
-  for (auto it = report.begin(); it != report.end(); ++it)
-    entries.push_back({it->bLunAddress[1], it->bLunAddress[2], it->bLunAddress[3], it->bDeviceType});
-  EXPECT_EQ(entries, (std::vector<std::vector<uint8_t>>{{1, 1, 0, 0}, {1, 4, 0, 0}, {1, 0, 0, 6}}));
-  auto sends = requestLog("call = 'scsi' AND opcode = 195");
-  ASSERT_EQ(sends.size(), 2u);
-  EXPECT_EQ(sends[0].cdb, "C30200000000000000080000");
-  EXPECT_EQ(sends[1].cdb, "C30200000000000000500000") << "header and three entries: 80 bytes";
+    ConcreteSCSIDevice controller(m_handle);
+    ReportPhysicalLunsType2 report;
+    ASSERT_TRUE(report(controller));
+    std::vector<std::vector<uint8_t>> entries;
+    for (auto it = report.begin(); it != report.end(); ++it)
+        entries.push_back({it->bLunAddress[1], it->bLunAddress[2], it->bLunAddress[3], it->bDeviceType});
+    EXPECT_EQ(entries, (std::vector<std::vector<uint8_t>>{{1, 1, 0, 0}, {1, 4, 0, 0}, {1, 0, 0, 6}}));
+    auto sends = requestLog("call = 'scsi' AND opcode = 195");
+    ASSERT_EQ(sends.size(), 2u);
+    EXPECT_EQ(sends[0].cdb, "C30200000000000000080000");
+    EXPECT_EQ(sends[1].cdb, "C30200000000000000500000") << "header and three entries: 80 bytes";
 }
 
 TEST_F(SimControllerQueries, TheSerialOutputBufferCarriesTheFirmwareLog) {
-  ConcreteSCSIDevice controller(m_handle);
-  ReadSOB read;
-  ASSERT_TRUE(read(controller));
-  ASSERT_NE(read.pBuffer(), nullptr);
-  uint32_t version, length;
-  std::memcpy(&version, read.pBuffer(), 4);
-  std::memcpy(&length, read.pBuffer() + 8, 4);
-  EXPECT_EQ(version, 2u);
-  ASSERT_GT(length, 1024u);
-  const std::string log(reinterpret_cast<const char*>(read.pBuffer()) + 1024, length - 1024);
-  EXPECT_EQ(log.find("Firmware 3.10 started"), 0u);
-  EXPECT_NE(log.find("Drive 1I:1:4 online"), std::string::npos);
-  EXPECT_EQ(requestLog("call = 'scsi' AND opcode = 60").size(), 2u);
+    ConcreteSCSIDevice controller(m_handle);
+    ReadSOB read;
+    ASSERT_TRUE(read(controller));
+    ASSERT_NE(read.pBuffer(), nullptr);
+    uint32_t version, length;
+    std::memcpy(&version, read.pBuffer(), 4);
+    std::memcpy(&length, read.pBuffer() + 8, 4);
+    EXPECT_EQ(version, 2u);
+    ASSERT_GT(length, 1024u);
+    const std::string log(reinterpret_cast<const char*>(read.pBuffer()) + 1024, length - 1024);
+    EXPECT_EQ(log.find("Firmware 3.10 started"), 0u);
+    EXPECT_NE(log.find("Drive 1I:1:4 online"), std::string::npos);
+    EXPECT_EQ(requestLog("call = 'scsi' AND opcode = 60").size(), 2u);
 }
 
 TEST_F(SimControllerQueries, TheControllerScanIsAnsweredInTheExtendedMode) {
-  ConcreteSCSIDevice controller(m_handle);
-  CISSScan scan;
-  EXPECT_TRUE(scan(controller));
-  auto sends = requestLog("call = 'scsi' AND opcode = 2");
-  ASSERT_EQ(sends.size(), 1u);
-  EXPECT_EQ(sends[0].cdb, "02000000000000000000000000000000");
-  EXPECT_EQ(controller.rescanScsiBus(), true);
+    ConcreteSCSIDevice controller(m_handle);
+    CISSScan scan;
+    EXPECT_TRUE(scan(controller));
+    auto sends = requestLog("call = 'scsi' AND opcode = 2");
+    ASSERT_EQ(sends.size(), 1u);
+    EXPECT_EQ(sends[0].cdb, "02000000000000000000000000000000");
+    EXPECT_EQ(controller.rescanScsiBus(), true);
 }
 
 TEST_F(SimControllerQueries, ALocalControllerRefusesHostModes) {
-  ConcreteSCSIDevice controller(m_handle);
-  HostModeTable modes;
-  unsigned int generation = 5;
-  ReportHostModes report(&modes, &generation);
-  EXPECT_FALSE(report(controller));
-  EXPECT_EQ(report.bSenseKey(), 5);
-  EXPECT_EQ(generation, 5u);
+    ConcreteSCSIDevice controller(m_handle);
+    HostModeTable modes;
+    unsigned int generation = 5;
+    ReportHostModes report(&modes, &generation);
+    EXPECT_FALSE(report(controller));
+    EXPECT_EQ(report.bSenseKey(), 5);
+    EXPECT_EQ(generation, 5u);
 }
 
 class SimStorageSystemQueries : public SimFixture {
- protected:
-  void SetUp() override {
-    useTopologyFile(shippedTopology("storage-system.json"));
-    FibreHBAIterator adapters;
-    ASSERT_EQ(adapters.count(), 1u);
-    RemoteArrayControllerIterator remotes(*adapters.begin());
-    ASSERT_GT(remotes.count(), 0u);
-    m_handle = *remotes.begin();
-  }
-  IMHANDLE m_handle = nullptr;
+protected:
+    void SetUp() override {
+        useTopologyFile(shippedTopology("storage-system.json"));
+        FibreHBAIterator adapters;
+        ASSERT_EQ(adapters.count(), 1u);
+        RemoteArrayControllerIterator remotes(*adapters.begin());
+        ASSERT_GT(remotes.count(), 0u);
+        m_handle = *remotes.begin();
+    }
+    IMHANDLE m_handle = nullptr;
 };
 
 TEST_F(SimStorageSystemQueries, HostAttributesNameEachInitiatorWithItsModeFromTheModeTable) {
-  ConcreteSCSIDevice storageSystem(m_handle);
-  HostModeTable modes;
-  unsigned int generation = 0;
-  ReportHostModes reportModes(&modes, &generation);
-  reportModes.HostModeKeyIs("ANYKEY");
-  ASSERT_TRUE(reportModes(storageSystem));
-  HostAttributeList attributes;
-  ReportHostAttributes reportAttributes(&attributes, &generation);
-  ASSERT_TRUE(reportAttributes(storageSystem));
-  std::vector<std::string> seen;
-  for (auto it = attributes.begin(); it != attributes.end(); ++it)
-    seen.push_back(std::string(it->bHostAlias, 5) + "=" + modes[it->bHostModeNumber].c_str() + "/" +
-                   std::to_string(it->bWWPN[7]));
-  EXPECT_EQ(seen, (std::vector<std::string>{"hostA=Windows/1", "hostB=Linux/239"}));
-  EXPECT_EQ(generation, 1u);
+    ConcreteSCSIDevice storageSystem(m_handle);
+    HostModeTable modes;
+    unsigned int generation = 0;
+    ReportHostModes reportModes(&modes, &generation);
+    reportModes.HostModeKeyIs("ANYKEY");
+    ASSERT_TRUE(reportModes(storageSystem));
+    HostAttributeList attributes;
+    ReportHostAttributes reportAttributes(&attributes, &generation);
+    ASSERT_TRUE(reportAttributes(storageSystem));
+    std::vector<std::string> seen;
+    for (auto it = attributes.begin(); it != attributes.end(); ++it)
+        seen.push_back(std::string(it->bHostAlias, 5) + "=" + modes[it->bHostModeNumber].c_str() + "/" +
+                       std::to_string(it->bWWPN[7]));
+    EXPECT_EQ(seen, (std::vector<std::string>{"hostA=Windows/1", "hostB=Linux/239"}));
+    EXPECT_EQ(generation, 1u);
 }
 
 TEST_F(SimStorageSystemQueries, TheAccessListGrantsEveryKnownInitiatorEverything) {
-  ConcreteSCSIDevice storageSystem(m_handle);
-  SSP2AccessList entries;
-  unsigned int generation = 0;
-  SSP2ReportACL report(&entries, &generation);
-  ASSERT_TRUE(report(storageSystem));
-  std::vector<int> lastBytes;
-  for (auto it = entries.begin(); it != entries.end(); ++it) {
-    EXPECT_TRUE(it->isGrantAll);
-    EXPECT_EQ(it->bProtocolIdentifier, 0);
-    lastBytes.push_back(it->initiatorID[7]);
-  }
-  EXPECT_EQ(lastBytes, (std::vector<int>{0x01, 0xEF}));
-  auto sends = requestLog("call = 'scsi' AND opcode = 134");
-  ASSERT_EQ(sends.size(), 2u);
-  EXPECT_EQ(sends[1].cdb, "86000000000000000000000000480000") << "8 header bytes and two 32-byte entries";
+    ConcreteSCSIDevice storageSystem(m_handle);
+    SSP2AccessList entries;
+    unsigned int generation = 0;
+    SSP2ReportACL report(&entries, &generation);
+    ASSERT_TRUE(report(storageSystem));
+    std::vector<int> lastBytes;
+    for (auto it = entries.begin(); it != entries.end(); ++it) {
+        EXPECT_TRUE(it->isGrantAll);
+        EXPECT_EQ(it->bProtocolIdentifier, 0);
+        lastBytes.push_back(it->initiatorID[7]);
+    }
+    EXPECT_EQ(lastBytes, (std::vector<int>{0x01, 0xEF}));
+    auto sends = requestLog("call = 'scsi' AND opcode = 134");
+    ASSERT_EQ(sends.size(), 2u);
+    EXPECT_EQ(sends[1].cdb, "86000000000000000000000000480000") << "8 header bytes and two 32-byte entries";
 }
 
 }  // namespace

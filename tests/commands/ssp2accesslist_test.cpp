@@ -10,241 +10,241 @@
 namespace {
 
 std::vector<uint8_t> cdbOf(uint8_t opcode, uint8_t action, const char* key, uint32_t length) {
-  std::vector<uint8_t> cdb(16, 0);
-  cdb[0] = opcode;
-  cdb[1] = action;
-  if (key) std::memcpy(&cdb[2], key, std::min<size_t>(8, std::strlen(key)));
-  putBigEndian32(cdb, 10, length);
-  return cdb;
+    std::vector<uint8_t> cdb(16, 0);
+    cdb[0] = opcode;
+    cdb[1] = action;
+    if (key) std::memcpy(&cdb[2], key, std::min<size_t>(8, std::strlen(key)));
+    putBigEndian32(cdb, 10, length);
+    return cdb;
 }
 
 // An answer entry: kind, identifier, and one descriptor per drive.
 std::vector<uint8_t> answerEntry(uint8_t kind, uint8_t type, uint8_t protocol, uint8_t idByte,
                                  const std::vector<uint16_t>& drives) {
-  std::vector<uint8_t> entry(32 + 20 * drives.size(), 0);
-  entry[0] = kind;
-  entry[2] = static_cast<uint8_t>((28 + 20 * drives.size()) >> 8);
-  entry[3] = static_cast<uint8_t>(28 + 20 * drives.size());
-  entry[5] = type;
-  entry[7] = 24;
-  entry[8] = protocol;
-  const size_t at = type != 1 ? 8 : protocol == 6 ? 12 : 16;
-  for (size_t i = 0; i < (type == 1 ? 8u : 16u); ++i) entry[at + i] = static_cast<uint8_t>(idByte + i);
-  for (size_t i = 0; i < drives.size(); ++i) {
-    entry[32 + 20 * i + 4] = static_cast<uint8_t>(0x40 | (drives[i] >> 8));
-    entry[32 + 20 * i + 5] = static_cast<uint8_t>(drives[i]);
-  }
-  return entry;
+    std::vector<uint8_t> entry(32 + 20 * drives.size(), 0);
+    entry[0] = kind;
+    entry[2] = static_cast<uint8_t>((28 + 20 * drives.size()) >> 8);
+    entry[3] = static_cast<uint8_t>(28 + 20 * drives.size());
+    entry[5] = type;
+    entry[7] = 24;
+    entry[8] = protocol;
+    const size_t at = type != 1 ? 8 : protocol == 6 ? 12 : 16;
+    for (size_t i = 0; i < (type == 1 ? 8u : 16u); ++i) entry[at + i] = static_cast<uint8_t>(idByte + i);
+    for (size_t i = 0; i < drives.size(); ++i) {
+        entry[32 + 20 * i + 4] = static_cast<uint8_t>(0x40 | (drives[i] >> 8));
+        entry[32 + 20 * i + 5] = static_cast<uint8_t>(drives[i]);
+    }
+    return entry;
 }
 
 std::vector<uint8_t> accessList(uint32_t generation, const std::vector<std::vector<uint8_t>>& entries) {
-  std::vector<uint8_t> list(8, 0);
-  for (const auto& e : entries) list.insert(list.end(), e.begin(), e.end());
-  putBigEndian32(list, 0, static_cast<uint32_t>(list.size() - 4));
-  putBigEndian32(list, 4, generation);
-  return list;
+    std::vector<uint8_t> list(8, 0);
+    for (const auto& e : entries) list.insert(list.end(), e.begin(), e.end());
+    putBigEndian32(list, 0, static_cast<uint32_t>(list.size() - 4));
+    putBigEndian32(list, 4, generation);
+    return list;
 }
 
 std::vector<uint16_t> drivesOf(const SSP2_ACLENTRY& entry) {
-  std::vector<uint16_t> drives;
-  for (auto it = entry.wLogicalDriveList.begin(); it != entry.wLogicalDriveList.end(); ++it) drives.push_back(*it);
-  return drives;
+    std::vector<uint16_t> drives;
+    for (auto it = entry.wLogicalDriveList.begin(); it != entry.wLogicalDriveList.end(); ++it) drives.push_back(*it);
+    return drives;
 }
 
 std::vector<SSP2_ACLENTRY> asVector(const SSP2AccessList& list) {
-  std::vector<SSP2_ACLENTRY> out;
-  for (auto it = list.begin(); it != list.end(); ++it) out.push_back(*it);
-  return out;
+    std::vector<SSP2_ACLENTRY> out;
+    for (auto it = list.begin(); it != list.end(); ++it) out.push_back(*it);
+    return out;
 }
 
 TEST(SSP2ReportACL, ReadsTheLengthThenTheWholeListWithTheKeyInTheCdb) {
-  ScriptedScsiDevice device;
-  std::vector<uint8_t> list = accessList(77, {answerEntry(0, 1, 6, 0x50, {1, 300}), answerEntry(1, 1, 0, 0x20, {}),
-                                              answerEntry(0, 2, 0, 0xA0, {})});
-  device.reply(list);
-  device.reply(list);
-  SSP2AccessList entries;
-  unsigned int generation = 0;
-  SSP2ReportACL report(&entries, &generation);
-  report.SSPKeyIs("SECRETKEY");
-  ASSERT_TRUE(report(device));
-  ASSERT_EQ(device.seen.size(), 2u);
-  EXPECT_EQ(device.seen[0].cdb, cdbOf(0x86, 0, "SECRETKE", 8));
-  EXPECT_EQ(device.seen[1].cdb, cdbOf(0x86, 0, "SECRETKE", static_cast<uint32_t>(list.size())));
-  EXPECT_EQ(generation, 77u);
-  std::vector<SSP2_ACLENTRY> got = asVector(entries);
-  ASSERT_EQ(got.size(), 3u);
-  EXPECT_EQ(got[0].bIdentifierType, 1);
-  EXPECT_EQ(got[0].bProtocolIdentifier, 6);
-  EXPECT_EQ(got[0].initiatorID[0], 0x50);
-  EXPECT_EQ(got[0].initiatorID[7], 0x57);
-  EXPECT_EQ(got[0].initiatorID[8], 0);
-  EXPECT_EQ(drivesOf(got[0]), (std::vector<uint16_t>{1, 300}));
-  EXPECT_FALSE(got[0].isGrantAll);
-  EXPECT_TRUE(got[1].isGrantAll);
-  EXPECT_EQ(got[1].initiatorID[0], 0x20) << "a Fibre Channel port name sits at entry byte 16";
-  EXPECT_EQ(got[2].bIdentifierType, 2);
-  EXPECT_EQ(got[2].initiatorID[15], 0xAF) << "another identifier keeps all 16 bytes";
+    ScriptedScsiDevice device;
+    std::vector<uint8_t> list = accessList(
+        77, {answerEntry(0, 1, 6, 0x50, {1, 300}), answerEntry(1, 1, 0, 0x20, {}), answerEntry(0, 2, 0, 0xA0, {})});
+    device.reply(list);
+    device.reply(list);
+    SSP2AccessList entries;
+    unsigned int generation = 0;
+    SSP2ReportACL report(&entries, &generation);
+    report.SSPKeyIs("SECRETKEY");
+    ASSERT_TRUE(report(device));
+    ASSERT_EQ(device.seen.size(), 2u);
+    EXPECT_EQ(device.seen[0].cdb, cdbOf(0x86, 0, "SECRETKE", 8));
+    EXPECT_EQ(device.seen[1].cdb, cdbOf(0x86, 0, "SECRETKE", static_cast<uint32_t>(list.size())));
+    EXPECT_EQ(generation, 77u);
+    std::vector<SSP2_ACLENTRY> got = asVector(entries);
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[0].bIdentifierType, 1);
+    EXPECT_EQ(got[0].bProtocolIdentifier, 6);
+    EXPECT_EQ(got[0].initiatorID[0], 0x50);
+    EXPECT_EQ(got[0].initiatorID[7], 0x57);
+    EXPECT_EQ(got[0].initiatorID[8], 0);
+    EXPECT_EQ(drivesOf(got[0]), (std::vector<uint16_t>{1, 300}));
+    EXPECT_FALSE(got[0].isGrantAll);
+    EXPECT_TRUE(got[1].isGrantAll);
+    EXPECT_EQ(got[1].initiatorID[0], 0x20) << "a Fibre Channel port name sits at entry byte 16";
+    EXPECT_EQ(got[2].bIdentifierType, 2);
+    EXPECT_EQ(got[2].initiatorID[15], 0xAF) << "another identifier keeps all 16 bytes";
 }
 
 TEST(SSP2ReportACL, AnEmptyListTakesTwoEightByteExchangesAndAnEmptyKeyLeavesTheCdbZero) {
-  ScriptedScsiDevice device;
-  device.reply(accessList(5, {}));
-  device.reply(accessList(5, {}));
-  SSP2AccessList entries;
-  entries.push_back(SSP2_ACLENTRY());
-  unsigned int generation = 0;
-  SSP2ReportACL report(&entries, &generation);
-  ASSERT_TRUE(report(device));
-  EXPECT_EQ(device.seen[1].cdb, cdbOf(0x86, 0, nullptr, 8));
-  EXPECT_TRUE(entries.empty());
+    ScriptedScsiDevice device;
+    device.reply(accessList(5, {}));
+    device.reply(accessList(5, {}));
+    SSP2AccessList entries;
+    entries.push_back(SSP2_ACLENTRY());
+    unsigned int generation = 0;
+    SSP2ReportACL report(&entries, &generation);
+    ASSERT_TRUE(report(device));
+    EXPECT_EQ(device.seen[1].cdb, cdbOf(0x86, 0, nullptr, 8));
+    EXPECT_TRUE(entries.empty());
 }
 
 TEST(SSP2ReportACL, KeepsTheFirst91Of100Entries) {
-  std::vector<std::vector<uint8_t>> many(100, answerEntry(1, 1, 6, 1, {}));
-  ScriptedScsiDevice device;
-  device.reply(accessList(1, many));
-  device.reply(accessList(1, many));
-  SSP2AccessList entries;
-  unsigned int generation = 0;
-  SSP2ReportACL report(&entries, &generation);
-  ASSERT_TRUE(report(device));
-  EXPECT_EQ(asVector(entries).size(), 91u);
+    std::vector<std::vector<uint8_t>> many(100, answerEntry(1, 1, 6, 1, {}));
+    ScriptedScsiDevice device;
+    device.reply(accessList(1, many));
+    device.reply(accessList(1, many));
+    SSP2AccessList entries;
+    unsigned int generation = 0;
+    SSP2ReportACL report(&entries, &generation);
+    ASSERT_TRUE(report(device));
+    EXPECT_EQ(asVector(entries).size(), 91u);
 }
 
 TEST(SSP2ReportACL, WalksOnlyTheBytesReceived) {
-  std::vector<uint8_t> list = accessList(1, {answerEntry(0, 1, 6, 1, {1}), answerEntry(0, 1, 6, 2, {2, 3})});
-  ScriptedScsiDevice device;
-  std::vector<uint8_t> shortHeader = list;
-  putBigEndian32(shortHeader, 0, 8 + 52 - 4);  // the list grows between the two reads
-  device.reply(shortHeader);
-  device.reply(list);
-  SSP2AccessList entries;
-  unsigned int generation = 0;
-  SSP2ReportACL report(&entries, &generation);
-  ASSERT_TRUE(report(device));
-  std::vector<SSP2_ACLENTRY> got = asVector(entries);
-  ASSERT_EQ(got.size(), 1u);
-  EXPECT_EQ(drivesOf(got[0]), (std::vector<uint16_t>{1}));
+    std::vector<uint8_t> list = accessList(1, {answerEntry(0, 1, 6, 1, {1}), answerEntry(0, 1, 6, 2, {2, 3})});
+    ScriptedScsiDevice device;
+    std::vector<uint8_t> shortHeader = list;
+    putBigEndian32(shortHeader, 0, 8 + 52 - 4);  // the list grows between the two reads
+    device.reply(shortHeader);
+    device.reply(list);
+    SSP2AccessList entries;
+    unsigned int generation = 0;
+    SSP2ReportACL report(&entries, &generation);
+    ASSERT_TRUE(report(device));
+    std::vector<SSP2_ACLENTRY> got = asVector(entries);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(drivesOf(got[0]), (std::vector<uint16_t>{1}));
 }
 
 TEST(SSP2ReportACL, StopsAtAnEntryLengthBelowItsFixedPart) {
-  std::vector<uint8_t> bad = answerEntry(0, 1, 6, 2, {});
-  bad[3] = 4;
-  std::vector<uint8_t> list = accessList(1, {answerEntry(1, 1, 6, 1, {}), bad});
-  ScriptedScsiDevice device;
-  device.reply(list);
-  device.reply(list);
-  SSP2AccessList entries;
-  unsigned int generation = 0;
-  SSP2ReportACL report(&entries, &generation);
-  ASSERT_TRUE(report(device));
-  EXPECT_EQ(asVector(entries).size(), 1u);
+    std::vector<uint8_t> bad = answerEntry(0, 1, 6, 2, {});
+    bad[3] = 4;
+    std::vector<uint8_t> list = accessList(1, {answerEntry(1, 1, 6, 1, {}), bad});
+    ScriptedScsiDevice device;
+    device.reply(list);
+    device.reply(list);
+    SSP2AccessList entries;
+    unsigned int generation = 0;
+    SSP2ReportACL report(&entries, &generation);
+    ASSERT_TRUE(report(device));
+    EXPECT_EQ(asVector(entries).size(), 1u);
 }
 
 TEST(SSP2ReportACL, CapsTheSecondReadAtTheDevicesLimitAndAtTheLargestPossibleList) {
-  ScriptedScsiDevice device;
-  device.limit = 100;
-  std::vector<uint8_t> huge(8, 0);
-  putBigEndian32(huge, 0, 0xFFFFFFFF);
-  device.reply(huge);
-  SSP2AccessList entries;
-  unsigned int generation = 0;
-  SSP2ReportACL report(&entries, &generation);
-  EXPECT_TRUE(report(device));
-  EXPECT_EQ(device.seen[1].bufferLength, 100u);
+    ScriptedScsiDevice device;
+    device.limit = 100;
+    std::vector<uint8_t> huge(8, 0);
+    putBigEndian32(huge, 0, 0xFFFFFFFF);
+    device.reply(huge);
+    SSP2AccessList entries;
+    unsigned int generation = 0;
+    SSP2ReportACL report(&entries, &generation);
+    EXPECT_TRUE(report(device));
+    EXPECT_EQ(device.seen[1].bufferLength, 100u);
 
-  ScriptedScsiDevice unlimited;
-  unlimited.reply(huge);
-  EXPECT_TRUE(report(unlimited));
-  EXPECT_EQ(unlimited.seen[1].bufferLength, 8u + 91u * (32u + 20u * 32u));
+    ScriptedScsiDevice unlimited;
+    unlimited.reply(huge);
+    EXPECT_TRUE(report(unlimited));
+    EXPECT_EQ(unlimited.seen[1].bufferLength, 8u + 91u * (32u + 20u * 32u));
 }
 
 TEST(SSP2ReportACL, AFailedFirstReadLeavesTheGenerationAndTheListAlone) {
-  ScriptedScsiDevice device;
-  device.fail(5);
-  SSP2AccessList entries;
-  entries.push_back(SSP2_ACLENTRY());
-  unsigned int generation = 9;
-  SSP2ReportACL report(&entries, &generation);
-  EXPECT_FALSE(report(device));
-  EXPECT_EQ(generation, 9u);
-  EXPECT_TRUE(entries.empty());
-  EXPECT_EQ(device.seen.size(), 1u);
+    ScriptedScsiDevice device;
+    device.fail(5);
+    SSP2AccessList entries;
+    entries.push_back(SSP2_ACLENTRY());
+    unsigned int generation = 9;
+    SSP2ReportACL report(&entries, &generation);
+    EXPECT_FALSE(report(device));
+    EXPECT_EQ(generation, 9u);
+    EXPECT_TRUE(entries.empty());
+    EXPECT_EQ(device.seen.size(), 1u);
 }
 
 SSP2_ACLENTRY entryFor(uint8_t type, uint8_t protocol, std::vector<uint16_t> drives, bool all = false) {
-  SSP2_ACLENTRY entry;
-  entry.bIdentifierType = type;
-  entry.bProtocolIdentifier = protocol;
-  for (int i = 0; i < 16; ++i) entry.initiatorID[i] = static_cast<uint8_t>(0x10 + i);
-  for (uint16_t d : drives) entry.wLogicalDriveList.push_back(d);
-  entry.isGrantAll = all;
-  return entry;
+    SSP2_ACLENTRY entry;
+    entry.bIdentifierType = type;
+    entry.bProtocolIdentifier = protocol;
+    for (int i = 0; i < 16; ++i) entry.initiatorID[i] = static_cast<uint8_t>(0x10 + i);
+    for (uint16_t d : drives) entry.wLogicalDriveList.push_back(d);
+    entry.isGrantAll = all;
+    return entry;
 }
 
 TEST(SSP2ManageACL, WritesHeaderAndEntriesWithDescriptorsInAscendingOrder) {
-  SSP2AccessList entries;
-  entries.push_back(entryFor(1, 6, {3, 1, 3, 40}));  // 40 is beyond the storage system's 32 drives
-  entries.push_back(entryFor(1, 0, {}, true));
-  entries.push_back(entryFor(2, 0, {0}));
-  ScriptedScsiDevice device;
-  SSP2ManageACL manage(&entries, "NEWKEY", 0x01020304);
-  manage.SSPKeyIs("OLDKEY12345");
-  ASSERT_TRUE(manage(device));
-  ASSERT_EQ(device.seen.size(), 1u);
-  const uint32_t filled = 28 + (32 + 40) + 32 + (32 + 20);
-  EXPECT_EQ(device.seen[0].cdb, cdbOf(0x87, 0, nullptr, filled));
-  const std::vector<uint8_t>& d = device.seen[0].dataOut;
-  ASSERT_EQ(d.size(), 28u + 3u * (32u + 20u * 32u)) << "the whole room goes out, its tail zero";
-  EXPECT_EQ(std::string(d.begin() + 4, d.begin() + 12), std::string("OLDKEY12", 8));
-  EXPECT_EQ(std::string(d.begin() + 12, d.begin() + 20), std::string("NEWKEY\0\0", 8));
-  EXPECT_EQ(d[24], 1);
-  EXPECT_EQ(d[27], 4);
-  const uint8_t* sas = &d[28];
-  EXPECT_EQ(sas[0], 0);
-  EXPECT_EQ((sas[2] << 8) | sas[3], 68);
-  EXPECT_EQ(sas[4], 0);
-  EXPECT_EQ(sas[5], 1);
-  EXPECT_EQ(sas[7], 24);
-  EXPECT_EQ(sas[8], 6);
-  EXPECT_EQ(sas[12], 0x10);
-  EXPECT_EQ(sas[19], 0x17);
-  EXPECT_EQ(sas[20], 0);
-  EXPECT_EQ(std::vector<uint8_t>(sas + 36, sas + 38), (std::vector<uint8_t>{0x40, 0x01}));
-  EXPECT_EQ(std::vector<uint8_t>(sas + 44, sas + 46), (std::vector<uint8_t>{0x40, 0x01}));
-  EXPECT_EQ(std::vector<uint8_t>(sas + 56, sas + 58), (std::vector<uint8_t>{0x40, 0x03}));
-  EXPECT_EQ(std::vector<uint8_t>(sas + 64, sas + 66), (std::vector<uint8_t>{0x40, 0x03}));
-  const uint8_t* fc = sas + 72;
-  EXPECT_EQ(fc[0], 1);
-  EXPECT_EQ((fc[2] << 8) | fc[3], 28);
-  EXPECT_EQ(fc[16], 0x10);
-  EXPECT_EQ(fc[12], 0);
-  const uint8_t* other = fc + 32;
-  EXPECT_EQ(other[4], 0x80);
-  EXPECT_EQ(other[5], 0);
-  EXPECT_EQ(other[8], 0x10);
-  EXPECT_EQ(other[23], 0x1F);
-  EXPECT_EQ(std::vector<uint8_t>(other + 36, other + 38), (std::vector<uint8_t>{0x40, 0x00}));
-  EXPECT_TRUE(std::all_of(d.begin() + filled, d.end(), [](uint8_t b) { return b == 0; }));
+    SSP2AccessList entries;
+    entries.push_back(entryFor(1, 6, {3, 1, 3, 40}));  // 40 is beyond the storage system's 32 drives
+    entries.push_back(entryFor(1, 0, {}, true));
+    entries.push_back(entryFor(2, 0, {0}));
+    ScriptedScsiDevice device;
+    SSP2ManageACL manage(&entries, "NEWKEY", 0x01020304);
+    manage.SSPKeyIs("OLDKEY12345");
+    ASSERT_TRUE(manage(device));
+    ASSERT_EQ(device.seen.size(), 1u);
+    const uint32_t filled = 28 + (32 + 40) + 32 + (32 + 20);
+    EXPECT_EQ(device.seen[0].cdb, cdbOf(0x87, 0, nullptr, filled));
+    const std::vector<uint8_t>& d = device.seen[0].dataOut;
+    ASSERT_EQ(d.size(), 28u + 3u * (32u + 20u * 32u)) << "the whole room goes out, its tail zero";
+    EXPECT_EQ(std::string(d.begin() + 4, d.begin() + 12), std::string("OLDKEY12", 8));
+    EXPECT_EQ(std::string(d.begin() + 12, d.begin() + 20), std::string("NEWKEY\0\0", 8));
+    EXPECT_EQ(d[24], 1);
+    EXPECT_EQ(d[27], 4);
+    const uint8_t* sas = &d[28];
+    EXPECT_EQ(sas[0], 0);
+    EXPECT_EQ((sas[2] << 8) | sas[3], 68);
+    EXPECT_EQ(sas[4], 0);
+    EXPECT_EQ(sas[5], 1);
+    EXPECT_EQ(sas[7], 24);
+    EXPECT_EQ(sas[8], 6);
+    EXPECT_EQ(sas[12], 0x10);
+    EXPECT_EQ(sas[19], 0x17);
+    EXPECT_EQ(sas[20], 0);
+    EXPECT_EQ(std::vector<uint8_t>(sas + 36, sas + 38), (std::vector<uint8_t>{0x40, 0x01}));
+    EXPECT_EQ(std::vector<uint8_t>(sas + 44, sas + 46), (std::vector<uint8_t>{0x40, 0x01}));
+    EXPECT_EQ(std::vector<uint8_t>(sas + 56, sas + 58), (std::vector<uint8_t>{0x40, 0x03}));
+    EXPECT_EQ(std::vector<uint8_t>(sas + 64, sas + 66), (std::vector<uint8_t>{0x40, 0x03}));
+    const uint8_t* fc = sas + 72;
+    EXPECT_EQ(fc[0], 1);
+    EXPECT_EQ((fc[2] << 8) | fc[3], 28);
+    EXPECT_EQ(fc[16], 0x10);
+    EXPECT_EQ(fc[12], 0);
+    const uint8_t* other = fc + 32;
+    EXPECT_EQ(other[4], 0x80);
+    EXPECT_EQ(other[5], 0);
+    EXPECT_EQ(other[8], 0x10);
+    EXPECT_EQ(other[23], 0x1F);
+    EXPECT_EQ(std::vector<uint8_t>(other + 36, other + 38), (std::vector<uint8_t>{0x40, 0x00}));
+    EXPECT_TRUE(std::all_of(d.begin() + filled, d.end(), [](uint8_t b) { return b == 0; }));
 }
 
 TEST(SSP2ManageACL, SendsTheFirst91Entries) {
-  SSP2AccessList entries;
-  for (int i = 0; i < 95; ++i) entries.push_back(entryFor(1, 6, {}, true));
-  ScriptedScsiDevice device;
-  SSP2ManageACL manage(&entries, "", 1);
-  ASSERT_TRUE(manage(device));
-  EXPECT_EQ(device.seen[0].cdb, cdbOf(0x87, 0, nullptr, 28 + 91 * 32));
+    SSP2AccessList entries;
+    for (int i = 0; i < 95; ++i) entries.push_back(entryFor(1, 6, {}, true));
+    ScriptedScsiDevice device;
+    SSP2ManageACL manage(&entries, "", 1);
+    ASSERT_TRUE(manage(device));
+    EXPECT_EQ(device.seen[0].cdb, cdbOf(0x87, 0, nullptr, 28 + 91 * 32));
 }
 
 TEST(SSP2DisableACL, SendsTheKeyInTwelveBytes) {
-  ScriptedScsiDevice device;
-  SSP2DisableACL disable;
-  disable.SSPKeyIs("ABC");
-  ASSERT_TRUE(disable(device));
-  EXPECT_EQ(device.seen[0].cdb, cdbOf(0x87, 1, nullptr, 12));
-  EXPECT_EQ(device.seen[0].dataOut, (std::vector<uint8_t>{0, 0, 0, 0, 'A', 'B', 'C', 0, 0, 0, 0, 0}));
+    ScriptedScsiDevice device;
+    SSP2DisableACL disable;
+    disable.SSPKeyIs("ABC");
+    ASSERT_TRUE(disable(device));
+    EXPECT_EQ(device.seen[0].cdb, cdbOf(0x87, 1, nullptr, 12));
+    EXPECT_EQ(device.seen[0].dataOut, (std::vector<uint8_t>{0, 0, 0, 0, 'A', 'B', 'C', 0, 0, 0, 0, 0}));
 }
 
 }  // namespace

@@ -14,131 +14,149 @@ using namespace ControllerStructures;
 namespace {
 
 const StructureLayout* findLayout(const std::string& name) {
-  for (const StructureLayout* structure : kRegistrationOrder)
-    if (name == structure->name) return structure;
-  return nullptr;
+    for (const StructureLayout* structure : kRegistrationOrder)
+        if (name == structure->name) return structure;
+    return nullptr;
 }
 
 const MemberLayout* findMember(const StructureLayout& structure, const std::string& name) {
-  for (const MemberLayout& member : structure)
-    if (name == member.name) return &member;
-  return nullptr;
+    for (const MemberLayout& member : structure)
+        if (name == member.name) return &member;
+    return nullptr;
 }
 
 std::string withoutArraySuffix(const std::string& word) {
-  const std::string suffix = " []";
-  if (word.size() > suffix.size() && word.compare(word.size() - suffix.size(), suffix.size(), suffix) == 0)
-    return word.substr(0, word.size() - suffix.size());
-  return word;
+    const std::string suffix = " []";
+    if (word.size() > suffix.size() && word.compare(word.size() - suffix.size(), suffix.size(), suffix) == 0)
+        return word.substr(0, word.size() - suffix.size());
+    return word;
 }
 
 std::size_t positionOf(const StructureLayout* structure) {
-  std::size_t i = 0;
-  while (i < std::size(kRegistrationOrder) && kRegistrationOrder[i] != structure) ++i;
-  return i;
+    std::size_t i = 0;
+    while (i < std::size(kRegistrationOrder) && kRegistrationOrder[i] != structure) ++i;
+    return i;
 }
 
 }  // namespace
 
 TEST(WireLayout, RegistrationOrderMatchesTheDocumentedTable) {
-  ASSERT_EQ(std::size(kRegistrationOrder), kExpectedStructureCount);
-  ASSERT_EQ(std::size(kExpectedStructureTable), kExpectedStructureCount);
-  std::size_t members = 0;
-  for (std::size_t i = 0; i < kExpectedStructureCount; ++i) {
-    const StructureLayout& actual = *kRegistrationOrder[i];
-    const ExpectedStructure& expected = kExpectedStructureTable[i];
-    SCOPED_TRACE(expected.name);
-    EXPECT_STREQ(actual.name, expected.name) << "position " << i + 1;
-    EXPECT_EQ(actual.size, expected.size);
-    EXPECT_EQ(actual.memberCount, expected.memberCount);
-    members += actual.memberCount;
-  }
-  EXPECT_EQ(members, kExpectedMemberCount);
+    ASSERT_EQ(std::size(kRegistrationOrder), kExpectedStructureCount);
+    ASSERT_EQ(std::size(kExpectedStructureTable), kExpectedStructureCount);
+    std::size_t members = 0;
+    for (std::size_t i = 0; i < kExpectedStructureCount; ++i) {
+        const StructureLayout& actual = *kRegistrationOrder[i];
+        const ExpectedStructure& expected = kExpectedStructureTable[i];
+        SCOPED_TRACE(expected.name);
+        EXPECT_STREQ(actual.name, expected.name) << "position " << i + 1;
+        EXPECT_EQ(actual.size, expected.size);
+        EXPECT_EQ(actual.memberCount, expected.memberCount);
+        members += actual.memberCount;
+    }
+    EXPECT_EQ(members, kExpectedMemberCount);
 }
 
 TEST(WireLayout, StructureNamesAreUniqueAndFitTheTable) {
-  std::set<std::string> names;
-  for (const StructureLayout* structure : kRegistrationOrder) {
-    EXPECT_TRUE(names.insert(structure->name).second) << structure->name;
-    EXPECT_LT(std::strlen(structure->name), 64u);
-  }
+    std::set<std::string> names;
+    for (const StructureLayout* structure : kRegistrationOrder) {
+        EXPECT_TRUE(names.insert(structure->name).second) << structure->name;
+        EXPECT_LT(std::strlen(structure->name), 64u);
+    }
 }
 
 TEST(WireLayout, MembersStandEndToEndAndFillTheStructure) {
-  for (const StructureLayout* structure : kRegistrationOrder) {
-    SCOPED_TRACE(structure->name);
-    std::uint32_t offset = 0;
-    std::set<std::string> names;
-    for (const MemberLayout& member : *structure) {
-      EXPECT_EQ(member.offset, offset) << member.name;
-      EXPECT_GT(member.size, 0u) << member.name;
-      EXPECT_TRUE(names.insert(member.name).second) << "duplicate " << member.name;
-      EXPECT_LT(std::strlen(member.name), 64u);
-      offset += member.size;
+    for (const StructureLayout* structure : kRegistrationOrder) {
+        SCOPED_TRACE(structure->name);
+        std::uint32_t offset = 0;
+        std::set<std::string> names;
+        for (const MemberLayout& member : *structure) {
+            EXPECT_EQ(member.offset, offset) << member.name;
+            EXPECT_GT(member.size, 0u) << member.name;
+            EXPECT_TRUE(names.insert(member.name).second) << "duplicate " << member.name;
+            EXPECT_LT(std::strlen(member.name), 64u);
+            offset += member.size;
+        }
+        EXPECT_EQ(offset, structure->size);
     }
-    EXPECT_EQ(offset, structure->size);
-  }
 }
 
 TEST(WireLayout, TypeWordsAgreeWithElementWidthAndCount) {
-  const std::set<std::string> numberWords = {"BYTE", "WORD", "DWORD", "QWORD", "char", "RESERVED"};
-  for (const StructureLayout* structure : kRegistrationOrder) {
-    SCOPED_TRACE(structure->name);
-    for (const MemberLayout& member : *structure) {
-      SCOPED_TRACE(member.name);
-      const std::string word = member.typeWord;
-      const std::string element = withoutArraySuffix(word);
-      ASSERT_EQ(member.size % member.elementWidth, 0u);
-      // One blank before the brackets on arrays, no brackets at all on single members.
-      EXPECT_EQ(element != word, member.elementCount() > 1) << word;
-      EXPECT_EQ(element.find_first_of(" []"), std::string::npos) << word;
+    const std::set<std::string> numberWords = {"BYTE", "WORD", "DWORD", "QWORD", "char", "RESERVED"};
+    for (const StructureLayout* structure : kRegistrationOrder) {
+        SCOPED_TRACE(structure->name);
+        for (const MemberLayout& member : *structure) {
+            SCOPED_TRACE(member.name);
+            const std::string word = member.typeWord;
+            const std::string element = withoutArraySuffix(word);
+            ASSERT_EQ(member.size % member.elementWidth, 0u);
+            // One blank before the brackets on arrays, no brackets at all on single members.
+            EXPECT_EQ(element != word, member.elementCount() > 1) << word;
+            EXPECT_EQ(element.find_first_of(" []"), std::string::npos) << word;
 
-      switch (member.kind) {
-        case MemberKind::Byte: EXPECT_EQ(element, "BYTE"); EXPECT_EQ(member.elementWidth, 1u); break;
-        case MemberKind::Word: EXPECT_EQ(element, "WORD"); EXPECT_EQ(member.elementWidth, 2u); break;
-        case MemberKind::Dword: EXPECT_EQ(element, "DWORD"); EXPECT_EQ(member.elementWidth, 4u); break;
-        case MemberKind::Qword: EXPECT_EQ(element, "QWORD"); EXPECT_EQ(member.elementWidth, 8u); break;
-        case MemberKind::Char: EXPECT_EQ(element, "char"); EXPECT_EQ(member.elementWidth, 1u); break;
-        case MemberKind::Reserved: EXPECT_EQ(element, "RESERVED"); EXPECT_EQ(member.elementWidth, 1u); break;
-        case MemberKind::Structure:
-          ASSERT_NE(member.nested, nullptr);
-          EXPECT_EQ(element, member.nested->name);
-          EXPECT_EQ(member.elementWidth, member.nested->size);
-          break;
-        case MemberKind::Opaque:
-          EXPECT_EQ(member.nested, nullptr);
-          EXPECT_EQ(numberWords.count(element), 0u);
-          EXPECT_EQ(findLayout(element), nullptr);
-          break;
-      }
-      if (member.kind != MemberKind::Structure) {
-        EXPECT_EQ(member.nested, nullptr);
-      }
+            switch (member.kind) {
+                case MemberKind::Byte:
+                    EXPECT_EQ(element, "BYTE");
+                    EXPECT_EQ(member.elementWidth, 1u);
+                    break;
+                case MemberKind::Word:
+                    EXPECT_EQ(element, "WORD");
+                    EXPECT_EQ(member.elementWidth, 2u);
+                    break;
+                case MemberKind::Dword:
+                    EXPECT_EQ(element, "DWORD");
+                    EXPECT_EQ(member.elementWidth, 4u);
+                    break;
+                case MemberKind::Qword:
+                    EXPECT_EQ(element, "QWORD");
+                    EXPECT_EQ(member.elementWidth, 8u);
+                    break;
+                case MemberKind::Char:
+                    EXPECT_EQ(element, "char");
+                    EXPECT_EQ(member.elementWidth, 1u);
+                    break;
+                case MemberKind::Reserved:
+                    EXPECT_EQ(element, "RESERVED");
+                    EXPECT_EQ(member.elementWidth, 1u);
+                    break;
+                case MemberKind::Structure:
+                    ASSERT_NE(member.nested, nullptr);
+                    EXPECT_EQ(element, member.nested->name);
+                    EXPECT_EQ(member.elementWidth, member.nested->size);
+                    break;
+                case MemberKind::Opaque:
+                    EXPECT_EQ(member.nested, nullptr);
+                    EXPECT_EQ(numberWords.count(element), 0u);
+                    EXPECT_EQ(findLayout(element), nullptr);
+                    break;
+            }
+            if (member.kind != MemberKind::Structure) {
+                EXPECT_EQ(member.nested, nullptr);
+            }
+        }
     }
-  }
 }
 
 TEST(WireLayout, NestedStructuresAreRegisteredBeforeTheirHolders) {
-  unsigned int nestedMembers = 0;
-  for (const StructureLayout* structure : kRegistrationOrder) {
-    for (const MemberLayout& member : *structure) {
-      if (member.kind != MemberKind::Structure) continue;
-      ++nestedMembers;
-      const StructureLayout* nested = findLayout(member.nested->name);
-      ASSERT_EQ(nested, member.nested) << member.name;
-      EXPECT_LT(positionOf(nested), positionOf(structure)) << structure->name << "." << member.name;
-      EXPECT_EQ(member.size % nested->size, 0u) << member.name;
+    unsigned int nestedMembers = 0;
+    for (const StructureLayout* structure : kRegistrationOrder) {
+        for (const MemberLayout& member : *structure) {
+            if (member.kind != MemberKind::Structure) continue;
+            ++nestedMembers;
+            const StructureLayout* nested = findLayout(member.nested->name);
+            ASSERT_EQ(nested, member.nested) << member.name;
+            EXPECT_LT(positionOf(nested), positionOf(structure)) << structure->name << "." << member.name;
+            EXPECT_EQ(member.size % nested->size, 0u) << member.name;
+        }
     }
-  }
-  EXPECT_EQ(nestedMembers, 19u);
+    EXPECT_EQ(nestedMembers, 19u);
 }
 
 struct MemberCase {
-  const char* structure;
-  const char* member;
-  unsigned int offset;
-  unsigned int size;
-  const char* typeWord;
+    const char* structure;
+    const char* member;
+    unsigned int offset;
+    unsigned int size;
+    const char* typeWord;
 };
 
 void PrintTo(const MemberCase& c, std::ostream* os) { *os << c.structure << "." << c.member; }
@@ -146,14 +164,14 @@ void PrintTo(const MemberCase& c, std::ostream* os) { *os << c.structure << "." 
 class DocumentedMember : public ::testing::TestWithParam<MemberCase> {};
 
 TEST_P(DocumentedMember, LiesWhereTheControllerPutsIt) {
-  const MemberCase& c = GetParam();
-  const StructureLayout* structure = findLayout(c.structure);
-  ASSERT_NE(structure, nullptr);
-  const MemberLayout* member = findMember(*structure, c.member);
-  ASSERT_NE(member, nullptr);
-  EXPECT_EQ(member->offset, c.offset);
-  EXPECT_EQ(member->size, c.size);
-  EXPECT_STREQ(member->typeWord, c.typeWord);
+    const MemberCase& c = GetParam();
+    const StructureLayout* structure = findLayout(c.structure);
+    ASSERT_NE(structure, nullptr);
+    const MemberLayout* member = findMember(*structure, c.member);
+    ASSERT_NE(member, nullptr);
+    EXPECT_EQ(member->offset, c.offset);
+    EXPECT_EQ(member->size, c.size);
+    EXPECT_STREQ(member->typeWord, c.typeWord);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -170,8 +188,7 @@ INSTANTIATE_TEST_SUITE_P(
         MemberCase{"REDUNDANT_CONTROLLER_PARAMETERS", "dwFixedStructureLength", 146, 4, "DWORD"},
         MemberCase{"REDUNDANT_CONTROLLER_PARAMETERS", "reserved1", 150, 362, "RESERVED []"},
         MemberCase{"SUBSYSTEM_PARAMETERS", "internalPortInfo", 496, 64, "PHYSICAL_PORT_INFO []"},
-        MemberCase{"SUBSYSTEM_PARAMETERS", "additionalExternalPortInfo", 900, 256,
-                   "ADDITIONAL_PHYSICAL_PORT_INFO []"},
+        MemberCase{"SUBSYSTEM_PARAMETERS", "additionalExternalPortInfo", 900, 256, "ADDITIONAL_PHYSICAL_PORT_INFO []"},
         MemberCase{"CACHE_CONFIG_STATUS", "wOffsetToExtendedCacheDisabledMap", 9, 2, "WORD"},
         MemberCase{"CACHE_CONFIG_STATUS", "reserved3", 15, 1, "RESERVED"},
         MemberCase{"CACHE_CONFIG_STATUS", "dwCacheFailureMap", 211, 4, "DWORD"},
@@ -207,25 +224,23 @@ INSTANTIATE_TEST_SUITE_P(
         MemberCase{"SENSE_BUS_PARAMETERS", "wBigHotPlugCount", 486, 512, "WORD []"},
         MemberCase{"SCSI_STANDARD_INQUIRY_DATA", "deviceInfo", 0, 8, "SCSI_DEVICE_INFO"},
         MemberCase{"SCSI_TESSAL_INQUIRY_DATA", "deviceInfo", 0, 8, "SCSI_DEVICE_INFO"},
-        MemberCase{"PASS_THROUGH_SPECIAL_INQUIRY", "deviceInformationResponse", 280, 256,
-                   "SCSI_DEVICE_INFORMATION"},
-        MemberCase{"PASS_THROUGH_SPECIAL_INQUIRY", "tessalInquiryResponse", 546, 256,
-                   "SCSI_TESSAL_INQUIRY_DATA"}));
+        MemberCase{"PASS_THROUGH_SPECIAL_INQUIRY", "deviceInformationResponse", 280, 256, "SCSI_DEVICE_INFORMATION"},
+        MemberCase{"PASS_THROUGH_SPECIAL_INQUIRY", "tessalInquiryResponse", 546, 256, "SCSI_TESSAL_INQUIRY_DATA"}));
 
 TEST(WireLayout, EveryMemberAsDocumented) {
-  ASSERT_EQ(std::size(kExpectedMembers), kExpectedMemberCount);
-  std::size_t next = 0;
-  for (const StructureLayout* structure : kRegistrationOrder) {
-    for (const MemberLayout& member : *structure) {
-      ASSERT_LT(next, std::size(kExpectedMembers));
-      const ExpectedMember& expected = kExpectedMembers[next++];
-      SCOPED_TRACE(std::string(expected.structure) + "." + expected.member);
-      EXPECT_STREQ(structure->name, expected.structure);
-      EXPECT_STREQ(member.name, expected.member);
-      EXPECT_EQ(member.offset, expected.offset);
-      EXPECT_EQ(member.size, expected.size);
-      EXPECT_STREQ(member.typeWord, expected.typeWord);
+    ASSERT_EQ(std::size(kExpectedMembers), kExpectedMemberCount);
+    std::size_t next = 0;
+    for (const StructureLayout* structure : kRegistrationOrder) {
+        for (const MemberLayout& member : *structure) {
+            ASSERT_LT(next, std::size(kExpectedMembers));
+            const ExpectedMember& expected = kExpectedMembers[next++];
+            SCOPED_TRACE(std::string(expected.structure) + "." + expected.member);
+            EXPECT_STREQ(structure->name, expected.structure);
+            EXPECT_STREQ(member.name, expected.member);
+            EXPECT_EQ(member.offset, expected.offset);
+            EXPECT_EQ(member.size, expected.size);
+            EXPECT_STREQ(member.typeWord, expected.typeWord);
+        }
     }
-  }
-  EXPECT_EQ(next, std::size(kExpectedMembers));
+    EXPECT_EQ(next, std::size(kExpectedMembers));
 }

@@ -20,19 +20,16 @@ struct Tagged {
     char tag;
 };
 
-std::string tagsOf(const std::vector<Tagged>& values)
-{
+std::string tagsOf(const std::vector<Tagged>& values) {
     std::string tags;
-    for (const Tagged& v : values)
-        tags += v.tag;
+    for (const Tagged& v : values) tags += v.tag;
     return tags;
 }
 
 // Predicate taken by value, so its counter lives outside the copies.
 struct CountingLess {
     explicit CountingLess(int* calls) : m_calls(calls) {}
-    bool operator()(const Tagged& a, const Tagged& b) const
-    {
+    bool operator()(const Tagged& a, const Tagged& b) const {
         ++*m_calls;
         return a.key < b.key;
     }
@@ -41,32 +38,27 @@ struct CountingLess {
 
 struct CountingLessOrEqual {
     explicit CountingLessOrEqual(int* calls) : m_calls(calls) {}
-    bool operator()(const Tagged& a, const Tagged& b) const
-    {
+    bool operator()(const Tagged& a, const Tagged& b) const {
         ++*m_calls;
         return a.key <= b.key;
     }
     int* m_calls;
 };
 
-std::vector<Tagged> parse(const char* text)
-{
+std::vector<Tagged> parse(const char* text) {
     // "1a 0b" -> {(1,'a'), (0,'b')}
     std::vector<Tagged> values;
     for (const char* p = text; *p; ++p) {
-        if (*p == ' ')
-            continue;
+        if (*p == ' ') continue;
         values.push_back(Tagged(p[0] - '0', p[1]));
         ++p;
     }
     return values;
 }
 
-TEST(FindTest, ReturnsTheFirstOfSeveralEqualElements)
-{
+TEST(FindTest, ReturnsTheFirstOfSeveralEqualElements) {
     Common::list<int> list;
-    for (int v : {4, 7, 7, 2})
-        list.push_back(v);
+    for (int v : {4, 7, 7, 2}) list.push_back(v);
     Common::list<int>::iterator found = Common::find(list.begin(), list.end(), 7);
     Common::list<int>::iterator second = list.begin();
     ++second;
@@ -75,26 +67,20 @@ TEST(FindTest, ReturnsTheFirstOfSeveralEqualElements)
     EXPECT_TRUE(Common::find(list.end(), list.end(), 4) == list.end());
 }
 
-TEST(FindTest, VisitsOnlyTheGivenRangeOfAnArray)
-{
+TEST(FindTest, VisitsOnlyTheGivenRangeOfAnArray) {
     const int values[] = {1, 2, 3, 9};
     EXPECT_EQ(Common::find(values, values + 3, 9), values + 3);
     EXPECT_EQ(Common::find(values + 1, values + 4, 3), values + 2);
 }
 
-TEST(SortTest, OrdersAndAlwaysMakesAllComparisons)
-{
+TEST(SortTest, OrdersAndAlwaysMakesAllComparisons) {
     struct Case {
         const char* input;
         const char* expectedTags;
         int expectedCalls;
     };
     const Case cases[] = {
-        {"", "", 0},
-        {"5a", "a", 0},
-        {"3a 1b 2c", "bca", 3},
-        {"1a 2b 3c 4d", "abcd", 6},
-        {"4a 3b 2c 1d", "dcba", 6},
+        {"", "", 0}, {"5a", "a", 0}, {"3a 1b 2c", "bca", 3}, {"1a 2b 3c 4d", "abcd", 6}, {"4a 3b 2c 1d", "dcba", 6},
     };
     for (const Case& c : cases) {
         std::vector<Tagged> values = parse(c.input);
@@ -105,18 +91,13 @@ TEST(SortTest, OrdersAndAlwaysMakesAllComparisons)
     }
 }
 
-TEST(SortTest, EqualKeysUnderAStrictPredicateComeOutInTheExchangeOrder)
-{
+TEST(SortTest, EqualKeysUnderAStrictPredicateComeOutInTheExchangeOrder) {
     struct Case {
         const char* input;
         const char* expectedTags;
     };
     const Case cases[] = {
-        {"1a 1b", "ba"},
-        {"1a 1b 1c", "cba"},
-        {"1a 0b 1c", "bca"},
-        {"2a 1b 2c 1d", "dbca"},
-        {"0a 1b 1c 0d", "dacb"},
+        {"1a 1b", "ba"}, {"1a 1b 1c", "cba"}, {"1a 0b 1c", "bca"}, {"2a 1b 2c 1d", "dbca"}, {"0a 1b 1c 0d", "dacb"},
     };
     for (const Case& c : cases) {
         std::vector<Tagged> values = parse(c.input);
@@ -126,8 +107,7 @@ TEST(SortTest, EqualKeysUnderAStrictPredicateComeOutInTheExchangeOrder)
     }
 }
 
-TEST(SortTest, APredicateTrueForEqualKeysKeepsTheirOrder)
-{
+TEST(SortTest, APredicateTrueForEqualKeysKeepsTheirOrder) {
     std::vector<Tagged> values = parse("1a 0b 1c 0d");
     int calls = 0;
     Common::sort(values.begin(), values.end(), CountingLessOrEqual(&calls));
@@ -135,18 +115,15 @@ TEST(SortTest, APredicateTrueForEqualKeysKeepsTheirOrder)
     EXPECT_EQ(calls, 6);
 }
 
-TEST(SortTest, SortsAPlainArrayRange)
-{
+TEST(SortTest, SortsAPlainArrayRange) {
     int values[] = {9, 3, 1, 2, 0};
     Common::sort(values, values + 4, Common::LessThanPredicate<int>());
     EXPECT_EQ(std::vector<int>(values, values + 5), (std::vector<int>{1, 2, 3, 9, 0}));
 }
 
-TEST(SortTest, ExchangesValuesAndLeavesNodesInPlace)
-{
+TEST(SortTest, ExchangesValuesAndLeavesNodesInPlace) {
     Common::list<Tagged> list;
-    for (const Tagged& t : parse("3a 1b 2c"))
-        list.push_back(t);
+    for (const Tagged& t : parse("3a 1b 2c")) list.push_back(t);
     Common::list<Tagged>::iterator first = list.begin();
     Common::list<Tagged>::iterator last = --list.end();
     int calls = 0;
@@ -156,8 +133,7 @@ TEST(SortTest, ExchangesValuesAndLeavesNodesInPlace)
     EXPECT_TRUE(first == list.begin());
 }
 
-TEST(ListSortTest, MemberSortOrdersAscendingByLessThan)
-{
+TEST(ListSortTest, MemberSortOrdersAscendingByLessThan) {
     struct Case {
         const char* input;
         const char* expectedTags;
@@ -170,20 +146,17 @@ TEST(ListSortTest, MemberSortOrdersAscendingByLessThan)
     };
     for (const Case& c : cases) {
         Common::list<Tagged> list;
-        for (const Tagged& t : parse(c.input))
-            list.push_back(t);
+        for (const Tagged& t : parse(c.input)) list.push_back(t);
         Common::list<Tagged>::iterator firstNode = list.begin();
         list.sort();
         std::vector<Tagged> result;
-        for (Common::list<Tagged>::const_iterator it = list.begin(); it != list.end(); ++it)
-            result.push_back(*it);
+        for (Common::list<Tagged>::const_iterator it = list.begin(); it != list.end(); ++it) result.push_back(*it);
         EXPECT_EQ(tagsOf(result), c.expectedTags) << c.input;
         EXPECT_TRUE(firstNode == list.begin()) << c.input;
     }
 }
 
-TEST(SwapTest, ExchangesValues)
-{
+TEST(SwapTest, ExchangesValues) {
     Common::string a("left"), b("right");
     Common::swap(a, b);
     EXPECT_TRUE(a == "right");
@@ -195,8 +168,7 @@ TEST(SwapTest, ExchangesValues)
     EXPECT_EQ(y, 1);
 }
 
-TEST(MakePairTest, BuildsAPairOfTheArgumentTypes)
-{
+TEST(MakePairTest, BuildsAPairOfTheArgumentTypes) {
     Common::pair<const char*, const char*> texts = Common::make_pair("a", "bc");
     EXPECT_STREQ(texts.second, "bc");
     Common::pair<unsigned char, Common::string> entry =
@@ -205,12 +177,10 @@ TEST(MakePairTest, BuildsAPairOfTheArgumentTypes)
     EXPECT_TRUE(entry.second == "x");
 }
 
-TEST(SameElementsTest, ComparesSizeAndMembershipOnly)
-{
+TEST(SameElementsTest, ComparesSizeAndMembershipOnly) {
     auto listOf = [](std::initializer_list<int> values) {
         Common::list<int> list;
-        for (int v : values)
-            list.push_back(v);
+        for (int v : values) list.push_back(v);
         return list;
     };
     struct Case {
@@ -219,19 +189,14 @@ TEST(SameElementsTest, ComparesSizeAndMembershipOnly)
         bool expected;
     };
     const Case cases[] = {
-        {listOf({1, 2, 3}), listOf({3, 1, 2}), true},
-        {listOf({1, 1, 2}), listOf({1, 2, 2}), true},
-        {listOf({1, 1, 2}), listOf({1, 2, 3}), true},
-        {listOf({1, 2, 3}), listOf({1, 1, 2}), false},
-        {listOf({1, 2}), listOf({1, 2, 3}), false},
-        {listOf({}), listOf({}), true},
+        {listOf({1, 2, 3}), listOf({3, 1, 2}), true}, {listOf({1, 1, 2}), listOf({1, 2, 2}), true},
+        {listOf({1, 1, 2}), listOf({1, 2, 3}), true}, {listOf({1, 2, 3}), listOf({1, 1, 2}), false},
+        {listOf({1, 2}), listOf({1, 2, 3}), false},   {listOf({}), listOf({}), true},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(Common::sameElements(c.left, c.right), c.expected);
+    for (const Case& c : cases) EXPECT_EQ(Common::sameElements(c.left, c.right), c.expected);
 }
 
-TEST(BitsetTest, NumberConstructorTakesLittleEndianBytes)
-{
+TEST(BitsetTest, NumberConstructorTakesLittleEndianBytes) {
     Common::bitset<16> bits(0x1234u);
     EXPECT_EQ(bits.count(), 5u);
     EXPECT_TRUE(bits.test(2));
@@ -245,8 +210,7 @@ TEST(BitsetTest, NumberConstructorTakesLittleEndianBytes)
     EXPECT_TRUE(dropped.test(0));
 }
 
-TEST(BitsetTest, ByteConstructorCopiesAtMostTheSetsBytes)
-{
+TEST(BitsetTest, ByteConstructorCopiesAtMostTheSetsBytes) {
     const unsigned char four[] = {0x01, 0x80, 0x00, 0xFF};
     Common::bitset<128> small(four, 4);
     EXPECT_EQ(small.count(), 10u);
@@ -256,15 +220,13 @@ TEST(BitsetTest, ByteConstructorCopiesAtMostTheSetsBytes)
     EXPECT_FALSE(small.test(32));
 
     unsigned char twenty[20];
-    for (unsigned char& b : twenty)
-        b = 0xFF;
+    for (unsigned char& b : twenty) b = 0xFF;
     Common::bitset<128> large(twenty, 20);
     EXPECT_EQ(large.count(), 128u);
     EXPECT_FALSE(large.test(128));
 }
 
-TEST(BitsetTest, OrAndReset)
-{
+TEST(BitsetTest, OrAndReset) {
     const unsigned char low[] = {0x0F};
     const unsigned char high[] = {0x00, 0x00, 0xF0};
     Common::bitset<128> a(low, 1), b(high, 3);
@@ -279,4 +241,4 @@ TEST(BitsetTest, OrAndReset)
     EXPECT_EQ(empty.count(), 0u);
 }
 
-} // namespace
+}  // namespace

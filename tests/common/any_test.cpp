@@ -26,10 +26,8 @@ struct AttributeValueDouble {
 struct FragileValue {
     static bool s_failCopies;
     FragileValue() {}
-    FragileValue(const FragileValue&)
-    {
-        if (s_failCopies)
-            throw std::bad_alloc();
+    FragileValue(const FragileValue&) {
+        if (s_failCopies) throw std::bad_alloc();
     }
     bool operator==(const FragileValue&) const { return true; }
     operator Common::string() const { return Common::string("fragile"); }
@@ -44,32 +42,26 @@ typedef Common::map<unsigned short, unsigned short> ShortMap;
 
 // The holders compare lists and maps with the equality the attribute-value
 // owner supplies; these stand in for it.
-bool operator==(const ValueList& left, const ValueList& right)
-{
+bool operator==(const ValueList& left, const ValueList& right) {
     ValueList::const_iterator l = left.begin();
     ValueList::const_iterator r = right.begin();
     for (; l != left.end() && r != right.end(); ++l, ++r) {
-        if (!(*l == *r))
-            return false;
+        if (!(*l == *r)) return false;
     }
     return !(l != left.end()) && !(r != right.end());
 }
 
-bool operator==(const ValueMap& left, const ValueMap& right)
-{
-    if (left.size() != right.size())
-        return false;
+bool operator==(const ValueMap& left, const ValueMap& right) {
+    if (left.size() != right.size()) return false;
     for (ValueMap::const_iterator l = left.begin(), r = right.begin(); l != left.end(); ++l, ++r) {
-        if (!(l->first == r->first) || !(l->second == r->second))
-            return false;
+        if (!(l->first == r->first) || !(l->second == r->second)) return false;
     }
     return true;
 }
 
 std::string text(const Common::Any& any) { return any.toString().c_str(); }
 
-TEST(Any, EmptyAnyHasEmptyTextAndValueInitialisedValues)
-{
+TEST(Any, EmptyAnyHasEmptyTextAndValueInitialisedValues) {
     Common::Any empty;
     EXPECT_EQ("", text(empty));
     EXPECT_EQ(0u, empty.value<unsigned int>());
@@ -80,8 +72,7 @@ TEST(Any, EmptyAnyHasEmptyTextAndValueInitialisedValues)
     EXPECT_EQ(0, viaConversion);
 }
 
-TEST(Any, EmptyAnysEqualNothing)
-{
+TEST(Any, EmptyAnysEqualNothing) {
     Common::Any a;
     Common::Any b;
     Common::Any five(5);
@@ -94,8 +85,7 @@ TEST(Any, EmptyAnysEqualNothing)
     EXPECT_FALSE(five != Common::Any(5));
 }
 
-TEST(Any, ValuesComeBackOnlyAsTheirExactType)
-{
+TEST(Any, ValuesComeBackOnlyAsTheirExactType) {
     Common::Any asInt(5);
     Common::Any asUnsigned(5u);
     Common::Any asByte(static_cast<unsigned char>(7));
@@ -114,8 +104,7 @@ TEST(Any, ValuesComeBackOnlyAsTheirExactType)
     EXPECT_EQ(0u, asWide.value<unsigned int>());
 }
 
-TEST(Any, TextComesFromTheConversionOfTheHeldValue)
-{
+TEST(Any, TextComesFromTheConversionOfTheHeldValue) {
     struct Case {
         Common::Any value;
         const char* expected;
@@ -127,12 +116,10 @@ TEST(Any, TextComesFromTheConversionOfTheHeldValue)
         {Common::Any(std::string("standard")), "standard"},
         {Common::Any(AttributeValueDouble(Common::Any(12u))), "12"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(c.expected, text(c.value));
+    for (const Case& c : cases) EXPECT_EQ(c.expected, text(c.value));
 }
 
-TEST(Any, TextPointersAreHeldNotCopied)
-{
+TEST(Any, TextPointersAreHeldNotCopied) {
     char first[] = "same";
     char second[] = "same";
     Common::Any a(static_cast<const char*>(first));
@@ -150,8 +137,7 @@ TEST(Any, TextPointersAreHeldNotCopied)
     EXPECT_EQ("game", text(mutableFirst));
 }
 
-TEST(Any, LiteralIsHeldAsConstCharPointer)
-{
+TEST(Any, LiteralIsHeldAsConstCharPointer) {
     const char* literal = "literal";
     Common::Any any = literal;
     Common::Any fromArray("array");
@@ -160,8 +146,7 @@ TEST(Any, LiteralIsHeldAsConstCharPointer)
     EXPECT_NE(nullptr, fromArray.value<const char*>());
 }
 
-TEST(Any, EqualStringsAreEqualAndCopiesAreIndependent)
-{
+TEST(Any, EqualStringsAreEqualAndCopiesAreIndependent) {
     Common::Any a(Common::string("controller"));
     Common::Any b(Common::string("controller"));
     EXPECT_TRUE(a == b);
@@ -173,8 +158,7 @@ TEST(Any, EqualStringsAreEqualAndCopiesAreIndependent)
     EXPECT_FALSE(a == copy);
 }
 
-TEST(Any, AssignmentFromAnys)
-{
+TEST(Any, AssignmentFromAnys) {
     Common::Any target(Common::string("old"));
     Common::Any empty;
     target = empty;
@@ -193,8 +177,7 @@ TEST(Any, AssignmentFromAnys)
     EXPECT_EQ(42, value.value<int>());
 }
 
-TEST(Any, HeldAttributeValuesCompareTheirInnerAnys)
-{
+TEST(Any, HeldAttributeValuesCompareTheirInnerAnys) {
     AttributeValueDouble three(Common::Any(3u));
     AttributeValueDouble alsoThree(Common::Any(3u));
     AttributeValueDouble threeAsInt(Common::Any(3));
@@ -207,8 +190,7 @@ TEST(Any, HeldAttributeValuesCompareTheirInnerAnys)
     EXPECT_FALSE(holdsUnset == holdsUnset);
 }
 
-TEST(Any, ContainersAreHeldAsCopies)
-{
+TEST(Any, ContainersAreHeldAsCopies) {
     ValueList list;
     list.push_back(AttributeValueDouble(Common::Any(1u)));
     list.push_back(AttributeValueDouble(Common::Any(2u)));
@@ -230,8 +212,7 @@ TEST(Any, ContainersAreHeldAsCopies)
     EXPECT_FALSE(holdsMap == Common::Any(map));
 }
 
-TEST(Any, ShortMapsAreEqualOnlyToThemselves)
-{
+TEST(Any, ShortMapsAreEqualOnlyToThemselves) {
     ShortMap map;
     map[1] = 2;
     Common::Any a(map);
@@ -242,8 +223,7 @@ TEST(Any, ShortMapsAreEqualOnlyToThemselves)
     EXPECT_EQ(2, back[1]);
 }
 
-TEST(Any, HeldSharedPointerSharesItsObject)
-{
+TEST(Any, HeldSharedPointerSharesItsObject) {
     Common::shared_ptr<int> pointer(new int(4));
     {
         Common::Any a(pointer);
@@ -255,15 +235,13 @@ TEST(Any, HeldSharedPointerSharesItsObject)
     EXPECT_EQ(1, pointer.use_count());
 }
 
-TEST(Any, PointerRequestsOfOtherTypesGiveNull)
-{
+TEST(Any, PointerRequestsOfOtherTypesGiveNull) {
     Common::Any number(1u);
     Command* command = number;
     EXPECT_EQ(nullptr, command);
 }
 
-TEST(Any, FailedAssignmentLeavesTheTargetEmpty)
-{
+TEST(Any, FailedAssignmentLeavesTheTargetEmpty) {
     Common::Any source{FragileValue()};
     Common::Any target(Common::string("old"));
 
@@ -281,4 +259,4 @@ TEST(Any, FailedAssignmentLeavesTheTargetEmpty)
     EXPECT_EQ("fragile", text(target));
 }
 
-} // namespace
+}  // namespace

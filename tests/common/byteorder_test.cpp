@@ -6,19 +6,16 @@
 
 namespace {
 template <class T>
-void bytesOf(T value, unsigned char* bytes)
-{
+void bytesOf(T value, unsigned char* bytes) {
     std::memcpy(bytes, &value, sizeof(T));
 }
-} // namespace
+}  // namespace
 
-TEST(ByteOrder, HostIsLittleEndian)
-{
-    EXPECT_TRUE(isHostLittleEndian()); // the build targets x86
+TEST(ByteOrder, HostIsLittleEndian) {
+    EXPECT_TRUE(isHostLittleEndian());  // the build targets x86
 }
 
-TEST(ByteOrder, Reversal)
-{
+TEST(ByteOrder, Reversal) {
     EXPECT_EQ(0x3412, ChangeWordOrder(0x1234));
     EXPECT_EQ(0x44332211u, ChangeDWordOrder(0x11223344u));
     EXPECT_EQ(0x0807060504030201ull, ChangeQWordOrder(0x0102030405060708ull));
@@ -26,8 +23,7 @@ TEST(ByteOrder, Reversal)
     EXPECT_EQ(0x80u, ChangeDWordOrder(0x80000000u));
 }
 
-TEST(ByteOrder, ChangeOrderDispatchesByWidth)
-{
+TEST(ByteOrder, ChangeOrderDispatchesByWidth) {
     EXPECT_EQ(0xAB, ChangeOrder<unsigned char>(0xAB));
     EXPECT_EQ(0x3412, ChangeOrder<unsigned short>(0x1234));
     EXPECT_EQ(0x44332211u, ChangeOrder<unsigned int>(0x11223344u));
@@ -36,8 +32,7 @@ TEST(ByteOrder, ChangeOrderDispatchesByWidth)
     EXPECT_EQ(0x0807060504030201ull, ChangeOrder<unsigned long long>(0x0102030405060708ull));
 }
 
-TEST(ByteOrder, ValueConversionsOnThisHost)
-{
+TEST(ByteOrder, ValueConversionsOnThisHost) {
     EXPECT_EQ(0x11223344u, ConvertValueToLittleEndian<unsigned int>(0x11223344u));
     EXPECT_EQ(0x1234, ConvertLittleEndianToValue<unsigned short>(0x1234));
     EXPECT_EQ(0x0102030405060708ull, ConvertValueToLittleEndian<unsigned long long>(0x0102030405060708ull));
@@ -54,8 +49,7 @@ TEST(ByteOrder, ValueConversionsOnThisHost)
     EXPECT_EQ(0x0A, bytes[3]);
 }
 
-TEST(ByteOrder, BigEndianByteArraysMoveTheWidthOfTheType)
-{
+TEST(ByteOrder, BigEndianByteArraysMoveTheWidthOfTheType) {
     for (int length : {0, 2, 4, 9}) {
         unsigned char bytes[6] = {0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE};
         ConvertValueToBigEndianByteArray<unsigned int>(bytes, length, 0x0A0B0C0Du);
@@ -76,8 +70,7 @@ TEST(ByteOrder, BigEndianByteArraysMoveTheWidthOfTheType)
     EXPECT_EQ(0xEE, word[2]);
 }
 
-TEST(ByteOrder, BigEndianByteArrayAtAnOddAddress)
-{
+TEST(ByteOrder, BigEndianByteArrayAtAnOddAddress) {
     unsigned char bytes[8] = {0, 1, 2, 3, 4, 5, 6, 7};
     unsigned int value = 0;
     ConvertBigEndianByteArrayToValue<unsigned int>(bytes + 1, 4, value);
@@ -93,20 +86,15 @@ struct LowBytesCase {
     unsigned char expected[5];
 };
 
-TEST(ByteOrder, LittleEndianByteArrayWritesTheLowBytesMostSignificantFirst)
-{
+TEST(ByteOrder, LittleEndianByteArrayWritesTheLowBytesMostSignificantFirst) {
     const LowBytesCase cases[] = {
-        {0, 0x1234, {0xEE, 0xEE, 0xEE, 0xEE, 0xEE}},
-        {1, 0x1234, {0x34, 0xEE, 0xEE, 0xEE, 0xEE}},
-        {2, 0x1234, {18, 52, 0xEE, 0xEE, 0xEE}},
-        {3, 352, {0, 1, 96, 0xEE, 0xEE}},
-        {4, -2, {0xFF, 0xFF, 0xFF, 0xFE, 0xEE}},
-        {5, 0x01020304, {0, 1, 2, 3, 4}},
+        {0, 0x1234, {0xEE, 0xEE, 0xEE, 0xEE, 0xEE}}, {1, 0x1234, {0x34, 0xEE, 0xEE, 0xEE, 0xEE}},
+        {2, 0x1234, {18, 52, 0xEE, 0xEE, 0xEE}},     {3, 352, {0, 1, 96, 0xEE, 0xEE}},
+        {4, -2, {0xFF, 0xFF, 0xFF, 0xFE, 0xEE}},     {5, 0x01020304, {0, 1, 2, 3, 4}},
     };
     for (const LowBytesCase& c : cases) {
         unsigned char bytes[5] = {0xEE, 0xEE, 0xEE, 0xEE, 0xEE};
         ConvertValueToLittleEndianByteArray(bytes, c.length, c.value);
-        for (int i = 0; i < 5; ++i)
-            EXPECT_EQ(c.expected[i], bytes[i]) << "length " << c.length << " byte " << i;
+        for (int i = 0; i < 5; ++i) EXPECT_EQ(c.expected[i], bytes[i]) << "length " << c.length << " byte " << i;
     }
 }

@@ -23,8 +23,7 @@ struct Journal {
 class RecordingStream : public Common::OutputStream {
 public:
     RecordingStream(Journal& journal, int id) : m_journal(journal), m_id(id) {}
-    void Accept(const char* data, const unsigned& length) override
-    {
+    void Accept(const char* data, const unsigned& length) override {
         m_journal.writes.push_back({m_id, std::string(data, length)});
     }
 
@@ -35,29 +34,24 @@ private:
 
 class LoggerTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         Logger().UnRegisterAllOutputStreams();
         Logger().Resume();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         Logger().UnRegisterAllOutputStreams();
         Logger().Resume();
     }
 
-    void record(int id = 1)
-    {
+    void record(int id = 1) {
         Logger().RegisterOutputStream(Common::shared_ptr<Common::OutputStream>(new RecordingStream(m_journal, id)));
     }
     // The lines received by one stream, each the concatenation of its writes.
-    std::vector<std::string> lines(int id = 1) const
-    {
+    std::vector<std::string> lines(int id = 1) const {
         std::vector<std::string> result;
         std::string line;
         for (const auto& write : m_journal.writes) {
-            if (write.first != id)
-                continue;
+            if (write.first != id) continue;
             line += write.second;
             if (write.second == "\r\n") {
                 result.push_back(line);
@@ -67,8 +61,7 @@ protected:
         return result;
     }
     // The messages of the lines, without time prefix and line end.
-    std::vector<std::string> messages(int id = 1) const
-    {
+    std::vector<std::string> messages(int id = 1) const {
         std::vector<std::string> result;
         for (const std::string& line : lines(id)) {
             EXPECT_GE(line.size(), 29u);
@@ -80,8 +73,7 @@ protected:
     Journal m_journal;
 };
 
-TEST_F(LoggerTest, LineIsTimeInBracketsThenTextThenCarriageReturnLineFeed)
-{
+TEST_F(LoggerTest, LineIsTimeInBracketsThenTextThenCarriageReturnLineFeed) {
     Common::shared_ptr<Common::OutputStream> buffer(new Common::OutputStreamToBuffer);
     Logger().RegisterOutputStream(buffer);
     time_t before = time(nullptr);
@@ -99,8 +91,7 @@ TEST_F(LoggerTest, LineIsTimeInBracketsThenTextThenCarriageReturnLineFeed)
     EXPECT_TRUE(stamp == std::string(expectedBefore, 24) || stamp == std::string(expectedAfter, 24)) << stamp;
 }
 
-TEST_F(LoggerTest, HeapUsageReportNamesThePoolsHeapBytes)
-{
+TEST_F(LoggerTest, HeapUsageReportNamesThePoolsHeapBytes) {
     Common::GlobalStaticAllocator::Initialize();
     ASSERT_EQ(static_cast<std::int32_t>(Common::GlobalStaticAllocator::POOL_SIZE), Common::s_gTotalHeapMemory);
     record();
@@ -109,8 +100,7 @@ TEST_F(LoggerTest, HeapUsageReportNamesThePoolsHeapBytes)
     EXPECT_EQ("Total Heap Usage: 655350\n", m_journal.writes[3].second);
 }
 
-TEST_F(LoggerTest, EachLineIsFiveWrites)
-{
+TEST_F(LoggerTest, EachLineIsFiveWrites) {
     record();
     Logger().Log("message");
     ASSERT_EQ(5u, m_journal.writes.size());
@@ -121,8 +111,7 @@ TEST_F(LoggerTest, EachLineIsFiveWrites)
     EXPECT_EQ("\r\n", m_journal.writes[4].second);
 }
 
-TEST_F(LoggerTest, FormatsWithArgumentsOfTheirWidthAndCutsLongText)
-{
+TEST_F(LoggerTest, FormatsWithArgumentsOfTheirWidthAndCutsLongText) {
     record();
     Logger().Log("%s %llu %u", "big", 1ULL << 40, 7u);
     std::string longText(3000, 'a');
@@ -133,8 +122,7 @@ TEST_F(LoggerTest, FormatsWithArgumentsOfTheirWidthAndCutsLongText)
     EXPECT_EQ(std::string(2047, 'a'), logged[1]);
 }
 
-TEST_F(LoggerTest, TextsThatAreNotFormatsAreWrittenAsTheyStand)
-{
+TEST_F(LoggerTest, TextsThatAreNotFormatsAreWrittenAsTheyStand) {
     record();
     Logger().Log(Common::string("50% %s %n done"));
     char text[] = "%d%%";
@@ -147,8 +135,7 @@ TEST_F(LoggerTest, TextsThatAreNotFormatsAreWrittenAsTheyStand)
     EXPECT_EQ("ends with newline\n\r\n", logged[2].substr(27)) << "a newline of the text stays";
 }
 
-TEST_F(LoggerTest, PausedLinesAreDroppedNotQueued)
-{
+TEST_F(LoggerTest, PausedLinesAreDroppedNotQueued) {
     record();
     Logger().Log("before");
     Logger().Pause();
@@ -159,8 +146,7 @@ TEST_F(LoggerTest, PausedLinesAreDroppedNotQueued)
     EXPECT_EQ((std::vector<std::string>{"before", "after"}), messages());
 }
 
-TEST_F(LoggerTest, StreamsReceiveEachLineInRegistrationOrder)
-{
+TEST_F(LoggerTest, StreamsReceiveEachLineInRegistrationOrder) {
     record(1);
     record(2);
     Logger().Log("one");
@@ -168,12 +154,10 @@ TEST_F(LoggerTest, StreamsReceiveEachLineInRegistrationOrder)
     EXPECT_EQ((std::vector<std::string>{"one", "two"}), messages(1));
     EXPECT_EQ((std::vector<std::string>{"one", "two"}), messages(2));
     ASSERT_EQ(20u, m_journal.writes.size());
-    for (int i = 0; i < 20; ++i)
-        EXPECT_EQ(i % 10 < 5 ? 1 : 2, m_journal.writes[i].first) << i;
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(i % 10 < 5 ? 1 : 2, m_journal.writes[i].first) << i;
 }
 
-TEST_F(LoggerTest, StreamRegisteredTwiceReceivesEveryLineTwice)
-{
+TEST_F(LoggerTest, StreamRegisteredTwiceReceivesEveryLineTwice) {
     Common::shared_ptr<Common::OutputStream> stream(new RecordingStream(m_journal, 1));
     Logger().RegisterOutputStream(stream);
     Logger().RegisterOutputStream(stream);
@@ -181,8 +165,7 @@ TEST_F(LoggerTest, StreamRegisteredTwiceReceivesEveryLineTwice)
     EXPECT_EQ((std::vector<std::string>{"twice", "twice"}), messages());
 }
 
-TEST_F(LoggerTest, NothingIsWrittenWithoutRegisteredStreams)
-{
+TEST_F(LoggerTest, NothingIsWrittenWithoutRegisteredStreams) {
     Common::shared_ptr<Common::OutputStream> stream(new RecordingStream(m_journal, 1));
     Logger().RegisterOutputStream(stream);
     Logger().UnRegisterAllOutputStreams();
@@ -192,8 +175,7 @@ TEST_F(LoggerTest, NothingIsWrittenWithoutRegisteredStreams)
     EXPECT_TRUE(m_journal.writes.empty());
 }
 
-TEST_F(LoggerTest, LogStreamSendsItsTextBackAsOneMessage)
-{
+TEST_F(LoggerTest, LogStreamSendsItsTextBackAsOneMessage) {
     record();
     Common::OutputStreamToLog toLog;
     toLog << "100% %s";
@@ -203,10 +185,7 @@ TEST_F(LoggerTest, LogStreamSendsItsTextBackAsOneMessage)
 const char* const kHeader = "      00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F 0123456789ABCDEF\n";
 const char* const kRule = "      ----------------------------------------------------------------\n";
 
-std::string padded(const std::string& hexPart)
-{
-    return (hexPart + std::string(54, ' ')).substr(0, 54);
-}
+std::string padded(const std::string& hexPart) { return (hexPart + std::string(54, ' ')).substr(0, 54); }
 
 struct DumpCase {
     const char* title;
@@ -216,8 +195,7 @@ struct DumpCase {
 
 class HexDumpTest : public LoggerTest, public ::testing::WithParamInterface<DumpCase> {};
 
-TEST_P(HexDumpTest, WritesHeaderRuleAndOneRowWithEmptyLinePerSixteenBytes)
-{
+TEST_P(HexDumpTest, WritesHeaderRuleAndOneRowWithEmptyLinePerSixteenBytes) {
     record();
     std::vector<unsigned char> bytes = GetParam().bytes;
     Logger().LogDataBuffer(bytes.data(), static_cast<int>(bytes.size()));
@@ -229,11 +207,9 @@ TEST_P(HexDumpTest, WritesHeaderRuleAndOneRowWithEmptyLinePerSixteenBytes)
     EXPECT_EQ(expected, messages());
 }
 
-std::vector<unsigned char> counting(int count)
-{
+std::vector<unsigned char> counting(int count) {
     std::vector<unsigned char> bytes;
-    for (int i = 0; i < count; ++i)
-        bytes.push_back(static_cast<unsigned char>(0x30 + i % 16));
+    for (int i = 0; i < count; ++i) bytes.push_back(static_cast<unsigned char>(0x30 + i % 16));
     return bytes;
 }
 
@@ -241,17 +217,16 @@ const std::string kFullHex = "30 31 32 33 34 35 36 37 38 39 3A 3B 3C 3D 3E 3F ";
 
 INSTANTIATE_TEST_SUITE_P(
     Dumps, HexDumpTest,
-    ::testing::Values(
-        DumpCase{"Empty", {}, {}},
-        DumpCase{"ThreeBytes", {0x41, 0x00, 0x7F}, {padded(" 000  41 00 7F ") + "A.."}},
-        DumpCase{"PercentSignsStayAsTheyAre", {'%', 's', '%', 'n'}, {padded(" 000  25 73 25 6E ") + "%s%n"}},
-        DumpCase{"SeventeenBytes",
-                 counting(17),
-                 {padded(" 000  " + kFullHex) + "0123456789:;<=>?", padded(" 010  30 ") + "0"}}),
+    ::testing::Values(DumpCase{"Empty", {}, {}},
+                      DumpCase{"ThreeBytes", {0x41, 0x00, 0x7F}, {padded(" 000  41 00 7F ") + "A.."}},
+                      DumpCase{
+                          "PercentSignsStayAsTheyAre", {'%', 's', '%', 'n'}, {padded(" 000  25 73 25 6E ") + "%s%n"}},
+                      DumpCase{"SeventeenBytes",
+                               counting(17),
+                               {padded(" 000  " + kFullHex) + "0123456789:;<=>?", padded(" 010  30 ") + "0"}}),
     [](const ::testing::TestParamInfo<DumpCase>& info) { return std::string(info.param.title); });
 
-TEST_F(LoggerTest, HexDumpFromOffset1000CutsTheHexPartAtFiftyFourColumns)
-{
+TEST_F(LoggerTest, HexDumpFromOffset1000CutsTheHexPartAtFiftyFourColumns) {
     record();
     std::vector<unsigned char> bytes = counting(0x1010);
     Logger().LogDataBuffer(bytes.data(), static_cast<int>(bytes.size()));
@@ -261,4 +236,4 @@ TEST_F(LoggerTest, HexDumpFromOffset1000CutsTheHexPartAtFiftyFourColumns)
     EXPECT_EQ(" 1000  " + kFullHex.substr(0, 47) + "0123456789:;<=>?", logged[logged.size() - 2]);
 }
 
-} // namespace
+}  // namespace

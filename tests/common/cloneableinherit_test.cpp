@@ -14,21 +14,17 @@
 // Counts live heap blocks, to see that a clone's storage comes back.
 namespace {
 int g_liveAllocations = 0;
-} // namespace
+}  // namespace
 
-void* operator new(std::size_t size)
-{
+void* operator new(std::size_t size) {
     void* storage = std::malloc(size ? size : 1);
-    if (!storage)
-        throw std::bad_alloc();
+    if (!storage) throw std::bad_alloc();
     ++g_liveAllocations;
     return storage;
 }
 
-void operator delete(void* storage) noexcept
-{
-    if (!storage)
-        return;
+void operator delete(void* storage) noexcept {
+    if (!storage) return;
     --g_liveAllocations;
     std::free(storage);
 }
@@ -82,10 +78,8 @@ public:
         : Common::CloneableInherit<CompositeDouble, DeviceDouble::Ptr, ArrayKind>(other),
           Subscriber(other),
           Common::LocalStaticAllocator<ArrayKind, 33, 8>(other),
-          number(other.number)
-    {
-        if (s_failCopies)
-            throw std::runtime_error("copy failed");
+          number(other.number) {
+        if (s_failCopies) throw std::runtime_error("copy failed");
     }
     ~ArrayKind() override { ++s_destroyed; }
     std::string toStringImpl() const override { return "array " + std::to_string(number); }
@@ -105,15 +99,13 @@ public:
 
 class Cloning : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ArrayKind::s_destroyed = 0;
         DeviceDouble::s_baseDestroyed = 0;
     }
 };
 
-TEST_F(Cloning, CopyIsOfTheKindWithCopiedStateButNoParentAndItsOwnLock)
-{
+TEST_F(Cloning, CopyIsOfTheKindWithCopiedStateButNoParentAndItsOwnLock) {
     ArrayKind parent;
     ArrayKind array;
     array.parent = &parent;
@@ -139,8 +131,7 @@ TEST_F(Cloning, CopyIsOfTheKindWithCopiedStateButNoParentAndItsOwnLock)
     EXPECT_EQ("A", array.attributes["ATTR_NAME"]);
 }
 
-TEST_F(Cloning, LeafKindsCloneToTheirOwnKind)
-{
+TEST_F(Cloning, LeafKindsCloneToTheirOwnKind) {
     DiskKind disk;
     disk.attributes["ATTR_SIZE"] = "100";
     DeviceDouble::Ptr copy = disk.clone();
@@ -148,8 +139,7 @@ TEST_F(Cloning, LeafKindsCloneToTheirOwnKind)
     EXPECT_EQ("100", copy->attributes["ATTR_SIZE"]);
 }
 
-TEST_F(Cloning, ReturnedPointerIsTheSoleOwner)
-{
+TEST_F(Cloning, ReturnedPointerIsTheSoleOwner) {
     ArrayKind array;
     int liveBefore = g_liveAllocations;
     {
@@ -162,8 +152,7 @@ TEST_F(Cloning, ReturnedPointerIsTheSoleOwner)
     EXPECT_EQ(liveBefore, g_liveAllocations);
 }
 
-TEST_F(Cloning, DeletingThroughAnyPolymorphicBaseRunsTheWholeDestructorOnce)
-{
+TEST_F(Cloning, DeletingThroughAnyPolymorphicBaseRunsTheWholeDestructorOnce) {
     ArrayKind array;
     int liveBefore = g_liveAllocations;
     {
@@ -185,8 +174,7 @@ TEST_F(Cloning, DeletingThroughAnyPolymorphicBaseRunsTheWholeDestructorOnce)
     EXPECT_EQ(liveBefore, g_liveAllocations);
 }
 
-TEST_F(Cloning, FailedCopyFreesTheStorageAndPropagates)
-{
+TEST_F(Cloning, FailedCopyFreesTheStorageAndPropagates) {
     ArrayKind array;
     int liveBefore = g_liveAllocations;
     ArrayKind::s_failCopies = true;
@@ -196,4 +184,4 @@ TEST_F(Cloning, FailedCopyFreesTheStorageAndPropagates)
     EXPECT_EQ(0, ArrayKind::s_destroyed);
 }
 
-} // namespace
+}  // namespace

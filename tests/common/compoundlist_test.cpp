@@ -11,28 +11,22 @@ using Items = std::vector<std::string>;
 
 namespace {
 
-Items itemsOf(const CompoundList& list)
-{
+Items itemsOf(const CompoundList& list) {
     Items items;
     for (CompoundList::const_iterator it = list.begin(); it != list.end(); ++it)
         items.push_back(std::string((*it).c_str(), (*it).size()));
     return items;
 }
 
-CompoundList listOf(const Items& items, bool allowDuplicates)
-{
+CompoundList listOf(const Items& items, bool allowDuplicates) {
     CompoundList list(allowDuplicates);
-    for (const std::string& item : items)
-        list.Add(Common::string(item.c_str()));
+    for (const std::string& item : items) list.Add(Common::string(item.c_str()));
     return list;
 }
 
-} // namespace
+}  // namespace
 
-TEST(CompoundList, DelimiterText)
-{
-    EXPECT_STREQ("*-*", COMPOUND_ATTRIBUTE_VALUE_DELIMITER);
-}
+TEST(CompoundList, DelimiterText) { EXPECT_STREQ("*-*", COMPOUND_ATTRIBUTE_VALUE_DELIMITER); }
 
 struct ParseCase {
     const char* text;
@@ -40,8 +34,7 @@ struct ParseCase {
     Items withoutDuplicates;
 };
 
-TEST(CompoundList, Parsing)
-{
+TEST(CompoundList, Parsing) {
     const ParseCase cases[] = {
         {"a*-*b*-*c", {"a", "b", "c"}, {"a", "b", "c"}},
         {"", {}, {}},
@@ -65,16 +58,14 @@ TEST(CompoundList, Parsing)
     }
 }
 
-TEST(CompoundList, ParsingAddsAfterTheItemsAlreadyHeld)
-{
+TEST(CompoundList, ParsingAddsAfterTheItemsAlreadyHeld) {
     CompoundList list("x", false);
     list.GenerateCompoundListFor("y*-*x*-*z");
     EXPECT_EQ((Items{"x", "y", "z"}), itemsOf(list));
     EXPECT_EQ(3u, list.size());
 }
 
-TEST(CompoundList, AddSkipsPresentTextOnlyWhenDuplicatesAreRefused)
-{
+TEST(CompoundList, AddSkipsPresentTextOnlyWhenDuplicatesAreRefused) {
     CompoundList refusing(false);
     refusing.Add("a");
     refusing.Add("a");
@@ -88,8 +79,7 @@ TEST(CompoundList, AddSkipsPresentTextOnlyWhenDuplicatesAreRefused)
     EXPECT_EQ((Items{"a", "a"}), itemsOf(allowing));
 }
 
-TEST(CompoundList, ContainsComparesWholeItems)
-{
+TEST(CompoundList, ContainsComparesWholeItems) {
     const CompoundList list("abc*-*d", true);
     EXPECT_TRUE(list.contains("abc"));
     EXPECT_TRUE(list.contains("d"));
@@ -97,8 +87,7 @@ TEST(CompoundList, ContainsComparesWholeItems)
     EXPECT_FALSE(list.contains(""));
 }
 
-TEST(CompoundList, ClearKeepsTheDuplicatesFlag)
-{
+TEST(CompoundList, ClearKeepsTheDuplicatesFlag) {
     CompoundList list("a*-*b", false);
     list.Clear();
     EXPECT_EQ(0u, list.size());
@@ -107,8 +96,7 @@ TEST(CompoundList, ClearKeepsTheDuplicatesFlag)
     EXPECT_EQ((Items{"a"}), itemsOf(list));
 }
 
-TEST(CompoundList, CopyKeepsItemsAndFlag)
-{
+TEST(CompoundList, CopyKeepsItemsAndFlag) {
     const CompoundList source("a*-*b", false);
     CompoundList copy(source);
     copy.Add("a");
@@ -117,8 +105,7 @@ TEST(CompoundList, CopyKeepsItemsAndFlag)
     EXPECT_EQ((Items{"a", "b"}), itemsOf(source));
 }
 
-TEST(CompoundList, MergeAddsEachItemUnderTheFlag)
-{
+TEST(CompoundList, MergeAddsEachItemUnderTheFlag) {
     CompoundList refusing("a*-*b", false);
     refusing.Merge(CompoundList("b*-*c*-*c", true));
     EXPECT_EQ((Items{"a", "b", "c"}), itemsOf(refusing));
@@ -128,15 +115,13 @@ TEST(CompoundList, MergeAddsEachItemUnderTheFlag)
     EXPECT_EQ((Items{"a", "a", "b", "b"}), itemsOf(allowing));
 }
 
-TEST(CompoundList, MergeWithItself)
-{
+TEST(CompoundList, MergeWithItself) {
     CompoundList allowing("a*-*b", true);
     allowing.Merge(allowing);
     EXPECT_EQ((Items{"a", "b", "a", "b"}), itemsOf(allowing));
 }
 
-TEST(CompoundList, RemoveTakesEveryEqualItem)
-{
+TEST(CompoundList, RemoveTakesEveryEqualItem) {
     CompoundList list("a*-*b*-*a", true);
     list.Remove("a");
     EXPECT_EQ((Items{"b"}), itemsOf(list));
@@ -152,15 +137,13 @@ TEST(CompoundList, RemoveTakesEveryEqualItem)
     EXPECT_EQ((Items{"a", "b"}), itemsOf(empties));
 }
 
-TEST(CompoundList, RemoveFromItselfEmptiesIt)
-{
+TEST(CompoundList, RemoveFromItselfEmptiesIt) {
     CompoundList list("a*-*b*-*a", true);
     list.Remove(list);
     EXPECT_EQ(0u, list.size());
 }
 
-TEST(CompoundList, ToString)
-{
+TEST(CompoundList, ToString) {
     EXPECT_STREQ("a*-**-*b", listOf({"a", "", "b"}, true).toString("").c_str());
     EXPECT_STREQ("a, b", listOf({"a", "b"}, true).toString(", ").c_str());
     EXPECT_STREQ("a", listOf({"a"}, true).toString(",").c_str());
@@ -168,16 +151,14 @@ TEST(CompoundList, ToString)
     EXPECT_STREQ("", listOf({""}, true).toString("").c_str());
 }
 
-TEST(CompoundList, PrintedTextParsesBack)
-{
+TEST(CompoundList, PrintedTextParsesBack) {
     const CompoundList list("x*-**-*y*-*z", true);
     EXPECT_EQ(itemsOf(list), itemsOf(CompoundList(list.toString(""), true)));
     // A lone empty item prints as the empty text, which holds no items.
     EXPECT_EQ(0u, CompoundList(listOf({""}, true).toString(""), true).size());
 }
 
-TEST(CompoundList, EqualityIgnoresOrder)
-{
+TEST(CompoundList, EqualityIgnoresOrder) {
     EXPECT_TRUE(listOf({"b", "a"}, true) == listOf({"a", "b"}, true));
     EXPECT_FALSE(listOf({"a"}, true) == listOf({"a", "a"}, true));
     EXPECT_FALSE(listOf({"a", "b"}, true) == listOf({"a", "a", "b"}, true));
@@ -192,8 +173,7 @@ struct SplitCase {
     Items pieces;
 };
 
-TEST(CompoundList, Split)
-{
+TEST(CompoundList, Split) {
     const SplitCase cases[] = {
         {"a,b,,c", ",", {"a", "b", "", "c"}},
         {",a,", ",", {"", "a", ""}},
@@ -209,16 +189,17 @@ TEST(CompoundList, Split)
 
 namespace {
 int negativeForDigits(int c) { return std::isdigit(c) ? -1 : 0; }
-} // namespace
+}  // namespace
 
-TEST(CompoundList, IsCharacterType)
-{
+TEST(CompoundList, IsCharacterType) {
     EXPECT_TRUE(Common::isCharacterType(isdigit, Common::string("123")));
     EXPECT_FALSE(Common::isCharacterType(isdigit, Common::string("12a")));
     EXPECT_TRUE(Common::isCharacterType(isdigit, Common::string("")));
     EXPECT_TRUE(Common::isCharacterType(isxdigit, Common::string("0aF")));
     EXPECT_FALSE(Common::isCharacterType(isalnum, Common::string("ab\xe9")));
-    EXPECT_FALSE(Common::isCharacterType(isdigit, Common::string("1\0" "2", 3)));
+    EXPECT_FALSE(Common::isCharacterType(isdigit, Common::string("1\0"
+                                                                 "2",
+                                                                 3)));
 
     EXPECT_TRUE(Common::isCharacterType(isdigit, std::string("123")));
     EXPECT_FALSE(Common::isCharacterType(isdigit, std::string("1 3")));
@@ -230,8 +211,7 @@ TEST(CompoundList, IsCharacterType)
     EXPECT_TRUE(Common::isCharacterType(negativeForDigits, std::string("12")));
 }
 
-TEST(CompoundList, IsASCII)
-{
+TEST(CompoundList, IsASCII) {
     EXPECT_FALSE(Common::isASCII(-1));
     EXPECT_FALSE(Common::isASCII(128));
     EXPECT_TRUE(Common::isASCII(0));

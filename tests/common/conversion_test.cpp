@@ -32,8 +32,7 @@ struct TextValue {
 // A value that converts to anything; its text is what it gives as a string.
 struct AnyValue {
     template <class U>
-    operator U() const
-    {
+    operator U() const {
         if constexpr (std::is_same<U, Common::string>::value)
             return Common::string("as text");
         else
@@ -41,10 +40,9 @@ struct AnyValue {
     }
 };
 
-} // namespace
+}  // namespace
 
-TEST(Conversion, SmallIntegersAreWrittenAsUnsigned32Bit)
-{
+TEST(Conversion, SmallIntegersAreWrittenAsUnsigned32Bit) {
     EXPECT_STREQ("7", Conversion::toString(static_cast<unsigned char>(7)).c_str());
     EXPECT_STREQ("65535", Conversion::toString(static_cast<unsigned short>(65535)).c_str());
     EXPECT_STREQ("4294967294", Conversion::toString(-2).c_str());
@@ -58,15 +56,13 @@ TEST(Conversion, SmallIntegersAreWrittenAsUnsigned32Bit)
     EXPECT_STREQ("513", Conversion::toString(WordReader{513}).c_str());
 }
 
-TEST(Conversion, NegativeIntTextReadsBackAsTheInt)
-{
+TEST(Conversion, NegativeIntTextReadsBackAsTheInt) {
     for (int value : {-1, -2, INT_MIN, INT_MAX, 0, 42}) {
         EXPECT_EQ(value, Conversion::toNumber<int>(Conversion::toString(value))) << value;
     }
 }
 
-TEST(Conversion, SixtyFourBitUnsignedIsFullDecimal)
-{
+TEST(Conversion, SixtyFourBitUnsignedIsFullDecimal) {
     EXPECT_STREQ("0", Conversion::toString(0ULL).c_str());
     EXPECT_STREQ("18446744073709551615", Conversion::toString(ULLONG_MAX).c_str());
     EXPECT_STREQ("10000000000", Conversion::toString(10000000000ULL).c_str());
@@ -74,16 +70,14 @@ TEST(Conversion, SixtyFourBitUnsignedIsFullDecimal)
     EXPECT_STREQ("4294967296", Conversion::toString(wide).c_str());
 }
 
-TEST(Conversion, FloatingPointIsFixedWithSixDecimals)
-{
+TEST(Conversion, FloatingPointIsFixedWithSixDecimals) {
     EXPECT_STREQ("2.500000", Conversion::toString(2.5).c_str());
     EXPECT_STREQ("-0.250000", Conversion::toString(-0.25).c_str());
     EXPECT_STREQ("0.500000", Conversion::toString(0.5f).c_str());
     EXPECT_STREQ("100000000000000000000.000000", Conversion::toString(1e20).c_str());
 }
 
-TEST(Conversion, TextsKeepTheirCharacters)
-{
+TEST(Conversion, TextsKeepTheirCharacters) {
     const string s("abc");
     EXPECT_EQ(s.c_str(), Conversion::toString(s).c_str());
     char buffer[] = "xy";
@@ -95,8 +89,7 @@ TEST(Conversion, TextsKeepTheirCharacters)
     EXPECT_STREQ("as text", Conversion::toString(AnyValue()).c_str());
 }
 
-TEST(Conversion, SharedPointerIsItsAddressInTwoHexHalves)
-{
+TEST(Conversion, SharedPointerIsItsAddressInTwoHexHalves) {
     EXPECT_STREQ("0:0", Conversion::toString(Common::shared_ptr<int>()).c_str());
     const Common::shared_ptr<int> held(new int(1));
     const string text = Conversion::toString(held);
@@ -108,8 +101,7 @@ TEST(Conversion, SharedPointerIsItsAddressInTwoHexHalves)
     EXPECT_EQ(string::npos, text.find('X'));
 }
 
-TEST(Conversion, ListsJoinTheirElementTexts)
-{
+TEST(Conversion, ListsJoinTheirElementTexts) {
     Common::list<int> numbers;
     EXPECT_STREQ("", Conversion::toString(numbers).c_str());
     numbers.push_back(1);
@@ -126,8 +118,7 @@ TEST(Conversion, ListsJoinTheirElementTexts)
     EXPECT_STREQ("a  c", Conversion::toString(values).c_str());
 }
 
-TEST(Conversion, PairsAndMapsJoinTheirMembers)
-{
+TEST(Conversion, PairsAndMapsJoinTheirMembers) {
     const Common::pair<string, int> entry(string("key"), -1);
     EXPECT_STREQ("key=4294967295", Conversion::toString(entry).c_str());
     Common::map<unsigned short, unsigned short> numbers;
@@ -142,12 +133,10 @@ struct UnsignedCase {
     unsigned int expected;
 };
 
-TEST(Conversion, ToNumberReadsDecimalAfterSpaceAndSign)
-{
+TEST(Conversion, ToNumberReadsDecimalAfterSpaceAndSign) {
     const UnsignedCase cases[] = {
-        {"  +42abc", 42},   {"abc", 0},           {"", 0},        {"-1", 4294967295u},
-        {"\t\n\v\f\r 7", 7}, {"4294967296", 0},   {"+-1", 0},     {"- 1", 0},
-        {"0012", 12},       {"4294967295", 4294967295u}, {"12 34", 12}, {"-0", 0},
+        {"  +42abc", 42}, {"abc", 0}, {"", 0},      {"-1", 4294967295u},         {"\t\n\v\f\r 7", 7}, {"4294967296", 0},
+        {"+-1", 0},       {"- 1", 0}, {"0012", 12}, {"4294967295", 4294967295u}, {"12 34", 12},       {"-0", 0},
     };
     for (const UnsignedCase& c : cases) {
         EXPECT_EQ(c.expected, Conversion::toNumber<unsigned int>(string(c.text))) << "'" << c.text << "'";
@@ -157,8 +146,7 @@ TEST(Conversion, ToNumberReadsDecimalAfterSpaceAndSign)
     }
 }
 
-TEST(Conversion, ToNumberWrapsInTheTargetWidth)
-{
+TEST(Conversion, ToNumberWrapsInTheTargetWidth) {
     EXPECT_EQ(44, Conversion::toNumber<unsigned char>("300"));
     EXPECT_EQ(1, Conversion::toNumber<unsigned short>("65537"));
     EXPECT_EQ(65535, Conversion::toNumber<unsigned short>("-1"));
@@ -171,13 +159,13 @@ TEST(Conversion, ToNumberWrapsInTheTargetWidth)
     EXPECT_EQ(ULLONG_MAX, Conversion::toNumber<unsigned long long>("-1"));
 }
 
-TEST(Conversion, ToNumberStopsAtAnEmbeddedNul)
-{
-    EXPECT_EQ(1u, Conversion::toNumber<unsigned int>(string("1\0" "2", 3)));
+TEST(Conversion, ToNumberStopsAtAnEmbeddedNul) {
+    EXPECT_EQ(1u, Conversion::toNumber<unsigned int>(string("1\0"
+                                                            "2",
+                                                            3)));
 }
 
-TEST(Conversion, ToNumberOfFloatingPoint)
-{
+TEST(Conversion, ToNumberOfFloatingPoint) {
     EXPECT_DOUBLE_EQ(1.5, Conversion::toNumber<double>("1.5"));
     EXPECT_FLOAT_EQ(-0.25f, Conversion::toNumber<float>(" -0.25x"));
     EXPECT_DOUBLE_EQ(0.0, Conversion::toNumber<double>("abc"));
@@ -186,8 +174,7 @@ TEST(Conversion, ToNumberOfFloatingPoint)
     EXPECT_DOUBLE_EQ(2000.0, out);
 }
 
-TEST(Conversion, HexStringToInt)
-{
+TEST(Conversion, HexStringToInt) {
     EXPECT_EQ(31, Conversion::hexStringToInt("1f"));
     EXPECT_EQ(31, Conversion::hexStringToInt("1F"));
     EXPECT_EQ(255, Conversion::hexStringToInt("FF"));
@@ -198,8 +185,7 @@ TEST(Conversion, HexStringToInt)
     EXPECT_EQ(83, Conversion::hexStringToInt("zz"));
 }
 
-TEST(Conversion, StringToArrayKeepsZeroBytes)
-{
+TEST(Conversion, StringToArrayKeepsZeroBytes) {
     const string bytes = Conversion::stringToArray("00ff10");
     ASSERT_EQ(3u, bytes.size());
     EXPECT_EQ(0, std::memcmp("\x00\xff\x10", bytes.c_str(), 3));
@@ -211,8 +197,7 @@ TEST(Conversion, StringToArrayKeepsZeroBytes)
     EXPECT_EQ(0x90, static_cast<unsigned char>(odd[1]));
 }
 
-TEST(Conversion, StringToArrayWritesNoMoreThanRoomAndPairs)
-{
+TEST(Conversion, StringToArrayWritesNoMoreThanRoomAndPairs) {
     unsigned char small[4] = {0xEE, 0xEE, 0xEE, 0xEE};
     Conversion::stringToArray<unsigned char>("0A0B0C0", small, 2);
     EXPECT_EQ(10, small[0]);
@@ -234,12 +219,11 @@ struct XtoiCase {
     unsigned int out;
 };
 
-TEST(Conversion, Xtoi)
-{
+TEST(Conversion, Xtoi) {
     const XtoiCase cases[] = {
-        {"1A", 0, 26},         {"1a", 0, 26},       {"FFFFFFFF", 0, 4294967295u},
-        {"123456789", 2, 99},  {"", 1, 99},         {"x1", 4, 1},
-        {"0x1", 4, 1},         {"12g4", 4, 4},      {"0", 0, 0},
+        {"1A", 0, 26},        {"1a", 0, 26},  {"FFFFFFFF", 0, 4294967295u},
+        {"123456789", 2, 99}, {"", 1, 99},    {"x1", 4, 1},
+        {"0x1", 4, 1},        {"12g4", 4, 4}, {"0", 0, 0},
     };
     for (const XtoiCase& c : cases) {
         unsigned int out = 99;
@@ -248,15 +232,13 @@ TEST(Conversion, Xtoi)
     }
 }
 
-TEST(Conversion, HexToStringIsMostSignificantByteFirst)
-{
+TEST(Conversion, HexToStringIsMostSignificantByteFirst) {
     EXPECT_STREQ("0A", Conversion::hexToString(static_cast<unsigned char>(10)).c_str());
     EXPECT_STREQ("FF", Conversion::hexToString(static_cast<char>(-1)).c_str());
     EXPECT_STREQ("1234ABCD", Conversion::hexToString(0x1234ABCDu).c_str());
 }
 
-TEST(Conversion, ArrayToString)
-{
+TEST(Conversion, ArrayToString) {
     const unsigned char bytes[] = {1, 2, 171};
     EXPECT_STREQ("01:02:AB", Conversion::arrayToString(bytes, 3, ":").c_str());
     EXPECT_STREQ("01", Conversion::arrayToString(bytes, 1, ":").c_str());
@@ -266,8 +248,7 @@ TEST(Conversion, ArrayToString)
     EXPECT_STREQ("FF10", Conversion::arrayToString(chars, 2, "").c_str());
 }
 
-TEST(Conversion, Dates)
-{
+TEST(Conversion, Dates) {
     const unsigned char january[] = {7, 213, 1, 9};
     EXPECT_STREQ("2005-01-09", Conversion::dateToString(january).c_str());
     EXPECT_STREQ("2005-12-31", Conversion::dateToString(0x07D50C1Fu).c_str());
@@ -276,8 +257,7 @@ TEST(Conversion, Dates)
     EXPECT_STREQ("0:0:0", Conversion::timeToString(january).c_str());
 }
 
-TEST(Conversion, Addresses)
-{
+TEST(Conversion, Addresses) {
     EXPECT_STREQ("127.0.0.1", Conversion::toIpV4String(0x0100007Fu).c_str());
     const unsigned char ip[] = {192, 168, 0, 255};
     EXPECT_STREQ("192.168.0.255", Conversion::toIpV4String(ip).c_str());
@@ -290,8 +270,7 @@ struct IpCase {
     bool valid;
 };
 
-TEST(Conversion, IpToNumber)
-{
+TEST(Conversion, IpToNumber) {
     unsigned char bytes[4] = {0, 0, 0, 0};
     EXPECT_TRUE(Conversion::ipToNumber(bytes, "10.1.2.3"));
     EXPECT_EQ(10, bytes[0]);
@@ -300,9 +279,9 @@ TEST(Conversion, IpToNumber)
     EXPECT_EQ(3, bytes[3]);
 
     const IpCase cases[] = {
-        {"10.0.0.256", false}, {"10.1.2", false},       {"-1.0.0.0", false},
-        {"", false},           {"a.b.c.d", false},      {"99999999999.1.1.1", false},
-        {"1.2.3.4xyz", true},  {"0.0.0.0", true},       {"255.255.255.255", true},
+        {"10.0.0.256", false}, {"10.1.2", false},  {"-1.0.0.0", false},
+        {"", false},           {"a.b.c.d", false}, {"99999999999.1.1.1", false},
+        {"1.2.3.4xyz", true},  {"0.0.0.0", true},  {"255.255.255.255", true},
         {"1..2.3", false},
     };
     for (const IpCase& c : cases) {
@@ -311,16 +290,14 @@ TEST(Conversion, IpToNumber)
     }
 }
 
-TEST(Conversion, ClampPercentageMovesToNearestFive)
-{
+TEST(Conversion, ClampPercentageMovesToNearestFive) {
     const unsigned char from[] = {0, 1, 2, 3, 4, 5, 24, 100, 101, 253, 254, 255};
     const unsigned char to[] = {0, 0, 0, 5, 5, 5, 25, 100, 100, 255, 255, 255};
     for (unsigned int i = 0; i < sizeof(from); ++i)
         EXPECT_EQ(to[i], Conversion::clampPercentage(from[i])) << int(from[i]);
 }
 
-TEST(Conversion, LeastCommonMultiple)
-{
+TEST(Conversion, LeastCommonMultiple) {
     EXPECT_EQ(12u, Conversion::leastCommonMultiple(4, 6));
     EXPECT_EQ(12u, Conversion::leastCommonMultiple(6, 4));
     EXPECT_EQ(7u, Conversion::leastCommonMultiple(7, 7));
@@ -331,8 +308,7 @@ TEST(Conversion, LeastCommonMultiple)
     EXPECT_EQ(0u, Conversion::leastCommonMultiple(0, 5));
 }
 
-TEST(Conversion, StringToIndex)
-{
+TEST(Conversion, StringToIndex) {
     const char* entries[] = {"a", "b", "c"};
     EXPECT_EQ(1, Conversion::stringToIndex(entries, entries + 3, "b"));
     EXPECT_EQ(0, Conversion::stringToIndex(entries, entries + 3, "a"));
@@ -340,8 +316,7 @@ TEST(Conversion, StringToIndex)
     EXPECT_EQ(0, Conversion::stringToIndex(entries, entries, "a"));
 }
 
-TEST(Conversion, AddElementAppendsAHexElement)
-{
+TEST(Conversion, AddElementAppendsAHexElement) {
     char buffer[128] = "<Pool>";
     Conversion::AddElement<int>(buffer, "Index", 10);
     EXPECT_STREQ("<Pool><Index>0xa</Index>", buffer);
@@ -352,8 +327,7 @@ TEST(Conversion, AddElementAppendsAHexElement)
     EXPECT_STREQ("<At>0xbeef</At>", address);
 }
 
-TEST(Conversion, BoundedAddElementStaysWithinTheBuffer)
-{
+TEST(Conversion, BoundedAddElementStaysWithinTheBuffer) {
     char buffer[16];
     std::memset(buffer, 'Z', sizeof(buffer));
     std::strcpy(buffer, "ab");

@@ -16,10 +16,8 @@ struct FailingPayload {
     unsigned char bytes[64];
 
     static bool s_fail;
-    static void* operator new(std::size_t size)
-    {
-        if (s_fail)
-            throw std::bad_alloc();
+    static void* operator new(std::size_t size) {
+        if (s_fail) throw std::bad_alloc();
         return ::operator new(size);
     }
     static void operator delete(void* storage) { ::operator delete(storage); }
@@ -27,18 +25,15 @@ struct FailingPayload {
 bool FailingPayload::s_fail = false;
 
 template <class T>
-Common::copy_ptr<T> rawBuffer(unsigned int size, unsigned char fill)
-{
+Common::copy_ptr<T> rawBuffer(unsigned int size, unsigned char fill) {
     unsigned char* bytes = new unsigned char[size];
-    for (unsigned int i = 0; i < size; ++i)
-        bytes[i] = static_cast<unsigned char>(fill + i);
+    for (unsigned int i = 0; i < size; ++i) bytes[i] = static_cast<unsigned char>(fill + i);
     return Common::copy_ptr<T>(reinterpret_cast<T*>(bytes), size);
 }
 
 bool sameBytes(const void* a, const void* b, unsigned int size) { return std::memcmp(a, b, size) == 0; }
 
-TEST(CopyPtr, DefaultHoldsOneZeroedPayload)
-{
+TEST(CopyPtr, DefaultHoldsOneZeroedPayload) {
     Common::copy_ptr<Payload> buffer;
     ASSERT_NE(nullptr, buffer.get());
     EXPECT_EQ(buffer.get(), buffer.operator->());
@@ -48,8 +43,7 @@ TEST(CopyPtr, DefaultHoldsOneZeroedPayload)
     EXPECT_TRUE(sameBytes(&zero, buffer.get(), sizeof zero));
 }
 
-TEST(CopyPtr, AdoptedNullBufferCopiesToAFreshEmptyBuffer)
-{
+TEST(CopyPtr, AdoptedNullBufferCopiesToAFreshEmptyBuffer) {
     unsigned int size = 0;
     Common::copy_ptr<Payload> empty(nullptr, size);
     EXPECT_EQ(nullptr, empty.get());
@@ -60,8 +54,7 @@ TEST(CopyPtr, AdoptedNullBufferCopiesToAFreshEmptyBuffer)
     EXPECT_EQ(0u, copy.size());
 }
 
-TEST(CopyPtr, CopyDuplicatesTheWholeAdoptedLength)
-{
+TEST(CopyPtr, CopyDuplicatesTheWholeAdoptedLength) {
     Common::copy_ptr<Payload> source = rawBuffer<Payload>(2048, 7);
     Common::copy_ptr<Payload> copy(source);
     EXPECT_EQ(2048u, copy.size());
@@ -69,8 +62,7 @@ TEST(CopyPtr, CopyDuplicatesTheWholeAdoptedLength)
     EXPECT_TRUE(sameBytes(source.get(), copy.get(), 2048));
 }
 
-TEST(CopyPtr, AssignedTargetIsAnIndependentCopy)
-{
+TEST(CopyPtr, AssignedTargetIsAnIndependentCopy) {
     Common::copy_ptr<Payload> source;
     source->bytes[0] = 0x11;
     source->bytes[511] = 0x22;
@@ -85,8 +77,7 @@ TEST(CopyPtr, AssignedTargetIsAnIndependentCopy)
     EXPECT_EQ(0x11, source->bytes[0]);
 }
 
-TEST(CopyPtr, SelfAssignmentKeepsBufferContentsAndSize)
-{
+TEST(CopyPtr, SelfAssignmentKeepsBufferContentsAndSize) {
     Common::copy_ptr<Payload> buffer = rawBuffer<Payload>(1024, 3);
     Payload* before = buffer.get();
     Common::copy_ptr<Payload>& alias = buffer;
@@ -98,8 +89,7 @@ TEST(CopyPtr, SelfAssignmentKeepsBufferContentsAndSize)
     EXPECT_EQ(static_cast<unsigned char>(3 + 600), reinterpret_cast<unsigned char*>(buffer.get())[600]);
 }
 
-TEST(CopyPtr, AssignmentTakesOverTheSourceForm)
-{
+TEST(CopyPtr, AssignmentTakesOverTheSourceForm) {
     // Raw into single and back: each buffer must be freed the way it was
     // made, which the sanitizer build checks.
     Common::copy_ptr<Payload> single;
@@ -115,8 +105,7 @@ TEST(CopyPtr, AssignmentTakesOverTheSourceForm)
     EXPECT_EQ(0, raw->bytes[100]);
 }
 
-TEST(CopyPtr, BytePayloadsWork)
-{
+TEST(CopyPtr, BytePayloadsWork) {
     Common::copy_ptr<unsigned char> bits = rawBuffer<unsigned char>(16, 0xF0);
     Common::copy_ptr<unsigned char> copy;
     EXPECT_EQ(1u, copy.size());
@@ -125,8 +114,7 @@ TEST(CopyPtr, BytePayloadsWork)
     EXPECT_EQ(0xFF, copy.get()[15]);
 }
 
-TEST(CopyPtr, FailedAssignmentLeavesTheTargetEmpty)
-{
+TEST(CopyPtr, FailedAssignmentLeavesTheTargetEmpty) {
     Common::copy_ptr<FailingPayload> target = rawBuffer<FailingPayload>(256, 1);
     Common::copy_ptr<FailingPayload> source;
 
@@ -143,4 +131,4 @@ TEST(CopyPtr, FailedAssignmentLeavesTheTargetEmpty)
     EXPECT_EQ(0u, copy.size());
 }
 
-} // namespace
+}  // namespace

@@ -12,16 +12,13 @@ namespace {
 long g_allocations = 0;
 long g_releases = 0;
 
-void* countedAllocation(std::size_t size)
-{
+void* countedAllocation(std::size_t size) {
     ++g_allocations;
-    if (void* p = std::malloc(size == 0 ? 1 : size))
-        return p;
+    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
     throw std::bad_alloc();
 }
 
-void countedRelease(void* p)
-{
+void countedRelease(void* p) {
     if (p != nullptr) {
         ++g_releases;
         std::free(p);
@@ -34,14 +31,13 @@ struct HeapUse {
 };
 
 template <class F>
-HeapUse heapUseOf(F operation)
-{
+HeapUse heapUseOf(F operation) {
     const long a = g_allocations;
     const long r = g_releases;
     operation();
     return HeapUse{g_allocations - a, g_releases - r};
 }
-} // namespace
+}  // namespace
 
 void* operator new(std::size_t size) { return countedAllocation(size); }
 void* operator new[](std::size_t size) { return countedAllocation(size); }
@@ -56,10 +52,9 @@ namespace {
 const unsigned int npos = string::npos;
 
 string withNul() { return string("a\0b", 3); }
-} // namespace
+}  // namespace
 
-TEST(CtlString, DefaultStringIsEmptyAndOwnsThreeAllocations)
-{
+TEST(CtlString, DefaultStringIsEmptyAndOwnsThreeAllocations) {
     alignas(string) unsigned char storage[sizeof(string)];
     string* s = nullptr;
     const HeapUse built = heapUseOf([&] { s = new (storage) string(); });
@@ -71,8 +66,7 @@ TEST(CtlString, DefaultStringIsEmptyAndOwnsThreeAllocations)
     EXPECT_EQ(3, destroyed.releases);
 }
 
-TEST(CtlString, NulCharacterConstructsOneByteButAssignsEmptyText)
-{
+TEST(CtlString, NulCharacterConstructsOneByteButAssignsEmptyText) {
     const string built('\0');
     EXPECT_EQ(1u, built.size());
     EXPECT_EQ('\0', built[0]);
@@ -85,8 +79,7 @@ TEST(CtlString, NulCharacterConstructsOneByteButAssignsEmptyText)
     EXPECT_STREQ("x", assigned.c_str());
 }
 
-TEST(CtlString, ConstructorLengthsAndPositions)
-{
+TEST(CtlString, ConstructorLengthsAndPositions) {
     EXPECT_STREQ("abc", string("abcdef", 3).c_str());
     EXPECT_EQ(3u, string("abcdef", 3).size());
     EXPECT_STREQ("cd", string("abcdef", 2, 2).c_str());
@@ -94,8 +87,7 @@ TEST(CtlString, ConstructorLengthsAndPositions)
     EXPECT_EQ(0u, string("abc", 0).size());
 }
 
-TEST(CtlString, CopySharesTheBufferWithoutAllocating)
-{
+TEST(CtlString, CopySharesTheBufferWithoutAllocating) {
     const string source("shared text");
     alignas(string) unsigned char storage[sizeof(string)];
     string* copy = nullptr;
@@ -107,8 +99,7 @@ TEST(CtlString, CopySharesTheBufferWithoutAllocating)
     EXPECT_STREQ("shared text", source.c_str());
 }
 
-TEST(CtlString, ChangingACopyDetachesAndLeavesTheSourceSoleOwner)
-{
+TEST(CtlString, ChangingACopyDetachesAndLeavesTheSourceSoleOwner) {
     string source("abc");
     string copy(source);
     // A shared string needs a count cell of its own besides size cell and buffer.
@@ -122,8 +113,7 @@ TEST(CtlString, ChangingACopyDetachesAndLeavesTheSourceSoleOwner)
     EXPECT_EQ(2, change.releases);
 }
 
-TEST(CtlString, EveryChangeOfACopyLeavesTheSourceUntouched)
-{
+TEST(CtlString, EveryChangeOfACopyLeavesTheSourceUntouched) {
     const string source("abc");
     string appended(source);
     appended += "d";
@@ -140,18 +130,16 @@ TEST(CtlString, EveryChangeOfACopyLeavesTheSourceUntouched)
     EXPECT_STREQ("other", assigned.c_str());
 }
 
-TEST(CtlString, AssigningAStringShares)
-{
+TEST(CtlString, AssigningAStringShares) {
     const string source("abc");
     string target("old");
     const HeapUse use = heapUseOf([&] { target = source; });
     EXPECT_EQ(0, use.allocations);
-    EXPECT_EQ(3, use.releases); // the old text had no other owner
+    EXPECT_EQ(3, use.releases);  // the old text had no other owner
     EXPECT_EQ(source.c_str(), target.c_str());
 }
 
-TEST(CtlString, SelfAssignmentKeepsTextAndCount)
-{
+TEST(CtlString, SelfAssignmentKeepsTextAndCount) {
     string s("abc");
     string& alias = s;
     EXPECT_EQ(0, heapUseOf([&] { s = alias; }).releases);
@@ -161,16 +149,14 @@ TEST(CtlString, SelfAssignmentKeepsTextAndCount)
     EXPECT_EQ(2, heapUseOf([&] { s.assign("x"); }).allocations);
 }
 
-TEST(CtlString, AppendingToItselfDoublesTheText)
-{
+TEST(CtlString, AppendingToItselfDoublesTheText) {
     string s("ab");
     s += s;
     EXPECT_STREQ("abab", s.c_str());
     EXPECT_EQ(4u, s.size());
 }
 
-TEST(CtlString, AssignFromItsOwnBuffer)
-{
+TEST(CtlString, AssignFromItsOwnBuffer) {
     string s("hello");
     s.assign(s.c_str() + 1);
     EXPECT_STREQ("ello", s.c_str());
@@ -178,16 +164,14 @@ TEST(CtlString, AssignFromItsOwnBuffer)
     EXPECT_STREQ("el", s.c_str());
 }
 
-TEST(CtlString, AppendKeepsEmbeddedNulBytes)
-{
+TEST(CtlString, AppendKeepsEmbeddedNulBytes) {
     string s("x");
     s += withNul();
     ASSERT_EQ(4u, s.size());
     EXPECT_EQ(0, std::memcmp("xa\0b", s.c_str(), 5));
 }
 
-TEST(CtlString, EmbeddedNulComparisons)
-{
+TEST(CtlString, EmbeddedNulComparisons) {
     const string s = withNul();
     EXPECT_EQ(3u, s.size());
     EXPECT_FALSE(s == "a");
@@ -201,8 +185,7 @@ TEST(CtlString, EmbeddedNulComparisons)
     EXPECT_EQ(2u, s.substr(1, 2).size());
 }
 
-TEST(CtlString, PointerEquality)
-{
+TEST(CtlString, PointerEquality) {
     EXPECT_TRUE(string("abc") == "abc");
     EXPECT_FALSE(string("abc") == "ab");
     EXPECT_FALSE(string("ab") == "abc");
@@ -220,12 +203,10 @@ struct OrderCase {
     bool less;
 };
 
-TEST(CtlString, OrderIsUnsignedByteOrderUpToNul)
-{
+TEST(CtlString, OrderIsUnsignedByteOrderUpToNul) {
     const OrderCase cases[] = {
-        {"B", "a", true},  {"a", "B", false}, {"", "a", true},    {"a", "", false},
-        {"a", "a", false}, {"ab", "b", true}, {"ab", "abc", true}, {"abc", "ab", false},
-        {"z", "\xe9", true}, {"\xe9", "z", false},
+        {"B", "a", true},  {"a", "B", false},   {"", "a", true},      {"a", "", false},    {"a", "a", false},
+        {"ab", "b", true}, {"ab", "abc", true}, {"abc", "ab", false}, {"z", "\xe9", true}, {"\xe9", "z", false},
     };
     for (const OrderCase& c : cases) {
         EXPECT_EQ(c.less, string(c.left) < string(c.right)) << c.left << " < " << c.right;
@@ -240,13 +221,14 @@ struct SearchCase {
     unsigned int expected;
 };
 
-TEST(CtlString, Find)
-{
+TEST(CtlString, Find) {
     const SearchCase cases[] = {
-        {"ab", "abc", 0, npos},  {"abc", "b", 2, npos}, {"abc", "b", 0, 1},
-        {"abc", "c", 0, 2},      {"abcabc", "bc", 2, 4}, {"abcabc", "abc", 1, 3},
-        {"abc", "", 0, 0},       {"abc", "", 3, 3},      {"abc", "", 4, npos},
-        {"", "", 0, 0},          {"", "a", 0, npos},     {"abc", "abc", 0, 0},
+        {"ab", "abc", 0, npos},   {"abc", "b", 2, npos},
+        {"abc", "b", 0, 1},       {"abc", "c", 0, 2},
+        {"abcabc", "bc", 2, 4},   {"abcabc", "abc", 1, 3},
+        {"abc", "", 0, 0},        {"abc", "", 3, 3},
+        {"abc", "", 4, npos},     {"", "", 0, 0},
+        {"", "a", 0, npos},       {"abc", "abc", 0, 0},
         {"abc", "c", npos, npos}, {withNul(), string("\0b", 2), 0, 1},
     };
     for (const SearchCase& c : cases) {
@@ -260,14 +242,12 @@ TEST(CtlString, Find)
     EXPECT_EQ(3u, string("a-b-c").find("-", 2));
 }
 
-TEST(CtlString, ReverseFind)
-{
+TEST(CtlString, ReverseFind) {
     const SearchCase cases[] = {
-        {"abca", "a", npos, 3},  {"abc", "a", npos, 0},  {"abc", "abc", npos, 0},
-        {"abc", "abcd", npos, npos}, {"aaaa", "a", 2, 2}, {"abc", "z", npos, npos},
-        {"abcabc", "bc", 3, 1},  {"abcabc", "bc", 4, 4}, {"abcabc", "bc", 0, npos},
-        {"abc", "", npos, 2},    {"abc", "", 1, 1},     {"", "", npos, 0},
-        {"", "a", npos, npos},   {"abcab", "ab", 3, 3},
+        {"abca", "a", npos, 3},    {"abc", "a", npos, 0},    {"abc", "abc", npos, 0}, {"abc", "abcd", npos, npos},
+        {"aaaa", "a", 2, 2},       {"abc", "z", npos, npos}, {"abcabc", "bc", 3, 1},  {"abcabc", "bc", 4, 4},
+        {"abcabc", "bc", 0, npos}, {"abc", "", npos, 2},     {"abc", "", 1, 1},       {"", "", npos, 0},
+        {"", "a", npos, npos},     {"abcab", "ab", 3, 3},
     };
     for (const SearchCase& c : cases) {
         EXPECT_EQ(c.expected, c.haystack.rfind(c.needle, c.pos))
@@ -279,16 +259,14 @@ TEST(CtlString, ReverseFind)
     EXPECT_EQ(3u, string("abcab").rfind("abx", npos, 2));
 }
 
-TEST(CtlString, Substr)
-{
+TEST(CtlString, Substr) {
     EXPECT_STREQ("bc", string("abc").substr(1).c_str());
     EXPECT_STREQ("", string("abc").substr(0, 0).c_str());
     EXPECT_STREQ("b", string("abc").substr(1, 1).c_str());
     EXPECT_STREQ("", string("abc").substr(3).c_str());
 }
 
-TEST(CtlString, Replace)
-{
+TEST(CtlString, Replace) {
     EXPECT_STREQ("aXYc", string("abc").replace(1, 1, string("XY")).c_str());
     EXPECT_STREQ("", string("abc").replace(0, 3, string()).c_str());
     EXPECT_STREQ("abcZ", string("abc").replace(3, 0, "Z").c_str());
@@ -302,8 +280,7 @@ TEST(CtlString, Replace)
     EXPECT_EQ(0, std::memcmp("xa\0bz", nul.c_str(), 6));
 }
 
-TEST(CtlString, ConcatenationOperators)
-{
+TEST(CtlString, ConcatenationOperators) {
     const string left("ab");
     EXPECT_STREQ("abcd", (left + "cd").c_str());
     EXPECT_STREQ("cdab", ("cd" + left).c_str());
@@ -313,16 +290,14 @@ TEST(CtlString, ConcatenationOperators)
     EXPECT_STREQ("ab", left.c_str());
 }
 
-TEST(CtlString, ConcatenationResultOwnsItsBuffer)
-{
+TEST(CtlString, ConcatenationResultOwnsItsBuffer) {
     const string left("ab");
     string joined = left + "";
     EXPECT_NE(left.c_str(), joined.c_str());
     EXPECT_EQ(2, heapUseOf([&] { joined.assign("x"); }).allocations);
 }
 
-TEST(CtlString, RawDataWritesAreSeenByEverySharingCopy)
-{
+TEST(CtlString, RawDataWritesAreSeenByEverySharingCopy) {
     const string source("abc");
     string copy(source);
     const HeapUse use = heapUseOf([&] { copy.rawData()[1] = 'X'; });
@@ -331,8 +306,7 @@ TEST(CtlString, RawDataWritesAreSeenByEverySharingCopy)
     EXPECT_STREQ("aXc", copy.c_str());
 }
 
-TEST(CtlString, IndexReadsTheTerminatingNul)
-{
+TEST(CtlString, IndexReadsTheTerminatingNul) {
     const string s("ab");
     EXPECT_EQ('a', s[0]);
     EXPECT_EQ('b', s[1]);

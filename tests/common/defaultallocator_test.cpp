@@ -25,17 +25,15 @@ struct HeapLog {
 
 HeapLog g_heap;
 
-void* heapAllocate(std::size_t size)
-{
+void* heapAllocate(std::size_t size) {
     if (g_heap.armed && g_heap.failNext) {
         g_heap.failNext = false;
         throw std::bad_alloc();
     }
     void* storage = std::malloc(size ? size : 1);
-    if (!storage)
-        throw std::bad_alloc();
+    if (!storage) throw std::bad_alloc();
     if (g_heap.armed) {
-        g_heap.armed = false; // the log's own growth is not recorded
+        g_heap.armed = false;  // the log's own growth is not recorded
         g_heap.newSizes.push_back(size);
         g_heap.newResults.push_back(storage);
         g_heap.armed = true;
@@ -43,10 +41,8 @@ void* heapAllocate(std::size_t size)
     return storage;
 }
 
-void heapRelease(void* storage)
-{
-    if (!storage)
-        return;
+void heapRelease(void* storage) {
+    if (!storage) return;
     if (g_heap.armed) {
         g_heap.armed = false;
         g_heap.deleted.push_back(storage);
@@ -55,7 +51,7 @@ void heapRelease(void* storage)
     std::free(storage);
 }
 
-} // namespace
+}  // namespace
 
 void* operator new(std::size_t size) { return heapAllocate(size); }
 void* operator new[](std::size_t size) { return heapAllocate(size); }
@@ -68,8 +64,7 @@ namespace {
 
 class DefaultAllocatorTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         g_heap = HeapLog();
         g_heap.newSizes.reserve(64);
         g_heap.newResults.reserve(64);
@@ -78,8 +73,7 @@ protected:
     void TearDown() override { g_heap.armed = false; }
 };
 
-TEST_F(DefaultAllocatorTest, AllocateTakesExactlyTheSizeFromOperatorNew)
-{
+TEST_F(DefaultAllocatorTest, AllocateTakesExactlyTheSizeFromOperatorNew) {
     const Common::DefaultAllocator allocator;
     g_heap.armed = true;
     void* storage = allocator.allocate(40);
@@ -93,8 +87,7 @@ TEST_F(DefaultAllocatorTest, AllocateTakesExactlyTheSizeFromOperatorNew)
     EXPECT_EQ(g_heap.deleted, (std::vector<void*>{storage}));
 }
 
-TEST_F(DefaultAllocatorTest, AllocationFailurePassesToTheCaller)
-{
+TEST_F(DefaultAllocatorTest, AllocationFailurePassesToTheCaller) {
     const Common::DefaultAllocator allocator;
     g_heap.armed = true;
     g_heap.failNext = true;
@@ -102,8 +95,7 @@ TEST_F(DefaultAllocatorTest, AllocationFailurePassesToTheCaller)
     g_heap.armed = false;
 }
 
-TEST_F(DefaultAllocatorTest, ListTakesOneNodeSizedBlockPerNodeAndReturnsEachOnce)
-{
+TEST_F(DefaultAllocatorTest, ListTakesOneNodeSizedBlockPerNodeAndReturnsEachOnce) {
     const std::size_t nodeSize = sizeof(Common::ListNode<int>);
     g_heap.armed = true;
     {
@@ -121,11 +113,10 @@ TEST_F(DefaultAllocatorTest, ListTakesOneNodeSizedBlockPerNodeAndReturnsEachOnce
     std::sort(allocated.begin(), allocated.end());
     std::sort(released.begin(), released.end());
     EXPECT_EQ(allocated, released);
-    EXPECT_EQ(g_heap.deleted.back(), g_heap.newResults.front()); // the sentinel goes last
+    EXPECT_EQ(g_heap.deleted.back(), g_heap.newResults.front());  // the sentinel goes last
 }
 
-TEST_F(DefaultAllocatorTest, MapNodesComeFromTheSameAllocator)
-{
+TEST_F(DefaultAllocatorTest, MapNodesComeFromTheSameAllocator) {
     typedef Common::map<int, int> IntMap;
     const std::size_t nodeSize = sizeof(Common::ListNode<IntMap::value_type>);
     g_heap.armed = true;
@@ -139,8 +130,7 @@ TEST_F(DefaultAllocatorTest, MapNodesComeFromTheSameAllocator)
     EXPECT_EQ(g_heap.deleted.size(), 3u);
 }
 
-TEST_F(DefaultAllocatorTest, FailedSentinelLeavesAListThatCanTryAgain)
-{
+TEST_F(DefaultAllocatorTest, FailedSentinelLeavesAListThatCanTryAgain) {
     Common::list<std::string> list;
     g_heap.armed = true;
     g_heap.failNext = true;
@@ -151,4 +141,4 @@ TEST_F(DefaultAllocatorTest, FailedSentinelLeavesAListThatCanTryAgain)
     EXPECT_EQ(*list.begin(), "b");
 }
 
-} // namespace
+}  // namespace

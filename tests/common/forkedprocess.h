@@ -21,12 +21,10 @@ namespace kdxtest {
 const int kWaitMilliseconds = 20000;
 
 // Polls a condition until it holds or the bounded wait ends.
-inline bool eventually(const std::function<bool()>& condition, int milliseconds = kWaitMilliseconds)
-{
+inline bool eventually(const std::function<bool()>& condition, int milliseconds = kWaitMilliseconds) {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
     while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
+        if (std::chrono::steady_clock::now() > end) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return true;
@@ -34,8 +32,7 @@ inline bool eventually(const std::function<bool()>& condition, int milliseconds 
 
 // Waits for a child to end: its exit status, 128 + signal, or -1 when it did
 // not end in time (it is then killed).
-inline int waitForExit(pid_t pid, int milliseconds = kWaitMilliseconds)
-{
+inline int waitForExit(pid_t pid, int milliseconds = kWaitMilliseconds) {
     int status = 0;
     bool ended = eventually([&] { return waitpid(pid, &status, WNOHANG) == pid; }, milliseconds);
     if (!ended) {
@@ -43,19 +40,14 @@ inline int waitForExit(pid_t pid, int milliseconds = kWaitMilliseconds)
         waitpid(pid, &status, 0);
         return -1;
     }
-    if (WIFEXITED(status))
-        return WEXITSTATUS(status);
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
     return 128 + WTERMSIG(status);
 }
 
-inline void endChild()
-{
-    _exit(::testing::Test::HasFailure() ? 1 : 0);
-}
+inline void endChild() { _exit(::testing::Test::HasFailure() ? 1 : 0); }
 
 // Runs the body in a child and waits for it.
-inline int runInChild(const std::function<void()>& body)
-{
+inline int runInChild(const std::function<void()>& body) {
     fflush(stdout);
     pid_t pid = fork();
     if (pid == 0) {
@@ -70,10 +62,8 @@ class Partner {
 public:
     // The body receives the partner; it calls signalReady() and
     // awaitGo() as its protocol needs.
-    explicit Partner(const std::function<void(Partner&)>& body)
-    {
-        if (pipe(m_toParent) != 0 || pipe(m_toChild) != 0)
-            ADD_FAILURE() << "pipe failed";
+    explicit Partner(const std::function<void(Partner&)>& body) {
+        if (pipe(m_toParent) != 0 || pipe(m_toChild) != 0) ADD_FAILURE() << "pipe failed";
         fflush(stdout);
         m_pid = fork();
         if (m_pid == 0) {
@@ -86,8 +76,7 @@ public:
         close(m_toParent[1]);
         close(m_toChild[0]);
     }
-    ~Partner()
-    {
+    ~Partner() {
         if (!m_inChild && m_pid > 0 && !m_reaped) {
             kill(m_pid, SIGKILL);
             waitpid(m_pid, nullptr, 0);
@@ -98,32 +87,26 @@ public:
 
     // In the child.
     void signalReady(char code = 'r') { (void)!write(m_toParent[1], &code, 1); }
-    void awaitGo()
-    {
+    void awaitGo() {
         char code;
         while (read(m_toChild[0], &code, 1) < 0 && errno == EINTR) {
         }
     }
 
     // In the parent: the child's next report, or 0 when none came in time.
-    char awaitReady()
-    {
+    char awaitReady() {
         pollfd entry = {m_toParent[0], POLLIN, 0};
-        if (poll(&entry, 1, kWaitMilliseconds) != 1)
-            return 0;
+        if (poll(&entry, 1, kWaitMilliseconds) != 1) return 0;
         char code = 0;
-        if (read(m_toParent[0], &code, 1) != 1)
-            return 0;
+        if (read(m_toParent[0], &code, 1) != 1) return 0;
         return code;
     }
     void go() { (void)!write(m_toChild[1], "g", 1); }
-    int finish()
-    {
+    int finish() {
         go();
         return exitCode();
     }
-    int exitCode()
-    {
+    int exitCode() {
         m_reaped = true;
         return waitForExit(m_pid);
     }
@@ -137,6 +120,6 @@ private:
     bool m_reaped = false;
 };
 
-} // namespace kdxtest
+}  // namespace kdxtest
 
 #endif

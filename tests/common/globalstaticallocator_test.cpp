@@ -26,21 +26,20 @@ struct Segment {
     std::vector<FreeNode> nodes;
 };
 
-std::string dump()
-{
+std::string dump() {
     static char buffer[1 << 16];
     GlobalStaticAllocator::ToXML(buffer, sizeof buffer);
     return buffer;
 }
 
 // Reads the free lists back out of the XML dump.
-std::vector<Segment> segments()
-{
+std::vector<Segment> segments() {
     std::string xml = dump();
     std::vector<Segment> result;
     std::regex segmentPattern("<Segment>(.*?)</Segment>");
     std::regex countPattern("<FreeListCount>0x([0-9a-f]+)</FreeListCount>");
-    std::regex nodePattern("<FreeListNode><Size>0x([0-9a-f]+)</Size><NextOffset>0x([0-9a-f]+)</NextOffset></FreeListNode>");
+    std::regex nodePattern(
+        "<FreeListNode><Size>0x([0-9a-f]+)</Size><NextOffset>0x([0-9a-f]+)</NextOffset></FreeListNode>");
     for (std::sregex_iterator it(xml.begin(), xml.end(), segmentPattern), end; it != end; ++it) {
         std::string body = (*it)[1];
         Segment segment;
@@ -48,28 +47,26 @@ std::vector<Segment> segments()
         std::regex_search(body, count, countPattern);
         segment.count = std::stoul(count[1], nullptr, 16);
         for (std::sregex_iterator n(body.begin(), body.end(), nodePattern); n != end; ++n)
-            segment.nodes.push_back({unsigned(std::stoul((*n)[1], nullptr, 16)), unsigned(std::stoul((*n)[2], nullptr, 16))});
+            segment.nodes.push_back(
+                {unsigned(std::stoul((*n)[1], nullptr, 16)), unsigned(std::stoul((*n)[2], nullptr, 16))});
         result.push_back(segment);
     }
     return result;
 }
 
-int segmentOf(void* address)
-{
+int segmentOf(void* address) {
     int index = 0;
     GlobalStaticAllocator::getSegmentFrom(address, index);
     return index;
 }
 
-unsigned int header(void* payload)
-{
+unsigned int header(void* payload) {
     std::uint16_t value;
     std::memcpy(&value, static_cast<unsigned char*>(payload) - 2, sizeof value);
     return value;
 }
 
-FreeNode nodeAt(void* blockStart)
-{
+FreeNode nodeAt(void* blockStart) {
     std::uint16_t fields[2];
     std::memcpy(fields, blockStart, sizeof fields);
     return {fields[0], fields[1]};
@@ -77,10 +74,8 @@ FreeNode nodeAt(void* blockStart)
 
 unsigned char* blockOf(void* payload) { return static_cast<unsigned char*>(payload) - 2; }
 
-bool isFresh(const std::vector<Segment>& state)
-{
-    if (state.size() != 10)
-        return false;
+bool isFresh(const std::vector<Segment>& state) {
+    if (state.size() != 10) return false;
     for (const Segment& segment : state) {
         if (segment.count != 1 || segment.nodes.size() != 1 || !(segment.nodes[0] == FreeNode{SEGMENT, 0}))
             return false;
@@ -91,8 +86,7 @@ bool isFresh(const std::vector<Segment>& state)
 // Every test starts from, and must give back, a pool with every segment free.
 class Pool : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         GlobalStaticAllocator::Initialize();
         ASSERT_TRUE(isFresh(segments())) << dump();
     }
@@ -114,8 +108,7 @@ struct Big : GlobalStaticAllocator {
 };
 
 // Must stay the first test: nothing may have touched the pool before it.
-TEST(PoolLayout, IsLaidOutByTheFirstAllocationOnly)
-{
+TEST(PoolLayout, IsLaidOutByTheFirstAllocationOnly) {
     EXPECT_EQ(0, Common::s_gTotalHeapMemory);
     GlobalStaticAllocator allocator;
     void* first = allocator.allocate(10);
@@ -127,14 +120,13 @@ TEST(PoolLayout, IsLaidOutByTheFirstAllocationOnly)
     EXPECT_EQ(655350, Common::s_gTotalHeapMemory);
 }
 
-TEST_F(Pool, SegmentsAreConsecutiveRunsOf65535Bytes)
-{
+TEST_F(Pool, SegmentsAreConsecutiveRunsOf65535Bytes) {
     unsigned char* pool = GlobalStaticAllocator::getSegmentAddr(0);
     struct Case {
         std::ptrdiff_t offset;
         bool inside;
         int index;
-    } cases[] = {{0, true, 0}, {65534, true, 0}, {65535, true, 1}, {9 * 65535, true, 9},
+    } cases[] = {{0, true, 0},      {65534, true, 0},    {65535, true, 1}, {9 * 65535, true, 9},
                  {655349, true, 9}, {655350, false, -1}, {-1, false, -1}};
     for (const Case& c : cases) {
         int index = 42;
@@ -146,8 +138,7 @@ TEST_F(Pool, SegmentsAreConsecutiveRunsOf65535Bytes)
     EXPECT_TRUE(allocator.isInvariant());
 }
 
-TEST_F(Pool, BlocksCarryTheirLengthAndAZeroedPayload)
-{
+TEST_F(Pool, BlocksCarryTheirLengthAndAZeroedPayload) {
     struct Case {
         unsigned int request;
         unsigned int header;
@@ -161,8 +152,7 @@ TEST_F(Pool, BlocksCarryTheirLengthAndAZeroedPayload)
         // The same place again, cleared.
         unsigned char* again = static_cast<unsigned char*>(allocator.allocate(c.request));
         EXPECT_EQ(payload, again);
-        for (unsigned int i = 0; i < c.header; ++i)
-            EXPECT_EQ(0, again[i]) << c.request << " byte " << i;
+        for (unsigned int i = 0; i < c.header; ++i) EXPECT_EQ(0, again[i]) << c.request << " byte " << i;
         allocator.deallocate(again);
     }
 
@@ -177,9 +167,8 @@ TEST_F(Pool, BlocksCarryTheirLengthAndAZeroedPayload)
     allocator.deallocate(a);
 }
 
-TEST_F(Pool, RequestsThatCanNeverFitAreRefusedWithoutChange)
-{
-    void* keep = allocator.allocate(100); // a used pool as well as a fresh one
+TEST_F(Pool, RequestsThatCanNeverFitAreRefusedWithoutChange) {
+    void* keep = allocator.allocate(100);  // a used pool as well as a fresh one
     const unsigned int refused[] = {65530, 65531, 65532, 65534, 65535, 70000, 0xFFFFFFFEu, 0xFFFFFFFFu};
     std::string before = dump();
     for (unsigned int request : refused) {
@@ -187,12 +176,10 @@ TEST_F(Pool, RequestsThatCanNeverFitAreRefusedWithoutChange)
         EXPECT_EQ(before, dump()) << request;
     }
     allocator.deallocate(keep);
-    for (unsigned int request : refused)
-        EXPECT_EQ(nullptr, allocator.allocate(request)) << request;
+    for (unsigned int request : refused) EXPECT_EQ(nullptr, allocator.allocate(request)) << request;
 }
 
-TEST_F(Pool, WholeAndNearlyWholeSegments)
-{
+TEST_F(Pool, WholeAndNearlyWholeSegments) {
     void* whole = allocator.allocate(65533);
     ASSERT_NE(nullptr, whole);
     EXPECT_EQ(0, segmentOf(whole));
@@ -205,14 +192,16 @@ TEST_F(Pool, WholeAndNearlyWholeSegments)
     std::vector<Segment> state = segments();
     EXPECT_EQ(1u, state[1].count);
     EXPECT_EQ((FreeNode{4, 0}), state[1].nodes[0]);
-    EXPECT_NE(std::string::npos, dump().find("<FreeListNode><Size>0x4</Size><NextOffset>0x0</NextOffset></FreeListNode><FreeSpace>0x4</FreeSpace>"));
+    EXPECT_NE(
+        std::string::npos,
+        dump().find(
+            "<FreeListNode><Size>0x4</Size><NextOffset>0x0</NextOffset></FreeListNode><FreeSpace>0x4</FreeSpace>"));
 
     allocator.deallocate(nearly);
     allocator.deallocate(whole);
 }
 
-TEST_F(Pool, SegmentWithFewestFreeNodesServes)
-{
+TEST_F(Pool, SegmentWithFewestFreeNodesServes) {
     void* a = allocator.allocate(10);
     void* b = allocator.allocate(10);
     void* c = allocator.allocate(10);
@@ -231,13 +220,11 @@ TEST_F(Pool, SegmentWithFewestFreeNodesServes)
     allocator.deallocate(d);
 }
 
-TEST_F(Pool, NodeOneToThreeBytesTooLongIsPassedOver)
-{
+TEST_F(Pool, NodeOneToThreeBytesTooLongIsPassedOver) {
     // Leave segment 0 as the only one with free space: a 20-byte hole
     // followed by the rest of the segment.
     std::vector<void*> wholes;
-    for (int i = 0; i < 10; ++i)
-        wholes.push_back(allocator.allocate(65533));
+    for (int i = 0; i < 10; ++i) wholes.push_back(allocator.allocate(65533));
     allocator.deallocate(wholes[0]);
     unsigned char* hole = static_cast<unsigned char*>(allocator.allocate(18));
     void* separator = allocator.allocate(2);
@@ -267,12 +254,10 @@ TEST_F(Pool, NodeOneToThreeBytesTooLongIsPassedOver)
     EXPECT_EQ(10, index);
 
     allocator.deallocate(separator);
-    for (int i = 1; i < 10; ++i)
-        allocator.deallocate(wholes[i]);
+    for (int i = 1; i < 10; ++i) allocator.deallocate(wholes[i]);
 }
 
-TEST_F(Pool, ReleasingBetweenTwoFreeBlocksMergesAllThree)
-{
+TEST_F(Pool, ReleasingBetweenTwoFreeBlocksMergesAllThree) {
     void* a = allocator.allocate(10);
     void* b = allocator.allocate(20);
     void* c = allocator.allocate(30);
@@ -292,17 +277,16 @@ TEST_F(Pool, ReleasingBetweenTwoFreeBlocksMergesAllThree)
     allocator.deallocate(d);
 }
 
-TEST_F(Pool, BlockReleasedBelowTheHeadBecomesTheHead)
-{
+TEST_F(Pool, BlockReleasedBelowTheHeadBecomesTheHead) {
     unsigned char* a = static_cast<unsigned char*>(allocator.allocate(10));
     unsigned char* b = static_cast<unsigned char*>(allocator.allocate(10));
     unsigned char* c = static_cast<unsigned char*>(allocator.allocate(10));
 
-    allocator.deallocate(b); // below the tail, not touching it
+    allocator.deallocate(b);  // below the tail, not touching it
     EXPECT_EQ((FreeNode{12, 24}), nodeAt(blockOf(b)));
     EXPECT_EQ((FreeNode{12, 24}), segments()[0].nodes[0]);
 
-    allocator.deallocate(a); // touches the head: one block from a
+    allocator.deallocate(a);  // touches the head: one block from a
     EXPECT_EQ((FreeNode{24, 36}), nodeAt(blockOf(a)));
     EXPECT_EQ(2u, segments()[0].count);
 
@@ -310,8 +294,7 @@ TEST_F(Pool, BlockReleasedBelowTheHeadBecomesTheHead)
     EXPECT_EQ((FreeNode{SEGMENT, 0}), nodeAt(blockOf(a)));
 }
 
-TEST_F(Pool, ForeignAddressesAreIgnored)
-{
+TEST_F(Pool, ForeignAddressesAreIgnored) {
     void* keep = allocator.allocate(10);
     std::string before = dump();
     int* heap = new int(3);
@@ -325,16 +308,17 @@ TEST_F(Pool, ForeignAddressesAreIgnored)
     allocator.deallocate(keep);
 }
 
-TEST_F(Pool, DumpOfAFreshPool)
-{
+TEST_F(Pool, DumpOfAFreshPool) {
     char address[32];
     std::string expected = "<MemoryPool>";
-    std::snprintf(address, sizeof address, "0x%jx", std::uintmax_t(reinterpret_cast<std::uintptr_t>(GlobalStaticAllocator::getSegmentAddr(0))));
+    std::snprintf(address, sizeof address, "0x%jx",
+                  std::uintmax_t(reinterpret_cast<std::uintptr_t>(GlobalStaticAllocator::getSegmentAddr(0))));
     expected += std::string("<Address>") + address + "</Address>";
     for (int i = 0; i < 10; ++i) {
         char index[8];
         std::snprintf(index, sizeof index, "0x%x", i);
-        std::snprintf(address, sizeof address, "0x%jx", std::uintmax_t(reinterpret_cast<std::uintptr_t>(GlobalStaticAllocator::getSegmentAddr(i))));
+        std::snprintf(address, sizeof address, "0x%jx",
+                      std::uintmax_t(reinterpret_cast<std::uintptr_t>(GlobalStaticAllocator::getSegmentAddr(i))));
         expected += std::string("<Segment><Index>") + index + "</Index><Address>" + address +
                     "</Address><FreeListCount>0x1</FreeListCount><FreeListNode><Size>0xffff</Size>"
                     "<NextOffset>0x0</NextOffset></FreeListNode><FreeSpace>0xffff</FreeSpace></Segment>";
@@ -343,19 +327,17 @@ TEST_F(Pool, DumpOfAFreshPool)
     EXPECT_EQ(expected, dump());
 }
 
-TEST_F(Pool, DumpNeverWritesPastItsBuffer)
-{
+TEST_F(Pool, DumpNeverWritesPastItsBuffer) {
     std::string full = dump();
-    const unsigned int sizes[] = {1, 5, 12, 13, 14, 100, static_cast<unsigned int>(full.size()),
-                                  static_cast<unsigned int>(full.size() + 1)};
+    const unsigned int sizes[] = {
+        1, 5, 12, 13, 14, 100, static_cast<unsigned int>(full.size()), static_cast<unsigned int>(full.size() + 1)};
     for (unsigned int size : sizes) {
         std::vector<char> buffer(size + 8, '#');
         GlobalStaticAllocator::ToXML(buffer.data(), size);
         std::string written(buffer.data());
         EXPECT_LT(written.size(), size);
         EXPECT_EQ(0u, full.compare(0, written.size(), written)) << size;
-        for (unsigned int i = size; i < buffer.size(); ++i)
-            EXPECT_EQ('#', buffer[i]) << size;
+        for (unsigned int i = size; i < buffer.size(); ++i) EXPECT_EQ('#', buffer[i]) << size;
     }
     char untouched = '#';
     GlobalStaticAllocator::ToXML(&untouched, 0);
@@ -366,8 +348,7 @@ TEST_F(Pool, DumpNeverWritesPastItsBuffer)
     EXPECT_EQ(full, exact.data());
 }
 
-TEST_F(Pool, ObjectsAreAlignedAndReturnToThePool)
-{
+TEST_F(Pool, ObjectsAreAlignedAndReturnToThePool) {
     std::vector<Polymorphic*> objects;
     for (int i = 0; i < 20; ++i) {
         objects.push_back(new Polymorphic(i));
@@ -387,8 +368,7 @@ TEST_F(Pool, ObjectsAreAlignedAndReturnToThePool)
     delete[] many;
 }
 
-TEST_F(Pool, FullPoolFallsBackToTheHeap)
-{
+TEST_F(Pool, FullPoolFallsBackToTheHeap) {
     std::vector<Big*> objects;
     for (int i = 0; i < 10; ++i) {
         objects.push_back(new Big);
@@ -403,9 +383,8 @@ TEST_F(Pool, FullPoolFallsBackToTheHeap)
     EXPECT_EQ(0u, reinterpret_cast<std::uintptr_t>(overflow) % alignof(std::max_align_t));
     overflow->bytes[64999] = 1;
 
-    delete overflow; // back to the heap: the sanitizer build checks the route
-    for (Big* object : objects)
-        delete object;
+    delete overflow;  // back to the heap: the sanitizer build checks the route
+    for (Big* object : objects) delete object;
 }
 
-} // namespace
+}  // namespace

@@ -21,43 +21,33 @@ typedef Common::list<int, CountingAllocator> IntList;
 
 const unsigned int TrackedNodeSize = sizeof(Common::ListNode<Tracked>);
 
-std::vector<int> ints(const IntList& list)
-{
+std::vector<int> ints(const IntList& list) {
     std::vector<int> values;
-    for (IntList::const_iterator it = list.begin(); it != list.end(); ++it)
-        values.push_back(*it);
+    for (IntList::const_iterator it = list.begin(); it != list.end(); ++it) values.push_back(*it);
     return values;
 }
 
-IntList makeInts(const std::vector<int>& values)
-{
+IntList makeInts(const std::vector<int>& values) {
     IntList list;
-    for (int v : values)
-        list.push_back(v);
+    for (int v : values) list.push_back(v);
     return list;
 }
 
-TrackedList makeTracked(const std::vector<int>& values)
-{
+TrackedList makeTracked(const std::vector<int>& values) {
     TrackedList list;
-    for (int v : values)
-        list.push_back(Tracked(v));
+    for (int v : values) list.push_back(Tracked(v));
     return list;
 }
 
 class ListTest : public ::testing::Test {
 protected:
     void SetUp() override { ContainerTest::resetInstrumentation(); }
-    void TearDown() override
-    {
-        EXPECT_EQ(allocationLog().unknownDeallocations, 0);
-    }
+    void TearDown() override { EXPECT_EQ(allocationLog().unknownDeallocations, 0); }
 };
 
 // --- storage and lifecycle ---
 
-TEST_F(ListTest, DefaultConstructionAllocatesAndConstructsNothing)
-{
+TEST_F(ListTest, DefaultConstructionAllocatesAndConstructsNothing) {
     {
         TrackedList list;
         EXPECT_TRUE(allocationLog().requestedSizes.empty());
@@ -67,8 +57,7 @@ TEST_F(ListTest, DefaultConstructionAllocatesAndConstructsNothing)
     EXPECT_TRUE(census().destroyed.empty());
 }
 
-TEST_F(ListTest, ConstReadsCreateTheSentinelOnceAndReuseIt)
-{
+TEST_F(ListTest, ConstReadsCreateTheSentinelOnceAndReuseIt) {
     TrackedList list;
     const TrackedList& reader = list;
     TrackedList::const_iterator first = reader.begin();
@@ -83,8 +72,7 @@ TEST_F(ListTest, ConstReadsCreateTheSentinelOnceAndReuseIt)
     EXPECT_EQ(allocationLog().requestedSizes.size(), 1u);
 }
 
-TEST_F(ListTest, EachConstReadAloneCreatesTheSentinel)
-{
+TEST_F(ListTest, EachConstReadAloneCreatesTheSentinel) {
     for (int which = 0; which < 3; ++which) {
         ContainerTest::resetInstrumentation();
         TrackedList list;
@@ -99,14 +87,13 @@ TEST_F(ListTest, EachConstReadAloneCreatesTheSentinel)
     }
 }
 
-TEST_F(ListTest, ElementsArePutIntoNodesByAssignmentNeverByCopyConstruction)
-{
+TEST_F(ListTest, ElementsArePutIntoNodesByAssignmentNeverByCopyConstruction) {
     TrackedList list;
     Tracked a(1), b(2);
     list.push_back(a);
     list.push_front(b);
     EXPECT_EQ(census().copyConstructed, 0);
-    EXPECT_EQ(census().defaultConstructed, 3); // sentinel and two nodes
+    EXPECT_EQ(census().defaultConstructed, 3);  // sentinel and two nodes
     EXPECT_EQ(census().assigned, 2);
 
     TrackedList copy(list);
@@ -118,8 +105,7 @@ TEST_F(ListTest, ElementsArePutIntoNodesByAssignmentNeverByCopyConstruction)
     EXPECT_EQ(valuesOf(assigned), (std::vector<int>{2, 1}));
 }
 
-TEST_F(ListTest, ReadingEndYieldsTheSentinelsDefaultValue)
-{
+TEST_F(ListTest, ReadingEndYieldsTheSentinelsDefaultValue) {
     TrackedList list;
     EXPECT_EQ(list.end()->value, -1);
     list.push_back(Tracked(5));
@@ -141,8 +127,7 @@ TEST_F(ListTest, ReadingEndYieldsTheSentinelsDefaultValue)
     EXPECT_EQ(pointers.end()->get(), nullptr);
 }
 
-TEST_F(ListTest, CopyHoldsTheSameElementsInNodesOfItsOwn)
-{
+TEST_F(ListTest, CopyHoldsTheSameElementsInNodesOfItsOwn) {
     TrackedList source = makeTracked({1, 2, 3});
     std::set<void*> sourceNodes = allocationLog().live;
     {
@@ -158,8 +143,7 @@ TEST_F(ListTest, CopyHoldsTheSameElementsInNodesOfItsOwn)
     EXPECT_EQ(allocationLog().live, sourceNodes);
 }
 
-TEST_F(ListTest, CopyingAListWithoutSentinelGivesBothOneSentinel)
-{
+TEST_F(ListTest, CopyingAListWithoutSentinelGivesBothOneSentinel) {
     TrackedList source;
     TrackedList copy(source);
     EXPECT_EQ(allocationLog().live.size(), 2u);
@@ -168,8 +152,7 @@ TEST_F(ListTest, CopyingAListWithoutSentinelGivesBothOneSentinel)
     EXPECT_EQ(allocationLog().live.size(), 2u);
 }
 
-TEST_F(ListTest, SelfAssignmentChangesAndAllocatesNothing)
-{
+TEST_F(ListTest, SelfAssignmentChangesAndAllocatesNothing) {
     TrackedList fresh;
     TrackedList& alias = fresh;
     fresh = alias;
@@ -188,8 +171,7 @@ TEST_F(ListTest, SelfAssignmentChangesAndAllocatesNothing)
     EXPECT_EQ(valuesOf(full), (std::vector<int>{4, 5}));
 }
 
-TEST_F(ListTest, AssignmentDestroysOldElementsFirstToLastThenAppendsCopies)
-{
+TEST_F(ListTest, AssignmentDestroysOldElementsFirstToLastThenAppendsCopies) {
     TrackedList target = makeTracked({7, 8, 9});
     TrackedList source = makeTracked({1, 2});
     TrackedList::iterator endBefore = target.end();
@@ -203,8 +185,7 @@ TEST_F(ListTest, AssignmentDestroysOldElementsFirstToLastThenAppendsCopies)
     EXPECT_EQ(valuesOf(source), (std::vector<int>{1, 2}));
 }
 
-TEST_F(ListTest, ClearOnEmptyListRunsNoDestructorAndLeavesItUsable)
-{
+TEST_F(ListTest, ClearOnEmptyListRunsNoDestructorAndLeavesItUsable) {
     TrackedList list;
     list.clear();
     list.clear();
@@ -214,8 +195,7 @@ TEST_F(ListTest, ClearOnEmptyListRunsNoDestructorAndLeavesItUsable)
     EXPECT_EQ(valuesOf(list), (std::vector<int>{3}));
 }
 
-TEST_F(ListTest, ClearDestroysFirstToLastAndKeepsTheSentinel)
-{
+TEST_F(ListTest, ClearDestroysFirstToLastAndKeepsTheSentinel) {
     TrackedList list = makeTracked({1, 2, 3});
     TrackedList::iterator endBefore = list.end();
     census().destroyed.clear();
@@ -226,8 +206,7 @@ TEST_F(ListTest, ClearDestroysFirstToLastAndKeepsTheSentinel)
     EXPECT_EQ(allocationLog().live.size(), 1u);
 }
 
-TEST_F(ListTest, DestructionReturnsEveryNodeOnce)
-{
+TEST_F(ListTest, DestructionReturnsEveryNodeOnce) {
     {
         TrackedList list = makeTracked({1, 2, 3});
         TrackedList other(list);
@@ -237,8 +216,7 @@ TEST_F(ListTest, DestructionReturnsEveryNodeOnce)
     EXPECT_EQ(allocationLog().deallocations, static_cast<int>(allocationLog().requestedSizes.size()));
 }
 
-TEST_F(ListTest, RawPointerElementsAreOwnedButNotWhatTheyPointTo)
-{
+TEST_F(ListTest, RawPointerElementsAreOwnedButNotWhatTheyPointTo) {
     Tracked pointee(42);
     {
         Common::list<Tracked*, CountingAllocator> pointers;
@@ -252,8 +230,7 @@ TEST_F(ListTest, RawPointerElementsAreOwnedButNotWhatTheyPointTo)
     EXPECT_EQ(pointee.value, 42);
 }
 
-TEST_F(ListTest, FailedSentinelAllocationLeavesTheListRetryable)
-{
+TEST_F(ListTest, FailedSentinelAllocationLeavesTheListRetryable) {
     TrackedList list;
     allocationLog().failAfter = 0;
     EXPECT_THROW((void)list.empty(), std::bad_alloc);
@@ -263,8 +240,7 @@ TEST_F(ListTest, FailedSentinelAllocationLeavesTheListRetryable)
     EXPECT_EQ(valuesOf(list), (std::vector<int>{1}));
 }
 
-TEST_F(ListTest, FailedNodeAllocationLeavesTheLinksAsTheyWere)
-{
+TEST_F(ListTest, FailedNodeAllocationLeavesTheLinksAsTheyWere) {
     TrackedList list = makeTracked({1, 2});
     allocationLog().failAfter = 0;
     EXPECT_THROW(list.push_back(Tracked(3)), std::bad_alloc);
@@ -272,8 +248,7 @@ TEST_F(ListTest, FailedNodeAllocationLeavesTheLinksAsTheyWere)
     EXPECT_EQ(valuesOf(list), (std::vector<int>{1, 2}));
 }
 
-TEST_F(ListTest, AssignmentThatRunsOutOfMemoryKeepsWhatItCopied)
-{
+TEST_F(ListTest, AssignmentThatRunsOutOfMemoryKeepsWhatItCopied) {
     TrackedList target = makeTracked({9});
     TrackedList source = makeTracked({1, 2, 3});
     allocationLog().failAfter = 2;
@@ -284,16 +259,14 @@ TEST_F(ListTest, AssignmentThatRunsOutOfMemoryKeepsWhatItCopied)
 
 // --- element operations ---
 
-TEST_F(ListTest, NewListIsEmptyWithSizeZero)
-{
+TEST_F(ListTest, NewListIsEmptyWithSizeZero) {
     IntList list;
     EXPECT_TRUE(list.begin() == list.end());
     EXPECT_TRUE(list.empty());
     EXPECT_EQ(list.size(), 0u);
 }
 
-TEST_F(ListTest, InsertAtEndOfEmptyListReturnsTheNewElement)
-{
+TEST_F(ListTest, InsertAtEndOfEmptyListReturnsTheNewElement) {
     IntList list;
     IntList::iterator it = list.insert(list.end(), 5);
     EXPECT_EQ(*it, 5);
@@ -303,8 +276,7 @@ TEST_F(ListTest, InsertAtEndOfEmptyListReturnsTheNewElement)
     EXPECT_FALSE(list.empty());
 }
 
-TEST_F(ListTest, InsertPutsTheValueDirectlyBeforeThePosition)
-{
+TEST_F(ListTest, InsertPutsTheValueDirectlyBeforeThePosition) {
     IntList list = makeInts({1, 3});
     IntList::iterator three = list.begin();
     ++three;
@@ -316,16 +288,14 @@ TEST_F(ListTest, InsertPutsTheValueDirectlyBeforeThePosition)
     EXPECT_TRUE(inserted == three);
 }
 
-TEST_F(ListTest, PushBackOfOwnElementAppendsACopy)
-{
+TEST_F(ListTest, PushBackOfOwnElementAppendsACopy) {
     TrackedList list = makeTracked({1, 2});
     list.push_back(*list.begin());
     list.push_front(*--list.end());
     EXPECT_EQ(valuesOf(list), (std::vector<int>{1, 1, 2, 1}));
 }
 
-TEST_F(ListTest, RangeInsertKeepsOrderDirectlyBeforeThePosition)
-{
+TEST_F(ListTest, RangeInsertKeepsOrderDirectlyBeforeThePosition) {
     IntList target = makeInts({0, 9});
     IntList source = makeInts({1, 2, 3});
     target.insert(--target.end(), source.begin(), source.end());
@@ -337,8 +307,7 @@ TEST_F(ListTest, RangeInsertKeepsOrderDirectlyBeforeThePosition)
     EXPECT_EQ(ints(target), (std::vector<int>{0, 1, 2, 3, 9}));
 }
 
-TEST_F(ListTest, EraseReturnsTheFollowerAndFreesOneNode)
-{
+TEST_F(ListTest, EraseReturnsTheFollowerAndFreesOneNode) {
     TrackedList list = makeTracked({1, 2, 3});
     const size_t liveBefore = allocationLog().live.size();
     census().destroyed.clear();
@@ -355,8 +324,7 @@ TEST_F(ListTest, EraseReturnsTheFollowerAndFreesOneNode)
     EXPECT_EQ(list.size(), 0u);
 }
 
-TEST_F(ListTest, EraseKeepsIteratorsOnOtherElements)
-{
+TEST_F(ListTest, EraseKeepsIteratorsOnOtherElements) {
     IntList list = makeInts({1, 2, 3});
     IntList::iterator first = list.begin();
     IntList::iterator third = --list.end();
@@ -369,8 +337,7 @@ TEST_F(ListTest, EraseKeepsIteratorsOnOtherElements)
     EXPECT_TRUE(first == third);
 }
 
-TEST_F(ListTest, PushAndPopAtBothEnds)
-{
+TEST_F(ListTest, PushAndPopAtBothEnds) {
     IntList list;
     list.push_front(1);
     list.push_back(2);
@@ -382,8 +349,7 @@ TEST_F(ListTest, PushAndPopAtBothEnds)
     EXPECT_EQ(ints(list), (std::vector<int>{1}));
 }
 
-TEST_F(ListTest, ErasingEndIsRefusedAndTheSentinelSurvives)
-{
+TEST_F(ListTest, ErasingEndIsRefusedAndTheSentinelSurvives) {
     TrackedList list;
     list.pop_back();
     list.pop_front();
@@ -395,8 +361,7 @@ TEST_F(ListTest, ErasingEndIsRefusedAndTheSentinelSurvives)
     EXPECT_EQ(list.end()->value, -1);
 }
 
-TEST_F(ListTest, RemoveErasesEveryEqualElementInOneWalk)
-{
+TEST_F(ListTest, RemoveErasesEveryEqualElementInOneWalk) {
     struct Case {
         std::vector<int> input;
         int value;
@@ -415,8 +380,7 @@ TEST_F(ListTest, RemoveErasesEveryEqualElementInOneWalk)
     }
 }
 
-TEST_F(ListTest, RemoveComparesEachElementOnceWithTheElementOnTheLeft)
-{
+TEST_F(ListTest, RemoveComparesEachElementOnceWithTheElementOnTheLeft) {
     TrackedList list = makeTracked({1, 2, 1});
     census().equalityCalls = 0;
     list.remove(Tracked(1));
@@ -424,8 +388,7 @@ TEST_F(ListTest, RemoveComparesEachElementOnceWithTheElementOnTheLeft)
     EXPECT_EQ(valuesOf(list), (std::vector<int>{2}));
 }
 
-TEST_F(ListTest, RemoveOfAValueInsideTheListRemovesAllEqualSafely)
-{
+TEST_F(ListTest, RemoveOfAValueInsideTheListRemovesAllEqualSafely) {
     TrackedList list = makeTracked({3, 1, 3, 2, 3});
     list.remove(*list.begin());
     EXPECT_EQ(valuesOf(list), (std::vector<int>{1, 2}));
@@ -439,8 +402,7 @@ TEST_F(ListTest, RemoveOfAValueInsideTheListRemovesAllEqualSafely)
     EXPECT_EQ(*texts.begin(), "b");
 }
 
-TEST_F(ListTest, RemoveOfSharedPointersTakesOnlyTheVeryObject)
-{
+TEST_F(ListTest, RemoveOfSharedPointersTakesOnlyTheVeryObject) {
     typedef Common::shared_ptr<int> IntPtr;
     IntPtr target(new int(1));
     IntPtr lookAlike(new int(1));
@@ -454,16 +416,14 @@ TEST_F(ListTest, RemoveOfSharedPointersTakesOnlyTheVeryObject)
     EXPECT_EQ(target.use_count(), 1);
 }
 
-TEST_F(ListTest, InsertedAndErasedNodesHaveTheNodeSize)
-{
+TEST_F(ListTest, InsertedAndErasedNodesHaveTheNodeSize) {
     {
         TrackedList list = makeTracked({1, 2});
         list.remove(Tracked(1));
     }
-    for (unsigned int size : allocationLog().requestedSizes)
-        EXPECT_EQ(size, TrackedNodeSize);
+    for (unsigned int size : allocationLog().requestedSizes) EXPECT_EQ(size, TrackedNodeSize);
     EXPECT_EQ(allocationLog().requestedSizes.size(), 3u);
     EXPECT_TRUE(allocationLog().live.empty());
 }
 
-} // namespace
+}  // namespace

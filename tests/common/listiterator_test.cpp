@@ -9,23 +9,19 @@ namespace {
 
 typedef Common::list<int> IntList;
 
-IntList makeInts(std::initializer_list<int> values)
-{
+IntList makeInts(std::initializer_list<int> values) {
     IntList list;
-    for (int v : values)
-        list.push_back(v);
+    for (int v : values) list.push_back(v);
     return list;
 }
 
-TEST(ListIteratorTest, EmptyListBeginEqualsEnd)
-{
+TEST(ListIteratorTest, EmptyListBeginEqualsEnd) {
     IntList list;
     EXPECT_TRUE(list.begin() == list.end());
     EXPECT_FALSE(list.begin() != list.end());
 }
 
-TEST(ListIteratorTest, PostfixStepsReturnTheOldPosition)
-{
+TEST(ListIteratorTest, PostfixStepsReturnTheOldPosition) {
     IntList list = makeInts({1, 2});
     IntList::iterator it = list.begin();
     IntList::iterator old = it++;
@@ -36,8 +32,7 @@ TEST(ListIteratorTest, PostfixStepsReturnTheOldPosition)
     EXPECT_EQ(*it, 1);
 }
 
-TEST(ListIteratorTest, PrefixStepsReturnTheMovedIterator)
-{
+TEST(ListIteratorTest, PrefixStepsReturnTheMovedIterator) {
     IntList list = makeInts({1, 2});
     IntList::iterator it = list.begin();
     EXPECT_EQ(*++it, 2);
@@ -46,12 +41,10 @@ TEST(ListIteratorTest, PrefixStepsReturnTheMovedIterator)
     EXPECT_EQ(*it, 1);
 }
 
-TEST(ListIteratorTest, WalkingFollowsTheRingThroughTheSentinel)
-{
+TEST(ListIteratorTest, WalkingFollowsTheRingThroughTheSentinel) {
     for (unsigned int n = 0; n < 4; ++n) {
         IntList list;
-        for (unsigned int i = 0; i < n; ++i)
-            list.push_back(static_cast<int>(i));
+        for (unsigned int i = 0; i < n; ++i) list.push_back(static_cast<int>(i));
         IntList::iterator it = list.begin();
         unsigned int steps = 0;
         while (it != list.end()) {
@@ -66,8 +59,7 @@ TEST(ListIteratorTest, WalkingFollowsTheRingThroughTheSentinel)
     }
 }
 
-TEST(ListIteratorTest, SteppingBackFromEndReachesTheLastElement)
-{
+TEST(ListIteratorTest, SteppingBackFromEndReachesTheLastElement) {
     IntList list = makeInts({1, 2, 3});
     IntList::iterator it = list.end();
     --it;
@@ -79,8 +71,7 @@ TEST(ListIteratorTest, SteppingBackFromEndReachesTheLastElement)
     EXPECT_TRUE(back == single.begin());
 }
 
-TEST(ListIteratorTest, ConvertedMutableIteratorEqualsTheConstOne)
-{
+TEST(ListIteratorTest, ConvertedMutableIteratorEqualsTheConstOne) {
     IntList list = makeInts({1, 2});
     const IntList& reader = list;
     IntList::const_iterator fromMutable = list.begin();
@@ -90,24 +81,21 @@ TEST(ListIteratorTest, ConvertedMutableIteratorEqualsTheConstOne)
     EXPECT_FALSE(fromMutable == endFromMutable);
 }
 
-TEST(ListIteratorTest, IteratorsOfDifferentListsNeverCompareEqual)
-{
+TEST(ListIteratorTest, IteratorsOfDifferentListsNeverCompareEqual) {
     IntList a, b;
     EXPECT_TRUE(a.end() != b.end());
     EXPECT_TRUE(IntList::iterator() == IntList::iterator());
     EXPECT_TRUE(IntList::iterator() != a.end());
 }
 
-TEST(ListIteratorTest, WritingThroughAMutableIteratorChangesTheElement)
-{
+TEST(ListIteratorTest, WritingThroughAMutableIteratorChangesTheElement) {
     IntList list = makeInts({1, 2});
     IntList::iterator it = list.begin();
     *it = 10;
     EXPECT_EQ(*list.begin(), 10);
 }
 
-TEST(ListIteratorTest, EndOfPairListReadsDefaultMembersAndArrowReachesThem)
-{
+TEST(ListIteratorTest, EndOfPairListReadsDefaultMembersAndArrowReachesThem) {
     typedef Common::list<Common::pair<std::string, int> > PairList;
     PairList list;
     EXPECT_EQ(list.end()->first, "");
@@ -120,4 +108,4 @@ TEST(ListIteratorTest, EndOfPairListReadsDefaultMembersAndArrowReachesThem)
     EXPECT_EQ(list.end()->first, "");
 }
 
-} // namespace
+}  // namespace

@@ -12,22 +12,18 @@
 namespace {
 std::size_t g_lastRequest = 0;
 int g_liveAllocations = 0;
-} // namespace
+}  // namespace
 
-void* operator new(std::size_t size)
-{
+void* operator new(std::size_t size) {
     g_lastRequest = size;
     void* storage = std::malloc(size ? size : 1);
-    if (!storage)
-        throw std::bad_alloc();
+    if (!storage) throw std::bad_alloc();
     ++g_liveAllocations;
     return storage;
 }
 
-void operator delete(void* storage) noexcept
-{
-    if (!storage)
-        return;
+void operator delete(void* storage) noexcept {
+    if (!storage) return;
     --g_liveAllocations;
     std::free(storage);
 }
@@ -63,8 +59,7 @@ static_assert(!std::is_copy_constructible<Lock>::value, "locks cannot be copied"
 static_assert(!std::is_copy_assignable<Lock>::value, "locks cannot be assigned");
 static_assert(std::has_virtual_destructor<Common::NonCopyable>::value, "deleting through the base is whole");
 
-TEST(LocalStaticAllocator, HeapSeesExactlyTheObjectSize)
-{
+TEST(LocalStaticAllocator, HeapSeesExactlyTheObjectSize) {
     int destroyed = 0;
     int liveBefore = g_liveAllocations;
     Controller* controller = new Controller(&destroyed);
@@ -77,14 +72,12 @@ TEST(LocalStaticAllocator, HeapSeesExactlyTheObjectSize)
     EXPECT_EQ(liveBefore, g_liveAllocations);
 }
 
-TEST(LocalStaticAllocator, CapacityFigureLimitsNothing)
-{
+TEST(LocalStaticAllocator, CapacityFigureLimitsNothing) {
     int destroyed = 0;
     std::vector<Controller*> controllers;
     controllers.reserve(5);
     int liveBefore = g_liveAllocations;
-    for (int i = 0; i < 5; ++i)
-        controllers.push_back(new Controller(&destroyed));
+    for (int i = 0; i < 5; ++i) controllers.push_back(new Controller(&destroyed));
     Root* first = new Root;
     Root* second = new Root;
     ASSERT_NE(first, second);
@@ -92,24 +85,21 @@ TEST(LocalStaticAllocator, CapacityFigureLimitsNothing)
     EXPECT_EQ(0, first->value);
     EXPECT_EQ(liveBefore + 7, g_liveAllocations);
 
-    for (Controller* controller : controllers)
-        delete controller;
+    for (Controller* controller : controllers) delete controller;
     delete first;
     delete second;
     EXPECT_EQ(5, destroyed);
     EXPECT_EQ(liveBefore, g_liveAllocations);
 }
 
-TEST(LocalStaticAllocator, CopiesCarryNoState)
-{
+TEST(LocalStaticAllocator, CopiesCarryNoState) {
     Root original;
     original.value = 4;
     Root copy(original);
     EXPECT_EQ(4, copy.value);
 }
 
-TEST(Signature, IsAlwaysInvariant)
-{
+TEST(Signature, IsAlwaysInvariant) {
     Common::Signature fresh;
     Common::Signature copy(fresh);
     const Common::Signature& constant = copy;
@@ -117,8 +107,7 @@ TEST(Signature, IsAlwaysInvariant)
     EXPECT_TRUE(constant.isInvariant());
 }
 
-TEST(NonCopyable, DeletingThroughTheBaseDestroysTheWholeObject)
-{
+TEST(NonCopyable, DeletingThroughTheBaseDestroysTheWholeObject) {
     int destroyed = 0;
     // The base is private, so only a C-style cast reaches it.
     Common::NonCopyable* base = (Common::NonCopyable*)new Lock(&destroyed);
@@ -126,4 +115,4 @@ TEST(NonCopyable, DeletingThroughTheBaseDestroysTheWholeObject)
     EXPECT_EQ(1, destroyed);
 }
 
-} // namespace
+}  // namespace

@@ -13,19 +13,15 @@ namespace {
 typedef Common::map<unsigned int, unsigned short> NumberMap;
 
 template <class M>
-std::vector<typename M::value_type> entriesOf(const M& m)
-{
+std::vector<typename M::value_type> entriesOf(const M& m) {
     std::vector<typename M::value_type> entries;
-    for (typename M::const_iterator it = m.begin(); it != m.end(); ++it)
-        entries.push_back(*it);
+    for (typename M::const_iterator it = m.begin(); it != m.end(); ++it) entries.push_back(*it);
     return entries;
 }
 
-std::vector<unsigned int> keysOf(const NumberMap& m)
-{
+std::vector<unsigned int> keysOf(const NumberMap& m) {
     std::vector<unsigned int> keys;
-    for (NumberMap::const_iterator it = m.begin(); it != m.end(); ++it)
-        keys.push_back(it->first);
+    for (NumberMap::const_iterator it = m.begin(); it != m.end(); ++it) keys.push_back(it->first);
     return keys;
 }
 
@@ -42,40 +38,34 @@ Comparisons g_comparisons;
 struct Key {
     Key() : id(0), rank(0), searched(false) {}
     Key(int i, int r, bool s = false) : id(i), rank(r), searched(s) {}
-    bool operator==(const Key& other) const
-    {
+    bool operator==(const Key& other) const {
         ++g_comparisons.equal;
         g_comparisons.searchedLeftOfEqual += searched ? 1 : 0;
         return id == other.id;
     }
-    bool operator<(const Key& other) const
-    {
+    bool operator<(const Key& other) const {
         ++g_comparisons.less;
         g_comparisons.searchedLeftOfLess += searched ? 1 : 0;
         return rank < other.rank;
     }
     int id;
     int rank;
-    bool searched; // marks the argument key, which a search keeps on the right
+    bool searched;  // marks the argument key, which a search keeps on the right
 };
 
 typedef Common::map<Key, int> KeyMap;
 
 Key searchKey(int id, int rank) { return Key(id, rank, true); }
 
-std::vector<int> idsOf(const KeyMap& m)
-{
+std::vector<int> idsOf(const KeyMap& m) {
     std::vector<int> ids;
-    for (KeyMap::const_iterator it = m.begin(); it != m.end(); ++it)
-        ids.push_back(it->first.id);
+    for (KeyMap::const_iterator it = m.begin(); it != m.end(); ++it) ids.push_back(it->first.id);
     return ids;
 }
 
-KeyMap makeKeyMap(const std::vector<int>& ids)
-{
+KeyMap makeKeyMap(const std::vector<int>& ids) {
     KeyMap m;
-    for (int id : ids)
-        m.insert(KeyMap::value_type(Key(id, id), id));
+    for (int id : ids) m.insert(KeyMap::value_type(Key(id, id), id));
     g_comparisons = Comparisons();
     return m;
 }
@@ -85,8 +75,7 @@ protected:
     void SetUp() override { g_comparisons = Comparisons(); }
 };
 
-TEST_F(MapTest, InsertIntoEmptyMapGivesTheOnlyPair)
-{
+TEST_F(MapTest, InsertIntoEmptyMapGivesTheOnlyPair) {
     NumberMap m;
     Common::pair<NumberMap::iterator, bool> result = m.insert(NumberMap::value_type(4, 40));
     EXPECT_TRUE(result.second);
@@ -95,8 +84,7 @@ TEST_F(MapTest, InsertIntoEmptyMapGivesTheOnlyPair)
     EXPECT_EQ(m.size(), 1u);
 }
 
-TEST_F(MapTest, KeysAreKeptInAscendingOrderAndTheResultDesignatesTheNewPair)
-{
+TEST_F(MapTest, KeysAreKeptInAscendingOrderAndTheResultDesignatesTheNewPair) {
     NumberMap m;
     m.insert(NumberMap::value_type(7, 70));
     m.insert(NumberMap::value_type(3, 30));
@@ -107,8 +95,7 @@ TEST_F(MapTest, KeysAreKeptInAscendingOrderAndTheResultDesignatesTheNewPair)
     EXPECT_TRUE(five.second);
 }
 
-TEST_F(MapTest, InsertingAPresentKeyReplacesOnlyTheValue)
-{
+TEST_F(MapTest, InsertingAPresentKeyReplacesOnlyTheValue) {
     NumberMap m;
     m.insert(NumberMap::value_type(1, 10));
     NumberMap::iterator two = m.insert(NumberMap::value_type(2, 20)).first;
@@ -121,8 +108,7 @@ TEST_F(MapTest, InsertingAPresentKeyReplacesOnlyTheValue)
     EXPECT_EQ(keysOf(m), (std::vector<unsigned int>{1, 2, 3}));
 }
 
-TEST_F(MapTest, SubscriptAddsAMissingKeyInOrderWithADefaultValue)
-{
+TEST_F(MapTest, SubscriptAddsAMissingKeyInOrderWithADefaultValue) {
     NumberMap m;
     m[1] = 10;
     m[9] = 90;
@@ -137,15 +123,13 @@ TEST_F(MapTest, SubscriptAddsAMissingKeyInOrderWithADefaultValue)
     EXPECT_EQ(m.size(), 3u);
 }
 
-TEST_F(MapTest, SubscriptOfAttributeLikeValueDefaultsToEmptyText)
-{
+TEST_F(MapTest, SubscriptOfAttributeLikeValueDefaultsToEmptyText) {
     Common::map<Common::string, Common::string> names;
     EXPECT_EQ(names["missing"].size(), 0u);
     EXPECT_EQ(names.size(), 1u);
 }
 
-TEST_F(MapTest, FindOfAMissingKeyReturnsEndEvenWhenGreaterKeysFollow)
-{
+TEST_F(MapTest, FindOfAMissingKeyReturnsEndEvenWhenGreaterKeysFollow) {
     NumberMap m;
     m[1] = 1;
     m[3] = 3;
@@ -160,8 +144,7 @@ TEST_F(MapTest, FindOfAMissingKeyReturnsEndEvenWhenGreaterKeysFollow)
     EXPECT_TRUE(reader.find(2) == reader.end());
 }
 
-TEST_F(MapTest, FindScansTheWholeMapWithoutUsingTheOrder)
-{
+TEST_F(MapTest, FindScansTheWholeMapWithoutUsingTheOrder) {
     KeyMap m = makeKeyMap({1, 2, 3, 4});
     EXPECT_TRUE(m.find(searchKey(0, 0)) == m.end());
     EXPECT_EQ(g_comparisons.equal, 4);
@@ -173,8 +156,7 @@ TEST_F(MapTest, FindScansTheWholeMapWithoutUsingTheOrder)
     EXPECT_EQ(g_comparisons.searchedLeftOfEqual, 0);
 }
 
-TEST_F(MapTest, InsertOfANewKeyCostsAScanAPlacementWalkAndARescan)
-{
+TEST_F(MapTest, InsertOfANewKeyCostsAScanAPlacementWalkAndARescan) {
     KeyMap m = makeKeyMap({10, 20, 30, 40});
     m.insert(KeyMap::value_type(searchKey(25, 25), 0));
     EXPECT_EQ(g_comparisons.equal, 4 + 3);
@@ -188,8 +170,7 @@ TEST_F(MapTest, InsertOfANewKeyCostsAScanAPlacementWalkAndARescan)
     EXPECT_EQ(g_comparisons.equal, 5 + 6);
 }
 
-TEST_F(MapTest, EqualityDecidesPresenceAndOrderDecidesPlacement)
-{
+TEST_F(MapTest, EqualityDecidesPresenceAndOrderDecidesPlacement) {
     KeyMap m;
     m.insert(KeyMap::value_type(Key(1, 5), 100));
     m.insert(KeyMap::value_type(Key(2, 9), 200));
@@ -205,8 +186,7 @@ TEST_F(MapTest, EqualityDecidesPresenceAndOrderDecidesPlacement)
     EXPECT_EQ(idsOf(m), (std::vector<int>{3, 1, 2}));
 }
 
-TEST_F(MapTest, EraseReturnsHowManyPairsWentAway)
-{
+TEST_F(MapTest, EraseReturnsHowManyPairsWentAway) {
     NumberMap m;
     m[1] = 1;
     m[2] = 2;
@@ -217,8 +197,7 @@ TEST_F(MapTest, EraseReturnsHowManyPairsWentAway)
     EXPECT_EQ(m.erase(1), 0u);
 }
 
-TEST_F(MapTest, IteratorsSurviveInsertionAndErasureOfOtherPairs)
-{
+TEST_F(MapTest, IteratorsSurviveInsertionAndErasureOfOtherPairs) {
     NumberMap m;
     NumberMap::iterator five = m.insert(NumberMap::value_type(5, 50)).first;
     m[1] = 10;
@@ -228,8 +207,7 @@ TEST_F(MapTest, IteratorsSurviveInsertionAndErasureOfOtherPairs)
     EXPECT_EQ(five->second, 50);
 }
 
-TEST_F(MapTest, MissedLookupReadsDefaultMembersThroughEnd)
-{
+TEST_F(MapTest, MissedLookupReadsDefaultMembersThroughEnd) {
     Common::map<Common::string, unsigned int> m;
     m["present"] = 4;
     Common::map<Common::string, unsigned int>::iterator missed = m.find("absent");
@@ -237,8 +215,7 @@ TEST_F(MapTest, MissedLookupReadsDefaultMembersThroughEnd)
     EXPECT_EQ(missed->first.size(), 0u);
 }
 
-TEST_F(MapTest, KeysDifferingAfterAnEmbeddedNulAreDistinctButSortEqual)
-{
+TEST_F(MapTest, KeysDifferingAfterAnEmbeddedNulAreDistinctButSortEqual) {
     typedef Common::map<Common::string, int> TextMap;
     const Common::string first("a\0b", 3);
     const Common::string second("a\0c", 3);
@@ -252,16 +229,14 @@ TEST_F(MapTest, KeysDifferingAfterAnEmbeddedNulAreDistinctButSortEqual)
     EXPECT_EQ(m.size(), 3u);
 
     std::vector<int> order;
-    for (TextMap::const_iterator it = m.begin(); it != m.end(); ++it)
-        order.push_back(it->second);
+    for (TextMap::const_iterator it = m.begin(); it != m.end(); ++it) order.push_back(it->second);
     EXPECT_EQ(order, (std::vector<int>{2, 1, 3}));
     EXPECT_EQ(m.find(first)->second, 1);
     EXPECT_EQ(m.find(second)->second, 2);
     EXPECT_TRUE(m.find(Common::string("a")) == m.end());
 }
 
-TEST_F(MapTest, CopiesAreIndependentAndSelfAssignmentChangesNothing)
-{
+TEST_F(MapTest, CopiesAreIndependentAndSelfAssignmentChangesNothing) {
     NumberMap source;
     source[2] = 20;
     source[1] = 10;
@@ -284,8 +259,7 @@ TEST_F(MapTest, CopiesAreIndependentAndSelfAssignmentChangesNothing)
     EXPECT_EQ(source[2], 20);
 }
 
-TEST_F(MapTest, ClearAndEmpty)
-{
+TEST_F(MapTest, ClearAndEmpty) {
     NumberMap m;
     EXPECT_TRUE(m.empty());
     m[1] = 1;
@@ -297,8 +271,7 @@ TEST_F(MapTest, ClearAndEmpty)
     EXPECT_EQ(keysOf(m), (std::vector<unsigned int>{2}));
 }
 
-TEST_F(MapTest, ConstReadsOfANewMapTakeOneSentinelNode)
-{
+TEST_F(MapTest, ConstReadsOfANewMapTakeOneSentinelNode) {
     ContainerTest::resetInstrumentation();
     {
         Common::map<int, int, ContainerTest::CountingAllocator> m;
@@ -311,8 +284,7 @@ TEST_F(MapTest, ConstReadsOfANewMapTakeOneSentinelNode)
     EXPECT_TRUE(ContainerTest::allocationLog().live.empty());
 }
 
-TEST_F(MapTest, SixteenBitMapsAreEqualOnlyToThemselves)
-{
+TEST_F(MapTest, SixteenBitMapsAreEqualOnlyToThemselves) {
     typedef Common::map<unsigned short, unsigned short> ShortMap;
     ShortMap m;
     m[1] = 2;
@@ -323,8 +295,7 @@ TEST_F(MapTest, SixteenBitMapsAreEqualOnlyToThemselves)
     EXPECT_FALSE(emptyA == emptyB);
 }
 
-TEST_F(MapTest, SameElementsComparesPairSetsNotOrder)
-{
+TEST_F(MapTest, SameElementsComparesPairSetsNotOrder) {
     typedef Common::map<Common::string, int> TextMap;
     TextMap a, b;
     a["x"] = 1;
@@ -341,4 +312,4 @@ TEST_F(MapTest, SameElementsComparesPairSetsNotOrder)
     EXPECT_TRUE(Common::sameElements(emptyA, emptyB));
 }
 
-} // namespace
+}  // namespace

@@ -22,22 +22,20 @@ struct UserIds {
 
 class IsAdminTest : public ::testing::TestWithParam<UserIds> {};
 
-TEST_P(IsAdminTest, AnswersByTheEffectiveUserId)
-{
+TEST_P(IsAdminTest, AnswersByTheEffectiveUserId) {
     ASSERT_EQ(0u, geteuid()) << "the tests run as the administrator";
     const UserIds ids = GetParam();
     EXPECT_EQ(0, kdxtest::runInChild([&] {
-        ASSERT_EQ(0, setresuid(ids.real, ids.effective, 0));
-        EXPECT_EQ(ids.admin, OSFunctions::IsAdmin());
-    }));
+                  ASSERT_EQ(0, setresuid(ids.real, ids.effective, 0));
+                  EXPECT_EQ(ids.admin, OSFunctions::IsAdmin());
+              }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Users, IsAdminTest,
-                         ::testing::Values(UserIds{0, 0, true}, UserIds{0, 65534, false},
-                                           UserIds{65534, 0, true}, UserIds{65534, 1, false}));
+                         ::testing::Values(UserIds{0, 0, true}, UserIds{0, 65534, false}, UserIds{65534, 0, true},
+                                           UserIds{65534, 1, false}));
 
-TEST(OSFunctionsTest, SleepsTheMillisecondsGiven)
-{
+TEST(OSFunctionsTest, SleepsTheMillisecondsGiven) {
     auto start = std::chrono::steady_clock::now();
     OSFunctions::Sleep(0);
     EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 0.5);
@@ -46,27 +44,23 @@ TEST(OSFunctionsTest, SleepsTheMillisecondsGiven)
     EXPECT_GE(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.5);
 }
 
-TEST(OSFunctionsTest, HasNoSystemMessageTexts)
-{
+TEST(OSFunctionsTest, HasNoSystemMessageTexts) {
     for (unsigned int code : {0u, 1u, 2u, 0x80000004u, 0xFFFFFFFFu})
         EXPECT_EQ("", OSFunctions::systemMessageFor(code)) << code;
 }
 
-TEST(ModuleNameTest, IsTheFixedModuleName)
-{
+TEST(ModuleNameTest, IsTheFixedModuleName) {
     EXPECT_STREQ("application.exe", Common::moduleName().c_str());
     EXPECT_EQ(15u, Common::moduleName().size());
 }
 
-TEST(IfMatchTest, KeepsOnlyTheModulesLogFileInADirectoryScan)
-{
+TEST(IfMatchTest, KeepsOnlyTheModulesLogFileInADirectoryScan) {
     char pattern[] = "/tmp/kdxscan.XXXXXX";
     ASSERT_NE(nullptr, mkdtemp(pattern));
     const std::string directory = pattern;
-    const std::vector<std::string> names = {"application.exe.log", "application.exe.log.old",
-                                            "xapplication.exe.log", "applicationXexe.log", "other.log"};
-    for (const std::string& name : names)
-        close(open((directory + "/" + name).c_str(), O_CREAT | O_WRONLY, 0644));
+    const std::vector<std::string> names = {"application.exe.log", "application.exe.log.old", "xapplication.exe.log",
+                                            "applicationXexe.log", "other.log"};
+    for (const std::string& name : names) close(open((directory + "/" + name).c_str(), O_CREAT | O_WRONLY, 0644));
     dirent** entries = nullptr;
     int count = scandir(directory.c_str(), &entries, ifMatch, alphasort);
     std::vector<std::string> kept;
@@ -75,10 +69,9 @@ TEST(IfMatchTest, KeepsOnlyTheModulesLogFileInADirectoryScan)
         free(entries[i]);
     }
     free(entries);
-    for (const std::string& name : names)
-        unlink((directory + "/" + name).c_str());
+    for (const std::string& name : names) unlink((directory + "/" + name).c_str());
     rmdir(directory.c_str());
     EXPECT_EQ(std::vector<std::string>{"application.exe.log"}, kept);
 }
 
-} // namespace
+}  // namespace

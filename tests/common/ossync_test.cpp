@@ -31,55 +31,50 @@ protected:
     LockDirectory m_dir;
 };
 
-TEST_F(NamedLockTest, KeyIsThatOfTheLockFileInTheDirectory)
-{
+TEST_F(NamedLockTest, KeyIsThatOfTheLockFileInTheDirectory) {
     m_dir.createFiles({kShellLock, "OTHER_LOCK"});
     EXPECT_EQ(0, runInChild([&] {
-        m_dir.use();
-        EXPECT_EQ(m_dir.key(kShellLock), ipcNameToUnixKey(kShellLock));
-        EXPECT_EQ(m_dir.key("OTHER_LOCK"), ipcNameToUnixKey("OTHER_LOCK"));
-        EXPECT_NE(ipcNameToUnixKey(kShellLock), ipcNameToUnixKey("OTHER_LOCK"));
-        EXPECT_NE(-1, ipcNameToUnixKey(kShellLock));
-    }));
+                  m_dir.use();
+                  EXPECT_EQ(m_dir.key(kShellLock), ipcNameToUnixKey(kShellLock));
+                  EXPECT_EQ(m_dir.key("OTHER_LOCK"), ipcNameToUnixKey("OTHER_LOCK"));
+                  EXPECT_NE(ipcNameToUnixKey(kShellLock), ipcNameToUnixKey("OTHER_LOCK"));
+                  EXPECT_NE(-1, ipcNameToUnixKey(kShellLock));
+              }));
 }
 
-TEST_F(NamedLockTest, DirectoryWithoutSlashBecomesPrefixOfFileName)
-{
+TEST_F(NamedLockTest, DirectoryWithoutSlashBecomesPrefixOfFileName) {
     std::string file = m_dir.createFile(std::string("x") + kShellLock);
     EXPECT_EQ(0, runInChild([&] {
-        setenv("KDXXE_LOCK_FILES_DIR", (m_dir.path() + "x").c_str(), 1);
-        EXPECT_EQ(ftok(file.c_str(), 0), ipcNameToUnixKey(kShellLock));
-    }));
+                  setenv("KDXXE_LOCK_FILES_DIR", (m_dir.path() + "x").c_str(), 1);
+                  EXPECT_EQ(ftok(file.c_str(), 0), ipcNameToUnixKey(kShellLock));
+              }));
 }
 
-TEST_F(NamedLockTest, DirectoryIsReadOncePerProcess)
-{
+TEST_F(NamedLockTest, DirectoryIsReadOncePerProcess) {
     LockDirectory later;
     m_dir.createFile(kShellLock);
     later.createFile(kShellLock);
     ASSERT_NE(m_dir.key(kShellLock), later.key(kShellLock));
     EXPECT_EQ(0, runInChild([&] {
-        m_dir.use();
-        int first = ipcNameToUnixKey(kShellLock);
-        later.use();
-        EXPECT_EQ(first, ipcNameToUnixKey(kShellLock));
-        EXPECT_EQ(m_dir.key(kShellLock), ipcNameToUnixKey(kShellLock));
-    }));
+                  m_dir.use();
+                  int first = ipcNameToUnixKey(kShellLock);
+                  later.use();
+                  EXPECT_EQ(first, ipcNameToUnixKey(kShellLock));
+                  EXPECT_EQ(m_dir.key(kShellLock), ipcNameToUnixKey(kShellLock));
+              }));
 }
 
-TEST_F(NamedLockTest, UnsetDirectoryGivesKeyMinusOne)
-{
+TEST_F(NamedLockTest, UnsetDirectoryGivesKeyMinusOne) {
     // A file of that name in the working directory must not be used.
     std::string file = m_dir.createFile(kShellLock);
     EXPECT_EQ(0, runInChild([&] {
-        unsetenv("KDXXE_LOCK_FILES_DIR");
-        ASSERT_EQ(0, chdir(m_dir.path().c_str()));
-        EXPECT_EQ(-1, ipcNameToUnixKey(kShellLock));
-    }));
+                  unsetenv("KDXXE_LOCK_FILES_DIR");
+                  ASSERT_EQ(0, chdir(m_dir.path().c_str()));
+                  EXPECT_EQ(-1, ipcNameToUnixKey(kShellLock));
+              }));
 }
 
-TEST_F(NamedLockTest, PathLongerThanBufferGivesKeyMinusOne)
-{
+TEST_F(NamedLockTest, PathLongerThanBufferGivesKeyMinusOne) {
     // The first 255 characters of the joined path name an existing file, so a
     // path cut to the buffer would find a key.
     const std::string::size_type limit = 255;
@@ -89,62 +84,59 @@ TEST_F(NamedLockTest, PathLongerThanBufferGivesKeyMinusOne)
     std::string name = fileName.substr(10) + "TAIL";
     ASSERT_NE(-1, ftok((prefix + name).substr(0, limit).c_str(), 0));
     EXPECT_EQ(0, runInChild([&] {
-        setenv("KDXXE_LOCK_FILES_DIR", prefix.c_str(), 1);
-        EXPECT_EQ(-1, ipcNameToUnixKey(name.c_str()));
-    }));
+                  setenv("KDXXE_LOCK_FILES_DIR", prefix.c_str(), 1);
+                  EXPECT_EQ(-1, ipcNameToUnixKey(name.c_str()));
+              }));
 }
 
-TEST_F(NamedLockTest, NewSetHasPermissionBitsZeroAndTakesTheHold)
-{
+TEST_F(NamedLockTest, NewSetHasPermissionBitsZeroAndTakesTheHold) {
     m_dir.createFile(kShellLock);
     EXPECT_EQ(0, runInChild([&] {
-        m_dir.use();
-        Mutex lock(kShellLock);
-        EXPECT_EQ(Mutex::MUTEX_RELEASED, lock.eMutexState());
-        EXPECT_FALSE(setExists(m_dir.key(kShellLock))) << "the constructor opened the set";
-        EXPECT_TRUE(lock.capture());
-        EXPECT_EQ(Mutex::MUTEX_HELD, lock.eMutexState());
-        EXPECT_TRUE(lock.capture());
-        EXPECT_EQ(1, semaphoreValue(m_dir.key(kShellLock)));
-        semid_ds info;
-        ASSERT_EQ(0, semctl(semget(m_dir.key(kShellLock), 1, 0), 0, IPC_STAT, &info));
-        EXPECT_EQ(0u, info.sem_perm.mode & 0777);
-        EXPECT_EQ(1u, info.sem_nsems);
-        EXPECT_TRUE(lock.release());
-        EXPECT_EQ(Mutex::MUTEX_RELEASED, lock.eMutexState());
-        EXPECT_EQ(0, semaphoreValue(m_dir.key(kShellLock)));
-    }));
+                  m_dir.use();
+                  Mutex lock(kShellLock);
+                  EXPECT_EQ(Mutex::MUTEX_RELEASED, lock.eMutexState());
+                  EXPECT_FALSE(setExists(m_dir.key(kShellLock))) << "the constructor opened the set";
+                  EXPECT_TRUE(lock.capture());
+                  EXPECT_EQ(Mutex::MUTEX_HELD, lock.eMutexState());
+                  EXPECT_TRUE(lock.capture());
+                  EXPECT_EQ(1, semaphoreValue(m_dir.key(kShellLock)));
+                  semid_ds info;
+                  ASSERT_EQ(0, semctl(semget(m_dir.key(kShellLock), 1, 0), 0, IPC_STAT, &info));
+                  EXPECT_EQ(0u, info.sem_perm.mode & 0777);
+                  EXPECT_EQ(1u, info.sem_nsems);
+                  EXPECT_TRUE(lock.release());
+                  EXPECT_EQ(Mutex::MUTEX_RELEASED, lock.eMutexState());
+                  EXPECT_EQ(0, semaphoreValue(m_dir.key(kShellLock)));
+              }));
 }
 
-TEST_F(NamedLockTest, SecondObjectOfOneNameIsBusyUntilTheFirstReleases)
-{
+TEST_F(NamedLockTest, SecondObjectOfOneNameIsBusyUntilTheFirstReleases) {
     m_dir.createFile(kShellLock);
     EXPECT_EQ(0, runInChild([&] {
-        m_dir.use();
-        Mutex first(kShellLock);
-        Mutex* second = new Mutex(kShellLock);
-        ASSERT_TRUE(first.capture());
-        EXPECT_FALSE(second->capture());
-        EXPECT_EQ(Mutex::MUTEX_BUSY, second->eMutexState());
-        EXPECT_FALSE(second->release()) << "a busy object holds nothing to release";
-        EXPECT_EQ(Mutex::MUTEX_BUSY, second->eMutexState());
-        EXPECT_EQ(1, semaphoreValue(m_dir.key(kShellLock)));
-        delete second; // a busy object leaves the hold of the other alone
-        EXPECT_EQ(1, semaphoreValue(m_dir.key(kShellLock)));
-        EXPECT_TRUE(first.release());
-        EXPECT_TRUE(first.release()) << "released already";
-        Mutex third(kShellLock);
-        EXPECT_TRUE(third.capture());
-    }));
+                  m_dir.use();
+                  Mutex first(kShellLock);
+                  Mutex* second = new Mutex(kShellLock);
+                  ASSERT_TRUE(first.capture());
+                  EXPECT_FALSE(second->capture());
+                  EXPECT_EQ(Mutex::MUTEX_BUSY, second->eMutexState());
+                  EXPECT_FALSE(second->release()) << "a busy object holds nothing to release";
+                  EXPECT_EQ(Mutex::MUTEX_BUSY, second->eMutexState());
+                  EXPECT_EQ(1, semaphoreValue(m_dir.key(kShellLock)));
+                  delete second;  // a busy object leaves the hold of the other alone
+                  EXPECT_EQ(1, semaphoreValue(m_dir.key(kShellLock)));
+                  EXPECT_TRUE(first.release());
+                  EXPECT_TRUE(first.release()) << "released already";
+                  Mutex third(kShellLock);
+                  EXPECT_TRUE(third.capture());
+              }));
     EXPECT_EQ(0, semaphoreValue(m_dir.key(kShellLock))) << "destroying a held object releases it";
 }
 
-TEST_F(NamedLockTest, SecondProcessIsRefusedWhileTheFirstHoldsAndServedAfterItsNormalExit)
-{
+TEST_F(NamedLockTest, SecondProcessIsRefusedWhileTheFirstHoldsAndServedAfterItsNormalExit) {
     m_dir.createFile(kShellLock);
     Partner holder([&](Partner& self) {
         m_dir.use();
-        static Mutex lock(kShellLock); // given back by exit, as in the shell
+        static Mutex lock(kShellLock);  // given back by exit, as in the shell
         EXPECT_TRUE(lock.capture());
         self.signalReady();
         self.awaitGo();
@@ -152,21 +144,20 @@ TEST_F(NamedLockTest, SecondProcessIsRefusedWhileTheFirstHoldsAndServedAfterItsN
     });
     ASSERT_EQ('r', holder.awaitReady());
     EXPECT_EQ(0, runInChild([&] {
-        m_dir.use();
-        Mutex lock(kShellLock);
-        EXPECT_FALSE(lock.capture());
-        EXPECT_EQ(Mutex::MUTEX_BUSY, lock.eMutexState());
-    }));
+                  m_dir.use();
+                  Mutex lock(kShellLock);
+                  EXPECT_FALSE(lock.capture());
+                  EXPECT_EQ(Mutex::MUTEX_BUSY, lock.eMutexState());
+              }));
     EXPECT_EQ(0, holder.finish());
     EXPECT_EQ(0, runInChild([&] {
-        m_dir.use();
-        Mutex lock(kShellLock);
-        EXPECT_TRUE(lock.capture());
-    }));
+                  m_dir.use();
+                  Mutex lock(kShellLock);
+                  EXPECT_TRUE(lock.capture());
+              }));
 }
 
-TEST_F(NamedLockTest, HoldOfKilledProcessStaysUntilReleasedByName)
-{
+TEST_F(NamedLockTest, HoldOfKilledProcessStaysUntilReleasedByName) {
     m_dir.createFile(kShellLock);
     Partner holder([&](Partner& self) {
         m_dir.use();
@@ -180,31 +171,29 @@ TEST_F(NamedLockTest, HoldOfKilledProcessStaysUntilReleasedByName)
     EXPECT_EQ(128 + SIGKILL, holder.exitCode());
     EXPECT_EQ(1, semaphoreValue(m_dir.key(kShellLock)));
     EXPECT_EQ(0, runInChild([&] {
-        m_dir.use();
-        Mutex lock(kShellLock);
-        EXPECT_FALSE(lock.capture());
-        EXPECT_TRUE(ReleaseOSMutex(kShellLock));
-        EXPECT_FALSE(ReleaseOSMutex(kShellLock)) << "a free lock cannot be released";
-        EXPECT_TRUE(lock.capture()) << "a busy object tries again";
-    }));
+                  m_dir.use();
+                  Mutex lock(kShellLock);
+                  EXPECT_FALSE(lock.capture());
+                  EXPECT_TRUE(ReleaseOSMutex(kShellLock));
+                  EXPECT_FALSE(ReleaseOSMutex(kShellLock)) << "a free lock cannot be released";
+                  EXPECT_TRUE(lock.capture()) << "a busy object tries again";
+              }));
 }
 
-TEST_F(NamedLockTest, ProcessWithoutRightsOpensTheSetButFindsItBusy)
-{
+TEST_F(NamedLockTest, ProcessWithoutRightsOpensTheSetButFindsItBusy) {
     m_dir.createFile(kShellLock);
     EXPECT_EQ(0, runInChild([&] {
-        m_dir.use();
-        ASSERT_EQ(0, setresuid(65534, 65534, 65534));
-        Mutex lock(kShellLock);
-        EXPECT_FALSE(lock.capture());
-        EXPECT_EQ(Mutex::MUTEX_BUSY, lock.eMutexState());
-        EXPECT_GE(GetOSMutex(kShellLock), 0);
-    }));
+                  m_dir.use();
+                  ASSERT_EQ(0, setresuid(65534, 65534, 65534));
+                  Mutex lock(kShellLock);
+                  EXPECT_FALSE(lock.capture());
+                  EXPECT_EQ(Mutex::MUTEX_BUSY, lock.eMutexState());
+                  EXPECT_GE(GetOSMutex(kShellLock), 0);
+              }));
     EXPECT_EQ(0, semaphoreValue(m_dir.key(kShellLock)));
 }
 
-TEST_F(NamedLockTest, TriggerCountsSignalsAndBlocksWhenNoneIsLeft)
-{
+TEST_F(NamedLockTest, TriggerCountsSignalsAndBlocksWhenNoneIsLeft) {
     const char* trigger = "STOP_TRIGGER";
     m_dir.createFile(trigger);
     Partner waiter([&](Partner& self) {
@@ -224,27 +213,25 @@ TEST_F(NamedLockTest, TriggerCountsSignalsAndBlocksWhenNoneIsLeft)
         << "the fourth wait does not block";
     EXPECT_EQ(0, semaphoreValue(m_dir.key(trigger)));
     EXPECT_EQ(0, runInChild([&] {
-        m_dir.use();
-        SignalSem(trigger);
-    }));
+                  m_dir.use();
+                  SignalSem(trigger);
+              }));
     EXPECT_EQ('4', waiter.awaitReady());
     EXPECT_EQ(0, waiter.exitCode());
 }
 
-TEST_F(NamedLockTest, ClearAndReleaseOfAMissingSet)
-{
+TEST_F(NamedLockTest, ClearAndReleaseOfAMissingSet) {
     m_dir.createFiles({"NEVER_USED", "NOT_HELD"});
     EXPECT_EQ(0, runInChild([&] {
-        m_dir.use();
-        ClearSem("NEVER_USED");
-        EXPECT_FALSE(ReleaseOSMutex("NOT_HELD"));
-    }));
+                  m_dir.use();
+                  ClearSem("NEVER_USED");
+                  EXPECT_FALSE(ReleaseOSMutex("NOT_HELD"));
+              }));
     EXPECT_FALSE(setExists(m_dir.key("NEVER_USED")));
     EXPECT_EQ(0, semaphoreValue(m_dir.key("NOT_HELD"))) << "release opens the set";
 }
 
-TEST_F(NamedLockTest, ClearEndsTheHoldAndTheWaitOfOthers)
-{
+TEST_F(NamedLockTest, ClearEndsTheHoldAndTheWaitOfOthers) {
     const char* trigger = "CLEARED_TRIGGER";
     m_dir.createFiles({kShellLock, trigger});
     Partner waiter([&](Partner& self) {
@@ -254,28 +241,26 @@ TEST_F(NamedLockTest, ClearEndsTheHoldAndTheWaitOfOthers)
     });
     ASSERT_TRUE(kdxtest::eventually([&] { return kdxtest::waiters(m_dir.key(trigger), GETNCNT) == 1; }));
     EXPECT_EQ(0, runInChild([&] {
-        m_dir.use();
-        bool busy = true;
-        CreateOSMutex(kShellLock, busy);
-        EXPECT_FALSE(busy);
-        ClearSem(kShellLock);
-        ClearSem(trigger);
-        CreateOSMutex(kShellLock, busy);
-        EXPECT_FALSE(busy) << "a removed set holds nothing";
-    }));
+                  m_dir.use();
+                  bool busy = true;
+                  CreateOSMutex(kShellLock, busy);
+                  EXPECT_FALSE(busy);
+                  ClearSem(kShellLock);
+                  ClearSem(trigger);
+                  CreateOSMutex(kShellLock, busy);
+                  EXPECT_FALSE(busy) << "a removed set holds nothing";
+              }));
     EXPECT_EQ('w', waiter.awaitReady());
     EXPECT_EQ(0, waiter.exitCode());
 }
 
-TEST_F(NamedLockTest, NullNameMakesANewPrivateSetEachTime)
-{
+TEST_F(NamedLockTest, NullNameMakesANewPrivateSetEachTime) {
     int ids[2] = {-1, -1};
     bool busy[2] = {true, true};
     ids[0] = CreateOSMutex(nullptr, busy[0]);
     ids[1] = CreateOSMutex(nullptr, busy[1]);
     for (int id : ids) {
-        if (id >= 0)
-            semctl(id, 0, IPC_RMID);
+        if (id >= 0) semctl(id, 0, IPC_RMID);
     }
     EXPECT_GE(ids[0], 0);
     EXPECT_GE(ids[1], 0);
@@ -284,17 +269,15 @@ TEST_F(NamedLockTest, NullNameMakesANewPrivateSetEachTime)
     EXPECT_FALSE(busy[1]);
 }
 
-TEST_F(NamedLockTest, NegativeIdsAreRefused)
-{
+TEST_F(NamedLockTest, NegativeIdsAreRefused) {
     EXPECT_FALSE(ReleaseOSMutex(-1));
     EXPECT_FALSE(TakeOSMutexWaiting(-1));
-    WaitMutexClear(-1); // returns at once
+    WaitMutexClear(-1);  // returns at once
 }
 
 // Wait() blocks while another process holds the lock, keeps waiting through
 // a signal, and then holds the lock as the object's own.
-TEST_F(NamedLockTest, WaitTakesTheLockOnceFreeAndGivesItBackLater)
-{
+TEST_F(NamedLockTest, WaitTakesTheLockOnceFreeAndGivesItBackLater) {
     m_dir.createFile(kShellLock);
     Partner holder([&](Partner& self) {
         m_dir.use();
@@ -330,17 +313,16 @@ TEST_F(NamedLockTest, WaitTakesTheLockOnceFreeAndGivesItBackLater)
     close(s_interrupted[1]);
 }
 
-TEST_F(NamedLockTest, WaitOSMutexClearTakesAFreeLock)
-{
+TEST_F(NamedLockTest, WaitOSMutexClearTakesAFreeLock) {
     m_dir.createFile(kShellLock);
     EXPECT_EQ(0, runInChild([&] {
-        m_dir.use();
-        WaitOSMutexClear(kShellLock);
-        EXPECT_EQ(1, semaphoreValue(m_dir.key(kShellLock)));
-        bool busy = false;
-        CreateOSMutex(kShellLock, busy);
-        EXPECT_TRUE(busy);
-    }));
+                  m_dir.use();
+                  WaitOSMutexClear(kShellLock);
+                  EXPECT_EQ(1, semaphoreValue(m_dir.key(kShellLock)));
+                  bool busy = false;
+                  CreateOSMutex(kShellLock, busy);
+                  EXPECT_TRUE(busy);
+              }));
 }
 
-} // namespace
+}  // namespace

@@ -21,15 +21,13 @@ struct Member {
     Member() : name("default") {}
     Member(const std::string& n) : name(n) {}
     Member(const Member& other) : name(other.name) { g_events.push_back("copy " + name); }
-    Member& operator=(const Member& other)
-    {
+    Member& operator=(const Member& other) {
         name = other.name;
         g_events.push_back("assign " + name);
         return *this;
     }
     ~Member() { g_events.push_back("destroy " + name); }
-    bool operator==(const Member& other) const
-    {
+    bool operator==(const Member& other) const {
         g_events.push_back("compare " + name);
         return name == other.name;
     }
@@ -43,8 +41,7 @@ protected:
     void SetUp() override { g_events.clear(); }
 };
 
-TEST_F(PairTest, DefaultPairValueInitialisesBothMembers)
-{
+TEST_F(PairTest, DefaultPairValueInitialisesBothMembers) {
     Common::pair<unsigned char, unsigned char> bytes;
     EXPECT_EQ(bytes.first, 0);
     EXPECT_EQ(bytes.second, 0);
@@ -52,8 +49,7 @@ TEST_F(PairTest, DefaultPairValueInitialisesBothMembers)
     Common::pair<void*, PlainRecord> handleAndRecord;
     EXPECT_EQ(handleAndRecord.first, nullptr);
     EXPECT_EQ(handleAndRecord.second.word, 0u);
-    for (unsigned char b : handleAndRecord.second.bytes)
-        EXPECT_EQ(b, 0);
+    for (unsigned char b : handleAndRecord.second.bytes) EXPECT_EQ(b, 0);
 
     Common::pair<Common::list<int>::iterator, bool> insertion;
     EXPECT_FALSE(insertion.second);
@@ -64,8 +60,7 @@ TEST_F(PairTest, DefaultPairValueInitialisesBothMembers)
     EXPECT_EQ(textAndNumber.second, 0.0);
 }
 
-TEST_F(PairTest, ValueConstructorCopiesFirstThenSecond)
-{
+TEST_F(PairTest, ValueConstructorCopiesFirstThenSecond) {
     Member a("a"), b("b");
     g_events.clear();
     MemberPair p(a, b);
@@ -74,8 +69,7 @@ TEST_F(PairTest, ValueConstructorCopiesFirstThenSecond)
     EXPECT_EQ(g_events, (std::vector<std::string>{"copy a", "copy b", "copy a", "copy b"}));
 }
 
-TEST_F(PairTest, AssignmentAssignsFirstThenSecond)
-{
+TEST_F(PairTest, AssignmentAssignsFirstThenSecond) {
     MemberPair source(Member("x"), Member("y"));
     MemberPair target;
     g_events.clear();
@@ -85,8 +79,7 @@ TEST_F(PairTest, AssignmentAssignsFirstThenSecond)
     EXPECT_EQ(target.second.name, "y");
 }
 
-TEST_F(PairTest, SelfAssignmentKeepsBothMembers)
-{
+TEST_F(PairTest, SelfAssignmentKeepsBothMembers) {
     Common::pair<std::string, std::string> p("left", "right");
     Common::pair<std::string, std::string>& alias = p;
     p = alias;
@@ -94,8 +87,7 @@ TEST_F(PairTest, SelfAssignmentKeepsBothMembers)
     EXPECT_EQ(p.second, "right");
 }
 
-TEST_F(PairTest, EqualityComparesSecondsOnlyWhenFirstsAreEqual)
-{
+TEST_F(PairTest, EqualityComparesSecondsOnlyWhenFirstsAreEqual) {
     MemberPair p(Member("a"), Member("b"));
     MemberPair differentFirst(Member("z"), Member("b"));
     MemberPair differentSecond(Member("a"), Member("c"));
@@ -112,8 +104,7 @@ TEST_F(PairTest, EqualityComparesSecondsOnlyWhenFirstsAreEqual)
     EXPECT_TRUE(p == same);
 }
 
-TEST_F(PairTest, EqualityOfNumberAndTextPair)
-{
+TEST_F(PairTest, EqualityOfNumberAndTextPair) {
     typedef Common::pair<unsigned short, std::string> Entry;
     EXPECT_TRUE(Entry(3, "x") == Entry(3, "x"));
     EXPECT_FALSE(Entry(3, "x") == Entry(4, "x"));
@@ -125,17 +116,14 @@ struct Derived : MemberPair {
     ~Derived() override { g_events.push_back("destroy derived"); }
 };
 
-TEST_F(PairTest, DerivedObjectIsDestroyedCompletelyThroughThePair)
-{
+TEST_F(PairTest, DerivedObjectIsDestroyedCompletelyThroughThePair) {
     MemberPair* p = new Derived;
     g_events.clear();
     delete p;
-    EXPECT_EQ(g_events,
-              (std::vector<std::string>{"destroy derived", "destroy second", "destroy first"}));
+    EXPECT_EQ(g_events, (std::vector<std::string>{"destroy derived", "destroy second", "destroy first"}));
 }
 
-TEST_F(PairTest, TextPointerPairConvertsToStrings)
-{
+TEST_F(PairTest, TextPointerPairConvertsToStrings) {
     const char* one = "a";
     const char* two = "bc";
     Common::pair<const char*, const char*> texts(one, two);
@@ -145,12 +133,11 @@ TEST_F(PairTest, TextPointerPairConvertsToStrings)
     EXPECT_TRUE(strings.second == "bc");
 }
 
-TEST_F(PairTest, WideningKeepsTheLargest32BitValue)
-{
+TEST_F(PairTest, WideningKeepsTheLargest32BitValue) {
     Common::pair<unsigned int, unsigned int> narrow(0xFFFFFFFFu, 7u);
     Common::pair<unsigned long long, unsigned long long> wide(narrow);
     EXPECT_EQ(wide.first, 0xFFFFFFFFull);
     EXPECT_EQ(wide.second, 7ull);
 }
 
-} // namespace
+}  // namespace

@@ -23,8 +23,7 @@ struct ChainLink {
 
 typedef Common::shared_ptr<Tracked> TrackedPtr;
 
-TEST(SharedPtr, NullPointerOwnsItsOwnCellAndEqualsEveryNull)
-{
+TEST(SharedPtr, NullPointerOwnsItsOwnCellAndEqualsEveryNull) {
     Common::shared_ptr<int> a;
     Common::shared_ptr<int> b(nullptr);
     EXPECT_EQ(nullptr, a.get());
@@ -37,8 +36,7 @@ TEST(SharedPtr, NullPointerOwnsItsOwnCellAndEqualsEveryNull)
     EXPECT_EQ(2, b.use_count());
 }
 
-TEST(SharedPtr, CopiesShareOneCountAndTheLastDeletesTheObject)
-{
+TEST(SharedPtr, CopiesShareOneCountAndTheLastDeletesTheObject) {
     int destroyed = 0;
     TrackedPtr* first = new TrackedPtr(new Tracked(&destroyed));
     TrackedPtr* second = new TrackedPtr(*first);
@@ -59,8 +57,7 @@ TEST(SharedPtr, CopiesShareOneCountAndTheLastDeletesTheObject)
     EXPECT_EQ(1, destroyed);
 }
 
-TEST(SharedPtr, AssigningWithinOneGroupChangesNothing)
-{
+TEST(SharedPtr, AssigningWithinOneGroupChangesNothing) {
     int destroyed = 0;
     TrackedPtr a(new Tracked(&destroyed));
     TrackedPtr b(a);
@@ -74,8 +71,7 @@ TEST(SharedPtr, AssigningWithinOneGroupChangesNothing)
     EXPECT_EQ(0, destroyed);
 }
 
-TEST(SharedPtr, AssigningFromAnotherGroupLeavesTheOldOneFirst)
-{
+TEST(SharedPtr, AssigningFromAnotherGroupLeavesTheOldOneFirst) {
     int oldDestroyed = 0;
     int newDestroyed = 0;
     TrackedPtr target(new Tracked(&oldDestroyed));
@@ -90,8 +86,7 @@ TEST(SharedPtr, AssigningFromAnotherGroupLeavesTheOldOneFirst)
     EXPECT_EQ(2, target.use_count());
 }
 
-TEST(SharedPtr, TwoGroupsOverOneObjectCountSeparately)
-{
+TEST(SharedPtr, TwoGroupsOverOneObjectCountSeparately) {
     int destroyed = 0;
     Tracked* object = new Tracked(&destroyed);
     {
@@ -108,8 +103,7 @@ TEST(SharedPtr, TwoGroupsOverOneObjectCountSeparately)
     EXPECT_EQ(1, destroyed);
 }
 
-TEST(SharedPtr, ReleasedSoleOwnerLeavesTheObjectAlive)
-{
+TEST(SharedPtr, ReleasedSoleOwnerLeavesTheObjectAlive) {
     int destroyed = 0;
     Tracked* object = new Tracked(&destroyed);
     {
@@ -120,19 +114,15 @@ TEST(SharedPtr, ReleasedSoleOwnerLeavesTheObjectAlive)
     delete object;
 }
 
-TEST(SharedPtr, DeletingThroughTheBaseRunsTheDerivedDestructor)
-{
+TEST(SharedPtr, DeletingThroughTheBaseRunsTheDerivedDestructor) {
     int destroyed = 0;
     int derivedDestroyed = 0;
-    {
-        TrackedPtr owner(new DerivedTracked(&destroyed, &derivedDestroyed));
-    }
+    { TrackedPtr owner(new DerivedTracked(&destroyed, &derivedDestroyed)); }
     EXPECT_EQ(1, derivedDestroyed);
     EXPECT_EQ(1, destroyed);
 }
 
-TEST(SharedPtr, PointerMayBeReassignedFromAMemberOfTheObjectItReleases)
-{
+TEST(SharedPtr, PointerMayBeReassignedFromAMemberOfTheObjectItReleases) {
     // Walking a chain by `link = link->next` drops each link while its own
     // `next` is the source of the assignment.
     Common::shared_ptr<ChainLink> link(new ChainLink);
@@ -147,8 +137,7 @@ TEST(SharedPtr, PointerMayBeReassignedFromAMemberOfTheObjectItReleases)
     EXPECT_EQ(nullptr, link->next.get());
 }
 
-TEST(SharedPtr, ComparisonLooksAtObjectsOnly)
-{
+TEST(SharedPtr, ComparisonLooksAtObjectsOnly) {
     int destroyed = 0;
     TrackedPtr a(new Tracked(&destroyed));
     TrackedPtr b(new Tracked(&destroyed));
@@ -159,4 +148,4 @@ TEST(SharedPtr, ComparisonLooksAtObjectsOnly)
     EXPECT_FALSE(a != c);
 }
 
-} // namespace
+}  // namespace

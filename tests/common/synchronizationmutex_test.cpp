@@ -30,11 +30,8 @@ public:
               m_changed.wait(guard, [this] { return m_done; });
               guard.unlock();
               lock.Unlock();
-          })
-    {
-    }
-    ~LockAttempt()
-    {
+          }) {}
+    ~LockAttempt() {
         {
             std::lock_guard<std::mutex> guard(m_mutex);
             m_done = true;
@@ -43,8 +40,7 @@ public:
         m_thread.join();
     }
     // True once the thread holds the lock; waits no longer than the window.
-    bool acquiredWithin(std::chrono::milliseconds window)
-    {
+    bool acquiredWithin(std::chrono::milliseconds window) {
         std::unique_lock<std::mutex> guard(m_mutex);
         return m_changed.wait_for(guard, window, [this] { return m_acquired; });
     }
@@ -59,8 +55,7 @@ private:
     std::thread m_thread;
 };
 
-TEST(RecursiveProcessMutexTest, OtherThreadWaitsForTheOwnersLastUnlock)
-{
+TEST(RecursiveProcessMutexTest, OtherThreadWaitsForTheOwnersLastUnlock) {
     RecursiveProcessMutex lock;
     lock.Lock();
     lock.Lock();
@@ -75,8 +70,7 @@ TEST(RecursiveProcessMutexTest, OtherThreadWaitsForTheOwnersLastUnlock)
     EXPECT_TRUE(other.acquired());
 }
 
-TEST(RecursiveProcessMutexTest, UnlockByAnotherThreadChangesNothing)
-{
+TEST(RecursiveProcessMutexTest, UnlockByAnotherThreadChangesNothing) {
     RecursiveProcessMutex lock;
     lock.Lock();
     std::thread([&] { lock.Unlock(); }).join();
@@ -86,8 +80,7 @@ TEST(RecursiveProcessMutexTest, UnlockByAnotherThreadChangesNothing)
     EXPECT_TRUE(other.acquired());
 }
 
-TEST(RecursiveProcessMutexTest, UnlockOfAFreeLockIsHarmless)
-{
+TEST(RecursiveProcessMutexTest, UnlockOfAFreeLockIsHarmless) {
     RecursiveProcessMutex lock;
     lock.Unlock();
     lock.Unlock();
@@ -102,8 +95,7 @@ TEST(RecursiveProcessMutexTest, UnlockOfAFreeLockIsHarmless)
     EXPECT_TRUE(later.acquired());
 }
 
-TEST(ScopedMutexLockTest, HoldsForTheScopeAlsoWhenLeftByAnException)
-{
+TEST(ScopedMutexLockTest, HoldsForTheScopeAlsoWhenLeftByAnException) {
     RecursiveProcessMutex lock;
     std::unique_ptr<LockAttempt<RecursiveProcessMutex>> other;
     try {
@@ -118,8 +110,7 @@ TEST(ScopedMutexLockTest, HoldsForTheScopeAlsoWhenLeftByAnException)
     EXPECT_TRUE(other->acquired());
 }
 
-TEST(ProcessMutexTest, ExcludesAnotherThreadUntilUnlocked)
-{
+TEST(ProcessMutexTest, ExcludesAnotherThreadUntilUnlocked) {
     ProcessMutex lock;
     lock.Lock();
     LockAttempt<ProcessMutex> other(lock);
@@ -128,4 +119,4 @@ TEST(ProcessMutexTest, ExcludesAnotherThreadUntilUnlocked)
     EXPECT_TRUE(other.acquired());
 }
 
-} // namespace
+}  // namespace

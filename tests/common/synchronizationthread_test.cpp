@@ -8,16 +8,15 @@
 #include <mutex>
 
 using Common::Synchronization::Thread;
-using Common::Synchronization::ThreadGroup;
 using Common::Synchronization::Threadable;
+using Common::Synchronization::ThreadGroup;
 
 namespace {
 
 // A body that runs until it is released, and counts its runs.
 class Gate : public Threadable {
 public:
-    void operator()() override
-    {
+    void operator()() override {
         std::unique_lock<std::mutex> guard(m_mutex);
         ++m_started;
         m_changed.notify_all();
@@ -25,24 +24,20 @@ public:
         ++m_finished;
         m_changed.notify_all();
     }
-    void open()
-    {
+    void open() {
         std::lock_guard<std::mutex> guard(m_mutex);
         m_open = true;
         m_changed.notify_all();
     }
-    bool awaitStarted(int count)
-    {
+    bool awaitStarted(int count) {
         std::unique_lock<std::mutex> guard(m_mutex);
         return m_changed.wait_for(guard, std::chrono::seconds(20), [&] { return m_started >= count; });
     }
-    bool awaitFinished(int count)
-    {
+    bool awaitFinished(int count) {
         std::unique_lock<std::mutex> guard(m_mutex);
         return m_changed.wait_for(guard, std::chrono::seconds(20), [&] { return m_finished >= count; });
     }
-    int finished()
-    {
+    int finished() {
         std::lock_guard<std::mutex> guard(m_mutex);
         return m_finished;
     }
@@ -61,8 +56,7 @@ public:
     std::atomic<int> m_runs{0};
 };
 
-TEST(ThreadTest, RunsTheBodyOnceAndJoinWaitsForIt)
-{
+TEST(ThreadTest, RunsTheBodyOnceAndJoinWaitsForIt) {
     Gate gate;
     Thread thread(gate);
     ASSERT_TRUE(gate.awaitStarted(1)) << "running when the constructor returns";
@@ -74,8 +68,7 @@ TEST(ThreadTest, RunsTheBodyOnceAndJoinWaitsForIt)
     EXPECT_EQ(1, gate.finished());
 }
 
-TEST(ThreadTest, EqualsItselfOnlyWhileJoinable)
-{
+TEST(ThreadTest, EqualsItselfOnlyWhileJoinable) {
     Counter body;
     Thread first(body);
     Thread second(body);
@@ -88,8 +81,7 @@ TEST(ThreadTest, EqualsItselfOnlyWhileJoinable)
     EXPECT_EQ(2, body.m_runs.load());
 }
 
-TEST(ThreadTest, DestroyingAnUnjoinedThreadLetsItRunOn)
-{
+TEST(ThreadTest, DestroyingAnUnjoinedThreadLetsItRunOn) {
     Gate gate;
     {
         Thread thread(gate);
@@ -99,8 +91,7 @@ TEST(ThreadTest, DestroyingAnUnjoinedThreadLetsItRunOn)
     EXPECT_TRUE(gate.awaitFinished(1));
 }
 
-TEST(ThreadGroupTest, AddingAMemberAgainMovesItToTheEnd)
-{
+TEST(ThreadGroupTest, AddingAMemberAgainMovesItToTheEnd) {
     Counter body;
     ThreadGroup group;
     Thread* first = new Thread(body);
@@ -113,8 +104,7 @@ TEST(ThreadGroupTest, AddingAMemberAgainMovesItToTheEnd)
     // A member listed twice would be deleted twice by the group.
 }
 
-TEST(ThreadGroupTest, RemoveForgetsWithoutDeleting)
-{
+TEST(ThreadGroupTest, RemoveForgetsWithoutDeleting) {
     Counter body;
     Thread kept(body);
     {
@@ -126,11 +116,10 @@ TEST(ThreadGroupTest, RemoveForgetsWithoutDeleting)
     kept.Join();
 }
 
-TEST(ThreadGroupTest, JoinAllWaitsForEveryMember)
-{
+TEST(ThreadGroupTest, JoinAllWaitsForEveryMember) {
     Gate gate;
     ThreadGroup group;
-    group.JoinAll(); // empty: returns at once
+    group.JoinAll();  // empty: returns at once
     group.Add(new Thread(gate));
     group.Add(new Thread(gate));
     ASSERT_TRUE(gate.awaitStarted(2));
@@ -139,8 +128,7 @@ TEST(ThreadGroupTest, JoinAllWaitsForEveryMember)
     EXPECT_EQ(2, gate.finished());
 }
 
-TEST(ThreadGroupTest, DestructorDetachesAndDeletesUnjoinedThreads)
-{
+TEST(ThreadGroupTest, DestructorDetachesAndDeletesUnjoinedThreads) {
     Gate gate;
     {
         ThreadGroup group;
@@ -152,4 +140,4 @@ TEST(ThreadGroupTest, DestructorDetachesAndDeletesUnjoinedThreads)
     EXPECT_TRUE(gate.awaitFinished(2));
 }
 
-} // namespace
+}  // namespace

@@ -7,16 +7,13 @@ namespace {
 typedef Common::list<Core::AttributeValue> ValueList;
 typedef Common::map<Common::string, Core::AttributeValue> ValueMap;
 
-ValueList listOf(std::initializer_list<unsigned int> numbers)
-{
+ValueList listOf(std::initializer_list<unsigned int> numbers) {
     ValueList out;
-    for (unsigned int n : numbers)
-        out.push_back(Core::AttributeValue(n));
+    for (unsigned int n : numbers) out.push_back(Core::AttributeValue(n));
     return out;
 }
 
-TEST(AttributeCollections, ListValuedAttributesCompareAsCollections)
-{
+TEST(AttributeCollections, ListValuedAttributesCompareAsCollections) {
     struct Case {
         ValueList left, right;
         bool equal;
@@ -35,15 +32,13 @@ TEST(AttributeCollections, ListValuedAttributesCompareAsCollections)
     }
 }
 
-TEST(AttributeCollections, ListOfTextsDoesNotEqualListOfNumbersWithTheSameText)
-{
+TEST(AttributeCollections, ListOfTextsDoesNotEqualListOfNumbersWithTheSameText) {
     ValueList texts;
     texts.push_back(Core::AttributeValue(Common::string("1")));
     EXPECT_FALSE(Core::AttributeValue(texts) == Core::AttributeValue(listOf({1})));
 }
 
-TEST(AttributeCollections, MapValuedAttributesCompareBySetsOfPairs)
-{
+TEST(AttributeCollections, MapValuedAttributesCompareBySetsOfPairs) {
     ValueMap base;
     base[Common::string("a")] = Core::AttributeValue(1u);
     base[Common::string("b")] = Core::AttributeValue(2u);

@@ -24,7 +24,9 @@ TEST(BigTree, BuildReenumerateAndDestroyLeaveNothingBehind) {
         std::vector<ChildRecord>& below = hw.children["AC:" + controller];
         for (int a = 0; a < 10; ++a) below.push_back({"array", controller + "-" + std::to_string(a), {}});
         for (int d = 0; d < 500; ++d)
-            below.push_back({"drive", controller + "-" + std::to_string(d), {{"ARRAY", controller + "-" + std::to_string(d % 10)}}});
+            below.push_back({"drive",
+                             controller + "-" + std::to_string(d),
+                             {{"ARRAY", controller + "-" + std::to_string(d % 10)}}});
     }
     const int before = liveDevices();
     DevicePtr root(new Root());

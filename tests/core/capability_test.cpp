@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-
 #include "core/capability.h"
 #include "core/capabilityfinder.h"
 #include "core/kelmmod.h"

@@ -214,8 +214,9 @@ TEST_F(DeviceTest, UnavailableReasonsAndOperationsAreFoundByName) {
     EXPECT_FALSE(controller->hasOperation("OPERATION_WRITE_TEST"));
     EXPECT_TRUE(controller->getOperation("OPERATION_WRITE_TEST").get() == nullptr);
     ASSERT_TRUE(controller->hasUnavailableOperationReason("OPERATION_WRITE_TEST"));
-    EXPECT_EQ(Common::string("REASON_BLOCKED"),
-              controller->getUnavailableOperationReason("OPERATION_WRITE_TEST")->getValueFor("ATTR_NAME_UNAVAILABLE_REASON"));
+    EXPECT_EQ(
+        Common::string("REASON_BLOCKED"),
+        controller->getUnavailableOperationReason("OPERATION_WRITE_TEST")->getValueFor("ATTR_NAME_UNAVAILABLE_REASON"));
     EXPECT_TRUE(controller->getUnavailableOperationReason("OTHER").get() == nullptr);
     controller->ClearUnavailableOperationReasons();
     EXPECT_FALSE(controller->hasUnavailableOperationReason("OPERATION_WRITE_TEST"));

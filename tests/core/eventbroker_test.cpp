@@ -43,7 +43,8 @@ private:
 
 Core::EventSourceSelection treeDelta(const char* interval) {
     Core::EventSourceParameters parameters;
-    if (interval != nullptr) parameters[EventSourceTreeDelta::ATTR_NAME_POLL_INTERVAL_DELAY] = Core::AttributeValue(interval);
+    if (interval != nullptr)
+        parameters[EventSourceTreeDelta::ATTR_NAME_POLL_INTERVAL_DELAY] = Core::AttributeValue(interval);
     Core::EventSourceSelection sources;
     sources[EventSourceTreeDelta::EVENT_SOURCE_KELMMOD_TREE_DELTA] = parameters;
     return sources;
@@ -94,15 +95,18 @@ TEST_F(EventBrokerTest, SubscribersReceiveTheChangesOfTheNextPeriod) {
     const auto started = std::chrono::steady_clock::now();
     {
         Common::shared_ptr<Core::EventBroker> broker = Core::EventBroker::getEventBrokerPtrFor(treeDelta("1000"));
-        Common::shared_ptr<Core::EventBroker::EventFilterPredicate> predicate(new Core::EventBroker::EventFilterPredicate());
+        Common::shared_ptr<Core::EventBroker::EventFilterPredicate> predicate(
+            new Core::EventBroker::EventFilterPredicate());
         broker->RegisterForEvents(root, firstPtr, predicate);
         broker->RegisterForEvents(root, secondPtr, predicate);
         {
             std::lock_guard<std::mutex> guard(hw.lock);
             hw.children["AC:1"] = {{"array", "n", {}}};
         }
-        ASSERT_TRUE(first->waitFor(std::string(Event::ATTR_VALUE_EVENT_QUALIFIER_NEW_DEVICE) + " A:n", std::chrono::seconds(20)));
-        ASSERT_TRUE(second->waitFor(std::string(Event::ATTR_VALUE_EVENT_QUALIFIER_NEW_DEVICE) + " A:n", std::chrono::seconds(5)));
+        ASSERT_TRUE(first->waitFor(std::string(Event::ATTR_VALUE_EVENT_QUALIFIER_NEW_DEVICE) + " A:n",
+                                   std::chrono::seconds(20)));
+        ASSERT_TRUE(second->waitFor(std::string(Event::ATTR_VALUE_EVENT_QUALIFIER_NEW_DEVICE) + " A:n",
+                                    std::chrono::seconds(5)));
     }  // the broker's end stops the poller
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(25));
     EXPECT_EQ(first->events(), second->events());

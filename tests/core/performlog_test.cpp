@@ -55,9 +55,9 @@ TEST_F(PerformLogTest, ASuccessLogsOnlyThePerformLine) {
 
 TEST_F(PerformLogTest, AFailureLogsItsAttributesInNameOrder) {
     root->perform(OperationPtr(new FailingRead()));
-    EXPECT_EQ((std::vector<std::string>{"Performing Operation:  OPERATION_READ_FAILS",
-                                        "ATTR_NAME_OPERATION_NAME = OPERATION_READ_FAILS",
-                                        "ATTR_NAME_STATUS = ATTR_VALUE_STATUS_FAILURE", "ATTR_NAME_UNIQUE_ID = MR:0", ""}),
+    EXPECT_EQ((std::vector<std::string>{
+                  "Performing Operation:  OPERATION_READ_FAILS", "ATTR_NAME_OPERATION_NAME = OPERATION_READ_FAILS",
+                  "ATTR_NAME_STATUS = ATTR_VALUE_STATUS_FAILURE", "ATTR_NAME_UNIQUE_ID = MR:0", ""}),
               lines->lines());
 }
 

@@ -24,8 +24,8 @@ protected:
         bind(Array::operations(), new ScriptedAssociation());
         bind(Drive::operations(), new ScriptedRead());
         hw.children["MR:0"] = {{"controller", "1", {}}};
-        hw.children["AC:1"] = {{"array", "a", {}}, {"array", "b", {}}, {"drive", "1", {{"ARRAY", "a"}}},
-                               {"drive", "2", {{"ARRAY", "b"}}}};
+        hw.children["AC:1"] = {
+            {"array", "a", {}}, {"array", "b", {}}, {"drive", "1", {{"ARRAY", "a"}}}, {"drive", "2", {{"ARRAY", "b"}}}};
         hw.readings["AC:1"] = {{"STATUS", "OK"}};
     }
     void TearDown() override {
@@ -129,9 +129,7 @@ class Restricted : public Core::ReenumeratePredicate {
 public:
     bool prune = true, descendRoot = true, registerWrites = true;
     bool canRemoveStaleChildrenFor(DevicePtr) const override { return prune; }
-    bool canReenumerateChildrenFor(DevicePtr device) const override {
-        return descendRoot || idOf(*device) != "MR:0";
-    }
+    bool canReenumerateChildrenFor(DevicePtr device) const override { return descendRoot || idOf(*device) != "MR:0"; }
     bool canRegisterWriteOperationsFor(DevicePtr, const Common::string&) const override { return registerWrites; }
 };
 
@@ -167,7 +165,8 @@ TEST_F(ReenumerateTest, RefusedWritePredicateLeavesNoTrace) {
 }
 
 TEST_F(ReenumerateTest, OnRequestReadIsOfferedButNotRun) {
-    bind(Controller::operations(), new ScriptedRead("OPERATION_READ_ON_REQUEST", Core::DeviceOperation::TYPE_MODIFIER_ON_REQUEST));
+    bind(Controller::operations(),
+         new ScriptedRead("OPERATION_READ_ON_REQUEST", Core::DeviceOperation::TYPE_MODIFIER_ON_REQUEST));
     all();
     EXPECT_TRUE(controller()->hasOperation("OPERATION_READ_ON_REQUEST"));
     for (const std::string& entry : hw.log) EXPECT_EQ(std::string::npos, entry.find("ON_REQUEST"));
@@ -199,7 +198,8 @@ TEST_F(ReenumerateTest, RefreshReadsWithoutDiscoveringAndDoesNotPileUp) {
         if ((*it)->name() == "OPERATION_WRITE_TEST") ++writes;
     EXPECT_EQ(0, writes);
     int reasons = 0;
-    for (Core::ReasonIterator it = drive->beginUnavailableOperationReason(); it != drive->endUnavailableOperationReason(); ++it)
+    for (Core::ReasonIterator it = drive->beginUnavailableOperationReason();
+         it != drive->endUnavailableOperationReason(); ++it)
         ++reasons;
     EXPECT_EQ(1, reasons);
     EXPECT_EQ((std::vector<std::string>{"PD:1"}), memberIds(*child(*ac, "A:a"), "ASSOCIATION_DATA_DRIVE"));

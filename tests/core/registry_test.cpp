@@ -19,7 +19,8 @@ public:
 
 std::vector<std::string> names(const Core::OperationList& list) {
     std::vector<std::string> seen;
-    for (Core::OperationList::const_iterator it = list.begin(); it != list.end(); ++it) seen.push_back((*it)->name().c_str());
+    for (Core::OperationList::const_iterator it = list.begin(); it != list.end(); ++it)
+        seen.push_back((*it)->name().c_str());
     return seen;
 }
 
@@ -56,7 +57,8 @@ TEST(OperationRegistry, OnlyDeclaredPairsOfKnownKindsAreBound) {
     Core::OperationRegistry& registry = device;
     EXPECT_EQ(2, [&] {
         int count = 0;
-        for (Core::OperationIterator it = registry.beginRegisteredOperation(); it != registry.endRegisteredOperation(); ++it)
+        for (Core::OperationIterator it = registry.beginRegisteredOperation(); it != registry.endRegisteredOperation();
+             ++it)
             ++count;
         return count;
     }());

@@ -33,12 +33,17 @@ TEST(SortPredicate, LooseTextsReadAsNumbers) {
         const char* b;
         bool aFirst;
     };
-    const Case cases[] = {{nullptr, "1", true}, {"12ab", "13", true}, {"  7", "8", true}, {"5", "5", false}, {nullptr, nullptr, false}};
+    const Case cases[] = {
+        {nullptr, "1", true}, {"12ab", "13", true}, {"  7", "8", true}, {"5", "5", false}, {nullptr, nullptr, false}};
     for (const Case& c : cases) {
-        EXPECT_EQ(c.aFirst, before<unsigned int>(drive("a", c.a), drive("b", c.b), Core::SortPredicate<unsigned int>::ASCENDING));
-        EXPECT_FALSE(before<unsigned int>(drive("b", c.b), drive("a", c.a), Core::SortPredicate<unsigned int>::ASCENDING) && c.aFirst);
+        EXPECT_EQ(c.aFirst,
+                  before<unsigned int>(drive("a", c.a), drive("b", c.b), Core::SortPredicate<unsigned int>::ASCENDING));
+        EXPECT_FALSE(
+            before<unsigned int>(drive("b", c.b), drive("a", c.a), Core::SortPredicate<unsigned int>::ASCENDING) &&
+            c.aFirst);
     }
-    EXPECT_TRUE(before<Common::string>(drive("a", nullptr), drive("b", "0"), Core::SortPredicate<Common::string>::ASCENDING));
+    EXPECT_TRUE(
+        before<Common::string>(drive("a", nullptr), drive("b", "0"), Core::SortPredicate<Common::string>::ASCENDING));
 }
 
 TEST(SortPredicate, SortsAListOfDevices) {
@@ -46,8 +51,9 @@ TEST(SortPredicate, SortsAListOfDevices) {
     list.push_back(drive("a", "3"));
     list.push_back(drive("b", "1"));
     list.push_back(drive("c", "2"));
-    Common::sort(list.begin(), list.end(),
-                 Core::SortPredicate<unsigned int>("ATTR_NAME_DRIVE_NUMBER", Core::SortPredicate<unsigned int>::DESCENDING));
+    Common::sort(
+        list.begin(), list.end(),
+        Core::SortPredicate<unsigned int>("ATTR_NAME_DRIVE_NUMBER", Core::SortPredicate<unsigned int>::DESCENDING));
     EXPECT_EQ((std::vector<std::string>{"PD:a", "PD:c", "PD:b"}), idsOf(list));
 }
 

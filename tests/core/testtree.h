@@ -59,7 +59,9 @@ public:
     static Core::OperationList& operations() { return *DeviceOperationRegistry<Kind>::DeviceOperationListPtr(); }
 
 protected:
-    Common::string toStringImpl() const override { return Common::string(Tag::prefix()) + ":" + this->getValueFor(KEY()); }
+    Common::string toStringImpl() const override {
+        return Common::string(Tag::prefix()) + ":" + this->getValueFor(KEY());
+    }
     Core::OperationReturn performImpl(Core::VisitorDevice&) override {
         return Core::OperationReturn(Interface::KELMMod::OperationReturn::ATTR_VALUE_STATUS_NOT_SUPPORTED);
     }
@@ -149,9 +151,12 @@ struct Hardware {
 
 inline DevicePtr make(const ChildRecord& record) {
     DevicePtr device;
-    if (record.kind == "controller") device = DevicePtr(new Controller(record.key));
-    else if (record.kind == "array") device = DevicePtr(new Array(record.key));
-    else device = DevicePtr(new Drive(record.key));
+    if (record.kind == "controller")
+        device = DevicePtr(new Controller(record.key));
+    else if (record.kind == "array")
+        device = DevicePtr(new Array(record.key));
+    else
+        device = DevicePtr(new Drive(record.key));
     for (const auto& a : record.attributes) device->Receive(Attribute(a.first.c_str(), a.second.c_str()));
     return device;
 }
@@ -287,7 +292,9 @@ inline void clearRegistries() {
     Drive::operations().clear();
 }
 
-inline void bind(Core::OperationList& list, Core::DeviceOperation* operation) { list.push_back(OperationPtr(operation)); }
+inline void bind(Core::OperationList& list, Core::DeviceOperation* operation) {
+    list.push_back(OperationPtr(operation));
+}
 
 inline std::vector<std::string> idsOf(const Core::DeviceList& devices) {
     std::vector<std::string> ids;

@@ -25,10 +25,11 @@ public:
     TreeWrite() : ScriptedWrite("OPERATION_WRITE_TREE") {}
     Common::shared_ptr<Core::Capability> getCapabilityPtr(DevicePtr) override {
         Common::shared_ptr<Core::Capability> root(new Core::Capability());
-        Common::shared_ptr<Core::Capability> cls(new Core::CapabilityClass(
-            "ARG", ATTR_VALUE_INSTANCE_TYPE_STRING, ATTR_VALUE_CARDINALITY_SINGLE, ATTR_VALUE_ACTION_ABSOLUTE,
-            ATTR_VALUE_INSTANCE_RANGE_CLOSED));
-        Core::CapabilityPublisher::Publish(*cls, Common::shared_ptr<Core::Capability>(new Core::CapabilityInstance("v", true, false)));
+        Common::shared_ptr<Core::Capability> cls(
+            new Core::CapabilityClass("ARG", ATTR_VALUE_INSTANCE_TYPE_STRING, ATTR_VALUE_CARDINALITY_SINGLE,
+                                      ATTR_VALUE_ACTION_ABSOLUTE, ATTR_VALUE_INSTANCE_RANGE_CLOSED));
+        Core::CapabilityPublisher::Publish(
+            *cls, Common::shared_ptr<Core::Capability>(new Core::CapabilityInstance("v", true, false)));
         Core::CapabilityPublisher::Publish(*root, cls);
         return root;
     }
@@ -56,9 +57,10 @@ protected:
 
 TEST_F(XmlDumpTest, ABareDeviceIsItsTagsAndAttributes) {
     DevicePtr root(new Root());
-    EXPECT_EQ("<ATTR_VALUE_TYPE_MOD_ROOT><Attribute ATTR_NAME_TYPE=\"ATTR_VALUE_TYPE_MOD_ROOT\" />"
-              "<Attribute ATTR_NAME_UNIQUE_ID=\"MR:0\" /></ATTR_VALUE_TYPE_MOD_ROOT>",
-              dump(*root));
+    EXPECT_EQ(
+        "<ATTR_VALUE_TYPE_MOD_ROOT><Attribute ATTR_NAME_TYPE=\"ATTR_VALUE_TYPE_MOD_ROOT\" />"
+        "<Attribute ATTR_NAME_UNIQUE_ID=\"MR:0\" /></ATTR_VALUE_TYPE_MOD_ROOT>",
+        dump(*root));
 }
 
 TEST_F(XmlDumpTest, EverythingADeviceHoldsIsWritten) {
@@ -97,14 +99,15 @@ TEST_F(XmlDumpTest, EverythingADeviceHoldsIsWritten) {
     ac->Refresh();
     const std::string offered = dump(*ac);
     EXPECT_NE(std::string::npos,
-              offered.find("<Operation Name=\"OPERATION_WRITE_TREE\"><ATTR_NAME_CAPABILITY>"
-                           "<ATTR_NAME_CAPABILITY_CLASS ATTR_NAME_ACTION=\"ATTR_VALUE_ACTION_ABSOLUTE\""
-                           " ATTR_NAME_ATTRIBUTE_NAME=\"ARG\" ATTR_NAME_CARDINALITY=\"ATTR_VALUE_CARDINALITY_SINGLE\""
-                           " ATTR_NAME_INSTANCE_RANGE=\"ATTR_VALUE_INSTANCE_RANGE_CLOSED\""
-                           " ATTR_NAME_INSTANCE_TYPE=\"ATTR_VALUE_INSTANCE_TYPE_STRING\">"
-                           "<ATTR_NAME_CAPABILITY_INSTANCE ARG=\"v\" ATTR_NAME_DEFAULT_VALUE=\"ATTR_VALUE_DEFAULT_VALUE_TRUE\">"
-                           "</ATTR_NAME_CAPABILITY_INSTANCE></ATTR_NAME_CAPABILITY_CLASS></ATTR_NAME_CAPABILITY>"
-                           "</Operation><Operation Name=\"OPERATION_WRITE_TEST\"></Operation>"))
+              offered.find(
+                  "<Operation Name=\"OPERATION_WRITE_TREE\"><ATTR_NAME_CAPABILITY>"
+                  "<ATTR_NAME_CAPABILITY_CLASS ATTR_NAME_ACTION=\"ATTR_VALUE_ACTION_ABSOLUTE\""
+                  " ATTR_NAME_ATTRIBUTE_NAME=\"ARG\" ATTR_NAME_CARDINALITY=\"ATTR_VALUE_CARDINALITY_SINGLE\""
+                  " ATTR_NAME_INSTANCE_RANGE=\"ATTR_VALUE_INSTANCE_RANGE_CLOSED\""
+                  " ATTR_NAME_INSTANCE_TYPE=\"ATTR_VALUE_INSTANCE_TYPE_STRING\">"
+                  "<ATTR_NAME_CAPABILITY_INSTANCE ARG=\"v\" ATTR_NAME_DEFAULT_VALUE=\"ATTR_VALUE_DEFAULT_VALUE_TRUE\">"
+                  "</ATTR_NAME_CAPABILITY_INSTANCE></ATTR_NAME_CAPABILITY_CLASS></ATTR_NAME_CAPABILITY>"
+                  "</Operation><Operation Name=\"OPERATION_WRITE_TEST\"></Operation>"))
         << offered;
 }
 

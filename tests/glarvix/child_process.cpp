@@ -17,11 +17,9 @@ extern char** environ;
 
 namespace {
 
-std::string makeTempFile(const char* stem)
-{
+std::string makeTempFile(const char* stem) {
     const char* dir = getenv("TMPDIR");
-    std::string path = std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/" + stem +
-                       ".XXXXXX";
+    std::string path = std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/" + stem + ".XXXXXX";
     std::vector<char> name(path.begin(), path.end());
     name.push_back('\0');
     const int fd = mkstemp(name.data());
@@ -32,8 +30,7 @@ std::string makeTempFile(const char* stem)
     return name.data();
 }
 
-std::string readAndRemove(const std::string& path)
-{
+std::string readAndRemove(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
@@ -41,8 +38,7 @@ std::string readAndRemove(const std::string& path)
     return text.str();
 }
 
-std::vector<std::string> childEnvironment(const EnvironmentChanges& changes)
-{
+std::vector<std::string> childEnvironment(const EnvironmentChanges& changes) {
     std::vector<std::string> env;
     for (char** entry = environ; *entry != nullptr; ++entry) {
         const std::string item(*entry);
@@ -58,8 +54,7 @@ std::vector<std::string> childEnvironment(const EnvironmentChanges& changes)
     return env;
 }
 
-std::vector<char*> pointers(std::vector<std::string>& words)
-{
+std::vector<char*> pointers(std::vector<std::string>& words) {
     std::vector<char*> result;
     for (std::string& word : words) {
         result.push_back(word.data());
@@ -71,8 +66,7 @@ std::vector<char*> pointers(std::vector<std::string>& words)
 }  // namespace
 
 ChildProcess::ChildProcess(const std::vector<std::string>& argv, const EnvironmentChanges& env)
-    : outPath_(makeTempFile("child-out")), errPath_(makeTempFile("child-err"))
-{
+    : outPath_(makeTempFile("child-out")), errPath_(makeTempFile("child-err")) {
     std::vector<std::string> args = argv;
     std::vector<std::string> environment = childEnvironment(env);
     std::vector<char*> argPointers = pointers(args);
@@ -87,8 +81,7 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const Environme
         const int in = open("/dev/null", O_RDONLY);
         const int out = open(outPath_.c_str(), O_WRONLY | O_TRUNC);
         const int err = open(errPath_.c_str(), O_WRONLY | O_TRUNC);
-        if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 ||
-            dup2(err, 2) < 0) {
+        if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) {
             _exit(126);
         }
         execvpe(argPointers[0], argPointers.data(), envPointers.data());
@@ -96,8 +89,7 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const Environme
     }
 }
 
-ChildProcess::~ChildProcess()
-{
+ChildProcess::~ChildProcess() {
     if (!ended_) {
         kill(pid_, SIGKILL);
         int status = 0;
@@ -107,15 +99,13 @@ ChildProcess::~ChildProcess()
     unlink(errPath_.c_str());
 }
 
-void ChildProcess::reap(int status)
-{
+void ChildProcess::reap(int status) {
     ended_ = true;
     status_ = status;
     end_ = std::chrono::steady_clock::now();
 }
 
-bool ChildProcess::hasEnded()
-{
+bool ChildProcess::hasEnded() {
     if (!ended_) {
         int status = 0;
         if (waitpid(pid_, &status, WNOHANG) == pid_) {
@@ -125,14 +115,12 @@ bool ChildProcess::hasEnded()
     return ended_;
 }
 
-double ChildProcess::secondsSinceStart() const
-{
+double ChildProcess::secondsSinceStart() const {
     const auto until = ended_ ? end_ : std::chrono::steady_clock::now();
     return std::chrono::duration<double>(until - start_).count();
 }
 
-ProcessOutcome ChildProcess::waitForEnd(double timeoutSeconds)
-{
+ProcessOutcome ChildProcess::waitForEnd(double timeoutSeconds) {
     ProcessOutcome outcome;
     while (!hasEnded()) {
         if (secondsSinceStart() > timeoutSeconds) {
@@ -154,9 +142,7 @@ ProcessOutcome ChildProcess::waitForEnd(double timeoutSeconds)
     return outcome;
 }
 
-ProcessOutcome runProgram(const std::vector<std::string>& argv, const EnvironmentChanges& env,
-                          double timeoutSeconds)
-{
+ProcessOutcome runProgram(const std::vector<std::string>& argv, const EnvironmentChanges& env, double timeoutSeconds) {
     ChildProcess child(argv, env);
     return child.waitForEnd(timeoutSeconds);
 }

@@ -11,7 +11,7 @@
 
 // How a program run ended, with all it wrote.
 struct ProcessOutcome {
-    bool exited = false;    // ended by itself, with exitStatus
+    bool exited = false;  // ended by itself, with exitStatus
     int exitStatus = -1;
     int signal = 0;         // the signal that ended it, when it did not exit
     bool timedOut = false;  // killed by us at the deadline

@@ -22,24 +22,20 @@ namespace {
 
 constexpr int kStartTimeoutMs = 30000;
 
-std::string makeTempFolder()
-{
+std::string makeTempFolder() {
     const char* dir = getenv("TMPDIR");
-    std::string pattern =
-        std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/glarvix-x.XXXXXX";
+    std::string pattern = std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/glarvix-x.XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     if (mkdtemp(name.data()) == nullptr) {
-        throw std::runtime_error("cannot create a temporary folder: " +
-                                 std::string(strerror(errno)));
+        throw std::runtime_error("cannot create a temporary folder: " + std::string(strerror(errno)));
     }
     return name.data();
 }
 
 }  // namespace
 
-DummyXServer::DummyXServer(const std::string& configPath) : folder_(makeTempFolder())
-{
+DummyXServer::DummyXServer(const std::string& configPath) : folder_(makeTempFolder()) {
     // An empty configuration directory keeps the machine's own snippets out.
     const std::string configDir = folder_ + "/xorg.conf.d";
     std::filesystem::create_directory(configDir);
@@ -50,9 +46,10 @@ DummyXServer::DummyXServer(const std::string& configPath) : folder_(makeTempFold
     if (pipe(ready) != 0) {
         throw std::runtime_error("pipe failed: " + std::string(strerror(errno)));
     }
-    std::vector<std::string> args = {"Xorg", "-displayfd", std::to_string(ready[1]), "-noreset",
-                                     "-nolisten", "tcp", "-config", configPath, "-configdir",
-                                     configDir, "-logfile", logPath};
+    std::vector<std::string> args = {"Xorg",     "-displayfd", std::to_string(ready[1]),
+                                     "-noreset", "-nolisten",  "tcp",
+                                     "-config",  configPath,   "-configdir",
+                                     configDir,  "-logfile",   logPath};
     std::vector<char*> argv;
     for (std::string& word : args) {
         argv.push_back(word.data());
@@ -81,9 +78,8 @@ DummyXServer::DummyXServer(const std::string& configPath) : folder_(makeTempFold
     pollfd wait{ready[0], POLLIN, 0};
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStartTimeoutMs);
     while (number.find('\n') == std::string::npos) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                              deadline - std::chrono::steady_clock::now())
-                              .count();
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
         if (left <= 0 || poll(&wait, 1, static_cast<int>(left)) <= 0) {
             break;
         }
@@ -105,8 +101,7 @@ DummyXServer::DummyXServer(const std::string& configPath) : folder_(makeTempFold
 
 DummyXServer::~DummyXServer() { stop(); }
 
-void DummyXServer::stop()
-{
+void DummyXServer::stop() {
     if (pid_ > 0) {
         kill(pid_, SIGTERM);
         int status = 0;
@@ -125,8 +120,7 @@ void DummyXServer::stop()
     std::filesystem::remove_all(folder_, ignored);
 }
 
-std::string DummyXServer::logTail() const
-{
+std::string DummyXServer::logTail() const {
     std::string text;
     for (const char* name : {"/Xorg.out", "/Xorg.log"}) {
         std::ifstream in(folder_ + name);

@@ -11,8 +11,7 @@ namespace {
 const std::string kProgram = GLARVIX_BINARY;
 const std::string kBanner = "Glarvix 1.0 - utility for switching video mode on Linux\n\n";
 
-std::string usageText(const std::string& program)
-{
+std::string usageText(const std::string& program) {
     return "Usage:\n\t" + program + " OPTIONS \n" +
            "OPTIONS\n"
            "  -i    Interactive. When the mode is switched, the user has to press any key to get "
@@ -26,20 +25,17 @@ std::string usageText(const std::string& program)
            "\nThis utility returns 0 upon succes, a non-zero value on failure.\n\n";
 }
 
-std::string errorText(const std::string& program, const std::string& message)
-{
+std::string errorText(const std::string& program, const std::string& message) {
     return program + ": " + message + "\n" + "Try " + program + " --help for mode information\n\n";
 }
 
-ProcessOutcome runWithoutDisplay(const std::vector<std::string>& args)
-{
+ProcessOutcome runWithoutDisplay(const std::vector<std::string>& args) {
     std::vector<std::string> argv{kProgram};
     argv.insert(argv.end(), args.begin(), args.end());
     return runProgram(argv, {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}}, 10);
 }
 
-std::string joined(const std::vector<std::string>& args)
-{
+std::string joined(const std::vector<std::string>& args) {
     std::string text;
     for (const std::string& word : args) {
         text += "[" + word + "]";
@@ -47,8 +43,7 @@ std::string joined(const std::vector<std::string>& args)
     return text;
 }
 
-TEST(GlarvixCommandLine, FewerThanFourArgumentsPrintUsage)
-{
+TEST(GlarvixCommandLine, FewerThanFourArgumentsPrintUsage) {
     const std::vector<std::vector<std::string>> lines = {
         {}, {"?"}, {"--help"}, {"-i"}, {"-q", "640", "480"}, {"-s", "x", "y"},
     };
@@ -62,8 +57,7 @@ TEST(GlarvixCommandLine, FewerThanFourArgumentsPrintUsage)
     }
 }
 
-TEST(GlarvixCommandLine, UsageNamesTheProgramAsInvoked)
-{
+TEST(GlarvixCommandLine, UsageNamesTheProgramAsInvoked) {
     const ProcessOutcome run =
         runProgram({"bash", "-c", "exec -a ./my-glarvix \"$0\" -q 1", kProgram}, {{"DISPLAY", std::nullopt}});
     ASSERT_TRUE(run.exited);
@@ -76,8 +70,7 @@ struct RefusedLine {
     std::string message;
 };
 
-TEST(GlarvixCommandLine, RefusedArgumentsNameTheReason)
-{
+TEST(GlarvixCommandLine, RefusedArgumentsNameTheReason) {
     const std::vector<RefusedLine> cases = {
         {{"-q", "640", "480", "abc"}, "Wrong values given for option -q"},
         {{"-S", "800", "-1", "32"}, "Wrong values given for option -s"},

@@ -24,13 +24,9 @@ const std::string kBanner = "Glarvix 1.0 - utility for switching video mode on L
 const VideoMode kStartMode{1024, 768};
 const VideoMode kSwitchedMode{800, 600};
 
-bool operator==(const VideoMode& a, const VideoMode& b)
-{
-    return a.width == b.width && a.height == b.height;
-}
+bool operator==(const VideoMode& a, const VideoMode& b) { return a.width == b.width && a.height == b.height; }
 
-std::string joined(const std::vector<std::string>& args)
-{
+std::string joined(const std::vector<std::string>& args) {
     std::string text;
     for (const std::string& word : args) {
         text += "[" + word + "]";
@@ -38,33 +34,24 @@ std::string joined(const std::vector<std::string>& args)
     return text;
 }
 
-void pause(double seconds)
-{
-    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-}
+void pause(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
 
 // Pattern coordinates (origin at the screen centre, y upward) to screenshot pixels.
-Rgb patternPixel(const Screenshot& shot, double x, double y)
-{
+Rgb patternPixel(const Screenshot& shot, double x, double y) {
     return shot.at(static_cast<int>(std::floor(shot.width / 2.0 + x)),
                    static_cast<int>(std::floor(shot.height / 2.0 - y)));
 }
 
 bool isBlack(const Rgb& c) { return c.r <= 10 && c.g <= 10 && c.b <= 10; }
-bool isBackground(const Rgb& c)
-{
-    return c.r >= 176 && c.r <= 181 && c.g == c.r && c.b == c.r;
-}
+bool isBackground(const Rgb& c) { return c.r >= 176 && c.r <= 181 && c.g == c.r && c.b == c.r; }
 bool isExactly(const Rgb& c, int r, int g, int b) { return c.r == r && c.g == g && c.b == b; }
 
-std::string describe(const Rgb& c)
-{
+std::string describe(const Rgb& c) {
     return "(" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + ")";
 }
 
 // Counts separate runs of black pixels met from one pattern point to another in steps of a pixel.
-int blackRuns(const Screenshot& shot, double x0, double y0, double x1, double y1)
-{
+int blackRuns(const Screenshot& shot, double x0, double y0, double x1, double y1) {
     const int steps = static_cast<int>(std::lround(std::max(std::fabs(x1 - x0), std::fabs(y1 - y0))));
     int runs = 0;
     bool inRun = false;
@@ -79,9 +66,7 @@ int blackRuns(const Screenshot& shot, double x0, double y0, double x1, double y1
 
 // Pixels inside a pattern rectangle that satisfy a test.
 template <typename Test>
-int countPixels(const Screenshot& shot, double left, double bottom, double right, double top,
-                Test test)
-{
+int countPixels(const Screenshot& shot, double left, double bottom, double right, double top, Test test) {
     int count = 0;
     for (double y = bottom + 0.5; y < top; y += 1) {
         for (double x = left + 0.5; x < right; x += 1) {
@@ -93,8 +78,7 @@ int countPixels(const Screenshot& shot, double left, double bottom, double right
 
 class GlarvixOnDummyDisplay : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
+    static void SetUpTestSuite() {
         try {
             server_ = std::make_unique<DummyXServer>(XORG_DUMMY_CONFIG);
         } catch (const std::exception& error) {
@@ -104,8 +88,7 @@ protected:
 
     static void TearDownTestSuite() { server_.reset(); }
 
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_TRUE(server_) << startError_;
         // Every run must leave the screen in its starting mode for the next.
         const auto mode = currentVideoMode(display());
@@ -114,15 +97,13 @@ protected:
 
     static const std::string& display() { return server_->display(); }
 
-    static std::vector<std::string> command(const std::vector<std::string>& args)
-    {
+    static std::vector<std::string> command(const std::vector<std::string>& args) {
         std::vector<std::string> argv{kProgram};
         argv.insert(argv.end(), args.begin(), args.end());
         return argv;
     }
 
-    static std::unique_ptr<ChildProcess> start(const std::vector<std::string>& args)
-    {
+    static std::unique_ptr<ChildProcess> start(const std::vector<std::string>& args) {
         EnvironmentChanges env{{"DISPLAY", display()}};
 #ifdef GLARVIX_SANITIZED
         // The GL driver that libGL loads keeps its memory to the end and is unloaded before the
@@ -132,14 +113,12 @@ protected:
         return std::make_unique<ChildProcess>(command(args), env);
     }
 
-    static ProcessOutcome run(const std::vector<std::string>& args, double timeoutSeconds = 15)
-    {
+    static ProcessOutcome run(const std::vector<std::string>& args, double timeoutSeconds = 15) {
         return start(args)->waitForEnd(timeoutSeconds);
     }
 
     // Waits while the program runs until the screen shows the mode.
-    static bool waitForMode(ChildProcess& child, const VideoMode& mode, double timeoutSeconds = 5)
-    {
+    static bool waitForMode(ChildProcess& child, const VideoMode& mode, double timeoutSeconds = 5) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
         while (std::chrono::steady_clock::now() < deadline && !child.hasEnded()) {
             const auto now = currentVideoMode(display());
@@ -152,8 +131,7 @@ protected:
     }
 
     // A screenshot once the pattern's first frame is on the screen (the red box is drawn).
-    static std::optional<Screenshot> patternShot(ChildProcess& child, const std::string& folder)
-    {
+    static std::optional<Screenshot> patternShot(ChildProcess& child, const std::string& folder) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(4);
         while (std::chrono::steady_clock::now() < deadline && !child.hasEnded()) {
             auto shot = takeScreenshot(display(), folder);
@@ -178,8 +156,7 @@ struct QuickRun {
 };
 
 // Queries, and switches that are refused, end at once and leave the screen as it was.
-TEST_F(GlarvixOnDummyDisplay, QueriesAndRefusedSwitchesAnswerByAvailability)
-{
+TEST_F(GlarvixOnDummyDisplay, QueriesAndRefusedSwitchesAnswerByAvailability) {
     const std::vector<QuickRun> cases = {
         {{"-q", "800", "600", "24"}, 0},
         {{"-q", "640", "480", "16"}, 0},
@@ -222,8 +199,7 @@ constexpr double kTeardownSlack = 0.0;
 
 // The hold is timed from the moment the server shows the switched mode to the end of the
 // run, so that a slow start (as under a sanitizer) does not count.
-TEST_F(GlarvixOnDummyDisplay, SwitchHoldsThreeSecondsByDefaultIgnoringKeysThenReturns)
-{
+TEST_F(GlarvixOnDummyDisplay, SwitchHoldsThreeSecondsByDefaultIgnoringKeysThenReturns) {
     auto child = start({"-s", "800", "600", "24"});
     ASSERT_TRUE(waitForMode(*child, kSwitchedMode));
     const double switchedAt = child->secondsSinceStart();
@@ -240,8 +216,7 @@ TEST_F(GlarvixOnDummyDisplay, SwitchHoldsThreeSecondsByDefaultIgnoringKeysThenRe
     ASSERT_TRUE(mode && *mode == kStartMode);
 }
 
-TEST_F(GlarvixOnDummyDisplay, HoldTimeFollowsTheOption)
-{
+TEST_F(GlarvixOnDummyDisplay, HoldTimeFollowsTheOption) {
     struct Timed {
         std::vector<std::string> args;
         double seconds;
@@ -287,8 +262,7 @@ TEST_F(GlarvixOnDummyDisplay, HoldTimeFollowsTheOption)
     }
 }
 
-TEST_F(GlarvixOnDummyDisplay, LastModeGivenIsTheOneSwitchedTo)
-{
+TEST_F(GlarvixOnDummyDisplay, LastModeGivenIsTheOneSwitchedTo) {
     auto child = start({"-s", "1280", "1024", "24", "-q", "640", "480", "16", "-t", "1"});
     EXPECT_TRUE(waitForMode(*child, VideoMode{640, 480}));
     const ProcessOutcome outcome = child->waitForEnd(8);
@@ -299,8 +273,7 @@ TEST_F(GlarvixOnDummyDisplay, LastModeGivenIsTheOneSwitchedTo)
     ASSERT_TRUE(mode && *mode == kStartMode);
 }
 
-TEST_F(GlarvixOnDummyDisplay, TestPatternIsDrawnAtItsPlaces)
-{
+TEST_F(GlarvixOnDummyDisplay, TestPatternIsDrawnAtItsPlaces) {
     auto child = start({"-s", "800", "600", "16", "-t", "4"});
     ASSERT_TRUE(waitForMode(*child, kSwitchedMode));
     const auto shot = patternShot(*child, server_->folder());
@@ -308,13 +281,13 @@ TEST_F(GlarvixOnDummyDisplay, TestPatternIsDrawnAtItsPlaces)
 
     // Grey background outside and inside the frame outlines.
     for (const auto& [x, y] : {std::pair{-450.5, 0.5}, {-350.5, 0.5}, {0.5, 270.5}, {300.5, -250.5}}) {
-        EXPECT_TRUE(isBackground(patternPixel(*shot, x, y))) << x << "," << y << " "
-                                                             << describe(patternPixel(*shot, x, y));
+        EXPECT_TRUE(isBackground(patternPixel(*shot, x, y)))
+            << x << "," << y << " " << describe(patternPixel(*shot, x, y));
     }
 
     // Eight boxes of 32 by 24 pixels centred on y 216, left to right.
-    const int boxColours[8][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0},
-                                  {0, 255, 255}, {255, 0, 255}, {0, 0, 0}, {255, 255, 255}};
+    const int boxColours[8][3] = {{255, 0, 0},   {0, 255, 0},   {0, 0, 255}, {255, 255, 0},
+                                  {0, 255, 255}, {255, 0, 255}, {0, 0, 0},   {255, 255, 255}};
     for (int k = 0; k < 8; ++k) {
         for (const auto& [dx, dy] : {std::pair{0.5, 0.5}, {-14.5, -10.5}, {14.5, 10.5}}) {
             const Rgb c = patternPixel(*shot, -112 + 32 * k + dx, 216 + dy);
@@ -332,8 +305,8 @@ TEST_F(GlarvixOnDummyDisplay, TestPatternIsDrawnAtItsPlaces)
         double centreY;
         bool r, g, b;
     };
-    for (const Ramp& ramp : {Ramp{140, true, false, false}, Ramp{48, false, true, false},
-                             Ramp{-44, false, false, true}, Ramp{-136, true, true, true}}) {
+    for (const Ramp& ramp : {Ramp{140, true, false, false}, Ramp{48, false, true, false}, Ramp{-44, false, false, true},
+                             Ramp{-136, true, true, true}}) {
         SCOPED_TRACE("ramp at y " + std::to_string(ramp.centreY));
         const Rgb left = patternPixel(*shot, -310.5, ramp.centreY + 0.5);
         const Rgb middle = patternPixel(*shot, 0.5, ramp.centreY + 0.5);
@@ -388,16 +361,14 @@ TEST_F(GlarvixOnDummyDisplay, TestPatternIsDrawnAtItsPlaces)
     EXPECT_EQ(countPixels(*shot, 56, 236, 80, 256, white), 0);
 
     // Without -i there is no digit and no digit box.
-    EXPECT_EQ(countPixels(*shot, -30, -250, 30, -206, [](const Rgb& c) { return !isBackground(c); }),
-              0);
+    EXPECT_EQ(countPixels(*shot, -30, -250, 30, -206, [](const Rgb& c) { return !isBackground(c); }), 0);
 
     const ProcessOutcome outcome = child->waitForEnd(10);
     ASSERT_TRUE(outcome.exited);
     EXPECT_EQ(outcome.exitStatus, 0);
 }
 
-TEST_F(GlarvixOnDummyDisplay, InteractiveSwitchEndsOnlyOnTheShownDigit)
-{
+TEST_F(GlarvixOnDummyDisplay, InteractiveSwitchEndsOnlyOnTheShownDigit) {
     const time_t started = time(nullptr);
     // In an interactive run the hold time plays no part.
     auto child = start({"-s", "800", "600", "24", "-i", "-t", "0.1"});

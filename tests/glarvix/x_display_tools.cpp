@@ -12,8 +12,7 @@ EnvironmentChanges on(const std::string& display) { return {{"DISPLAY", display}
 
 }  // namespace
 
-std::optional<VideoMode> currentVideoMode(const std::string& display)
-{
+std::optional<VideoMode> currentVideoMode(const std::string& display) {
     // A line such as: "800x600"  38.25  800 832 912 1024  600 603 607 624 -hsync +vsync
     const ProcessOutcome run = runProgram({"xvidtune", "-show"}, on(display), 10);
     if (!run.exited || run.exitStatus != 0) {
@@ -33,8 +32,7 @@ std::optional<VideoMode> currentVideoMode(const std::string& display)
     return VideoMode{timings[0], timings[4]};
 }
 
-Rgb Screenshot::at(int column, int row) const
-{
+Rgb Screenshot::at(int column, int row) const {
     if (column < 0 || row < 0 || column >= width || row >= height) {
         throw std::out_of_range("pixel outside the screenshot");
     }
@@ -42,11 +40,9 @@ Rgb Screenshot::at(int column, int row) const
     return {pixels[offset], pixels[offset + 1], pixels[offset + 2]};
 }
 
-std::optional<Screenshot> takeScreenshot(const std::string& display, const std::string& folder)
-{
+std::optional<Screenshot> takeScreenshot(const std::string& display, const std::string& folder) {
     const std::string path = folder + "/root.ppm";
-    const ProcessOutcome run =
-        runProgram({"import", "-window", "root", "-depth", "8", "ppm:" + path}, on(display), 20);
+    const ProcessOutcome run = runProgram({"import", "-window", "root", "-depth", "8", "ppm:" + path}, on(display), 20);
     if (!run.exited || run.exitStatus != 0) {
         return std::nullopt;
     }
@@ -67,8 +63,7 @@ std::optional<Screenshot> takeScreenshot(const std::string& display, const std::
     return shot;
 }
 
-bool typeKey(const std::string& display, const std::string& key)
-{
+bool typeKey(const std::string& display, const std::string& key) {
     const ProcessOutcome run = runProgram({"xdotool", "key", key}, on(display), 10);
     return run.exited && run.exitStatus == 0;
 }

@@ -22,16 +22,14 @@ class Kind : public Common::CloneableInherit<Core::DeviceComposite, DevicePtr, K
              public Adapters... {
 public:
     Kind(const char* name, Adapters... adapters) : Adapters(adapters)..., m_name(name) {}
-    bool operator==(const Core::Device& other) const override
-    {
+    bool operator==(const Core::Device& other) const override {
         const Kind* same = dynamic_cast<const Kind*>(&other);
         return same && same->m_name == m_name;
     }
 
 protected:
     Common::string toStringImpl() const override { return m_name; }
-    Core::OperationReturn performImpl(Core::VisitorDevice&) override
-    {
+    Core::OperationReturn performImpl(Core::VisitorDevice&) override {
         return Core::OperationReturn(Interface::KELMMod::OperationReturn::ATTR_VALUE_STATUS_NOT_SUPPORTED);
     }
 
@@ -54,8 +52,7 @@ public:
 
 protected:
     Common::string toStringImpl() const override { return "MR:0"; }
-    Core::OperationReturn performImpl(Core::VisitorDevice&) override
-    {
+    Core::OperationReturn performImpl(Core::VisitorDevice&) override {
         return Core::OperationReturn(Interface::KELMMod::OperationReturn::ATTR_VALUE_STATUS_NOT_SUPPORTED);
     }
 

@@ -27,8 +27,7 @@ protected:
     static ScriptedLibrary& library() { return ScriptedLibrary::instance(); }
 
     // The library answers with these outputs.
-    static void answerBmic(IMSTATUS status, uint8_t scsi, uint16_t command, uint32_t sense)
-    {
+    static void answerBmic(IMSTATUS status, uint8_t scsi, uint16_t command, uint32_t sense) {
         library().control = [=](const ScriptedLibrary::Control&, void* record) {
             auto* r = static_cast<_INFOMGR_BMIC_REQUEST*>(record);
             r->bScsiStatus = scsi;
@@ -37,8 +36,7 @@ protected:
             return status;
         };
     }
-    static void answerScsi(IMSTATUS status, uint8_t scsi, uint16_t command, uint32_t sense)
-    {
+    static void answerScsi(IMSTATUS status, uint8_t scsi, uint16_t command, uint32_t sense) {
         library().control = [=](const ScriptedLibrary::Control& c, void* record) {
             auto* r = c.code == InfoMgr::kControlPassThrough ? &static_cast<_INFOMGR_PASSTHRU_REQUEST*>(record)->request
                                                              : static_cast<_INFOMGR_SCSI_REQUEST*>(record);
@@ -48,8 +46,7 @@ protected:
             return status;
         };
     }
-    static void transferCapabilities(uint32_t flags)
-    {
+    static void transferCapabilities(uint32_t flags) {
         _INFOMGR_TRANSFER_CAPABILITIES caps{};
         caps.dwFlags = flags;
         library().records[{kController, InfoMgr::kInfoTransferCapabilities}] = bytesOf(caps);
@@ -59,8 +56,7 @@ protected:
     uint8_t data[64] = {};
 };
 
-BMICDevice::BMICRequest bmicRequest(uint8_t* data, uint8_t* sense)
-{
+BMICDevice::BMICRequest bmicRequest(uint8_t* data, uint8_t* sense) {
     BMICDevice::BMICRequest request;
     request.transferType = BMICDevice::BMICRequest::WRITE;
     request.timeout = 9;
@@ -75,8 +71,7 @@ BMICDevice::BMICRequest bmicRequest(uint8_t* data, uint8_t* sense)
     return request;
 }
 
-TEST_F(AdapterRecords, BmicRecordCarriesEveryInputField)
-{
+TEST_F(AdapterRecords, BmicRecordCarriesEveryInputField) {
     ConcreteBMICDevice controller(kController, false, 32, 128);
     BMICDevice::BMICRequest request = bmicRequest(data, sense);
     EXPECT_TRUE(controller.sendBMICCommand(request));
@@ -102,15 +97,14 @@ TEST_F(AdapterRecords, BmicRecordCarriesEveryInputField)
     EXPECT_EQ(record.wCommandStatus, 0);
 }
 
-TEST_F(AdapterRecords, BmicDirectionAndFlagsFollowTheRequest)
-{
+TEST_F(AdapterRecords, BmicDirectionAndFlagsFollowTheRequest) {
     struct Case {
         uint32_t type;
         uint8_t noCache, passThrough, selective;
         uint32_t direction, flags;
     } cases[] = {
-        {0, 0, 0, 0, 1, 0}, {1, 0, 0, 0, 2, 0}, {2, 0, 0, 0, 3, 0}, {7, 0, 0, 0, 3, 0},
-        {0, 1, 0, 0, 1, 2}, {0, 0, 1, 0, 1, 1}, {0, 0, 0, 1, 1, 4}, {1, 1, 0, 1, 2, 6}, {0, 1, 1, 1, 1, 7},
+        {0, 0, 0, 0, 1, 0}, {1, 0, 0, 0, 2, 0}, {2, 0, 0, 0, 3, 0}, {7, 0, 0, 0, 3, 0}, {0, 1, 0, 0, 1, 2},
+        {0, 0, 1, 0, 1, 1}, {0, 0, 0, 1, 1, 4}, {1, 1, 0, 1, 2, 6}, {0, 1, 1, 1, 1, 7},
     };
     ConcreteBMICDevice controller(kController, false, 32, 128);
     for (const Case& c : cases) {
@@ -123,13 +117,12 @@ TEST_F(AdapterRecords, BmicDirectionAndFlagsFollowTheRequest)
         controller.sendBMICCommand(request);
         ASSERT_EQ(library().controls.size(), 1u);
         EXPECT_EQ(library().controls[0].direction, c.direction) << "type " << c.type;
-        EXPECT_EQ(library().controls[0].flags, c.flags)
-            << "no-cache " << int(c.noCache) << " pass-through " << int(c.passThrough) << " selective " << int(c.selective);
+        EXPECT_EQ(library().controls[0].flags, c.flags) << "no-cache " << int(c.noCache) << " pass-through "
+                                                        << int(c.passThrough) << " selective " << int(c.selective);
     }
 }
 
-TEST_F(AdapterRecords, BmicOutcomeComesBackFromTheRecord)
-{
+TEST_F(AdapterRecords, BmicOutcomeComesBackFromTheRecord) {
     ConcreteBMICDevice controller(kController, false, 32, 128);
     BMICDevice::BMICRequest request = bmicRequest(data, sense);
     answerBmic(0, 2, 4, 18);
@@ -146,8 +139,7 @@ TEST_F(AdapterRecords, BmicOutcomeComesBackFromTheRecord)
     EXPECT_EQ(request.senseLength, 32u) << "a failed call copies nothing back";
 }
 
-TEST_F(AdapterRecords, ResendingARequestStartsFromACleanOutcome)
-{
+TEST_F(AdapterRecords, ResendingARequestStartsFromACleanOutcome) {
     ConcreteBMICDevice controller(kController, false, 32, 128);
     BMICDevice::BMICRequest request = bmicRequest(data, sense);
     answerBmic(0x8000AB00, 0, 0, 0);
@@ -166,8 +158,7 @@ TEST_F(AdapterRecords, ResendingARequestStartsFromACleanOutcome)
     EXPECT_EQ(request.commandStatus, 2);
 }
 
-TEST_F(AdapterRecords, ReturnedSenseLengthNeverExceedsTheSenseBuffer)
-{
+TEST_F(AdapterRecords, ReturnedSenseLengthNeverExceedsTheSenseBuffer) {
     ConcreteBMICDevice controller(kController, false, 32, 128);
     BMICDevice::BMICRequest request = bmicRequest(data, sense);
     answerBmic(0, 2, 0, 4096);
@@ -186,8 +177,7 @@ TEST_F(AdapterRecords, ReturnedSenseLengthNeverExceedsTheSenseBuffer)
     EXPECT_EQ(s.senseLength, 20u);
 }
 
-TEST_F(AdapterRecords, SizeCacheIsPerOpcodeAndTravelsWithCopies)
-{
+TEST_F(AdapterRecords, SizeCacheIsPerOpcodeAndTravelsWithCopies) {
     ConcreteBMICDevice controller(kController, true, 64, 256);
     for (unsigned opcode = 0; opcode < 256; ++opcode)
         ASSERT_EQ(controller.readSizeFromCacheFor(static_cast<unsigned char>(opcode)), 0u);
@@ -205,8 +195,7 @@ TEST_F(AdapterRecords, SizeCacheIsPerOpcodeAndTravelsWithCopies)
     EXPECT_EQ(controller.handle(), kController);
 }
 
-TEST_F(AdapterRecords, ScsiDirectionsPerAdapter)
-{
+TEST_F(AdapterRecords, ScsiDirectionsPerAdapter) {
     transferCapabilities(InfoMgr::kTransferExtendedModes);
     ConcretePassThruDevice::_DEVICE_ADDRESS address;
     address.controller = kController;
@@ -236,8 +225,7 @@ TEST_F(AdapterRecords, ScsiDirectionsPerAdapter)
     }
 }
 
-TEST_F(AdapterRecords, ExtendedModesNeedTheCapabilityBit)
-{
+TEST_F(AdapterRecords, ExtendedModesNeedTheCapabilityBit) {
     ConcreteSCSIDevice scsi(kController);
     uint8_t cdb[16] = {0x02};
     SCSIDevice::SCSIRequest request;
@@ -270,8 +258,7 @@ TEST_F(AdapterRecords, ExtendedModesNeedTheCapabilityBit)
     EXPECT_EQ(library().count("info"), 0) << "ordinary transfers need no capability read";
 }
 
-TEST_F(AdapterRecords, ScsiRecordCarriesTheRequest)
-{
+TEST_F(AdapterRecords, ScsiRecordCarriesTheRequest) {
     ConcreteSCSIDevice scsi(kController);
     uint8_t cdb[10] = {0x28, 0, 0, 0, 0, 8};
     SCSIDevice::SCSIRequest request;
@@ -302,12 +289,10 @@ TEST_F(AdapterRecords, ScsiRecordCarriesTheRequest)
     EXPECT_EQ(record.dwSenseLength, 32u);
 }
 
-TEST_F(AdapterRecords, PassThroughSendsTheBusAddressToTheController)
-{
+TEST_F(AdapterRecords, PassThroughSendsTheBusAddressToTheController) {
     ConcretePassThruDevice::_DEVICE_ADDRESS address;
     address.controller = kController;
-    for (uint8_t i = 0; i < 8; ++i)
-        address.busAddress[i] = static_cast<uint8_t>(0xA0 + i);
+    for (uint8_t i = 0; i < 8; ++i) address.busAddress[i] = static_cast<uint8_t>(0xA0 + i);
     ConcretePassThruDevice device(address);
     uint8_t cdb[6] = {0x1C};
     SCSIDevice::SCSIRequest request;
@@ -332,8 +317,7 @@ TEST_F(AdapterRecords, PassThroughSendsTheBusAddressToTheController)
     EXPECT_FALSE(device.rescanScsiBus());
 }
 
-TEST_F(AdapterRecords, PassThroughWithoutControllerSendsNothingAndLeavesTheRequest)
-{
+TEST_F(AdapterRecords, PassThroughWithoutControllerSendsNothingAndLeavesTheRequest) {
     ConcretePassThruDevice device;
     uint8_t cdb[6] = {0x1C};
     SCSIDevice::SCSIRequest request;
@@ -347,8 +331,7 @@ TEST_F(AdapterRecords, PassThroughWithoutControllerSendsNothingAndLeavesTheReque
     EXPECT_EQ(request.scsiStatus, 2);
 }
 
-TEST_F(AdapterRecords, WrappedCdbCarriesTheAddressAndLeavesTheCallersCdb)
-{
+TEST_F(AdapterRecords, WrappedCdbCarriesTheAddressAndLeavesTheCallersCdb) {
     ConcreteK9PassThroughDevice device(kController, 0x35);
     uint8_t cdb[6] = {0x12, 0x01, 0x93, 0x00, 0x40, 0x00};
     SCSIDevice::SCSIRequest request;
@@ -384,12 +367,10 @@ TEST_F(AdapterRecords, WrappedCdbCarriesTheAddressAndLeavesTheCallersCdb)
     EXPECT_EQ(cdb[0], 0x12);
 }
 
-TEST_F(AdapterRecords, WrappedCdbTooLongIsRefusedUnsent)
-{
+TEST_F(AdapterRecords, WrappedCdbTooLongIsRefusedUnsent) {
     ConcreteK9PassThroughDevice device(kController, 0x10);
     uint8_t cdb[16] = {};
-    for (uint8_t i = 0; i < 16; ++i)
-        cdb[i] = static_cast<uint8_t>(i + 1);
+    for (uint8_t i = 0; i < 16; ++i) cdb[i] = static_cast<uint8_t>(i + 1);
     SCSIDevice::SCSIRequest request;
     request.cdb = cdb;
     request.cdbLength = 14;
@@ -402,8 +383,7 @@ TEST_F(AdapterRecords, WrappedCdbTooLongIsRefusedUnsent)
     EXPECT_EQ(library().controls[0].cdb[15], 13) << "a 13-byte CDB fills the wrapper exactly";
 }
 
-TEST_F(AdapterRecords, WrappedDeviceTakesNoBmicCommands)
-{
+TEST_F(AdapterRecords, WrappedDeviceTakesNoBmicCommands) {
     ConcreteK9PassThroughDevice device(kController, 0x10);
     BMICDevice::BMICRequest request = bmicRequest(data, sense);
     EXPECT_FALSE(device.sendBMICCommand(request));
@@ -416,8 +396,7 @@ TEST_F(AdapterRecords, WrappedDeviceTakesNoBmicCommands)
     EXPECT_FALSE(device.rescanScsiBus());
 }
 
-TEST_F(AdapterRecords, BusRescanAsksTheHostThenTheController)
-{
+TEST_F(AdapterRecords, BusRescanAsksTheHostThenTheController) {
     ConcreteSCSIDevice scsi(kController);
     transferCapabilities(InfoMgr::kTransferExtendedModes);
     EXPECT_TRUE(scsi.rescanScsiBus());
@@ -442,8 +421,7 @@ TEST_F(AdapterRecords, BusRescanAsksTheHostThenTheController)
     EXPECT_FALSE(scsi.rescanScsiBus()) << "the controller's refusal is the result";
 }
 
-TEST_F(AdapterRecords, BusRescanIsJudgedAsAControllerScanCommand)
-{
+TEST_F(AdapterRecords, BusRescanIsJudgedAsAControllerScanCommand) {
     // Good SCSI status alone is not enough: the scan's command status must accept it too.
     struct Case {
         IMSTATUS call;
@@ -476,10 +454,9 @@ protected:
     struct Send {
         const char* what;
         std::function<void()> send;
-        const char* line;   // the expected message pattern; null: nothing is logged
+        const char* line;  // the expected message pattern; null: nothing is logged
     };
-    std::vector<Send> sends()
-    {
+    std::vector<Send> sends() {
         static const char* const bmicLine = "Opcode 99 took [0-9]+\\.[0-9]{6} seconds";
         static const char* const scsiLine = "SCSI Command took [0-9]+\\.[0-9]{6} seconds";
         return {
@@ -499,9 +476,10 @@ protected:
     }
 
 private:
-    void send(BMICDevice::BMICRequest request) { ConcreteBMICDevice(kController, false, 32, 128).sendBMICCommand(request); }
-    void sendScsi(const SCSIDevice& device, uint32_t transferType)
-    {
+    void send(BMICDevice::BMICRequest request) {
+        ConcreteBMICDevice(kController, false, 32, 128).sendBMICCommand(request);
+    }
+    void sendScsi(const SCSIDevice& device, uint32_t transferType) {
         uint8_t cdb[6] = {0x12};
         SCSIDevice::SCSIRequest request;
         request.transferType = transferType;
@@ -511,16 +489,14 @@ private:
         request.senseLength = 32;
         device.sendSCSICommand(request);
     }
-    static ConcretePassThruDevice::_DEVICE_ADDRESS address()
-    {
+    static ConcretePassThruDevice::_DEVICE_ADDRESS address() {
         ConcretePassThruDevice::_DEVICE_ADDRESS a;
         a.controller = kController;
         return a;
     }
 };
 
-TEST_F(AdapterProfiling, EachSendIsTimedInTheLogWhenProfilingIsOn)
-{
+TEST_F(AdapterProfiling, EachSendIsTimedInTheLogWhenProfilingIsOn) {
     Interface::CommandMod::InitializeModule(true);
     for (const Send& s : sends()) {
         library().reset();
@@ -536,8 +512,7 @@ TEST_F(AdapterProfiling, EachSendIsTimedInTheLogWhenProfilingIsOn)
     }
 }
 
-TEST_F(AdapterProfiling, NothingIsLoggedWithProfilingOff)
-{
+TEST_F(AdapterProfiling, NothingIsLoggedWithProfilingOff) {
     Interface::CommandMod::InitializeModule(false);
     LogCapture log;
     for (const Send& s : sends()) {
@@ -551,8 +526,7 @@ TEST_F(AdapterProfiling, NothingIsLoggedWithProfilingOff)
     EXPECT_GE(library().controls.size(), 1u) << "the rescan did send";
 }
 
-TEST_F(AdapterProfiling, ARescanLogsItsControllerScan)
-{
+TEST_F(AdapterProfiling, ARescanLogsItsControllerScan) {
     Interface::CommandMod::InitializeModule(true);
     ConcreteSCSIDevice scsi(kController);
     transferCapabilities(InfoMgr::kTransferExtendedModes);

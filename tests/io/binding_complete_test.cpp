@@ -5,8 +5,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
-TEST(BindingComplete, LoadsTheBareNameLazilyOnceAndReportsTheLibrarysStatus)
-{
+TEST(BindingComplete, LoadsTheBareNameLazilyOnceAndReportsTheLibrarysStatus) {
     int before = LibraryLoadCounter::loads();
     if (before == 0) {
         EXPECT_EQ(InfoMgrOpenObject(nullptr, InfoMgr::kClassLocalArrayControllers, nullptr, 0, 0),
@@ -20,8 +19,7 @@ TEST(BindingComplete, LoadsTheBareNameLazilyOnceAndReportsTheLibrarysStatus)
     EXPECT_EQ(LibraryLoadCounter::loads(), before == 0 ? 1 : before) << "a complete binding is not asked for again";
 }
 
-TEST(BindingComplete, ForwardsEveryCallWithItsArgumentsInOrder)
-{
+TEST(BindingComplete, ForwardsEveryCallWithItsArgumentsInOrder) {
     InfoMgrInitStatus();
     IMHANDLE root = nullptr;
     EXPECT_EQ(InfoMgrOpenObject(nullptr, InfoMgr::kClassFibreHostBusAdapters, &root, 0, 0),
@@ -40,8 +38,7 @@ TEST(BindingComplete, ForwardsEveryCallWithItsArgumentsInOrder)
     EXPECT_EQ(InfoMgrUnlockObject(1, 2, 3), 124u);
 }
 
-TEST(BindingComplete, CacheFilesAreNotSupportedWhateverTheArguments)
-{
+TEST(BindingComplete, CacheFilesAreNotSupportedWhateverTheArguments) {
     InfoMgrInitStatus();
     int object = 0;
     EXPECT_EQ(InfoMgrSaveCache(&object, "/tmp/cache"), InfoMgr::kStatusNotSupported);

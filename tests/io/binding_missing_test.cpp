@@ -7,26 +7,24 @@
 
 #include <gtest/gtest.h>
 
-TEST(BindingMissing, InitReportsTheMissingLibraryAndCallsAreUnbound)
-{
+TEST(BindingMissing, InitReportsTheMissingLibraryAndCallsAreUnbound) {
     EXPECT_EQ(InfoMgrInitStatus(), InfoMgr::kStatusLibraryMissing);
     IMHANDLE root = nullptr;
     EXPECT_EQ(InfoMgrOpenObject(nullptr, InfoMgr::kClassLocalArrayControllers, &root, 0, 0), InfoMgr::kStatusNotBound);
     EXPECT_EQ(InfoMgrCloseObject(root), InfoMgr::kStatusNotBound);
     EXPECT_EQ(InfoMgrEnumObject(root, InfoMgr::kEnumHostDevices, 0, &root, 0, 0), InfoMgr::kStatusNotBound);
-    EXPECT_EQ(InfoMgrControlObject(root, InfoMgr::kControlBmic, 1, nullptr, nullptr, nullptr, 0), InfoMgr::kStatusNotBound);
+    EXPECT_EQ(InfoMgrControlObject(root, InfoMgr::kControlBmic, 1, nullptr, nullptr, nullptr, 0),
+              InfoMgr::kStatusNotBound);
     EXPECT_EQ(InfoMgrUnlockObject(0, 0, 0), InfoMgr::kStatusNotBound);
 }
 
-TEST(BindingMissing, EveryInitTriesToLoadAgain)
-{
+TEST(BindingMissing, EveryInitTriesToLoadAgain) {
     int before = LibraryLoadCounter::loads();
     EXPECT_EQ(InfoMgrInitStatus(), InfoMgr::kStatusLibraryMissing);
     EXPECT_EQ(LibraryLoadCounter::loads(), before + 1);
 }
 
-TEST(BindingMissing, IteratorsListNothing)
-{
+TEST(BindingMissing, IteratorsListNothing) {
     EXPECT_EQ(LocalArrayControllerIterator().count(), 0u);
     EXPECT_EQ(FibreHBAIterator().count(), 0u);
     int controller = 0;

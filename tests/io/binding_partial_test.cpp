@@ -5,8 +5,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
-TEST(BindingPartial, EntryPointsBeforeTheMissingOneWorkAndTheRestStayUnboundThoughPresent)
-{
+TEST(BindingPartial, EntryPointsBeforeTheMissingOneWorkAndTheRestStayUnboundThoughPresent) {
     EXPECT_EQ(InfoMgrInitStatus(), 0x4E4E0001u) << "the library's own status when its init entry was found";
     IMHANDLE root = nullptr;
     EXPECT_EQ(InfoMgrOpenObject(nullptr, InfoMgr::kClassLocalArrayControllers, &root, 0, 0),
@@ -15,7 +14,8 @@ TEST(BindingPartial, EntryPointsBeforeTheMissingOneWorkAndTheRestStayUnboundThou
     uint32_t size = 4;
     EXPECT_EQ(InfoMgrGetObjectInfo(root, 11, 0, nullptr, &size), 15u);
     EXPECT_EQ(InfoMgrSetObjectInfo(root, InfoMgr::kSetRescanScsiBus, 0, nullptr, &size), InfoMgr::kStatusNotBound);
-    EXPECT_EQ(InfoMgrControlObject(root, InfoMgr::kControlBmic, 1, nullptr, &size, nullptr, 0), InfoMgr::kStatusNotBound);
+    EXPECT_EQ(InfoMgrControlObject(root, InfoMgr::kControlBmic, 1, nullptr, &size, nullptr, 0),
+              InfoMgr::kStatusNotBound);
     EXPECT_EQ(InfoMgrUnregisterObject(1), InfoMgr::kStatusNotBound);
     EXPECT_EQ(InfoMgrRegisterObject(1, 2, 3, 4), InfoMgr::kStatusNotBound);
     EXPECT_EQ(InfoMgrLockObject(1, 2, 3), InfoMgr::kStatusNotBound);
@@ -30,8 +30,7 @@ TEST(BindingPartial, EntryPointsBeforeTheMissingOneWorkAndTheRestStayUnboundThou
         EXPECT_NE(dlsym(library, later), nullptr) << later;
 }
 
-TEST(BindingPartial, EveryInitAsksTheLoaderAgain)
-{
+TEST(BindingPartial, EveryInitAsksTheLoaderAgain) {
     int before = LibraryLoadCounter::loads();
     InfoMgrInitStatus();
     InfoMgrInitStatus();

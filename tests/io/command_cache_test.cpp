@@ -15,44 +15,39 @@
 namespace {
 
 struct Library {
-    std::map<std::pair<uintptr_t, uint32_t>, uintptr_t> children;     // (parent, index) -> child
+    std::map<std::pair<uintptr_t, uint32_t>, uintptr_t> children;  // (parent, index) -> child
     int controls = 0, infos = 0;
-    uint8_t fill = 0x10;            // first data byte of the next answer; counts up per answer
+    uint8_t fill = 0x10;  // first data byte of the next answer; counts up per answer
     uint8_t scsiStatus = 0;
     uint16_t commandStatus = 0;
     IMSTATUS result = 0;
-    std::vector<uint8_t> sense;     // sense bytes the next answers return
+    std::vector<uint8_t> sense;  // sense bytes the next answers return
 };
 Library g_library;
 
 IMHANDLE h(uintptr_t value) { return reinterpret_cast<IMHANDLE>(value); }
 
 template <class Record>
-void answer(Record& r)
-{
+void answer(Record& r) {
     for (uint32_t i = 0; i < r.dwBufferLength; ++i)
         static_cast<uint8_t*>(r.pBuffer)[i] = static_cast<uint8_t>(g_library.fill + i);
     ++g_library.fill;
     r.dwSenseLength = std::min<uint32_t>(r.dwSenseLength, g_library.sense.size());
-    if (r.dwSenseLength)
-        std::memcpy(r.pSenseBuffer, g_library.sense.data(), r.dwSenseLength);
+    if (r.dwSenseLength) std::memcpy(r.pSenseBuffer, g_library.sense.data(), r.dwSenseLength);
     r.bScsiStatus = g_library.scsiStatus;
     r.wCommandStatus = g_library.commandStatus;
 }
 
 }  // namespace
 
-IMSTATUS InfoMgrEnumObject(IMHANDLE parent, uint32_t, uint32_t index, IMHANDLE* outChild, uintptr_t, uintptr_t)
-{
+IMSTATUS InfoMgrEnumObject(IMHANDLE parent, uint32_t, uint32_t index, IMHANDLE* outChild, uintptr_t, uintptr_t) {
     auto found = g_library.children.find({reinterpret_cast<uintptr_t>(parent), index});
-    if (found == g_library.children.end())
-        return InfoMgr::kStatusNoMoreObjects;
+    if (found == g_library.children.end()) return InfoMgr::kStatusNoMoreObjects;
     *outChild = h(found->second);
     return 0;
 }
 
-IMSTATUS InfoMgrGetObjectInfo(IMHANDLE, uint32_t, uint32_t, void* buffer, uint32_t* inOutSize)
-{
+IMSTATUS InfoMgrGetObjectInfo(IMHANDLE, uint32_t, uint32_t, void* buffer, uint32_t* inOutSize) {
     ++g_library.infos;
     std::memset(buffer, g_library.fill++, *inOutSize);
     return g_library.result;
@@ -60,11 +55,9 @@ IMSTATUS InfoMgrGetObjectInfo(IMHANDLE, uint32_t, uint32_t, void* buffer, uint32
 
 IMSTATUS InfoMgrSetObjectInfo(IMHANDLE, uint32_t, uint32_t, void*, uint32_t*) { return 0; }
 
-IMSTATUS InfoMgrControlObject(IMHANDLE, uint32_t code, uint32_t, void* record, uint32_t*, void*, uint32_t)
-{
+IMSTATUS InfoMgrControlObject(IMHANDLE, uint32_t code, uint32_t, void* record, uint32_t*, void*, uint32_t) {
     ++g_library.controls;
-    if (g_library.result)
-        return g_library.result;
+    if (g_library.result) return g_library.result;
     if (code == InfoMgr::kControlBmic)
         answer(*static_cast<_INFOMGR_BMIC_REQUEST*>(record));
     else if (code == InfoMgr::kControlScsi)
@@ -78,8 +71,7 @@ constexpr uintptr_t kRoot = 0x100, kC = 0x200, kD = 0x300, kL1 = 0x210, kL2 = 0x
 
 class CommandCache : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         g_library = Library();
         setPolicy(1, 1, 1, 1);
         setPolicy(2, 1, 2, 2);
@@ -88,13 +80,11 @@ protected:
         enumerate(kRoot);
         enumerate(kC);
     }
-    static void setPolicy(uint8_t module, uint8_t virtualState, uint8_t defaultCache, uint8_t inheritance)
-    {
+    static void setPolicy(uint8_t module, uint8_t virtualState, uint8_t defaultCache, uint8_t inheritance) {
         _INFOMGR_CACHE_POLICY policy{module, virtualState, defaultCache, inheritance};
         ASSERT_EQ(InfoMgrCachePolicy(&policy), 0u);
     }
-    static std::vector<uintptr_t> enumerate(uintptr_t parent)
-    {
+    static std::vector<uintptr_t> enumerate(uintptr_t parent) {
         std::vector<uintptr_t> found;
         IMHANDLE child = nullptr;
         for (uint32_t i = 0; InfoMgrEnumObject2(h(parent), InfoMgr::kEnumHostDevices, i, &child, 0, 0) == 0; ++i)
@@ -110,8 +100,7 @@ protected:
     };
     // One BMIC request, freshly filled as an adapter fills it.
     static Bmic bmic(uintptr_t handle, uint8_t opcode, uint32_t direction = InfoMgr::kDirectionFromDevice,
-                     uint32_t flags = 0, uint32_t length = 512, uint32_t extra = 0, uint32_t senseRoom = 32)
-    {
+                     uint32_t flags = 0, uint32_t length = 512, uint32_t extra = 0, uint32_t senseRoom = 32) {
         Bmic b;
         b.record.bOpcode = opcode;
         b.record.dwDetail = 0x01020304;
@@ -122,15 +111,14 @@ protected:
         b.record.dwSenseLength = senseRoom;
         b.record.dwExtra = extra;
         uint32_t size = sizeof(b.record);
-        b.status = InfoMgrControlObject2(h(handle), InfoMgr::kControlBmic, direction, flags, &b.record, &size,
-                                         nullptr, 0);
+        b.status =
+            InfoMgrControlObject2(h(handle), InfoMgr::kControlBmic, direction, flags, &b.record, &size, nullptr, 0);
         return b;
     }
     static int calls() { return g_library.controls; }
 };
 
-TEST(CommandCacheKeys, BmicKeyFieldsAndOrder)
-{
+TEST(CommandCacheKeys, BmicKeyFieldsAndOrder) {
     BMIC_KEY key;
     MAKE_BMIC_KEY(key, 0x11, 0xAABBCCDD, 0x1234);
     EXPECT_EQ(key, 0x001234AABBCCDD11ull);
@@ -143,8 +131,7 @@ TEST(CommandCacheKeys, BmicKeyFieldsAndOrder)
     EXPECT_LT(lowUnitHighOpcode, highUnitLowOpcode) << "unit orders first";
 }
 
-TEST(CommandCacheKeys, ScsiKeyBlanksTheTransferLength)
-{
+TEST(CommandCacheKeys, ScsiKeyBlanksTheTransferLength) {
     struct Case {
         unsigned length;
         std::vector<unsigned> blanked;
@@ -152,8 +139,7 @@ TEST(CommandCacheKeys, ScsiKeyBlanksTheTransferLength)
     const Case cases[] = {{6, {4}}, {10, {7, 8}}, {12, {6, 7, 8, 9}}, {16, {10, 11, 12, 13}}, {8, {}}};
     for (const Case& c : cases) {
         uint8_t cdb[16];
-        for (unsigned i = 0; i < 16; ++i)
-            cdb[i] = static_cast<uint8_t>(0xA0 + i);
+        for (unsigned i = 0; i < 16; ++i) cdb[i] = static_cast<uint8_t>(0xA0 + i);
         _SCSI_KEY key;
         ASSERT_TRUE(MAKE_SCSI_KEY(key, cdb, c.length));
         for (unsigned i = 0; i < 16; ++i) {
@@ -171,8 +157,7 @@ TEST(CommandCacheKeys, ScsiKeyBlanksTheTransferLength)
     EXPECT_FALSE(a == b);
 }
 
-TEST_F(CommandCache, ARepeatedReadIsAnsweredFromTheCache)
-{
+TEST_F(CommandCache, ARepeatedReadIsAnsweredFromTheCache) {
     Bmic first = bmic(kC, 0x11);
     Bmic second = bmic(kC, 0x11);
     EXPECT_EQ(calls(), 1);
@@ -181,8 +166,7 @@ TEST_F(CommandCache, ARepeatedReadIsAnsweredFromTheCache)
     EXPECT_EQ(second.record.wCommandStatus, 0);
 }
 
-TEST_F(CommandCache, ReadsThatTheEntryCannotAnswerGoToTheLibrary)
-{
+TEST_F(CommandCache, ReadsThatTheEntryCannotAnswerGoToTheLibrary) {
     struct Case {
         const char* what;
         uint32_t length, extra;
@@ -202,8 +186,7 @@ TEST_F(CommandCache, ReadsThatTheEntryCannotAnswerGoToTheLibrary)
     }
 }
 
-TEST_F(CommandCache, SenseReturnedWithGoodStatusIsReplayedOnlyWhereItFits)
-{
+TEST_F(CommandCache, SenseReturnedWithGoodStatusIsReplayedOnlyWhereItFits) {
     g_library.sense = {0x70, 0, 1, 0, 0, 0, 0, 10};
     bmic(kC, 0x11);
     Bmic hit = bmic(kC, 0x11);
@@ -214,8 +197,7 @@ TEST_F(CommandCache, SenseReturnedWithGoodStatusIsReplayedOnlyWhereItFits)
     EXPECT_EQ(calls(), 2) << "four bytes of room cannot take eight cached sense bytes";
 }
 
-TEST_F(CommandCache, AShorterReadGetsTheLeadingBytesAsAnOverrun)
-{
+TEST_F(CommandCache, AShorterReadGetsTheLeadingBytesAsAnOverrun) {
     g_library.sense = {};
     Bmic full = bmic(kC, 0x11);
     Bmic shorter = bmic(kC, 0x11, InfoMgr::kDirectionFromDevice, 0, 100);
@@ -228,8 +210,7 @@ TEST_F(CommandCache, AShorterReadGetsTheLeadingBytesAsAnOverrun)
     EXPECT_EQ(shorter.record.bScsiStatus, 0);
 }
 
-TEST_F(CommandCache, NoCacheAndPassThroughFlags)
-{
+TEST_F(CommandCache, NoCacheAndPassThroughFlags) {
     bmic(kC, 0x64, InfoMgr::kDirectionFromDevice, InfoMgr::kCacheFlagNoCache);
     bmic(kC, 0x64);
     EXPECT_EQ(calls(), 2) << "a no-cache read stores nothing";
@@ -242,15 +223,14 @@ TEST_F(CommandCache, NoCacheAndPassThroughFlags)
     EXPECT_EQ(replayed.buffer[0], fresh.buffer[0]) << "its answer replaced the entry";
 }
 
-TEST_F(CommandCache, FailedReadsAreNotKept)
-{
+TEST_F(CommandCache, FailedReadsAreNotKept) {
     struct Case {
         IMSTATUS result;
         uint8_t scsiStatus;
         uint16_t commandStatus;
         bool kept;
     } cases[] = {
-        {0, 0, 0, true},  {0, 0, 2, true},  {0, 0, 3, true},          {0, 2, 0, false},
+        {0, 0, 0, true},  {0, 0, 2, true},  {0, 0, 3, true},           {0, 2, 0, false},
         {0, 0, 1, false}, {0, 0, 4, false}, {0x8000AF00, 0, 0, false},
     };
     for (const Case& c : cases) {
@@ -270,8 +250,7 @@ TEST_F(CommandCache, FailedReadsAreNotKept)
     }
 }
 
-TEST_F(CommandCache, SelectiveReadRefreshesOnlyTheRecoverCounters)
-{
+TEST_F(CommandCache, SelectiveReadRefreshesOnlyTheRecoverCounters) {
     bmic(kC, 0x12, InfoMgr::kDirectionFromDevice, InfoMgr::kCacheFlagSelective, 1024);
     bmic(kC, 0x12, InfoMgr::kDirectionFromDevice, 0, 1024);
     EXPECT_EQ(calls(), 2) << "without an entry a selective read stores nothing";
@@ -288,8 +267,7 @@ TEST_F(CommandCache, SelectiveReadRefreshesOnlyTheRecoverCounters)
     ASSERT_NE(fresh.buffer[421], cached.buffer[421]);
 }
 
-TEST(SelectiveMerge, ShortBuffersAndOtherOpcodes)
-{
+TEST(SelectiveMerge, ShortBuffersAndOtherOpcodes) {
     std::vector<uint8_t> cached(996, 1), fresh(996, 2);
     BMIC_KEY key;
     MAKE_BMIC_KEY(key, 0x12, 0, 0);
@@ -308,21 +286,17 @@ TEST(SelectiveMerge, ShortBuffersAndOtherOpcodes)
     EXPECT_EQ(cached[900], 1);
 }
 
-TEST_F(CommandCache, AWriteEmptiesItsInheritingSubtreeOnly)
-{
-    for (uintptr_t handle : {kC, kL1, kL2, kD})
-        bmic(handle, 0x11);
+TEST_F(CommandCache, AWriteEmptiesItsInheritingSubtreeOnly) {
+    for (uintptr_t handle : {kC, kL1, kL2, kD}) bmic(handle, 0x11);
     EXPECT_EQ(calls(), 4);
     EXPECT_EQ(findInheritedParent(h(kL1)), h(kC));
     bmic(kL1, 0x52, InfoMgr::kDirectionNone);
     EXPECT_EQ(calls(), 5);
-    for (uintptr_t handle : {kC, kL1, kL2, kD})
-        bmic(handle, 0x11);
+    for (uintptr_t handle : {kC, kL1, kL2, kD}) bmic(handle, 0x11);
     EXPECT_EQ(calls(), 8) << "the controller and both drives were emptied, the other controller was not";
 }
 
-TEST_F(CommandCache, APassThroughWriteEmptiesNothing)
-{
+TEST_F(CommandCache, APassThroughWriteEmptiesNothing) {
     bmic(kC, 0x11);
     g_library.result = 0x8000AF00;
     EXPECT_EQ(bmic(kC, 0x52, InfoMgr::kDirectionToDevice, InfoMgr::kCacheFlagPassThrough).status, 0x8000AF00u);
@@ -334,8 +308,7 @@ TEST_F(CommandCache, APassThroughWriteEmptiesNothing)
     EXPECT_EQ(calls(), 4);
 }
 
-TEST_F(CommandCache, AHandleSetExplicitlyStopsFollowingItsParent)
-{
+TEST_F(CommandCache, AHandleSetExplicitlyStopsFollowingItsParent) {
     _INFOMGR_DEVICE_CACHE_STATE state{h(kL1), 0, 0, 0};
     ASSERT_EQ(InfoMgrCacheState(&state), 0u);
     EXPECT_EQ(state.state, 2);
@@ -362,8 +335,7 @@ TEST_F(CommandCache, AHandleSetExplicitlyStopsFollowingItsParent)
     EXPECT_EQ(calls(), 4) << "the drive that went off with the controller is not cached; the other kept its entry";
 }
 
-TEST_F(CommandCache, ContentsCanBeEmptied)
-{
+TEST_F(CommandCache, ContentsCanBeEmptied) {
     bmic(kC, 0x11);
     bmic(kL1, 0x11);
     _INFOMGR_DEVICE_CACHE_STATE state{h(kC), 0, 0, 3};
@@ -380,8 +352,7 @@ TEST_F(CommandCache, ContentsCanBeEmptied)
     EXPECT_EQ(InfoMgrCachePolicy(nullptr), 0x80000005u);
 }
 
-TEST_F(CommandCache, SwitchingTheModuleForgetsEveryHandle)
-{
+TEST_F(CommandCache, SwitchingTheModuleForgetsEveryHandle) {
     setPolicy(1, 1, 1, 1);
     setPolicy(2, 1, 2, 2);
     bmic(kC, 0x11);
@@ -393,8 +364,7 @@ TEST_F(CommandCache, SwitchingTheModuleForgetsEveryHandle)
     EXPECT_EQ(calls(), 3);
 }
 
-TEST_F(CommandCache, SubSwitchesStayOffWhileTheModuleIsOff)
-{
+TEST_F(CommandCache, SubSwitchesStayOffWhileTheModuleIsOff) {
     setPolicy(1, 1, 1, 1);
     _INFOMGR_CACHE_POLICY policy{0, 2, 0, 0};
     ASSERT_EQ(InfoMgrCachePolicy(&policy), 0u);
@@ -407,8 +377,7 @@ TEST_F(CommandCache, SubSwitchesStayOffWhileTheModuleIsOff)
     EXPECT_EQ(query.virtualState, 1);
 }
 
-TEST_F(CommandCache, WithTheVirtualStateOnAWriteOfNoSimulationIsRefusedNotSent)
-{
+TEST_F(CommandCache, WithTheVirtualStateOnAWriteOfNoSimulationIsRefusedNotSent) {
     setPolicy(0, 2, 0, 0);
     bmic(kC, 0x11);
     EXPECT_EQ(bmic(kC, 0x51, InfoMgr::kDirectionToDevice).status, 0x80000004u);
@@ -416,14 +385,12 @@ TEST_F(CommandCache, WithTheVirtualStateOnAWriteOfNoSimulationIsRefusedNotSent)
     EXPECT_EQ(calls(), 1);
 }
 
-TEST_F(CommandCache, EnumerationKeepsTheLatestChildList)
-{
+TEST_F(CommandCache, EnumerationKeepsTheLatestChildList) {
     auto listOf = [](uintptr_t parent) {
         std::vector<uintptr_t> list;
         auto found = g_handleListMap.find(h(parent));
         if (found != g_handleListMap.end())
-            for (IMHANDLE child : found->second)
-                list.push_back(reinterpret_cast<uintptr_t>(child));
+            for (IMHANDLE child : found->second) list.push_back(reinterpret_cast<uintptr_t>(child));
         return list;
     };
     EXPECT_EQ(listOf(kC), (std::vector<uintptr_t>{kL1, kL2}));
@@ -439,8 +406,7 @@ TEST_F(CommandCache, EnumerationKeepsTheLatestChildList)
     EXPECT_TRUE(listOf(kRoot).empty()) << "a class root is listed nowhere";
 }
 
-TEST_F(CommandCache, InformationRecordsAreKeptPerSize)
-{
+TEST_F(CommandCache, InformationRecordsAreKeptPerSize) {
     uint8_t record[26] = {};
     uint32_t size = sizeof(record);
     ASSERT_EQ(InfoMgrGetObjectInfo2(h(kL1), 7, 0, record, &size), 0u);
@@ -471,8 +437,7 @@ struct Scsi {
     IMSTATUS status = 0;
 };
 
-Scsi scsi(uintptr_t handle, std::vector<uint8_t> cdb, uint32_t length, uint32_t direction = 1)
-{
+Scsi scsi(uintptr_t handle, std::vector<uint8_t> cdb, uint32_t length, uint32_t direction = 1) {
     Scsi s;
     std::copy(cdb.begin(), cdb.end(), s.cdb);
     s.record.pCdb = s.cdb;
@@ -486,8 +451,7 @@ Scsi scsi(uintptr_t handle, std::vector<uint8_t> cdb, uint32_t length, uint32_t 
     return s;
 }
 
-TEST_F(CommandCache, ScsiReadsOfOtherLengthsShareOneEntry)
-{
+TEST_F(CommandCache, ScsiReadsOfOtherLengthsShareOneEntry) {
     Scsi full = scsi(kL1, {0x28, 0, 0, 0, 0, 8, 0, 0, 96, 0}, 96);
     Scsi shorter = scsi(kL1, {0x28, 0, 0, 0, 0, 8, 0, 0, 36, 0}, 36);
     EXPECT_EQ(calls(), 1);
@@ -504,8 +468,7 @@ TEST_F(CommandCache, ScsiReadsOfOtherLengthsShareOneEntry)
     EXPECT_EQ(calls(), 5) << "a write empties them";
 }
 
-TEST_F(CommandCache, AScsiCdbTooLongForTheKeyIsRefused)
-{
+TEST_F(CommandCache, AScsiCdbTooLongForTheKeyIsRefused) {
     std::vector<uint8_t> cdb(16, 0x12);
     Scsi s;
     uint8_t longCdb[20] = {0x12};
@@ -514,16 +477,14 @@ TEST_F(CommandCache, AScsiCdbTooLongForTheKeyIsRefused)
     s.record.pBuffer = s.buffer;
     s.record.dwBufferLength = 36;
     uint32_t size = sizeof(s.record);
-    EXPECT_EQ(InfoMgrControlObject2(h(kL1), InfoMgr::kControlScsi, 1, 0, &s.record, &size, nullptr, 0),
-              0x80000005u);
+    EXPECT_EQ(InfoMgrControlObject2(h(kL1), InfoMgr::kControlScsi, 1, 0, &s.record, &size, nullptr, 0), 0x80000005u);
     EXPECT_EQ(calls(), 0);
     scsi(kL1, cdb, 36);
     scsi(kL1, cdb, 36);
     EXPECT_EQ(calls(), 1) << "a 16-byte CDB fits";
 }
 
-TEST_F(CommandCache, UnknownHandlesAndOtherCodesPassStraightThrough)
-{
+TEST_F(CommandCache, UnknownHandlesAndOtherCodesPassStraightThrough) {
     bmic(0x999, 0x11);
     bmic(0x999, 0x11);
     EXPECT_EQ(calls(), 2);

@@ -14,11 +14,10 @@ IMHANDLE const kController = &controllerObject;
 
 class Forwarders : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ScriptedLibrary::instance().reset();
-        controller = DevicePtr(new Controller("AC:1", ConcreteSCSIDevice(kController),
-                                              ConcreteBMICDevice(kController, true, 64, 256)));
+        controller = DevicePtr(
+            new Controller("AC:1", ConcreteSCSIDevice(kController), ConcreteBMICDevice(kController, true, 64, 256)));
         root->receive(controller);
         DevicePtr array(new Array("A:1", BMICForwardDevice()));
         controller->receive(array);
@@ -33,8 +32,7 @@ protected:
     DevicePtr drive{nullptr};
 };
 
-TEST_F(Forwarders, BmicRequestClimbsPastDevicesWithoutAdaptersToTheController)
-{
+TEST_F(Forwarders, BmicRequestClimbsPastDevicesWithoutAdaptersToTheController) {
     BMICDevice* bmic = dynamic_cast<BMICDevice*>(drive.get());
     ASSERT_NE(bmic, nullptr);
     EXPECT_TRUE(bmic->isRemote());
@@ -53,8 +51,7 @@ TEST_F(Forwarders, BmicRequestClimbsPastDevicesWithoutAdaptersToTheController)
     EXPECT_EQ(ScriptedLibrary::instance().controls[0].code, InfoMgr::kControlBmic);
 }
 
-TEST_F(Forwarders, ScsiRequestReachesTheControllersScsiSide)
-{
+TEST_F(Forwarders, ScsiRequestReachesTheControllersScsiSide) {
     SCSIDevice* scsi = dynamic_cast<SCSIDevice*>(drive.get());
     ASSERT_NE(scsi, nullptr);
     uint8_t cdb[6] = {0x00};
@@ -69,8 +66,7 @@ TEST_F(Forwarders, ScsiRequestReachesTheControllersScsiSide)
     EXPECT_EQ(scsi->bufferSizeLimit(), 0u);
 }
 
-TEST_F(Forwarders, WithoutAnAdapterAboveTheDefaultsComeBackAndNothingIsSent)
-{
+TEST_F(Forwarders, WithoutAnAdapterAboveTheDefaultsComeBackAndNothingIsSent) {
     DevicePtr orphan(new Drive("PD:9", SCSIForwardDevice(), BMICForwardDevice()));
     DevicePtr loose(new Array("A:9", BMICForwardDevice()));
     root->receive(loose);
@@ -95,8 +91,7 @@ TEST_F(Forwarders, WithoutAnAdapterAboveTheDefaultsComeBackAndNothingIsSent)
     EXPECT_TRUE(ScriptedLibrary::instance().controls.empty());
 }
 
-TEST_F(Forwarders, AForwarderThatIsNotPartOfADeviceAnswersTheDefaults)
-{
+TEST_F(Forwarders, AForwarderThatIsNotPartOfADeviceAnswersTheDefaults) {
     BMICForwardDevice bare;
     BMICDevice::BMICRequest request;
     EXPECT_FALSE(bare.sendBMICCommand(request));

@@ -27,12 +27,10 @@ protected:
 
     static void child(uint32_t code, uint32_t index, IMHANDLE handle) { library().children[{code, index}] = handle; }
     template <class Record>
-    static void record(IMHANDLE handle, uint32_t code, const Record& r)
-    {
+    static void record(IMHANDLE handle, uint32_t code, const Record& r) {
         library().records[{handle, code}] = bytesOf(r);
     }
-    static void hostDevice(IMHANDLE handle, uint32_t kind, uint32_t board)
-    {
+    static void hostDevice(IMHANDLE handle, uint32_t kind, uint32_t board) {
         _INFOMGR_HOST_DEVICE_INFO info{};
         info.dwDeviceKind = kind;
         info.dwBoardId = board;
@@ -40,12 +38,10 @@ protected:
         record(handle, InfoMgr::kInfoHostDevice, info);
     }
     // Controllers answer the parameters read with an access identifier, except the ones listed.
-    static void controllersAnswer(std::vector<IMHANDLE> silent)
-    {
+    static void controllersAnswer(std::vector<IMHANDLE> silent) {
         library().control = [silent](const ScriptedLibrary::Control& c, void* raw) -> IMSTATUS {
             for (IMHANDLE h : silent)
-                if (h == c.handle)
-                    return 0x8000AB10;
+                if (h == c.handle) return 0x8000AB10;
             auto* r = static_cast<_INFOMGR_BMIC_REQUEST*>(raw);
             auto* parameters = static_cast<_CONTROLLER_PARAMETERS*>(r->pBuffer);
             std::memcpy(parameters->sAccessID, "ACCESS-ID-SIXTEEN", 16);
@@ -54,26 +50,23 @@ protected:
             return 0;
         };
     }
-    static std::vector<IMHANDLE> handles(IMHandleIterator& iterator)
-    {
+    static std::vector<IMHANDLE> handles(IMHandleIterator& iterator) {
         std::vector<IMHANDLE> list;
-        for (IMHANDLE handle : iterator)
-            list.push_back(handle);
+        for (IMHANDLE handle : iterator) list.push_back(handle);
         return list;
     }
 };
 
 constexpr uint32_t kBoard = LocalArrayControllerIterator::kMinimumBoardIdentifier;
 
-TEST_F(IteratorFilters, LocalControllersNeedKindBoardAndAnAnsweredProbe)
-{
+TEST_F(IteratorFilters, LocalControllersNeedKindBoardAndAnAnsweredProbe) {
     const uint32_t enumCode = InfoMgr::kEnumHostDevices;
-    child(enumCode, 0, object(1));                 // kept
-    child(enumCode, 1, object(2));                 // other kind
-    child(enumCode, 2, object(3));                 // board below the minimum
-    child(enumCode, 3, object(4));                 // no host record
-    child(enumCode, 4, object(5));                 // probe fails
-    child(enumCode, 5, object(6));                 // kept, at the minimum
+    child(enumCode, 0, object(1));  // kept
+    child(enumCode, 1, object(2));  // other kind
+    child(enumCode, 2, object(3));  // board below the minimum
+    child(enumCode, 3, object(4));  // no host record
+    child(enumCode, 4, object(5));  // probe fails
+    child(enumCode, 5, object(6));  // kept, at the minimum
     hostDevice(object(1), 2, kBoard + 0x1A7C);
     hostDevice(object(2), 1, kBoard + 0x1A7C);
     hostDevice(object(3), 2, kBoard - 1);
@@ -108,8 +101,7 @@ TEST_F(IteratorFilters, LocalControllersNeedKindBoardAndAnAnsweredProbe)
 std::vector<unsigned> pauses;
 void recordPause(unsigned milliseconds) { pauses.push_back(milliseconds); }
 
-TEST_F(IteratorFilters, TheProbeIsResentAfterAUnitAttention)
-{
+TEST_F(IteratorFilters, TheProbeIsResentAfterAUnitAttention) {
     child(InfoMgr::kEnumHostDevices, 0, object(1));
     hostDevice(object(1), 2, kBoard);
     int sends = 0;
@@ -118,7 +110,7 @@ TEST_F(IteratorFilters, TheProbeIsResentAfterAUnitAttention)
         if (++sends == 1) {
             r->bScsiStatus = 2;
             r->pSenseBuffer[0] = 0x70;
-            r->pSenseBuffer[2] = 0x06;      // unit attention
+            r->pSenseBuffer[2] = 0x06;  // unit attention
             r->pSenseBuffer[12] = 0x29;
             r->dwSenseLength = 18;
             return 0;
@@ -138,8 +130,7 @@ TEST_F(IteratorFilters, TheProbeIsResentAfterAUnitAttention)
     EXPECT_EQ(pauses, (std::vector<unsigned>{2000}));
 }
 
-TEST_F(IteratorFilters, AccessIdentifierIsAtMostSixteenCharacters)
-{
+TEST_F(IteratorFilters, AccessIdentifierIsAtMostSixteenCharacters) {
     child(InfoMgr::kEnumHostDevices, 0, object(1));
     hostDevice(object(1), 2, kBoard);
     library().control = [](const ScriptedLibrary::Control&, void* raw) -> IMSTATUS {
@@ -152,8 +143,7 @@ TEST_F(IteratorFilters, AccessIdentifierIsAtMostSixteenCharacters)
     EXPECT_EQ(iterator.getAccessID(object(1)), Common::string("QQQQQQQQQQQQQQQQ"));
 }
 
-TEST_F(IteratorFilters, EmptyListStillClosesTheRoot)
-{
+TEST_F(IteratorFilters, EmptyListStillClosesTheRoot) {
     LocalArrayControllerIterator local;
     FibreHBAIterator fibre;
     EXPECT_EQ(local.count(), 0u);
@@ -162,8 +152,7 @@ TEST_F(IteratorFilters, EmptyListStillClosesTheRoot)
     EXPECT_EQ(library().count("close"), 2);
 }
 
-TEST_F(IteratorFilters, FailedInitOrOpenListsNothingAndClosesNothing)
-{
+TEST_F(IteratorFilters, FailedInitOrOpenListsNothingAndClosesNothing) {
     child(InfoMgr::kEnumHostDevices, 0, object(1));
     hostDevice(object(1), 2, kBoard);
     library().initStatus = 0x80000003;
@@ -181,8 +170,7 @@ TEST_F(IteratorFilters, FailedInitOrOpenListsNothingAndClosesNothing)
     EXPECT_EQ(library().count("close"), 0);
 }
 
-TEST_F(IteratorFilters, FailingIndexesAreSkippedAndAnEndlessRunOfThemStops)
-{
+TEST_F(IteratorFilters, FailingIndexesAreSkippedAndAnEndlessRunOfThemStops) {
     child(InfoMgr::kEnumPhysicalDrives, 0, object(1));
     child(InfoMgr::kEnumPhysicalDrives, 3, object(3));
     library().failEnumeration = [](uint32_t, uint32_t index) -> IMSTATUS {
@@ -207,8 +195,7 @@ TEST_F(IteratorFilters, FailingIndexesAreSkippedAndAnEndlessRunOfThemStops)
     EXPECT_EQ(library().count("enum"), 1 + static_cast<int>(HandleEnumeration::kMaxConsecutiveFailures));
 }
 
-TEST_F(IteratorFilters, FibreAdaptersNeedBothRecords)
-{
+TEST_F(IteratorFilters, FibreAdaptersNeedBothRecords) {
     child(InfoMgr::kEnumHostDevices, 0, object(1));
     child(InfoMgr::kEnumHostDevices, 1, object(2));
     child(InfoMgr::kEnumHostDevices, 2, object(3));
@@ -225,18 +212,14 @@ TEST_F(IteratorFilters, FibreAdaptersNeedBothRecords)
     EXPECT_EQ(library().calls[1].code, InfoMgr::kClassFibreHostBusAdapters);
 }
 
-TEST_F(IteratorFilters, RemoteControllersByTypeAndIdentification)
-{
+TEST_F(IteratorFilters, RemoteControllersByTypeAndIdentification) {
     struct Case {
         uint16_t type;
         const char* productId;
         bool listed;
     } cases[] = {
-        {12, "QV SERVENTA 1000", true},
-        {12, "ARRAY CONTROLLER", false},
-        {12, "ARRAY CONTROLLEX", true},
-        {12, "ARRAY CONTROLLE ", true},
-        {11, "QV SERVENTA 1000", false},
+        {12, "QV SERVENTA 1000", true}, {12, "ARRAY CONTROLLER", false}, {12, "ARRAY CONTROLLEX", true},
+        {12, "ARRAY CONTROLLE ", true}, {11, "QV SERVENTA 1000", false},
     };
     uint32_t index = 0;
     std::vector<IMHANDLE> expected;
@@ -247,8 +230,7 @@ TEST_F(IteratorFilters, RemoteControllersByTypeAndIdentification)
         info.wDeviceType = c.type;
         std::memcpy(info.sProductId, c.productId, 16);
         record(h, InfoMgr::kInfoRemoteDevice, info);
-        if (c.listed)
-            expected.push_back(h);
+        if (c.listed) expected.push_back(h);
     }
     RemoteArrayControllerIterator iterator(object(0));
     EXPECT_EQ(handles(iterator), expected);
@@ -257,8 +239,7 @@ TEST_F(IteratorFilters, RemoteControllersByTypeAndIdentification)
     EXPECT_EQ(library().calls[1].handle, object(0));
 }
 
-TEST_F(IteratorFilters, LogicalDrivesKeepTheirFactsOrDefaults)
-{
+TEST_F(IteratorFilters, LogicalDrivesKeepTheirFactsOrDefaults) {
     child(InfoMgr::kEnumLogicalDrives, 0, object(1));
     child(InfoMgr::kEnumLogicalDrives, 1, object(2));
     child(InfoMgr::kEnumLogicalDrives, 2, object(3));
@@ -268,7 +249,7 @@ TEST_F(IteratorFilters, LogicalDrivesKeepTheirFactsOrDefaults)
     address.bLogicalDriveNumber = 9;
     record(object(2), InfoMgr::kInfoLogicalDriveAddress, address);
     _INFOMGR_LOGICAL_DRIVE_HOST_ACCESS access{};
-    std::memset(access.sAccessName, 'n', sizeof(access.sAccessName));   // fills all 24 characters
+    std::memset(access.sAccessName, 'n', sizeof(access.sAccessName));  // fills all 24 characters
     access.bFlags = 0x03;
     record(object(1), InfoMgr::kInfoLogicalDriveHostAccess, access);
 
@@ -283,8 +264,7 @@ TEST_F(IteratorFilters, LogicalDrivesKeepTheirFactsOrDefaults)
     EXPECT_EQ(drives.getDriveAccessName(object(2)), Common::string(""));
 }
 
-TEST_F(IteratorFilters, DriveEnumerationsTouchBothRootsFirst)
-{
+TEST_F(IteratorFilters, DriveEnumerationsTouchBothRootsFirst) {
     int controller = 0;
     library().initStatus = 0x80000003;
     LogicalDriveIterator drives(&controller);

@@ -11,8 +11,7 @@ int sLoads = 0;
 int sLastFlags = -1;
 }  // namespace
 
-extern "C" void* dlopen(const char* file, int flags)
-{
+extern "C" void* dlopen(const char* file, int flags) {
     typedef void* (*Loader)(const char*, int);
     static Loader next = reinterpret_cast<Loader>(dlsym(RTLD_NEXT, "dlopen"));
     if (file && std::strcmp(file, "libtslimgr.so") == 0) {

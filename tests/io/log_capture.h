@@ -10,8 +10,7 @@
 
 class LogCapture {
 public:
-    LogCapture()
-    {
+    LogCapture() {
         Common::Logger().UnRegisterAllOutputStreams();
         Common::Logger().Resume();
         Common::Logger().RegisterOutputStream(Common::shared_ptr<Common::OutputStream>(new Recorder(m_text)));
@@ -20,8 +19,7 @@ public:
     LogCapture(const LogCapture&) = delete;
     LogCapture& operator=(const LogCapture&) = delete;
 
-    std::vector<std::string> messages() const
-    {
+    std::vector<std::string> messages() const {
         std::vector<std::string> result;
         size_t start = 0;
         for (size_t end; (end = m_text.find("\r\n", start)) != std::string::npos; start = end + 2) {

@@ -22,7 +22,7 @@ struct RecordingBmicLibrary {
         uint32_t detail;
         uint16_t unit;
         uint32_t direction, code, recordSize, timeout, senseLength, extra;
-        std::vector<uint8_t> data;      // the buffer's bytes as they arrived
+        std::vector<uint8_t> data;  // the buffer's bytes as they arrived
         bool nullBuffer;
         bool senseZeroed;
         void* reserved1;
@@ -34,17 +34,15 @@ struct RecordingBmicLibrary {
         uint16_t commandStatus = 0;
     };
 
-    std::map<std::pair<uintptr_t, uint32_t>, uintptr_t> children;   // (parent, index) -> child
-    std::map<uint8_t, std::vector<uint8_t>> readData;               // reads answer these bytes, zero-padded
-    std::deque<Answer> answers;                                     // consumed one per request; then success
+    std::map<std::pair<uintptr_t, uint32_t>, uintptr_t> children;  // (parent, index) -> child
+    std::map<uint8_t, std::vector<uint8_t>> readData;              // reads answer these bytes, zero-padded
+    std::deque<Answer> answers;                                    // consumed one per request; then success
     std::vector<Sent> sent;
     int infos = 0;
 
-    size_t count(uint8_t opcode) const
-    {
+    size_t count(uint8_t opcode) const {
         size_t n = 0;
-        for (const Sent& s : sent)
-            n += s.opcode == opcode;
+        for (const Sent& s : sent) n += s.opcode == opcode;
         return n;
     }
 };
@@ -52,17 +50,14 @@ inline RecordingBmicLibrary g_recorded;
 
 inline IMHANDLE handleOf(uintptr_t value) { return reinterpret_cast<IMHANDLE>(value); }
 
-IMSTATUS InfoMgrEnumObject(IMHANDLE parent, uint32_t, uint32_t index, IMHANDLE* outChild, uintptr_t, uintptr_t)
-{
+IMSTATUS InfoMgrEnumObject(IMHANDLE parent, uint32_t, uint32_t index, IMHANDLE* outChild, uintptr_t, uintptr_t) {
     auto found = g_recorded.children.find({reinterpret_cast<uintptr_t>(parent), index});
-    if (found == g_recorded.children.end())
-        return InfoMgr::kStatusNoMoreObjects;
+    if (found == g_recorded.children.end()) return InfoMgr::kStatusNoMoreObjects;
     *outChild = handleOf(found->second);
     return 0;
 }
 
-IMSTATUS InfoMgrGetObjectInfo(IMHANDLE, uint32_t, uint32_t, void* buffer, uint32_t* inOutSize)
-{
+IMSTATUS InfoMgrGetObjectInfo(IMHANDLE, uint32_t, uint32_t, void* buffer, uint32_t* inOutSize) {
     ++g_recorded.infos;
     std::memset(buffer, 0x5A, *inOutSize);
     return 0;
@@ -71,8 +66,7 @@ IMSTATUS InfoMgrGetObjectInfo(IMHANDLE, uint32_t, uint32_t, void* buffer, uint32
 IMSTATUS InfoMgrSetObjectInfo(IMHANDLE, uint32_t, uint32_t, void*, uint32_t*) { return 0; }
 
 IMSTATUS InfoMgrControlObject(IMHANDLE, uint32_t code, uint32_t direction, void* record, uint32_t* recordSize,
-                              void* reserved1, uint32_t reserved2)
-{
+                              void* reserved1, uint32_t reserved2) {
     auto& r = *static_cast<_INFOMGR_BMIC_REQUEST*>(record);
     RecordingBmicLibrary::Sent s{};
     s.opcode = r.bOpcode;
@@ -99,13 +93,11 @@ IMSTATUS InfoMgrControlObject(IMHANDLE, uint32_t code, uint32_t direction, void*
         answer = g_recorded.answers.front();
         g_recorded.answers.pop_front();
     }
-    if (answer.result)
-        return answer.result;
+    if (answer.result) return answer.result;
     if (direction == InfoMgr::kDirectionFromDevice && r.pBuffer) {
         std::memset(r.pBuffer, 0, r.dwBufferLength);
         const std::vector<uint8_t>& bytes = g_recorded.readData[r.bOpcode];
-        if (!bytes.empty())
-            std::memcpy(r.pBuffer, bytes.data(), std::min<size_t>(bytes.size(), r.dwBufferLength));
+        if (!bytes.empty()) std::memcpy(r.pBuffer, bytes.data(), std::min<size_t>(bytes.size(), r.dwBufferLength));
     }
     r.dwSenseLength = 0;
     r.bScsiStatus = answer.scsiStatus;
@@ -119,8 +111,7 @@ class RecordedCacheTest : public ::testing::Test {
 protected:
     static constexpr uintptr_t kRoot = 0x100, kC = 0x200, kD = 0x300, kL1 = 0x210, kL2 = 0x220;
 
-    void SetUp() override
-    {
+    void SetUp() override {
         g_recorded = RecordingBmicLibrary();
         g_recorded.children = {{{kRoot, 0}, kC}, {{kRoot, 1}, kD}, {{kC, 0}, kL1}, {{kC, 1}, kL2}};
         setPolicy(1, 1, 1, 1);
@@ -130,13 +121,11 @@ protected:
     }
     void TearDown() override { setPolicy(1, 1, 1, 1); }
 
-    static void setPolicy(uint8_t module, uint8_t virtualState, uint8_t defaultCache, uint8_t inheritance)
-    {
+    static void setPolicy(uint8_t module, uint8_t virtualState, uint8_t defaultCache, uint8_t inheritance) {
         _INFOMGR_CACHE_POLICY policy{module, virtualState, defaultCache, inheritance};
         ASSERT_EQ(InfoMgrCachePolicy(&policy), 0u);
     }
-    static void enumerate(uintptr_t parent)
-    {
+    static void enumerate(uintptr_t parent) {
         IMHANDLE child = nullptr;
         for (uint32_t i = 0; InfoMgrEnumObject2(handleOf(parent), InfoMgr::kEnumHostDevices, i, &child, 0, 0) == 0;
              ++i) {
@@ -151,8 +140,7 @@ protected:
     };
     // One request through the cache entry, with the given buffer bytes.
     static Bmic send(uintptr_t handle, uint8_t opcode, uint32_t direction, std::vector<uint8_t> bytes,
-                     uint32_t detail = 0, uint16_t unit = 0, uint32_t extra = 0, uint32_t flags = 0)
-    {
+                     uint32_t detail = 0, uint16_t unit = 0, uint32_t extra = 0, uint32_t flags = 0) {
         Bmic b;
         b.buffer = std::move(bytes);
         b.record.bOpcode = opcode;
@@ -170,35 +158,29 @@ protected:
         b.record.pBuffer = nullptr;
         return b;
     }
-    static Bmic read(uintptr_t handle, uint8_t opcode, uint32_t length = 512, uint32_t detail = 0, uint16_t unit = 0)
-    {
+    static Bmic read(uintptr_t handle, uint8_t opcode, uint32_t length = 512, uint32_t detail = 0, uint16_t unit = 0) {
         return send(handle, opcode, InfoMgr::kDirectionFromDevice, std::vector<uint8_t>(length, 0xEE), detail, unit);
     }
     static Bmic write(uintptr_t handle, uint8_t opcode, std::vector<uint8_t> bytes, uint32_t detail = 0,
-                      uint16_t unit = 0, uint32_t extra = 0)
-    {
+                      uint16_t unit = 0, uint32_t extra = 0) {
         return send(handle, opcode, InfoMgr::kDirectionToDevice, std::move(bytes), detail, unit, extra);
     }
-    static Bmic noData(uintptr_t handle, uint8_t opcode, uint32_t detail = 0, uint16_t unit = 0)
-    {
+    static Bmic noData(uintptr_t handle, uint8_t opcode, uint32_t detail = 0, uint16_t unit = 0) {
         return send(handle, opcode, InfoMgr::kDirectionNone, {}, detail, unit);
     }
-    static _CACHE_STATE& stateOf(uintptr_t handle)
-    {
+    static _CACHE_STATE& stateOf(uintptr_t handle) {
         _CACHE_STATE* state = cacheStateOf(handleOf(handle));
         EXPECT_NE(state, nullptr);
         return *state;
     }
-    static const _BMIC_WRITE_CACHE* staged(uintptr_t handle, uint8_t opcode, uint32_t detail = 0, uint16_t unit = 0)
-    {
+    static const _BMIC_WRITE_CACHE* staged(uintptr_t handle, uint8_t opcode, uint32_t detail = 0, uint16_t unit = 0) {
         BMIC_KEY key;
         MAKE_BMIC_KEY(key, opcode, detail, unit);
         auto& cache = stateOf(handle).bmicWriteCache;
         auto found = cache.find(key);
         return found == cache.end() ? nullptr : &found->second;
     }
-    static std::vector<uint8_t> bytesOf(const Common::string& text)
-    {
+    static std::vector<uint8_t> bytesOf(const Common::string& text) {
         return std::vector<uint8_t>(text.c_str(), text.c_str() + text.size());
     }
 };

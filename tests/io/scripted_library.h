@@ -16,8 +16,8 @@ struct ScriptedLibrary {
     struct Control {
         IMHANDLE handle;
         uint32_t code, direction, flags, recordSize;
-        std::vector<uint8_t> record;        // the record as sent
-        std::vector<uint8_t> cdb;           // the CDB the record points at
+        std::vector<uint8_t> record;  // the record as sent
+        std::vector<uint8_t> cdb;     // the CDB the record points at
     };
     struct Call {
         std::string function;
@@ -49,8 +49,7 @@ struct ScriptedLibrary {
 };
 
 template <class Record>
-std::vector<uint8_t> bytesOf(const Record& record)
-{
+std::vector<uint8_t> bytesOf(const Record& record) {
     const uint8_t* p = reinterpret_cast<const uint8_t*>(&record);
     return std::vector<uint8_t>(p, p + sizeof(record));
 }

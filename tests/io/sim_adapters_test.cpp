@@ -15,8 +15,7 @@ namespace {
 
 class SimAdapters : public SimFixture {
 protected:
-    IMHANDLE firstController()
-    {
+    IMHANDLE firstController() {
         useTopologyFile(shippedTopology("default.json"));
         LocalArrayControllerIterator controllers;
         return controllers.count() ? *controllers.begin() : nullptr;
@@ -25,8 +24,7 @@ protected:
     uint8_t sense[32] = {};
 };
 
-TEST_F(SimAdapters, BmicReadAndWriteReachTheControllerAsSent)
-{
+TEST_F(SimAdapters, BmicReadAndWriteReachTheControllerAsSent) {
     IMHANDLE handle = firstController();
     ASSERT_NE(handle, nullptr);
     size_t before = requestLog("call = 'bmic'").size();
@@ -67,12 +65,12 @@ TEST_F(SimAdapters, BmicReadAndWriteReachTheControllerAsSent)
     EXPECT_EQ(sentNoData.length, 0u);
 }
 
-TEST_F(SimAdapters, AFailedSendDoesNotSpoilTheNextOne)
-{
+TEST_F(SimAdapters, AFailedSendDoesNotSpoilTheNextOne) {
     IMHANDLE handle = firstController();
     ASSERT_NE(handle, nullptr);
-    execute("INSERT INTO faults(kind, opcode, remaining, library_status, scsi_status, command_status, sense_key,"
-            " asc, ascq) VALUES('bmic', 17, 1, 2147528448, 0, 0, 0, 0, 0)");   // 0x8000AF00 once
+    execute(
+        "INSERT INTO faults(kind, opcode, remaining, library_status, scsi_status, command_status, sense_key,"
+        " asc, ascq) VALUES('bmic', 17, 1, 2147528448, 0, 0, 0, 0, 0)");  // 0x8000AF00 once
     ConcreteBMICDevice controller(handle, false, 32, 128);
     BMICDevice::BMICRequest request;
     request.command = 0x11;
@@ -87,8 +85,7 @@ TEST_F(SimAdapters, AFailedSendDoesNotSpoilTheNextOne)
     EXPECT_EQ(requestLog("call = 'bmic' AND opcode = 17").size(), 2u);
 }
 
-TEST_F(SimAdapters, ScsiInquiryAndTheWrappedCdb)
-{
+TEST_F(SimAdapters, ScsiInquiryAndTheWrappedCdb) {
     IMHANDLE handle = firstController();
     ASSERT_NE(handle, nullptr);
     uint8_t inquiry[6] = {0x12, 0, 0, 0, 96, 0};
@@ -119,8 +116,7 @@ TEST_F(SimAdapters, ScsiInquiryAndTheWrappedCdb)
     EXPECT_EQ(log[1].handle, reinterpret_cast<uintptr_t>(handle));
 }
 
-TEST_F(SimAdapters, BusRescanSendsTheHostRequestThenTheControllerScan)
-{
+TEST_F(SimAdapters, BusRescanSendsTheHostRequestThenTheControllerScan) {
     IMHANDLE handle = firstController();
     ASSERT_NE(handle, nullptr);
     ConcreteSCSIDevice scsi(handle);
@@ -134,13 +130,12 @@ TEST_F(SimAdapters, BusRescanSendsTheHostRequestThenTheControllerScan)
     EXPECT_EQ(log[1].direction, 0x52u);
 }
 
-TEST_F(SimAdapters, BusRescanTakesTheControllerScansJudgement)
-{
+TEST_F(SimAdapters, BusRescanTakesTheControllerScansJudgement) {
     IMHANDLE handle = firstController();
     ASSERT_NE(handle, nullptr);
     struct Case {
         const char* what;
-        const char* fault;      // scsi_status, command_status, sense_key, asc of a one-time fault; null: none
+        const char* fault;  // scsi_status, command_status, sense_key, asc of a one-time fault; null: none
         bool rescanned;
     } cases[] = {
         {"a clean answer", nullptr, true},
@@ -153,7 +148,8 @@ TEST_F(SimAdapters, BusRescanTakesTheControllerScansJudgement)
         execute("DELETE FROM faults; DELETE FROM request_log");
         if (c.fault)
             execute(std::string("INSERT INTO faults(kind, opcode, remaining, library_status, scsi_status,"
-                                " command_status, sense_key, asc, ascq) VALUES('scsi', 2, 1, 0, ") + c.fault + ", 0)");
+                                " command_status, sense_key, asc, ascq) VALUES('scsi', 2, 1, 0, ") +
+                    c.fault + ", 0)");
         EXPECT_EQ(scsi.rescanScsiBus(), c.rescanned) << c.what;
         std::vector<LoggedRequest> log = requestLog("call IN ('set', 'scsi')");
         ASSERT_EQ(log.size(), 2u) << c.what;
@@ -164,8 +160,7 @@ TEST_F(SimAdapters, BusRescanTakesTheControllerScansJudgement)
     }
 }
 
-TEST_F(SimAdapters, ProfilingTimesEachLibraryRequestOnlyWhenSwitchedOn)
-{
+TEST_F(SimAdapters, ProfilingTimesEachLibraryRequestOnlyWhenSwitchedOn) {
     IMHANDLE handle = firstController();
     ASSERT_NE(handle, nullptr);
     ConcreteBMICDevice controller(handle, false, 32, 128);
@@ -202,13 +197,13 @@ TEST_F(SimAdapters, ProfilingTimesEachLibraryRequestOnlyWhenSwitchedOn)
     EXPECT_EQ(requestLog("call = 'scsi'").size(), 2u);
 }
 
-TEST_F(SimAdapters, ARequestFromALogicalDriveReachesItsController)
-{
+TEST_F(SimAdapters, ARequestFromALogicalDriveReachesItsController) {
     using namespace AdapterKinds;
     IMHANDLE handle = firstController();
     ASSERT_NE(handle, nullptr);
     DevicePtr root(new Root());
-    DevicePtr controller(new Controller("AC:sim", ConcreteSCSIDevice(handle), ConcreteBMICDevice(handle, false, 32, 128)));
+    DevicePtr controller(
+        new Controller("AC:sim", ConcreteSCSIDevice(handle), ConcreteBMICDevice(handle, false, 32, 128)));
     root->receive(controller);
     DevicePtr array(new Array("A:1", BMICForwardDevice()));
     controller->receive(array);
@@ -216,7 +211,7 @@ TEST_F(SimAdapters, ARequestFromALogicalDriveReachesItsController)
     array->receive(drive);
 
     BMICDevice::BMICRequest request;
-    request.command = 0x10;         // identify logical drive 1
+    request.command = 0x10;  // identify logical drive 1
     request.unit = 1;
     request.buffer = buffer;
     request.bufferLength = sizeof(buffer);

@@ -14,15 +14,13 @@ namespace {
 
 class SimCommandCache : public SimFixture {
 protected:
-    void TearDown() override
-    {
+    void TearDown() override {
         _INFOMGR_CACHE_POLICY off{1, 1, 1, 1};
         InfoMgrCachePolicy(&off);
         SimFixture::TearDown();
     }
     // The cache as the program sets it up before discovery, then the first controller.
-    IMHANDLE discover(const char* topology)
-    {
+    IMHANDLE discover(const char* topology) {
         _INFOMGR_CACHE_POLICY off{1, 1, 1, 1}, on{2, 1, 2, 2};
         EXPECT_EQ(InfoMgrCachePolicy(&off), 0u);
         EXPECT_EQ(InfoMgrCachePolicy(&on), 0u);
@@ -30,8 +28,7 @@ protected:
         LocalArrayControllerIterator controllers;
         return controllers.count() ? *controllers.begin() : nullptr;
     }
-    bool read(ConcreteBMICDevice& controller, uint8_t opcode, uint32_t detail = 0)
-    {
+    bool read(ConcreteBMICDevice& controller, uint8_t opcode, uint32_t detail = 0) {
         BMICDevice::BMICRequest request;
         request.transferType = BMICDevice::BMICRequest::READ;
         request.command = opcode;
@@ -48,8 +45,7 @@ protected:
     uint8_t sense[32] = {};
 };
 
-TEST_F(SimCommandCache, ARepeatedReadCostsOneLibraryCallUntilAWrite)
-{
+TEST_F(SimCommandCache, ARepeatedReadCostsOneLibraryCallUntilAWrite) {
     IMHANDLE handle = discover("default.json");
     ASSERT_NE(handle, nullptr);
     ConcreteBMICDevice controller(handle, false, 32, 128);
@@ -71,8 +67,7 @@ TEST_F(SimCommandCache, ARepeatedReadCostsOneLibraryCallUntilAWrite)
     EXPECT_EQ(sent(0x11), 2u) << "the write emptied the controller's cache";
 }
 
-TEST_F(SimCommandCache, AWriteThroughADriveEmptiesItsControllersCache)
-{
+TEST_F(SimCommandCache, AWriteThroughADriveEmptiesItsControllersCache) {
     IMHANDLE handle = discover("default.json");
     ASSERT_NE(handle, nullptr);
     PhysicalDriveIterator drives(handle);
@@ -97,13 +92,13 @@ TEST_F(SimCommandCache, AWriteThroughADriveEmptiesItsControllersCache)
     EXPECT_EQ(sent(0x11), 2u) << "the drive inherits from its controller, so the write emptied both";
 }
 
-TEST_F(SimCommandCache, AFailedReadIsNotReplayedToItsRetry)
-{
+TEST_F(SimCommandCache, AFailedReadIsNotReplayedToItsRetry) {
     IMHANDLE handle = discover("default.json");
     ASSERT_NE(handle, nullptr);
     // A unit attention once: check condition with sense key 6.
-    execute("INSERT INTO faults(kind, opcode, remaining, library_status, scsi_status, command_status, sense_key,"
-            " asc, ascq) VALUES('bmic', 17, 1, 0, 2, 0, 6, 41, 0)");
+    execute(
+        "INSERT INTO faults(kind, opcode, remaining, library_status, scsi_status, command_status, sense_key,"
+        " asc, ascq) VALUES('bmic', 17, 1, 0, 2, 0, 6, 41, 0)");
     ConcreteBMICDevice controller(handle, false, 32, 128);
     EXPECT_FALSE(read(controller, 0x11));
     EXPECT_TRUE(read(controller, 0x11));
@@ -112,8 +107,7 @@ TEST_F(SimCommandCache, AFailedReadIsNotReplayedToItsRetry)
     EXPECT_EQ(sent(0x11), 2u) << "the failure was sent once, the good answer kept";
 }
 
-TEST_F(SimCommandCache, TheSecondPassOverALargeControllerIsAllHits)
-{
+TEST_F(SimCommandCache, TheSecondPassOverALargeControllerIsAllHits) {
     IMHANDLE handle = discover("large.json");
     ASSERT_NE(handle, nullptr);
     PhysicalDriveIterator drives(handle);
@@ -123,10 +117,8 @@ TEST_F(SimCommandCache, TheSecondPassOverALargeControllerIsAllHits)
     auto pass = [&]() {
         std::clock_t start = std::clock();
         unsigned good = 0;
-        for (uint8_t opcode : {0x11, 0x64, 0x66})
-            good += read(controller, opcode);
-        for (uint32_t index = 0; index < drives.count(); ++index)
-            good += read(controller, 0x15, index << 24);
+        for (uint8_t opcode : {0x11, 0x64, 0x66}) good += read(controller, opcode);
+        for (uint32_t index = 0; index < drives.count(); ++index) good += read(controller, 0x15, index << 24);
         EXPECT_EQ(good, 3 + drives.count());
         return 1000.0 * (std::clock() - start) / CLOCKS_PER_SEC;
     };

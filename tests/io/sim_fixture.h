@@ -16,24 +16,21 @@ struct LoggedRequest {
     std::string call;
     uintptr_t handle;
     uint32_t code, direction;
-    int64_t opcode;                 // -1 when the call has none
+    int64_t opcode;  // -1 when the call has none
     uint32_t detail, unit;
-    std::string cdb;                // hexadecimal, upper case
+    std::string cdb;  // hexadecimal, upper case
     uint32_t length, extra, result;
 };
 
 class SimFixture : public ::testing::Test {
 protected:
-    void TearDown() override
-    {
+    void TearDown() override {
         for (const std::string& directory : {m_directory, m_topologyDirectory})
-            if (!directory.empty())
-                std::system(("rm -rf '" + directory + "'").c_str());
+            if (!directory.empty()) std::system(("rm -rf '" + directory + "'").c_str());
     }
 
     // A topology from the simulator's own set, or one written by the test.
-    void useTopologyFile(const std::string& path)
-    {
+    void useTopologyFile(const std::string& path) {
         char pattern[] = "/tmp/kdx-io-test-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         m_directory = pattern;
@@ -41,8 +38,7 @@ protected:
         setenv("KDXSIM_DB", m_database.c_str(), 1);
         setenv("KDXSIM_TOPOLOGY", path.c_str(), 1);
     }
-    void useTopologyText(const std::string& json)
-    {
+    void useTopologyText(const std::string& json) {
         char pattern[] = "/tmp/kdx-io-topology-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         std::string path = std::string(pattern) + "/topology.json";
@@ -52,8 +48,7 @@ protected:
     }
     static std::string shippedTopology(const char* name) { return std::string(KDX_SIM_TOPOLOGIES) + "/" + name; }
 
-    std::vector<LoggedRequest> requestLog(const std::string& condition = "1")
-    {
+    std::vector<LoggedRequest> requestLog(const std::string& condition = "1") {
         std::vector<LoggedRequest> rows;
         sqlite3* db = nullptr;
         if (sqlite3_open_v2(m_database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
@@ -61,8 +56,10 @@ protected:
             sqlite3_close(db);
             return rows;
         }
-        std::string sql = "SELECT call, handle, code, direction, opcode, detail, unit, cdb, length, extra, result"
-                          " FROM request_log WHERE " + condition + " ORDER BY seq";
+        std::string sql =
+            "SELECT call, handle, code, direction, opcode, detail, unit, cdb, length, extra, result"
+            " FROM request_log WHERE " +
+            condition + " ORDER BY seq";
         sqlite3_stmt* statement = nullptr;
         if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK) {
             while (sqlite3_step(statement) == SQLITE_ROW) {
@@ -90,8 +87,7 @@ protected:
         return rows;
     }
 
-    void execute(const std::string& sql)
-    {
+    void execute(const std::string& sql) {
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open(m_database.c_str(), &db), SQLITE_OK);
         char* error = nullptr;

@@ -46,37 +46,33 @@ class SimIterators : public SimFixture {};
 // The probe's resends, with the pauses between them recorded instead of slept.
 class SimControllerProbe : public SimFixture {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         pauses().clear();
         m_previousPause = BmicCommand::setRetryPause(recordPause);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         BmicCommand::setRetryPause(m_previousPause);
         _INFOMGR_CACHE_POLICY off{1, 1, 1, 1};
         InfoMgrCachePolicy(&off);
         SimFixture::TearDown();
     }
-    static std::vector<unsigned>& pauses()
-    {
+    static std::vector<unsigned>& pauses() {
         static std::vector<unsigned> recorded;
         return recorded;
     }
     static void recordPause(unsigned milliseconds) { pauses().push_back(milliseconds); }
 
     // The library's state database exists once the library has been called.
-    void startLibrary(const char* topology)
-    {
+    void startLibrary(const char* topology) {
         useTopologyText(topology);
         ASSERT_EQ(InfoMgrInitStatus(), 0u);
     }
     // The next `count` controller-parameter reads answer a check condition with this sense.
-    void failProbes(int count, int senseKey, int asc)
-    {
-        execute("INSERT INTO faults(kind, opcode, remaining, library_status, scsi_status, command_status, sense_key,"
-                " asc, ascq) VALUES('bmic', 100, " + std::to_string(count) + ", 0, 2, 0, " +
-                std::to_string(senseKey) + ", " + std::to_string(asc) + ", 0)");
+    void failProbes(int count, int senseKey, int asc) {
+        execute(
+            "INSERT INTO faults(kind, opcode, remaining, library_status, scsi_status, command_status, sense_key,"
+            " asc, ascq) VALUES('bmic', 100, " +
+            std::to_string(count) + ", 0, 2, 0, " + std::to_string(senseKey) + ", " + std::to_string(asc) + ", 0)");
     }
     size_t probesSent() { return requestLog("call = 'bmic' AND opcode = 100").size(); }
 
@@ -84,8 +80,7 @@ private:
     BmicCommand::RetryPause m_previousPause = nullptr;
 };
 
-TEST_F(SimControllerProbe, TransientConditionsAreWaitedOutAndOthersDropTheController)
-{
+TEST_F(SimControllerProbe, TransientConditionsAreWaitedOutAndOthersDropTheController) {
     struct Case {
         const char* what;
         int senseKey, asc, faults;
@@ -115,8 +110,7 @@ TEST_F(SimControllerProbe, TransientConditionsAreWaitedOutAndOthersDropTheContro
     }
 }
 
-TEST_F(SimControllerProbe, AUnitAttentionOnceStillListsTheControllerWithTheCacheOn)
-{
+TEST_F(SimControllerProbe, AUnitAttentionOnceStillListsTheControllerWithTheCacheOn) {
     // The cache as the program sets it up before discovery.
     _INFOMGR_CACHE_POLICY off{1, 1, 1, 1}, on{2, 1, 2, 2};
     ASSERT_EQ(InfoMgrCachePolicy(&off), 0u);
@@ -129,8 +123,7 @@ TEST_F(SimControllerProbe, AUnitAttentionOnceStillListsTheControllerWithTheCache
     EXPECT_EQ(pauses(), std::vector<unsigned>{2000u});
 }
 
-TEST_F(SimIterators, DefaultTopologyListsItsControllerAndDrivesInOrder)
-{
+TEST_F(SimIterators, DefaultTopologyListsItsControllerAndDrivesInOrder) {
     useTopologyFile(shippedTopology("default.json"));
     LocalArrayControllerIterator controllers;
     ASSERT_EQ(controllers.count(), 1u);
@@ -147,23 +140,19 @@ TEST_F(SimIterators, DefaultTopologyListsItsControllerAndDrivesInOrder)
 
     LogicalDriveIterator logical(controller);
     std::vector<uint16_t> numbers;
-    for (IMHANDLE drive : logical)
-        numbers.push_back(logical.getLogicalDriveNumber(drive));
+    for (IMHANDLE drive : logical) numbers.push_back(logical.getLogicalDriveNumber(drive));
     EXPECT_EQ(numbers, (std::vector<uint16_t>{0, 1, 2}));
 
     PhysicalDriveIterator physical(controller);
     std::vector<uint32_t> indexes;
-    for (IMHANDLE drive : physical)
-        indexes.push_back(physical.getDeviceIndex(drive));
+    for (IMHANDLE drive : physical) indexes.push_back(physical.getDeviceIndex(drive));
     ASSERT_EQ(indexes.size(), 12u);
-    for (uint32_t i = 0; i < indexes.size(); ++i)
-        EXPECT_EQ(indexes[i], i);
+    for (uint32_t i = 0; i < indexes.size(); ++i) EXPECT_EQ(indexes[i], i);
     EXPECT_EQ(TapeDriveIterator(controller).count(), 0u);
     EXPECT_EQ(FibreHBAIterator().count(), 0u);
 }
 
-TEST_F(SimIterators, LocalControllersAreFilteredByBoardAndCarryTheirAccessIdentifiers)
-{
+TEST_F(SimIterators, LocalControllersAreFilteredByBoardAndCarryTheirAccessIdentifiers) {
     useTopologyText(kMixedTopology);
     LocalArrayControllerIterator controllers;
     std::vector<uint16_t> slots;
@@ -177,14 +166,12 @@ TEST_F(SimIterators, LocalControllersAreFilteredByBoardAndCarryTheirAccessIdenti
     EXPECT_EQ(requestLog("call = 'bmic'").size(), 2u) << "the foreign board is never probed";
 }
 
-TEST_F(SimIterators, DrivesOfAParallelController)
-{
+TEST_F(SimIterators, DrivesOfAParallelController) {
     useTopologyText(kMixedTopology);
     LocalArrayControllerIterator controllers;
     IMHANDLE parallel = nullptr;
     for (IMHANDLE c : controllers)
-        if (controllers.getHostDeviceInfo(c).wSlot == 4)
-            parallel = c;
+        if (controllers.getHostDeviceInfo(c).wSlot == 4) parallel = c;
     ASSERT_NE(parallel, nullptr);
 
     LogicalDriveIterator logical(parallel);
@@ -195,20 +182,17 @@ TEST_F(SimIterators, DrivesOfAParallelController)
 
     PhysicalDriveIterator physical(parallel);
     std::vector<uint32_t> indexes;
-    for (IMHANDLE d : physical)
-        indexes.push_back(physical.getDeviceIndex(d));
+    for (IMHANDLE d : physical) indexes.push_back(physical.getDeviceIndex(d));
     EXPECT_EQ(indexes, (std::vector<uint32_t>{128, 129}));
 
     TapeDriveIterator tapes(parallel);
     EXPECT_EQ(tapes.count(), 2u);
     std::vector<IMHANDLE> tapeHandles;
-    for (IMHANDLE t : tapes)
-        tapeHandles.push_back(t);
+    for (IMHANDLE t : tapes) tapeHandles.push_back(t);
     EXPECT_NE(tapes.getDeviceIndex(tapeHandles[0]), tapes.getDeviceIndex(tapeHandles[1]));
 }
 
-TEST_F(SimIterators, FibreAdaptersAndTheRemoteControllersBehindThem)
-{
+TEST_F(SimIterators, FibreAdaptersAndTheRemoteControllersBehindThem) {
     useTopologyText(kMixedTopology);
     FibreHBAIterator adapters;
     ASSERT_EQ(adapters.count(), 1u);

@@ -75,9 +75,9 @@ TEST_F(SimPoolMembership, NonMemberCostsEveryCandidateReadInTheSearchOrder) {
     TolmarLogicalDrive pool(&tree.logicalDrive(kDrive));
     EXPECT_FALSE(pool.isPoolMember());
     const std::vector<unsigned int> expected = {
-        1,    2,                                                                              // area A
-        3425, 3426, 1745, 1746, 905, 906, 485, 486, 13505, 13506, 6785, 6786,                  // 4,192,965 blocks
-        3427, 3428, 1747, 1748, 907, 908, 487, 488, 13509, 13510, 6787, 6788};                 // 4,194,304 blocks
+        1,    2,                                                                // area A
+        3425, 3426, 1745, 1746, 905, 906, 485, 486, 13505, 13506, 6785, 6786,   // 4,192,965 blocks
+        3427, 3428, 1747, 1748, 907, 908, 487, 488, 13509, 13510, 6787, 6788};  // 4,194,304 blocks
     EXPECT_EQ(expected, sent(kReadBlock));
     for (const LoggedRequest& r : requestLog("opcode = 32 AND seq > " + std::to_string(m_mark))) {
         EXPECT_EQ(kDrive, r.unit);
@@ -144,8 +144,9 @@ TEST_F(SimPoolMembership, HomeBlockAfterTheCandidateRecordsBoth) {
 
 TEST_F(SimPoolMembership, UnreadableBlocksAreNoHomeBlocks) {
     useableBlocks("4194304");
-    execute("INSERT INTO faults(kind, opcode, remaining, library_status, scsi_status, command_status, sense_key, asc,"
-            " ascq) VALUES('bmic', 32, 1, 0, 2, 0, 3, 17, 0)");  // a medium error on the first read
+    execute(
+        "INSERT INTO faults(kind, opcode, remaining, library_status, scsi_status, command_status, sense_key, asc,"
+        " ascq) VALUES('bmic', 32, 1, 0, 2, 0, 3, 17, 0)");  // a medium error on the first read
     write(1, block("HBlk"));
     mark();
     TolmarLogicalDrive pool(&tree.logicalDrive(kDrive));
@@ -174,8 +175,8 @@ TEST_F(SimPoolMembershipOfStorageSystem, ReadsCarryTheStorageSystemPath) {
     path.active = true;
     Schema::DevicePtr box(new Schema::StorageSystem(path, 32, 128, "CHASSIS", "box", "fibre"));
     root.getDevicePtr()->receive(box);
-    Schema::DevicePtr volume(new Schema::LogicalDrive(volumes.getLogicalDriveNumber(*volumes.begin()),
-                                                      *volumes.begin(), false, ""));
+    Schema::DevicePtr volume(
+        new Schema::LogicalDrive(volumes.getLogicalDriveNumber(*volumes.begin()), *volumes.begin(), false, ""));
     box->receive(volume);
 
     const size_t before = requestLog().size();

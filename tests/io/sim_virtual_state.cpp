@@ -16,22 +16,19 @@ namespace {
 
 // A packed member by value: gtest would bind a reference to its unaligned address.
 template <class T>
-T valueOf(T value)
-{
+T valueOf(T value) {
     return value;
 }
 
 class SimVirtualState : public SimFixture {
 protected:
-    void TearDown() override
-    {
+    void TearDown() override {
         _INFOMGR_CACHE_POLICY off{1, 1, 1, 1};
         InfoMgrCachePolicy(&off);
         SimFixture::TearDown();
     }
     // Discovery with the cache on as the program sets it up, then the virtual state on.
-    IMHANDLE discover()
-    {
+    IMHANDLE discover() {
         _INFOMGR_CACHE_POLICY off{1, 1, 1, 1}, on{2, 1, 2, 2}, staging{0, 2, 0, 0};
         EXPECT_EQ(InfoMgrCachePolicy(&off), 0u);
         EXPECT_EQ(InfoMgrCachePolicy(&on), 0u);
@@ -42,8 +39,7 @@ protected:
         return handle;
     }
     static bool send(ConcreteBMICDevice& controller, BMICDevice::BMICRequest::EnTransferType type, uint8_t opcode,
-                     uint8_t* buffer, uint32_t length, uint16_t unit = 0, uint32_t extra = 0)
-    {
+                     uint8_t* buffer, uint32_t length, uint16_t unit = 0, uint32_t extra = 0) {
         uint8_t sense[32] = {};
         BMICDevice::BMICRequest request;
         request.transferType = type;
@@ -56,28 +52,25 @@ protected:
         request.extra = extra;
         return controller.sendBMICCommand(request);
     }
-    static bool read(ConcreteBMICDevice& c, uint8_t opcode, uint8_t* buffer, uint16_t unit = 0)
-    {
+    static bool read(ConcreteBMICDevice& c, uint8_t opcode, uint8_t* buffer, uint16_t unit = 0) {
         return send(c, BMICDevice::BMICRequest::READ, opcode, buffer, 512, unit);
     }
-    static bool write(ConcreteBMICDevice& c, uint8_t opcode, uint8_t* buffer, uint16_t unit = 0, uint32_t extra = 0)
-    {
+    static bool write(ConcreteBMICDevice& c, uint8_t opcode, uint8_t* buffer, uint16_t unit = 0, uint32_t extra = 0) {
         return send(c, BMICDevice::BMICRequest::WRITE, opcode, buffer, 512, unit, extra);
     }
-    std::vector<LoggedRequest> bmicLog(const std::string& condition = "1")
-    {
+    std::vector<LoggedRequest> bmicLog(const std::string& condition = "1") {
         return requestLog("call = 'bmic' AND " + condition);
     }
     size_t sent(uint8_t opcode) { return bmicLog("opcode = " + std::to_string(opcode)).size(); }
     // The simulated controller answers the next request of the opcode as told.
-    void prepareAnswer(uint8_t opcode, uint8_t scsiStatus = 0)
-    {
-        execute("INSERT INTO faults(kind, opcode, remaining, library_status, scsi_status, command_status, sense_key,"
-                " asc, ascq) VALUES('bmic', " + std::to_string(opcode) + ", 1, 0, " + std::to_string(scsiStatus) +
-                ", 0, " + (scsiStatus ? "5, 36" : "0, 0") + ", 0)");
+    void prepareAnswer(uint8_t opcode, uint8_t scsiStatus = 0) {
+        execute(
+            "INSERT INTO faults(kind, opcode, remaining, library_status, scsi_status, command_status, sense_key,"
+            " asc, ascq) VALUES('bmic', " +
+            std::to_string(opcode) + ", 1, 0, " + std::to_string(scsiStatus) + ", 0, " +
+            (scsiStatus ? "5, 36" : "0, 0") + ", 0)");
     }
-    static std::vector<uint8_t> labelled(const char* text, uint32_t identifier)
-    {
+    static std::vector<uint8_t> labelled(const char* text, uint32_t identifier) {
         _LABEL_LOGICAL_DRIVE label{};
         label.dwLogicalDriveIdentifier = identifier;
         std::strncpy(reinterpret_cast<char*>(label.pbLogicalDriveLabel), text, sizeof label.pbLogicalDriveLabel);
@@ -86,8 +79,7 @@ protected:
     }
 };
 
-TEST_F(SimVirtualState, AStagedWriteCostsNoCallAndTheNextReadShowsItFromTheCache)
-{
+TEST_F(SimVirtualState, AStagedWriteCostsNoCallAndTheNextReadShowsItFromTheCache) {
     IMHANDLE handle = discover();
     ASSERT_NE(handle, nullptr);
     ConcreteBMICDevice controller(handle, false, 32, 128);
@@ -122,8 +114,7 @@ TEST_F(SimVirtualState, AStagedWriteCostsNoCallAndTheNextReadShowsItFromTheCache
     EXPECT_EQ(uncommitted, 1);
 }
 
-TEST_F(SimVirtualState, ACommitSendsExactlyTheStagedWritesInKeyOrderWithTheirDirections)
-{
+TEST_F(SimVirtualState, ACommitSendsExactlyTheStagedWritesInKeyOrderWithTheirDirections) {
     IMHANDLE handle = discover();
     ASSERT_NE(handle, nullptr);
     ConcreteBMICDevice controller(handle, false, 32, 128);
@@ -133,7 +124,7 @@ TEST_F(SimVirtualState, ACommitSendsExactlyTheStagedWritesInKeyOrderWithTheirDir
     std::vector<uint8_t> label = labelled("Second drive", 7);
     EXPECT_TRUE(write(controller, 0x57, label.data(), 1, 0x31));
     EXPECT_TRUE(write(controller, 0x63, parameters));
-    EXPECT_TRUE(write(controller, 0x63, parameters, 0, 0x99));   // replaces the first
+    EXPECT_TRUE(write(controller, 0x63, parameters, 0, 0x99));  // replaces the first
     EXPECT_TRUE(send(controller, BMICDevice::BMICRequest::NONE, 0xE0, nullptr, 0));
     ASSERT_TRUE(bmicLog("direction <> 1").empty());
 
@@ -167,8 +158,7 @@ TEST_F(SimVirtualState, ACommitSendsExactlyTheStagedWritesInKeyOrderWithTheirDir
     EXPECT_EQ(bmicLog("direction <> 1").size(), 3u) << "nothing is staged twice";
 }
 
-TEST_F(SimVirtualState, ACommitStopsAtTheWriteTheControllerRefuses)
-{
+TEST_F(SimVirtualState, ACommitStopsAtTheWriteTheControllerRefuses) {
     IMHANDLE handle = discover();
     ASSERT_NE(handle, nullptr);
     ConcreteBMICDevice controller(handle, false, 32, 128);

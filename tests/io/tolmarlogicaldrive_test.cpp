@@ -21,9 +21,7 @@ TEST(PoolMetaData, TwoCopiesOfHeadersRecordsAndSegmentTable) {
         {39 * 64, 64, 132},      // 39 segments fill one table block pair
         {40 * 64, 64, 136},      // the 40th needs a second pair
         {40 * 64 - 1, 64, 132},  // a partial segment does not count
-        {4192965, 64, 6848},
-        {4192965, 16, 27008},
-        {4194304, 512, 972},
+        {4192965, 64, 6848},    {4192965, 16, 27008}, {4194304, 512, 972},
     };
     for (const MetaDataCase& c : cases)
         EXPECT_EQ(c.expected, TolmarLogicalDrive::calculateMetaDataSize(c.capacity, c.segmentSize))
@@ -69,8 +67,12 @@ struct CapacityCase {
 
 TEST(PoolDiskCapacity, UsableBlocksInWholeCylinders) {
     const CapacityCase cases[] = {
-        {"4194304", 4192965, 4194304}, {"16065", 16065, 14336}, {"16064", 0, 14336},
-        {"2047", 0, 0},                {"0", 0, 0},             {nullptr, 0, 0},
+        {"4194304", 4192965, 4194304},
+        {"16065", 16065, 14336},
+        {"16064", 0, 14336},
+        {"2047", 0, 0},
+        {"0", 0, 0},
+        {nullptr, 0, 0},
     };
     for (const CapacityCase& c : cases) {
         Schema::LogicalDrive drive(0, 0, false, "");

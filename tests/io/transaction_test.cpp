@@ -8,16 +8,13 @@
 
 namespace {
 
-std::vector<uint8_t> pattern(size_t length, uint8_t first)
-{
+std::vector<uint8_t> pattern(size_t length, uint8_t first) {
     std::vector<uint8_t> bytes(length);
-    for (size_t i = 0; i < length; ++i)
-        bytes[i] = static_cast<uint8_t>(first + i * 3);
+    for (size_t i = 0; i < length; ++i) bytes[i] = static_cast<uint8_t>(first + i * 3);
     return bytes;
 }
 
-uint32_t depthOf(uintptr_t handle)
-{
+uint32_t depthOf(uintptr_t handle) {
     uint32_t depth = 0xFFFF;
     EXPECT_EQ(InfoMgrTransactionCount(handleOf(handle), &depth), 0u);
     return depth;
@@ -25,8 +22,7 @@ uint32_t depthOf(uintptr_t handle)
 
 class Transactions : public RecordedCacheTest {};
 
-TEST_F(Transactions, BeginsAndRollbacksNest)
-{
+TEST_F(Transactions, BeginsAndRollbacksNest) {
     EXPECT_EQ(depthOf(kC), 0u);
     ASSERT_EQ(InfoMgrBeginTransaction(handleOf(kC)), 0u);
     ASSERT_EQ(InfoMgrBeginTransaction(handleOf(kC)), 0u);
@@ -41,8 +37,7 @@ TEST_F(Transactions, BeginsAndRollbacksNest)
     EXPECT_EQ(depthOf(kL1), 0u);
 }
 
-TEST_F(Transactions, RequestsForHandlesWithoutCacheStateOrWithTheCacheOff)
-{
+TEST_F(Transactions, RequestsForHandlesWithoutCacheStateOrWithTheCacheOff) {
     const IMHANDLE unknown = handleOf(0x999);
     uint32_t depth = 77;
     uint16_t uncommitted = 77;
@@ -63,8 +58,7 @@ TEST_F(Transactions, RequestsForHandlesWithoutCacheStateOrWithTheCacheOff)
     EXPECT_EQ(depthOf(kD), 0u);
 }
 
-TEST_F(Transactions, ARollbackUndoesStagedWritesAndSimulatedReads)
-{
+TEST_F(Transactions, ARollbackUndoesStagedWritesAndSimulatedReads) {
     g_recorded.readData[0x12] = pattern(1024, 0x61);
     g_recorded.readData[0x64] = pattern(512, 0x20);
     const std::vector<uint8_t> status = read(kC, 0x12, 1024, 0, 2).buffer;
@@ -72,7 +66,7 @@ TEST_F(Transactions, ARollbackUndoesStagedWritesAndSimulatedReads)
     write(kC, 0x30, pattern(512, 1), 0, 9);
     ASSERT_EQ(InfoMgrBeginTransaction(handleOf(kC)), 0u);
 
-    EXPECT_EQ(noData(kC, 0x52, 0, 2).status, 0u);   // changes the cached status in place
+    EXPECT_EQ(noData(kC, 0x52, 0, 2).status, 0u);  // changes the cached status in place
     EXPECT_EQ(write(kC, 0x63, pattern(512, 0x90)).status, 0u);
     EXPECT_EQ(read(kC, 0x12, 1024, 0, 2).buffer[0], 0);
     EXPECT_EQ(stateOf(kC).bmicWriteCache.size(), 3u);
@@ -86,21 +80,19 @@ TEST_F(Transactions, ARollbackUndoesStagedWritesAndSimulatedReads)
     EXPECT_EQ(depthOf(kC), 0u);
 }
 
-TEST_F(Transactions, ARollbackBringsBackReadsThatAWriteEmptied)
-{
+TEST_F(Transactions, ARollbackBringsBackReadsThatAWriteEmptied) {
     setPolicy(0, 1, 0, 0);
     g_recorded.readData[0x11] = pattern(512, 0x11);
     read(kL1, 0x11);
     ASSERT_EQ(InfoMgrBeginTransaction(handleOf(kC)), 0u);
-    write(kC, 0x63, pattern(512, 1));   // sent, and empties the subtree first
+    write(kC, 0x63, pattern(512, 1));  // sent, and empties the subtree first
     EXPECT_TRUE(stateOf(kL1).bmicReadCache.empty());
     ASSERT_EQ(InfoMgrRollbackTransaction(handleOf(kC)), 0u);
     EXPECT_EQ(read(kL1, 0x11).buffer, pattern(512, 0x11));
     EXPECT_EQ(g_recorded.count(0x11), 1u);
 }
 
-TEST_F(Transactions, TwoBeginsAndTwoRollbacksRestoreEachBeginsState)
-{
+TEST_F(Transactions, TwoBeginsAndTwoRollbacksRestoreEachBeginsState) {
     write(kC, 0x63, pattern(512, 1));
     InfoMgrBeginTransaction(handleOf(kC));
     write(kC, 0x81, pattern(64, 2));
@@ -114,8 +106,7 @@ TEST_F(Transactions, TwoBeginsAndTwoRollbacksRestoreEachBeginsState)
     EXPECT_NE(staged(kC, 0x63), nullptr);
 }
 
-TEST_F(Transactions, SnapshotsVisitEveryChildButSkipHandlesWithTheCacheOff)
-{
+TEST_F(Transactions, SnapshotsVisitEveryChildButSkipHandlesWithTheCacheOff) {
     // kL1 switched off, its own child switched back on.
     g_recorded.children[{kL1, 0}] = 0x211;
     enumerate(kL1);
@@ -130,8 +121,7 @@ TEST_F(Transactions, SnapshotsVisitEveryChildButSkipHandlesWithTheCacheOff)
     EXPECT_EQ(depthOf(0x211), 0u);
 }
 
-TEST_F(Transactions, AHandleListedUnderItsOwnChildIsSnapshottedOnce)
-{
+TEST_F(Transactions, AHandleListedUnderItsOwnChildIsSnapshottedOnce) {
     g_recorded.children[{kL1, 0}] = kC;
     enumerate(kL1);
     ASSERT_EQ(InfoMgrBeginTransaction(handleOf(kC)), 0u);
@@ -140,8 +130,7 @@ TEST_F(Transactions, AHandleListedUnderItsOwnChildIsSnapshottedOnce)
 }
 
 template <class Cache>
-void expectNoSharedBytes(const Cache& live, const Cache& copy, const char* what)
-{
+void expectNoSharedBytes(const Cache& live, const Cache& copy, const char* what) {
     ASSERT_EQ(live.size(), copy.size()) << what;
     auto c = copy.begin();
     for (auto l = live.begin(); l != live.end(); ++l, ++c) {
@@ -151,8 +140,7 @@ void expectNoSharedBytes(const Cache& live, const Cache& copy, const char* what)
     }
 }
 
-TEST_F(Transactions, ClonesOfEveryCacheKindOwnTheirBytes)
-{
+TEST_F(Transactions, ClonesOfEveryCacheKindOwnTheirBytes) {
     _CACHE_STATE s;
     s.imReadCache[4].data = cacheBytes("info", 4);
     s.imWriteCache[9].data = cacheBytes("set", 3);
@@ -206,8 +194,7 @@ TEST_F(Transactions, ClonesOfEveryCacheKindOwnTheirBytes)
     EXPECT_EQ(copy.bmicReadCache.find(0x11)->second.data[0], 'r') << "an in-place change of the live entry";
 }
 
-TEST_F(Transactions, ACommitSendsTheStagedWritesInKeyOrderWithTheirOwnFields)
-{
+TEST_F(Transactions, ACommitSendsTheStagedWritesInKeyOrderWithTheirOwnFields) {
     write(kC, 0x54, pattern(512, 4), 0, 2, 0x44);
     write(kC, 0x63, pattern(512, 6));
     noData(kC, 0xE0, 0x0A000000, 1);
@@ -250,8 +237,7 @@ TEST_F(Transactions, ACommitSendsTheStagedWritesInKeyOrderWithTheirOwnFields)
     EXPECT_TRUE(stateOf(kL1).bmicWriteCache.empty()) << "emptied with its inheriting parent, never sent";
 }
 
-TEST_F(Transactions, ACommitStopsAtTheFirstFailureAndDiscardsEverything)
-{
+TEST_F(Transactions, ACommitStopsAtTheFirstFailureAndDiscardsEverything) {
     struct Case {
         const char* what;
         RecordingBmicLibrary::Answer second;
@@ -284,8 +270,7 @@ TEST_F(Transactions, ACommitStopsAtTheFirstFailureAndDiscardsEverything)
     }
 }
 
-TEST_F(Transactions, ACommitWithNothingStagedSendsNothingAndEmptiesTheCaches)
-{
+TEST_F(Transactions, ACommitWithNothingStagedSendsNothingAndEmptiesTheCaches) {
     read(kC, 0x11);
     g_recorded.sent.clear();
     EXPECT_EQ(InfoMgrCommitUnsavedState(handleOf(kC)), 0u);
@@ -293,8 +278,7 @@ TEST_F(Transactions, ACommitWithNothingStagedSendsNothingAndEmptiesTheCaches)
     EXPECT_TRUE(stateOf(kC).bmicReadCache.empty());
 }
 
-TEST_F(Transactions, ARollbackAfterACommitRestoresTheBeginsSnapshot)
-{
+TEST_F(Transactions, ARollbackAfterACommitRestoresTheBeginsSnapshot) {
     g_recorded.readData[0x64] = pattern(512, 0x40);
     const std::vector<uint8_t> before = read(kC, 0x64).buffer;
     ASSERT_EQ(InfoMgrBeginTransaction(handleOf(kC)), 0u);
@@ -307,8 +291,7 @@ TEST_F(Transactions, ARollbackAfterACommitRestoresTheBeginsSnapshot)
     EXPECT_EQ(g_recorded.count(0x64), 1u);
 }
 
-TEST_F(Transactions, UncommittedChangesAreTheHandlesOwnWritesWhileTheStateIsOn)
-{
+TEST_F(Transactions, UncommittedChangesAreTheHandlesOwnWritesWhileTheStateIsOn) {
     uint16_t result = 7;
     EXPECT_EQ(InfoMgrHasUncommittedChanges(handleOf(kC), &result), 0u);
     EXPECT_EQ(result, 0);

@@ -13,29 +13,24 @@
 namespace {
 
 template <class Structure>
-std::vector<uint8_t> wire(const Structure& s)
-{
+std::vector<uint8_t> wire(const Structure& s) {
     const uint8_t* p = reinterpret_cast<const uint8_t*>(&s);
     return std::vector<uint8_t>(p, p + sizeof(s));
 }
 
 // A packed member by value: gtest would bind a reference to its unaligned address.
 template <class T>
-T valueOf(T value)
-{
+T valueOf(T value) {
     return value;
 }
 
-std::vector<uint8_t> pattern(size_t length, uint8_t first)
-{
+std::vector<uint8_t> pattern(size_t length, uint8_t first) {
     std::vector<uint8_t> bytes(length);
-    for (size_t i = 0; i < length; ++i)
-        bytes[i] = static_cast<uint8_t>(first + i * 7);
+    for (size_t i = 0; i < length; ++i) bytes[i] = static_cast<uint8_t>(first + i * 7);
     return bytes;
 }
 
-void put(std::vector<uint8_t>& bytes, size_t offset, std::initializer_list<uint8_t> values)
-{
+void put(std::vector<uint8_t>& bytes, size_t offset, std::initializer_list<uint8_t> values) {
     std::copy(values.begin(), values.end(), bytes.begin() + offset);
 }
 
@@ -47,14 +42,13 @@ class VirtualState : public RecordedCacheTest {};
 struct SimulationCase {
     const char* what;
     uint8_t writeOpcode;
-    std::vector<uint8_t> written;   // empty: a no-data command
+    std::vector<uint8_t> written;  // empty: a no-data command
     uint8_t senseOpcode;
     bool controllerWide;
     std::function<std::vector<uint8_t>(std::vector<uint8_t> before, const std::vector<uint8_t>& written)> expected;
 };
 
-std::vector<uint8_t> labelRecord()
-{
+std::vector<uint8_t> labelRecord() {
     _LABEL_LOGICAL_DRIVE label{};
     label.dwLogicalDriveIdentifier = 0xA1B2C3D4;
     const std::string text = "Payroll volume";
@@ -63,8 +57,7 @@ std::vector<uint8_t> labelRecord()
     return wire(label);
 }
 
-std::vector<uint8_t> cacheConfiguration(uint16_t read, uint16_t write, uint16_t total, uint8_t shift)
-{
+std::vector<uint8_t> cacheConfiguration(uint16_t read, uint16_t write, uint16_t total, uint8_t shift) {
     std::vector<uint8_t> c(sizeof(_CACHE_CONFIG_STATUS), 0);
     put(c, 4, {static_cast<uint8_t>(read), static_cast<uint8_t>(read >> 8)});
     put(c, 6, {static_cast<uint8_t>(write), static_cast<uint8_t>(write >> 8)});
@@ -74,8 +67,7 @@ std::vector<uint8_t> cacheConfiguration(uint16_t read, uint16_t write, uint16_t 
     return c;
 }
 
-TEST_F(VirtualState, AStagedWriteIsSeenInTheCachedReadItChanges)
-{
+TEST_F(VirtualState, AStagedWriteIsSeenInTheCachedReadItChanges) {
     const auto becomesWritten = [](std::vector<uint8_t>, const std::vector<uint8_t>& written) { return written; };
     const auto unitStatusOk = [](std::vector<uint8_t> before, const std::vector<uint8_t>&) {
         before[0] = 0;
@@ -92,12 +84,20 @@ TEST_F(VirtualState, AStagedWriteIsSeenInTheCachedReadItChanges)
              std::copy(written.begin() + 4, written.begin() + 68, before.begin() + 30);
              return before;
          }},
-        {"surface delay", 0x60, {0x34, 0x12, 0x99, 0x98}, 0x70, true,
+        {"surface delay",
+         0x60,
+         {0x34, 0x12, 0x99, 0x98},
+         0x70,
+         true,
          [](std::vector<uint8_t> before, const std::vector<uint8_t>&) {
              put(before, 100, {0x34, 0x12});
              return before;
          }},
-        {"monitor delay", 0x62, {0x78, 0x56}, 0x72, true,
+        {"monitor delay",
+         0x62,
+         {0x78, 0x56},
+         0x72,
+         true,
          [](std::vector<uint8_t> before, const std::vector<uint8_t>&) {
              put(before, 4, {0x78, 0x56});
              return before;
@@ -130,8 +130,7 @@ TEST_F(VirtualState, AStagedWriteIsSeenInTheCachedReadItChanges)
     }
 }
 
-TEST_F(VirtualState, WritesAreStagedUnderTheirKeyWithTheirBytesExtraAndDirection)
-{
+TEST_F(VirtualState, WritesAreStagedUnderTheirKeyWithTheirBytesExtraAndDirection) {
     const std::vector<uint8_t> block = pattern(512, 1);
     EXPECT_EQ(write(kC, 0x30, block, kDetail, kUnit, 0x55).status, 0u);
     EXPECT_EQ(noData(kC, 0xE0, kDetail, kUnit).status, 0u);
@@ -156,8 +155,7 @@ TEST_F(VirtualState, WritesAreStagedUnderTheirKeyWithTheirBytesExtraAndDirection
     EXPECT_TRUE(g_recorded.sent.empty());
 }
 
-TEST_F(VirtualState, ASecondWriteUnderTheSameKeyReplacesTheFirst)
-{
+TEST_F(VirtualState, ASecondWriteUnderTheSameKeyReplacesTheFirst) {
     write(kC, 0x57, labelRecord(), kDetail, kUnit);
     std::vector<uint8_t> second = labelRecord();
     second[4] = 'Q';
@@ -168,8 +166,7 @@ TEST_F(VirtualState, ASecondWriteUnderTheSameKeyReplacesTheFirst)
     EXPECT_EQ(bytesOf(staged(kC, 0x57, kDetail, kUnit)->data), second);
 }
 
-TEST_F(VirtualState, WithoutACachedReadOnlyTheStagingHappens)
-{
+TEST_F(VirtualState, WithoutACachedReadOnlyTheStagingHappens) {
     g_recorded.readData[0x64] = pattern(512, 0x30);
     EXPECT_EQ(write(kC, 0x63, pattern(512, 0x90)).status, 0u);
     EXPECT_NE(staged(kC, 0x63), nullptr);
@@ -178,8 +175,7 @@ TEST_F(VirtualState, WithoutACachedReadOnlyTheStagingHappens)
     EXPECT_EQ(g_recorded.count(0x64), 1u);
 }
 
-TEST_F(VirtualState, TheStagedBytesAreTheCallersWhileTheCallersBufferGetsTheComputedFields)
-{
+TEST_F(VirtualState, TheStagedBytesAreTheCallersWhileTheCallersBufferGetsTheComputedFields) {
     g_recorded.readData[0xC1] = pattern(512, 3);
     read(kC, 0xC1);
     const std::vector<uint8_t> built = cacheConfiguration(64, 192, 256, 0);
@@ -190,8 +186,7 @@ TEST_F(VirtualState, TheStagedBytesAreTheCallersWhileTheCallersBufferGetsTheComp
     EXPECT_EQ(w.buffer[225], 75);
 }
 
-TEST_F(VirtualState, WritesThatCannotBeSimulatedAreRefusedAndNeitherStagedNorSent)
-{
+TEST_F(VirtualState, WritesThatCannotBeSimulatedAreRefusedAndNeitherStagedNorSent) {
     struct Case {
         const char* what;
         uint8_t opcode;
@@ -209,8 +204,8 @@ TEST_F(VirtualState, WritesThatCannotBeSimulatedAreRefusedAndNeitherStagedNorSen
         SetUp();
         g_recorded.readData[0x50] = pattern(512, 0x10);
         read(kC, 0x50, 512, kDetail, kUnit);
-        const Bmic w = c.bytes.empty() ? noData(kC, c.opcode, kDetail, kUnit)
-                                       : write(kC, c.opcode, c.bytes, kDetail, kUnit);
+        const Bmic w =
+            c.bytes.empty() ? noData(kC, c.opcode, kDetail, kUnit) : write(kC, c.opcode, c.bytes, kDetail, kUnit);
         EXPECT_EQ(w.status, 0x80000004u) << c.what;
         EXPECT_TRUE(stateOf(kC).bmicWriteCache.empty()) << c.what;
         EXPECT_EQ(g_recorded.sent.size(), 1u) << c.what;
@@ -218,8 +213,7 @@ TEST_F(VirtualState, WritesThatCannotBeSimulatedAreRefusedAndNeitherStagedNorSen
     }
 }
 
-TEST_F(VirtualState, TheShortListIsSentWhileNothingIsStagedAndRefusedOnceSomethingIs)
-{
+TEST_F(VirtualState, TheShortListIsSentWhileNothingIsStagedAndRefusedOnceSomethingIs) {
     const uint8_t passed[] = {0x40, 0x56, 0x89, 0x98, 0x99, 0xC2, 0xD2, 0xD3, 0xF1, 0xF7, 0xE4};
     for (uint8_t opcode : passed) {
         SetUp();
@@ -243,18 +237,16 @@ TEST_F(VirtualState, TheShortListIsSentWhileNothingIsStagedAndRefusedOnceSomethi
     }
 }
 
-TEST_F(VirtualState, OnlyTheHandlesOwnStagedWritesHoldBackTheShortList)
-{
+TEST_F(VirtualState, OnlyTheHandlesOwnStagedWritesHoldBackTheShortList) {
     write(kD, 0x63, pattern(512, 1));
     EXPECT_EQ(noData(kC, 0xF1).status, 0u);
     EXPECT_EQ(g_recorded.count(0xF1), 1u);
 }
 
-TEST_F(VirtualState, PassThroughWritesAndWritesWithTheStateOffGoToTheLibrary)
-{
-    EXPECT_EQ(send(kC, 0x63, InfoMgr::kDirectionToDevice, pattern(512, 1), 0, 0, 0, InfoMgr::kCacheFlagPassThrough)
-                  .status,
-              0u);
+TEST_F(VirtualState, PassThroughWritesAndWritesWithTheStateOffGoToTheLibrary) {
+    EXPECT_EQ(
+        send(kC, 0x63, InfoMgr::kDirectionToDevice, pattern(512, 1), 0, 0, 0, InfoMgr::kCacheFlagPassThrough).status,
+        0u);
     EXPECT_EQ(g_recorded.count(0x63), 1u);
     EXPECT_TRUE(stateOf(kC).bmicWriteCache.empty());
     setPolicy(0, 1, 0, 0);
@@ -267,8 +259,7 @@ TEST_F(VirtualState, PassThroughWritesAndWritesWithTheStateOffGoToTheLibrary)
 // to a marker, to see whether it was computed.
 _LOGICAL_DRIVE_CONFIG configuration(uint16_t faultTolerance, uint8_t distribution, uint16_t assigned, uint8_t groups,
                                     uint16_t stripe, uint16_t cylinders, uint8_t heads, uint8_t sectors,
-                                    uint64_t bigBlocks)
-{
+                                    uint64_t bigBlocks) {
     _LOGICAL_DRIVE_CONFIG c{};
     c.wFaultToleranceMode = faultTolerance;
     c.bDataDistributionMode = distribution;
@@ -284,8 +275,7 @@ _LOGICAL_DRIVE_CONFIG configuration(uint16_t faultTolerance, uint8_t distributio
     return c;
 }
 
-TEST(LogicalDriveGeometry, SizesFollowTheLayout)
-{
+TEST(LogicalDriveGeometry, SizesFollowTheLayout) {
     struct Case {
         const char* what;
         _LOGICAL_DRIVE_CONFIG c;
@@ -299,12 +289,10 @@ TEST(LogicalDriveGeometry, SizesFollowTheLayout)
          3000032, 1000032},
         {"RAID 1+0 keeps the blocks past the last stripe", configuration(2, 0, 4, 0, 16, 0xFFFF, 0, 0, 1005),
          0xFFFFFFFF, 1005, 16 * 31 + 13},
-        {"cylinders, heads and sectors give the size", configuration(0, 0, 2, 0, 128, 1000, 255, 63, 77),
-         16065000, 0, 128 * (16065000 / 256 + 1)},
-        {"no stripe size: blocks per drive untouched", configuration(0, 0, 2, 0, 0, 10, 2, 3, 0), 60, 0,
-         0xDEADBEEF},
-        {"no parity groups: blocks per drive untouched", configuration(3, 0, 6, 0, 16, 10, 2, 3, 0), 60, 0,
-         0xDEADBEEF},
+        {"cylinders, heads and sectors give the size", configuration(0, 0, 2, 0, 128, 1000, 255, 63, 77), 16065000, 0,
+         128 * (16065000 / 256 + 1)},
+        {"no stripe size: blocks per drive untouched", configuration(0, 0, 2, 0, 0, 10, 2, 3, 0), 60, 0, 0xDEADBEEF},
+        {"no parity groups: blocks per drive untouched", configuration(3, 0, 6, 0, 16, 10, 2, 3, 0), 60, 0, 0xDEADBEEF},
     };
     for (Case& c : cases) {
         std::vector<uint8_t> bytes = wire(c.c);
@@ -317,16 +305,14 @@ TEST(LogicalDriveGeometry, SizesFollowTheLayout)
     }
 }
 
-TEST(LogicalDriveGeometry, ABufferShortOfTheFieldsIsLeftAlone)
-{
+TEST(LogicalDriveGeometry, ABufferShortOfTheFieldsIsLeftAlone) {
     std::vector<uint8_t> bytes = wire(configuration(3, 2, 4, 0, 32, 0xFFFF, 0, 0, 3000000));
     const std::vector<uint8_t> before = bytes;
     UpdateLogicalDriveGeometry(bytes.data(), 80);
     EXPECT_EQ(bytes, before);
 }
 
-TEST(LogicalDriveGeometry, DataDrivesPerFaultTolerance)
-{
+TEST(LogicalDriveGeometry, DataDrivesPerFaultTolerance) {
     struct Case {
         uint16_t faultTolerance, assigned;
         uint8_t distribution;
@@ -334,23 +320,22 @@ TEST(LogicalDriveGeometry, DataDrivesPerFaultTolerance)
     } cases[] = {
         // Parity groups count groups: RAID 60 gives up two drives per group, RAID 50 one, as
         // the drive-count rules of new logical drives and the controller's own answers have it.
-        {5, 8, 2, 0, 6}, {5, 12, 0, 2, 8},  {5, 12, 0, 3, 6}, {5, 4, 0, 2, 0},  {4, 8, 2, 0, 3},
-        {4, 8, 0, 0, 3}, {3, 4, 2, 0, 3},   {3, 6, 0, 2, 4},  {3, 9, 0, 3, 6},  {3, 6, 0, 0, 0},
-        {3, 2, 0, 3, 0}, {2, 5, 0, 0, 2},   {1, 5, 0, 0, 4},  {0, 3, 0, 0, 3},  {9, 7, 2, 1, 7},
+        {5, 8, 2, 0, 6}, {5, 12, 0, 2, 8}, {5, 12, 0, 3, 6}, {5, 4, 0, 2, 0}, {4, 8, 2, 0, 3},
+        {4, 8, 0, 0, 3}, {3, 4, 2, 0, 3},  {3, 6, 0, 2, 4},  {3, 9, 0, 3, 6}, {3, 6, 0, 0, 0},
+        {3, 2, 0, 3, 0}, {2, 5, 0, 0, 2},  {1, 5, 0, 0, 4},  {0, 3, 0, 0, 3}, {9, 7, 2, 1, 7},
     };
     for (const Case& c : cases)
         EXPECT_EQ(dataDriveCount(c.faultTolerance, c.assigned, c.distribution, c.groups), c.expected)
-            << "fault tolerance " << c.faultTolerance << ", " << c.assigned << " drives, mode "
-            << int(c.distribution) << ", groups " << c.groups;
+            << "fault tolerance " << c.faultTolerance << ", " << c.assigned << " drives, mode " << int(c.distribution)
+            << ", groups " << c.groups;
 }
 
-TEST_F(VirtualState, CacheRatioPercentagesAreRoundedToFives)
-{
+TEST_F(VirtualState, CacheRatioPercentagesAreRoundedToFives) {
     struct Case {
         uint16_t read, write, total;
         uint8_t shift, readPercent, writePercent;
     } cases[] = {
-        {64, 192, 256, 0, 25, 75},   {27, 28, 100, 0, 25, 30},      {1, 3, 4, 4, 25, 75},
+        {64, 192, 256, 0, 25, 75},       {27, 28, 100, 0, 25, 30},   {1, 3, 4, 4, 25, 75},
         {0xFFFF, 0, 0xFFFF, 16, 100, 0}, {12, 13, 0, 0, 0x11, 0x22},
     };
     for (const Case& c : cases) {
@@ -363,8 +348,7 @@ TEST_F(VirtualState, CacheRatioPercentagesAreRoundedToFives)
     }
 }
 
-TEST_F(VirtualState, AConfigurationChangeUpdatesTheCachedConfigurationAndIdentifyData)
-{
+TEST_F(VirtualState, AConfigurationChangeUpdatesTheCachedConfigurationAndIdentifyData) {
     _LOGICAL_DRIVE_CONFIG old = configuration(0, 0, 2, 0, 16, 0xFFFF, 0, 0, 1000);
     g_recorded.readData[0x50] = wire(old);
     g_recorded.readData[0x10] = pattern(512, 0x10);
@@ -392,8 +376,7 @@ TEST_F(VirtualState, AConfigurationChangeUpdatesTheCachedConfigurationAndIdentif
     EXPECT_EQ(g_recorded.sent.size(), 2u);
 }
 
-TEST_F(VirtualState, AConfigurationChangeRecomputesBlocksPerDrive)
-{
+TEST_F(VirtualState, AConfigurationChangeRecomputesBlocksPerDrive) {
     read(kC, 0x50, 512, kDetail, kUnit);
     const Bmic w = write(kC, 0x54, wire(configuration(3, 2, 4, 0, 32, 0xFFFF, 0, 0, 3000032)), kDetail, kUnit);
     _LOGICAL_DRIVE_CONFIG cached;
@@ -411,30 +394,26 @@ protected:
     static constexpr uint32_t kFlags = 104;
 
     // Caches identify data of the drive under the detail and unit its reads use.
-    void cacheDrive(uint32_t detail, uint16_t unit, uint8_t flags)
-    {
+    void cacheDrive(uint32_t detail, uint16_t unit, uint8_t flags) {
         std::vector<uint8_t> data = pattern(2048, 0x15);
         data[kFlags] = flags;
         g_recorded.readData[0x15] = data;
         read(kC, 0x15, 2048, detail, unit);
     }
-    uint8_t flagsOf(uint32_t detail, uint16_t unit)
-    {
+    uint8_t flagsOf(uint32_t detail, uint16_t unit) {
         BMIC_KEY key;
         MAKE_BMIC_KEY(key, 0x15, detail, unit);
         auto found = stateOf(kC).bmicReadCache.find(key);
         EXPECT_NE(found, stateOf(kC).bmicReadCache.end());
         return found == stateOf(kC).bmicReadCache.end() ? 0xFF : static_cast<uint8_t>(found->second.data[kFlags]);
     }
-    void cacheController(bool sas)
-    {
+    void cacheController(bool sas) {
         std::vector<uint8_t> identify(512, 0);
         identify[145] = sas ? 0x21 : 0x01;
         g_recorded.readData[0x11] = identify;
         read(kC, 0x11);
     }
-    void change(const _LOGICAL_DRIVE_CONFIG& before, const _LOGICAL_DRIVE_CONFIG& after)
-    {
+    void change(const _LOGICAL_DRIVE_CONFIG& before, const _LOGICAL_DRIVE_CONFIG& after) {
         g_recorded.readData[0x50] = wire(before);
         read(kC, 0x50, 512, kDetail, kUnit);
         ASSERT_EQ(write(kC, 0x54, wire(after), kDetail, kUnit).status, 0u);
@@ -442,8 +421,7 @@ protected:
     static void mark(uint8_t* map, unsigned drive) { map[drive / 8] |= static_cast<uint8_t>(1u << (drive % 8)); }
 };
 
-TEST_F(DriveRoles, ADriveWhoseRoleChangesGetsItsNewFlags)
-{
+TEST_F(DriveRoles, ADriveWhoseRoleChangesGetsItsNewFlags) {
     struct Case {
         const char* what;
         bool sasFlag, identifyCached, external;
@@ -456,8 +434,7 @@ TEST_F(DriveRoles, ADriveWhoseRoleChangesGetsItsNewFlags)
     };
     for (const Case& c : cases) {
         SetUp();
-        if (c.identifyCached)
-            cacheController(c.sasFlag);
+        if (c.identifyCached) cacheController(c.sasFlag);
         if (c.external) {
             uint8_t record[sizeof(_INFOMGR_REMOTE_DEVICE_INFO)];
             uint32_t size = sizeof record;
@@ -469,10 +446,10 @@ TEST_F(DriveRoles, ADriveWhoseRoleChangesGetsItsNewFlags)
             return c.external ? ChangeDWordOrder(detail) : detail;
         };
         ASSERT_EQ(detailOf(3), c.detailOfDrive3);
-        cacheDrive(detailOf(3), 0, 0x40 | 0x01);   // spare, becomes a data drive
-        cacheDrive(detailOf(5), 0, 0x40);          // data drive before and after: flags kept as they are
-        cacheDrive(detailOf(7), 0, 0x20 | 0x80);   // data drive, leaves the logical drive
-        cacheDrive(detailOf(9), 0, 0x00);          // becomes a spare
+        cacheDrive(detailOf(3), 0, 0x40 | 0x01);  // spare, becomes a data drive
+        cacheDrive(detailOf(5), 0, 0x40);         // data drive before and after: flags kept as they are
+        cacheDrive(detailOf(7), 0, 0x20 | 0x80);  // data drive, leaves the logical drive
+        cacheDrive(detailOf(9), 0, 0x00);         // becomes a spare
 
         _LOGICAL_DRIVE_CONFIG before = configuration(0, 0, 2, 0, 16, 10, 2, 3, 0), after = before;
         mark(before.pbBigSpareAssignmentMap, 3);
@@ -490,8 +467,7 @@ TEST_F(DriveRoles, ADriveWhoseRoleChangesGetsItsNewFlags)
     }
 }
 
-TEST_F(DriveRoles, ExtendedMapsCountOnlyWithinTheirConfiguration)
-{
+TEST_F(DriveRoles, ExtendedMapsCountOnlyWithinTheirConfiguration) {
     cacheController(false);
     // Drive 200 of a parallel controller is index 328: detail 0x48 in the top byte, unit 0x100.
     cacheDrive(0x48u << 24, 0x100, 0x00);
@@ -523,11 +499,10 @@ TEST_F(DriveRoles, ExtendedMapsCountOnlyWithinTheirConfiguration)
     EXPECT_EQ(flagsOf(0x80u << 24, 0), 0x00);
 }
 
-TEST_F(DriveRoles, EachConfigurationsExtendedMapsAreReadAtItsOwnOffsets)
-{
+TEST_F(DriveRoles, EachConfigurationsExtendedMapsAreReadAtItsOwnOffsets) {
     cacheController(false);
-    cacheDrive(0x48u << 24, 0x100, 0x40);   // drive 200: data before and after, stale flags kept
-    cacheDrive(0x49u << 24, 0x100, 0x40);   // drive 201: spare, becomes a data drive
+    cacheDrive(0x48u << 24, 0x100, 0x40);  // drive 200: data before and after, stale flags kept
+    cacheDrive(0x49u << 24, 0x100, 0x40);  // drive 201: spare, becomes a data drive
 
     _LOGICAL_DRIVE_CONFIG before = configuration(0, 0, 2, 0, 16, 10, 2, 3, 0);
     before.wMaximumPhysicalDevicesSupported = 256;

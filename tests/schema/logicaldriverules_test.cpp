@@ -34,37 +34,23 @@ TEST_P(DriveCount, ValidityAndDataDrives) {
 
 INSTANTIATE_TEST_SUITE_P(
     RaidLevels, DriveCount,
-    ::testing::Values(DriveCountCase{"ATTR_VALUE_RAID_0", 1, 0, true, 1},
-                      DriveCountCase{"ATTR_VALUE_RAID_0", 0, 0, false, 0},
-                      DriveCountCase{"ATTR_VALUE_RAID_1", 2, 0, true, 1},
-                      DriveCountCase{"ATTR_VALUE_RAID_1", 3, 0, false, 1},
-                      DriveCountCase{"ATTR_VALUE_RAID_10", 4, 0, true, 2},
-                      DriveCountCase{"ATTR_VALUE_RAID_10", 6, 0, true, 3},
-                      DriveCountCase{"ATTR_VALUE_RAID_10", 8, 0, true, 4},
-                      DriveCountCase{"ATTR_VALUE_RAID_10", 5, 0, false, 2},
-                      DriveCountCase{"ATTR_VALUE_RAID_10", 2, 0, false, 1},
-                      DriveCountCase{"ATTR_VALUE_RAID_1E", 4, 0, false, 999},
-                      DriveCountCase{"ATTR_VALUE_RAID_4", 3, 0, true, 2},
-                      DriveCountCase{"ATTR_VALUE_RAID_5", 3, 0, true, 2},
-                      DriveCountCase{"ATTR_VALUE_RAID_5", 2, 0, false, 1},
-                      DriveCountCase{"ATTR_VALUE_RAID_50", 6, 2, true, 4},
-                      DriveCountCase{"ATTR_VALUE_RAID_50", 6, 4, false, 999},
-                      DriveCountCase{"ATTR_VALUE_RAID_50", 6, 3, false, 999},
-                      DriveCountCase{"ATTR_VALUE_RAID_50", 9, 3, true, 6},
-                      DriveCountCase{"ATTR_VALUE_RAID_50", 6, 0, false, 999},
-                      DriveCountCase{"ATTR_VALUE_RAID_51", 6, 0, true, 2},
-                      DriveCountCase{"ATTR_VALUE_RAID_51", 7, 0, false, 2},
-                      DriveCountCase{"ATTR_VALUE_RAID_6", 4, 0, true, 2},
-                      DriveCountCase{"ATTR_VALUE_RAID_6", 3, 0, false, 1},
-                      DriveCountCase{"ATTR_VALUE_RAID_60", 8, 2, true, 4},
-                      DriveCountCase{"ATTR_VALUE_RAID_60", 12, 3, true, 6},
-                      DriveCountCase{"ATTR_VALUE_RAID_60", 9, 3, false, 999},
-                      DriveCountCase{"ATTR_VALUE_RAID_60", 8, 1, false, 999},
-                      DriveCountCase{"ATTR_VALUE_RAID_61", 8, 0, true, 2},
-                      DriveCountCase{"ATTR_VALUE_RAID_61", 6, 0, false, 1},
-                      DriveCountCase{"ATTR_VALUE_RAID_61", 2, 0, false, 65535},
-                      DriveCountCase{"ATTR_VALUE_RAID_7", 4, 0, false, 999},
-                      DriveCountCase{"", 4, 0, false, 999}));
+    ::testing::Values(
+        DriveCountCase{"ATTR_VALUE_RAID_0", 1, 0, true, 1}, DriveCountCase{"ATTR_VALUE_RAID_0", 0, 0, false, 0},
+        DriveCountCase{"ATTR_VALUE_RAID_1", 2, 0, true, 1}, DriveCountCase{"ATTR_VALUE_RAID_1", 3, 0, false, 1},
+        DriveCountCase{"ATTR_VALUE_RAID_10", 4, 0, true, 2}, DriveCountCase{"ATTR_VALUE_RAID_10", 6, 0, true, 3},
+        DriveCountCase{"ATTR_VALUE_RAID_10", 8, 0, true, 4}, DriveCountCase{"ATTR_VALUE_RAID_10", 5, 0, false, 2},
+        DriveCountCase{"ATTR_VALUE_RAID_10", 2, 0, false, 1}, DriveCountCase{"ATTR_VALUE_RAID_1E", 4, 0, false, 999},
+        DriveCountCase{"ATTR_VALUE_RAID_4", 3, 0, true, 2}, DriveCountCase{"ATTR_VALUE_RAID_5", 3, 0, true, 2},
+        DriveCountCase{"ATTR_VALUE_RAID_5", 2, 0, false, 1}, DriveCountCase{"ATTR_VALUE_RAID_50", 6, 2, true, 4},
+        DriveCountCase{"ATTR_VALUE_RAID_50", 6, 4, false, 999}, DriveCountCase{"ATTR_VALUE_RAID_50", 6, 3, false, 999},
+        DriveCountCase{"ATTR_VALUE_RAID_50", 9, 3, true, 6}, DriveCountCase{"ATTR_VALUE_RAID_50", 6, 0, false, 999},
+        DriveCountCase{"ATTR_VALUE_RAID_51", 6, 0, true, 2}, DriveCountCase{"ATTR_VALUE_RAID_51", 7, 0, false, 2},
+        DriveCountCase{"ATTR_VALUE_RAID_6", 4, 0, true, 2}, DriveCountCase{"ATTR_VALUE_RAID_6", 3, 0, false, 1},
+        DriveCountCase{"ATTR_VALUE_RAID_60", 8, 2, true, 4}, DriveCountCase{"ATTR_VALUE_RAID_60", 12, 3, true, 6},
+        DriveCountCase{"ATTR_VALUE_RAID_60", 9, 3, false, 999}, DriveCountCase{"ATTR_VALUE_RAID_60", 8, 1, false, 999},
+        DriveCountCase{"ATTR_VALUE_RAID_61", 8, 0, true, 2}, DriveCountCase{"ATTR_VALUE_RAID_61", 6, 0, false, 1},
+        DriveCountCase{"ATTR_VALUE_RAID_61", 2, 0, false, 65535}, DriveCountCase{"ATTR_VALUE_RAID_7", 4, 0, false, 999},
+        DriveCountCase{"", 4, 0, false, 999}));
 
 struct SizeCase {
     bool over2TB;
@@ -88,29 +74,28 @@ TEST_P(MaxSize, Computed) {
     EXPECT_EQ(c.expected, size);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, MaxSize,
-    ::testing::Values(
-        // Stripe remainder kept once, then whole cylinders of 63 x 255.
-        SizeCase{false, true, 1000000, 63, 128, 2, 2, false, 996030},
-        SizeCase{false, true, 1000000, 63, 128, 2, 1, false, 498015},
-        // 32 sectors: cylinders of 8160 blocks.
-        SizeCase{false, true, 1000000, 32, 128, 2, 2, false, 995520},
-        // Other geometries are not rounded.
-        SizeCase{true, true, 1000000, 16, 128, 2, 2, false, 999968},
-        // Above 2 TB without support: clamped to the 32-bit block count.
-        SizeCase{false, true, 20000000000ULL, 63, 128, 1, 1, false, 4294967295ULL},
-        SizeCase{true, true, 20000000000ULL, 63, 128, 1, 1, false, 20000000000ULL},
-        // Without boot limits: the geometry's largest size.
-        SizeCase{false, false, 1000000000ULL, 32, 128, 1, 1, false, 534765600ULL},
-        SizeCase{false, false, 100000, 63, 128, 1, 1, false, 96390},
-        // Boot boundaries only when asked for.
-        SizeCase{false, true, 2000000000ULL, 63, 128, 1, 1, true, 1052819775ULL},
-        SizeCase{false, true, 2000000000ULL, 32, 128, 1, 1, true, 534765600ULL},
-        SizeCase{false, true, 2000000000ULL, 63, 128, 1, 1, false, 2000000000ULL},
-        // No drives or no stripe: nothing fits, and nothing divides by zero.
-        SizeCase{false, true, 1000000, 63, 128, 0, 0, false, 0},
-        SizeCase{true, true, 1000000, 63, 0, 2, 2, false, 0}));
+INSTANTIATE_TEST_SUITE_P(Cases, MaxSize,
+                         ::testing::Values(
+                             // Stripe remainder kept once, then whole cylinders of 63 x 255.
+                             SizeCase{false, true, 1000000, 63, 128, 2, 2, false, 996030},
+                             SizeCase{false, true, 1000000, 63, 128, 2, 1, false, 498015},
+                             // 32 sectors: cylinders of 8160 blocks.
+                             SizeCase{false, true, 1000000, 32, 128, 2, 2, false, 995520},
+                             // Other geometries are not rounded.
+                             SizeCase{true, true, 1000000, 16, 128, 2, 2, false, 999968},
+                             // Above 2 TB without support: clamped to the 32-bit block count.
+                             SizeCase{false, true, 20000000000ULL, 63, 128, 1, 1, false, 4294967295ULL},
+                             SizeCase{true, true, 20000000000ULL, 63, 128, 1, 1, false, 20000000000ULL},
+                             // Without boot limits: the geometry's largest size.
+                             SizeCase{false, false, 1000000000ULL, 32, 128, 1, 1, false, 534765600ULL},
+                             SizeCase{false, false, 100000, 63, 128, 1, 1, false, 96390},
+                             // Boot boundaries only when asked for.
+                             SizeCase{false, true, 2000000000ULL, 63, 128, 1, 1, true, 1052819775ULL},
+                             SizeCase{false, true, 2000000000ULL, 32, 128, 1, 1, true, 534765600ULL},
+                             SizeCase{false, true, 2000000000ULL, 63, 128, 1, 1, false, 2000000000ULL},
+                             // No drives or no stripe: nothing fits, and nothing divides by zero.
+                             SizeCase{false, true, 1000000, 63, 128, 0, 0, false, 0},
+                             SizeCase{true, true, 1000000, 63, 0, 2, 2, false, 0}));
 
 unsigned char sumOf(const unsigned char* p, unsigned int n) {
     unsigned char s = 0;
@@ -122,7 +107,7 @@ TEST(DriveParameterTable, FieldsAndChecksumOverTheFollowingRecord) {
     Common::copy_ptr<_LOGICAL_DRIVE_CONFIG> config;
     unsigned char* record = reinterpret_cast<unsigned char*>(config.get());
     for (unsigned int i = 0; i < 512; ++i) record[i] = static_cast<unsigned char>(i * 7 + 3);
-    const unsigned char untouched[] = {record[30 + 3], record[30 + 4], record[30 + 7],
+    const unsigned char untouched[] = {record[30 + 3], record[30 + 4],  record[30 + 7],
                                        record[30 + 9], record[30 + 10], record[30 + 11]};
     _DRIVE_PARAM_TABLE& table = *reinterpret_cast<_DRIVE_PARAM_TABLE*>(record + 30);
 
@@ -167,8 +152,8 @@ struct StampCase {
     unsigned long long blocks;
     unsigned char sectorsPerTrack;
     unsigned short cylinders;
-    unsigned int spareOffset;      // where spare bits go (0: none)
-    unsigned short extendedOffset; // value of the extended-map offset field
+    unsigned int spareOffset;       // where spare bits go (0: none)
+    unsigned short extendedOffset;  // value of the extended-map offset field
     unsigned char expected;
 };
 
@@ -185,7 +170,7 @@ TEST_P(StampVersion, FirstRuleThatAppliesWins) {
     record[252] = static_cast<unsigned char>(c.extendedOffset);
     record[253] = static_cast<unsigned char>(c.extendedOffset >> 8);
     if (c.spareOffset != 0) record[c.spareOffset] = 0x05;  // two spares
-    record[52] = 0xFF;  // the 32-drive form is never read
+    record[52] = 0xFF;                                     // the 32-drive form is never read
     LimitsOnly device(c.maxPhysical);
 
     LogicalDrive::Stamp(device, config);
@@ -195,24 +180,24 @@ TEST_P(StampVersion, FirstRuleThatAppliesWins) {
     EXPECT_EQ(8, record[86]);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, StampVersion,
-    ::testing::Values(StampCase{"empty", 128, 0, 0, 0, 0, 0, 4},
-                      StampCase{"blocks", 128, 1000, 63, 100, 0, 0, 5},
-                      StampCase{"two spares in the big map", 128, 0, 0, 0, 114, 0, 7},
-                      StampCase{"spares outrank blocks", 128, 1000, 63, 100, 120, 0, 7},
-                      StampCase{"big geometry", 128, 1000, 32, 0xFFFF, 114, 0, 8},
-                      StampCase{"big geometry without blocks", 128, 0, 32, 0xFFFF, 0, 0, 4},
-                      StampCase{"over 2 TB", 128, 0x100000000ULL, 32, 0xFFFF, 114, 0, 9},
-                      StampCase{"extended map", 256, 0, 0, 0, 400, 400, 7},
-                      StampCase{"big map ignored on large controllers", 256, 0, 0, 0, 114, 400, 4},
-                      StampCase{"extended map cut at the record end", 256, 0, 0, 0, 511, 500, 7},
-                      StampCase{"extended map outside the record", 256, 0, 0, 0, 0, 600, 4}));
+INSTANTIATE_TEST_SUITE_P(Cases, StampVersion,
+                         ::testing::Values(StampCase{"empty", 128, 0, 0, 0, 0, 0, 4},
+                                           StampCase{"blocks", 128, 1000, 63, 100, 0, 0, 5},
+                                           StampCase{"two spares in the big map", 128, 0, 0, 0, 114, 0, 7},
+                                           StampCase{"spares outrank blocks", 128, 1000, 63, 100, 120, 0, 7},
+                                           StampCase{"big geometry", 128, 1000, 32, 0xFFFF, 114, 0, 8},
+                                           StampCase{"big geometry without blocks", 128, 0, 32, 0xFFFF, 0, 0, 4},
+                                           StampCase{"over 2 TB", 128, 0x100000000ULL, 32, 0xFFFF, 114, 0, 9},
+                                           StampCase{"extended map", 256, 0, 0, 0, 400, 400, 7},
+                                           StampCase{"big map ignored on large controllers", 256, 0, 0, 0, 114, 400, 4},
+                                           StampCase{"extended map cut at the record end", 256, 0, 0, 0, 511, 500, 7},
+                                           StampCase{"extended map outside the record", 256, 0, 0, 0, 0, 600, 4}));
 
 unsigned int expectedSignatureAt(std::time_t when) {
     std::tm local;
     localtime_r(&when, &local);
-    const unsigned int date = ((local.tm_year + 1900 - 1980) * 512 + (local.tm_mon & 0x0F) * 32 + (local.tm_mday & 0x1F)) & 0xFFFF;
+    const unsigned int date =
+        ((local.tm_year + 1900 - 1980) * 512 + (local.tm_mon & 0x0F) * 32 + (local.tm_mday & 0x1F)) & 0xFFFF;
     const unsigned int time = (local.tm_hour * 2048 + (local.tm_min & 0x3F) * 32 + (local.tm_sec & 0x1F)) & 0xFFFF;
     return (((date << 16) + time + 1) & 0x0FFFFFFFu) | 0xA0000000u;
 }

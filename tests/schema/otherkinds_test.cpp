@@ -85,9 +85,9 @@ TEST_F(UnderController, EnclosureKindsKeys) {
 
     EXPECT_EQ("AC:U1,SE:ENC-A", text(enclosure->toString()));
     EXPECT_EQ("AC:U1,DC:112A", text(cage->toString()));
-    EXPECT_EQ("AC:U1,S:261", text(sepByAddress->toString()));   // (2 - 1) * 256 + 5
-    EXPECT_EQ("AC:U1,E:16", text(expander->toString()));        // bus bits 1: (1 - 1) * 256 + 16
-    EXPECT_EQ("AC:U1,E:16,PY:3", text(phy->toString()));        // the parent's key, not the anchor's
+    EXPECT_EQ("AC:U1,S:261", text(sepByAddress->toString()));  // (2 - 1) * 256 + 5
+    EXPECT_EQ("AC:U1,E:16", text(expander->toString()));       // bus bits 1: (1 - 1) * 256 + 16
+    EXPECT_EQ("AC:U1,E:16,PY:3", text(phy->toString()));       // the parent's key, not the anchor's
     EXPECT_EQ("2", text(enclosure->getValueFor(Interface::StorageMod::StorageEnclosure::ATTR_NAME_BOX)));
     EXPECT_EQ("SN9", text(enclosure->getValueFor(Interface::StorageMod::StorageEnclosure::ATTR_NAME_SERIAL_NUMBER)));
     EXPECT_EQ("A", text(cage->getValueFor(Interface::StorageMod::DriveCage::ATTR_NAME_PORT)));
@@ -154,9 +154,9 @@ TEST(SepIdentity, IndexOrAddressAndNotSymmetric) {
     EXPECT_EQ(261, byAddress.bmicIndex());
     EXPECT_EQ("261", text(byAddress.getValueFor(Interface::StorageMod::SEP::ATTR_NAME_DEVICE_NUMBER)));
 
-    EXPECT_TRUE(byIndex == byAddress);      // the index against the other's computed index
-    EXPECT_FALSE(byAddress == byIndex);     // the address against an all-zero address
-    EXPECT_TRUE(byAddress == sameBytes);    // handles are not compared
+    EXPECT_TRUE(byIndex == byAddress);    // the index against the other's computed index
+    EXPECT_FALSE(byAddress == byIndex);   // the address against an all-zero address
+    EXPECT_TRUE(byAddress == sameBytes);  // handles are not compared
     EXPECT_FALSE(byAddress == otherBytes);
 }
 
@@ -205,14 +205,18 @@ INSTANTIATE_TEST_SUITE_P(
     Identifiers, HbaKey,
     ::testing::Values(
         HbaCase{"nothing", {}, "HBA:"},
-        HbaCase{"wwn first", {{"ATTR_NAME_WWN_PORT", "50:01"}, {"ATTR_NAME_SLOT", "3"}, {"ATTR_NAME_ACCESS_ID", "X"}},
+        HbaCase{"wwn first",
+                {{"ATTR_NAME_WWN_PORT", "50:01"}, {"ATTR_NAME_SLOT", "3"}, {"ATTR_NAME_ACCESS_ID", "X"}},
                 "HBA:50:01"},
-        HbaCase{"slot then access id", {{"ATTR_NAME_ACCESS_ID", "X9"}, {"ATTR_NAME_SLOT", "3"}, {"ATTR_NAME_PCI_BUS", "4"}},
+        HbaCase{"slot then access id",
+                {{"ATTR_NAME_ACCESS_ID", "X9"}, {"ATTR_NAME_SLOT", "3"}, {"ATTR_NAME_PCI_BUS", "4"}},
                 "HBA:3_X9"},
-        HbaCase{"access id alone is not enough", {{"ATTR_NAME_ACCESS_ID", "X9"}, {"ATTR_NAME_PCI_BUS", "4"}},
-                "HBA:4_"},
-        HbaCase{"all pci parts", {{"ATTR_NAME_PCI_DOMAIN", "0"}, {"ATTR_NAME_PCI_BUS", "4"},
-                                  {"ATTR_NAME_PCI_DEVICE", "2"}, {"ATTR_NAME_PCI_FUNCTION", "1"}},
+        HbaCase{"access id alone is not enough", {{"ATTR_NAME_ACCESS_ID", "X9"}, {"ATTR_NAME_PCI_BUS", "4"}}, "HBA:4_"},
+        HbaCase{"all pci parts",
+                {{"ATTR_NAME_PCI_DOMAIN", "0"},
+                 {"ATTR_NAME_PCI_BUS", "4"},
+                 {"ATTR_NAME_PCI_DEVICE", "2"},
+                 {"ATTR_NAME_PCI_FUNCTION", "1"}},
                 "HBA:0_4_2_1"},
         HbaCase{"function only", {{"ATTR_NAME_PCI_FUNCTION", "1"}}, "HBA:1"}));
 
@@ -285,7 +289,8 @@ TEST_F(UnderController, GroupsAndExtentsKeyedUnderTheirLogicalDrive) {
     EXPECT_EQ("6000000000", text(extent->getValueFor(Interface::StorageMod::DiskExtent::ATTR_NAME_DISK_EXTENT_SIZE)));
     EXPECT_FALSE(extent->hasAttribute(Interface::StorageMod::DiskExtent::ATTR_NAME_DISK_EXTENT_MOUNT_POINT));
     Schema::DiskExtent mounted(1, 0, 1, "/mnt/a");
-    EXPECT_EQ("/mnt/a", text(mounted.getValueFor(Interface::StorageMod::DiskExtent::ATTR_NAME_DISK_EXTENT_MOUNT_POINT)));
+    EXPECT_EQ("/mnt/a",
+              text(mounted.getValueFor(Interface::StorageMod::DiskExtent::ATTR_NAME_DISK_EXTENT_MOUNT_POINT)));
 }
 
 TEST_F(UnderController, GroupRediscoveryTakesTheNewDriveList) {

@@ -46,12 +46,18 @@ std::string entry(const char* opcode, unsigned int unit, unsigned int detail) {
 // drive carries all three labels.
 std::vector<std::string> labelledDeletion(unsigned int unit) {
     return {entry("sense-config", unit, 0),
-            entry("read", unit, 0),    entry("write", unit, 0),            // boot record
-            entry("read", unit, 1),    entry("read", unit, 2),             // pool search: area A
-            entry("read", unit, 2),    entry("write", unit, 2),            // pool home block
-            entry("read", unit, 1),    entry("write", unit, 1),            // primary GPT header
-            entry("read", unit, kLastBlock), entry("write", unit, kLastBlock),  // backup GPT header
-            "drop-host-device u" + std::to_string(unit), entry("set-config", unit, 0)};
+            entry("read", unit, 0),
+            entry("write", unit, 0),  // boot record
+            entry("read", unit, 1),
+            entry("read", unit, 2),  // pool search: area A
+            entry("read", unit, 2),
+            entry("write", unit, 2),  // pool home block
+            entry("read", unit, 1),
+            entry("write", unit, 1),  // primary GPT header
+            entry("read", unit, kLastBlock),
+            entry("write", unit, kLastBlock),  // backup GPT header
+            "drop-host-device u" + std::to_string(unit),
+            entry("set-config", unit, 0)};
 }
 
 class SimLogicalDriveDeletion : public SimFixture {
@@ -76,7 +82,8 @@ protected:
     }
     static Block primaryHeader() {
         Block b = patternBlock("EFI PART", 11);
-        for (int i = 0; i < 8; ++i) b[32 + i] = static_cast<unsigned char>(static_cast<unsigned long long>(kLastBlock) >> (8 * i));
+        for (int i = 0; i < 8; ++i)
+            b[32 + i] = static_cast<unsigned char>(static_cast<unsigned long long>(kLastBlock) >> (8 * i));
         return b;
     }
     static Block backupHeader() { return patternBlock("EFI PART", 17); }
@@ -114,8 +121,11 @@ protected:
         std::vector<std::string> names;
         for (const LoggedRequest& r : requestLog("seq > " + std::to_string(m_mark))) {
             if (r.call == "bmic") {
-                const char* name = r.opcode == 0x50 ? "sense-config" : r.opcode == 0x51 ? "set-config"
-                                 : r.opcode == 0x20 ? "read" : r.opcode == 0x30 ? "write" : "other";
+                const char* name = r.opcode == 0x50   ? "sense-config"
+                                   : r.opcode == 0x51 ? "set-config"
+                                   : r.opcode == 0x20 ? "read"
+                                   : r.opcode == 0x30 ? "write"
+                                                      : "other";
                 names.push_back(entry(name, r.unit, r.detail));
                 if (r.opcode == 0x20 || r.opcode == 0x30) {
                     EXPECT_EQ(1u, r.extra) << "path through the host's controller";
@@ -138,8 +148,8 @@ protected:
 
     const Schema::LogicalDrive* driveWithHandle(uintptr_t handle) {
         for (auto& drive : tree.logicalDrives)
-            if (reinterpret_cast<uintptr_t>(static_cast<Schema::LogicalDrive&>(*drive.second).ConcreteSCSIDevice::handle()) ==
-                handle)
+            if (reinterpret_cast<uintptr_t>(
+                    static_cast<Schema::LogicalDrive&>(*drive.second).ConcreteSCSIDevice::handle()) == handle)
                 return static_cast<Schema::LogicalDrive*>(drive.second.get());
         return nullptr;
     }
@@ -160,8 +170,10 @@ protected:
     }
 
     void injectFault(int opcode) {
-        execute("INSERT INTO faults(kind, opcode, remaining, library_status, scsi_status, command_status, sense_key,"
-                " asc, ascq) VALUES('bmic', " + std::to_string(opcode) + ", 1, 0, 2, 0, 5, 36, 0)");
+        execute(
+            "INSERT INTO faults(kind, opcode, remaining, library_status, scsi_status, command_status, sense_key,"
+            " asc, ascq) VALUES('bmic', " +
+            std::to_string(opcode) + ", 1, 0, 2, 0, 5, 36, 0)");
     }
 
     static std::vector<std::string> concat(std::initializer_list<std::vector<std::string>> parts) {
@@ -170,7 +182,9 @@ protected:
         return all;
     }
 
-    Core::OperationReturn deleteLuns(Core::Device& root) { return Schema::LogicalDrive::deleteLuns(root, controller()); }
+    Core::OperationReturn deleteLuns(Core::Device& root) {
+        return Schema::LogicalDrive::deleteLuns(root, controller());
+    }
 
     SimulatedStorageTree tree;
     std::map<unsigned short, long long> rows;

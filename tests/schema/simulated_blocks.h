@@ -56,7 +56,8 @@ inline std::vector<long long> stateIntegers(const std::string& sql) {
 
 // The state's row of a configured logical drive.
 inline long long logicalDriveRow(unsigned short drive) {
-    std::vector<long long> rows = stateIntegers("SELECT id FROM logical_drives WHERE number = " + std::to_string(drive));
+    std::vector<long long> rows =
+        stateIntegers("SELECT id FROM logical_drives WHERE number = " + std::to_string(drive));
     EXPECT_EQ(1u, rows.size()) << "drive " << drive;
     return rows.empty() ? -1 : rows[0];
 }

@@ -73,10 +73,9 @@ private:
         if (array.get() == 0) {
             PhysicalDriveMap data(128);
             for (size_t i = 0; i < members.size(); ++i) data.get()[i] = members[i];
-            array = Schema::DevicePtr(new Schema::Array(static_cast<unsigned short>(arrays.size() - 1),
-                                                        LogicalDriveMap(), data, PhysicalDriveMap(128),
-                                                        PhysicalDriveMap(128), PhysicalDriveMap(128),
-                                                        PhysicalDriveMap(128)));
+            array = Schema::DevicePtr(new Schema::Array(
+                static_cast<unsigned short>(arrays.size() - 1), LogicalDriveMap(), data, PhysicalDriveMap(128),
+                PhysicalDriveMap(128), PhysicalDriveMap(128), PhysicalDriveMap(128)));
             controller->receive(array);
         }
         return array;

@@ -148,8 +148,7 @@ TEST_F(RefreshHandles, ReenumerateStopsWhenTheBoxIsGone) {
     root.getDevicePtr()->receive(box);
     Core::OperationReturnList returns = box->Reenumerate(Core::ReenumeratePredicate());
     ASSERT_EQ(1u, returns.size());
-    EXPECT_EQ(std::string(OR::ATTR_VALUE_STATUS_FAILURE),
-              text((*returns.begin()).getValueFor(OR::ATTR_NAME_STATUS)));
+    EXPECT_EQ(std::string(OR::ATTR_VALUE_STATUS_FAILURE), text((*returns.begin()).getValueFor(OR::ATTR_NAME_STATUS)));
     expectBoundTo(static_cast<StorageSystem&>(*box), 0);
 }
 

@@ -242,7 +242,8 @@ TEST(Dispatch, ReachesOnlyTheKindsTheOperationVisits) {
     LogicalDriveProbe* probe = new LogicalDriveProbe();
     Common::shared_ptr<Core::DeviceOperation> operation(probe);
     Core::OperationReturn onArray = array->perform(operation);
-    EXPECT_EQ(std::string(OR::ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE), text(onArray.getValueFor(OR::ATTR_NAME_STATUS)));
+    EXPECT_EQ(std::string(OR::ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE),
+              text(onArray.getValueFor(OR::ATTR_NAME_STATUS)));
     EXPECT_EQ(nullptr, probe->visited);
 
     Core::OperationReturn onDrive = logical->perform(operation);

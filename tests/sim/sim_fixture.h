@@ -14,145 +14,145 @@
 #include <vector>
 
 struct SimLibrary {
-  PFN_InfoMgrInitStatus init = nullptr;
-  PFN_InfoMgrOpenObject open = nullptr;
-  PFN_InfoMgrCloseObject close = nullptr;
-  PFN_InfoMgrEnumObject enumerate = nullptr;
-  PFN_InfoMgrGetObjectInfo info = nullptr;
-  PFN_InfoMgrSetObjectInfo set = nullptr;
-  PFN_InfoMgrControlObject control = nullptr;
-  void* handle = nullptr;
+    PFN_InfoMgrInitStatus init = nullptr;
+    PFN_InfoMgrOpenObject open = nullptr;
+    PFN_InfoMgrCloseObject close = nullptr;
+    PFN_InfoMgrEnumObject enumerate = nullptr;
+    PFN_InfoMgrGetObjectInfo info = nullptr;
+    PFN_InfoMgrSetObjectInfo set = nullptr;
+    PFN_InfoMgrControlObject control = nullptr;
+    void* handle = nullptr;
 
-  template <class F>
-  void bind(F& f, const char* name) {
-    f = reinterpret_cast<F>(dlsym(handle, name));
-    ASSERT_NE(f, nullptr) << name;
-  }
-  void load() {
-    handle = dlopen(InfoMgr::kLibraryName, RTLD_LAZY);
-    ASSERT_NE(handle, nullptr) << dlerror();
-    bind(init, "InfoMgrInitStatus");
-    bind(open, "InfoMgrOpenObject");
-    bind(close, "InfoMgrCloseObject");
-    bind(enumerate, "InfoMgrEnumObject");
-    bind(info, "InfoMgrGetObjectInfo");
-    bind(set, "InfoMgrSetObjectInfo");
-    bind(control, "InfoMgrControlObject");
-  }
+    template <class F>
+    void bind(F& f, const char* name) {
+        f = reinterpret_cast<F>(dlsym(handle, name));
+        ASSERT_NE(f, nullptr) << name;
+    }
+    void load() {
+        handle = dlopen(InfoMgr::kLibraryName, RTLD_LAZY);
+        ASSERT_NE(handle, nullptr) << dlerror();
+        bind(init, "InfoMgrInitStatus");
+        bind(open, "InfoMgrOpenObject");
+        bind(close, "InfoMgrCloseObject");
+        bind(enumerate, "InfoMgrEnumObject");
+        bind(info, "InfoMgrGetObjectInfo");
+        bind(set, "InfoMgrSetObjectInfo");
+        bind(control, "InfoMgrControlObject");
+    }
 };
 
 struct BmicAnswer {
-  IMSTATUS status = 0;
-  _INFOMGR_BMIC_REQUEST record{};
-  std::vector<uint8_t> data;
-  uint8_t sense[32] = {};
-  uint8_t senseKey() const { return sense[2] & 0x0F; }
-  uint8_t asc() const { return sense[12]; }
+    IMSTATUS status = 0;
+    _INFOMGR_BMIC_REQUEST record{};
+    std::vector<uint8_t> data;
+    uint8_t sense[32] = {};
+    uint8_t senseKey() const { return sense[2] & 0x0F; }
+    uint8_t asc() const { return sense[12]; }
 };
 
 template <class T>
 T field(const std::vector<uint8_t>& data, size_t offset) {
-  T value{};
-  std::memcpy(&value, data.data() + offset, sizeof(T));
-  return value;
+    T value{};
+    std::memcpy(&value, data.data() + offset, sizeof(T));
+    return value;
 }
 
 inline bool bitSet(const std::vector<uint8_t>& data, size_t mapOffset, unsigned bit) {
-  return (data[mapOffset + bit / 8] >> (bit % 8)) & 1;
+    return (data[mapOffset + bit / 8] >> (bit % 8)) & 1;
 }
 
 class SimFixture : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/kdxsim-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    dbPath_ = dir_ + "/state.db";
-    setenv("KDXSIM_DB", dbPath_.c_str(), 1);
-    unsetenv("KDXSIM_TOPOLOGY");
-    lib_.load();
-  }
-
-  void TearDown() override { std::system(("rm -rf " + dir_).c_str()); }
-
-  void useTopology(const std::string& name) {
-    setenv("KDXSIM_TOPOLOGY", (std::string(KDXSIM_TOPOLOGY_DIR) + "/" + name + ".json").c_str(), 1);
-    ASSERT_EQ(lib_.init(), 0u);
-  }
-
-  std::vector<IMHANDLE> children(IMHANDLE parent, uint32_t code) {
-    std::vector<IMHANDLE> found;
-    for (uint32_t index = 0;; ++index) {
-      IMHANDLE child = nullptr;
-      IMSTATUS status = lib_.enumerate(parent, code, index, &child, 0, 0);
-      if (status == InfoMgr::kStatusNoMoreObjects) break;
-      EXPECT_EQ(status, 0u);
-      if (status != 0 || index > 1000) break;
-      found.push_back(child);
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/kdxsim-test-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        dbPath_ = dir_ + "/state.db";
+        setenv("KDXSIM_DB", dbPath_.c_str(), 1);
+        unsetenv("KDXSIM_TOPOLOGY");
+        lib_.load();
     }
-    return found;
-  }
 
-  IMHANDLE root(uint32_t objectClass) {
-    IMHANDLE handle = nullptr;
-    EXPECT_EQ(lib_.open(nullptr, objectClass, &handle, 0, 0), 0u);
-    return handle;
-  }
+    void TearDown() override { std::system(("rm -rf " + dir_).c_str()); }
 
-  IMHANDLE firstLocalController() {
-    auto controllers = children(root(InfoMgr::kClassLocalArrayControllers), InfoMgr::kEnumHostDevices);
-    return controllers.empty() ? nullptr : controllers.front();
-  }
-
-  template <class Record>
-  IMSTATUS read(IMHANDLE handle, uint32_t code, Record& record) {
-    uint32_t size = sizeof(Record);
-    std::memset(&record, 0, sizeof(Record));
-    IMSTATUS status = lib_.info(handle, code, 0, &record, &size);
-    if (status == 0) {
-      EXPECT_EQ(size, sizeof(Record));
+    void useTopology(const std::string& name) {
+        setenv("KDXSIM_TOPOLOGY", (std::string(KDXSIM_TOPOLOGY_DIR) + "/" + name + ".json").c_str(), 1);
+        ASSERT_EQ(lib_.init(), 0u);
     }
-    return status;
-  }
 
-  BmicAnswer bmic(IMHANDLE controller, uint8_t opcode, uint32_t detail, uint16_t unit, uint32_t length,
-                  uint32_t direction = InfoMgr::kDirectionFromDevice) {
-    BmicAnswer answer;
-    answer.data.assign(length, 0);
-    auto& r = answer.record;
-    r.bOpcode = opcode;
-    r.dwDetail = detail;
-    r.wUnit = unit;
-    r.pBuffer = answer.data.data();
-    r.dwBufferLength = length;
-    r.pSenseBuffer = answer.sense;
-    r.dwSenseLength = sizeof(answer.sense);
-    uint32_t size = sizeof(r);
-    answer.status = lib_.control(controller, InfoMgr::kControlBmic, direction, &r, &size, nullptr, 0);
-    return answer;
-  }
-
-  // Runs a query on the state database and returns the first column of each row as text.
-  std::vector<std::string> query(const std::string& sql) {
-    std::vector<std::string> rows;
-    sqlite3* db = nullptr;
-    EXPECT_EQ(sqlite3_open(dbPath_.c_str(), &db), SQLITE_OK);
-    sqlite3_stmt* stmt = nullptr;
-    EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-    while (stmt && sqlite3_step(stmt) == SQLITE_ROW) {
-      const unsigned char* text = sqlite3_column_text(stmt, 0);
-      rows.push_back(text ? reinterpret_cast<const char*>(text) : "NULL");
+    std::vector<IMHANDLE> children(IMHANDLE parent, uint32_t code) {
+        std::vector<IMHANDLE> found;
+        for (uint32_t index = 0;; ++index) {
+            IMHANDLE child = nullptr;
+            IMSTATUS status = lib_.enumerate(parent, code, index, &child, 0, 0);
+            if (status == InfoMgr::kStatusNoMoreObjects) break;
+            EXPECT_EQ(status, 0u);
+            if (status != 0 || index > 1000) break;
+            found.push_back(child);
+        }
+        return found;
     }
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
-    return rows;
-  }
 
-  int runCli(const std::string& arguments) {
-    return std::system(("KDXSIM_DB=" + dbPath_ + " " + KDXSIM_CLI + " " + arguments + " >/dev/null 2>&1").c_str());
-  }
+    IMHANDLE root(uint32_t objectClass) {
+        IMHANDLE handle = nullptr;
+        EXPECT_EQ(lib_.open(nullptr, objectClass, &handle, 0, 0), 0u);
+        return handle;
+    }
 
-  SimLibrary lib_;
-  std::string dir_;
-  std::string dbPath_;
+    IMHANDLE firstLocalController() {
+        auto controllers = children(root(InfoMgr::kClassLocalArrayControllers), InfoMgr::kEnumHostDevices);
+        return controllers.empty() ? nullptr : controllers.front();
+    }
+
+    template <class Record>
+    IMSTATUS read(IMHANDLE handle, uint32_t code, Record& record) {
+        uint32_t size = sizeof(Record);
+        std::memset(&record, 0, sizeof(Record));
+        IMSTATUS status = lib_.info(handle, code, 0, &record, &size);
+        if (status == 0) {
+            EXPECT_EQ(size, sizeof(Record));
+        }
+        return status;
+    }
+
+    BmicAnswer bmic(IMHANDLE controller, uint8_t opcode, uint32_t detail, uint16_t unit, uint32_t length,
+                    uint32_t direction = InfoMgr::kDirectionFromDevice) {
+        BmicAnswer answer;
+        answer.data.assign(length, 0);
+        auto& r = answer.record;
+        r.bOpcode = opcode;
+        r.dwDetail = detail;
+        r.wUnit = unit;
+        r.pBuffer = answer.data.data();
+        r.dwBufferLength = length;
+        r.pSenseBuffer = answer.sense;
+        r.dwSenseLength = sizeof(answer.sense);
+        uint32_t size = sizeof(r);
+        answer.status = lib_.control(controller, InfoMgr::kControlBmic, direction, &r, &size, nullptr, 0);
+        return answer;
+    }
+
+    // Runs a query on the state database and returns the first column of each row as text.
+    std::vector<std::string> query(const std::string& sql) {
+        std::vector<std::string> rows;
+        sqlite3* db = nullptr;
+        EXPECT_EQ(sqlite3_open(dbPath_.c_str(), &db), SQLITE_OK);
+        sqlite3_stmt* stmt = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        while (stmt && sqlite3_step(stmt) == SQLITE_ROW) {
+            const unsigned char* text = sqlite3_column_text(stmt, 0);
+            rows.push_back(text ? reinterpret_cast<const char*>(text) : "NULL");
+        }
+        sqlite3_finalize(stmt);
+        sqlite3_close(db);
+        return rows;
+    }
+
+    int runCli(const std::string& arguments) {
+        return std::system(("KDXSIM_DB=" + dbPath_ + " " + KDXSIM_CLI + " " + arguments + " >/dev/null 2>&1").c_str());
+    }
+
+    SimLibrary lib_;
+    std::string dir_;
+    std::string dbPath_;
 };

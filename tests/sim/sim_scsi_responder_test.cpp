@@ -7,20 +7,20 @@
 namespace {
 
 struct ScsiAnswer {
-  IMSTATUS status = 0;
-  uint8_t scsiStatus = 0;
-  std::vector<uint8_t> data;
-  uint8_t sense[32] = {};
-  uint8_t senseKey() const { return sense[2] & 0x0F; }
-  uint8_t asc() const { return sense[12]; }
+    IMSTATUS status = 0;
+    uint8_t scsiStatus = 0;
+    std::vector<uint8_t> data;
+    uint8_t sense[32] = {};
+    uint8_t senseKey() const { return sense[2] & 0x0F; }
+    uint8_t asc() const { return sense[12]; }
 };
 
 class SimScsiResponder : public SimFixture {
- protected:
-  void SetUp() override {
-    SimFixture::SetUp();
-    const std::string path = dir_ + "/topology.json";
-    std::ofstream(path) << R"({"name": "responder",
+protected:
+    void SetUp() override {
+        SimFixture::SetUp();
+        const std::string path = dir_ + "/topology.json";
+        std::ofstream(path) << R"({"name": "responder",
       "controllers": [{"slot": 1, "model_code": "0x4A2B1A7C", "serial": "PXA1",
         "physical_drives": [{"location": "1I:1:1", "blocks": 1000000, "model": "QV      KX0300SAS15"}],
         "enclosures": [{"box": 1, "kind": "cage", "port": "1I", "bays": 8, "serial": "CAGE1", "sep": true}]}],
@@ -28,121 +28,121 @@ class SimScsiResponder : public SimFixture {
         "port_wwn": "50060B0000AABB01", "storage_systems": [{"product_id": "QV SERVENTA 1000",
         "controllers": [{"serial": "R1SER", "sas": false, "model_code": "0x4A2B3001"}],
         "enclosures": [{"box": 1, "kind": "storage", "bays": 14, "serial": "ENCL0SER01", "sep": true}]}]}]})";
-    setenv("KDXSIM_TOPOLOGY", path.c_str(), 1);
-    ASSERT_EQ(lib_.init(), 0u);
-    controller_ = firstLocalController();
-    auto hbas = children(root(InfoMgr::kClassFibreHostBusAdapters), InfoMgr::kEnumHostDevices);
-    ASSERT_EQ(hbas.size(), 1u);
-    auto remote = children(hbas[0], InfoMgr::kEnumRemoteDevices);
-    ASSERT_EQ(remote.size(), 1u);
-    storageSystem_ = remote[0];
-  }
+        setenv("KDXSIM_TOPOLOGY", path.c_str(), 1);
+        ASSERT_EQ(lib_.init(), 0u);
+        controller_ = firstLocalController();
+        auto hbas = children(root(InfoMgr::kClassFibreHostBusAdapters), InfoMgr::kEnumHostDevices);
+        ASSERT_EQ(hbas.size(), 1u);
+        auto remote = children(hbas[0], InfoMgr::kEnumRemoteDevices);
+        ASSERT_EQ(remote.size(), 1u);
+        storageSystem_ = remote[0];
+    }
 
-  ScsiAnswer send(IMHANDLE handle, uint32_t code, std::vector<uint8_t> cdb, uint32_t direction,
-                  std::vector<uint8_t> buffer, const uint8_t* busAddress = nullptr) {
-    ScsiAnswer answer;
-    answer.data = std::move(buffer);
-    _INFOMGR_PASSTHRU_REQUEST record{};
-    if (busAddress) std::memcpy(record.bBusAddress, busAddress, 8);
-    _INFOMGR_SCSI_REQUEST& r = record.request;
-    r.pCdb = cdb.data();
-    r.bCdbLength = static_cast<uint8_t>(cdb.size());
-    r.pBuffer = answer.data.empty() ? nullptr : answer.data.data();
-    r.dwBufferLength = static_cast<uint32_t>(answer.data.size());
-    r.pSenseBuffer = answer.sense;
-    r.dwSenseLength = sizeof(answer.sense);
-    uint32_t size = busAddress ? sizeof(record) : sizeof(r);
-    answer.status = lib_.control(handle, code, direction, busAddress ? static_cast<void*>(&record) : &r, &size,
-                                 nullptr, 0);
-    answer.scsiStatus = r.bScsiStatus;
-    return answer;
-  }
+    ScsiAnswer send(IMHANDLE handle, uint32_t code, std::vector<uint8_t> cdb, uint32_t direction,
+                    std::vector<uint8_t> buffer, const uint8_t* busAddress = nullptr) {
+        ScsiAnswer answer;
+        answer.data = std::move(buffer);
+        _INFOMGR_PASSTHRU_REQUEST record{};
+        if (busAddress) std::memcpy(record.bBusAddress, busAddress, 8);
+        _INFOMGR_SCSI_REQUEST& r = record.request;
+        r.pCdb = cdb.data();
+        r.bCdbLength = static_cast<uint8_t>(cdb.size());
+        r.pBuffer = answer.data.empty() ? nullptr : answer.data.data();
+        r.dwBufferLength = static_cast<uint32_t>(answer.data.size());
+        r.pSenseBuffer = answer.sense;
+        r.dwSenseLength = sizeof(answer.sense);
+        uint32_t size = busAddress ? sizeof(record) : sizeof(r);
+        answer.status =
+            lib_.control(handle, code, direction, busAddress ? static_cast<void*>(&record) : &r, &size, nullptr, 0);
+        answer.scsiStatus = r.bScsiStatus;
+        return answer;
+    }
 
-  IMHANDLE controller_ = nullptr;
-  IMHANDLE storageSystem_ = nullptr;
+    IMHANDLE controller_ = nullptr;
+    IMHANDLE storageSystem_ = nullptr;
 };
 
 constexpr uint32_t kFromDevice = InfoMgr::kDirectionFromDevice;
 constexpr uint32_t kToDevice = InfoMgr::kDirectionToDevice;
 
 TEST_F(SimScsiResponder, APassThroughReachesOnlyTheEnclosureProcessorsAddress) {
-  const std::vector<uint8_t> inquiry{0x12, 0, 0, 0, 36, 0};
-  const uint8_t processor[8] = {0, 1, 0, 0, 0, 0, 0, 0};
-  ScsiAnswer found = send(controller_, InfoMgr::kControlPassThrough, inquiry, kFromDevice, std::vector<uint8_t>(36),
-                          processor);
-  ASSERT_EQ(found.status, 0u);
-  ASSERT_EQ(found.scsiStatus, 0);
-  EXPECT_EQ(found.data[0], 0x0D);
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(&found.data[16]), 13), "ENCLOSURE SEP");
+    const std::vector<uint8_t> inquiry{0x12, 0, 0, 0, 36, 0};
+    const uint8_t processor[8] = {0, 1, 0, 0, 0, 0, 0, 0};
+    ScsiAnswer found =
+        send(controller_, InfoMgr::kControlPassThrough, inquiry, kFromDevice, std::vector<uint8_t>(36), processor);
+    ASSERT_EQ(found.status, 0u);
+    ASSERT_EQ(found.scsiStatus, 0);
+    EXPECT_EQ(found.data[0], 0x0D);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(&found.data[16]), 13), "ENCLOSURE SEP");
 
-  struct Case {
-    const char* what;
-    uint8_t address[8];
-  };
-  const Case misses[] = {{"a disk's bay", {0, 1, 1, 0, 0, 0, 0, 0}},
-                         {"a box without enclosure", {0, 7, 0, 0, 0, 0, 0, 0}},
-                         {"a stray byte in the address", {0, 1, 0, 0, 0, 0, 0, 1}}};
-  for (const Case& c : misses) {
-    SCOPED_TRACE(c.what);
-    ScsiAnswer none = send(controller_, InfoMgr::kControlPassThrough, inquiry, kFromDevice, std::vector<uint8_t>(36),
-                           c.address);
-    ASSERT_EQ(none.status, 0u);
-    EXPECT_EQ(none.scsiStatus, 2);
-    EXPECT_EQ(none.senseKey(), 5);
-    EXPECT_EQ(none.asc(), 0x25);
-  }
-  EXPECT_EQ(query("SELECT count(*) || ' ' || min(cdb) FROM request_log WHERE call = 'passthru'"),
-            (std::vector<std::string>{"4 120000002400"}));
+    struct Case {
+        const char* what;
+        uint8_t address[8];
+    };
+    const Case misses[] = {{"a disk's bay", {0, 1, 1, 0, 0, 0, 0, 0}},
+                           {"a box without enclosure", {0, 7, 0, 0, 0, 0, 0, 0}},
+                           {"a stray byte in the address", {0, 1, 0, 0, 0, 0, 0, 1}}};
+    for (const Case& c : misses) {
+        SCOPED_TRACE(c.what);
+        ScsiAnswer none =
+            send(controller_, InfoMgr::kControlPassThrough, inquiry, kFromDevice, std::vector<uint8_t>(36), c.address);
+        ASSERT_EQ(none.status, 0u);
+        EXPECT_EQ(none.scsiStatus, 2);
+        EXPECT_EQ(none.senseKey(), 5);
+        EXPECT_EQ(none.asc(), 0x25);
+    }
+    EXPECT_EQ(query("SELECT count(*) || ' ' || min(cdb) FROM request_log WHERE call = 'passthru'"),
+              (std::vector<std::string>{"4 120000002400"}));
 }
 
 TEST_F(SimScsiResponder, TheEnclosureCarrierTakesOnlyCdbsItCanHold) {
-  auto carrier = [](std::vector<uint8_t> inner, uint8_t byte2 = 0) {
-    std::vector<uint8_t> cdb(16, 0);
-    cdb[0] = 0xC5;
-    cdb[1] = 0x1F;
-    cdb[2] = byte2;
-    std::copy(inner.begin(), inner.end(), cdb.begin() + 3);
-    return cdb;
-  };
-  ScsiAnswer page = send(storageSystem_, InfoMgr::kControlScsi, carrier({0x08, 0, 0, 0x93, 32, 0}), kFromDevice,
-                         std::vector<uint8_t>(32));
-  ASSERT_EQ(page.scsiStatus, 0);
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(&page.data[2])), "ENCL0SER01");
+    auto carrier = [](std::vector<uint8_t> inner, uint8_t byte2 = 0) {
+        std::vector<uint8_t> cdb(16, 0);
+        cdb[0] = 0xC5;
+        cdb[1] = 0x1F;
+        cdb[2] = byte2;
+        std::copy(inner.begin(), inner.end(), cdb.begin() + 3);
+        return cdb;
+    };
+    ScsiAnswer page = send(storageSystem_, InfoMgr::kControlScsi, carrier({0x08, 0, 0, 0x93, 32, 0}), kFromDevice,
+                           std::vector<uint8_t>(32));
+    ASSERT_EQ(page.scsiStatus, 0);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(&page.data[2])), "ENCL0SER01");
 
-  struct Case {
-    const char* what;
-    std::vector<uint8_t> cdb;
-  };
-  const Case refused[] = {{"a sixteen-byte inner CDB", carrier({0x88, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})},
-                          {"a stray carrier byte", carrier({0x08, 0, 0, 0x93, 32, 0}, 1)},
-                          {"a carrier shorter than sixteen bytes", {0xC5, 0x1F, 0, 0x08, 0, 0, 0x93, 32, 0, 0}}};
-  for (const Case& c : refused) {
-    SCOPED_TRACE(c.what);
-    ScsiAnswer answer = send(storageSystem_, InfoMgr::kControlScsi, c.cdb, kFromDevice, std::vector<uint8_t>(32));
-    EXPECT_EQ(answer.scsiStatus, 2);
-    EXPECT_EQ(answer.senseKey(), 5);
-    EXPECT_EQ(answer.asc(), 0x24);
-  }
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> cdb;
+    };
+    const Case refused[] = {{"a sixteen-byte inner CDB", carrier({0x88, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})},
+                            {"a stray carrier byte", carrier({0x08, 0, 0, 0x93, 32, 0}, 1)},
+                            {"a carrier shorter than sixteen bytes", {0xC5, 0x1F, 0, 0x08, 0, 0, 0x93, 32, 0, 0}}};
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.what);
+        ScsiAnswer answer = send(storageSystem_, InfoMgr::kControlScsi, c.cdb, kFromDevice, std::vector<uint8_t>(32));
+        EXPECT_EQ(answer.scsiStatus, 2);
+        EXPECT_EQ(answer.senseKey(), 5);
+        EXPECT_EQ(answer.asc(), 0x24);
+    }
 }
 
 TEST_F(SimScsiResponder, AParameterListIsAsLongAsItsCdbSaysWhateverTheBufferHolds) {
-  std::vector<uint8_t> buffer(64, 0xAB);
-  buffer[0] = 0x93;
-  std::vector<uint8_t> write(16, 0);
-  const uint8_t inner[] = {0x0A, 0xE0, 0, 0x93, 32, 0};
-  write[0] = 0xC5;
-  write[1] = 0x1F;
-  std::memcpy(&write[3], inner, sizeof(inner));
-  ScsiAnswer written = send(storageSystem_, InfoMgr::kControlScsi, write, kToDevice, buffer);
-  ASSERT_EQ(written.scsiStatus, 0);
-  EXPECT_EQ(query("SELECT length(chassis_page) FROM enclosure_state e JOIN enclosures n ON n.id = e.enclosure_id"
-                  " WHERE n.serial = 'ENCL0SER01'"),
-            (std::vector<std::string>{"32"}));
+    std::vector<uint8_t> buffer(64, 0xAB);
+    buffer[0] = 0x93;
+    std::vector<uint8_t> write(16, 0);
+    const uint8_t inner[] = {0x0A, 0xE0, 0, 0x93, 32, 0};
+    write[0] = 0xC5;
+    write[1] = 0x1F;
+    std::memcpy(&write[3], inner, sizeof(inner));
+    ScsiAnswer written = send(storageSystem_, InfoMgr::kControlScsi, write, kToDevice, buffer);
+    ASSERT_EQ(written.scsiStatus, 0);
+    EXPECT_EQ(query("SELECT length(chassis_page) FROM enclosure_state e JOIN enclosures n ON n.id = e.enclosure_id"
+                    " WHERE n.serial = 'ENCL0SER01'"),
+              (std::vector<std::string>{"32"}));
 
-  buffer.resize(16);
-  ScsiAnswer shortList = send(storageSystem_, InfoMgr::kControlScsi, write, kToDevice, buffer);
-  EXPECT_EQ(shortList.scsiStatus, 2);
-  EXPECT_EQ(shortList.asc(), 0x1A);
+    buffer.resize(16);
+    ScsiAnswer shortList = send(storageSystem_, InfoMgr::kControlScsi, write, kToDevice, buffer);
+    EXPECT_EQ(shortList.scsiStatus, 2);
+    EXPECT_EQ(shortList.asc(), 0x1A);
 }
 
 }  // namespace

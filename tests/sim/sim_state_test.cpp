@@ -12,139 +12,137 @@ namespace {
 constexpr uint8_t kIdentifyController = 0x11;
 
 class SimState : public SimFixture {
- protected:
-  // Runs work in a child process and returns its exit status.
-  template <class Work>
-  int inChild(Work work) {
-    pid_t pid = fork();
-    if (pid == 0) _exit(work());
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
+protected:
+    // Runs work in a child process and returns its exit status.
+    template <class Work>
+    int inChild(Work work) {
+        pid_t pid = fork();
+        if (pid == 0) _exit(work());
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
 
-  size_t physicalDriveCount() {
-    return children(firstLocalController(), InfoMgr::kEnumPhysicalDrives).size();
-  }
+    size_t physicalDriveCount() { return children(firstLocalController(), InfoMgr::kEnumPhysicalDrives).size(); }
 };
 
 TEST_F(SimState, ChangesOfOneProcessAreSeenByTheNext) {
-  useTopology("default");
-  ASSERT_EQ(runCli("fault bmic 0x11 1 scsi=2 key=6 asc=0x29"), 0);
-  // A second process meets the fault the first one injected and uses it up.
-  EXPECT_EQ(inChild([this] {
-              BmicAnswer a = bmic(firstLocalController(), kIdentifyController, 0, 0, 512);
-              return a.record.bScsiStatus == 2 && a.senseKey() == 6 ? 0 : 1;
-            }),
-            0);
-  BmicAnswer after = bmic(firstLocalController(), kIdentifyController, 0, 0, 512);
-  EXPECT_EQ(after.record.bScsiStatus, 0);
-  EXPECT_EQ(query("SELECT count(DISTINCT pid) FROM request_log"), std::vector<std::string>{"2"});
+    useTopology("default");
+    ASSERT_EQ(runCli("fault bmic 0x11 1 scsi=2 key=6 asc=0x29"), 0);
+    // A second process meets the fault the first one injected and uses it up.
+    EXPECT_EQ(inChild([this] {
+                  BmicAnswer a = bmic(firstLocalController(), kIdentifyController, 0, 0, 512);
+                  return a.record.bScsiStatus == 2 && a.senseKey() == 6 ? 0 : 1;
+              }),
+              0);
+    BmicAnswer after = bmic(firstLocalController(), kIdentifyController, 0, 0, 512);
+    EXPECT_EQ(after.record.bScsiStatus, 0);
+    EXPECT_EQ(query("SELECT count(DISTINCT pid) FROM request_log"), std::vector<std::string>{"2"});
 }
 
 TEST_F(SimState, LoadingATopologyReplacesTheWholeState) {
-  useTopology("default");
-  bmic(firstLocalController(), kIdentifyController, 0, 0, 512);
-  ASSERT_EQ(runCli(std::string("load ") + KDXSIM_TOPOLOGY_DIR + "/large.json"), 0);
-  EXPECT_EQ(physicalDriveCount(), 146u);
-  EXPECT_TRUE(query("SELECT seq FROM request_log").empty());
+    useTopology("default");
+    bmic(firstLocalController(), kIdentifyController, 0, 0, 512);
+    ASSERT_EQ(runCli(std::string("load ") + KDXSIM_TOPOLOGY_DIR + "/large.json"), 0);
+    EXPECT_EQ(physicalDriveCount(), 146u);
+    EXPECT_TRUE(query("SELECT seq FROM request_log").empty());
 }
 
 TEST_F(SimState, ProcessKilledInsideAWriteLeavesThePreviousState) {
-  useTopology("default");
-  ASSERT_EQ(physicalDriveCount(), 12u);
-  int ready[2];
-  ASSERT_EQ(pipe(ready), 0);
-  pid_t pid = fork();
-  if (pid == 0) {
-    Sim::Database db(dbPath_);
-    Sim::Transaction transaction(db, Sim::Transaction::Kind::Write);
-    db.exec("DELETE FROM physical_drives");
-    db.exec("INSERT INTO physical_drives(controller_id, number) VALUES(1, 100), (1, 101)");
-    char byte = 1;
-    (void)write(ready[1], &byte, 1);
-    pause();
-    _exit(0);
-  }
-  close(ready[1]);
-  char byte = 0;
-  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
-  kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
-  EXPECT_EQ(physicalDriveCount(), 12u);
-  // The write lock died with the process: the next write goes through.
-  BmicAnswer a = bmic(firstLocalController(), kIdentifyController, 0, 0, 512);
-  EXPECT_EQ(a.status, 0u);
-  EXPECT_EQ(query("SELECT count(*) FROM request_log"), std::vector<std::string>{"1"});
+    useTopology("default");
+    ASSERT_EQ(physicalDriveCount(), 12u);
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+        Sim::Database db(dbPath_);
+        Sim::Transaction transaction(db, Sim::Transaction::Kind::Write);
+        db.exec("DELETE FROM physical_drives");
+        db.exec("INSERT INTO physical_drives(controller_id, number) VALUES(1, 100), (1, 101)");
+        char byte = 1;
+        (void)write(ready[1], &byte, 1);
+        pause();
+        _exit(0);
+    }
+    close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    EXPECT_EQ(physicalDriveCount(), 12u);
+    // The write lock died with the process: the next write goes through.
+    BmicAnswer a = bmic(firstLocalController(), kIdentifyController, 0, 0, 512);
+    EXPECT_EQ(a.status, 0u);
+    EXPECT_EQ(query("SELECT count(*) FROM request_log"), std::vector<std::string>{"1"});
 }
 
 TEST_F(SimState, ConcurrentProcessesShareOneLogAndUseEachFaultExactlyOnce) {
-  useTopology("default");
-  constexpr int kProcesses = 4;
-  constexpr int kRequests = 25;
-  constexpr int kFaults = 10;
-  ASSERT_EQ(runCli("fault bmic 0x11 " + std::to_string(kFaults) + " scsi=2 key=2 asc=0x3A"), 0);
-  std::vector<pid_t> pids;
-  int counts[2];
-  ASSERT_EQ(pipe(counts), 0);
-  for (int p = 0; p < kProcesses; ++p) {
-    pid_t pid = fork();
-    if (pid == 0) {
-      unsigned char faulted = 0;
-      IMHANDLE controller = firstLocalController();
-      for (int i = 0; i < kRequests; ++i) {
-        BmicAnswer a = bmic(controller, kIdentifyController, 0, 0, 512);
-        if (a.status != 0) _exit(1);
-        faulted += a.record.bScsiStatus == 2;
-      }
-      (void)write(counts[1], &faulted, 1);
-      _exit(0);
+    useTopology("default");
+    constexpr int kProcesses = 4;
+    constexpr int kRequests = 25;
+    constexpr int kFaults = 10;
+    ASSERT_EQ(runCli("fault bmic 0x11 " + std::to_string(kFaults) + " scsi=2 key=2 asc=0x3A"), 0);
+    std::vector<pid_t> pids;
+    int counts[2];
+    ASSERT_EQ(pipe(counts), 0);
+    for (int p = 0; p < kProcesses; ++p) {
+        pid_t pid = fork();
+        if (pid == 0) {
+            unsigned char faulted = 0;
+            IMHANDLE controller = firstLocalController();
+            for (int i = 0; i < kRequests; ++i) {
+                BmicAnswer a = bmic(controller, kIdentifyController, 0, 0, 512);
+                if (a.status != 0) _exit(1);
+                faulted += a.record.bScsiStatus == 2;
+            }
+            (void)write(counts[1], &faulted, 1);
+            _exit(0);
+        }
+        pids.push_back(pid);
     }
-    pids.push_back(pid);
-  }
-  close(counts[1]);  // a child that fails leaves the pipe short instead of blocking the read
-  int faulted = 0;
-  for (pid_t pid : pids) {
-    int status = 0;
-    waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  }
-  unsigned char count = 0;
-  for (size_t reports = 0; reports < pids.size(); ++reports) {
-    ASSERT_EQ(::read(counts[0], &count, 1), 1);
-    faulted += count;
-  }
-  close(counts[0]);
-  EXPECT_EQ(faulted, kFaults);
-  EXPECT_EQ(query("SELECT count(*) FROM request_log WHERE opcode = 17"),
-            std::vector<std::string>{std::to_string(kProcesses * kRequests)});
-  EXPECT_EQ(query("SELECT count(*) FROM request_log WHERE scsi_status = 2"),
-            std::vector<std::string>{std::to_string(kFaults)});
-  EXPECT_EQ(query("SELECT count(DISTINCT pid) FROM request_log"),
-            std::vector<std::string>{std::to_string(kProcesses)});
+    close(counts[1]);  // a child that fails leaves the pipe short instead of blocking the read
+    int faulted = 0;
+    for (pid_t pid : pids) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    unsigned char count = 0;
+    for (size_t reports = 0; reports < pids.size(); ++reports) {
+        ASSERT_EQ(::read(counts[0], &count, 1), 1);
+        faulted += count;
+    }
+    close(counts[0]);
+    EXPECT_EQ(faulted, kFaults);
+    EXPECT_EQ(query("SELECT count(*) FROM request_log WHERE opcode = 17"),
+              std::vector<std::string>{std::to_string(kProcesses * kRequests)});
+    EXPECT_EQ(query("SELECT count(*) FROM request_log WHERE scsi_status = 2"),
+              std::vector<std::string>{std::to_string(kFaults)});
+    EXPECT_EQ(query("SELECT count(DISTINCT pid) FROM request_log"),
+              std::vector<std::string>{std::to_string(kProcesses)});
 }
 
 TEST_F(SimState, RequestLogRecordsEachControlRequest) {
-  useTopology("default");
-  IMHANDLE controller = firstLocalController();
-  bmic(controller, 0x15, 6u << 24, 0x0100, 2048);
-  bmic(controller, 0x50, 0, 2, 512);
-  EXPECT_EQ(query("SELECT printf('%s %x %x %x %d %d', call, opcode, detail, unit, length, scsi_status)"
-                  " FROM request_log ORDER BY seq"),
-            (std::vector<std::string>{"bmic 15 6000000 100 2048 2", "bmic 50 0 2 512 0"}));
+    useTopology("default");
+    IMHANDLE controller = firstLocalController();
+    bmic(controller, 0x15, 6u << 24, 0x0100, 2048);
+    bmic(controller, 0x50, 0, 2, 512);
+    EXPECT_EQ(query("SELECT printf('%s %x %x %x %d %d', call, opcode, detail, unit, length, scsi_status)"
+                    " FROM request_log ORDER BY seq"),
+              (std::vector<std::string>{"bmic 15 6000000 100 2048 2", "bmic 50 0 2 512 0"}));
 }
 
 TEST_F(SimState, FaultsAnswerByKindAndCanFailBelowTheController) {
-  useTopology("default");
-  IMHANDLE controller = firstLocalController();
-  ASSERT_EQ(runCli("fault bmic 0x50 1 status=0x8000000D"), 0);
-  ASSERT_EQ(runCli("fault scsi 0x00 1 scsi=2 key=6 asc=0x29"), 0);
-  ASSERT_NE(runCli("fault bmic 0x50 1 colour=3"), 0);
-  EXPECT_EQ(bmic(controller, 0x11, 0, 0, 512).record.bScsiStatus, 0);  // other opcodes untouched
-  EXPECT_EQ(bmic(controller, 0x50, 0, 0, 512).status, InfoMgr::kStatusBufferOverrun);
-  EXPECT_EQ(bmic(controller, 0x50, 0, 0, 512).status, 0u);
-  EXPECT_EQ(query("SELECT printf('%x', result) FROM request_log WHERE opcode = 80 ORDER BY seq"),
-            (std::vector<std::string>{"8000000d", "0"}));
+    useTopology("default");
+    IMHANDLE controller = firstLocalController();
+    ASSERT_EQ(runCli("fault bmic 0x50 1 status=0x8000000D"), 0);
+    ASSERT_EQ(runCli("fault scsi 0x00 1 scsi=2 key=6 asc=0x29"), 0);
+    ASSERT_NE(runCli("fault bmic 0x50 1 colour=3"), 0);
+    EXPECT_EQ(bmic(controller, 0x11, 0, 0, 512).record.bScsiStatus, 0);  // other opcodes untouched
+    EXPECT_EQ(bmic(controller, 0x50, 0, 0, 512).status, InfoMgr::kStatusBufferOverrun);
+    EXPECT_EQ(bmic(controller, 0x50, 0, 0, 512).status, 0u);
+    EXPECT_EQ(query("SELECT printf('%x', result) FROM request_log WHERE opcode = 80 ORDER BY seq"),
+              (std::vector<std::string>{"8000000d", "0"}));
 }
 
 }  // namespace

@@ -13,88 +13,89 @@ namespace {
 using nlohmann::json;
 
 TEST(RaidLayout, ParityDrivesByLevel) {
-  struct Case {
-    const char* level;
-    unsigned drives, groups, data;
-    uint16_t faultTolerance;
-  } cases[] = {{"0", 3, 0, 3, 0},  {"1", 2, 0, 1, 2},   {"1+0", 6, 0, 3, 2}, {"4", 4, 0, 3, 1},
-               {"5", 5, 0, 4, 3},  {"6", 6, 0, 4, 5},   {"50", 6, 2, 4, 3},  {"60", 8, 2, 4, 5}};
-  for (const Case& c : cases) {
-    Sim::RaidLayout layout = Sim::raidLayoutFor(c.level, c.drives, c.groups);
-    EXPECT_EQ(layout.faultTolerance, c.faultTolerance) << c.level;
-    EXPECT_EQ(c.drives - layout.consumedDrives, c.data) << c.level;
-  }
+    struct Case {
+        const char* level;
+        unsigned drives, groups, data;
+        uint16_t faultTolerance;
+    } cases[] = {{"0", 3, 0, 3, 0}, {"1", 2, 0, 1, 2}, {"1+0", 6, 0, 3, 2}, {"4", 4, 0, 3, 1},
+                 {"5", 5, 0, 4, 3}, {"6", 6, 0, 4, 5}, {"50", 6, 2, 4, 3},  {"60", 8, 2, 4, 5}};
+    for (const Case& c : cases) {
+        Sim::RaidLayout layout = Sim::raidLayoutFor(c.level, c.drives, c.groups);
+        EXPECT_EQ(layout.faultTolerance, c.faultTolerance) << c.level;
+        EXPECT_EQ(c.drives - layout.consumedDrives, c.data) << c.level;
+    }
 }
 
 TEST(RaidLayout, RefusesDriveCountsTheLevelCannotUse) {
-  struct Case {
-    const char* level;
-    unsigned drives, groups;
-  } cases[] = {{"1", 3, 0}, {"1+0", 5, 0}, {"5", 2, 0}, {"6", 3, 0}, {"50", 6, 3}, {"60", 7, 2}, {"7", 4, 0}};
-  for (const Case& c : cases) EXPECT_THROW(Sim::raidLayoutFor(c.level, c.drives, c.groups), std::invalid_argument) << c.level;
+    struct Case {
+        const char* level;
+        unsigned drives, groups;
+    } cases[] = {{"1", 3, 0}, {"1+0", 5, 0}, {"5", 2, 0}, {"6", 3, 0}, {"50", 6, 3}, {"60", 7, 2}, {"7", 4, 0}};
+    for (const Case& c : cases)
+        EXPECT_THROW(Sim::raidLayoutFor(c.level, c.drives, c.groups), std::invalid_argument) << c.level;
 }
 
 class SimTopology : public SimFixture {
- protected:
-  json smallController() {
-    return json::parse(R"({"controllers": [{"slot": 1, "model_code": 5, "max_physical": 4,
+protected:
+    json smallController() {
+        return json::parse(R"({"controllers": [{"slot": 1, "model_code": 5, "max_physical": 4,
       "physical_drives": [{"location": "1I:1:1", "blocks": 100010}, {"location": "1I:1:2", "blocks": 100020}],
       "arrays": [{"drives": ["1I:1:1", "1I:1:2"], "logical_drives": [{"raid": "1", "stripe_kb": 16}]}]}]})");
-  }
+    }
 };
 
 TEST_F(SimTopology, ABrokenTopologyLeavesThePreviousStateWhole) {
-  useTopology("default");
-  Sim::Database db(dbPath_);
-  const char* broken[] = {
-      R"({"controllers": [{"physical_drives": [{"location": "1I:1", "blocks": 10}]}]})",
-      R"({"controllers": [{"physical_drives": [{"location": "1I:1:1"}]}]})",
-      R"({"controllers": [{"physical_drives": [{"location": "1I:1:1", "blocks": 10}, {"location": "1I:1:1", "blocks": 10}]}]})",
-      R"({"controllers": [{"arrays": [{"drives": ["1I:1:9"]}]}]})",
-      R"({"controllers": [{"physical_drives": [{"location": "1I:1:1", "blocks": 1000}],
+    useTopology("default");
+    Sim::Database db(dbPath_);
+    const char* broken[] = {
+        R"({"controllers": [{"physical_drives": [{"location": "1I:1", "blocks": 10}]}]})",
+        R"({"controllers": [{"physical_drives": [{"location": "1I:1:1"}]}]})",
+        R"({"controllers": [{"physical_drives": [{"location": "1I:1:1", "blocks": 10}, {"location": "1I:1:1", "blocks": 10}]}]})",
+        R"({"controllers": [{"arrays": [{"drives": ["1I:1:9"]}]}]})",
+        R"({"controllers": [{"physical_drives": [{"location": "1I:1:1", "blocks": 1000}],
           "arrays": [{"drives": ["1I:1:1"], "logical_drives": [{"raid": "5"}]}]}]})",
-      R"({"controllers": [{"physical_drives": [{"location": "1I:1:1", "blocks": 1000}],
+        R"({"controllers": [{"physical_drives": [{"location": "1I:1:1", "blocks": 1000}],
           "arrays": [{"drives": ["1I:1:1"], "logical_drives": [{"raid": "0", "stripe_kb": 16, "blocks": 5000}]}]}]})",
-      R"({"controllers": [{"max_physical": 1, "physical_drives": [{"location": "1I:1:1", "blocks": 10},
+        R"({"controllers": [{"max_physical": 1, "physical_drives": [{"location": "1I:1:1", "blocks": 10},
           {"location": "1I:1:2", "blocks": 10}]}]})",
-      R"({"hbas": [{"node_wwn": "5006", "port_wwn": "50060B0000AABB01"}]})",
-      R"({"hbas": [{"node_wwn": "50060B0000AABB00", "port_wwn": "50060B0000AABB01", "storage_systems": [{}]}]})",
-      R"({"controllers": [{"slot": "three"}]})",
-  };
-  for (const char* text : broken) {
-    EXPECT_THROW(Sim::loadTopology(db, json::parse(text)), Sim::TopologyError) << text;
-    EXPECT_EQ(children(firstLocalController(), InfoMgr::kEnumPhysicalDrives).size(), 12u) << text;
-  }
+        R"({"hbas": [{"node_wwn": "5006", "port_wwn": "50060B0000AABB01"}]})",
+        R"({"hbas": [{"node_wwn": "50060B0000AABB00", "port_wwn": "50060B0000AABB01", "storage_systems": [{}]}]})",
+        R"({"controllers": [{"slot": "three"}]})",
+    };
+    for (const char* text : broken) {
+        EXPECT_THROW(Sim::loadTopology(db, json::parse(text)), Sim::TopologyError) << text;
+        EXPECT_EQ(children(firstLocalController(), InfoMgr::kEnumPhysicalDrives).size(), 12u) << text;
+    }
 }
 
 TEST_F(SimTopology, LogicalDriveWithoutSizeTakesTheFreeSpaceInWholeStripes) {
-  Sim::Database db(dbPath_);
-  Sim::loadTopology(db, smallController());
-  ASSERT_EQ(lib_.init(), 0u);
-  BmicAnswer a = bmic(firstLocalController(), 0x10, 0, 0, 512);
-  ASSERT_EQ(a.record.bScsiStatus, 0);
-  // The smaller drive's 100010 blocks in whole 32-block stripes, one data drive.
-  EXPECT_EQ(field<uint64_t>(a.data, 94), 100000u);
+    Sim::Database db(dbPath_);
+    Sim::loadTopology(db, smallController());
+    ASSERT_EQ(lib_.init(), 0u);
+    BmicAnswer a = bmic(firstLocalController(), 0x10, 0, 0, 512);
+    ASSERT_EQ(a.record.bScsiStatus, 0);
+    // The smaller drive's 100010 blocks in whole 32-block stripes, one data drive.
+    EXPECT_EQ(field<uint64_t>(a.data, 94), 100000u);
 }
 
 TEST_F(SimTopology, EveryShippedTopologyLoads) {
-  Sim::Database db(dbPath_);
-  for (const char* name : {"default", "large", "storage-system"})
-    EXPECT_NO_THROW(Sim::loadTopologyFile(db, std::string(KDXSIM_TOPOLOGY_DIR) + "/" + name + ".json")) << name;
-  EXPECT_THROW(Sim::loadTopologyFile(db, dir_ + "/missing.json"), Sim::TopologyError);
+    Sim::Database db(dbPath_);
+    for (const char* name : {"default", "large", "storage-system"})
+        EXPECT_NO_THROW(Sim::loadTopologyFile(db, std::string(KDXSIM_TOPOLOGY_DIR) + "/" + name + ".json")) << name;
+    EXPECT_THROW(Sim::loadTopologyFile(db, dir_ + "/missing.json"), Sim::TopologyError);
 }
 
 TEST_F(SimTopology, FirstUsersOfAnEmptyDatabaseLoadTheTopologyOnce) {
-  setenv("KDXSIM_TOPOLOGY", (std::string(KDXSIM_TOPOLOGY_DIR) + "/default.json").c_str(), 1);
-  ASSERT_EQ(lib_.init(), 0u);
-  bmic(firstLocalController(), 0x11, 0, 0, 512);
-  // A later first call in another process must not reload over the existing state.
-  pid_t pid = fork();
-  if (pid == 0) _exit(lib_.init() == 0 ? 0 : 1);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_EQ(query("SELECT count(*) FROM request_log"), std::vector<std::string>{"1"});
+    setenv("KDXSIM_TOPOLOGY", (std::string(KDXSIM_TOPOLOGY_DIR) + "/default.json").c_str(), 1);
+    ASSERT_EQ(lib_.init(), 0u);
+    bmic(firstLocalController(), 0x11, 0, 0, 512);
+    // A later first call in another process must not reload over the existing state.
+    pid_t pid = fork();
+    if (pid == 0) _exit(lib_.init() == 0 ? 0 : 1);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(query("SELECT count(*) FROM request_log"), std::vector<std::string>{"1"});
 }
 
 }  // namespace

@@ -140,8 +140,10 @@ inline std::string render(const Common::shared_ptr<Core::Capability>& node) {
                 const Core::Capability& instance = **i;
                 if (!instances.empty()) instances += " ";
                 instances += "'" + text(instance.getValueFor(name.c_str())) + "'";
-                if (text(instance.getValueFor(ATTR_NAME_DEFAULT_VALUE)) == ATTR_VALUE_DEFAULT_VALUE_TRUE) instances += "*";
-                if (text(instance.getValueFor(ATTR_NAME_CURRENT_VALUE)) == ATTR_VALUE_CURRENT_VALUE_TRUE) instances += "!";
+                if (text(instance.getValueFor(ATTR_NAME_DEFAULT_VALUE)) == ATTR_VALUE_DEFAULT_VALUE_TRUE)
+                    instances += "*";
+                if (text(instance.getValueFor(ATTR_NAME_CURRENT_VALUE)) == ATTR_VALUE_CURRENT_VALUE_TRUE)
+                    instances += "!";
                 const std::string dependents = render(*i);
                 if (!dependents.empty()) instances += "{" + dependents + "}";
             }

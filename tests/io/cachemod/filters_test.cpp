@@ -46,11 +46,16 @@ protected:
         if (c.handle != NOT_ENUMERATED && c.module != OFF) h = enumerated(0x700);
         if (c.handle == STAGED && c.module != OFF) stageWrite(h);
         switch (c.kind) {
-        case ROOT: return root;
-        case LOCAL_CONTROLLER: return controller(h, "C7");
-        case REMOTE_CONTROLLER: return controller(h, "R7", true);
-        case STORAGE_SYSTEM: return storageSystem(h, "CHASSIS7");
-        case ARRAY: break;
+            case ROOT:
+                return root;
+            case LOCAL_CONTROLLER:
+                return controller(h, "C7");
+            case REMOTE_CONTROLLER:
+                return controller(h, "R7", true);
+            case STORAGE_SYSTEM:
+                return storageSystem(h, "CHASSIS7");
+            case ARRAY:
+                break;
         }
         return DevicePtr(new Schema::Array(1, LogicalDriveMap(), PhysicalDriveMap(128), PhysicalDriveMap(128),
                                            PhysicalDriveMap(128), PhysicalDriveMap(128), PhysicalDriveMap(128)));
@@ -69,31 +74,30 @@ TEST_P(Filters, FirstReasonWins) {
 
 INSTANTIATE_TEST_SUITE_P(
     CacheModFilters, Filters,
-    ::testing::Values(
-        FilterCase{"root, module off: only the settings", OFF, ROOT, NOT_ENUMERATED,
-                   AVAILABLE, MODULE_OFF, NOT_APPLICABLE, NOT_APPLICABLE},
-        FilterCase{"root, module on", ON, ROOT, NOT_ENUMERATED,
-                   AVAILABLE, AVAILABLE, NOT_APPLICABLE, NOT_APPLICABLE},
-        FilterCase{"controller, module off, before its handle is asked", OFF, LOCAL_CONTROLLER, NOT_ENUMERATED,
-                   MODULE_OFF, MODULE_OFF, MODULE_OFF, MODULE_OFF},
-        FilterCase{"controller not yet enumerated", ON, LOCAL_CONTROLLER, NOT_ENUMERATED,
-                   NOT_CACHED, NOT_CACHED, NOT_CACHED, NOT_CACHED},
-        FilterCase{"controller cached, virtual state off, before staged writes are asked", ON, LOCAL_CONTROLLER,
-                   ENUMERATED, AVAILABLE, AVAILABLE, AVAILABLE, VIRTUAL_OFF},
-        FilterCase{"controller cached, virtual state on, nothing staged", ON_WITH_VIRTUAL_STATE, LOCAL_CONTROLLER,
-                   ENUMERATED, AVAILABLE, AVAILABLE, AVAILABLE, NOTHING_STAGED},
-        FilterCase{"controller with a staged write", ON_WITH_VIRTUAL_STATE, LOCAL_CONTROLLER, STAGED,
-                   AVAILABLE, AVAILABLE, AVAILABLE, AVAILABLE},
-        FilterCase{"remote controller, fully cached", ON_WITH_VIRTUAL_STATE, REMOTE_CONTROLLER, STAGED,
-                   NOT_APPLICABLE, NOT_APPLICABLE, NOT_APPLICABLE, NOT_APPLICABLE},
-        FilterCase{"remote controller, module off: remoteness first", OFF, REMOTE_CONTROLLER, NOT_ENUMERATED,
-                   NOT_APPLICABLE, NOT_APPLICABLE, NOT_APPLICABLE, NOT_APPLICABLE},
-        FilterCase{"storage system with a staged write", ON_WITH_VIRTUAL_STATE, STORAGE_SYSTEM, STAGED,
-                   AVAILABLE, AVAILABLE, AVAILABLE, AVAILABLE},
-        FilterCase{"storage system not yet enumerated", ON, STORAGE_SYSTEM, NOT_ENUMERATED,
-                   NOT_CACHED, NOT_CACHED, NOT_CACHED, NOT_CACHED},
-        FilterCase{"another kind, module off: kind before module", OFF, ARRAY, NOT_ENUMERATED,
-                   NOT_APPLICABLE, NOT_APPLICABLE, NOT_APPLICABLE, NOT_APPLICABLE}),
+    ::testing::Values(FilterCase{"root, module off: only the settings", OFF, ROOT, NOT_ENUMERATED, AVAILABLE,
+                                 MODULE_OFF, NOT_APPLICABLE, NOT_APPLICABLE},
+                      FilterCase{"root, module on", ON, ROOT, NOT_ENUMERATED, AVAILABLE, AVAILABLE, NOT_APPLICABLE,
+                                 NOT_APPLICABLE},
+                      FilterCase{"controller, module off, before its handle is asked", OFF, LOCAL_CONTROLLER,
+                                 NOT_ENUMERATED, MODULE_OFF, MODULE_OFF, MODULE_OFF, MODULE_OFF},
+                      FilterCase{"controller not yet enumerated", ON, LOCAL_CONTROLLER, NOT_ENUMERATED, NOT_CACHED,
+                                 NOT_CACHED, NOT_CACHED, NOT_CACHED},
+                      FilterCase{"controller cached, virtual state off, before staged writes are asked", ON,
+                                 LOCAL_CONTROLLER, ENUMERATED, AVAILABLE, AVAILABLE, AVAILABLE, VIRTUAL_OFF},
+                      FilterCase{"controller cached, virtual state on, nothing staged", ON_WITH_VIRTUAL_STATE,
+                                 LOCAL_CONTROLLER, ENUMERATED, AVAILABLE, AVAILABLE, AVAILABLE, NOTHING_STAGED},
+                      FilterCase{"controller with a staged write", ON_WITH_VIRTUAL_STATE, LOCAL_CONTROLLER, STAGED,
+                                 AVAILABLE, AVAILABLE, AVAILABLE, AVAILABLE},
+                      FilterCase{"remote controller, fully cached", ON_WITH_VIRTUAL_STATE, REMOTE_CONTROLLER, STAGED,
+                                 NOT_APPLICABLE, NOT_APPLICABLE, NOT_APPLICABLE, NOT_APPLICABLE},
+                      FilterCase{"remote controller, module off: remoteness first", OFF, REMOTE_CONTROLLER,
+                                 NOT_ENUMERATED, NOT_APPLICABLE, NOT_APPLICABLE, NOT_APPLICABLE, NOT_APPLICABLE},
+                      FilterCase{"storage system with a staged write", ON_WITH_VIRTUAL_STATE, STORAGE_SYSTEM, STAGED,
+                                 AVAILABLE, AVAILABLE, AVAILABLE, AVAILABLE},
+                      FilterCase{"storage system not yet enumerated", ON, STORAGE_SYSTEM, NOT_ENUMERATED, NOT_CACHED,
+                                 NOT_CACHED, NOT_CACHED, NOT_CACHED},
+                      FilterCase{"another kind, module off: kind before module", OFF, ARRAY, NOT_ENUMERATED,
+                                 NOT_APPLICABLE, NOT_APPLICABLE, NOT_APPLICABLE, NOT_APPLICABLE}),
     [](const ::testing::TestParamInfo<FilterCase>& info) { return "case" + std::to_string(info.index); });
 
 // Bound to the controller kind, the four operations reach a local controller

@@ -23,7 +23,8 @@ std::vector<std::string> namesIn(const Core::OperationList& operations) {
 }
 
 const Core::OperationList& listOf(const char* kind) {
-    if (std::string(kind) == CONTROLLER) return *DeviceOperationRegistry<Schema::ArrayController>::DeviceOperationListPtr();
+    if (std::string(kind) == CONTROLLER)
+        return *DeviceOperationRegistry<Schema::ArrayController>::DeviceOperationListPtr();
     if (std::string(kind) == ROOT) return *DeviceOperationRegistry<Schema::ModRoot>::DeviceOperationListPtr();
     return *DeviceOperationRegistry<Schema::StorageSystem>::DeviceOperationListPtr();
 }
@@ -33,7 +34,7 @@ const Core::OperationList& listOf(const char* kind) {
 // which pairs were declared.
 TEST(CacheModInitialization, DeclaresTheTenPairs) {
     Interface::CacheMod::InitializeModule();
-    Interface::CacheMod::InitializeModule();   // a second start-up declares nothing twice
+    Interface::CacheMod::InitializeModule();  // a second start-up declares nothing twice
     const char* operations[] = {AC::OPERATION_WRITE_TRANSACTION_SETTINGS, AC::OPERATION_WRITE_SAVE_VIRTUAL_STATE,
                                 AC::OPERATION_WRITE_CACHE_SETTINGS, AC::OPERATION_WRITE_CACHE_SERIALIZATION};
     for (const char* kind : {CONTROLLER, ROOT, STORAGE_SYSTEM})

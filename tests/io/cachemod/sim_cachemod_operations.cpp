@@ -68,9 +68,10 @@ TEST_F(SimCacheModOperations, ARollbackBringsBackTheReadTheClearHadDropped) {
     EXPECT_TRUE(send(device, BMICDevice::BMICRequest::READ, 0x11));
     EXPECT_EQ(sent(0x11), 1u);
 
-    EXPECT_EQ(statusOf(perform(device, transactions, {{AC::ATTR_NAME_TRANSACTION_OPTION,
-                                                       AC::ATTR_VALUE_TRANSACTION_OPTION_BEGIN_TRANSACTION}})),
-              Status::ATTR_VALUE_STATUS_SUCCESS);
+    EXPECT_EQ(
+        statusOf(perform(device, transactions,
+                         {{AC::ATTR_NAME_TRANSACTION_OPTION, AC::ATTR_VALUE_TRANSACTION_OPTION_BEGIN_TRANSACTION}})),
+        Status::ATTR_VALUE_STATUS_SUCCESS);
     perform(device, OperationPtr(new Operations::WriteCacheSettings()),
             {{AC::ATTR_NAME_DEVICE_CACHE, AC::ATTR_VALUE_DEVICE_CACHE_ENABLED},
              {AC::ATTR_NAME_CLEAR_DEVICE_CACHE, AC::ATTR_VALUE_CLEAR_DEVICE_CACHE_TRUE}});
@@ -80,9 +81,10 @@ TEST_F(SimCacheModOperations, ARollbackBringsBackTheReadTheClearHadDropped) {
     perform(device, OperationPtr(new Operations::WriteCacheSettings()),
             {{AC::ATTR_NAME_DEVICE_CACHE, AC::ATTR_VALUE_DEVICE_CACHE_ENABLED},
              {AC::ATTR_NAME_CLEAR_DEVICE_CACHE, AC::ATTR_VALUE_CLEAR_DEVICE_CACHE_TRUE}});
-    EXPECT_EQ(statusOf(perform(device, transactions, {{AC::ATTR_NAME_TRANSACTION_OPTION,
-                                                       AC::ATTR_VALUE_TRANSACTION_OPTION_ROLLBACK_TRANSACTION}})),
-              Status::ATTR_VALUE_STATUS_SUCCESS);
+    EXPECT_EQ(
+        statusOf(perform(device, transactions,
+                         {{AC::ATTR_NAME_TRANSACTION_OPTION, AC::ATTR_VALUE_TRANSACTION_OPTION_ROLLBACK_TRANSACTION}})),
+        Status::ATTR_VALUE_STATUS_SUCCESS);
     EXPECT_TRUE(send(device, BMICDevice::BMICRequest::READ, 0x11));
     EXPECT_EQ(sent(0x11), 2u) << "the read cached at the begin is back";
 }

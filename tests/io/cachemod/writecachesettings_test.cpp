@@ -44,34 +44,33 @@ TEST_P(PolicyWrites, SetTheSwitchesGivenAndInheritance) {
 
 INSTANTIATE_TEST_SUITE_P(
     CacheSettings, PolicyWrites,
-    ::testing::Values(
-        PolicyCase{"start-up settings",
-                   {1, 1, 1, 1},
-                   {{MR::ATTR_NAME_CACHEMOD, MR::ATTR_VALUE_CACHEMOD_ENABLED},
-                    {MR::ATTR_NAME_DEVICE_CACHE_DEFAULT, MR::ATTR_VALUE_DEVICE_CACHE_DEFAULT_ENABLED},
-                    {MR::ATTR_NAME_VIRTUAL_STATE, MR::ATTR_VALUE_VIRTUAL_STATE_DISABLED}},
-                   "2 1 2 2"},
-        PolicyCase{"inheritance comes on though nobody asked",
-                   {2, 1, 1, 1},
-                   {{MR::ATTR_NAME_CACHEMOD, MR::ATTR_VALUE_CACHEMOD_ENABLED},
-                    {MR::ATTR_NAME_DEVICE_CACHE_DEFAULT, MR::ATTR_VALUE_DEVICE_CACHE_DEFAULT_DISABLED},
-                    {MR::ATTR_NAME_VIRTUAL_STATE, MR::ATTR_VALUE_VIRTUAL_STATE_ENABLED}},
-                   "2 2 1 2"},
-        PolicyCase{"an unknown value switches off",
-                   {2, 2, 1, 2},
-                   {{MR::ATTR_NAME_CACHEMOD, MR::ATTR_VALUE_CACHEMOD_ENABLED},
-                    {MR::ATTR_NAME_DEVICE_CACHE_DEFAULT, MR::ATTR_VALUE_DEVICE_CACHE_DEFAULT_ENABLED},
-                    {MR::ATTR_NAME_VIRTUAL_STATE, "SOMETHING_ELSE"}},
-                   "2 1 2 2"},
-        PolicyCase{"off needs only the module switch",
-                   {2, 2, 2, 2},
-                   {{MR::ATTR_NAME_CACHEMOD, MR::ATTR_VALUE_CACHEMOD_DISABLED}},
-                   "1 1 1 1"},
-        PolicyCase{"off with the other switches given",
-                   {2, 1, 2, 2},
-                   {{MR::ATTR_NAME_CACHEMOD, MR::ATTR_VALUE_CACHEMOD_DISABLED},
-                    {MR::ATTR_NAME_VIRTUAL_STATE, MR::ATTR_VALUE_VIRTUAL_STATE_ENABLED}},
-                   "1 1 1 1"}),
+    ::testing::Values(PolicyCase{"start-up settings",
+                                 {1, 1, 1, 1},
+                                 {{MR::ATTR_NAME_CACHEMOD, MR::ATTR_VALUE_CACHEMOD_ENABLED},
+                                  {MR::ATTR_NAME_DEVICE_CACHE_DEFAULT, MR::ATTR_VALUE_DEVICE_CACHE_DEFAULT_ENABLED},
+                                  {MR::ATTR_NAME_VIRTUAL_STATE, MR::ATTR_VALUE_VIRTUAL_STATE_DISABLED}},
+                                 "2 1 2 2"},
+                      PolicyCase{"inheritance comes on though nobody asked",
+                                 {2, 1, 1, 1},
+                                 {{MR::ATTR_NAME_CACHEMOD, MR::ATTR_VALUE_CACHEMOD_ENABLED},
+                                  {MR::ATTR_NAME_DEVICE_CACHE_DEFAULT, MR::ATTR_VALUE_DEVICE_CACHE_DEFAULT_DISABLED},
+                                  {MR::ATTR_NAME_VIRTUAL_STATE, MR::ATTR_VALUE_VIRTUAL_STATE_ENABLED}},
+                                 "2 2 1 2"},
+                      PolicyCase{"an unknown value switches off",
+                                 {2, 2, 1, 2},
+                                 {{MR::ATTR_NAME_CACHEMOD, MR::ATTR_VALUE_CACHEMOD_ENABLED},
+                                  {MR::ATTR_NAME_DEVICE_CACHE_DEFAULT, MR::ATTR_VALUE_DEVICE_CACHE_DEFAULT_ENABLED},
+                                  {MR::ATTR_NAME_VIRTUAL_STATE, "SOMETHING_ELSE"}},
+                                 "2 1 2 2"},
+                      PolicyCase{"off needs only the module switch",
+                                 {2, 2, 2, 2},
+                                 {{MR::ATTR_NAME_CACHEMOD, MR::ATTR_VALUE_CACHEMOD_DISABLED}},
+                                 "1 1 1 1"},
+                      PolicyCase{"off with the other switches given",
+                                 {2, 1, 2, 2},
+                                 {{MR::ATTR_NAME_CACHEMOD, MR::ATTR_VALUE_CACHEMOD_DISABLED},
+                                  {MR::ATTR_NAME_VIRTUAL_STATE, MR::ATTR_VALUE_VIRTUAL_STATE_ENABLED}},
+                                 "1 1 1 1"}),
     [](const ::testing::TestParamInfo<PolicyCase>& info) { return "case" + std::to_string(info.index); });
 
 struct MissingCase {
@@ -95,17 +94,16 @@ TEST_P(MissingOnRoot, NamesTheArgumentAndLeavesThePolicy) {
 
 INSTANTIATE_TEST_SUITE_P(
     CacheSettings, MissingOnRoot,
-    ::testing::Values(
-        MissingCase{{}, MR::ATTR_NAME_CACHEMOD},
-        MissingCase{{{MR::ATTR_NAME_VIRTUAL_STATE, MR::ATTR_VALUE_VIRTUAL_STATE_DISABLED},
-                     {MR::ATTR_NAME_DEVICE_CACHE_DEFAULT, MR::ATTR_VALUE_DEVICE_CACHE_DEFAULT_ENABLED}},
-                    MR::ATTR_NAME_CACHEMOD},
-        MissingCase{{{MR::ATTR_NAME_CACHEMOD, MR::ATTR_VALUE_CACHEMOD_ENABLED},
-                     {MR::ATTR_NAME_DEVICE_CACHE_DEFAULT, MR::ATTR_VALUE_DEVICE_CACHE_DEFAULT_ENABLED}},
-                    MR::ATTR_NAME_VIRTUAL_STATE},
-        MissingCase{{{MR::ATTR_NAME_CACHEMOD, MR::ATTR_VALUE_CACHEMOD_ENABLED},
-                     {MR::ATTR_NAME_VIRTUAL_STATE, MR::ATTR_VALUE_VIRTUAL_STATE_DISABLED}},
-                    MR::ATTR_NAME_DEVICE_CACHE_DEFAULT}),
+    ::testing::Values(MissingCase{{}, MR::ATTR_NAME_CACHEMOD},
+                      MissingCase{{{MR::ATTR_NAME_VIRTUAL_STATE, MR::ATTR_VALUE_VIRTUAL_STATE_DISABLED},
+                                   {MR::ATTR_NAME_DEVICE_CACHE_DEFAULT, MR::ATTR_VALUE_DEVICE_CACHE_DEFAULT_ENABLED}},
+                                  MR::ATTR_NAME_CACHEMOD},
+                      MissingCase{{{MR::ATTR_NAME_CACHEMOD, MR::ATTR_VALUE_CACHEMOD_ENABLED},
+                                   {MR::ATTR_NAME_DEVICE_CACHE_DEFAULT, MR::ATTR_VALUE_DEVICE_CACHE_DEFAULT_ENABLED}},
+                                  MR::ATTR_NAME_VIRTUAL_STATE},
+                      MissingCase{{{MR::ATTR_NAME_CACHEMOD, MR::ATTR_VALUE_CACHEMOD_ENABLED},
+                                   {MR::ATTR_NAME_VIRTUAL_STATE, MR::ATTR_VALUE_VIRTUAL_STATE_DISABLED}},
+                                  MR::ATTR_NAME_DEVICE_CACHE_DEFAULT}),
     [](const ::testing::TestParamInfo<MissingCase>& info) { return "case" + std::to_string(info.index); });
 
 // A controller with an inheriting child and a child set on its own, all holding reads.
@@ -144,7 +142,7 @@ TEST_P(ControllerStates, SwitchAndClearTheHandle) {
     if (!c.startOn) {
         _INFOMGR_DEVICE_CACHE_STATE off{own, 1, 0, 0};
         ASSERT_EQ(InfoMgrCacheState(&off), 0u);
-        holdRead(own);   // left over from before: an off cache is not read
+        holdRead(own);  // left over from before: an off cache is not read
     }
     Core::OperationReturn result = perform(device, settings(), c.arguments);
     EXPECT_EQ(statusOf(result), Status::ATTR_VALUE_STATUS_SUCCESS);
@@ -157,33 +155,53 @@ TEST_P(ControllerStates, SwitchAndClearTheHandle) {
 
 INSTANTIATE_TEST_SUITE_P(
     CacheSettings, ControllerStates,
-    ::testing::Values(
-        StateCase{"on and clear empties the inheriting subtree",
-                  {{AC::ATTR_NAME_DEVICE_CACHE, AC::ATTR_VALUE_DEVICE_CACHE_ENABLED},
-                   {AC::ATTR_NAME_CLEAR_DEVICE_CACHE, AC::ATTR_VALUE_CLEAR_DEVICE_CACHE_TRUE}},
-                  true, true, false, false},
-        StateCase{"on without clear keeps the entries",
-                  {{AC::ATTR_NAME_DEVICE_CACHE, AC::ATTR_VALUE_DEVICE_CACHE_ENABLED}},
-                  true, true, true, true},
-        StateCase{"clear false keeps the entries",
-                  {{AC::ATTR_NAME_DEVICE_CACHE, AC::ATTR_VALUE_DEVICE_CACHE_ENABLED},
-                   {AC::ATTR_NAME_CLEAR_DEVICE_CACHE, AC::ATTR_VALUE_CLEAR_DEVICE_CACHE_FALSE}},
-                  true, true, true, true},
-        StateCase{"off empties what switching off empties",
-                  {{AC::ATTR_NAME_DEVICE_CACHE, AC::ATTR_VALUE_DEVICE_CACHE_DISABLED}},
-                  true, false, false, false},
-        StateCase{"off with clear: the clear is not read",
-                  {{AC::ATTR_NAME_DEVICE_CACHE, AC::ATTR_VALUE_DEVICE_CACHE_DISABLED},
-                   {AC::ATTR_NAME_CLEAR_DEVICE_CACHE, AC::ATTR_VALUE_CLEAR_DEVICE_CACHE_TRUE}},
-                  true, false, false, false},
-        StateCase{"already off with clear leaves an off cache as it is",
-                  {{AC::ATTR_NAME_DEVICE_CACHE, AC::ATTR_VALUE_DEVICE_CACHE_DISABLED},
-                   {AC::ATTR_NAME_CLEAR_DEVICE_CACHE, AC::ATTR_VALUE_CLEAR_DEVICE_CACHE_TRUE}},
-                  false, false, true, false},
-        StateCase{"off to on with clear",
-                  {{AC::ATTR_NAME_DEVICE_CACHE, AC::ATTR_VALUE_DEVICE_CACHE_ENABLED},
-                   {AC::ATTR_NAME_CLEAR_DEVICE_CACHE, AC::ATTR_VALUE_CLEAR_DEVICE_CACHE_TRUE}},
-                  false, true, false, false}),
+    ::testing::Values(StateCase{"on and clear empties the inheriting subtree",
+                                {{AC::ATTR_NAME_DEVICE_CACHE, AC::ATTR_VALUE_DEVICE_CACHE_ENABLED},
+                                 {AC::ATTR_NAME_CLEAR_DEVICE_CACHE, AC::ATTR_VALUE_CLEAR_DEVICE_CACHE_TRUE}},
+                                true,
+                                true,
+                                false,
+                                false},
+                      StateCase{"on without clear keeps the entries",
+                                {{AC::ATTR_NAME_DEVICE_CACHE, AC::ATTR_VALUE_DEVICE_CACHE_ENABLED}},
+                                true,
+                                true,
+                                true,
+                                true},
+                      StateCase{"clear false keeps the entries",
+                                {{AC::ATTR_NAME_DEVICE_CACHE, AC::ATTR_VALUE_DEVICE_CACHE_ENABLED},
+                                 {AC::ATTR_NAME_CLEAR_DEVICE_CACHE, AC::ATTR_VALUE_CLEAR_DEVICE_CACHE_FALSE}},
+                                true,
+                                true,
+                                true,
+                                true},
+                      StateCase{"off empties what switching off empties",
+                                {{AC::ATTR_NAME_DEVICE_CACHE, AC::ATTR_VALUE_DEVICE_CACHE_DISABLED}},
+                                true,
+                                false,
+                                false,
+                                false},
+                      StateCase{"off with clear: the clear is not read",
+                                {{AC::ATTR_NAME_DEVICE_CACHE, AC::ATTR_VALUE_DEVICE_CACHE_DISABLED},
+                                 {AC::ATTR_NAME_CLEAR_DEVICE_CACHE, AC::ATTR_VALUE_CLEAR_DEVICE_CACHE_TRUE}},
+                                true,
+                                false,
+                                false,
+                                false},
+                      StateCase{"already off with clear leaves an off cache as it is",
+                                {{AC::ATTR_NAME_DEVICE_CACHE, AC::ATTR_VALUE_DEVICE_CACHE_DISABLED},
+                                 {AC::ATTR_NAME_CLEAR_DEVICE_CACHE, AC::ATTR_VALUE_CLEAR_DEVICE_CACHE_TRUE}},
+                                false,
+                                false,
+                                true,
+                                false},
+                      StateCase{"off to on with clear",
+                                {{AC::ATTR_NAME_DEVICE_CACHE, AC::ATTR_VALUE_DEVICE_CACHE_ENABLED},
+                                 {AC::ATTR_NAME_CLEAR_DEVICE_CACHE, AC::ATTR_VALUE_CLEAR_DEVICE_CACHE_TRUE}},
+                                false,
+                                true,
+                                false,
+                                false}),
     [](const ::testing::TestParamInfo<StateCase>& info) { return "case" + std::to_string(info.index); });
 
 TEST_F(ControllerCache, WithoutTheDeviceCacheArgumentNothingChanges) {
@@ -226,7 +244,8 @@ protected:
 };
 
 TEST_F(StorageSystemCaches, BothControllersAreReachedAndTheBoxHandleIsNot) {
-    Core::OperationReturn result = perform(box, settings(), {{AC::ATTR_NAME_DEVICE_CACHE, AC::ATTR_VALUE_DEVICE_CACHE_DISABLED}});
+    Core::OperationReturn result =
+        perform(box, settings(), {{AC::ATTR_NAME_DEVICE_CACHE, AC::ATTR_VALUE_DEVICE_CACHE_DISABLED}});
     EXPECT_EQ(statusOf(result), Status::ATTR_VALUE_STATUS_SUCCESS);
     EXPECT_FALSE(cacheOn(first));
     EXPECT_FALSE(cacheOn(second));
@@ -240,8 +259,9 @@ TEST_F(StorageSystemCaches, BothControllersAreReachedAndTheBoxHandleIsNot) {
 
 TEST_F(StorageSystemCaches, ClearReachesEveryControllerOfTheBox) {
     Core::OperationReturn result =
-        perform(box, settings(), {{AC::ATTR_NAME_DEVICE_CACHE, AC::ATTR_VALUE_DEVICE_CACHE_ENABLED},
-                                  {AC::ATTR_NAME_CLEAR_DEVICE_CACHE, AC::ATTR_VALUE_CLEAR_DEVICE_CACHE_TRUE}});
+        perform(box, settings(),
+                {{AC::ATTR_NAME_DEVICE_CACHE, AC::ATTR_VALUE_DEVICE_CACHE_ENABLED},
+                 {AC::ATTR_NAME_CLEAR_DEVICE_CACHE, AC::ATTR_VALUE_CLEAR_DEVICE_CACHE_TRUE}});
     EXPECT_EQ(statusOf(result), Status::ATTR_VALUE_STATUS_SUCCESS);
     EXPECT_TRUE(cacheOn(first));
     EXPECT_TRUE(cacheOn(second));
