@@ -368,59 +368,73 @@ TEST_F(GlarvixOnDummyDisplay, TestPatternIsDrawnAtItsPlaces) {
     EXPECT_EQ(outcome.exitStatus, 0);
 }
 
+// Types the candidate digits one by one until the run ends; true when one of them ended it.
+bool endWithOneOf(ChildProcess& child, const std::string& dpy, const std::set<char>& digits) {
+    for (const char digit : digits) {
+        if (!typeKey(dpy, std::string(1, digit))) return false;
+        for (int k = 0; k < 100 && !child.hasEnded(); ++k) pause(0.02);
+        if (child.hasEnded()) return true;
+    }
+    return child.hasEnded();
+}
+
 TEST_F(GlarvixOnDummyDisplay, InteractiveSwitchEndsOnlyOnTheShownDigit) {
-    const time_t started = time(nullptr);
-    // In an interactive run the hold time plays no part.
-    auto child = start({"-s", "800", "600", "24", "-i", "-t", "0.1"});
-    ASSERT_TRUE(waitForMode(*child, kSwitchedMode));
-    const auto shot = patternShot(*child, server_->folder());
-    ASSERT_TRUE(shot) << "no frame of the pattern was seen";
-
-    // A green digit starting at x -4 on a black box 53 by 40 centred on (0, -228).
-    auto green = [](const Rgb& c) { return isExactly(c, 0, 255, 0); };
-    EXPECT_GT(countPixels(*shot, -4, -231, 20, -205, green), 20);
-    EXPECT_EQ(countPixels(*shot, -30, -250, -4, -206, green), 0);
-    EXPECT_TRUE(isBlack(patternPixel(*shot, 20.5, -240.5)));
-    EXPECT_TRUE(isBlack(patternPixel(*shot, -20.5, -212.5)));
-    EXPECT_TRUE(isBackground(patternPixel(*shot, 30.5, -228.5)));
-    EXPECT_TRUE(isBackground(patternPixel(*shot, 0.5, -252.5)));
-
-    // The digit comes from the clock's seconds; the frames were drawn within these.
-    pause(0.3);
-    std::set<char> shown;
-    for (time_t t = started; t <= time(nullptr); ++t) {
-        srand(static_cast<unsigned int>(t));
-        shown.insert(static_cast<char>('0' + rand() % 10));
-    }
-    ASSERT_LE(shown.size(), 3u) << "too slow a start to tell the digit";
-    for (char digit = '0'; digit <= '9'; ++digit) {
-        if (shown.count(digit) == 0) {
-            ASSERT_TRUE(typeKey(display(), std::string(1, digit)));
+    // The digit comes from the clock's seconds at start-up, so the test can tell it only to within the
+    // seconds the start took. A start too slow to narrow it to three candidates (a loaded machine) is
+    // ended with its candidates and tried again.
+    for (int attempt = 0;; ++attempt) {
+        const time_t started = time(nullptr);
+        // In an interactive run the hold time plays no part.
+        auto child = start({"-s", "800", "600", "24", "-i", "-t", "0.1"});
+        ASSERT_TRUE(waitForMode(*child, kSwitchedMode));
+        const time_t switched = time(nullptr);
+        std::set<char> shown;
+        for (time_t t = started; t <= switched; ++t) {
+            srand(static_cast<unsigned int>(t));
+            shown.insert(static_cast<char>('0' + rand() % 10));
         }
-    }
-    ASSERT_TRUE(typeKey(display(), "a"));
-    ASSERT_TRUE(typeKey(display(), "space"));
-    pause(0.5);
-    ASSERT_FALSE(child->hasEnded()) << "ended on a key that is not the digit shown";
-    const auto held = currentVideoMode(display());
-    ASSERT_TRUE(held && *held == kSwitchedMode);
+        if (shown.size() > 3u && attempt < 4) {
+            ASSERT_TRUE(endWithOneOf(*child, display(), shown)) << "no candidate digit ended the run";
+            ASSERT_TRUE(child->waitForEnd(5).exited);
+            continue;
+        }
+        ASSERT_LE(shown.size(), 3u) << "too slow a start to tell the digit, five times";
 
-    for (const char digit : shown) {
-        ASSERT_TRUE(typeKey(display(), std::string(1, digit)));
-        for (int k = 0; k < 100 && !child->hasEnded(); ++k) {
-            pause(0.02);
+        const auto shot = patternShot(*child, server_->folder());
+        ASSERT_TRUE(shot) << "no frame of the pattern was seen";
+
+        // A green digit starting at x -4 on a black box 53 by 40 centred on (0, -228).
+        auto green = [](const Rgb& c) { return isExactly(c, 0, 255, 0); };
+        EXPECT_GT(countPixels(*shot, -4, -231, 20, -205, green), 20);
+        EXPECT_EQ(countPixels(*shot, -30, -250, -4, -206, green), 0);
+        EXPECT_TRUE(isBlack(patternPixel(*shot, 20.5, -240.5)));
+        EXPECT_TRUE(isBlack(patternPixel(*shot, -20.5, -212.5)));
+        EXPECT_TRUE(isBackground(patternPixel(*shot, 30.5, -228.5)));
+        EXPECT_TRUE(isBackground(patternPixel(*shot, 0.5, -252.5)));
+
+        pause(0.3);
+        for (char digit = '0'; digit <= '9'; ++digit) {
+            if (shown.count(digit) == 0) {
+                ASSERT_TRUE(typeKey(display(), std::string(1, digit)));
+            }
         }
-        if (child->hasEnded()) {
-            break;
-        }
+        ASSERT_TRUE(typeKey(display(), "a"));
+        ASSERT_TRUE(typeKey(display(), "space"));
+        pause(0.5);
+        ASSERT_FALSE(child->hasEnded()) << "ended on a key that is not the digit shown";
+        const auto held = currentVideoMode(display());
+        ASSERT_TRUE(held && *held == kSwitchedMode);
+
+        endWithOneOf(*child, display(), shown);
+        const ProcessOutcome outcome = child->waitForEnd(1);
+        EXPECT_FALSE(outcome.timedOut) << "the digit shown did not end the run";
+        ASSERT_TRUE(outcome.exited);
+        EXPECT_EQ(outcome.exitStatus, 0);
+        EXPECT_EQ(outcome.out, kBanner);
+        const auto mode = currentVideoMode(display());
+        ASSERT_TRUE(mode && *mode == kStartMode);
+        return;
     }
-    const ProcessOutcome outcome = child->waitForEnd(1);
-    EXPECT_FALSE(outcome.timedOut) << "the digit shown did not end the run";
-    ASSERT_TRUE(outcome.exited);
-    EXPECT_EQ(outcome.exitStatus, 0);
-    EXPECT_EQ(outcome.out, kBanner);
-    const auto mode = currentVideoMode(display());
-    ASSERT_TRUE(mode && *mode == kStartMode);
 }
 
 }  // namespace
