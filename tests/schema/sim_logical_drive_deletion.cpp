@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -272,6 +273,41 @@ TEST_F(SimLogicalDriveDeletion, DriveWithoutReadableDataKeepsItsBlocksButGoes) {
     expectLabelsKept(1);
     expectLabelsErased(0);
 }
+
+struct StatusCase {
+    const char* status;
+    bool erased;
+};
+void PrintTo(const StatusCase& c, std::ostream* out) { *out << c.status; }
+
+class SimLogicalDriveDeletionByStatus : public SimLogicalDriveDeletion,
+                                        public ::testing::WithParamInterface<StatusCase> {};
+
+TEST_P(SimLogicalDriveDeletionByStatus, OnlyDrivesThatMayHoldDataHaveTheirLabelsErased) {
+    SimulatedStorageTree::publish(tree.logicalDrive(1), LD::ATTR_NAME_STATUS, GetParam().status);
+    EXPECT_TRUE(deleteLuns(tree.logicalDrive(1)));
+    if (GetParam().erased) {
+        EXPECT_EQ(concat({labelledDeletion(1), {"rescan", "controller-scan"}}), trace());
+        expectLabelsErased(1);
+    } else {
+        EXPECT_EQ((std::vector<std::string>{entry("sense-config", 1, 0), "drop-host-device u1",
+                                            entry("set-config", 1, 0), "rescan", "controller-scan"}),
+                  trace());
+        expectLabelsKept(1);
+    }
+    EXPECT_EQ(0, assignedDrives(1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Statuses, SimLogicalDriveDeletionByStatus,
+                         ::testing::Values(StatusCase{"ATTR_VALUE_STATUS_NOT_CONFIGURED", false},
+                                           StatusCase{"ATTR_VALUE_STATUS_WRONG_DRIVE_REPLACED", false},
+                                           StatusCase{"ATTR_VALUE_STATUS_NOT_YET_AVAILABLE", false},
+                                           StatusCase{"ATTR_VALUE_STATUS_DRIVE_IMPROPERLY_CONNECTED", false},
+                                           // Degraded, its data still readable.
+                                           StatusCase{"ATTR_VALUE_STATUS_INTERIM_RECOVERY", true}),
+                         [](const ::testing::TestParamInfo<StatusCase>& info) {
+                             return std::string(info.param.status + std::strlen("ATTR_VALUE_STATUS_"));
+                         });
 
 }  // namespace
 
