@@ -50,6 +50,8 @@ INSTANTIATE_TEST_SUITE_P(
         DriveCountCase{"ATTR_VALUE_RAID_60", 9, 3, false, 999}, DriveCountCase{"ATTR_VALUE_RAID_60", 8, 1, false, 999},
         DriveCountCase{"ATTR_VALUE_RAID_61", 8, 0, true, 2}, DriveCountCase{"ATTR_VALUE_RAID_61", 6, 0, false, 1},
         DriveCountCase{"ATTR_VALUE_RAID_61", 2, 0, false, 65535}, DriveCountCase{"ATTR_VALUE_RAID_7", 4, 0, false, 999},
+        // An even count below the minimum, an odd count above it.
+        DriveCountCase{"ATTR_VALUE_RAID_51", 4, 0, false, 1}, DriveCountCase{"ATTR_VALUE_RAID_61", 9, 0, false, 2},
         DriveCountCase{"", 4, 0, false, 999}));
 
 struct SizeCase {
