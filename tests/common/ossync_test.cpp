@@ -76,17 +76,20 @@ TEST_F(NamedLockTest, UnsetDirectoryGivesKeyMinusOne) {
 
 TEST_F(NamedLockTest, PathLongerThanBufferGivesKeyMinusOne) {
     // The first 255 characters of the joined path name an existing file, so a
-    // path cut to the buffer would find a key.
+    // path cut to the buffer would find a key. With one character more the
+    // path is 256 long and its terminator no longer fits.
     const std::string::size_type limit = 255;
     std::string fileName(limit - m_dir.path().size(), 'b');
     m_dir.createFile(fileName);
     std::string prefix = m_dir.path() + fileName.substr(0, 10);
-    std::string name = fileName.substr(10) + "TAIL";
-    ASSERT_NE(-1, ftok((prefix + name).substr(0, limit).c_str(), 0));
-    EXPECT_EQ(0, runInChild([&] {
-                  setenv("KDXXE_LOCK_FILES_DIR", prefix.c_str(), 1);
-                  EXPECT_EQ(-1, ipcNameToUnixKey(name.c_str()));
-              }));
+    for (const char* tail : {"TAIL", "T"}) {
+        std::string name = fileName.substr(10) + tail;
+        ASSERT_NE(-1, ftok((prefix + name).substr(0, limit).c_str(), 0));
+        EXPECT_EQ(0, runInChild([&] {
+                      setenv("KDXXE_LOCK_FILES_DIR", prefix.c_str(), 1);
+                      EXPECT_EQ(-1, ipcNameToUnixKey(name.c_str())) << (prefix + name).size() << " characters";
+                  }));
+    }
 }
 
 TEST_F(NamedLockTest, NewSetHasPermissionBitsZeroAndTakesTheHold) {
