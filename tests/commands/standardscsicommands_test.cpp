@@ -191,6 +191,17 @@ TEST(IdentificationPage, ADescriptorPastTheReceivedBytesIsDropped) {
     EXPECT_EQ(list[0].bIdentifierLength, 140);
 }
 
+TEST(IdentificationPage, ADescriptorEndingPastThePageLengthIsDropped) {
+    AnsweringDevice device;
+    // 24 + 20 descriptor bytes; the page claims 43, one short of the second, which was received whole.
+    device.answer = identificationPage({descriptor(1, 1, std::vector<uint8_t>(20, 0x77)), descriptor(1, 3, kNaa6)}, 43);
+    VPDPage83 page;
+    EXPECT_TRUE(page(device));
+    const std::vector<VPDPage83::_IdentifierData> list = identifiers(page);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].bIdentifierLength, 20);
+}
+
 TEST(IdentificationPage, ARunReplacesTheEarlierListAndAFailedOneLeavesItEmpty) {
     AnsweringDevice device;
     device.answer = identificationPage({descriptor(1, 3, kNaa6), descriptor(1, 0, std::vector<uint8_t>(10, 1))});
@@ -211,13 +222,14 @@ struct VolumeCase {
     bool found;
     std::vector<uint8_t> naa;
     std::vector<uint8_t> vendor;
+    int pageLength = -1;  // -1: that of the descriptors
 };
 
 class VolumeIdentifiers : public ::testing::TestWithParam<VolumeCase> {};
 
 TEST_P(VolumeIdentifiers, TakesTheRegisteredExtendedNameAndTheVendorWord) {
     AnsweringDevice device;
-    device.answer = identificationPage(GetParam().descriptors);
+    device.answer = identificationPage(GetParam().descriptors, GetParam().pageLength);
     _VolumeIdentifier volume = {};
     VolumeIdentification identify(volume);
     EXPECT_EQ(identify(device), GetParam().found);
@@ -263,7 +275,13 @@ INSTANTIATE_TEST_SUITE_P(
                                  {descriptor(1, 0x03, kNaa6), descriptor(1, 0x13, naaWithFirstByte(0x6F))},
                                  true,
                                  naaWithFirstByte(0x6F),
-                                 kNoVendor}),
+                                 kNoVendor},
+                      VolumeCase{"NameEndingPastThePageLengthIgnored",
+                                 {descriptor(1, 1, kPadding), descriptor(1, 0x03, kNaa6)},
+                                 false,
+                                 kNoNaa,
+                                 kNoVendor,
+                                 43}),
     [](const ::testing::TestParamInfo<VolumeCase>& info) { return std::string(info.param.name); });
 
 // Mode data: the 8-byte header with the block descriptors, then the pages.
