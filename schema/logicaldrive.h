@@ -1,6 +1,8 @@
 #ifndef KDX_SCHEMA_LOGICALDRIVE_H
 #define KDX_SCHEMA_LOGICALDRIVE_H
 
+#include <ctime>
+
 #include "commands/structures/logical_drive_structures.h"
 #include "common/ctlcopyptr.h"
 #include "io/bmicforwarddevice.h"
@@ -41,6 +43,8 @@ public:
     // Configuration rules shared by the operations that create and change
     // logical drives.
     static void GenerateSignature(unsigned int& signature);
+    // The signature GenerateSignature gives at the local time `local`.
+    static unsigned int signatureAt(const std::tm& local);
     static bool isDriveCountValidFor(const Common::string& raid, const unsigned short& driveCount,
                                      const unsigned char& groups, unsigned short& dataDrives);
     // The stripe alignment the controller above `device` allows.

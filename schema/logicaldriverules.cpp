@@ -42,11 +42,15 @@ void LogicalDrive::GenerateSignature(unsigned int& signature) {
     std::time_t now = std::time(0);
     std::tm local;
     localtime_r(&now, &local);
+    signature = signatureAt(local);
+}
+
+unsigned int LogicalDrive::signatureAt(const std::tm& local) {
     const unsigned short date = static_cast<unsigned short>((local.tm_year + 1900 - 1980) * 512 +
                                                             (local.tm_mon & 0x0F) * 32 + (local.tm_mday & 0x1F));
     const unsigned short time =
         static_cast<unsigned short>(local.tm_hour * 2048 + (local.tm_min & 0x3F) * 32 + (local.tm_sec & 0x1F));
-    signature = ((((static_cast<unsigned int>(date) << 16) + time) + 1) & 0x0FFFFFFFu) | 0xA0000000u;
+    return ((((static_cast<unsigned int>(date) << 16) + time) + 1) & 0x0FFFFFFFu) | 0xA0000000u;
 }
 
 bool LogicalDrive::isDriveCountValidFor(const Common::string& raid, const unsigned short& driveCount,

@@ -195,22 +195,48 @@ INSTANTIATE_TEST_SUITE_P(Cases, StampVersion,
                                            StampCase{"extended map cut at the record end", 256, 0, 0, 0, 511, 500, 7},
                                            StampCase{"extended map outside the record", 256, 0, 0, 0, 0, 600, 4}));
 
-unsigned int expectedSignatureAt(std::time_t when) {
-    std::tm local;
-    localtime_r(&when, &local);
-    const unsigned int date =
-        ((local.tm_year + 1900 - 1980) * 512 + (local.tm_mon & 0x0F) * 32 + (local.tm_mday & 0x1F)) & 0xFFFF;
-    const unsigned int time = (local.tm_hour * 2048 + (local.tm_min & 0x3F) * 32 + (local.tm_sec & 0x1F)) & 0xFFFF;
-    return (((date << 16) + time + 1) & 0x0FFFFFFFu) | 0xA0000000u;
+struct SignatureCase {
+    int year, month, day, hour, minute, second;  // month counted from 1
+    unsigned int expected;
+};
+
+class Signature : public ::testing::TestWithParam<SignatureCase> {};
+
+TEST_P(Signature, EncodesTheLocalTimeUnderTheMarker) {
+    const SignatureCase& c = GetParam();
+    std::tm local = {};
+    local.tm_year = c.year - 1900;
+    local.tm_mon = c.month - 1;
+    local.tm_mday = c.day;
+    local.tm_hour = c.hour;
+    local.tm_min = c.minute;
+    local.tm_sec = c.second;
+    EXPECT_EQ(c.expected, LogicalDrive::signatureAt(local)) << std::hex << LogicalDrive::signatureAt(local);
 }
 
-TEST(Signature, EncodesTheLocalTimeUnderTheMarker) {
+// date = (year - 1980) * 512 + month-from-0 * 32 + day; time = hour * 2048 + minute * 32 + (second & 31);
+// signature = ((date << 16) + time + 1), low 28 bits, | 0xA0000000.
+INSTANTIATE_TEST_SUITE_P(
+    Times, Signature,
+    ::testing::Values(
+        // date 45*512 + 0 + 1 = 0x5A01, time 0: 0x5A010001 -> 0x0A010001 -> 0xAA010001
+        SignatureCase{2025, 1, 1, 0, 0, 0, 0xAA010001u},
+        // date 29*512 + 11*32 + 31 = 0x3B7F; time 23*2048 + 59*32 + (59 & 31 = 27) = 0xBF7B:
+        // 0x3B7FBF7C -> 0x0B7FBF7C -> 0xAB7FBF7C
+        SignatureCase{2009, 12, 31, 23, 59, 59, 0xAB7FBF7Cu},
+        // date 0 + 5*32 + 15 = 0x00AF; time 12*2048 + 30*32 + 31 = 0x63DF: 0x00AF63E0 -> 0xA0AF63E0
+        SignatureCase{1980, 6, 15, 12, 30, 31, 0xA0AF63E0u}));
+
+TEST(SignatureNow, IsThatOfTheLocalTime) {
     const std::time_t before = std::time(0);
     unsigned int signature = 0;
     LogicalDrive::GenerateSignature(signature);
     const std::time_t after = std::time(0);
     EXPECT_EQ(0xA0000000u, signature & 0xF0000000u);
-    EXPECT_TRUE(signature == expectedSignatureAt(before) || signature == expectedSignatureAt(after))
+    std::tm atBefore, atAfter;
+    localtime_r(&before, &atBefore);
+    localtime_r(&after, &atAfter);
+    EXPECT_TRUE(signature == LogicalDrive::signatureAt(atBefore) || signature == LogicalDrive::signatureAt(atAfter))
         << std::hex << signature;
 }
 
