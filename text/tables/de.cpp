@@ -1,0 +1,22 @@
+// German rows of the catalogue: rows/de.def, turned into the language's bytes at build time,
+// as one constant array.
+
+#include <iterator>
+
+#include "text/keys.h"
+#include "text/texttable.h"
+
+namespace {
+
+using Common::TextTables::TextRow;
+
+constexpr TextRow kRows[] = {
+#define KDX_TEXT(KEY, TEXT) {KEY, TEXT},
+#include "encoded/de.def"
+#undef KDX_TEXT
+    // End mark: keeps the array well-formed while a language has no rows yet.
+    {nullptr, nullptr}};
+
+}  // namespace
+
+Common::TextTables::TextTable Common::TextTables::german() { return TextTable{kRows, std::size(kRows) - 1}; }
