@@ -10,9 +10,10 @@ namespace Conversion {
 // Marketing: 1 MB = 10^6 bytes, 1 GB = 1,000 such MB, with fixed labels for known drives.
 class SizeConvert {
 public:
-    enum EnUnitType { UNIT_BLOCKS = 0, UNIT_TB = 1, UNIT_GB = 2, UNIT_MB = 3, UNIT_KB = 4, UNIT_AUTOMATIC = 5 };
+    // Fixed underlying types: a caller may pass a value outside the list, which converts as 0.
+    enum EnUnitType : int { UNIT_BLOCKS = 0, UNIT_TB = 1, UNIT_GB = 2, UNIT_MB = 3, UNIT_KB = 4, UNIT_AUTOMATIC = 5 };
     // Only convertToBlocks tells CONVERT_UI (a size in MB rounded up by 2,047 blocks) from default.
-    enum EnConvertType { CONVERT_DEFAULT = 0, CONVERT_MARKETING = 1, CONVERT_UI = 2 };
+    enum EnConvertType : int { CONVERT_DEFAULT = 0, CONVERT_MARKETING = 1, CONVERT_UI = 2 };
 
     // A display size: its text ("1.5 GB"), the number the text shows and the unit, 1 to 4.
     class SizeEntry {
