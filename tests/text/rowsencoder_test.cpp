@@ -1,11 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <iterator>
 #include <string>
 
-#include "text/keys.h"
-#include "text/texttable.h"
+#include "text/tables/rowtable.h"
 #include "text/tools/rowsencoder.h"
 
 using Common::TextTables::TextRow;
@@ -15,15 +13,11 @@ namespace {
 
 // The two sample rows files, compiled through the same build step as the language tables.
 constexpr TextRow kLatin1Rows[] = {
-#define KDX_TEXT(KEY, TEXT) {KEY, TEXT},
 #include "encoded/latin1_sample.def"
-#undef KDX_TEXT
 };
 
 constexpr TextRow kShiftJisRows[] = {
-#define KDX_TEXT(KEY, TEXT) {KEY, TEXT},
 #include "encoded/sjis_sample.def"
-#undef KDX_TEXT
 };
 
 }  // namespace

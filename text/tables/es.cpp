@@ -1,22 +1,11 @@
-// Spanish rows of the catalogue: rows/es.def, turned into the language's bytes at build time,
-// as one constant array.
+// Spanish rows of the catalogue: rows/es.def in ISO-8859-1, as one constant array.
 
-#include <iterator>
-
-#include "text/keys.h"
-#include "text/texttable.h"
+#include "text/tables/rowtable.h"
 
 namespace {
-
-using Common::TextTables::TextRow;
-
-constexpr TextRow kRows[] = {
-#define KDX_TEXT(KEY, TEXT) {KEY, TEXT},
+constexpr Common::TextTables::TextRow kRows[] = {
 #include "encoded/es.def"
-#undef KDX_TEXT
-    // End mark: keeps the array well-formed while a language has no rows yet.
-    {nullptr, nullptr}};
-
+    KDX_END_OF_ROWS};
 }  // namespace
 
-Common::TextTables::TextTable Common::TextTables::spanish() { return TextTable{kRows, std::size(kRows) - 1}; }
+KDX_TABLE_OF_ROWS(spanish)
