@@ -379,27 +379,13 @@ bool endWithOneOf(ChildProcess& child, const std::string& dpy, const std::set<ch
 }
 
 TEST_F(GlarvixOnDummyDisplay, InteractiveSwitchEndsOnlyOnTheShownDigit) {
-    // The digit comes from the clock's seconds at start-up, so the test can tell it only to within the
-    // seconds the start took. A start too slow to narrow it to three candidates (a loaded machine) is
-    // ended with its candidates and tried again.
+    // The test can tell the digit only to within the seconds the start took. A start too slow to narrow
+    // it to three candidates (a loaded machine) is ended with its candidates and tried again.
     for (int attempt = 0;; ++attempt) {
         const time_t started = time(nullptr);
         // In an interactive run the hold time plays no part.
         auto child = start({"-s", "800", "600", "24", "-i", "-t", "0.1"});
         ASSERT_TRUE(waitForMode(*child, kSwitchedMode));
-        const time_t switched = time(nullptr);
-        std::set<char> shown;
-        for (time_t t = started; t <= switched; ++t) {
-            srand(static_cast<unsigned int>(t));
-            shown.insert(static_cast<char>('0' + rand() % 10));
-        }
-        if (shown.size() > 3u && attempt < 4) {
-            ASSERT_TRUE(endWithOneOf(*child, display(), shown)) << "no candidate digit ended the run";
-            ASSERT_TRUE(child->waitForEnd(5).exited);
-            continue;
-        }
-        ASSERT_LE(shown.size(), 3u) << "too slow a start to tell the digit, five times";
-
         const auto shot = patternShot(*child, server_->folder());
         ASSERT_TRUE(shot) << "no frame of the pattern was seen";
 
@@ -412,7 +398,20 @@ TEST_F(GlarvixOnDummyDisplay, InteractiveSwitchEndsOnlyOnTheShownDigit) {
         EXPECT_TRUE(isBackground(patternPixel(*shot, 30.5, -228.5)));
         EXPECT_TRUE(isBackground(patternPixel(*shot, 0.5, -252.5)));
 
+        // Every frame draws the digit of the clock's second it is drawn in: the candidates are the seconds
+        // from the start up to now.
         pause(0.3);
+        std::set<char> shown;
+        for (time_t t = started; t <= time(nullptr); ++t) {
+            srand(static_cast<unsigned int>(t));
+            shown.insert(static_cast<char>('0' + rand() % 10));
+        }
+        if (shown.size() > 3u && attempt < 4) {
+            ASSERT_TRUE(endWithOneOf(*child, display(), shown)) << "no candidate digit ended the run";
+            ASSERT_TRUE(child->waitForEnd(5).exited);
+            continue;
+        }
+        ASSERT_LE(shown.size(), 3u) << "too slow a start to tell the digit, five times";
         for (char digit = '0'; digit <= '9'; ++digit) {
             if (shown.count(digit) == 0) {
                 ASSERT_TRUE(typeKey(display(), std::string(1, digit)));
