@@ -1,0 +1,18 @@
+// Error reports in the shell's layout, and the one process-wide error code that becomes the
+// exit status of a one-shot run.
+#pragma once
+
+#include <string>
+
+class CError {
+public:
+    // A blank line, "Error: " with the message wrapped at 79 columns, then the detail or an
+    // empty line, all on standard output; the error code becomes code.
+    static void log(const std::string& message, const std::string& detail, int code);
+    static int errorCode();
+    static void reset();
+    static bool isOK();
+
+private:
+    static int m_nErrorCode;
+};
