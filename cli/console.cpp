@@ -1,0 +1,32 @@
+#include "cli/console.h"
+
+#include "cli/clierror.h"
+#include "cli/clihelpers.h"
+#include "cli/cliwords.h"
+
+namespace {
+
+const std::streamsize kLineBufferSize = 1024;
+
+bool endsConsole(const std::string& line) { return line == CliWord::exit || line == CliWord::quit; }
+
+}  // namespace
+
+bool readConsoleLine(std::istream& in, std::string& line) {
+    char buffer[kLineBufferSize] = {};
+    in.getline(buffer, kLineBufferSize);
+    if (in.fail()) return false;
+    line = buffer;
+    return true;
+}
+
+void runConsole(CLineShell& shell, std::istream& in, CLIPrinter& printer) {
+    std::string line;
+    while (!endsConsole(line)) {
+        CError::reset();
+        printer.print("=> ");
+        if (!readConsoleLine(in, line)) line = CliWord::exit;
+        if (!line.empty()) line = CLI_HELPERS::ReplaceSynonyms(line);
+        if (!endsConsole(line) && !line.empty()) shell.ExecuteCommandLine(line);
+    }
+}

@@ -1,0 +1,16 @@
+// The single-instance lock "TSLKDX_MUTEX" that kdxcli shares with the product's other tools, and
+// the ways out of the program that give it back.
+#pragma once
+
+#include "common/synchronizationmutex.h"
+
+// The process-wide lock object; constructing it makes no system call, and its destruction at
+// program end gives the lock back when this process holds it.
+Common::Synchronization::Mutex& instanceMutex();
+
+// Gives the lock back and ends the process with the status.
+[[noreturn]] void cleanup(int status);
+
+// Installs the handler that gives the lock back and ends the process with the signal's number,
+// for SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGABRT, SIGFPE, SIGPIPE, SIGALRM, SIGTERM, SIGUSR1, SIGUSR2.
+void installSignalHandlers();

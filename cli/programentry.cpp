@@ -1,0 +1,81 @@
+#include "cli/programentry.h"
+
+#include <iostream>
+#include <vector>
+
+#include "cli/clierror.h"
+#include "cli/clihelpers.h"
+#include "cli/cliprinter.h"
+#include "cli/console.h"
+#include "cli/instancelock.h"
+#include "common/osfunctions.h"
+
+namespace {
+
+using Common::Synchronization::Mutex;
+
+int runOneShot(int argc, char** argv, bool busy, const CProgramParts& parts) {
+    const std::string line = oneShotLine(argc, argv);
+    // A line that only reads runs even while another instance holds the lock.
+    if (CLI_HELPERS::isReadOperation(line) || OverrideMutextPrompt(busy)) {
+        std::unique_ptr<CLineShell> shell = parts.createShell(&std::cout);
+        shell->ExecuteCommandLine(line);
+    }
+    return CError::errorCode();
+}
+
+int runInteractive(bool busy, const CProgramParts& parts, CLIPrinter& printer) {
+    if (!OverrideMutextPrompt(busy)) return CError::errorCode();
+    std::unique_ptr<CLineShell> shell = parts.createShell(&std::cout);
+    printer.print_ln("Done.");
+    printer.print_ln("Type \"help\" for a list of supported commands.");
+    printer.print_ln("Type \"exit\" to close the console.\n");
+    runConsole(*shell, std::cin, printer);
+    shell.reset();
+    return CError::errorCode();
+}
+
+}  // namespace
+
+bool isAdmin() {
+    if (OSFunctions::IsAdmin()) return true;
+    CError::log("You need to have administrator rights to continue.", "", 1);
+    return false;
+}
+
+bool OverrideMutextPrompt(bool busy) {
+    if (!busy) return true;
+    std::cout << "\n" << std::flush;
+    CError::log(
+        "Another instance of KDX is already running (possibly a service). Please terminate the KDX application "
+        "before running the KDX CLI. Press ENTER to exit.",
+        "", 1);
+    std::string ignored;
+    readConsoleLine(std::cin, ignored);
+    return false;
+}
+
+std::string oneShotLine(int argc, char** argv) {
+    std::vector<std::string> arguments;
+    for (int i = 1; i < argc; ++i) arguments.push_back(CLI_HELPERS::addQuotes(argv[i]));
+    return CLI_HELPERS::ReplaceSynonyms(CLI_HELPERS::fuse(arguments.begin(), arguments.end(), " "));
+}
+
+int RunProgram(int argc, char** argv, const CProgramParts& parts) {
+    CLIPrinter printer(&std::cout);
+    const bool interactive = argc < 2;
+    if (interactive) {
+        printer.print_ln("QV Kadex CLI " + CLI_HELPERS::VersionString());
+        printer.print("Detecting Controllers...");
+        parts.discoverDevices();
+    }
+    Mutex& mutex = instanceMutex();
+    mutex.capture();
+    const bool busy = mutex.eMutexState() == Mutex::MUTEX_BUSY;
+    // Without rights nothing runs; the lock, if taken, goes back with the mutex at program end.
+    if (!isAdmin()) return CError::errorCode();
+    installSignalHandlers();
+    const int status = interactive ? runInteractive(busy, parts, printer) : runOneShot(argc, argv, busy, parts);
+    if (!busy) cleanup(status);
+    return status;
+}
