@@ -4,7 +4,7 @@
 
 #include "cli/clierror.h"
 #include "cli/clihelpers.h"
-#include "cli/cliwords.h"
+#include "cli/cliwordsnames.h"
 #include "common/compoundlist.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "cli/commandroute.h"
 
 #include "cli/clihelpers.h"
-#include "cli/cliwords.h"
+#include "cli/cliwordsnames.h"
 #include "core/kelmmod.h"
 
 namespace {

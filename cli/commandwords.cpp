@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "cli/clierror.h"
-#include "cli/cliwords.h"
+#include "cli/cliwordsnames.h"
 #include "cli/syntaxchecker.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include "cli/clierror.h"
 #include "cli/clihelpers.h"
-#include "cli/cliwords.h"
+#include "cli/cliwordsnames.h"
 
 namespace {
 

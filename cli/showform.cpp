@@ -1,6 +1,6 @@
 #include "cli/showform.h"
 
-#include "cli/cliwords.h"
+#include "cli/cliwordsnames.h"
 #include "cli/paramchecks.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <set>
 
 #include "cli/clihelpers.h"
-#include "cli/cliwords.h"
+#include "cli/cliwordsnames.h"
 
 namespace {
 

@@ -126,6 +126,8 @@ protected:
             parts.discoverDevices = [&] { FileRecordingShell::record(record, "discovered"); };
             parts.createShell = [&](std::ostream*) { return std::make_unique<FileRecordingShell>(record, key); };
             const int returned = RunProgram(static_cast<int>(words.size()), argv.data(), parts);
+            // The leak checker at exit traces the process, which it may do only as its own user.
+            if (dropRights && seteuid(0) != 0) _exit(97);
             struct sigaction current = {};
             sigaction(SIGINT, nullptr, &current);
             if (dropRights && current.sa_handler != SIG_DFL) _exit(kHandlerLeftInstalled);
