@@ -6,6 +6,8 @@ namespace {
 constexpr Common::TextTables::TextRow kRows[] = {
 #include "encoded/de.def"
     KDX_END_OF_ROWS};
+// One row for each of the 1,068 keys that every translated table carries.
+static_assert(std::size(kRows) - 1 == 1068, "the German table writes every shared key once");
 }  // namespace
 
 KDX_TABLE_OF_ROWS(german)
