@@ -105,6 +105,8 @@ bool holdsControlByte(const std::string& text) {
     return false;
 }
 
+bool isPlaceholder(const std::string& token) { return token.size() == 3 && token[1] >= '0' && token[1] <= '9'; }
+
 // Placeholders ("<0>", by digit) and groups of side-by-side tags ("<BR><BR>") in order; the
 // bracketed server and host names of the web addresses are neither.
 std::vector<std::string> markup(const std::string& text) {
@@ -129,7 +131,7 @@ std::vector<std::string> markup(const std::string& text) {
         if (!name.empty() && name.back() == '/') name.pop_back();
         if (!tags.count(name)) continue;
         const std::string tag = text.substr(i, close - i + 1);
-        if (groupEnd == i && !tokens.empty() && tokens.back()[1] > '9')
+        if (groupEnd == i && !tokens.empty() && !isPlaceholder(tokens.back()))
             tokens.back() += tag;
         else
             tokens.push_back(tag);
@@ -142,7 +144,7 @@ std::vector<std::string> markup(const std::string& text) {
 std::vector<char> placeholderDigits(const std::string& text) {
     std::vector<char> digits;
     for (const std::string& token : markup(text))
-        if (token[1] >= '0' && token[1] <= '9') digits.push_back(token[1]);
+        if (isPlaceholder(token)) digits.push_back(token[1]);
     return digits;
 }
 
@@ -620,7 +622,57 @@ TEST(JapaneseTable, MarkupStandsAsInEnglishButTheLocalExitSentenceHasNone) {
             ++placeholderRows;
     }
     EXPECT_EQ(further, furtherRowsWithTags);
+    EXPECT_EQ(markup(japanese().at(STR_MSG_CACHE_DISABLED_WRONG_BOARD)),
+              (std::vector<std::string>{"<0>", "<BR><BR>", "<BR><BR>", "<UL><LI>", "<LI>", "</UL><BR><BR>"}));
     EXPECT_EQ(placeholderRows, 24);
+}
+
+TEST(JapaneseTable, LongMessagesCarryTheirPlaceholdersAndTagGroupsInTheGivenOrder) {
+    const std::map<std::string, std::vector<std::string>> expected = {
+        {ATTR_VALUE_STATUS_DRIVE_IMPROPERLY_CONNECTED, {"<0>", "<BR><BR>"}},
+        {STR_MSG_ARRAY_FAILED, {"<0>"}},
+        {STR_MSG_BATTERY_FAILED, {"<0>"}},
+        {STR_MSG_BATTERY_RECHARGING, {"<0>"}},
+        {STR_MSG_CACHE_DISABLED_CACHE_SIZE_MISMATCH, {"<0>", "<BR><BR>"}},
+        {STR_MSG_CACHE_DISABLED_EXPAND_IN_PROGRESS, {"<0>"}},
+        {STR_MSG_CACHE_DISABLED_LOW_RESOURCES, {"<0>", "<BR><BR>"}},
+        {STR_MSG_CACHE_DISABLED_READ_ERROR, {"<0>"}},
+        {STR_MSG_CACHE_DISABLED_REQUIRES_REBOOT, {"<0>"}},
+        {STR_MSG_CACHE_DISABLED_RUN_RXD, {"<0>"}},
+        {STR_MSG_CACHE_DISABLED_SNAPSHOT_IN_PROGRESS, {"<0>"}},
+        {STR_MSG_CACHE_DISABLED_VALID_DATA, {"<0>"}},
+        {STR_MSG_CACHE_DISABLED_WRITE_ERROR, {"<0>"}},
+        {STR_MSG_CACHE_DISABLED_WRONG_BOARD, {"<0>", "<BR><BR>", "<BR><BR>", "<UL><LI>", "<LI>", "</UL><BR><BR>"}},
+        {STR_MSG_CONTROLLER_COMMUNICATION_ERROR, {"<0>", "<BR><BR>", "<UL><LI>", "<LI>", "<LI>", "</UL>"}},
+        {STR_MSG_CONTROLLER_NOT_PRESENT, {"<0>", "<BR><BR>", "<UL><LI>", "<LI>", "</UL>"}},
+        {STR_MSG_DRIVE_IMPROPERLY_CONNECTED, {"<0>", "<BR><BR>", "<BR><BR>"}},
+        {STR_MSG_INVALID_HBA_FOR_THIS_CONTROLLER, {"<0>"}},
+        {STR_MSG_LDRIVE_EXPANDING, {"<0>", "<BR><BR>"}},
+        {STR_MSG_LDRIVE_FAILED, {"<0>", "<BR><BR>"}},
+        {STR_MSG_LDRIVE_INTERIM_RECOVERY, {"<BR><BR>", "<0>", "<BR><BR>", "<BR><BR>"}},
+        {STR_MSG_LDRIVE_RECOVERING, {"<0>", "<BR><BR>"}},
+        {STR_MSG_NEED_UPDATED_CONFIGMOD_VERSION, {"<0>", "<BR><BR>"}},
+        {STR_MSG_PARITY_INITIALIZATION_NOT_COMPLETE, {"<0>"}},
+        {STR_MSG_PDRIVE_FAILED, {"<0>", "<BR><BR>", "<BR><BR>"}},
+        {STR_MSG_POWER_SUPPLY_CRITICAL, {"<0>"}},
+        {STR_MSG_POWER_SUPPLY_DEGRADED, {"<0>"}},
+        {STR_MSG_REBUILDING, {"<0>", "<BR><BR>"}},
+        {STR_MSG_REDUNDANCY_FAIL_CACHE_FAILURE, {"<0>", "<BR><BR>", "<BR><BR>"}},
+        {STR_MSG_REDUNDANCY_FAIL_CACHE_SIZE_MISMATCH, {"<0>", "<BR><BR>"}},
+        {STR_MSG_REDUNDANCY_FAIL_DRIVE_DISPARITY, {"<0>", "<BR><BR>", "<BR><BR>"}},
+        {STR_MSG_REDUNDANCY_FAIL_EXPANSION_IN_PROGRESS, {"<0>", "<BR><BR>", "<BR><BR>"}},
+        {STR_MSG_REDUNDANCY_FAIL_FIRMWARE_MISMATCH, {"<0>", "<BR><BR>"}},
+        {STR_MSG_REDUNDANCY_FAIL_ICL_NOT_ESTABLISHED, {"<0>", "<BR><BR>", "<BR><BR>"}},
+        {STR_MSG_REDUNDANCY_FAIL_INVALID_DRIVE_FOR_REDUNDANCY, {"<0>", "<BR>", "<1>", "<BR><BR>"}},
+        {STR_MSG_REDUNDANCY_FAIL_MODEL_MISMATCH, {"<0>", "<BR><BR>", "<BR><BR>"}},
+        {STR_MSG_REDUNDANCY_FAIL_UNKNOWN_REASON, {"<0>", "<BR><BR>", "<BR><BR>"}},
+        {STR_MSG_STORAGE_ENCLOSURE_CRITICAL, {"<0>"}},
+        {STR_MSG_STORAGE_ENCLOSURE_DEGRADED, {"<0>"}},
+        {STR_MSG_TEMPERATURE_CRITICAL, {"<0>"}},
+        {STR_MSG_TEMPERATURE_WARNING, {"<0>"}},
+        {STR_MSG_WRONG_DRIVE_REPLACED, {"<0>", "<BR><BR>", "<BR><BR>"}},
+    };
+    for (const auto& row : expected) EXPECT_EQ(markup(japanese().at(row.first)), row.second) << row.first;
 }
 
 TEST(JapaneseTable, TheAccessKeyMarkerStandsOnlyAtTheStartOfTheTwoModeButtons) {
