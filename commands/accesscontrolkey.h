@@ -2,7 +2,7 @@
 #pragma once
 
 #include "common/ctlstring.h"
-#include "io/scsidevice.h"
+#include "commands/ports/scsidevice.h"
 
 #include <cstdint>
 

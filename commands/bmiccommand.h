@@ -2,7 +2,7 @@
 #pragma once
 
 #include "commands/scsistatus.h"
-#include "io/bmicdevice.h"
+#include "commands/ports/bmicdevice.h"
 
 #include <cstdint>
 

@@ -16,7 +16,7 @@
 #include "common/byteorder.h"
 #include "commands/initiator_connection_structures.h"
 #include "commands/structures/controller_structures.h"
-#include "io/bmicdevice.h"
+#include "commands/ports/bmicdevice.h"
 
 namespace ByteOrder {
 

@@ -14,7 +14,7 @@
 #include <cstdint>
 
 #include "commands/byteorderconversion.h"
-#include "io/bmicdevice.h"
+#include "commands/ports/bmicdevice.h"
 
 namespace TraitBases {
 

@@ -5,7 +5,7 @@
 #include "commands/bmiccommand.h"
 #include "commands/readsizediscovery.h"
 #include "common/ctlcopyptr.h"
-#include "io/bmicdevice.h"
+#include "commands/ports/bmicdevice.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 // The descriptors of a device identification page (vital product data page 83h).
 #pragma once
 
-#include "io/scsidevice.h"
+#include "commands/ports/scsidevice.h"
 
 #include <cstdint>
 

@@ -7,7 +7,7 @@
 
 #include "common/byteorder.h"
 #include "common/ctlcopyptr.h"
-#include "io/bmicdevice.h"
+#include "commands/ports/bmicdevice.h"
 
 class DriveMap {
 public:

@@ -9,7 +9,7 @@
 
 #include "commands/drivemap.h"
 #include "commands/drivemaptemplatebase.h"
-#include "io/bmicdevice.h"
+#include "commands/ports/bmicdevice.h"
 
 namespace DriveMapFields {
 

@@ -6,7 +6,7 @@
 #include "commands/bmiccommand.h"
 #include "commands/initiator_connection_structures.h"
 #include "common/ctlcopyptr.h"
-#include "io/bmicdevice.h"
+#include "commands/ports/bmicdevice.h"
 
 #include <cstdint>
 

@@ -7,7 +7,7 @@
 #include "commands/readsizediscovery.h"
 #include "commands/structures/payload_structures.h"
 #include "common/ctlcopyptr.h"
-#include "io/bmicdevice.h"
+#include "commands/ports/bmicdevice.h"
 
 #include <cstdint>
 #include <type_traits>

@@ -11,7 +11,7 @@
 #include "commands/drivemapfieldtemplates.h"
 #include "commands/drivemaptemplatebase.h"
 #include "common/ctlany.h"
-#include "io/bmicdevice.h"
+#include "commands/ports/bmicdevice.h"
 
 // Forms: 1 = extended only; 2 = the array at ArrayOffset and the extended one;
 // 3 = a 32-entry array at ArrayOffset that is only ever cleared, the big array

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "common/ctlcopyptr.h"
-#include "io/bmicdevice.h"
+#include "commands/ports/bmicdevice.h"
 
 #include <cstdint>
 

@@ -2,7 +2,7 @@
 
 #include "commands/accesscontrolkey.h"
 #include "common/byteorder.h"
-#include "io/bmicdevice.h"
+#include "commands/ports/bmicdevice.h"
 
 #include <cstring>
 #include <vector>

@@ -2,7 +2,7 @@
 // nearest ancestor that takes BMIC commands.
 #pragma once
 
-#include "io/bmicdevice.h"
+#include "commands/ports/bmicdevice.h"
 
 class BMICForwardDevice : public BMICDevice {
 public:

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "common/ctlmap.h"
-#include "io/bmicdevice.h"
+#include "commands/ports/bmicdevice.h"
 #include "io/infomgr_abi.h"
 
 class ConcreteBMICDevice : public BMICDevice {

@@ -2,9 +2,9 @@
 // 16-byte carrier CDB sent to the storage system's handle.
 #pragma once
 
-#include "io/bmicdevice.h"
+#include "commands/ports/bmicdevice.h"
 #include "io/infomgr_abi.h"
-#include "io/scsidevice.h"
+#include "commands/ports/scsidevice.h"
 
 class ConcreteK9PassThroughDevice : public BMICDevice, public SCSIDevice {
 public:

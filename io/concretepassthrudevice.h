@@ -2,7 +2,7 @@
 #pragma once
 
 #include "io/infomgr_abi.h"
-#include "io/scsidevice.h"
+#include "commands/ports/scsidevice.h"
 
 class ConcretePassThruDevice : public SCSIDevice {
 public:

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "io/infomgr_abi.h"
-#include "io/zolpdevice.h"
+#include "commands/ports/zolpdevice.h"
 
 class ConcreteZOLPDevice : public ZOLPDevice {
 public:

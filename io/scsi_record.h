@@ -4,7 +4,7 @@
 
 #include "common/synchronizationtime.h"
 #include "io/infomgr_abi.h"
-#include "io/scsidevice.h"
+#include "commands/ports/scsidevice.h"
 
 namespace ScsiRecord {
 

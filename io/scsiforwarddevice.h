@@ -2,7 +2,7 @@
 // the nearest ancestor that takes SCSI commands.
 #pragma once
 
-#include "io/scsidevice.h"
+#include "commands/ports/scsidevice.h"
 
 class SCSIForwardDevice : public SCSIDevice {
 public:

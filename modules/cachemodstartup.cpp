@@ -2,7 +2,7 @@
 
 #include "core/deviceoperation.h"
 #include "core/kelmmod.h"
-#include "io/cachemod/cachemod.h"
+#include "modules/cachemod/cachemod.h"
 #include "schema/storagemodnames.h"
 
 namespace {

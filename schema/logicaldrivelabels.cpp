@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "common/conversion.h"
-#include "io/tolmarlogicaldrive.h"
+#include "schema/tolmarlogicaldrive.h"
 #include "schema/logicaldrive.h"
 #include "schema/logicaldriveblocks.h"
 

@@ -2,7 +2,7 @@
 // library's transfer directions as its request log records them.
 #pragma once
 
-#include "io/bmicdevice.h"
+#include "commands/ports/bmicdevice.h"
 
 #include <cstdint>
 

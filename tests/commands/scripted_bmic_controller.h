@@ -2,7 +2,7 @@
 // per-opcode size cache, a log of every request as it was sent, and a hook that answers sends.
 #pragma once
 
-#include "io/bmicdevice.h"
+#include "commands/ports/bmicdevice.h"
 
 #include <cstdint>
 #include <functional>

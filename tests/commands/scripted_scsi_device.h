@@ -1,7 +1,7 @@
 // A SCSI device that records every request and answers each from a script of prepared replies.
 #pragma once
 
-#include "io/scsidevice.h"
+#include "commands/ports/scsidevice.h"
 
 #include <algorithm>
 #include <cstring>

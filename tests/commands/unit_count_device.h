@@ -1,7 +1,7 @@
 // A controller that only reports its drive counts.
 #pragma once
 
-#include "io/bmicdevice.h"
+#include "commands/ports/bmicdevice.h"
 
 class UnitCountDevice : public BMICDevice {
 public:

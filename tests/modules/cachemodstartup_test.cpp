@@ -3,7 +3,7 @@
 #include "modules/cachemodstartup.h"
 
 #include "schema/array.h"
-#include "tests/io/cachemod/cachemod_fixture.h"
+#include "tests/modules/cachemod/cachemod_fixture.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "io/concretebmicdevice.h"
 #include "io/localarraycontrolleriterator.h"
 #include "modules/cachemodstartup.h"
-#include "tests/io/cachemod/cachemod_fixture.h"
+#include "tests/modules/cachemod/cachemod_fixture.h"
 #include "tests/io/sim_fixture.h"
 
 namespace {

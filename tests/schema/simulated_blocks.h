@@ -13,7 +13,7 @@
 
 #include "commands/commandtraits.h"
 #include "commands/logicaldrivecommand.h"
-#include "io/bmicdevice.h"
+#include "commands/ports/bmicdevice.h"
 
 typedef std::vector<unsigned char> Block;
 

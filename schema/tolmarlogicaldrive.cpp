@@ -1,4 +1,4 @@
-#include "io/tolmarlogicaldrive.h"
+#include "schema/tolmarlogicaldrive.h"
 
 #include <cstring>
 

@@ -1,9 +1,9 @@
-#include "io/cachemod/writesavevirtualstate.h"
+#include "modules/cachemod/writesavevirtualstate.h"
 
 #include "core/kelmmod.h"
-#include "io/cachemod/cachemoddevice.h"
-#include "io/cachemod/cachemodfiltersteps.h"
-#include "io/cachemod/cachemodnames.h"
+#include "modules/cachemod/cachemoddevice.h"
+#include "modules/cachemod/cachemodfiltersteps.h"
+#include "modules/cachemod/cachemodnames.h"
 #include "io/transaction_entries.h"
 
 namespace Operations {

@@ -1,5 +1,5 @@
 // The module's vocabulary: each constant's text is its own name.
-#include "io/cachemod/cachemodnames.h"
+#include "modules/cachemod/cachemodnames.h"
 
 #include <gtest/gtest.h>
 

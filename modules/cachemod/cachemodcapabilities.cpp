@@ -1,4 +1,4 @@
-#include "io/cachemod/cachemodcapabilities.h"
+#include "modules/cachemod/cachemodcapabilities.h"
 
 #include "core/kelmmod.h"
 

@@ -1,8 +1,8 @@
-#include "io/cachemod/cachemodfiltersteps.h"
+#include "modules/cachemod/cachemodfiltersteps.h"
 
 #include "core/kelmmod.h"
-#include "io/cachemod/cachemoddevice.h"
-#include "io/cachemod/cachemodnames.h"
+#include "modules/cachemod/cachemoddevice.h"
+#include "modules/cachemod/cachemodnames.h"
 #include "schema/storagemodnames.h"
 
 namespace Operations {

@@ -2,7 +2,7 @@
 // candidates and the two disk capacities the host's drivers see.
 #include <gtest/gtest.h>
 
-#include "io/tolmarlogicaldrive.h"
+#include "schema/tolmarlogicaldrive.h"
 #include "schema/logicaldrive.h"
 
 namespace {

@@ -1,10 +1,10 @@
 // Transactions, commits and cache files through the cache module's
 // operations, and the capability trees of the two that have arguments.
-#include "io/cachemod/writecacheserialization.h"
-#include "io/cachemod/writesavevirtualstate.h"
-#include "io/cachemod/writetransactionoptions.h"
+#include "modules/cachemod/writecacheserialization.h"
+#include "modules/cachemod/writesavevirtualstate.h"
+#include "modules/cachemod/writetransactionoptions.h"
 #include "io/transaction_entries.h"
-#include "tests/io/cachemod/cachemod_fixture.h"
+#include "tests/modules/cachemod/cachemod_fixture.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // The cache module: four operations through which the rest of the program
 // switches, clears, saves and stages the command cache.
 
-#include "io/cachemod/cachemodnames.h"
+#include "modules/cachemod/cachemodnames.h"
 
 namespace Interface {
 namespace CacheMod {

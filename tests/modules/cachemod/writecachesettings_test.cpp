@@ -1,8 +1,8 @@
 // The cache settings: what each argument set does to the switches and to a
 // device's cache, what a missing argument leaves alone, and the capability
 // tree that describes the choices.
-#include "io/cachemod/writecachesettings.h"
-#include "tests/io/cachemod/cachemod_fixture.h"
+#include "modules/cachemod/writecachesettings.h"
+#include "tests/modules/cachemod/cachemod_fixture.h"
 
 namespace {
 

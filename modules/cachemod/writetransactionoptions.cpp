@@ -1,11 +1,11 @@
-#include "io/cachemod/writetransactionoptions.h"
+#include "modules/cachemod/writetransactionoptions.h"
 
 #include "core/argumentproblem.h"
 #include "core/kelmmod.h"
-#include "io/cachemod/cachemodcapabilities.h"
-#include "io/cachemod/cachemoddevice.h"
-#include "io/cachemod/cachemodfiltersteps.h"
-#include "io/cachemod/cachemodnames.h"
+#include "modules/cachemod/cachemodcapabilities.h"
+#include "modules/cachemod/cachemoddevice.h"
+#include "modules/cachemod/cachemodfiltersteps.h"
+#include "modules/cachemod/cachemodnames.h"
 #include "io/transaction_entries.h"
 
 namespace Operations {

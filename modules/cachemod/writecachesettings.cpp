@@ -1,13 +1,13 @@
-#include "io/cachemod/writecachesettings.h"
+#include "modules/cachemod/writecachesettings.h"
 
 #include "core/argumentproblem.h"
 #include "core/devicefinder.h"
 #include "core/kelmmod.h"
 #include "io/cache_control_entries.h"
-#include "io/cachemod/cachemodcapabilities.h"
-#include "io/cachemod/cachemoddevice.h"
-#include "io/cachemod/cachemodfiltersteps.h"
-#include "io/cachemod/cachemodnames.h"
+#include "modules/cachemod/cachemodcapabilities.h"
+#include "modules/cachemod/cachemoddevice.h"
+#include "modules/cachemod/cachemodfiltersteps.h"
+#include "modules/cachemod/cachemodnames.h"
 #include "schema/storagemodnames.h"
 
 namespace Operations {

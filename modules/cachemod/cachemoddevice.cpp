@@ -1,4 +1,4 @@
-#include "io/cachemod/cachemoddevice.h"
+#include "modules/cachemod/cachemoddevice.h"
 
 #include "core/kelmmod.h"
 #include "io/concretebmicdevice.h"

@@ -1,11 +1,11 @@
 // The cache module's operations against the simulated library: a rollback
 // brings back a cached read, and a commit sends the staged write once.
-#include "io/cachemod/writecachesettings.h"
-#include "io/cachemod/writesavevirtualstate.h"
-#include "io/cachemod/writetransactionoptions.h"
+#include "modules/cachemod/writecachesettings.h"
+#include "modules/cachemod/writesavevirtualstate.h"
+#include "modules/cachemod/writetransactionoptions.h"
 #include "io/concretebmicdevice.h"
 #include "io/localarraycontrolleriterator.h"
-#include "tests/io/cachemod/cachemod_fixture.h"
+#include "tests/modules/cachemod/cachemod_fixture.h"
 #include "tests/io/sim_fixture.h"
 
 namespace {

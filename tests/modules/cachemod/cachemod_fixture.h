@@ -14,7 +14,7 @@
 #include "core/deviceoperation.h"
 #include "core/kelmmod.h"
 #include "io/cache_control_entries.h"
-#include "io/cachemod/cachemodnames.h"
+#include "modules/cachemod/cachemodnames.h"
 #include "io/command_cache.h"
 #include "schema/arraycontroller.h"
 #include "schema/modroot.h"

@@ -1,11 +1,11 @@
 // What the module's start-up declares: which operations may be bound to
 // which kinds, each binding making a fresh operation object.
 #include "core/operationdeclarations.h"
-#include "io/cachemod/cachemod.h"
+#include "modules/cachemod/cachemod.h"
 #include "schema/arraycontroller.h"
 #include "schema/modroot.h"
 #include "schema/storagesystem.h"
-#include "tests/io/cachemod/cachemod_fixture.h"
+#include "tests/modules/cachemod/cachemod_fixture.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "io/fibrehbaiterator.h"
 #include "io/remotearraycontrolleriterator.h"
-#include "io/tolmarlogicaldrive.h"
+#include "schema/tolmarlogicaldrive.h"
 #include "schema/storagesystem.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "io/cachemod/cachemodnames.h"
+#include "modules/cachemod/cachemodnames.h"
 
 // Each constant is its own name.
 

@@ -1,12 +1,12 @@
 // When the cache module's operations are offered: the reasons of each filter
 // and the order in which they are found.
-#include "io/cachemod/writecacheserialization.h"
-#include "io/cachemod/writecachesettings.h"
-#include "io/cachemod/writesavevirtualstate.h"
-#include "io/cachemod/writetransactionoptions.h"
-#include "io/cachemod/cachemod.h"
+#include "modules/cachemod/writecacheserialization.h"
+#include "modules/cachemod/writecachesettings.h"
+#include "modules/cachemod/writesavevirtualstate.h"
+#include "modules/cachemod/writetransactionoptions.h"
+#include "modules/cachemod/cachemod.h"
 #include "schema/array.h"
-#include "tests/io/cachemod/cachemod_fixture.h"
+#include "tests/modules/cachemod/cachemod_fixture.h"
 
 #include <ostream>
 

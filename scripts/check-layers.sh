@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# Fails when a product file includes a header of a folder its library may not use.
+# The table is the library ladder, bottom up: each folder may use only the folders
+# named on its row (and itself). A new folder adds its row here before its first file.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+declare -A may_use=(
+  [common]=""
+  [core]="common"
+  [wire]=""                                   # commands/structures/, header only
+  [ports]=""                                  # commands/ports/, header only
+  [abi]=""                                    # io/infomgr_abi.h, header only
+  [commands]="common core wire ports"
+  [io]="common core wire ports commands abi"
+  [schema]="common core wire ports commands io abi"
+  [vocabulary]="common"                       # a module's *_names.def and its header
+  [text]="common core vocabulary"
+  [finders]="common core wire ports commands io abi schema vocabulary"
+  [filters]="common core wire ports commands io abi schema vocabulary text finders"
+  [storage]="common core wire ports commands io abi schema vocabulary text finders filters"
+  [operations]="common core wire ports commands io abi schema vocabulary text finders filters storage"
+  [diagnostics]="common core wire ports commands io abi schema vocabulary text finders filters storage"
+  [cachemod]="common core wire ports commands io abi schema vocabulary"
+  [modules]="common core wire ports commands io abi schema vocabulary text finders filters storage operations diagnostics cachemod"
+  [cli]="common core wire ports commands io abi schema vocabulary text finders filters storage operations diagnostics cachemod modules"
+  [sim]="abi wire"                            # the stand-in shares only the wire and the ABI
+  [glarvix]=""
+)
+
+# The folder (ladder row) a path belongs to, in REPLY.
+folder_of() {
+  local path=$1
+  case $path in
+    io/infomgr_abi.h) REPLY=abi ;;
+    # Kept until sim/ includes the structures from their folder.
+    commands/initiator_connection_structures.h) REPLY=wire ;;
+    commands/structures/*) REPLY=wire ;;
+    commands/ports/*) REPLY=ports ;;
+    modules/cachemod/*) REPLY=cachemod ;;
+    storage/finders/*) REPLY=finders ;;
+    operations/filters/*) REPLY=filters ;;
+    *_names.def) REPLY=vocabulary ;;
+    *names.h) if [ -f "${path%names.h}_names.def" ]; then REPLY=vocabulary; else REPLY=${path%%/*}; fi ;;
+    *) REPLY=${path%%/*} ;;
+  esac
+}
+
+allows() {  # allows FROM TO
+  [ "$1" = "$2" ] && return 0
+  [[ " ${may_use[$1]} " == *" $2 "* ]]
+}
+
+bad=0
+declare -A seen=()
+# "file:line:#include "target"" for every product file, tracked or new.
+while IFS=: read -r file _ line; do
+  target=${line#*\"}
+  target=${target%%\"*}
+  [[ $target == */* ]] || continue
+  folder_of "$file"
+  from=$REPLY
+  if [ -z "${may_use[$from]+row}" ]; then
+    [ -n "${seen[$from]+x}" ] || echo "no ladder row for the folder of $file: add one to scripts/check-layers.sh"
+    seen[$from]=1
+    bad=1
+    continue
+  fi
+  folder_of "$target"
+  to=$REPLY
+  # A folder's own vocabulary is its own; other folders reach it through the vocabulary row.
+  if [ "$to" = vocabulary ] && ! allows "$from" vocabulary; then folder_of "${target%%/*}/x"; to=$REPLY; fi
+  if ! allows "$from" "$to"; then
+    echo "$file includes $target: $from may not use $to"
+    bad=1
+  fi
+done < <(git ls-files --cached --others --exclude-standard -- '*.h' '*.cpp' '*.def' ':!:tests/*' |
+  xargs -d '\n' grep -H -n -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' || true)
+exit $bad
