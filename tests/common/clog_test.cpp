@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 #include <ctime>
 #include <memory>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -31,6 +31,34 @@ private:
     Journal& m_journal;
     int m_id;
 };
+
+// Whether text has a shape, character by character: 'A' an upper-case letter, 'a' a
+// lower-case one, '9' a digit, '_' a space or a digit; any other character stands for itself.
+bool hasShape(const std::string& text, const std::string& shape) {
+    if (text.size() != shape.size()) return false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        bool fits;
+        switch (shape[i]) {
+            case 'A':
+                fits = std::isupper(c) != 0;
+                break;
+            case 'a':
+                fits = std::islower(c) != 0;
+                break;
+            case '9':
+                fits = std::isdigit(c) != 0;
+                break;
+            case '_':
+                fits = c == ' ' || std::isdigit(c);
+                break;
+            default:
+                fits = text[i] == shape[i];
+        }
+        if (!fits) return false;
+    }
+    return true;
+}
 
 class LoggerTest : public ::testing::Test {
 protected:
@@ -80,9 +108,7 @@ TEST_F(LoggerTest, LineIsTimeInBracketsThenTextThenCarriageReturnLineFeed) {
     Logger().Log("%d", 3);
     time_t after = time(nullptr);
     std::string text(dynamic_cast<Common::OutputStreamToBuffer&>(*buffer).buffer().c_str());
-    ASSERT_TRUE(std::regex_match(text, std::regex("\\[[A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9][0-9] "
-                                                  "[0-9]{2}:[0-9]{2}:[0-9]{2} [0-9]{4}\\] 3\r\n")))
-        << text;
+    ASSERT_TRUE(hasShape(text, "[Aaa Aaa _9 99:99:99 9999] 3\r\n")) << text;
     char expectedBefore[32] = {0};
     char expectedAfter[32] = {0};
     ctime_r(&before, expectedBefore);

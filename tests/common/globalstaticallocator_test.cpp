@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -32,23 +31,44 @@ std::string dump() {
     return buffer;
 }
 
+// The text between open and close, searched from from (advanced past close); false when absent.
+bool nextBetween(const std::string& text, size_t& from, const std::string& open, const std::string& close,
+                 std::string& between) {
+    const size_t start = text.find(open, from);
+    if (start == std::string::npos) return false;
+    const size_t end = text.find(close, start + open.size());
+    if (end == std::string::npos) return false;
+    between = text.substr(start + open.size(), end - start - open.size());
+    from = end + close.size();
+    return true;
+}
+
+unsigned int hexValue(const std::string& text) {
+    EXPECT_TRUE(text.size() > 2 && text.compare(0, 2, "0x") == 0 &&
+                text.find_first_not_of("0123456789abcdef", 2) == std::string::npos)
+        << text;
+    return unsigned(std::stoul(text.substr(2), nullptr, 16));
+}
+
 // Reads the free lists back out of the XML dump.
 std::vector<Segment> segments() {
     std::string xml = dump();
     std::vector<Segment> result;
-    std::regex segmentPattern("<Segment>(.*?)</Segment>");
-    std::regex countPattern("<FreeListCount>0x([0-9a-f]+)</FreeListCount>");
-    std::regex nodePattern(
-        "<FreeListNode><Size>0x([0-9a-f]+)</Size><NextOffset>0x([0-9a-f]+)</NextOffset></FreeListNode>");
-    for (std::sregex_iterator it(xml.begin(), xml.end(), segmentPattern), end; it != end; ++it) {
-        std::string body = (*it)[1];
+    std::string body;
+    for (size_t at = 0; nextBetween(xml, at, "<Segment>", "</Segment>", body);) {
         Segment segment;
-        std::smatch count;
-        std::regex_search(body, count, countPattern);
-        segment.count = std::stoul(count[1], nullptr, 16);
-        for (std::sregex_iterator n(body.begin(), body.end(), nodePattern); n != end; ++n)
-            segment.nodes.push_back(
-                {unsigned(std::stoul((*n)[1], nullptr, 16)), unsigned(std::stoul((*n)[2], nullptr, 16))});
+        std::string count;
+        size_t countAt = 0;
+        EXPECT_TRUE(nextBetween(body, countAt, "<FreeListCount>", "</FreeListCount>", count)) << body;
+        segment.count = hexValue(count);
+        std::string node, size, next;
+        for (size_t nodeAt = 0; nextBetween(body, nodeAt, "<FreeListNode>", "</FreeListNode>", node);) {
+            size_t fieldAt = 0;
+            EXPECT_TRUE(nextBetween(node, fieldAt, "<Size>", "</Size>", size) &&
+                        nextBetween(node, fieldAt, "<NextOffset>", "</NextOffset>", next))
+                << node;
+            segment.nodes.push_back({hexValue(size), hexValue(next)});
+        }
         result.push_back(segment);
     }
     return result;

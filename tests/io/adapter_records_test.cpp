@@ -12,7 +12,6 @@
 
 #include <cstring>
 #include <functional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -454,23 +453,24 @@ protected:
     struct Send {
         const char* what;
         std::function<void()> send;
-        const char* line;  // the expected message pattern; null: nothing is logged
+        const char* subject;  // what the timing message names; null: nothing is logged
     };
     std::vector<Send> sends() {
-        static const char* const bmicLine = "Opcode 99 took [0-9]+\\.[0-9]{6} seconds";
-        static const char* const scsiLine = "SCSI Command took [0-9]+\\.[0-9]{6} seconds";
+        static const char* const bmicSubject = "Opcode 99";
+        static const char* const scsiSubject = "SCSI Command";
         return {
-            {"BMIC write", [this] { send(bmicRequest(data, sense)); }, bmicLine},
+            {"BMIC write", [this] { send(bmicRequest(data, sense)); }, bmicSubject},
             {"BMIC write the library fails",
              [this] {
                  answerBmic(0x8000AB00, 0, 0, 0);
                  send(bmicRequest(data, sense));
              },
-             bmicLine},
-            {"SCSI read", [this] { sendScsi(ConcreteSCSIDevice(kController), 0); }, scsiLine},
-            {"SCSI extended mode refused unsent", [this] { sendScsi(ConcreteSCSIDevice(kController), 3); }, scsiLine},
-            {"pass-through read", [this] { sendScsi(ConcretePassThruDevice(address()), 0); }, scsiLine},
-            {"pass-through without controller", [this] { sendScsi(ConcretePassThruDevice(), 0); }, scsiLine},
+             bmicSubject},
+            {"SCSI read", [this] { sendScsi(ConcreteSCSIDevice(kController), 0); }, scsiSubject},
+            {"SCSI extended mode refused unsent", [this] { sendScsi(ConcreteSCSIDevice(kController), 3); },
+             scsiSubject},
+            {"pass-through read", [this] { sendScsi(ConcretePassThruDevice(address()), 0); }, scsiSubject},
+            {"pass-through without controller", [this] { sendScsi(ConcretePassThruDevice(), 0); }, scsiSubject},
             {"wrapped pass-through", [this] { sendScsi(ConcreteK9PassThroughDevice(kController, 0x21), 0); }, nullptr},
         };
     }
@@ -503,12 +503,12 @@ TEST_F(AdapterProfiling, EachSendIsTimedInTheLogWhenProfilingIsOn) {
         LogCapture log;
         s.send();
         std::vector<std::string> lines = log.messages();
-        if (!s.line) {
+        if (!s.subject) {
             EXPECT_TRUE(lines.empty()) << s.what << " logs " << (lines.empty() ? "" : lines[0]);
             continue;
         }
         ASSERT_EQ(lines.size(), 1u) << s.what;
-        EXPECT_TRUE(std::regex_match(lines[0], std::regex(s.line))) << s.what << ": " << lines[0];
+        EXPECT_TRUE(isTimingMessage(lines[0], s.subject)) << s.what << ": " << lines[0];
     }
 }
 
@@ -534,7 +534,7 @@ TEST_F(AdapterProfiling, ARescanLogsItsControllerScan) {
     EXPECT_TRUE(scsi.rescanScsiBus());
     std::vector<std::string> lines = log.messages();
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_TRUE(std::regex_match(lines[0], std::regex("SCSI Command took [0-9]+\\.[0-9]{6} seconds"))) << lines[0];
+    EXPECT_TRUE(isTimingMessage(lines[0], "SCSI Command")) << lines[0];
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "common/clog.h"
 #include "common/outputstream.h"
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -43,3 +44,19 @@ private:
 
     std::string m_text;
 };
+
+// Whether a message is the profiling line "<subject> took <seconds> seconds", the seconds
+// written as one or more digits, a point and six digits.
+inline bool isTimingMessage(const std::string& message, const std::string& subject) {
+    const std::string head = subject + " took ";
+    const std::string tail = " seconds";
+    if (message.size() < head.size() + tail.size() || message.compare(0, head.size(), head) != 0 ||
+        message.compare(message.size() - tail.size(), tail.size(), tail) != 0)
+        return false;
+    const std::string seconds = message.substr(head.size(), message.size() - head.size() - tail.size());
+    const size_t point = seconds.find('.');
+    if (point == std::string::npos || point == 0 || seconds.size() - point - 1 != 6) return false;
+    for (size_t i = 0; i < seconds.size(); ++i)
+        if (i != point && !std::isdigit(static_cast<unsigned char>(seconds[i]))) return false;
+    return true;
+}

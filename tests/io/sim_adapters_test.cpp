@@ -7,13 +7,11 @@
 #include "io/localarraycontrolleriterator.h"
 #include "tests/io/adapter_kinds.h"
 #include "tests/io/log_capture.h"
-#include "tests/io/sim_fixture.h"
-
-#include <regex>
+#include "tests/support/simulated_state_fixture.h"
 
 namespace {
 
-class SimAdapters : public SimFixture {
+class SimAdapters : public SimulatedStateFixture {
 protected:
     IMHANDLE firstController() {
         useTopologyFile(shippedTopology("default.json"));
@@ -175,9 +173,6 @@ TEST_F(SimAdapters, ProfilingTimesEachLibraryRequestOnlyWhenSwitchedOn) {
         EXPECT_TRUE(controller.sendBMICCommand(read));
         EXPECT_TRUE(scsi.rescanScsiBus());
     };
-    const std::regex bmicLine("Opcode 17 took [0-9]+\\.[0-9]{6} seconds");
-    const std::regex scsiLine("SCSI Command took [0-9]+\\.[0-9]{6} seconds");
-
     Interface::CommandMod::InitializeModule(true);
     std::vector<std::string> lines;
     {
@@ -187,8 +182,8 @@ TEST_F(SimAdapters, ProfilingTimesEachLibraryRequestOnlyWhenSwitchedOn) {
     }
     Interface::CommandMod::InitializeModule(false);
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_TRUE(std::regex_match(lines[0], bmicLine)) << lines[0];
-    EXPECT_TRUE(std::regex_match(lines[1], scsiLine)) << lines[1];
+    EXPECT_TRUE(isTimingMessage(lines[0], "Opcode 17")) << lines[0];
+    EXPECT_TRUE(isTimingMessage(lines[1], "SCSI Command")) << lines[1];
 
     LogCapture quiet;
     run();

@@ -5,19 +5,19 @@
 #include "io/infomgr_cache_entries.h"
 #include "io/localarraycontrolleriterator.h"
 #include "io/physicaldriveiterator.h"
-#include "tests/io/sim_fixture.h"
+#include "tests/support/simulated_state_fixture.h"
 
 #include <ctime>
 #include <iostream>
 
 namespace {
 
-class SimCommandCache : public SimFixture {
+class SimCommandCache : public SimulatedStateFixture {
 protected:
     void TearDown() override {
         _INFOMGR_CACHE_POLICY off{1, 1, 1, 1};
         InfoMgrCachePolicy(&off);
-        SimFixture::TearDown();
+        SimulatedStateFixture::TearDown();
     }
     // The cache as the program sets it up before discovery, then the first controller.
     IMHANDLE discover(const char* topology) {

@@ -8,7 +8,7 @@
 #include "io/physicaldriveiterator.h"
 #include "io/remotearraycontrolleriterator.h"
 #include "io/tapedriveiterator.h"
-#include "tests/io/sim_fixture.h"
+#include "tests/support/simulated_state_fixture.h"
 
 #include <cstring>
 #include <string>
@@ -41,10 +41,10 @@ const char* const kOneController = R"({
   "controllers": [{"slot": 3, "model_code": "0x4A2B1A7C", "serial": "P1", "access_id": "LAB-ACCESS-3"}]
 })";
 
-class SimIterators : public SimFixture {};
+class SimIterators : public SimulatedStateFixture {};
 
 // The probe's resends, with the pauses between them recorded instead of slept.
-class SimControllerProbe : public SimFixture {
+class SimControllerProbe : public SimulatedStateFixture {
 protected:
     void SetUp() override {
         pauses().clear();
@@ -54,7 +54,7 @@ protected:
         BmicCommand::setRetryPause(m_previousPause);
         _INFOMGR_CACHE_POLICY off{1, 1, 1, 1};
         InfoMgrCachePolicy(&off);
-        SimFixture::TearDown();
+        SimulatedStateFixture::TearDown();
     }
     static std::vector<unsigned>& pauses() {
         static std::vector<unsigned> recorded;

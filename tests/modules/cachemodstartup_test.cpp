@@ -3,7 +3,7 @@
 #include "modules/cachemodstartup.h"
 
 #include "schema/array.h"
-#include "tests/modules/cachemod/cachemod_fixture.h"
+#include "tests/support/cache_module_devices.h"
 
 namespace {
 

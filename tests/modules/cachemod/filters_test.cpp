@@ -6,7 +6,7 @@
 #include "modules/cachemod/writetransactionoptions.h"
 #include "modules/cachemod/cachemod.h"
 #include "schema/array.h"
-#include "tests/modules/cachemod/cachemod_fixture.h"
+#include "tests/support/cache_module_devices.h"
 
 #include <ostream>
 

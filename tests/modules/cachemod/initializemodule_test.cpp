@@ -5,7 +5,7 @@
 #include "schema/arraycontroller.h"
 #include "schema/modroot.h"
 #include "schema/storagesystem.h"
-#include "tests/modules/cachemod/cachemod_fixture.h"
+#include "tests/support/cache_module_devices.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "modules/cachemod/writesavevirtualstate.h"
 #include "modules/cachemod/writetransactionoptions.h"
 #include "io/transaction_entries.h"
-#include "tests/modules/cachemod/cachemod_fixture.h"
+#include "tests/support/cache_module_devices.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // device's cache, what a missing argument leaves alone, and the capability
 // tree that describes the choices.
 #include "modules/cachemod/writecachesettings.h"
-#include "tests/modules/cachemod/cachemod_fixture.h"
+#include "tests/support/cache_module_devices.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // drives, the labels erased before each deletion, the host told to drop the
 // device, the controller's deletion, the bus rescan, and what is left when a
 // drive cannot be deleted.
-#include "tests/io/sim_fixture.h"
+#include "tests/support/simulated_state_fixture.h"
 #include "tests/schema/simulated_blocks.h"
 #include "tests/schema/simulated_storage_tree.h"
 
@@ -61,7 +61,7 @@ std::vector<std::string> labelledDeletion(unsigned int unit) {
             entry("set-config", unit, 0)};
 }
 
-class SimLogicalDriveDeletion : public SimFixture {
+class SimLogicalDriveDeletion : public SimulatedStateFixture {
 protected:
     void SetUp() override {
         useTopologyText(kTopology);

@@ -1,6 +1,6 @@
 // The host storage-pool search and invalidation against the simulated
 // library: which blocks are read, in which order, and which are rewritten.
-#include "tests/io/sim_fixture.h"
+#include "tests/support/simulated_state_fixture.h"
 #include "tests/schema/simulated_storage_tree.h"
 
 #include <cstring>
@@ -20,7 +20,7 @@ const unsigned short kDrive = 1;
 
 typedef std::vector<unsigned char> Block;
 
-class SimPoolMembership : public SimFixture {
+class SimPoolMembership : public SimulatedStateFixture {
 protected:
     void SetUp() override {
         useTopologyFile(shippedTopology("default.json"));
@@ -157,7 +157,7 @@ TEST_F(SimPoolMembership, UnreadableBlocksAreNoHomeBlocks) {
 }
 
 // A logical drive of an external storage system is reached with path indicator 0.
-class SimPoolMembershipOfStorageSystem : public SimFixture {};
+class SimPoolMembershipOfStorageSystem : public SimulatedStateFixture {};
 
 TEST_F(SimPoolMembershipOfStorageSystem, ReadsCarryTheStorageSystemPath) {
     useTopologyFile(shippedTopology("storage-system.json"));

@@ -5,7 +5,7 @@
 #include "io/concretebmicdevice.h"
 #include "io/localarraycontrolleriterator.h"
 #include "io/transaction_entries.h"
-#include "tests/io/sim_fixture.h"
+#include "tests/support/simulated_state_fixture.h"
 
 #include "commands/structures/logical_drive_structures.h"
 
@@ -20,12 +20,12 @@ T valueOf(T value) {
     return value;
 }
 
-class SimVirtualState : public SimFixture {
+class SimVirtualState : public SimulatedStateFixture {
 protected:
     void TearDown() override {
         _INFOMGR_CACHE_POLICY off{1, 1, 1, 1};
         InfoMgrCachePolicy(&off);
-        SimFixture::TearDown();
+        SimulatedStateFixture::TearDown();
     }
     // Discovery with the cache on as the program sets it up, then the virtual state on.
     IMHANDLE discover() {

@@ -1,7 +1,7 @@
 // Identifying a physical drive against the simulated library: the index
 // form the controller's generation asks for, the record that comes back,
 // and the failure a wrong index brings.
-#include "tests/io/sim_fixture.h"
+#include "tests/support/simulated_state_fixture.h"
 
 #include <cstring>
 
@@ -27,7 +27,7 @@ const char* const kParallelTopology = R"({
   }]
 })";
 
-class SimPhysicalDriveIdentify : public SimFixture {
+class SimPhysicalDriveIdentify : public SimulatedStateFixture {
 protected:
     // The first local controller under a root; its support flags from its
     // identify data when `identified`.

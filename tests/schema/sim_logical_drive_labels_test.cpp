@@ -1,6 +1,6 @@
 // The label erasers against the simulated library: which blocks the boot
 // record and GPT erasers read and rewrite, and what the blocks hold after.
-#include "tests/io/sim_fixture.h"
+#include "tests/support/simulated_state_fixture.h"
 #include "tests/schema/simulated_blocks.h"
 #include "tests/schema/simulated_storage_tree.h"
 
@@ -54,7 +54,7 @@ std::string op(const char* name, unsigned int block) {
     return text;
 }
 
-class SimLabelErasers : public SimFixture, public ::testing::WithParamInterface<LabelCase> {
+class SimLabelErasers : public SimulatedStateFixture, public ::testing::WithParamInterface<LabelCase> {
 protected:
     void SetUp() override {
         useTopologyFile(shippedTopology("default.json"));

@@ -8,7 +8,7 @@
 #include "io/fibrehbaiterator.h"
 #include "io/localarraycontrolleriterator.h"
 #include "io/remotearraycontrolleriterator.h"
-#include "tests/io/sim_fixture.h"
+#include "tests/support/simulated_state_fixture.h"
 
 #include <cstring>
 #include <string>
@@ -32,7 +32,7 @@ const char* kTwoDrivesOneProcessor = R"({
   }]
 })";
 
-class SimControllerQueries : public SimFixture {
+class SimControllerQueries : public SimulatedStateFixture {
 protected:
     void SetUp() override {
         useTopologyText(kTwoDrivesOneProcessor);
@@ -93,7 +93,7 @@ TEST_F(SimControllerQueries, ALocalControllerRefusesHostModes) {
     EXPECT_EQ(generation, 5u);
 }
 
-class SimStorageSystemQueries : public SimFixture {
+class SimStorageSystemQueries : public SimulatedStateFixture {
 protected:
     void SetUp() override {
         useTopologyFile(shippedTopology("storage-system.json"));

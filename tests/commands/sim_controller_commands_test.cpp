@@ -8,7 +8,7 @@
 #include "io/concretebmicdevice.h"
 #include "io/localarraycontrolleriterator.h"
 #include "tests/commands/bmic_send_outcome.h"
-#include "tests/io/sim_fixture.h"
+#include "tests/support/simulated_state_fixture.h"
 
 #include <functional>
 #include <string>
@@ -112,7 +112,7 @@ const std::vector<Instance>& instances() {
     return table;
 }
 
-class SimControllerCommands : public SimFixture {
+class SimControllerCommands : public SimulatedStateFixture {
 protected:
     void openController(const char* topology, uint16_t logical, uint16_t physical) {
         useTopologyFile(shippedTopology(topology));

@@ -4,7 +4,7 @@
 #include "io/concretebmicdevice.h"
 #include "io/concretescsidevice.h"
 #include "io/localarraycontrolleriterator.h"
-#include "tests/io/sim_fixture.h"
+#include "tests/support/simulated_state_fixture.h"
 
 #include <string>
 #include <vector>
@@ -29,7 +29,7 @@ protected:
 unsigned int g_pauses = 0;
 void countPause(unsigned int) { ++g_pauses; }
 
-class SimCommands : public SimFixture {
+class SimCommands : public SimulatedStateFixture {
 protected:
     void SetUp() override {
         g_pauses = 0;
@@ -41,7 +41,7 @@ protected:
     }
     void TearDown() override {
         BmicCommand::setRetryPause(m_previousPause);
-        SimFixture::TearDown();
+        SimulatedStateFixture::TearDown();
     }
 
     // A check condition for the next `count` requests of a BMIC opcode.

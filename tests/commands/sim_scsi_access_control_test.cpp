@@ -7,7 +7,7 @@
 #include "io/fibrehbaiterator.h"
 #include "io/remotearraycontrolleriterator.h"
 #include "tests/commands/raw_scsi_command.h"
-#include "tests/io/sim_fixture.h"
+#include "tests/support/simulated_state_fixture.h"
 
 #include <cstring>
 #include <string>
@@ -63,7 +63,7 @@ auto last(List& list) -> decltype(*list.begin()) {
     return *at;
 }
 
-class SimScsiAccessControl : public SimFixture {
+class SimScsiAccessControl : public SimulatedStateFixture {
 protected:
     void open(const std::string& topology) {
         useTopologyText(topology);

@@ -15,7 +15,7 @@
 #include "io/localarraycontrolleriterator.h"
 #include "io/remotearraycontrolleriterator.h"
 #include "tests/commands/raw_scsi_command.h"
-#include "tests/io/sim_fixture.h"
+#include "tests/support/simulated_state_fixture.h"
 
 #include <cstring>
 #include <string>
@@ -51,7 +51,7 @@ const uint8_t kEnclosureTarget = 0x1F;
 std::vector<unsigned int> g_pauses;
 void recordPause(unsigned int milliseconds) { g_pauses.push_back(milliseconds); }
 
-class SimScsiEnclosures : public SimFixture {
+class SimScsiEnclosures : public SimulatedStateFixture {
 protected:
     void SetUp() override {
         g_pauses.clear();
@@ -68,7 +68,7 @@ protected:
     }
     void TearDown() override {
         ScsiPause::set(m_previousPause);
-        SimFixture::TearDown();
+        SimulatedStateFixture::TearDown();
     }
 
     // The processor as the physical LUN report places it.

@@ -5,8 +5,8 @@
 #include "modules/cachemod/writetransactionoptions.h"
 #include "io/concretebmicdevice.h"
 #include "io/localarraycontrolleriterator.h"
-#include "tests/modules/cachemod/cachemod_fixture.h"
-#include "tests/io/sim_fixture.h"
+#include "tests/support/cache_module_devices.h"
+#include "tests/support/simulated_state_fixture.h"
 
 namespace {
 
@@ -15,7 +15,7 @@ namespace AC = Interface::CacheMod::ArrayController;
 namespace MR = Interface::CacheMod::ModRoot;
 namespace Status = Interface::KELMMod::OperationReturn;
 
-class SimCacheModOperations : public SimFixture {
+class SimCacheModOperations : public SimulatedStateFixture {
 protected:
     void SetUp() override {
         setPolicy(1, 1, 1, 1);
@@ -23,7 +23,7 @@ protected:
     }
     void TearDown() override {
         setPolicy(1, 1, 1, 1);
-        SimFixture::TearDown();
+        SimulatedStateFixture::TearDown();
     }
     // The module on through the settings on the root, then the first host controller.
     DevicePtr start(const char* virtualState) {

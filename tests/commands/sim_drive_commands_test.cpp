@@ -10,7 +10,7 @@
 #include "io/localarraycontrolleriterator.h"
 #include "io/remotearraycontrolleriterator.h"
 #include "tests/commands/bmic_send_outcome.h"
-#include "tests/io/sim_fixture.h"
+#include "tests/support/simulated_state_fixture.h"
 
 #include <cstring>
 #include <functional>
@@ -35,7 +35,7 @@ uint16_t wordAt(const unsigned char* bytes, size_t offset) {
     return static_cast<uint16_t>(bytes[offset] | (bytes[offset + 1] << 8));
 }
 
-class SimDriveCommands : public SimFixture {
+class SimDriveCommands : public SimulatedStateFixture {
 protected:
     void openLocal(const char* topology, uint16_t logical, uint16_t physical) {
         useTopologyFile(shippedTopology(topology));

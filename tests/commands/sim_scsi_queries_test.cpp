@@ -12,7 +12,7 @@
 #include "io/physicaldriveiterator.h"
 #include "io/tapedriveiterator.h"
 #include "tests/commands/raw_scsi_command.h"
-#include "tests/io/sim_fixture.h"
+#include "tests/support/simulated_state_fixture.h"
 
 #include <cstring>
 #include <string>
@@ -44,7 +44,7 @@ std::vector<IMHANDLE> handles(IMHandleIterator& iterator) {
     return found;
 }
 
-class SimScsiQueries : public SimFixture {
+class SimScsiQueries : public SimulatedStateFixture {
 protected:
     void SetUp() override {
         useTopologyText(kOneArray);

@@ -10,7 +10,7 @@
 #include "io/remotearraycontrolleriterator.h"
 #include "io/tapedriveiterator.h"
 #include "tests/commands/raw_scsi_command.h"
-#include "tests/io/sim_fixture.h"
+#include "tests/support/simulated_state_fixture.h"
 
 #include <cstring>
 #include <memory>
@@ -42,7 +42,7 @@ const char* kDevices = R"({
 
 enum Device { Controller, Volume, Drive, Tape, Processor, StorageSystem };
 
-class SimScsiRefusals : public SimFixture {
+class SimScsiRefusals : public SimulatedStateFixture {
 protected:
     void SetUp() override {
         useTopologyText(kDevices);

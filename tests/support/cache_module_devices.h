@@ -1,4 +1,4 @@
-// Cache-module operations over hand-built devices and the program's own
+// Prepares cache-module tests: hand-built devices over the program's own
 // command cache. Handles get their cache state the way an enumeration gives
 // it, without a library: no test here reaches one unless it says so.
 #pragma once

@@ -4,14 +4,14 @@
 #include "io/concretebmicdevice.h"
 #include "io/localarraycontrolleriterator.h"
 #include "modules/cachemodstartup.h"
-#include "tests/modules/cachemod/cachemod_fixture.h"
-#include "tests/io/sim_fixture.h"
+#include "tests/support/cache_module_devices.h"
+#include "tests/support/simulated_state_fixture.h"
 
 namespace {
 
 using namespace CacheModTesting;
 
-class SimCacheModStartup : public SimFixture {
+class SimCacheModStartup : public SimulatedStateFixture {
 protected:
     static void SetUpTestSuite() { RegisterCacheModOperations(); }
     void SetUp() override {
@@ -21,7 +21,7 @@ protected:
     }
     void TearDown() override {
         setPolicy(1, 1, 1, 1);
-        SimFixture::TearDown();
+        SimulatedStateFixture::TearDown();
     }
     // The first host controller, as discovery meets it, in the tree.
     DevicePtr discoverController() {

@@ -1,0 +1,43 @@
+#include "tests/support/simulated_state_fixture.h"
+
+#include <sqlite3.h>
+#include <stdlib.h>
+
+#include <cstdlib>
+#include <fstream>
+
+void SimulatedStateFixture::TearDown() {
+    for (const std::string& directory : {m_directory, m_topologyDirectory})
+        if (!directory.empty()) std::system(("rm -rf '" + directory + "'").c_str());
+}
+
+void SimulatedStateFixture::useTopologyFile(const std::string& path) {
+    char pattern[] = "/tmp/kdx-io-test-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    m_directory = pattern;
+    m_database = m_directory + "/state.db";
+    setenv("KDXSIM_DB", m_database.c_str(), 1);
+    setenv("KDXSIM_TOPOLOGY", path.c_str(), 1);
+}
+
+void SimulatedStateFixture::useTopologyText(const std::string& json) {
+    char pattern[] = "/tmp/kdx-io-topology-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    std::string path = std::string(pattern) + "/topology.json";
+    std::ofstream(path) << json;
+    useTopologyFile(path);
+    m_topologyDirectory = pattern;
+}
+
+std::string SimulatedStateFixture::shippedTopology(const char* name) {
+    return std::string(KDX_SIM_TOPOLOGIES) + "/" + name;
+}
+
+void SimulatedStateFixture::execute(const std::string& sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(m_database.c_str(), &db), SQLITE_OK);
+    char* error = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(db);
+}
