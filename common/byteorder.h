@@ -1,8 +1,6 @@
-#ifndef KDX_COMMON_BYTEORDER_H
-#define KDX_COMMON_BYTEORDER_H
-
 // Controller structures are little-endian, SCSI command blocks and replies
 // big-endian, whatever the host's own order.
+#pragma once
 
 #include <cstdint>
 #include <cstring>
@@ -89,5 +87,3 @@ inline void ConvertValueToLittleEndianByteArray(unsigned char* bytes, int length
         bytes[i] = shift < 32 ? static_cast<unsigned char>(bits >> shift) : 0;
     }
 }
-
-#endif

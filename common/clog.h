@@ -1,5 +1,4 @@
-#ifndef KDX_COMMON_CLOG_H
-#define KDX_COMMON_CLOG_H
+#pragma once
 
 #include "common/ctlsharedptr.h"
 #include "common/ctlstring.h"
@@ -32,5 +31,3 @@ public:
 };
 
 }  // namespace Common
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef KDX_COMMON_CLONEABLEINHERIT_H
-#define KDX_COMMON_CLONEABLEINHERIT_H
+#pragma once
 
 #include <memory>
 
@@ -27,5 +26,3 @@ public:
 };
 
 }  // namespace Common
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef KDX_COMMON_COMPOUNDLIST_H
-#define KDX_COMMON_COMPOUNDLIST_H
+#pragma once
 
 #include <string>
 #include <vector>
@@ -60,5 +59,3 @@ bool isCharacterType(int (*classifier)(int), const std::string& text);
 bool isASCII(int character);
 
 }  // namespace Common
-
-#endif

@@ -1,10 +1,8 @@
-#ifndef KDX_COMMON_CONVERSION_H
-#define KDX_COMMON_CONVERSION_H
-
 // Text forms of numbers, byte buffers, dates and addresses, and back.
 // Integers of up to 32 bits are written with "%u" whatever their signedness,
 // so a negative int reads as its unsigned 32-bit value; toNumber turns that
 // text back into the negative int.
+#pragma once
 
 #include <cstddef>
 #include <cstdint>
@@ -209,5 +207,3 @@ void AddElement(char* buffer, const char* name, T value, std::size_t bufferSize)
 }
 
 }  // namespace Conversion
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef KDX_COMMON_CTLALGORITHM_H
-#define KDX_COMMON_CTLALGORITHM_H
+#pragma once
 
 #include "common/ctlpair.h"
 
@@ -61,5 +60,3 @@ bool sameElements(const C& left, const C& right) {
 }
 
 }  // namespace Common
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef KDX_COMMON_CTLANY_H
-#define KDX_COMMON_CTLANY_H
+#pragma once
 
 #include <type_traits>
 #include <typeinfo>
@@ -102,5 +101,3 @@ private:
 };
 
 }  // namespace Common
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef KDX_COMMON_CTLBITSET_H
-#define KDX_COMMON_CTLBITSET_H
+#pragma once
 
 namespace Common {
 
@@ -54,5 +53,3 @@ private:
 };
 
 }  // namespace Common
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef KDX_COMMON_CTLCOPYPTR_H
-#define KDX_COMMON_CTLCOPYPTR_H
+#pragma once
 
 #include <cstring>
 #include <new>
@@ -75,5 +74,3 @@ private:
 };
 
 }  // namespace Common
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef KDX_COMMON_CTLLIST_H
-#define KDX_COMMON_CTLLIST_H
+#pragma once
 
 #include "common/ctlalgorithm.h"
 #include "common/defaultallocator.h"
@@ -182,5 +181,3 @@ private:
 };
 
 }  // namespace Common
-
-#endif

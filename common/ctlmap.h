@@ -1,5 +1,4 @@
-#ifndef KDX_COMMON_CTLMAP_H
-#define KDX_COMMON_CTLMAP_H
+#pragma once
 
 #include "common/ctllist.h"
 #include "common/ctlpair.h"
@@ -91,5 +90,3 @@ inline bool operator==(const map<unsigned short, unsigned short>& left,
 }
 
 }  // namespace Common
-
-#endif

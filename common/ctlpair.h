@@ -1,5 +1,4 @@
-#ifndef KDX_COMMON_CTLPAIR_H
-#define KDX_COMMON_CTLPAIR_H
+#pragma once
 
 namespace Common {
 
@@ -30,5 +29,3 @@ public:
 };
 
 }  // namespace Common
-
-#endif

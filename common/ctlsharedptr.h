@@ -1,5 +1,4 @@
-#ifndef KDX_COMMON_CTLSHAREDPTR_H
-#define KDX_COMMON_CTLSHAREDPTR_H
+#pragma once
 
 #include <cstdint>
 
@@ -76,6 +75,4 @@ private:
 
 #if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
 #pragma GCC diagnostic pop
-#endif
-
 #endif

@@ -1,5 +1,4 @@
-#ifndef KDX_COMMON_CTLSTRING_H
-#define KDX_COMMON_CTLSTRING_H
+#pragma once
 
 #include <cstdint>
 
@@ -77,5 +76,3 @@ string operator+(const char* left, const string& right);
 string operator+(const string& left, const string& right);
 
 }  // namespace Common
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef KDX_COMMON_DAEMON_H
-#define KDX_COMMON_DAEMON_H
+#pragma once
 
 #include <string>
 
@@ -49,5 +48,3 @@ int ManageRunnable(EnRunnableCommand command, Common::shared_ptr<Runnable> runna
 // process, false in the daemon, whose descriptors 0 to 2 lead to /dev/null
 // and 3 to 255 are closed.
 bool daemon_fork(bool ignoreChildSignals);
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef KDX_COMMON_DEFAULTALLOCATOR_H
-#define KDX_COMMON_DEFAULTALLOCATOR_H
+#pragma once
 
 namespace Common {
 
@@ -13,5 +12,3 @@ public:
 };
 
 }  // namespace Common
-
-#endif

@@ -20,13 +20,13 @@ namespace {
 
 typedef GlobalStaticAllocator::FreeListNode FreeListNode;
 
-const unsigned int HEADER_SIZE = 2;
-const unsigned int MIN_BLOCK = 4;
+const unsigned int kHeaderSize = 2;
+const unsigned int kMinBlock = 4;
 // Largest request a segment can serve: a whole segment minus its header.
-const unsigned int MAX_REQUEST = GlobalStaticAllocator::SEGMENT_SIZE - HEADER_SIZE;
+const unsigned int kMaxRequest = GlobalStaticAllocator::SEGMENT_SIZE - kHeaderSize;
 // Objects handed out by the class-level operators start on this boundary;
 // the byte just before such an address holds its distance to the payload.
-const std::size_t OBJECT_ALIGNMENT = __STDCPP_DEFAULT_NEW_ALIGNMENT__;
+const std::size_t kObjectAlignment = __STDCPP_DEFAULT_NEW_ALIGNMENT__;
 
 unsigned char* bytes(FreeListNode* node) { return reinterpret_cast<unsigned char*>(node); }
 
@@ -37,13 +37,13 @@ std::uint16_t distance(const void* from, const void* to) {
 }
 
 void* allocateObject(std::size_t size) {
-    if (size <= MAX_REQUEST - OBJECT_ALIGNMENT) {
+    if (size <= kMaxRequest - kObjectAlignment) {
         GlobalStaticAllocator allocator;
         unsigned char* payload =
-            static_cast<unsigned char*>(allocator.allocate(static_cast<unsigned int>(size + OBJECT_ALIGNMENT)));
+            static_cast<unsigned char*>(allocator.allocate(static_cast<unsigned int>(size + kObjectAlignment)));
         if (payload) {
             std::uintptr_t start = reinterpret_cast<std::uintptr_t>(payload);
-            std::uintptr_t aligned = (start + OBJECT_ALIGNMENT) & ~(std::uintptr_t(OBJECT_ALIGNMENT) - 1);
+            std::uintptr_t aligned = (start + kObjectAlignment) & ~(std::uintptr_t(kObjectAlignment) - 1);
             unsigned char* object = payload + (aligned - start);
             object[-1] = static_cast<unsigned char>(aligned - start);
             return object;
@@ -154,7 +154,7 @@ bool GlobalStaticAllocator::findBestSegmentForAlloc(unsigned int blockLength, in
         FreeListNode* before = nullptr;
         for (FreeListNode* current = sm_segmentInfo[best].head; current; current = getNextFreeListNode(current)) {
             // A remainder below 4 bytes could not hold a free node.
-            if (current->size == blockLength || current->size >= blockLength + MIN_BLOCK) {
+            if (current->size == blockLength || current->size >= blockLength + kMinBlock) {
                 index = best;
                 node = current;
                 previous = before;
@@ -168,9 +168,9 @@ bool GlobalStaticAllocator::findBestSegmentForAlloc(unsigned int blockLength, in
 
 void* GlobalStaticAllocator::allocate(unsigned int size) {
     Initialize();
-    if (size > MAX_REQUEST) return nullptr;
-    unsigned int length = size + HEADER_SIZE;
-    if (length < MIN_BLOCK) length = MIN_BLOCK;
+    if (size > kMaxRequest) return nullptr;
+    unsigned int length = size + kHeaderSize;
+    if (length < kMinBlock) length = kMinBlock;
 
     int index;
     FreeListNode* node = nullptr;
@@ -197,20 +197,20 @@ void* GlobalStaticAllocator::allocate(unsigned int size) {
 
     unsigned char* block = bytes(node);
     std::memset(block, 0, length);
-    std::uint16_t header = static_cast<std::uint16_t>(length - HEADER_SIZE);
+    std::uint16_t header = static_cast<std::uint16_t>(length - kHeaderSize);
     std::memcpy(block, &header, sizeof header);
-    return block + HEADER_SIZE;
+    return block + kHeaderSize;
 }
 
 void GlobalStaticAllocator::deallocate(void* payload) {
     Initialize();
-    std::uintptr_t blockAddress = reinterpret_cast<std::uintptr_t>(payload) - HEADER_SIZE;
+    std::uintptr_t blockAddress = reinterpret_cast<std::uintptr_t>(payload) - kHeaderSize;
     int index;
     if (!getSegmentFrom(reinterpret_cast<void*>(blockAddress), index)) return;
     unsigned char* block = reinterpret_cast<unsigned char*>(blockAddress);
     std::uint16_t header;
     std::memcpy(&header, block, sizeof header);
-    unsigned int length = header + HEADER_SIZE;
+    unsigned int length = header + kHeaderSize;
     std::memset(block, 0, length);
 
     SegmentInfo& segment = sm_segmentInfo[index];

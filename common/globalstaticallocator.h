@@ -1,5 +1,4 @@
-#ifndef KDX_COMMON_GLOBALSTATICALLOCATOR_H
-#define KDX_COMMON_GLOBALSTATICALLOCATOR_H
+#pragma once
 
 #include <cstddef>
 #include <cstdint>
@@ -74,5 +73,3 @@ static_assert(sizeof(GlobalStaticAllocator::FreeListNode) == 4, "free node layou
 static_assert(alignof(GlobalStaticAllocator::FreeListNode) == 1, "free nodes sit at any address");
 
 }  // namespace Common
-
-#endif

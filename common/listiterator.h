@@ -1,5 +1,4 @@
-#ifndef KDX_COMMON_LISTITERATOR_H
-#define KDX_COMMON_LISTITERATOR_H
+#pragma once
 
 #include "common/listnode.h"
 
@@ -57,5 +56,3 @@ private:
 };
 
 }  // namespace Common
-
-#endif

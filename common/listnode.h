@@ -1,5 +1,4 @@
-#ifndef KDX_COMMON_LISTNODE_H
-#define KDX_COMMON_LISTNODE_H
+#pragma once
 
 namespace Common {
 
@@ -12,5 +11,3 @@ struct ListNode {
 };
 
 }  // namespace Common
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef KDX_COMMON_LOCALSTATICALLOCATOR_H
-#define KDX_COMMON_LOCALSTATICALLOCATOR_H
+#pragma once
 
 #include <cstddef>
 #include <new>
@@ -55,5 +54,3 @@ public:
 };
 
 }  // namespace Common
-
-#endif

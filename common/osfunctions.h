@@ -1,5 +1,4 @@
-#ifndef KDX_COMMON_OSFUNCTIONS_H
-#define KDX_COMMON_OSFUNCTIONS_H
+#pragma once
 
 #include <dirent.h>
 #include <string>
@@ -19,5 +18,3 @@ std::string systemMessageFor(unsigned int code);
 // Directory-scan filter: 1 for the entry that names the module's log file,
 // 0 for every other entry.
 int ifMatch(const dirent* entry);
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef KDX_COMMON_OSMODULE_H
-#define KDX_COMMON_OSMODULE_H
+#pragma once
 
 #include "common/ctlstring.h"
 
@@ -9,5 +8,3 @@ namespace Common {
 Common::string moduleName();
 
 }  // namespace Common
-
-#endif

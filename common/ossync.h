@@ -1,10 +1,8 @@
-#ifndef KDX_COMMON_OSSYNC_H
-#define KDX_COMMON_OSSYNC_H
-
 // Named locks and triggers shared by the processes of one machine. Each name
 // stands for a System V set of one semaphore whose key is derived from the
 // file KDXXE_LOCK_FILES_DIR + name. Nothing is undone by the kernel when a
 // holder ends: holds and signals outlive their processes.
+#pragma once
 
 // Key of a name; -1 when the variable is unset, the path does not fit or the
 // file cannot be examined (all such names then share the one set of key -1).
@@ -38,5 +36,3 @@ bool ReleaseOSMutex(const char* name);
 void WaitSem(const char* name);
 void SignalSem(const char* name);
 void ClearSem(const char* name);
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef KDX_COMMON_OUTPUTSTREAM_H
-#define KDX_COMMON_OUTPUTSTREAM_H
+#pragma once
 
 #include <cstdio>
 
@@ -94,5 +93,3 @@ public:
 };
 
 }  // namespace Common
-
-#endif

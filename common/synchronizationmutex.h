@@ -1,5 +1,4 @@
-#ifndef KDX_COMMON_SYNCHRONIZATIONMUTEX_H
-#define KDX_COMMON_SYNCHRONIZATIONMUTEX_H
+#pragma once
 
 #include <pthread.h>
 
@@ -95,5 +94,3 @@ private:
 
 }  // namespace Synchronization
 }  // namespace Common
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef KDX_COMMON_SYNCHRONIZATIONTHREAD_H
-#define KDX_COMMON_SYNCHRONIZATIONTHREAD_H
+#pragma once
 
 #include <pthread.h>
 
@@ -57,5 +56,3 @@ private:
 
 }  // namespace Synchronization
 }  // namespace Common
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef KDX_COMMON_SYNCHRONIZATIONTIME_H
-#define KDX_COMMON_SYNCHRONIZATIONTIME_H
+#pragma once
 
 #include <ctime>
 
@@ -26,5 +25,3 @@ private:
 
 }  // namespace Synchronization
 }  // namespace Common
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef KDX_CORE_ARGUMENTPROBLEM_H
-#define KDX_CORE_ARGUMENTPROBLEM_H
+#pragma once
 
 #include "core/operationreturn.h"
 
@@ -9,5 +8,3 @@ namespace DeviceCommandReturn {
 void ArgumentProblem(const char* status, const char* argumentName, Core::OperationReturn& result);
 
 }  // namespace DeviceCommandReturn
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef KDX_CORE_ATTRIBUTECOMPOSITE_H
-#define KDX_CORE_ATTRIBUTECOMPOSITE_H
+#pragma once
 
 #include "common/ctllist.h"
 #include "common/ctlpair.h"
@@ -44,5 +43,3 @@ private:
 };
 
 }  // namespace Core
-
-#endif

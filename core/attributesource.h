@@ -1,5 +1,4 @@
-#ifndef KDX_CORE_ATTRIBUTESOURCE_H
-#define KDX_CORE_ATTRIBUTESOURCE_H
+#pragma once
 
 #include "common/defaultallocator.h"
 #include "common/ctlmap.h"
@@ -46,5 +45,3 @@ private:
 };
 
 }  // namespace Core
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef KDX_CORE_ATTRIBUTEVALUE_H
-#define KDX_CORE_ATTRIBUTEVALUE_H
+#pragma once
 
 #include "common/ctlany.h"
 #include "common/ctllist.h"
@@ -72,5 +71,3 @@ bool operator==(const Common::map<Common::string, AttributeValue>& left,
                 const Common::map<Common::string, AttributeValue>& right);
 
 }  // namespace Core
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef KDX_CORE_CAPABILITY_H
-#define KDX_CORE_CAPABILITY_H
+#pragma once
 
 #include "common/ctllist.h"
 #include "common/ctlsharedptr.h"
@@ -73,5 +72,3 @@ public:
 };
 
 }  // namespace Core
-
-#endif

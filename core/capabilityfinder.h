@@ -1,5 +1,4 @@
-#ifndef KDX_CORE_CAPABILITYFINDER_H
-#define KDX_CORE_CAPABILITYFINDER_H
+#pragma once
 
 #include "core/capability.h"
 
@@ -22,5 +21,3 @@ private:
 };
 
 }  // namespace Core
-
-#endif

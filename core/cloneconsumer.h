@@ -1,5 +1,4 @@
-#ifndef KDX_CORE_CLONECONSUMER_H
-#define KDX_CORE_CLONECONSUMER_H
+#pragma once
 
 #include "core/device.h"
 
@@ -13,5 +12,3 @@ public:
 };
 
 }  // namespace Core
-
-#endif

@@ -22,7 +22,7 @@ DeviceList& noChildren() {
     return *none;
 }
 
-const char* const OPERATION_NAME = Interface::KELMMod::OperationReturn::ATTR_NAME_OPERATION_NAME;
+const char* const kOperationName = Interface::KELMMod::OperationReturn::ATTR_NAME_OPERATION_NAME;
 
 }  // namespace
 
@@ -123,7 +123,7 @@ bool Device::hasUnavailableOperationReason(const Common::string& name) const {
 Common::shared_ptr<AttributeSource> Device::getUnavailableOperationReason(const Common::string& name) const {
     Lock lock(mutex());
     for (ReasonIterator it = m_unavailableReasons.begin(); it != m_unavailableReasons.end(); ++it)
-        if ((*it)->getValueFor(OPERATION_NAME) == name) return *it;
+        if ((*it)->getValueFor(kOperationName) == name) return *it;
     return Common::shared_ptr<AttributeSource>();
 }
 

@@ -1,5 +1,4 @@
-#ifndef KDX_CORE_DEVICE_H
-#define KDX_CORE_DEVICE_H
+#pragma once
 
 #include "common/ctlsharedptr.h"
 #include "common/localstaticallocator.h"
@@ -122,5 +121,3 @@ private:
 };
 
 }  // namespace Core
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef KDX_CORE_DEVICEASSOCIATION_H
-#define KDX_CORE_DEVICEASSOCIATION_H
+#pragma once
 
 #include "common/ctlstring.h"
 #include "common/localstaticallocator.h"
@@ -31,5 +30,3 @@ private:
 };
 
 }  // namespace Core
-
-#endif

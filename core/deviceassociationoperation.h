@@ -1,5 +1,4 @@
-#ifndef KDX_CORE_DEVICEASSOCIATIONOPERATION_H
-#define KDX_CORE_DEVICEASSOCIATIONOPERATION_H
+#pragma once
 
 #include "common/globalstaticallocator.h"
 #include "core/deviceoperation.h"
@@ -47,5 +46,3 @@ private:
 };
 
 }  // namespace Core
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef KDX_CORE_DEVICECOMPOSITE_H
-#define KDX_CORE_DEVICECOMPOSITE_H
+#pragma once
 
 #include "core/device.h"
 
@@ -25,5 +24,3 @@ private:
 };
 
 }  // namespace Core
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef KDX_CORE_DEVICEFINDER_H
-#define KDX_CORE_DEVICEFINDER_H
+#pragma once
 
 #include "core/attributesource.h"
 #include "core/devicelists.h"
@@ -39,5 +38,3 @@ private:
 };
 
 }  // namespace Core
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef KDX_CORE_DEVICELISTS_H
-#define KDX_CORE_DEVICELISTS_H
+#pragma once
 
 #include "common/ctllist.h"
 #include "common/ctlsharedptr.h"
@@ -31,5 +30,3 @@ typedef ListOf<Common::shared_ptr<AttributeSource> >::iterator ReasonIterator;
 typedef Common::list<OperationReturn, Common::DefaultAllocator> OperationReturnList;
 
 }  // namespace Core
-
-#endif

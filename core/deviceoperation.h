@@ -1,5 +1,4 @@
-#ifndef KDX_CORE_DEVICEOPERATION_H
-#define KDX_CORE_DEVICEOPERATION_H
+#pragma once
 
 #include "core/capability.h"
 #include "core/filter.h"
@@ -62,5 +61,3 @@ private:
 };
 
 }  // namespace Core
-
-#endif

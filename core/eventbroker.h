@@ -1,5 +1,4 @@
-#ifndef KDX_CORE_EVENTBROKER_H
-#define KDX_CORE_EVENTBROKER_H
+#pragma once
 
 #include "core/attributesource.h"
 #include "core/device.h"
@@ -43,5 +42,3 @@ private:
 };
 
 }  // namespace Core
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef KDX_CORE_EVENTDELTA_H
-#define KDX_CORE_EVENTDELTA_H
+#pragma once
 
 #include "core/device.h"
 #include "core/eventsubscriber.h"
@@ -43,5 +42,3 @@ private:
                         const Common::string& qualifier, const Common::string& attributeName,
                         const Core::AttributeValue& oldValue, const Core::AttributeValue& newValue);
 };
-
-#endif

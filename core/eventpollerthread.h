@@ -1,5 +1,4 @@
-#ifndef KDX_CORE_EVENTPOLLERTHREAD_H
-#define KDX_CORE_EVENTPOLLERTHREAD_H
+#pragma once
 
 #include "common/synchronizationthread.h"
 #include "core/cloneconsumer.h"
@@ -25,5 +24,3 @@ private:
     Common::shared_ptr<EventSourceManager::SubscriberList> m_subscribers;
     bool m_deviceIsModRoot;  // read once, on the subscribing thread
 };
-
-#endif

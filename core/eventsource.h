@@ -1,5 +1,4 @@
-#ifndef KDX_CORE_EVENTSOURCE_H
-#define KDX_CORE_EVENTSOURCE_H
+#pragma once
 
 #include "core/eventbroker.h"
 
@@ -22,5 +21,3 @@ public:
 };
 
 }  // namespace Core
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef KDX_CORE_EVENTSOURCEMANAGER_H
-#define KDX_CORE_EVENTSOURCEMANAGER_H
+#pragma once
 
 #include "common/synchronizationthread.h"
 #include "core/eventbroker.h"
@@ -34,5 +33,3 @@ public:
 private:
     RecordList m_records;
 };
-
-#endif

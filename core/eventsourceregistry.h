@@ -1,5 +1,4 @@
-#ifndef KDX_CORE_EVENTSOURCEREGISTRY_H
-#define KDX_CORE_EVENTSOURCEREGISTRY_H
+#pragma once
 
 #include "common/ctlsharedptr.h"
 #include "common/ctlstring.h"
@@ -38,5 +37,3 @@ bool getEventSourceCreator(const Common::string& name, _EVENT_SOURCE_CREATOR*& r
 // Guards the registry and every broker. Handed out by reference: a shared
 // pointer copied from several threads would race on its count.
 Common::Synchronization::RecursiveProcessMutex& brokerMutex();
-
-#endif

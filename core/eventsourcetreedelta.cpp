@@ -9,7 +9,7 @@ namespace {
 typedef Common::Synchronization::ScopedMutexLock<Common::Synchronization::RecursiveProcessMutex> SourceLock;
 
 // Stands for an interval that no subscription has set yet.
-const unsigned int INTERVAL_NOT_SET = 300001;
+const unsigned int kIntervalNotSet = 300001;
 
 EventSourceManager::RecordList::iterator recordFor(EventSourceManager& records, const Core::Device& device) {
     EventSourceManager::RecordList::iterator it = records.begin();
@@ -25,7 +25,7 @@ Common::Synchronization::RecursiveProcessMutex& subscriberSourceMutex() {
     return mutex;
 }
 
-EventSourceKELMModTreeDelta::EventSourceKELMModTreeDelta() : m_pollInterval(INTERVAL_NOT_SET) {}
+EventSourceKELMModTreeDelta::EventSourceKELMModTreeDelta() : m_pollInterval(kIntervalNotSet) {}
 
 EventSourceKELMModTreeDelta::~EventSourceKELMModTreeDelta() {}
 
@@ -44,7 +44,7 @@ void EventSourceKELMModTreeDelta::RegisterForEvents(
     unsigned int interval = 0;
     Conversion::toNumber(
         interval, Common::string(parameters[Interface::KELMMod::EventSourceTreeDelta::ATTR_NAME_POLL_INTERVAL_DELAY]));
-    if ((interval != 0 && interval < m_pollInterval) || m_pollInterval == INTERVAL_NOT_SET) m_pollInterval = interval;
+    if ((interval != 0 && interval < m_pollInterval) || m_pollInterval == kIntervalNotSet) m_pollInterval = interval;
 
     EventSourceManager::_SUBSCRIBER_AND_PREDICATE entry;
     entry.subscriber = subscriber;

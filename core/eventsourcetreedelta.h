@@ -1,5 +1,4 @@
-#ifndef KDX_CORE_EVENTSOURCETREEDELTA_H
-#define KDX_CORE_EVENTSOURCETREEDELTA_H
+#pragma once
 
 #include "core/eventsource.h"
 #include "core/eventsourcemanager.h"
@@ -27,5 +26,3 @@ private:
 
 // Guards every tree-delta source and its pollers (by reference, as brokerMutex).
 Common::Synchronization::RecursiveProcessMutex& subscriberSourceMutex();
-
-#endif

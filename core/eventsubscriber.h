@@ -1,5 +1,4 @@
-#ifndef KDX_CORE_EVENTSUBSCRIBER_H
-#define KDX_CORE_EVENTSUBSCRIBER_H
+#pragma once
 
 #include "core/attributesource.h"
 
@@ -19,5 +18,3 @@ public:
 };
 
 }  // namespace Core
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef KDX_CORE_FILTER_H
-#define KDX_CORE_FILTER_H
+#pragma once
 
 #include "common/globalstaticallocator.h"
 #include "core/devicelists.h"
@@ -29,5 +28,3 @@ protected:
 };
 
 }  // namespace Core
-
-#endif

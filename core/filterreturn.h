@@ -1,5 +1,4 @@
-#ifndef KDX_CORE_FILTERRETURN_H
-#define KDX_CORE_FILTERRETURN_H
+#pragma once
 
 #include "core/attributesource.h"
 #include "core/publishers.h"
@@ -24,5 +23,3 @@ private:
 };
 
 }  // namespace Core
-
-#endif

@@ -1,7 +1,5 @@
-#ifndef KDX_CORE_KELMMOD_H
-#define KDX_CORE_KELMMOD_H
-
 // The core module: its two start-up switches, its version and its vocabulary.
+#pragma once
 
 #include "core/kelmmodnames.h"
 
@@ -18,5 +16,3 @@ unsigned char VersionBuild();
 
 }  // namespace KELMMod
 }  // namespace Interface
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef KDX_CORE_KELMMODSWITCHES_H
-#define KDX_CORE_KELMMODSWITCHES_H
+#pragma once
 
 namespace Interface {
 namespace KELMMod {
@@ -9,5 +8,3 @@ void SetSwitches(const bool& debugXMLFile, const bool& profiling);
 
 }  // namespace KELMMod
 }  // namespace Interface
-
-#endif

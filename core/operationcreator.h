@@ -1,5 +1,4 @@
-#ifndef KDX_CORE_OPERATIONCREATOR_H
-#define KDX_CORE_OPERATIONCREATOR_H
+#pragma once
 
 #include "core/deviceoperation.h"
 
@@ -17,5 +16,3 @@ public:
         return Common::shared_ptr<Core::DeviceOperation>(new Operation());
     }
 };
-
-#endif

@@ -6,29 +6,29 @@
 
 namespace {
 
-const unsigned int NAME_FIELD = 100;
-const unsigned int MAX_TYPES = 30;
-const unsigned int MAX_DEPENDENCIES = 1000;
-const unsigned int MAX_CREATORS = 1000;
+const unsigned int kNameField = 100;
+const unsigned int kMaxTypes = 30;
+const unsigned int kMaxDependencies = 1000;
+const unsigned int kMaxCreators = 1000;
 
 struct TypeRecord {
-    char kind[NAME_FIELD];
+    char kind[kNameField];
     Core::OperationList* operations;
 };
 
 struct DependencyRecord {
-    char kind[NAME_FIELD];
-    char operation[NAME_FIELD];
+    char kind[kNameField];
+    char operation[kNameField];
 };
 
-TypeRecord s_types[MAX_TYPES];
+TypeRecord s_types[kMaxTypes];
 unsigned int s_typeCount = 0;
-DependencyRecord s_dependencies[MAX_DEPENDENCIES];
+DependencyRecord s_dependencies[kMaxDependencies];
 unsigned int s_dependencyCount = 0;
-DeviceOperationCreatorBase* s_creators[MAX_CREATORS];
+DeviceOperationCreatorBase* s_creators[kMaxCreators];
 unsigned int s_creatorCount = 0;
 
-bool fits(const Common::string& name) { return name.size() < NAME_FIELD; }
+bool fits(const Common::string& name) { return name.size() < kNameField; }
 
 void store(char* field, const Common::string& name) {
     std::memcpy(field, name.c_str(), name.size());
@@ -52,14 +52,14 @@ Core::OperationList* operationsOf(const Common::string& kind) {
 }  // namespace
 
 void RegisterSchema(const Common::string& kind, Core::OperationList* operations) {
-    if (!fits(kind) || operationsOf(kind) != 0 || s_typeCount == MAX_TYPES) return;
+    if (!fits(kind) || operationsOf(kind) != 0 || s_typeCount == kMaxTypes) return;
     store(s_types[s_typeCount].kind, kind);
     s_types[s_typeCount].operations = operations;
     ++s_typeCount;
 }
 
 bool RegisterSchemaOperationDependency(const Common::string& kind, const Common::string& operation) {
-    if (!fits(kind) || !fits(operation) || dependencyExists(kind, operation) || s_dependencyCount == MAX_DEPENDENCIES)
+    if (!fits(kind) || !fits(operation) || dependencyExists(kind, operation) || s_dependencyCount == kMaxDependencies)
         return false;
     store(s_dependencies[s_dependencyCount].kind, kind);
     store(s_dependencies[s_dependencyCount].operation, operation);
@@ -72,7 +72,7 @@ void RegisterOperation(const Common::string& kind, DeviceOperationCreatorBase* c
     if (!RegisterSchemaOperationDependency(kind, operation)) return;
     for (unsigned int i = 0; i < s_creatorCount; ++i)
         if (s_creators[i]->createOperationPtr()->name() == operation) return;
-    if (s_creatorCount == MAX_CREATORS) return;
+    if (s_creatorCount == kMaxCreators) return;
     s_creators[s_creatorCount++] = creator;
 }
 

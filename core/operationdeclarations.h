@@ -1,5 +1,4 @@
-#ifndef KDX_CORE_OPERATIONDECLARATIONS_H
-#define KDX_CORE_OPERATIONDECLARATIONS_H
+#pragma once
 
 #include "core/devicelists.h"
 #include "core/operationcreator.h"
@@ -10,5 +9,3 @@
 void RegisterSchema(const Common::string& kind, Core::OperationList* operations);
 bool RegisterSchemaOperationDependency(const Common::string& kind, const Common::string& operation);
 void RegisterOperation(const Common::string& kind, DeviceOperationCreatorBase* creator);
-
-#endif

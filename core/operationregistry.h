@@ -1,5 +1,4 @@
-#ifndef KDX_CORE_OPERATIONREGISTRY_H
-#define KDX_CORE_OPERATIONREGISTRY_H
+#pragma once
 
 #include "core/devicelists.h"
 
@@ -33,5 +32,3 @@ private:
 
 template <class Kind>
 Core::OperationList DeviceOperationRegistry<Kind>::sm_operations;
-
-#endif

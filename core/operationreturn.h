@@ -1,5 +1,4 @@
-#ifndef KDX_CORE_OPERATIONRETURN_H
-#define KDX_CORE_OPERATIONRETURN_H
+#pragma once
 
 #include "core/attributesource.h"
 #include "core/publishers.h"
@@ -20,5 +19,3 @@ public:
 };
 
 }  // namespace Core
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef KDX_CORE_OPERATIONSOURCE_H
-#define KDX_CORE_OPERATIONSOURCE_H
+#pragma once
 
 #include "core/devicelists.h"
 #include "core/operationreturn.h"
@@ -23,5 +22,3 @@ protected:
 };
 
 }  // namespace Core
-
-#endif

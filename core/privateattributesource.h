@@ -1,5 +1,4 @@
-#ifndef KDX_CORE_PRIVATEATTRIBUTESOURCE_H
-#define KDX_CORE_PRIVATEATTRIBUTESOURCE_H
+#pragma once
 
 #include "common/ctlany.h"
 #include "common/defaultallocator.h"
@@ -45,5 +44,3 @@ private:
 };
 
 }  // namespace Core
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef KDX_CORE_PUBLISHERS_H
-#define KDX_CORE_PUBLISHERS_H
+#pragma once
 
 #include "core/attributecomposite.h"
 #include "core/attributesource.h"
@@ -60,5 +59,3 @@ public:
 };
 
 }  // namespace Core
-
-#endif

@@ -11,7 +11,7 @@ namespace Core {
 
 namespace {
 
-const char* const OPERATION_NAME = Interface::KELMMod::OperationReturn::ATTR_NAME_OPERATION_NAME;
+const char* const kOperationName = Interface::KELMMod::OperationReturn::ATTR_NAME_OPERATION_NAME;
 
 // Re-reads a device without discovering, pruning or descending.
 class RefreshPredicate : public ReenumeratePredicate {
@@ -26,7 +26,7 @@ bool runsDuringReenumeration(const DeviceOperation& operation, int flags) {
 }
 
 Common::shared_ptr<AttributeSource> reasonFor(FilterReturn& verdict, const DeviceOperation& operation) {
-    AttributePublisher::Publish(verdict, Attribute(OPERATION_NAME, AttributeValue(operation.name())), false);
+    AttributePublisher::Publish(verdict, Attribute(kOperationName, AttributeValue(operation.name())), false);
     return Common::shared_ptr<AttributeSource>(new AttributeSource(verdict));
 }
 
@@ -206,7 +206,7 @@ void dropReasonsOfType(ReasonList& reasons, const OperationRegistry& registry, D
     ReasonList::iterator r = reasons.begin();
     while (r != reasons.end()) {
         bool ofType = false;
-        const Common::string name = (*r)->getValueFor(OPERATION_NAME);
+        const Common::string name = (*r)->getValueFor(kOperationName);
         for (OperationIterator o = registry.beginRegisteredOperation();
              o != registry.endRegisteredOperation() && !ofType; ++o)
             ofType = (*o)->eType() == type && (*o)->name() == name;

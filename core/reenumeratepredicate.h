@@ -1,5 +1,4 @@
-#ifndef KDX_CORE_REENUMERATEPREDICATE_H
-#define KDX_CORE_REENUMERATEPREDICATE_H
+#pragma once
 
 #include "common/ctlsharedptr.h"
 #include "common/ctlstring.h"
@@ -23,5 +22,3 @@ public:
 };
 
 }  // namespace Core
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef KDX_CORE_SORTPREDICATE_H
-#define KDX_CORE_SORTPREDICATE_H
+#pragma once
 
 #include <type_traits>
 
@@ -41,5 +40,3 @@ private:
 };
 
 }  // namespace Core
-
-#endif

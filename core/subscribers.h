@@ -1,5 +1,4 @@
-#ifndef KDX_CORE_SUBSCRIBERS_H
-#define KDX_CORE_SUBSCRIBERS_H
+#pragma once
 
 #include "core/devicelists.h"
 
@@ -22,5 +21,3 @@ public:
 };
 
 }  // namespace Core
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef KDX_CORE_TREEDUMP_H
-#define KDX_CORE_TREEDUMP_H
+#pragma once
 
 namespace Core {
 
@@ -9,5 +8,3 @@ class Device;
 void WriteTreeDump(Device& root);
 
 }  // namespace Core
-
-#endif

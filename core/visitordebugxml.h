@@ -1,5 +1,4 @@
-#ifndef KDX_CORE_VISITORDEBUGXML_H
-#define KDX_CORE_VISITORDEBUGXML_H
+#pragma once
 
 #include "common/ctlsharedptr.h"
 #include "common/outputstream.h"
@@ -23,5 +22,3 @@ private:
 
     Common::shared_ptr<Common::OutputStream> m_stream;
 };
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef KDX_CORE_VISITORDEVICE_H
-#define KDX_CORE_VISITORDEVICE_H
+#pragma once
 
 #include "core/operationreturn.h"
 
@@ -16,5 +15,3 @@ public:
 };
 
 }  // namespace Core
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef GLARVIX_VIDEOMODESWITCHINGUSINGGLUT_H
-#define GLARVIX_VIDEOMODESWITCHINGUSINGGLUT_H
+#pragma once
 
 #include <GL/freeglut.h>
 #include <GL/glu.h>
@@ -211,5 +210,3 @@ public:
         glutSetWindowTitle("Video Mode Test");
     }
 };
-
-#endif

@@ -1,8 +1,6 @@
-#ifndef KDX_MODULES_CACHEMODSTARTUP_H
-#define KDX_MODULES_CACHEMODSTARTUP_H
-
 // Start-up's use of the cache module: declaring and binding its operation,
 // switching the command cache on, and emptying it before a re-enumeration.
+#pragma once
 
 #include "common/ctlsharedptr.h"
 #include "core/device.h"
@@ -23,5 +21,3 @@ public:
     // A null device, or one without the cache settings, is left alone.
     static void ClearCacheModCache(Common::shared_ptr<Core::Device> device);
 };
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef KDX_SCHEMA_ARRAY_H
-#define KDX_SCHEMA_ARRAY_H
+#pragma once
 
 #include "io/bmicforwarddevice.h"
 #include "commands/drivemap.h"
@@ -20,17 +19,17 @@ public:
     bool operator==(const Core::Device& other) const override;
     void UpdateWith(DevicePtr other) override;
 
-    unsigned short arrayNumber() const { return number; }
-    const LogicalDriveMap& logicalDriveMap() const { return logicalDrives; }
-    const PhysicalDriveMap& dataDriveList() const { return dataDrives; }
-    const PhysicalDriveMap& transientDataDriveList() const { return transientDataDrives; }
-    const PhysicalDriveMap& spareDriveList() const { return spareDrives; }
-    const PhysicalDriveMap& activeSpareList() const { return activeSpares; }
-    const PhysicalDriveMap& failedDriveList() const { return failedDrives; }
-    void SpareDriveListIs(const PhysicalDriveMap& spares) { spareDrives = spares; }
-    void RemoveLogicalDriveNumber(unsigned short n) { logicalDrives.reset(n); }
-    void isDeleted(bool value) { deleted = value; }
-    bool isDeleted() const { return deleted; }
+    unsigned short arrayNumber() const { return m_number; }
+    const LogicalDriveMap& logicalDriveMap() const { return m_logicalDrives; }
+    const PhysicalDriveMap& dataDriveList() const { return m_dataDrives; }
+    const PhysicalDriveMap& transientDataDriveList() const { return m_transientDataDrives; }
+    const PhysicalDriveMap& spareDriveList() const { return m_spareDrives; }
+    const PhysicalDriveMap& activeSpareList() const { return m_activeSpares; }
+    const PhysicalDriveMap& failedDriveList() const { return m_failedDrives; }
+    void SpareDriveListIs(const PhysicalDriveMap& spares) { m_spareDrives = spares; }
+    void RemoveLogicalDriveNumber(unsigned short n) { m_logicalDrives.reset(n); }
+    void isDeleted(bool value) { m_deleted = value; }
+    bool isDeleted() const { return m_deleted; }
 
     static Common::string driveTypeMixing(const unsigned char& code);
 
@@ -39,16 +38,14 @@ protected:
     Core::OperationReturn performImpl(Core::VisitorDevice& visitor) override;
 
 private:
-    unsigned short number;
-    LogicalDriveMap logicalDrives;
-    PhysicalDriveMap dataDrives;
-    PhysicalDriveMap transientDataDrives;
-    PhysicalDriveMap spareDrives;
-    PhysicalDriveMap activeSpares;
-    PhysicalDriveMap failedDrives;
-    bool deleted;
+    unsigned short m_number;
+    LogicalDriveMap m_logicalDrives;
+    PhysicalDriveMap m_dataDrives;
+    PhysicalDriveMap m_transientDataDrives;
+    PhysicalDriveMap m_spareDrives;
+    PhysicalDriveMap m_activeSpares;
+    PhysicalDriveMap m_failedDrives;
+    bool m_deleted;
 };
 
 }  // namespace Schema
-
-#endif

@@ -9,13 +9,13 @@ ArrayController::ArrayController(void* const& handle, const bool& isRemote, cons
     : ConcreteBMICDevice(handle, isRemote, maxLogicalDrives, maxPhysicalDrives),
       ConcreteZOLPDevice(handle),
       ConcreteSCSIDevice(handle),
-      uniqueId(id),
-      raid56Allowed(true),
-      extendedDrivemap(false),
-      over2TB(false),
-      sasFeatures(false),
-      smallDrivemap(false),
-      splitMirror(false) {
+      m_uniqueId(id),
+      m_raid56Allowed(true),
+      m_extendedDrivemap(false),
+      m_over2TB(false),
+      m_sasFeatures(false),
+      m_smallDrivemap(false),
+      m_splitMirror(false) {
     Receive(Core::Attribute(Interface::KELMMod::Device::ATTR_NAME_TYPE, AC::ATTR_VALUE_TYPE_ARRAY_CONTROLLER));
 }
 
@@ -24,19 +24,19 @@ ArrayController::ArrayController(const ArrayController& other)
       ConcreteBMICDevice(other),
       ConcreteZOLPDevice(other),
       ConcreteSCSIDevice(other),
-      uniqueId(other.uniqueId),
-      raid56Allowed(other.raid56Allowed),
-      extendedDrivemap(other.extendedDrivemap),
-      over2TB(other.over2TB),
-      sasFeatures(other.sasFeatures),
-      smallDrivemap(other.smallDrivemap),
-      splitMirror(other.splitMirror) {}
+      m_uniqueId(other.m_uniqueId),
+      m_raid56Allowed(other.m_raid56Allowed),
+      m_extendedDrivemap(other.m_extendedDrivemap),
+      m_over2TB(other.m_over2TB),
+      m_sasFeatures(other.m_sasFeatures),
+      m_smallDrivemap(other.m_smallDrivemap),
+      m_splitMirror(other.m_splitMirror) {}
 
 ArrayController::~ArrayController() {}
 
 bool ArrayController::operator==(const Core::Device& other) const {
     const ArrayController* controller = dynamic_cast<const ArrayController*>(&other);
-    return controller != 0 && controller->uniqueId == uniqueId;
+    return controller != 0 && controller->m_uniqueId == m_uniqueId;
 }
 
 void ArrayController::UpdateWith(DevicePtr other) {
@@ -44,12 +44,12 @@ void ArrayController::UpdateWith(DevicePtr other) {
     if (fresh == 0) return;
     // A re-discovered controller carries only what was read this time.
     Clear();
-    raid56Allowed = fresh->raid56Allowed;
-    extendedDrivemap = fresh->extendedDrivemap;
-    over2TB = fresh->over2TB;
-    sasFeatures = fresh->sasFeatures;
-    smallDrivemap = fresh->smallDrivemap;
-    splitMirror = fresh->splitMirror;
+    m_raid56Allowed = fresh->m_raid56Allowed;
+    m_extendedDrivemap = fresh->m_extendedDrivemap;
+    m_over2TB = fresh->m_over2TB;
+    m_sasFeatures = fresh->m_sasFeatures;
+    m_smallDrivemap = fresh->m_smallDrivemap;
+    m_splitMirror = fresh->m_splitMirror;
 }
 
 void ArrayController::InitializeSupport(const Common::copy_ptr<_IDENTIFY_CONTROLLER>& record) {
@@ -57,12 +57,12 @@ void ArrayController::InitializeSupport(const Common::copy_ptr<_IDENTIFY_CONTROL
     const unsigned char controllerFlags = identify[41];
     const unsigned char moreControllerFlags = identify[145];
     const unsigned char yetMoreControllerFlags = identify[184];
-    raid56Allowed = (yetMoreControllerFlags & 0x01) == 0;
-    extendedDrivemap = (moreControllerFlags & 0x40) != 0;
-    over2TB = (moreControllerFlags & 0x80) != 0;
-    sasFeatures = (moreControllerFlags & 0x20) != 0;
-    smallDrivemap = (controllerFlags & 0x80) == 0;
-    splitMirror = (moreControllerFlags & 0x10) != 0;
+    m_raid56Allowed = (yetMoreControllerFlags & 0x01) == 0;
+    m_extendedDrivemap = (moreControllerFlags & 0x40) != 0;
+    m_over2TB = (moreControllerFlags & 0x80) != 0;
+    m_sasFeatures = (moreControllerFlags & 0x20) != 0;
+    m_smallDrivemap = (controllerFlags & 0x80) == 0;
+    m_splitMirror = (moreControllerFlags & 0x10) != 0;
 }
 
 void ArrayController::SetControllerStatusNotOk(const Common::string& state) {
@@ -246,7 +246,7 @@ Common::string ArrayController::surfaceAnalysisPriority(const unsigned short& lo
     }
 }
 
-Common::string ArrayController::toStringImpl() const { return Common::string("AC:") + uniqueId; }
+Common::string ArrayController::toStringImpl() const { return Common::string("AC:") + m_uniqueId; }
 
 Core::OperationReturn ArrayController::performImpl(Core::VisitorDevice& visitor) {
     return dispatchVisit<VisitorArrayController>(*this, visitor);

@@ -1,5 +1,4 @@
-#ifndef KDX_SCHEMA_ARRAYCONTROLLER_H
-#define KDX_SCHEMA_ARRAYCONTROLLER_H
+#pragma once
 
 #include "commands/structures/controller_identity_structures.h"
 #include "common/ctlcopyptr.h"
@@ -27,12 +26,12 @@ public:
 
     void InitializeSupport(const Common::copy_ptr<_IDENTIFY_CONTROLLER>& identify);
 
-    bool allowRAID56() const { return raid56Allowed; }
-    bool extendedDrivemapSupport() const { return extendedDrivemap; }
-    bool over2TBSupport() const { return over2TB; }
-    bool sasFeatureSupport() const { return sasFeatures; }
-    bool smallDrivemapSupport() const { return smallDrivemap; }
-    bool splitMirrorSupport() const { return splitMirror; }
+    bool allowRAID56() const { return m_raid56Allowed; }
+    bool extendedDrivemapSupport() const { return m_extendedDrivemap; }
+    bool over2TBSupport() const { return m_over2TB; }
+    bool sasFeatureSupport() const { return m_sasFeatures; }
+    bool smallDrivemapSupport() const { return m_smallDrivemap; }
+    bool splitMirrorSupport() const { return m_splitMirror; }
 
     void SetControllerStatusNotOk(const Common::string& state);
 
@@ -52,15 +51,13 @@ protected:
     Core::OperationReturn performImpl(Core::VisitorDevice& visitor) override;
 
 private:
-    Common::string uniqueId;
-    bool raid56Allowed;
-    bool extendedDrivemap;
-    bool over2TB;
-    bool sasFeatures;
-    bool smallDrivemap;
-    bool splitMirror;
+    Common::string m_uniqueId;
+    bool m_raid56Allowed;
+    bool m_extendedDrivemap;
+    bool m_over2TB;
+    bool m_sasFeatures;
+    bool m_smallDrivemap;
+    bool m_splitMirror;
 };
 
 }  // namespace Schema
-
-#endif

@@ -1,8 +1,7 @@
-#ifndef KDX_SCHEMA_CAPACITIES_H
-#define KDX_SCHEMA_CAPACITIES_H
-
 // How many objects of each kind the system is sized for. The class
 // allocators record these figures; nothing enforces them.
+#pragma once
+
 namespace Schema {
 
 const unsigned int MAX_MODROOT_OBJECTS = 1;
@@ -26,5 +25,3 @@ const unsigned int MAX_EMBEDDED_EVENT_LOG_OBJECTS = 2;
 const unsigned int MAX_EMBEDDED_EVENT_LOG_ENTRY_OBJECTS = 101;
 
 }  // namespace Schema
-
-#endif

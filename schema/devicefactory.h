@@ -1,5 +1,4 @@
-#ifndef KDX_SCHEMA_DEVICEFACTORY_H
-#define KDX_SCHEMA_DEVICEFACTORY_H
+#pragma once
 
 #include "common/ctlsharedptr.h"
 #include "core/device.h"
@@ -15,5 +14,3 @@ public:
 };
 
 }  // namespace Core
-
-#endif

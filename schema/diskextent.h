@@ -1,5 +1,4 @@
-#ifndef KDX_SCHEMA_DISKEXTENT_H
-#define KDX_SCHEMA_DISKEXTENT_H
+#pragma once
 
 #include "schema/kindframe.h"
 
@@ -21,5 +20,3 @@ protected:
 };
 
 }  // namespace Schema
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef KDX_SCHEMA_DRIVECAGE_H
-#define KDX_SCHEMA_DRIVECAGE_H
+#pragma once
 
 #include "io/bmicforwarddevice.h"
 #include "commands/drivemap.h"
@@ -19,21 +18,19 @@ public:
     bool operator==(const Core::Device& other) const override;
     void UpdateWith(DevicePtr other) override;
 
-    const PhysicalDriveMap& installedDriveList() const { return installedDrives; }
-    unsigned char busNumber() const { return bus; }
-    unsigned char targetNumber() const { return target; }
+    const PhysicalDriveMap& installedDriveList() const { return m_installedDrives; }
+    unsigned char busNumber() const { return m_bus; }
+    unsigned char targetNumber() const { return m_target; }
 
 protected:
     Common::string toStringImpl() const override;
     Core::OperationReturn performImpl(Core::VisitorDevice& visitor) override;
 
 private:
-    unsigned char bus;
-    unsigned char target;
-    Common::string portName;
-    PhysicalDriveMap installedDrives;
+    unsigned char m_bus;
+    unsigned char m_target;
+    Common::string m_portName;
+    PhysicalDriveMap m_installedDrives;
 };
 
 }  // namespace Schema
-
-#endif

@@ -14,12 +14,12 @@ Common::string parentKeyOf(const Core::Device& device) {
 }
 }  // namespace
 
-MirrorGroup::MirrorGroup(const unsigned char& number, const DriveNumberList& driveNumbers) : drives(driveNumbers) {
+MirrorGroup::MirrorGroup(const unsigned char& number, const DriveNumberList& driveNumbers) : m_drives(driveNumbers) {
     Receive(Core::Attribute(Interface::KELMMod::Device::ATTR_NAME_TYPE, MG::ATTR_VALUE_TYPE_MIRROR_GROUP));
     Receive(Core::Attribute(MG::ATTR_NAME_MIRROR_GROUP_NUMBER, Conversion::toString(number)));
 }
 
-MirrorGroup::MirrorGroup(const MirrorGroup& other) : KindBase(other), drives(other.drives) {}
+MirrorGroup::MirrorGroup(const MirrorGroup& other) : KindBase(other), m_drives(other.m_drives) {}
 
 MirrorGroup::~MirrorGroup() {}
 
@@ -31,7 +31,7 @@ bool MirrorGroup::operator==(const Core::Device& other) const {
 // drives, not the ones it was first found with.
 void MirrorGroup::UpdateWith(DevicePtr other) {
     const MirrorGroup* fresh = dynamic_cast<const MirrorGroup*>(other.get());
-    if (fresh != 0) drives = fresh->drives;
+    if (fresh != 0) m_drives = fresh->m_drives;
 }
 
 Common::string MirrorGroup::toStringImpl() const {
@@ -42,12 +42,12 @@ Core::OperationReturn MirrorGroup::performImpl(Core::VisitorDevice& visitor) {
     return dispatchVisit<VisitorMirrorGroup>(*this, visitor);
 }
 
-ParityGroup::ParityGroup(const unsigned char& number, const DriveNumberList& driveNumbers) : drives(driveNumbers) {
+ParityGroup::ParityGroup(const unsigned char& number, const DriveNumberList& driveNumbers) : m_drives(driveNumbers) {
     Receive(Core::Attribute(Interface::KELMMod::Device::ATTR_NAME_TYPE, PG::ATTR_VALUE_TYPE_PARITY_GROUP));
     Receive(Core::Attribute(PG::ATTR_NAME_PARITY_GROUP_NUMBER, Conversion::toString(number)));
 }
 
-ParityGroup::ParityGroup(const ParityGroup& other) : KindBase(other), drives(other.drives) {}
+ParityGroup::ParityGroup(const ParityGroup& other) : KindBase(other), m_drives(other.m_drives) {}
 
 ParityGroup::~ParityGroup() {}
 
@@ -57,7 +57,7 @@ bool ParityGroup::operator==(const Core::Device& other) const {
 
 void ParityGroup::UpdateWith(DevicePtr other) {
     const ParityGroup* fresh = dynamic_cast<const ParityGroup*>(other.get());
-    if (fresh != 0) drives = fresh->drives;
+    if (fresh != 0) m_drives = fresh->m_drives;
 }
 
 Common::string ParityGroup::toStringImpl() const {

@@ -1,5 +1,4 @@
-#ifndef KDX_SCHEMA_DRIVEGROUP_H
-#define KDX_SCHEMA_DRIVEGROUP_H
+#pragma once
 
 #include "common/ctllist.h"
 #include "schema/kindframe.h"
@@ -17,14 +16,14 @@ public:
 
     bool operator==(const Core::Device& other) const override;
     void UpdateWith(DevicePtr other) override;
-    const DriveNumberList& groupList() const { return drives; }
+    const DriveNumberList& groupList() const { return m_drives; }
 
 protected:
     Common::string toStringImpl() const override;
     Core::OperationReturn performImpl(Core::VisitorDevice& visitor) override;
 
 private:
-    DriveNumberList drives;
+    DriveNumberList m_drives;
 };
 
 // One parity group of a RAID 50 or RAID 60 logical drive.
@@ -36,16 +35,14 @@ public:
 
     bool operator==(const Core::Device& other) const override;
     void UpdateWith(DevicePtr other) override;
-    const DriveNumberList& groupList() const { return drives; }
+    const DriveNumberList& groupList() const { return m_drives; }
 
 protected:
     Common::string toStringImpl() const override;
     Core::OperationReturn performImpl(Core::VisitorDevice& visitor) override;
 
 private:
-    DriveNumberList drives;
+    DriveNumberList m_drives;
 };
 
 }  // namespace Schema
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef KDX_SCHEMA_EXPANDER_H
-#define KDX_SCHEMA_EXPANDER_H
+#pragma once
 
 #include "io/bmicforwarddevice.h"
 #include "io/concretepassthrudevice.h"
@@ -25,5 +24,3 @@ protected:
 };
 
 }  // namespace Schema
-
-#endif

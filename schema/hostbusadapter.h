@@ -1,5 +1,4 @@
-#ifndef KDX_SCHEMA_HOSTBUSADAPTER_H
-#define KDX_SCHEMA_HOSTBUSADAPTER_H
+#pragma once
 
 #include "io/concretescsidevice.h"
 #include "schema/kindframe.h"
@@ -23,5 +22,3 @@ protected:
 };
 
 }  // namespace Schema
-
-#endif

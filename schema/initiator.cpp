@@ -4,13 +4,13 @@ namespace Schema {
 
 namespace I = Interface::StorageMod::Initiator;
 
-Initiator::Initiator(const Common::string& id) : initiatorId(id) {
+Initiator::Initiator(const Common::string& id) : m_initiatorId(id) {
     Receive(Core::Attribute(Interface::KELMMod::Device::ATTR_NAME_TYPE, I::ATTR_VALUE_TYPE_INITIATOR));
-    Receive(Core::Attribute(I::ATTR_NAME_INITIATOR_ID, initiatorId));
+    Receive(Core::Attribute(I::ATTR_NAME_INITIATOR_ID, m_initiatorId));
 }
 
 Initiator::Initiator(const Initiator& other)
-    : KindBase(other), BMICForwardDevice(other), SCSIForwardDevice(other), initiatorId(other.initiatorId) {}
+    : KindBase(other), BMICForwardDevice(other), SCSIForwardDevice(other), m_initiatorId(other.m_initiatorId) {}
 
 Initiator::~Initiator() {}
 

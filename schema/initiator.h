@@ -1,5 +1,4 @@
-#ifndef KDX_SCHEMA_INITIATOR_H
-#define KDX_SCHEMA_INITIATOR_H
+#pragma once
 
 #include "io/bmicforwarddevice.h"
 #include "io/scsiforwarddevice.h"
@@ -24,9 +23,7 @@ protected:
     Core::OperationReturn performImpl(Core::VisitorDevice& visitor) override;
 
 private:
-    Common::string initiatorId;
+    Common::string m_initiatorId;
 };
 
 }  // namespace Schema
-
-#endif

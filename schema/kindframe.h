@@ -1,5 +1,4 @@
-#ifndef KDX_SCHEMA_KINDFRAME_H
-#define KDX_SCHEMA_KINDFRAME_H
+#pragma once
 
 #include "common/cloneableinherit.h"
 #include "common/ctlsharedptr.h"
@@ -54,5 +53,3 @@ bool sameTypedNumber(const Core::Device& self, const Core::Device& other, const 
                      const char* numberName);
 
 }  // namespace Schema
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef KDX_SCHEMA_LOGICALDRIVE_H
-#define KDX_SCHEMA_LOGICALDRIVE_H
+#pragma once
 
 #include <ctime>
 
@@ -83,5 +82,3 @@ void DeleteEFI(LogicalDrive& drive);
 void DeleteTolmar(LogicalDrive& drive);
 
 }  // namespace Schema
-
-#endif

@@ -8,8 +8,8 @@ namespace Schema {
 
 namespace {
 
-const unsigned int PATH_THROUGH_STORAGE_SYSTEM = 0;
-const unsigned int PATH_THROUGH_CONTROLLER = 1;
+const unsigned int kPathThroughStorageSystem = 0;
+const unsigned int kPathThroughController = 1;
 
 }  // namespace
 
@@ -17,8 +17,8 @@ unsigned int blockPathIndicator(const LogicalDrive& drive) {
     DevicePtr anchor = anchorAtOrAbove(drive.pParent());
     if (anchor.get() != 0 && anchor->getValueFor(Interface::KELMMod::Device::ATTR_NAME_TYPE) ==
                                  Interface::StorageMod::StorageSystem::ATTR_VALUE_TYPE_STORAGE_SYSTEM)
-        return PATH_THROUGH_STORAGE_SYSTEM;
-    return PATH_THROUGH_CONTROLLER;
+        return kPathThroughStorageSystem;
+    return kPathThroughController;
 }
 
 bool readLogicalDriveBlock(LogicalDrive& drive, const unsigned int& block,

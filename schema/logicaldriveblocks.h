@@ -1,7 +1,6 @@
 // Single 512-byte block reads and writes of a logical drive's data, sent
 // through the drive's own BMIC side, which passes them up to its controller.
-#ifndef KDX_SCHEMA_LOGICALDRIVEBLOCKS_H
-#define KDX_SCHEMA_LOGICALDRIVEBLOCKS_H
+#pragma once
 
 #include "commands/structures/logical_drive_structures.h"
 #include "common/ctlcopyptr.h"
@@ -20,5 +19,3 @@ bool writeLogicalDriveBlock(LogicalDrive& drive, const unsigned int& block,
                             const Common::copy_ptr<_READ_WRITE_BUFFER>& bytes);
 
 }  // namespace Schema
-
-#endif

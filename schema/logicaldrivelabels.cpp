@@ -11,17 +11,17 @@ namespace Schema {
 
 namespace {
 
-const unsigned int MBR_BLOCK = 0;
-const unsigned int MBR_MARK_OFFSET = 510;
-const unsigned int PRIMARY_GPT_HEADER_BLOCK = 1;
-const char GPT_SIGNATURE[] = "EFI PART";
-const unsigned int GPT_SIGNATURE_BYTES = 8;
-const unsigned int GPT_ALTERNATE_HEADER_OFFSET = 32;
+const unsigned int kMbrBlock = 0;
+const unsigned int kMbrMarkOffset = 510;
+const unsigned int kPrimaryGptHeaderBlock = 1;
+const char kGptSignature[] = "EFI PART";
+const unsigned int kGptSignatureBytes = 8;
+const unsigned int kGptAlternateHeaderOffset = 32;
 // Written with its terminating zero over the signature.
-const char ERASED_GPT_SIGNATURE[] = "DEADDEAD";
-const unsigned int ERASED_GPT_SIGNATURE_BYTES = 9;
+const char kErasedGptSignature[] = "DEADDEAD";
+const unsigned int kErasedGptSignatureBytes = 9;
 // Blocks are addressed by a 32-bit number.
-const unsigned long long LAST_ADDRESSABLE_BLOCK = 0xFFFFFFFFULL;
+const unsigned long long kLastAddressableBlock = 0xFFFFFFFFULL;
 
 unsigned char* bytesOf(Common::copy_ptr<_READ_WRITE_BUFFER>& block) {
     return reinterpret_cast<unsigned char*>(block.get());
@@ -37,9 +37,9 @@ unsigned long long littleEndianQword(const unsigned char* p) {
 // is left in `header`.
 bool eraseGptHeader(LogicalDrive& drive, const unsigned int& block, Common::copy_ptr<_READ_WRITE_BUFFER>& header) {
     if (!readLogicalDriveBlock(drive, block, header)) return false;
-    if (std::memcmp(bytesOf(header), GPT_SIGNATURE, GPT_SIGNATURE_BYTES) != 0) return false;
+    if (std::memcmp(bytesOf(header), kGptSignature, kGptSignatureBytes) != 0) return false;
     Common::copy_ptr<_READ_WRITE_BUFFER> erased = header;
-    std::memcpy(bytesOf(erased), ERASED_GPT_SIGNATURE, ERASED_GPT_SIGNATURE_BYTES);
+    std::memcpy(bytesOf(erased), kErasedGptSignature, kErasedGptSignatureBytes);
     writeLogicalDriveBlock(drive, block, erased);
     return true;
 }
@@ -48,12 +48,12 @@ bool eraseGptHeader(LogicalDrive& drive, const unsigned int& block, Common::copy
 
 void DeleteMBR(LogicalDrive& drive) {
     Common::copy_ptr<_READ_WRITE_BUFFER> block;
-    if (!readLogicalDriveBlock(drive, MBR_BLOCK, block)) return;
-    unsigned char* mark = bytesOf(block) + MBR_MARK_OFFSET;
+    if (!readLogicalDriveBlock(drive, kMbrBlock, block)) return;
+    unsigned char* mark = bytesOf(block) + kMbrMarkOffset;
     if (mark[0] != 0x55 || mark[1] != 0xAA) return;
     mark[0] = 0xDE;
     mark[1] = 0xAD;
-    writeLogicalDriveBlock(drive, MBR_BLOCK, block);
+    writeLogicalDriveBlock(drive, kMbrBlock, block);
 }
 
 // The backup header lies where the primary header says, else in the
@@ -67,11 +67,11 @@ void DeleteEFI(LogicalDrive& drive) {
     bool backupKnown = usable != 0;
 
     Common::copy_ptr<_READ_WRITE_BUFFER> primary;
-    if (eraseGptHeader(drive, PRIMARY_GPT_HEADER_BLOCK, primary)) {
-        backup = littleEndianQword(bytesOf(primary) + GPT_ALTERNATE_HEADER_OFFSET);
+    if (eraseGptHeader(drive, kPrimaryGptHeaderBlock, primary)) {
+        backup = littleEndianQword(bytesOf(primary) + kGptAlternateHeaderOffset);
         backupKnown = true;
     }
-    if (!backupKnown || backup > LAST_ADDRESSABLE_BLOCK) return;
+    if (!backupKnown || backup > kLastAddressableBlock) return;
     Common::copy_ptr<_READ_WRITE_BUFFER> header;
     eraseGptHeader(drive, static_cast<unsigned int>(backup), header);
 }

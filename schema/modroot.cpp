@@ -12,31 +12,31 @@ ModRoot::ModRoot() {
     takeKeyAndSelf();
     Receive(Core::Attribute(Interface::KELMMod::Device::ATTR_NAME_TYPE,
                             Interface::KELMMod::ModRoot::ATTR_VALUE_TYPE_MOD_ROOT));
-    Receive(Core::Attribute(Interface::KELMMod::Device::ATTR_NAME_UNIQUE_ID, key));
+    Receive(Core::Attribute(Interface::KELMMod::Device::ATTR_NAME_UNIQUE_ID, m_key));
 }
 
-ModRoot::ModRoot(const ModRoot& other) : KindBase(other), key(other.key), self(this) {}
+ModRoot::ModRoot(const ModRoot& other) : KindBase(other), m_key(other.m_key), m_self(this) {}
 
 ModRoot::~ModRoot() {
     // The root is being destroyed by its owner; its own pointer must not
     // delete it a second time.
-    self.releaseWithNoDeletion();
+    m_self.releaseWithNoDeletion();
 }
 
 void ModRoot::takeKeyAndSelf() {
-    key = Common::string("MR:") + Conversion::toString(s_rootCounter);
+    m_key = Common::string("MR:") + Conversion::toString(s_rootCounter);
     ++s_rootCounter;
-    self = DevicePtr(this);
+    m_self = DevicePtr(this);
 }
 
 bool ModRoot::operator==(const Core::Device& other) const {
     const ModRoot* root = dynamic_cast<const ModRoot*>(&other);
-    return root != 0 && root->key == key;
+    return root != 0 && root->m_key == m_key;
 }
 
-DevicePtr ModRoot::getDevicePtr() const { return self; }
+DevicePtr ModRoot::getDevicePtr() const { return m_self; }
 
-Common::string ModRoot::toStringImpl() const { return key; }
+Common::string ModRoot::toStringImpl() const { return m_key; }
 
 Core::OperationReturn ModRoot::performImpl(Core::VisitorDevice& visitor) {
     return dispatchVisit<VisitorModRoot>(*this, visitor);

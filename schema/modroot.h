@@ -1,5 +1,4 @@
-#ifndef KDX_SCHEMA_MODROOT_H
-#define KDX_SCHEMA_MODROOT_H
+#pragma once
 
 #include "schema/kindframe.h"
 
@@ -23,10 +22,8 @@ protected:
 private:
     void takeKeyAndSelf();
 
-    Common::string key;
-    DevicePtr self;
+    Common::string m_key;
+    DevicePtr m_self;
 };
 
 }  // namespace Schema
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef KDX_SCHEMA_PHY_H
-#define KDX_SCHEMA_PHY_H
+#pragma once
 
 #include "io/bmicforwarddevice.h"
 #include "schema/kindframe.h"
@@ -14,16 +13,14 @@ public:
     ~Phy() override;
 
     bool operator==(const Core::Device& other) const override;
-    unsigned short phyIndex() const { return index; }
+    unsigned short phyIndex() const { return m_index; }
 
 protected:
     Common::string toStringImpl() const override;
     Core::OperationReturn performImpl(Core::VisitorDevice& visitor) override;
 
 private:
-    unsigned short index;
+    unsigned short m_index;
 };
 
 }  // namespace Schema
-
-#endif

@@ -7,9 +7,9 @@ namespace Schema {
 namespace PD = Interface::StorageMod::PhysicalDrive;
 
 PhysicalDrive::PhysicalDrive(void* const& handle, unsigned short driveNumber, EnDriveType type)
-    : ConcreteSCSIDevice(handle), number(driveNumber) {
+    : ConcreteSCSIDevice(handle), m_number(driveNumber) {
     Receive(Core::Attribute(Interface::KELMMod::Device::ATTR_NAME_TYPE, PD::ATTR_VALUE_TYPE_PHYSICAL_DRIVE));
-    Receive(Core::Attribute(PD::ATTR_NAME_DEVICE_NUMBER, Conversion::toString(number)));
+    Receive(Core::Attribute(PD::ATTR_NAME_DEVICE_NUMBER, Conversion::toString(m_number)));
     const char* typeValue = 0;
     switch (type) {
         case DATA:
@@ -26,13 +26,13 @@ PhysicalDrive::PhysicalDrive(void* const& handle, unsigned short driveNumber, En
 }
 
 PhysicalDrive::PhysicalDrive(const PhysicalDrive& other)
-    : KindBase(other), BMICForwardDevice(other), ConcreteSCSIDevice(other), number(other.number) {}
+    : KindBase(other), BMICForwardDevice(other), ConcreteSCSIDevice(other), m_number(other.m_number) {}
 
 PhysicalDrive::~PhysicalDrive() {}
 
 bool PhysicalDrive::operator==(const Core::Device& other) const {
     const PhysicalDrive* drive = dynamic_cast<const PhysicalDrive*>(&other);
-    return drive != 0 && drive->number == number;
+    return drive != 0 && drive->m_number == m_number;
 }
 
 void PhysicalDrive::UpdateWith(DevicePtr other) {

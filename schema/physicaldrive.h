@@ -1,5 +1,4 @@
-#ifndef KDX_SCHEMA_PHYSICALDRIVE_H
-#define KDX_SCHEMA_PHYSICALDRIVE_H
+#pragma once
 
 #include "commands/structures/physical_drive_structures.h"
 #include "common/ctlcopyptr.h"
@@ -24,7 +23,7 @@ public:
     bool operator==(const Core::Device& other) const override;
     void UpdateWith(DevicePtr other) override;
 
-    unsigned short physicalDriveNumber() const { return number; }
+    unsigned short physicalDriveNumber() const { return m_number; }
 
     // Identifies drive `number` through `device`; `anchor` is the storage
     // system or controller above the drive, whose first controller decides
@@ -43,9 +42,7 @@ protected:
     Core::OperationReturn performImpl(Core::VisitorDevice& visitor) override;
 
 private:
-    unsigned short number;
+    unsigned short m_number;
 };
 
 }  // namespace Schema
-
-#endif

@@ -12,7 +12,7 @@ namespace {
 
 // Controllers without SAS features number their drives past the 128 places
 // of their parallel buses.
-const unsigned short PARALLEL_DRIVE_INDEX_OFFSET = 128;
+const unsigned short kParallelDriveIndexOffset = 128;
 
 // Whether the first array controller at or below `anchor` has SAS features.
 bool controllerHasSasFeatures(DevicePtr anchor) {
@@ -30,7 +30,7 @@ bool controllerHasSasFeatures(DevicePtr anchor) {
 Core::OperationReturn PhysicalDrive::identifyPhysicalDrive(DevicePtr anchor, BMICDevice& device,
                                                            const unsigned short& number,
                                                            Common::copy_ptr<_PHYSICAL_DRIVE_STATUS>& status) {
-    unsigned short index = static_cast<unsigned short>(number + PARALLEL_DRIVE_INDEX_OFFSET);
+    unsigned short index = static_cast<unsigned short>(number + kParallelDriveIndexOffset);
     if (controllerHasSasFeatures(anchor)) index = number;
     Core::OperationReturn result(Interface::KELMMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
     SensePhysicalDriveCommand<IdentifyPhysicalDriveTrait, true> identify(index, 0);

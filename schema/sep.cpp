@@ -14,14 +14,14 @@ unsigned short bmicIndexOfAddress(const ConcretePassThruDevice::_DEVICE_ADDRESS&
 }
 
 SEP::SEP(const ConcretePassThruDevice::_DEVICE_ADDRESS& address)
-    : ConcretePassThruDevice(address), deviceIndex(NO_DEVICE_INDEX) {
+    : ConcretePassThruDevice(address), m_deviceIndex(NO_DEVICE_INDEX) {
     publish();
 }
 
-SEP::SEP(unsigned short index) : ConcretePassThruDevice(), deviceIndex(index) { publish(); }
+SEP::SEP(unsigned short index) : ConcretePassThruDevice(), m_deviceIndex(index) { publish(); }
 
 SEP::SEP(const SEP& other)
-    : KindBase(other), BMICForwardDevice(other), ConcretePassThruDevice(other), deviceIndex(other.deviceIndex) {}
+    : KindBase(other), BMICForwardDevice(other), ConcretePassThruDevice(other), m_deviceIndex(other.m_deviceIndex) {}
 
 SEP::~SEP() {}
 
@@ -31,16 +31,16 @@ void SEP::publish() {
 }
 
 unsigned short SEP::bmicIndex() const {
-    if (address().controller == 0) return deviceIndex;
+    if (address().controller == 0) return m_deviceIndex;
     return bmicIndexOfAddress(address());
 }
 
 bool SEP::operator==(const Core::Device& other) const {
     const SEP* sep = dynamic_cast<const SEP*>(&other);
     if (sep == 0) return false;
-    if (deviceIndex == NO_DEVICE_INDEX)
+    if (m_deviceIndex == NO_DEVICE_INDEX)
         return std::memcmp(address().busAddress, sep->address().busAddress, sizeof(address().busAddress)) == 0;
-    return deviceIndex == sep->bmicIndex();
+    return m_deviceIndex == sep->bmicIndex();
 }
 
 Common::string SEP::sepType(const unsigned char& code) {

@@ -1,5 +1,4 @@
-#ifndef KDX_SCHEMA_SEP_H
-#define KDX_SCHEMA_SEP_H
+#pragma once
 
 #include "io/bmicforwarddevice.h"
 #include "io/concretepassthrudevice.h"
@@ -32,12 +31,10 @@ protected:
 private:
     void publish();
 
-    unsigned short deviceIndex;
+    unsigned short m_deviceIndex;
 };
 
 // The drive index at the controller of the device at a pass-through address.
 unsigned short bmicIndexOfAddress(const ConcretePassThruDevice::_DEVICE_ADDRESS& address);
 
 }  // namespace Schema
-
-#endif

@@ -8,7 +8,7 @@ namespace SE = Interface::StorageMod::StorageEnclosure;
 
 StorageEnclosure::StorageEnclosure(unsigned char box, const Common::string& serialNumber,
                                    const Common::string& uniqueIdentifierText, const unsigned char& nonDiskDriveNumber)
-    : uniqueId(uniqueIdentifierText), nonDiskDrive(nonDiskDriveNumber) {
+    : m_uniqueId(uniqueIdentifierText), m_nonDiskDrive(nonDiskDriveNumber) {
     Receive(Core::Attribute(Interface::KELMMod::Device::ATTR_NAME_TYPE, SE::ATTR_VALUE_TYPE_STORAGE_ENCLOSURE));
     Receive(Core::Attribute(SE::ATTR_NAME_BOX, Conversion::toString(box)));
     Receive(Core::Attribute(SE::ATTR_NAME_SERIAL_NUMBER, serialNumber));
@@ -17,26 +17,26 @@ StorageEnclosure::StorageEnclosure(unsigned char box, const Common::string& seri
 StorageEnclosure::StorageEnclosure(const StorageEnclosure& other)
     : KindBase(other),
       BMICForwardDevice(other),
-      uniqueId(other.uniqueId),
-      cageLocations(other.cageLocations),
-      nonDiskDrive(other.nonDiskDrive) {}
+      m_uniqueId(other.m_uniqueId),
+      m_cageLocations(other.m_cageLocations),
+      m_nonDiskDrive(other.m_nonDiskDrive) {}
 
 StorageEnclosure::~StorageEnclosure() {}
 
 bool StorageEnclosure::operator==(const Core::Device& other) const {
     const StorageEnclosure* enclosure = dynamic_cast<const StorageEnclosure*>(&other);
-    return enclosure != 0 && enclosure->uniqueId == uniqueId;
+    return enclosure != 0 && enclosure->m_uniqueId == m_uniqueId;
 }
 
 void StorageEnclosure::UpdateWith(DevicePtr other) {
     const StorageEnclosure* fresh = dynamic_cast<const StorageEnclosure*>(other.get());
     if (fresh == 0) return;
-    uniqueId = fresh->uniqueId;
-    cageLocations = fresh->cageLocations;
-    nonDiskDrive = fresh->nonDiskDrive;
+    m_uniqueId = fresh->m_uniqueId;
+    m_cageLocations = fresh->m_cageLocations;
+    m_nonDiskDrive = fresh->m_nonDiskDrive;
 }
 
-Common::string StorageEnclosure::toStringImpl() const { return anchorKeyOf(*this) + ",SE:" + uniqueId; }
+Common::string StorageEnclosure::toStringImpl() const { return anchorKeyOf(*this) + ",SE:" + m_uniqueId; }
 
 Core::OperationReturn StorageEnclosure::performImpl(Core::VisitorDevice& visitor) {
     return dispatchVisit<VisitorStorageEnclosure>(*this, visitor);

@@ -1,5 +1,4 @@
-#ifndef KDX_SCHEMA_STORAGEENCLOSURE_H
-#define KDX_SCHEMA_STORAGEENCLOSURE_H
+#pragma once
 
 #include "common/ctllist.h"
 #include "common/ctlpair.h"
@@ -24,21 +23,19 @@ public:
     bool operator==(const Core::Device& other) const override;
     void UpdateWith(DevicePtr other) override;
 
-    void AddDriveCageLocation(const CageLocation& location) { cageLocations.push_back(location); }
-    CageLocationList driveCageLocationList() const { return cageLocations; }
-    Common::string uniqueIdentifier() const { return uniqueId; }
-    unsigned char nonDiskDriveNumber() const { return nonDiskDrive; }
+    void AddDriveCageLocation(const CageLocation& location) { m_cageLocations.push_back(location); }
+    CageLocationList driveCageLocationList() const { return m_cageLocations; }
+    Common::string uniqueIdentifier() const { return m_uniqueId; }
+    unsigned char nonDiskDriveNumber() const { return m_nonDiskDrive; }
 
 protected:
     Common::string toStringImpl() const override;
     Core::OperationReturn performImpl(Core::VisitorDevice& visitor) override;
 
 private:
-    Common::string uniqueId;
-    CageLocationList cageLocations;
-    unsigned char nonDiskDrive;
+    Common::string m_uniqueId;
+    CageLocationList m_cageLocations;
+    unsigned char m_nonDiskDrive;
 };
 
 }  // namespace Schema
-
-#endif

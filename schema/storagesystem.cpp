@@ -34,9 +34,9 @@ StorageSystem::StorageSystem(const _STORAGE_SYSTEM_PATH& path, const unsigned sh
     : ConcreteBMICDevice(path.handle, true, maxLogicalDrives, maxPhysicalDrives),
       ConcreteZOLPDevice(path.handle),
       ConcreteSCSIDevice(path.handle),
-      productId(productIdText),
-      busTypeText(busType),
-      hasActiveActive(false) {
+      m_productId(productIdText),
+      m_busTypeText(busType),
+      m_hasActiveActive(false) {
     // A storage system keeps a lock of its own that its descendants share.
     m_useParentMutex = false;
     AddStorageSystemPath(path);
@@ -51,12 +51,12 @@ StorageSystem::StorageSystem(const StorageSystem& other)
       ConcreteBMICDevice(other),
       ConcreteZOLPDevice(other),
       ConcreteSCSIDevice(other),
-      aclEntries(other.aclEntries),
-      paths(other.paths),
-      productId(other.productId),
-      busTypeText(other.busTypeText),
-      hasActiveActive(other.hasActiveActive),
-      ownership(other.ownership) {}
+      m_aclEntries(other.m_aclEntries),
+      m_paths(other.m_paths),
+      m_productId(other.m_productId),
+      m_busTypeText(other.m_busTypeText),
+      m_hasActiveActive(other.m_hasActiveActive),
+      m_ownership(other.m_ownership) {}
 
 StorageSystem::~StorageSystem() {}
 
@@ -66,37 +66,37 @@ bool StorageSystem::operator==(const Core::Device& other) const {
 }
 
 void StorageSystem::sortAndRebind() {
-    Common::sort(paths.begin(), paths.end(), PathNotAfter());
-    void* handle = paths.begin() != paths.end() ? (*paths.begin()).handle : 0;
+    Common::sort(m_paths.begin(), m_paths.end(), PathNotAfter());
+    void* handle = m_paths.begin() != m_paths.end() ? (*m_paths.begin()).handle : 0;
     ConcreteBMICDevice::UpdateHandle(handle);
     ConcreteZOLPDevice::UpdateHandle(handle);
     ConcreteSCSIDevice::UpdateHandle(handle);
 }
 
 void StorageSystem::AddStorageSystemPath(const _STORAGE_SYSTEM_PATH& path) {
-    paths.push_back(path);
+    m_paths.push_back(path);
     sortAndRebind();
 }
 
 void StorageSystem::ClearStorageSystemPathList() {
-    paths.clear();
+    m_paths.clear();
     sortAndRebind();
 }
 
-StorageSystem::PathList StorageSystem::storageSystemPathList() const { return paths; }
-Common::string StorageSystem::productID() const { return productId; }
-Common::string StorageSystem::busType() const { return busTypeText; }
+StorageSystem::PathList StorageSystem::storageSystemPathList() const { return m_paths; }
+Common::string StorageSystem::productID() const { return m_productId; }
+Common::string StorageSystem::busType() const { return m_busTypeText; }
 
 void StorageSystem::ActiveActiveSettings(const bool& hasSettings, const LogicalDriveMap& map) {
-    hasActiveActive = hasSettings;
-    ownership = map;
+    m_hasActiveActive = hasSettings;
+    m_ownership = map;
 }
 
-bool StorageSystem::hasActiveActiveSettings() const { return hasActiveActive; }
-LogicalDriveMap StorageSystem::lunOwnership() const { return ownership; }
-StorageSystem::ACLList StorageSystem::aclEntryList() const { return aclEntries; }
-void StorageSystem::AddACLEntry(const ACLEntry& entry) { aclEntries.push_back(entry); }
-void StorageSystem::ClearACLList() { aclEntries.clear(); }
+bool StorageSystem::hasActiveActiveSettings() const { return m_hasActiveActive; }
+LogicalDriveMap StorageSystem::lunOwnership() const { return m_ownership; }
+StorageSystem::ACLList StorageSystem::aclEntryList() const { return m_aclEntries; }
+void StorageSystem::AddACLEntry(const ACLEntry& entry) { m_aclEntries.push_back(entry); }
+void StorageSystem::ClearACLList() { m_aclEntries.clear(); }
 
 Core::OperationReturn StorageSystem::refreshHandles() {
     Common::map<Common::string, StorageSystem*, Common::DefaultAllocator> found;
@@ -135,11 +135,11 @@ Core::OperationReturnList StorageSystem::Reenumerate(const ReenumeratePredicate&
 void StorageSystem::UpdateWith(DevicePtr other) {
     StorageSystem* fresh = dynamic_cast<StorageSystem*>(other.get());
     if (fresh == 0) return;
-    aclEntries = fresh->aclEntries;
-    productId = fresh->productId;
-    busTypeText = fresh->busTypeText;
-    paths = fresh->paths;
-    ownership = fresh->ownership;
+    m_aclEntries = fresh->m_aclEntries;
+    m_productId = fresh->m_productId;
+    m_busTypeText = fresh->m_busTypeText;
+    m_paths = fresh->m_paths;
+    m_ownership = fresh->m_ownership;
     sortAndRebind();
 }
 
@@ -159,7 +159,7 @@ bool StorageSystem::rescanScsiBus() const {
 }
 
 uint32_t StorageSystem::bufferSizeLimit() const {
-    if (paths.begin() != paths.end() && (*paths.begin()).busType == 3) return 500000;
+    if (m_paths.begin() != m_paths.end() && (*m_paths.begin()).busType == 3) return 500000;
     return ConcreteSCSIDevice::bufferSizeLimit();
 }
 

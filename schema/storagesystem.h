@@ -1,5 +1,4 @@
-#ifndef KDX_SCHEMA_STORAGESYSTEM_H
-#define KDX_SCHEMA_STORAGESYSTEM_H
+#pragma once
 
 #include "common/ctllist.h"
 #include "common/ctlpair.h"
@@ -72,12 +71,12 @@ protected:
 private:
     void sortAndRebind();
 
-    ACLList aclEntries;
-    PathList paths;
-    Common::string productId;
-    Common::string busTypeText;
-    bool hasActiveActive;
-    LogicalDriveMap ownership;
+    ACLList m_aclEntries;
+    PathList m_paths;
+    Common::string m_productId;
+    Common::string m_busTypeText;
+    bool m_hasActiveActive;
+    LogicalDriveMap m_ownership;
 };
 
 // Finds every storage system reachable now, keyed by chassis serial number;
@@ -87,5 +86,3 @@ typedef void (*StorageSystemFinderFunction)(
 void SetStorageSystemFinder(StorageSystemFinderFunction finder);
 
 }  // namespace Schema
-
-#endif

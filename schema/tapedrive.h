@@ -1,5 +1,4 @@
-#ifndef KDX_SCHEMA_TAPEDRIVE_H
-#define KDX_SCHEMA_TAPEDRIVE_H
+#pragma once
 
 #include "io/bmicforwarddevice.h"
 #include "io/concretescsidevice.h"
@@ -18,16 +17,14 @@ public:
     ~TapeDrive() override;
 
     bool operator==(const Core::Device& other) const override;
-    unsigned short tapeDriveNumber() const { return number; }
+    unsigned short tapeDriveNumber() const { return m_number; }
 
 protected:
     Common::string toStringImpl() const override;
     Core::OperationReturn performImpl(Core::VisitorDevice& visitor) override;
 
 private:
-    unsigned short number;
+    unsigned short m_number;
 };
 
 }  // namespace Schema
-
-#endif

@@ -8,16 +8,16 @@
 
 namespace {
 
-const char HOME_BLOCK_SIGNATURE[] = "HBlk";
-const unsigned int SIGNATURE_BYTES = 4;
+const char kHomeBlockSignature[] = "HBlk";
+const unsigned int kSignatureBytes = 4;
 // The invalidated signature is written with its terminating zero.
-const char INVALID_HOME_BLOCK_SIGNATURE[] = "DBlk";
-const unsigned int INVALID_SIGNATURE_BYTES = 5;
-const unsigned int NT_BLOCKS_PER_CYLINDER = 64 * 32;
-const unsigned int WIN2K_BLOCKS_PER_CYLINDER = 255 * 63;
+const char kInvalidHomeBlockSignature[] = "DBlk";
+const unsigned int kInvalidSignatureBytes = 5;
+const unsigned int kNtBlocksPerCylinder = 64 * 32;
+const unsigned int kWin2kBlocksPerCylinder = 255 * 63;
 
 bool startsWithHomeBlockSignature(const Common::copy_ptr<_READ_WRITE_BUFFER>& bytes) {
-    return std::memcmp(bytes.get(), HOME_BLOCK_SIGNATURE, SIGNATURE_BYTES) == 0;
+    return std::memcmp(bytes.get(), kHomeBlockSignature, kSignatureBytes) == 0;
 }
 
 }  // namespace
@@ -41,7 +41,7 @@ void TolmarLogicalDrive::RemoveHomeBlock(const unsigned int& block) {
     if (block == 0) return;
     Common::copy_ptr<_READ_WRITE_BUFFER> bytes;
     if (!Schema::readLogicalDriveBlock(*m_drive, block, bytes) || !startsWithHomeBlockSignature(bytes)) return;
-    std::memcpy(bytes.get(), INVALID_HOME_BLOCK_SIGNATURE, INVALID_SIGNATURE_BYTES);
+    std::memcpy(bytes.get(), kInvalidHomeBlockSignature, kInvalidSignatureBytes);
     Schema::writeLogicalDriveBlock(*m_drive, block, bytes);
 }
 
@@ -59,11 +59,11 @@ bool TolmarLogicalDrive::hasAreaAHomeBlock(unsigned int* locations) {
 }
 
 unsigned int TolmarLogicalDrive::getNTDiskCapacity() {
-    return usableBlocks() / NT_BLOCKS_PER_CYLINDER * NT_BLOCKS_PER_CYLINDER;
+    return usableBlocks() / kNtBlocksPerCylinder * kNtBlocksPerCylinder;
 }
 
 unsigned int TolmarLogicalDrive::getWin2KDiskCapacity() {
-    return usableBlocks() / WIN2K_BLOCKS_PER_CYLINDER * WIN2K_BLOCKS_PER_CYLINDER;
+    return usableBlocks() / kWin2kBlocksPerCylinder * kWin2kBlocksPerCylinder;
 }
 
 // Two copies of: two header blocks, two more, 36 and 24 blocks of pool

@@ -1,5 +1,4 @@
-#ifndef KDX_SCHEMA_VISITORS_H
-#define KDX_SCHEMA_VISITORS_H
+#pragma once
 
 #include "core/operationreturn.h"
 
@@ -57,5 +56,3 @@ KDX_SCHEMA_VISITOR(DiskExtent)
 #undef KDX_SCHEMA_VISITOR
 
 }  // namespace Schema
-
-#endif

@@ -1,8 +1,6 @@
-#ifndef KDX_IO_CACHEMOD_CACHEMOD_H
-#define KDX_IO_CACHEMOD_CACHEMOD_H
-
 // The cache module: four operations through which the rest of the program
 // switches, clears, saves and stages the command cache.
+#pragma once
 
 #include "modules/cachemod/cachemodnames.h"
 
@@ -15,5 +13,3 @@ void InitializeModule();
 
 }  // namespace CacheMod
 }  // namespace Interface
-
-#endif

@@ -1,8 +1,6 @@
-#ifndef KDX_IO_CACHEMOD_CACHEMODCAPABILITIES_H
-#define KDX_IO_CACHEMOD_CACHEMODCAPABILITIES_H
-
 // Capability nodes as the cache module's operations offer them: every
 // argument is a single absolute text.
+#pragma once
 
 #include "core/capability.h"
 
@@ -13,5 +11,3 @@ Common::shared_ptr<Core::Capability> openStringClass(const char* argumentName);
 Common::shared_ptr<Core::Capability> instance(const char* value, bool isDefault, bool isCurrent);
 
 }  // namespace Operations
-
-#endif

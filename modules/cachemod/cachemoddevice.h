@@ -1,9 +1,7 @@
-#ifndef KDX_IO_CACHEMOD_CACHEMODDEVICE_H
-#define KDX_IO_CACHEMOD_CACHEMODDEVICE_H
-
 // What the cache module's operations ask about a device and the command
 // cache: the device's kind, its library handle, the switches and the state of
 // the handle's cache.
+#pragma once
 
 #include "core/device.h"
 #include "io/cache_control_entries.h"
@@ -26,5 +24,3 @@ _INFOMGR_CACHE_POLICY currentCachePolicy();
 IMSTATUS queryDeviceCacheState(IMHANDLE handle, _INFOMGR_DEVICE_CACHE_STATE& answer);
 
 }  // namespace Operations
-
-#endif

@@ -1,8 +1,6 @@
-#ifndef KDX_IO_CACHEMOD_CACHEMODFILTERSTEPS_H
-#define KDX_IO_CACHEMOD_CACHEMODFILTERSTEPS_H
-
 // The availability checks the cache module's filters are built from. Each
 // answers the reason the device is unavailable, or null when it passes.
+#pragma once
 
 #include "core/device.h"
 
@@ -20,5 +18,3 @@ const char* notYetCachedReason(Core::Device& device);
 
 }  // namespace CacheModFilterSteps
 }  // namespace Operations
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef KDX_IO_CACHEMOD_WRITECACHESERIALIZATION_H
-#define KDX_IO_CACHEMOD_WRITECACHESERIALIZATION_H
+#pragma once
 
 #include "core/capability.h"
 #include "core/deviceoperation.h"
@@ -23,5 +22,3 @@ protected:
 };
 
 }  // namespace Operations
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef KDX_IO_CACHEMOD_WRITECACHESETTINGS_H
-#define KDX_IO_CACHEMOD_WRITECACHESETTINGS_H
+#pragma once
 
 #include "core/capability.h"
 #include "core/deviceoperation.h"
@@ -29,5 +28,3 @@ private:
 };
 
 }  // namespace Operations
-
-#endif

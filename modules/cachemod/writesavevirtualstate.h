@@ -1,5 +1,4 @@
-#ifndef KDX_IO_CACHEMOD_WRITESAVEVIRTUALSTATE_H
-#define KDX_IO_CACHEMOD_WRITESAVEVIRTUALSTATE_H
+#pragma once
 
 #include "core/deviceoperation.h"
 
@@ -20,5 +19,3 @@ protected:
 };
 
 }  // namespace Operations
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef KDX_IO_CACHEMOD_WRITETRANSACTIONOPTIONS_H
-#define KDX_IO_CACHEMOD_WRITETRANSACTIONOPTIONS_H
+#pragma once
 
 #include "core/capability.h"
 #include "core/deviceoperation.h"
@@ -22,5 +21,3 @@ protected:
 };
 
 }  // namespace Operations
-
-#endif

@@ -45,7 +45,7 @@ private:
     Answer answer;
 };
 
-const Answer SUCCESS = {true, 0, 0, 0, 0, 0, 0};
+const Answer kSuccess = {true, 0, 0, 0, 0, 0, 0};
 
 std::map<std::string, std::string> attributesOf(const Core::OperationReturn& result) {
     std::map<std::string, std::string> attributes;
@@ -117,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ExecuteCommand, ASuccessPublishesNothing) {
     Core::OperationReturn result;
     const auto before = attributesOf(result);
-    for (const Answer& answer : {SUCCESS, Answer{true, 0, 2, 0, 0, 0, 0}}) {
+    for (const Answer& answer : {kSuccess, Answer{true, 0, 2, 0, 0, 0, 0}}) {
         ScriptedCommand command(answer);
         EXPECT_TRUE(DeviceCommandReturn::executeCommand(command, device, result));
         EXPECT_EQ(command.sends, 1);
@@ -137,7 +137,7 @@ TEST_F(ExecuteCommand, AFailedReturnSendsNothingAndKeepsItsAttributes) {
 
 TEST_F(ExecuteCommand, AChainStopsAtItsFirstFailure) {
     Core::OperationReturn result;
-    ScriptedCommand first(SUCCESS), failing(Answer{true, 0, 4, 0, 0, 0, 0}), last(SUCCESS);
+    ScriptedCommand first(kSuccess), failing(Answer{true, 0, 4, 0, 0, 0, 0}), last(kSuccess);
     EXPECT_TRUE(DeviceCommandReturn::executeCommand(first, device, result));
     EXPECT_FALSE(DeviceCommandReturn::executeCommand(failing, device, result));
     DeviceCommandReturn::executeCommand(last, device, result);

@@ -20,9 +20,9 @@
 
 namespace {
 
-constexpr unsigned char ILLEGAL_REQUEST = 5;
-constexpr unsigned char INVALID_OPCODE = 0x20;
-constexpr unsigned char INVALID_FIELD = 0x24;
+constexpr unsigned char kIllegalRequest = 5;
+constexpr unsigned char kInvalidOpcode = 0x20;
+constexpr unsigned char kInvalidField = 0x24;
 constexpr uint16_t NO_PARTNER = 0xFFFF;
 
 template <class S>
@@ -99,7 +99,7 @@ Outcome sensePhysical(BMICDevice& device, unsigned short drive) {
     {                                                                                                                  \
 #T "(" #drive ")", [](BMICDevice & d) { return sensePhysical<T, swap>(d, drive); }, T::command(),              \
                                                                                          LIBRARY_READ, len, detail,    \
-                                                                                         unit, answered, INVALID_FIELD \
+                                                                                         unit, answered, kInvalidField \
     }
 
 TEST_F(SimDriveCommands, EveryVariantReachesTheControllerWithItsAddressAndLength) {
@@ -110,14 +110,14 @@ TEST_F(SimDriveCommands, EveryVariantReachesTheControllerWithItsAddressAndLength
         LOGICAL(senseLogical, SenseLogicalDriveConfigurationTrait, 1, LIBRARY_READ, 512, true, 0),
         LOGICAL(senseLogical, SenseOriginalLogicalDriveConfigurationTrait, 1, LIBRARY_READ, 512, true, 0),
         LOGICAL(senseLogical, MirrorDrivePairInfoTrait, 2, LIBRARY_READ, 1024, true, 0),
-        LOGICAL(senseLogical, MirrorDrivePairInfoTrait, 7, LIBRARY_READ, 1024, false, INVALID_FIELD),
+        LOGICAL(senseLogical, MirrorDrivePairInfoTrait, 7, LIBRARY_READ, 1024, false, kInvalidField),
         LOGICAL(senseLogical, ReadVolumeProfileDataTrait, 0, LIBRARY_READ, 24368, true, 0),
         LOGICAL(setLogical, LabelLogicalDriveTrait, 1, LIBRARY_WRITE, 512, true, 0),
-        LOGICAL(setLogical, ChangeLogicalDriveConfigurationTrait, 1, LIBRARY_WRITE, 512, false, INVALID_OPCODE),
-        LOGICAL(setLogical, JoinSplitLogicalDriveTrait, 1, LIBRARY_WRITE, 512, false, INVALID_OPCODE),
+        LOGICAL(setLogical, ChangeLogicalDriveConfigurationTrait, 1, LIBRARY_WRITE, 512, false, kInvalidOpcode),
+        LOGICAL(setLogical, JoinSplitLogicalDriveTrait, 1, LIBRARY_WRITE, 512, false, kInvalidOpcode),
         LOGICAL(noTransferLogical, BypassVolumeStateTrait, 2, LIBRARY_NONE, 0, true, 0),
         LOGICAL(noTransferLogical, AcceptMediaExchangeTrait, 0, LIBRARY_NONE, 0, true, 0),
-        LOGICAL(noTransferLogical, AcceptMediaExchangeTrait, 31, LIBRARY_NONE, 0, false, INVALID_FIELD),
+        LOGICAL(noTransferLogical, AcceptMediaExchangeTrait, 31, LIBRARY_NONE, 0, false, kInvalidField),
         PHYSICAL(IdentifyPhysicalDriveTrait, true, 3, 0x03000000u, 0, 2048, true),
         PHYSICAL(GetSerialSCSIPhysicalDriveErrorLogTrait, false, 3, 0x03000000u, 0, 1536, true),
         PHYSICAL(PassThroughSpecialInquiryTrait, false, 11, 0x0B000000u, 0, 802, true),
@@ -140,7 +140,7 @@ TEST_F(SimDriveCommands, EveryVariantReachesTheControllerWithItsAddressAndLength
              MNPParameterControl command(200, 0, 0);
              return run(command, d);
          },
-         0xA4, LIBRARY_READ, 128, 0xC8000000u, 0, false, INVALID_FIELD},
+         0xA4, LIBRARY_READ, 128, 0xC8000000u, 0, false, kInvalidField},
     };
     for (const Variant& variant : variants) {
         SCOPED_TRACE(variant.name);
@@ -157,7 +157,7 @@ TEST_F(SimDriveCommands, EveryVariantReachesTheControllerWithItsAddressAndLength
         EXPECT_EQ(sent.extra, 0u);
         EXPECT_EQ(outcome.ok, variant.answered);
         if (!variant.answered) {
-            EXPECT_EQ(outcome.senseKey, ILLEGAL_REQUEST);
+            EXPECT_EQ(outcome.senseKey, kIllegalRequest);
             EXPECT_EQ(outcome.asc, variant.asc);
         }
     }
@@ -300,8 +300,8 @@ TEST_F(SimDriveCommands, AHostResidentControllerHasNoLoggedInHosts) {
     GetLoggedInDevices hosts(0, 0);
     const Outcome outcome = run(hosts, *m_controller);
     EXPECT_FALSE(outcome.ok);
-    EXPECT_EQ(outcome.senseKey, ILLEGAL_REQUEST);
-    EXPECT_EQ(outcome.asc, INVALID_OPCODE);
+    EXPECT_EQ(outcome.senseKey, kIllegalRequest);
+    EXPECT_EQ(outcome.asc, kInvalidOpcode);
     EXPECT_EQ(sends(0xD8).size(), 1u) << "no list transfer after a refused header";
 }
 

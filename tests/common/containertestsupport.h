@@ -1,8 +1,6 @@
-#ifndef KDX_TESTS_COMMON_CONTAINERTESTSUPPORT_H
-#define KDX_TESTS_COMMON_CONTAINERTESTSUPPORT_H
-
 // Instrumentation shared by the container tests: an allocator that records
 // its traffic and an element type that records how it is built and destroyed.
+#pragma once
 
 #include <new>
 #include <set>
@@ -90,5 +88,3 @@ std::vector<int> valuesOf(const L& list) {
 }
 
 }  // namespace ContainerTest
-
-#endif

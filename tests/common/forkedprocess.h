@@ -1,9 +1,7 @@
-#ifndef KDX_TESTS_COMMON_FORKEDPROCESS_H
-#define KDX_TESTS_COMMON_FORKEDPROCESS_H
-
 // Child processes for tests of cross-process behaviour. A child runs a body
 // that may use gtest expectations (their messages reach the shared output);
 // it exits with 0 when none failed. All waits are bounded.
+#pragma once
 
 #include <gtest/gtest.h>
 
@@ -121,5 +119,3 @@ private:
 };
 
 }  // namespace kdxtest
-
-#endif

@@ -12,7 +12,7 @@ namespace {
 
 using Common::GlobalStaticAllocator;
 
-const unsigned int SEGMENT = 0xFFFF;
+const unsigned int kSegment = 0xFFFF;
 
 struct FreeNode {
     unsigned int size;
@@ -97,7 +97,7 @@ unsigned char* blockOf(void* payload) { return static_cast<unsigned char*>(paylo
 bool isFresh(const std::vector<Segment>& state) {
     if (state.size() != 10) return false;
     for (const Segment& segment : state) {
-        if (segment.count != 1 || segment.nodes.size() != 1 || !(segment.nodes[0] == FreeNode{SEGMENT, 0}))
+        if (segment.count != 1 || segment.nodes.size() != 1 || !(segment.nodes[0] == FreeNode{kSegment, 0}))
             return false;
     }
     return true;
@@ -181,7 +181,7 @@ TEST_F(Pool, BlocksCarryTheirLengthAndAZeroedPayload) {
     unsigned char* c = static_cast<unsigned char*>(allocator.allocate(5));
     EXPECT_EQ(a + 4, b);
     EXPECT_EQ(b + 4, c);
-    EXPECT_EQ((FreeNode{SEGMENT - 15, 0}), segments()[0].nodes[0]);
+    EXPECT_EQ((FreeNode{kSegment - 15, 0}), segments()[0].nodes[0]);
     allocator.deallocate(c);
     allocator.deallocate(b);
     allocator.deallocate(a);
@@ -311,7 +311,7 @@ TEST_F(Pool, BlockReleasedBelowTheHeadBecomesTheHead) {
     EXPECT_EQ(2u, segments()[0].count);
 
     allocator.deallocate(c);
-    EXPECT_EQ((FreeNode{SEGMENT, 0}), nodeAt(blockOf(a)));
+    EXPECT_EQ((FreeNode{kSegment, 0}), nodeAt(blockOf(a)));
 }
 
 TEST_F(Pool, ForeignAddressesAreIgnored) {

@@ -1,8 +1,6 @@
-#ifndef KDX_TESTS_COMMON_LOCKDIRECTORY_H
-#define KDX_TESTS_COMMON_LOCKDIRECTORY_H
-
 // A private directory of lock files for one test, so that its names get keys
 // of their own. Semaphore sets of its files are removed with it.
+#pragma once
 
 #include <gtest/gtest.h>
 
@@ -92,5 +90,3 @@ inline int waiters(key_t setKey, int command) {
 }
 
 }  // namespace kdxtest
-
-#endif

@@ -30,9 +30,9 @@ public:
     }
 };
 
-const std::string NEW = ATTR_VALUE_EVENT_QUALIFIER_NEW_DEVICE;
-const std::string DELETED = ATTR_VALUE_EVENT_QUALIFIER_DELETED_DEVICE;
-const std::string CHANGED = ATTR_VALUE_EVENT_QUALIFIER_CHANGED_DEVICE;
+const std::string kNew = ATTR_VALUE_EVENT_QUALIFIER_NEW_DEVICE;
+const std::string kDeleted = ATTR_VALUE_EVENT_QUALIFIER_DELETED_DEVICE;
+const std::string kChanged = ATTR_VALUE_EVENT_QUALIFIER_CHANGED_DEVICE;
 
 class EventDeltaTest : public ::testing::Test {
 protected:
@@ -64,8 +64,8 @@ TEST_F(EventDeltaTest, AttributeChangesAreReportedInNameOrder) {
     changed->Clear(Common::string("GONE"));
     changed->Receive(Attribute("ADDED", "y"));
     compare(after);
-    EXPECT_EQ((std::vector<std::string>{CHANGED + " AC:1 GONE old=x", CHANGED + " AC:1 SLOT old=5 new=5",
-                                        CHANGED + " AC:1 STATUS old=OK new=FAILED", CHANGED + " AC:1 ADDED new=y"}),
+    EXPECT_EQ((std::vector<std::string>{kChanged + " AC:1 GONE old=x", kChanged + " AC:1 SLOT old=5 new=5",
+                                        kChanged + " AC:1 STATUS old=OK new=FAILED", kChanged + " AC:1 ADDED new=y"}),
               recorder->summary());
     EXPECT_EQ(0u, recorder->events[0].count("STATUS"));
     EXPECT_EQ(ControllerTag::type(), recorder->events[0].at(ATTR_NAME_TYPE));
@@ -80,7 +80,7 @@ TEST_F(EventDeltaTest, AddedAndRemovedSubtreesReportEveryDeviceParentFirst) {
     added->receive(DevicePtr(new Drive("1")));
     copiedController->clear(child(*copiedController, "A:a"));
     compare(after);
-    EXPECT_EQ((std::vector<std::string>{DELETED + " A:a", NEW + " A:b", NEW + " PD:1"}), recorder->summary());
+    EXPECT_EQ((std::vector<std::string>{kDeleted + " A:a", kNew + " A:b", kNew + " PD:1"}), recorder->summary());
     EXPECT_EQ("b", recorder->events[1].at(KEY()));
     EXPECT_EQ(0u, recorder->events[1].count(ATTR_NAME_ATTR_NAME));
 }
@@ -96,11 +96,11 @@ TEST_F(EventDeltaTest, TheFirstEqualOldChildTakesTheNewOne) {
     newParent->Receive(Attribute(UID(), "AC:p"));
     newParent->receive(DevicePtr(new Array("x")));
     EventDelta::GenerateEventDeltas(subscriber, oldParent, newParent);
-    EXPECT_EQ((std::vector<std::string>{DELETED + " A:y"}), recorder->summary());
+    EXPECT_EQ((std::vector<std::string>{kDeleted + " A:y"}), recorder->summary());
 
     recorder->events.clear();
     EventDelta::GenerateEventDeltas(subscriber, DevicePtr(), newParent);
-    EXPECT_EQ((std::vector<std::string>{NEW + " AC:p", NEW + " A:x"}), recorder->summary());
+    EXPECT_EQ((std::vector<std::string>{kNew + " AC:p", kNew + " A:x"}), recorder->summary());
 }
 
 }  // namespace

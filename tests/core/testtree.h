@@ -1,9 +1,7 @@
-#ifndef KDX_TESTS_CORE_TESTTREE_H
-#define KDX_TESTS_CORE_TESTTREE_H
-
 // Small device kinds and scripted operations for exercising the core model
 // without hardware. The "hardware" is a script that discover and read
 // operations consult.
+#pragma once
 
 #include <atomic>
 #include <map>
@@ -323,5 +321,3 @@ inline DevicePtr child(const Core::Device& device, const std::string& id) {
 }
 
 }  // namespace TestTree
-
-#endif

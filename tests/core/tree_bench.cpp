@@ -11,14 +11,14 @@ using namespace TestTree;
 
 namespace {
 
-const int CONTROLLERS = 10;
-const int ARRAYS_PER_CONTROLLER = 10;
-const int DRIVES_PER_CONTROLLER = 989;  // 1 + 10 x (1 + 10 + 989) = 10,001 devices
-const int EXTRA_ATTRIBUTES = 38;        // with type and key: 40 per device
+const int kControllers = 10;
+const int kArraysPerController = 10;
+const int kDrivesPerController = 989;  // 1 + 10 x (1 + 10 + 989) = 10,001 devices
+const int kExtraAttributes = 38;       // with type and key: 40 per device
 
 std::map<std::string, std::string> attributesFor(const std::string& key) {
     std::map<std::string, std::string> attributes;
-    for (int i = 0; i < EXTRA_ATTRIBUTES; ++i)
+    for (int i = 0; i < kExtraAttributes; ++i)
         attributes["ATTR_NAME_BENCH_" + std::to_string(i)] = key + "-" + std::to_string(i);
     return attributes;
 }
@@ -35,18 +35,18 @@ struct BenchTree {
         bind(Controller::operations(), new ScriptedWrite());
         bind(Array::operations(), new ScriptedAssociation());
         bind(Drive::operations(), new ScriptedRead());
-        for (int c = 0; c < CONTROLLERS; ++c) {
+        for (int c = 0; c < kControllers; ++c) {
             const std::string controller = std::to_string(c);
             hw.children["MR:0"].push_back({"controller", controller, attributesFor(controller)});
             std::vector<ChildRecord>& below = hw.children["AC:" + controller];
-            for (int a = 0; a < ARRAYS_PER_CONTROLLER; ++a) {
+            for (int a = 0; a < kArraysPerController; ++a) {
                 const std::string key = controller + "-" + std::to_string(a);
                 below.push_back({"array", key, attributesFor(key)});
             }
-            for (int d = 0; d < DRIVES_PER_CONTROLLER; ++d) {
+            for (int d = 0; d < kDrivesPerController; ++d) {
                 const std::string key = controller + "-" + std::to_string(d);
                 std::map<std::string, std::string> attributes = attributesFor(key);
-                attributes["ARRAY"] = controller + "-" + std::to_string(d % ARRAYS_PER_CONTROLLER);
+                attributes["ARRAY"] = controller + "-" + std::to_string(d % kArraysPerController);
                 below.push_back({"drive", key, attributes});
             }
         }
@@ -67,7 +67,7 @@ BenchTree& tree() {
 
 void BM_FinderDownToLastDrive(benchmark::State& state) {
     DevicePtr root = tree().root;
-    const std::string last = std::to_string(CONTROLLERS - 1) + "-" + std::to_string(DRIVES_PER_CONTROLLER - 1);
+    const std::string last = std::to_string(kControllers - 1) + "-" + std::to_string(kDrivesPerController - 1);
     for (auto _ : state) {
         Core::DeviceFinder finder(root);
         finder.AddAttribute(Attribute(TYPE(), DriveTag::type()));
@@ -76,7 +76,7 @@ void BM_FinderDownToLastDrive(benchmark::State& state) {
         if (found.get() == nullptr) state.SkipWithError("drive not found");
         benchmark::DoNotOptimize(found.get());
     }
-    state.counters["devices"] = 1 + CONTROLLERS * (1 + ARRAYS_PER_CONTROLLER + DRIVES_PER_CONTROLLER);
+    state.counters["devices"] = 1 + kControllers * (1 + kArraysPerController + kDrivesPerController);
 }
 BENCHMARK(BM_FinderDownToLastDrive)->Unit(benchmark::kMillisecond);
 

@@ -1,5 +1,4 @@
-#ifndef TESTS_GLARVIX_CHILD_PROCESS_H
-#define TESTS_GLARVIX_CHILD_PROCESS_H
+#pragma once
 
 #include <sys/types.h>
 
@@ -51,5 +50,3 @@ private:
 // Runs a program to its end (or kills it at the deadline).
 ProcessOutcome runProgram(const std::vector<std::string>& argv, const EnvironmentChanges& env = {},
                           double timeoutSeconds = 20);
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef TESTS_GLARVIX_DUMMY_X_SERVER_H
-#define TESTS_GLARVIX_DUMMY_X_SERVER_H
+#pragma once
 
 #include <sys/types.h>
 
@@ -26,5 +25,3 @@ private:
     std::string folder_;
     std::string display_;
 };
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef TESTS_GLARVIX_X_DISPLAY_TOOLS_H
-#define TESTS_GLARVIX_X_DISPLAY_TOOLS_H
+#pragma once
 
 #include <cstdint>
 #include <optional>
@@ -35,5 +34,3 @@ std::optional<Screenshot> takeScreenshot(const std::string& display, const std::
 
 // Types a key (an X keysym name such as "5" or "a") into the focused window.
 bool typeKey(const std::string& display, const std::string& key);
-
-#endif

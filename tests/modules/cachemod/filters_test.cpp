@@ -14,12 +14,12 @@ namespace {
 
 using namespace CacheModTesting;
 
-const std::string AVAILABLE = "available";
-const std::string NOT_APPLICABLE = "ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE";
-const std::string MODULE_OFF = "ATTR_VALUE_UNAVAILABLE_REASON_CACHEMOD_DISABLED";
-const std::string NOT_CACHED = "ATTR_VALUE_UNAVAILABLE_REASON_DEVICE_NOT_YET_CACHED";
-const std::string VIRTUAL_OFF = "ATTR_VALUE_UNAVAILABLE_REASON_VIRTUAL_STATE_DISABLED";
-const std::string NOTHING_STAGED = "ATTR_VALUE_UNAVAILABLE_REASON_VIRTUAL_STATE_CACHE_EMPTY";
+const std::string kAvailable = "available";
+const std::string kNotApplicable = "ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE";
+const std::string kModuleOff = "ATTR_VALUE_UNAVAILABLE_REASON_CACHEMOD_DISABLED";
+const std::string kNotCached = "ATTR_VALUE_UNAVAILABLE_REASON_DEVICE_NOT_YET_CACHED";
+const std::string kVirtualOff = "ATTR_VALUE_UNAVAILABLE_REASON_VIRTUAL_STATE_DISABLED";
+const std::string kNothingStaged = "ATTR_VALUE_UNAVAILABLE_REASON_VIRTUAL_STATE_CACHE_EMPTY";
 
 enum Module { OFF, ON, ON_WITH_VIRTUAL_STATE };
 enum Kind { ROOT, LOCAL_CONTROLLER, REMOTE_CONTROLLER, STORAGE_SYSTEM, ARRAY };
@@ -74,30 +74,30 @@ TEST_P(Filters, FirstReasonWins) {
 
 INSTANTIATE_TEST_SUITE_P(
     CacheModFilters, Filters,
-    ::testing::Values(FilterCase{"root, module off: only the settings", OFF, ROOT, NOT_ENUMERATED, AVAILABLE,
-                                 MODULE_OFF, NOT_APPLICABLE, NOT_APPLICABLE},
-                      FilterCase{"root, module on", ON, ROOT, NOT_ENUMERATED, AVAILABLE, AVAILABLE, NOT_APPLICABLE,
-                                 NOT_APPLICABLE},
+    ::testing::Values(FilterCase{"root, module off: only the settings", OFF, ROOT, NOT_ENUMERATED, kAvailable,
+                                 kModuleOff, kNotApplicable, kNotApplicable},
+                      FilterCase{"root, module on", ON, ROOT, NOT_ENUMERATED, kAvailable, kAvailable, kNotApplicable,
+                                 kNotApplicable},
                       FilterCase{"controller, module off, before its handle is asked", OFF, LOCAL_CONTROLLER,
-                                 NOT_ENUMERATED, MODULE_OFF, MODULE_OFF, MODULE_OFF, MODULE_OFF},
-                      FilterCase{"controller not yet enumerated", ON, LOCAL_CONTROLLER, NOT_ENUMERATED, NOT_CACHED,
-                                 NOT_CACHED, NOT_CACHED, NOT_CACHED},
+                                 NOT_ENUMERATED, kModuleOff, kModuleOff, kModuleOff, kModuleOff},
+                      FilterCase{"controller not yet enumerated", ON, LOCAL_CONTROLLER, NOT_ENUMERATED, kNotCached,
+                                 kNotCached, kNotCached, kNotCached},
                       FilterCase{"controller cached, virtual state off, before staged writes are asked", ON,
-                                 LOCAL_CONTROLLER, ENUMERATED, AVAILABLE, AVAILABLE, AVAILABLE, VIRTUAL_OFF},
+                                 LOCAL_CONTROLLER, ENUMERATED, kAvailable, kAvailable, kAvailable, kVirtualOff},
                       FilterCase{"controller cached, virtual state on, nothing staged", ON_WITH_VIRTUAL_STATE,
-                                 LOCAL_CONTROLLER, ENUMERATED, AVAILABLE, AVAILABLE, AVAILABLE, NOTHING_STAGED},
+                                 LOCAL_CONTROLLER, ENUMERATED, kAvailable, kAvailable, kAvailable, kNothingStaged},
                       FilterCase{"controller with a staged write", ON_WITH_VIRTUAL_STATE, LOCAL_CONTROLLER, STAGED,
-                                 AVAILABLE, AVAILABLE, AVAILABLE, AVAILABLE},
+                                 kAvailable, kAvailable, kAvailable, kAvailable},
                       FilterCase{"remote controller, fully cached", ON_WITH_VIRTUAL_STATE, REMOTE_CONTROLLER, STAGED,
-                                 NOT_APPLICABLE, NOT_APPLICABLE, NOT_APPLICABLE, NOT_APPLICABLE},
+                                 kNotApplicable, kNotApplicable, kNotApplicable, kNotApplicable},
                       FilterCase{"remote controller, module off: remoteness first", OFF, REMOTE_CONTROLLER,
-                                 NOT_ENUMERATED, NOT_APPLICABLE, NOT_APPLICABLE, NOT_APPLICABLE, NOT_APPLICABLE},
+                                 NOT_ENUMERATED, kNotApplicable, kNotApplicable, kNotApplicable, kNotApplicable},
                       FilterCase{"storage system with a staged write", ON_WITH_VIRTUAL_STATE, STORAGE_SYSTEM, STAGED,
-                                 AVAILABLE, AVAILABLE, AVAILABLE, AVAILABLE},
-                      FilterCase{"storage system not yet enumerated", ON, STORAGE_SYSTEM, NOT_ENUMERATED, NOT_CACHED,
-                                 NOT_CACHED, NOT_CACHED, NOT_CACHED},
+                                 kAvailable, kAvailable, kAvailable, kAvailable},
+                      FilterCase{"storage system not yet enumerated", ON, STORAGE_SYSTEM, NOT_ENUMERATED, kNotCached,
+                                 kNotCached, kNotCached, kNotCached},
                       FilterCase{"another kind, module off: kind before module", OFF, ARRAY, NOT_ENUMERATED,
-                                 NOT_APPLICABLE, NOT_APPLICABLE, NOT_APPLICABLE, NOT_APPLICABLE}),
+                                 kNotApplicable, kNotApplicable, kNotApplicable, kNotApplicable}),
     [](const ::testing::TestParamInfo<FilterCase>& info) { return "case" + std::to_string(info.index); });
 
 // Bound to the controller kind, the four operations reach a local controller
@@ -121,7 +121,7 @@ TEST_F(CacheModTest, ARefreshOffersNothingOnARemoteController) {
         ASSERT_TRUE(remote->hasUnavailableOperationReason(operation)) << operation;
         EXPECT_EQ(text(remote->getUnavailableOperationReason(operation)->getValueFor(
                       Interface::KELMMod::UnavailableOperationReason::ATTR_NAME_UNAVAILABLE_REASON)),
-                  NOT_APPLICABLE)
+                  kNotApplicable)
             << operation;
     }
     EXPECT_TRUE(local->hasOperation(AC::OPERATION_WRITE_CACHE_SETTINGS));

@@ -12,9 +12,9 @@ namespace {
 using namespace CacheModTesting;
 namespace AC = Interface::CacheMod::ArrayController;
 
-const char* const CONTROLLER = "ATTR_VALUE_TYPE_ARRAY_CONTROLLER";
-const char* const ROOT = "ATTR_VALUE_TYPE_MOD_ROOT";
-const char* const STORAGE_SYSTEM = "ATTR_VALUE_TYPE_STORAGE_SYSTEM";
+const char* const kController = "ATTR_VALUE_TYPE_ARRAY_CONTROLLER";
+const char* const kRoot = "ATTR_VALUE_TYPE_MOD_ROOT";
+const char* const kStorageSystem = "ATTR_VALUE_TYPE_STORAGE_SYSTEM";
 
 std::vector<std::string> namesIn(const Core::OperationList& operations) {
     std::vector<std::string> names;
@@ -23,9 +23,9 @@ std::vector<std::string> namesIn(const Core::OperationList& operations) {
 }
 
 const Core::OperationList& listOf(const char* kind) {
-    if (std::string(kind) == CONTROLLER)
+    if (std::string(kind) == kController)
         return *DeviceOperationRegistry<Schema::ArrayController>::DeviceOperationListPtr();
-    if (std::string(kind) == ROOT) return *DeviceOperationRegistry<Schema::ModRoot>::DeviceOperationListPtr();
+    if (std::string(kind) == kRoot) return *DeviceOperationRegistry<Schema::ModRoot>::DeviceOperationListPtr();
     return *DeviceOperationRegistry<Schema::StorageSystem>::DeviceOperationListPtr();
 }
 
@@ -37,19 +37,19 @@ TEST(CacheModInitialization, DeclaresTheTenPairs) {
     Interface::CacheMod::InitializeModule();  // a second start-up declares nothing twice
     const char* operations[] = {AC::OPERATION_WRITE_TRANSACTION_SETTINGS, AC::OPERATION_WRITE_SAVE_VIRTUAL_STATE,
                                 AC::OPERATION_WRITE_CACHE_SETTINGS, AC::OPERATION_WRITE_CACHE_SERIALIZATION};
-    for (const char* kind : {CONTROLLER, ROOT, STORAGE_SYSTEM})
+    for (const char* kind : {kController, kRoot, kStorageSystem})
         for (const char* operation : operations) Core::Device::RegisterOperation(kind, operation);
 
     const std::vector<std::string> all = {"OPERATION_WRITE_TRANSACTION_SETTINGS", "OPERATION_WRITE_SAVE_VIRTUAL_STATE",
                                           "OPERATION_WRITE_CACHE_SETTINGS", "OPERATION_WRITE_CACHE_SERIALIZATION"};
-    EXPECT_EQ(namesIn(listOf(CONTROLLER)), all);
-    EXPECT_EQ(namesIn(listOf(STORAGE_SYSTEM)), all);
-    EXPECT_EQ(namesIn(listOf(ROOT)),
+    EXPECT_EQ(namesIn(listOf(kController)), all);
+    EXPECT_EQ(namesIn(listOf(kStorageSystem)), all);
+    EXPECT_EQ(namesIn(listOf(kRoot)),
               (std::vector<std::string>{"OPERATION_WRITE_CACHE_SETTINGS", "OPERATION_WRITE_CACHE_SERIALIZATION"}));
 
     // Each binding made its own object: the kinds share no operation.
-    const Core::OperationList& controllers = listOf(CONTROLLER);
-    const Core::OperationList& boxes = listOf(STORAGE_SYSTEM);
+    const Core::OperationList& controllers = listOf(kController);
+    const Core::OperationList& boxes = listOf(kStorageSystem);
     for (auto c = controllers.begin(); c != controllers.end(); ++c)
         for (auto b = boxes.begin(); b != boxes.end(); ++b) EXPECT_NE((*c).get(), (*b).get());
 }

@@ -22,8 +22,9 @@ uint32_t depthOf(IMHANDLE h) {
     return depth;
 }
 
-const Arguments BEGIN = {{AC::ATTR_NAME_TRANSACTION_OPTION, AC::ATTR_VALUE_TRANSACTION_OPTION_BEGIN_TRANSACTION}};
-const Arguments ROLLBACK = {{AC::ATTR_NAME_TRANSACTION_OPTION, AC::ATTR_VALUE_TRANSACTION_OPTION_ROLLBACK_TRANSACTION}};
+const Arguments kBegin = {{AC::ATTR_NAME_TRANSACTION_OPTION, AC::ATTR_VALUE_TRANSACTION_OPTION_BEGIN_TRANSACTION}};
+const Arguments kRollback = {
+    {AC::ATTR_NAME_TRANSACTION_OPTION, AC::ATTR_VALUE_TRANSACTION_OPTION_ROLLBACK_TRANSACTION}};
 
 class CachedController : public CacheModTest {
 protected:
@@ -54,14 +55,14 @@ TEST_F(CachedController, OperationNamesTypesAndModifiers) {
 
 TEST_F(CachedController, BeginAndRollBackOnTheControllersHandle) {
     holdRead(h, 0x11);
-    EXPECT_EQ(statusOf(perform(device, transactions(), BEGIN)), Status::ATTR_VALUE_STATUS_SUCCESS);
+    EXPECT_EQ(statusOf(perform(device, transactions(), kBegin)), Status::ATTR_VALUE_STATUS_SUCCESS);
     EXPECT_EQ(depthOf(h), 1u);
     cacheStateOf(h)->bmicReadCache.clear();
-    EXPECT_EQ(statusOf(perform(device, transactions(), ROLLBACK)), Status::ATTR_VALUE_STATUS_SUCCESS);
+    EXPECT_EQ(statusOf(perform(device, transactions(), kRollback)), Status::ATTR_VALUE_STATUS_SUCCESS);
     EXPECT_EQ(depthOf(h), 0u);
     EXPECT_TRUE(holdsEntries(h)) << "the rollback brought back the read of the begin";
     // Nothing left to roll back: the entry's refusal is the operation's failure.
-    EXPECT_EQ(statusOf(perform(device, transactions(), ROLLBACK)), Status::ATTR_VALUE_STATUS_FAILURE);
+    EXPECT_EQ(statusOf(perform(device, transactions(), kRollback)), Status::ATTR_VALUE_STATUS_FAILURE);
 }
 
 TEST_F(CachedController, TransactionArguments) {
@@ -73,10 +74,10 @@ TEST_F(CachedController, TransactionArguments) {
     } rows[] = {
         {{}, Status::ATTR_VALUE_STATUS_ARGUMENT_MISSING, AC::ATTR_NAME_TRANSACTION_OPTION, 0},
         {{{AC::ATTR_NAME_TRANSACTION_OPTION, "SOMETHING_ELSE"}}, Status::ATTR_VALUE_STATUS_SUCCESS, "", 0},
-        {BEGIN, Status::ATTR_VALUE_STATUS_SUCCESS, "", 1},
-        {BEGIN, Status::ATTR_VALUE_STATUS_SUCCESS, "", 2},
+        {kBegin, Status::ATTR_VALUE_STATUS_SUCCESS, "", 1},
+        {kBegin, Status::ATTR_VALUE_STATUS_SUCCESS, "", 2},
         {{}, Status::ATTR_VALUE_STATUS_ARGUMENT_MISSING, AC::ATTR_NAME_TRANSACTION_OPTION, 2},
-        {ROLLBACK, Status::ATTR_VALUE_STATUS_SUCCESS, "", 1},
+        {kRollback, Status::ATTR_VALUE_STATUS_SUCCESS, "", 1},
     };
     for (const Row& row : rows) {
         Core::OperationReturn result = perform(device, transactions(), row.arguments);
@@ -90,7 +91,7 @@ TEST_F(CacheModTest, TransactionOnAHandleWithoutCacheStateFails) {
     moduleOn();
     DevicePtr device = controller(handle(0x810), "C81");
     root->receive(device);
-    EXPECT_EQ(statusOf(perform(device, transactions(), BEGIN)), Status::ATTR_VALUE_STATUS_FAILURE);
+    EXPECT_EQ(statusOf(perform(device, transactions(), kBegin)), Status::ATTR_VALUE_STATUS_FAILURE);
 }
 
 TEST_F(CachedController, RollbackIsOfferedOnlyAfterABegin) {
