@@ -1,7 +1,7 @@
 // Reads an enclosure's auto-revision number out of its 256-byte revision image, four bytes at a time.
 #pragma once
 
-#include "commands/enclosure_page_structures.h"
+#include "commands/structures/enclosure_page_structures.h"
 #include "commands/scsicommand.h"
 
 class ReadAutoRevNumber : public ScsiCommand {

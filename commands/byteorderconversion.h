@@ -14,7 +14,7 @@
 #include <stdexcept>
 
 #include "common/byteorder.h"
-#include "commands/initiator_connection_structures.h"
+#include "commands/structures/initiator_connection_structures.h"
 #include "commands/structures/controller_structures.h"
 #include "commands/ports/bmicdevice.h"
 

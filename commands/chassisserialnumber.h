@@ -1,7 +1,7 @@
 // Reads and writes an enclosure's chassis serial number page.
 #pragma once
 
-#include "commands/enclosure_page_structures.h"
+#include "commands/structures/enclosure_page_structures.h"
 #include "commands/scsicommand.h"
 
 class ReadChassisSerialNumber : public ScsiCommand {

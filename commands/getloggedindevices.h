@@ -4,7 +4,7 @@
 #pragma once
 
 #include "commands/bmiccommand.h"
-#include "commands/initiator_connection_structures.h"
+#include "commands/structures/initiator_connection_structures.h"
 #include "common/ctlcopyptr.h"
 #include "commands/ports/bmicdevice.h"
 

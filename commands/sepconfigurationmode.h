@@ -1,7 +1,7 @@
 // Reads and sets an enclosure processor's configuration mode.
 #pragma once
 
-#include "commands/enclosure_page_structures.h"
+#include "commands/structures/enclosure_page_structures.h"
 #include "commands/scsicommand.h"
 
 class ReadSEPConfigurationMode : public ScsiCommand {

@@ -1,7 +1,7 @@
 // Standard SCSI commands of a single exchange whose data the caller reads itself.
 #pragma once
 
-#include "commands/scsi_data_records.h"
+#include "commands/structures/scsi_data_structures.h"
 #include "commands/scsicommand.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Reads and writes the switch configuration page through READ BUFFER and WRITE BUFFER.
 #pragma once
 
-#include "commands/enclosure_page_structures.h"
+#include "commands/structures/enclosure_page_structures.h"
 #include "commands/scsicommand.h"
 
 class ReadSwitchConfiguration : public ScsiCommand {

@@ -1,7 +1,7 @@
 // A volume's NAA and vendor-specific identifiers, taken from its device identification page.
 #pragma once
 
-#include "commands/scsi_data_records.h"
+#include "commands/structures/scsi_data_structures.h"
 #include "commands/scsicommand.h"
 
 class VolumeIdentification : public ScsiCommand {

@@ -1,6 +1,7 @@
 // Start-up's steps over the cache module: the one binding it makes, switching
 // the cache on, and emptying it per device before a re-enumeration.
 #include "modules/cachemodstartup.h"
+#include "modules/qrmcommon.h"
 
 #include "schema/array.h"
 #include "tests/support/cache_module_devices.h"

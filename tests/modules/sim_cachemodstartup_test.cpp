@@ -4,6 +4,7 @@
 #include "io/concretebmicdevice.h"
 #include "io/localarraycontrolleriterator.h"
 #include "modules/cachemodstartup.h"
+#include "modules/qrmcommon.h"
 #include "tests/support/cache_module_devices.h"
 #include "tests/support/simulated_state_fixture.h"
 

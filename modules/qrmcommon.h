@@ -1,0 +1,18 @@
+// The program's start-up and upkeep calls on the device tree, one source file per concern.
+#pragma once
+
+#include "common/ctlsharedptr.h"
+#include "core/device.h"
+
+class QRMCommon {
+public:
+    // The command cache (qrmcommon_cache.cpp).
+    // On the root: the module on, per-device caching on by default, writes
+    // sent at once rather than staged.
+    static void EnableCacheMod(Common::shared_ptr<Core::Device> device);
+    // Empties the cached controller answers so the next reads reach the
+    // controllers: on the root by switching the module off and on again,
+    // on a controller or storage system by clearing its controllers' caches.
+    // A null device, or one without the cache settings, is left alone.
+    static void ClearCacheModCache(Common::shared_ptr<Core::Device> device);
+};
