@@ -3,72 +3,33 @@
 // length once per opcode, in the same size cache as the controller commands.
 #pragma once
 
-#include "commands/bmiccommand.h"
-#include "commands/readsizediscovery.h"
-#include "commands/structures/payload_structures.h"
-#include "common/ctlcopyptr.h"
-#include "commands/ports/bmicdevice.h"
-
-#include <cstdint>
 #include <type_traits>
 
+#include "commands/structures/payload_structures.h"
+#include "commands/traitcommand.h"
+#include "common/ctlcopyptr.h"
+
 template <class Trait>
-class LogicalDriveCommand : public BmicCommand {
+class LogicalDriveCommand : public TraitCommand<Trait, LogicalDriveUnit> {
+    using Base = TraitCommand<Trait, LogicalDriveUnit>;
+
 public:
     using Structure = typename Trait::Structure;
 
     ~LogicalDriveCommand() override = 0;
 
-    Structure* pBuffer() { return m_buffer.get(); }
-    const Common::copy_ptr<Structure>& result() const { return m_buffer; }
-
 protected:
     // Read: a zero-filled structure.
     LogicalDriveCommand(const unsigned short& logicalDrive, unsigned int detail, unsigned int extra)
-        : m_dwDetail(detail),
-          m_wLogicalDrive(logicalDrive),
-          m_dwExtra(extra),
-          m_transferType(BMICDevice::BMICRequest::READ) {}
+        : Base(LogicalDriveUnit(logicalDrive), detail, extra) {}
     // Write: a private copy of the caller's buffer, at its byte size.
     LogicalDriveCommand(const unsigned short& logicalDrive, const Common::copy_ptr<Structure>& buffer,
                         unsigned int detail, unsigned int extra)
-        : m_dwDetail(detail),
-          m_wLogicalDrive(logicalDrive),
-          m_dwExtra(extra),
-          m_buffer(buffer),
-          m_transferType(BMICDevice::BMICRequest::WRITE) {}
+        : Base(LogicalDriveUnit(logicalDrive), buffer, detail, extra) {}
     // No transfer: the buffer is kept for the conversion hook and never sent.
     LogicalDriveCommand(const unsigned short& logicalDrive, unsigned int detail,
                         const Common::copy_ptr<Structure>& buffer, unsigned int extra)
-        : m_dwDetail(detail),
-          m_wLogicalDrive(logicalDrive),
-          m_dwExtra(extra),
-          m_buffer(buffer),
-          m_transferType(BMICDevice::BMICRequest::NONE) {}
-
-    bool sendCommand(BMICDevice& device, BMICDevice::BMICRequest& request) override {
-        request.command = Trait::command();
-        request.unit = m_wLogicalDrive;
-        request.detail = m_dwDetail;
-        request.transferType = m_transferType;
-        request.buffer = nullptr;
-        request.bufferLength = 0;
-        if (m_transferType == BMICDevice::BMICRequest::READ)
-            ReadSizeDiscovery::fitReadBuffer<Trait>(device, request, m_buffer);
-        if (m_transferType != BMICDevice::BMICRequest::NONE) {
-            request.buffer = m_buffer.get();
-            request.bufferLength = m_buffer.size();
-        }
-        request.extra = m_dwExtra;
-        return device.sendBMICCommand(request);
-    }
-
-private:
-    uint32_t m_dwDetail;
-    uint16_t m_wLogicalDrive;
-    uint32_t m_dwExtra;
-    Common::copy_ptr<Structure> m_buffer;
-    BMICDevice::BMICRequest::EnTransferType m_transferType;
+        : Base(LogicalDriveUnit(logicalDrive), NoTransfer(), buffer, detail, extra) {}
 };
 
 template <class Trait>
