@@ -4,8 +4,6 @@
 #include "common/clog.h"
 #include "common/synchronizationtime.h"
 
-#include <algorithm>
-
 namespace {
 
 const uint8_t kCheckCondition = 0x02;
@@ -69,16 +67,7 @@ bool BmicCommand::operator()(BMICDevice& device) {
 
     PostProcessCommand();
 
-    if (request.transferType == BMICDevice::BMICRequest::WRITE && request.lowLevelStatus == BUFFER_UNDERRUN)
-        return true;
-    if (request.lowLevelStatus != 0) {
-        recordLowLevelStatus(request.lowLevelStatus);
-        return false;
-    }
-    if (request.commandStatus != 0 || request.scsiStatus != 0) {
-        recordCommandStatus(request.commandStatus, request.scsiStatus, sense,
-                            std::min<uint32_t>(request.senseLength, SENSE_BUFFER_SIZE));
-        return request.commandStatus == 2 || request.commandStatus == 3;
-    }
-    return sent;
+    const bool writeUnderrun =
+        request.transferType == BMICDevice::BMICRequest::WRITE && request.lowLevelStatus == BUFFER_UNDERRUN;
+    return judgeOutcome(request, writeUnderrun, sent, sense, SENSE_BUFFER_SIZE, ShortTransferRule::CommandStatusAlone);
 }

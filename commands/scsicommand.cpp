@@ -1,7 +1,5 @@
 #include "commands/scsicommand.h"
 
-#include <algorithm>
-
 ScsiCommand::ScsiCommand() : m_bNoCache(false), m_bPassThrough(false), m_bSelectiveCache(false), m_dwTimeout(0) {}
 
 ScsiCommand::~ScsiCommand() {}
@@ -36,17 +34,8 @@ bool ScsiCommand::operator()(SCSIDevice& device) {
 
     const bool sent = sendCommand(device, request);
 
-    if (request.transferType == DATA_TO_DEVICE && request.lowLevelStatus == BUFFER_UNDERRUN) return true;
-    if (request.lowLevelStatus != 0) {
-        recordLowLevelStatus(request.lowLevelStatus);
-        return false;
-    }
-    if (request.commandStatus != 0 || request.scsiStatus != 0) {
-        recordCommandStatus(request.commandStatus, request.scsiStatus, sense,
-                            std::min<uint32_t>(request.senseLength, SENSE_BUFFER_SIZE));
-        // A short or long transfer is accepted only when the command itself was content with it.
-        const bool transferAccepted = request.commandStatus == 2 || request.commandStatus == 3;
-        return transferAccepted && sent && request.scsiStatus == 0;
-    }
-    return sent;
+    const bool writeUnderrun = request.transferType == DATA_TO_DEVICE && request.lowLevelStatus == BUFFER_UNDERRUN;
+    // A short or long transfer is accepted only when the command itself was content with it.
+    return judgeOutcome(request, writeUnderrun, sent, sense, SENSE_BUFFER_SIZE,
+                        ShortTransferRule::CommandResultAndScsiStatus);
 }

@@ -60,6 +60,31 @@ protected:
     void recordCommandStatus(const unsigned short& wCommandStatus, const unsigned char& bScsiStatus,
                              const unsigned char* sense, const unsigned int& senseLength);
 
+    // What a transfer the device shortened or lengthened (command status 2 or 3) needs besides
+    // that status to succeed: nothing for a BMIC command; for a SCSI command, its own result
+    // and a SCSI status of 0.
+    enum class ShortTransferRule { CommandStatusAlone, CommandResultAndScsiStatus };
+    // The outcome of a command's last request, recorded: a write the device took in part
+    // succeeds; a low-level failure fails; a command or SCSI status fails unless the transfer
+    // was only short or long under the rule; otherwise the command's own result stands.
+    template <class Request>
+    bool judgeOutcome(const Request& request, bool writeUnderrun, bool sent, const unsigned char* sense,
+                      unsigned int senseBufferSize, ShortTransferRule rule) {
+        if (writeUnderrun) return true;
+        if (request.lowLevelStatus != 0) {
+            recordLowLevelStatus(request.lowLevelStatus);
+            return false;
+        }
+        if (request.commandStatus != 0 || request.scsiStatus != 0) {
+            const unsigned int returned = request.senseLength < senseBufferSize ? request.senseLength : senseBufferSize;
+            recordCommandStatus(request.commandStatus, request.scsiStatus, sense, returned);
+            const bool shortOrLong = request.commandStatus == 2 || request.commandStatus == 3;
+            if (rule == ShortTransferRule::CommandStatusAlone) return shortOrLong;
+            return shortOrLong && sent && request.scsiStatus == 0;
+        }
+        return sent;
+    }
+
     bool m_bLowLevelOk;
     int m_i32LowLevelStatus;
     unsigned short m_wCommandStatus;
