@@ -1,12 +1,12 @@
 #include "io/bmic_request_cache.h"
 
+#include "io/cached_read.h"
 #include "io/command_cache.h"
 #include "io/control_request_replay.h"
 #include "io/infomgr_binding.h"
 #include "io/infomgr_cache_entries.h"
 #include "io/virtual_state.h"
 
-#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -39,40 +39,23 @@ IMSTATUS processRead(_CACHE_STATE& state, IMHANDLE handle, uint32_t cacheFlags, 
                      uint32_t* inOutRecordSize, void* reserved1, uint32_t reserved2) {
     BMIC_KEY key;
     MAKE_BMIC_KEY(key, request.bOpcode, request.dwDetail, request.wUnit);
-
-    if (!(cacheFlags & InfoMgr::kCacheFlagPassThrough)) {
-        BMICReadCache::iterator found = state.bmicReadCache.find(key);
-        if (found != state.bmicReadCache.end() && found->second.extra == request.dwExtra &&
-            ControlRequestReplay::answers(found->second.data, found->second.sense, request.dwBufferLength,
-                                          request.dwSenseLength)) {
-            ControlRequestReplay::replay(found->second, request);
-            return InfoMgr::kStatusSuccess;
-        }
-    }
-
-    const uint32_t senseRoom = request.dwSenseLength;
-    IMSTATUS status = send(handle, InfoMgr::kDirectionFromDevice, &request, inOutRecordSize, reserved1, reserved2);
-    if (status != InfoMgr::kStatusSuccess) return status;
-    if (!ControlRequestReplay::isStorable(request.bScsiStatus, request.wCommandStatus)) return InfoMgr::kStatusSuccess;
-    if (cacheFlags & InfoMgr::kCacheFlagNoCache) return InfoMgr::kStatusSuccess;
-
-    if (!(cacheFlags & InfoMgr::kCacheFlagSelective)) {
-        _BMIC_READ_CACHE entry;
-        entry.data = cacheBytes(request.pBuffer, request.dwBufferLength);
-        entry.sense = cacheBytes(request.pSenseBuffer, std::min(request.dwSenseLength, senseRoom));
-        entry.extra = request.dwExtra;
-        entry.scsiStatus = request.bScsiStatus;
-        entry.commandStatus = request.wCommandStatus;
-        state.bmicReadCache[key] = entry;
-        return InfoMgr::kStatusSuccess;
-    }
-
-    BMICReadCache::iterator found = state.bmicReadCache.find(key);
-    if (found != state.bmicReadCache.end() && request.pBuffer)
-        ProcessBMICReadSelectiveCacheRequest(key, reinterpret_cast<uint8_t*>(found->second.data.rawData()),
-                                             found->second.data.size(), static_cast<const uint8_t*>(request.pBuffer),
-                                             request.dwBufferLength);
-    return InfoMgr::kStatusSuccess;
+    return cachedRead(
+        state.bmicReadCache, key, cacheFlags, request,
+        [&](const _BMIC_READ_CACHE& entry) { return entry.extra == request.dwExtra; },
+        [&] { return send(handle, InfoMgr::kDirectionFromDevice, &request, inOutRecordSize, reserved1, reserved2); },
+        [&](uint32_t senseLength) {
+            if (!(cacheFlags & InfoMgr::kCacheFlagSelective)) {
+                _BMIC_READ_CACHE entry = answeredEntry<_BMIC_READ_CACHE>(request, senseLength);
+                entry.extra = request.dwExtra;
+                state.bmicReadCache[key] = entry;
+                return;
+            }
+            BMICReadCache::iterator found = state.bmicReadCache.find(key);
+            if (found != state.bmicReadCache.end() && request.pBuffer)
+                ProcessBMICReadSelectiveCacheRequest(
+                    key, reinterpret_cast<uint8_t*>(found->second.data.rawData()), found->second.data.size(),
+                    static_cast<const uint8_t*>(request.pBuffer), request.dwBufferLength);
+        });
 }
 
 }  // namespace

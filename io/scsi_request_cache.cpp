@@ -1,11 +1,10 @@
 #include "io/scsi_request_cache.h"
 
+#include "io/cached_read.h"
 #include "io/command_cache.h"
 #include "io/control_request_replay.h"
 #include "io/infomgr_binding.h"
 #include "io/infomgr_cache_entries.h"
-
-#include <algorithm>
 
 namespace {
 
@@ -23,31 +22,12 @@ IMSTATUS processRead(_CACHE_STATE& state, IMHANDLE handle, uint32_t cacheFlags, 
     _SCSI_KEY key;
     if (!MAKE_SCSI_KEY(key, request.pCdb, request.bCdbLength))
         return InfoMgr::kStatusNullRecord;  // a CDB longer than any this system sends
-
-    if (!(cacheFlags & InfoMgr::kCacheFlagPassThrough)) {
-        SCSIReadCache::iterator found = state.scsiReadCache.find(key);
-        if (found != state.scsiReadCache.end() &&
-            ControlRequestReplay::answers(found->second.data, found->second.sense, request.dwBufferLength,
-                                          request.dwSenseLength)) {
-            ControlRequestReplay::replay(found->second, request);
-            return InfoMgr::kStatusSuccess;
-        }
-    }
-
-    const uint32_t senseRoom = request.dwSenseLength;
-    IMSTATUS status = send(handle, InfoMgr::kDirectionFromDevice, &request, inOutRecordSize, reserved1, reserved2);
-    if (status != InfoMgr::kStatusSuccess) return status;
-    if ((cacheFlags & InfoMgr::kCacheFlagNoCache) ||
-        !ControlRequestReplay::isStorable(request.bScsiStatus, request.wCommandStatus))
-        return InfoMgr::kStatusSuccess;
-
-    _SCSI_READ_CACHE entry;
-    entry.data = cacheBytes(request.pBuffer, request.dwBufferLength);
-    entry.sense = cacheBytes(request.pSenseBuffer, std::min(request.dwSenseLength, senseRoom));
-    entry.scsiStatus = request.bScsiStatus;
-    entry.commandStatus = request.wCommandStatus;
-    state.scsiReadCache[key] = entry;
-    return InfoMgr::kStatusSuccess;
+    return cachedRead(
+        state.scsiReadCache, key, cacheFlags, request, [](const _SCSI_READ_CACHE&) { return true; },
+        [&] { return send(handle, InfoMgr::kDirectionFromDevice, &request, inOutRecordSize, reserved1, reserved2); },
+        [&](uint32_t senseLength) {
+            state.scsiReadCache[key] = answeredEntry<_SCSI_READ_CACHE>(request, senseLength);
+        });
 }
 
 }  // namespace
