@@ -13,28 +13,18 @@ namespace Operations {
 namespace ACNames = Interface::CacheMod::ArrayController;
 using namespace Interface::KELMMod::OperationReturn;
 
-WriteCacheSerialization::WriteCacheSerialization() : Core::DeviceOperation(TYPE_MODIFIER_ALL) {}
+WriteCacheSerialization::WriteCacheSerialization() : NamedOperation(TYPE_MODIFIER_ALL) {}
 
 WriteCacheSerialization::~WriteCacheSerialization() {}
 
-Common::string WriteCacheSerialization::nameImpl() const { return ACNames::OPERATION_WRITE_CACHE_SERIALIZATION; }
-
-Core::DeviceOperation::EnOperationType WriteCacheSerialization::eTypeImpl() const { return TYPE_WRITE; }
-
 Common::shared_ptr<Core::Filter> WriteCacheSerialization::pFilterImpl() const {
     // Unlike the settings, the mod root too needs the module on.
-    class WriteCacheSerializationFilter : public Core::Filter {
-    protected:
-        Core::FilterReturn applyImpl(Common::shared_ptr<Core::Device> device) const override {
-            using namespace CacheModFilterSteps;
-            const char* reason = remoteReason(*device);
-            if (reason == 0) reason = kindReason(*device, true);
-            if (reason == 0) reason = moduleOffReason();
-            if (reason == 0 && !isModRoot(*device)) reason = notYetCachedReason(*device);
-            return reason != 0 ? Core::FilterReturn(reason) : Core::FilterReturn();
-        }
-    };
-    return Common::shared_ptr<Core::Filter>(new WriteCacheSerializationFilter());
+    return Core::makeFilter([](Core::Device& device) {
+        using namespace CacheModFilterSteps;
+        return Core::firstReason([&] { return remoteReason(device); }, [&] { return kindReason(device, true); },
+                                 [] { return moduleOffReason(); },
+                                 [&] { return isModRoot(device) ? nullptr : notYetCachedReason(device); });
+    });
 }
 
 Core::OperationReturn WriteCacheSerialization::visit(Core::Device& device) {

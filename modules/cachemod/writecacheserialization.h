@@ -1,13 +1,17 @@
 #pragma once
 
 #include "core/capability.h"
-#include "core/deviceoperation.h"
+#include "core/namedoperation.h"
+#include "modules/cachemod/cachemodnames.h"
 
 namespace Operations {
 
 // Saves a device's caches to a file, or on the mod root restores them from
 // one. The library offers neither, so with its file name given it fails.
-class WriteCacheSerialization : public Core::DeviceOperation, public Core::CapabilityPublisher {
+class WriteCacheSerialization
+    : public Core::NamedOperation<Interface::CacheMod::ArrayController::OPERATION_WRITE_CACHE_SERIALIZATION,
+                                  Core::DeviceOperation::TYPE_WRITE>,
+      public Core::CapabilityPublisher {
 public:
     WriteCacheSerialization();
     ~WriteCacheSerialization() override;
@@ -16,8 +20,6 @@ public:
     Common::shared_ptr<Core::Capability> getCapabilityPtr(Common::shared_ptr<Core::Device> device) override;
 
 protected:
-    Common::string nameImpl() const override;
-    EnOperationType eTypeImpl() const override;
     Common::shared_ptr<Core::Filter> pFilterImpl() const override;
 };
 

@@ -23,28 +23,18 @@ uint8_t switchByte(bool on) { return on ? InfoMgr::kCacheOn : InfoMgr::kCacheOff
 
 }  // namespace
 
-WriteCacheSettings::WriteCacheSettings() : Core::DeviceOperation(TYPE_MODIFIER_ALL) {}
+WriteCacheSettings::WriteCacheSettings() : NamedOperation(TYPE_MODIFIER_ALL) {}
 
 WriteCacheSettings::~WriteCacheSettings() {}
 
-Common::string WriteCacheSettings::nameImpl() const { return ACNames::OPERATION_WRITE_CACHE_SETTINGS; }
-
-Core::DeviceOperation::EnOperationType WriteCacheSettings::eTypeImpl() const { return TYPE_WRITE; }
-
 Common::shared_ptr<Core::Filter> WriteCacheSettings::pFilterImpl() const {
     // The mod root is always available; the others need the module on and a cached handle.
-    class WriteCacheSettingsFilter : public Core::Filter {
-    protected:
-        Core::FilterReturn applyImpl(Common::shared_ptr<Core::Device> device) const override {
-            using namespace CacheModFilterSteps;
-            const char* reason = remoteReason(*device);
-            if (reason == 0) reason = kindReason(*device, true);
-            if (reason == 0 && !isModRoot(*device)) reason = moduleOffReason();
-            if (reason == 0 && !isModRoot(*device)) reason = notYetCachedReason(*device);
-            return reason != 0 ? Core::FilterReturn(reason) : Core::FilterReturn();
-        }
-    };
-    return Common::shared_ptr<Core::Filter>(new WriteCacheSettingsFilter());
+    return Core::makeFilter([](Core::Device& device) {
+        using namespace CacheModFilterSteps;
+        return Core::firstReason([&] { return remoteReason(device); }, [&] { return kindReason(device, true); },
+                                 [&] { return isModRoot(device) ? nullptr : moduleOffReason(); },
+                                 [&] { return isModRoot(device) ? nullptr : notYetCachedReason(device); });
+    });
 }
 
 Core::OperationReturn WriteCacheSettings::visit(Core::Device& device) {

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "core/capability.h"
-#include "core/deviceoperation.h"
+#include "core/namedoperation.h"
+#include "modules/cachemod/cachemodnames.h"
 #include "io/infomgr_abi.h"
 
 namespace Operations {
@@ -9,7 +10,10 @@ namespace Operations {
 // Switches the command cache: on the mod root the module, the virtual state
 // and the default for new handles; on an array controller its own cache; on
 // a storage system the caches of every controller below it.
-class WriteCacheSettings : public Core::DeviceOperation, public Core::CapabilityPublisher {
+class WriteCacheSettings
+    : public Core::NamedOperation<Interface::CacheMod::ArrayController::OPERATION_WRITE_CACHE_SETTINGS,
+                                  Core::DeviceOperation::TYPE_WRITE>,
+      public Core::CapabilityPublisher {
 public:
     WriteCacheSettings();
     ~WriteCacheSettings() override;
@@ -18,8 +22,6 @@ public:
     Common::shared_ptr<Core::Capability> getCapabilityPtr(Common::shared_ptr<Core::Device> device) override;
 
 protected:
-    Common::string nameImpl() const override;
-    EnOperationType eTypeImpl() const override;
     Common::shared_ptr<Core::Filter> pFilterImpl() const override;
 
 private:

@@ -10,38 +10,30 @@ namespace Operations {
 
 using namespace Interface::KELMMod::OperationReturn;
 
-WriteSaveVirtualState::WriteSaveVirtualState() : Core::DeviceOperation(TYPE_MODIFIER_ALL) {}
+WriteSaveVirtualState::WriteSaveVirtualState() : NamedOperation(TYPE_MODIFIER_ALL) {}
 
 WriteSaveVirtualState::~WriteSaveVirtualState() {}
 
-Common::string WriteSaveVirtualState::nameImpl() const {
-    return Interface::CacheMod::ArrayController::OPERATION_WRITE_SAVE_VIRTUAL_STATE;
-}
-
-Core::DeviceOperation::EnOperationType WriteSaveVirtualState::eTypeImpl() const { return TYPE_WRITE; }
-
 Common::shared_ptr<Core::Filter> WriteSaveVirtualState::pFilterImpl() const {
     // Offered only while there are staged writes to send.
-    class WriteSaveVirtualStateFilter : public Core::Filter {
-    protected:
-        Core::FilterReturn applyImpl(Common::shared_ptr<Core::Device> device) const override {
-            using namespace CacheModFilterSteps;
-            namespace Reason = Interface::CacheMod::UnavailableOperationReason;
-            const char* reason = remoteReason(*device);
-            if (reason == 0) reason = kindReason(*device, false);
-            if (reason == 0) reason = moduleOffReason();
-            if (reason == 0) reason = notYetCachedReason(*device);
-            if (reason == 0 && currentCachePolicy().virtualState != InfoMgr::kCacheOn)
-                reason = Reason::ATTR_VALUE_UNAVAILABLE_REASON_VIRTUAL_STATE_DISABLED;
-            if (reason == 0) {
-                uint16_t staged = 0;
-                if (InfoMgrHasUncommittedChanges(cacheHandleOf(*device), &staged) != 0 || staged == 0)
-                    reason = Reason::ATTR_VALUE_UNAVAILABLE_REASON_VIRTUAL_STATE_CACHE_EMPTY;
-            }
-            return reason != 0 ? Core::FilterReturn(reason) : Core::FilterReturn();
-        }
-    };
-    return Common::shared_ptr<Core::Filter>(new WriteSaveVirtualStateFilter());
+    return Core::makeFilter([](Core::Device& device) {
+        using namespace CacheModFilterSteps;
+        namespace Reason = Interface::CacheMod::UnavailableOperationReason;
+        return Core::firstReason([&] { return remoteReason(device); }, [&] { return kindReason(device, false); },
+                                 [] { return moduleOffReason(); }, [&] { return notYetCachedReason(device); },
+                                 []() -> const char* {
+                                     return currentCachePolicy().virtualState != InfoMgr::kCacheOn
+                                                ? Reason::ATTR_VALUE_UNAVAILABLE_REASON_VIRTUAL_STATE_DISABLED
+                                                : nullptr;
+                                 },
+                                 [&]() -> const char* {
+                                     uint16_t staged = 0;
+                                     return InfoMgrHasUncommittedChanges(cacheHandleOf(device), &staged) != 0 ||
+                                                    staged == 0
+                                                ? Reason::ATTR_VALUE_UNAVAILABLE_REASON_VIRTUAL_STATE_CACHE_EMPTY
+                                                : nullptr;
+                                 });
+    });
 }
 
 Core::OperationReturn WriteSaveVirtualState::visit(Core::Device& device) {

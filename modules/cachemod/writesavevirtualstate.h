@@ -1,11 +1,14 @@
 #pragma once
 
-#include "core/deviceoperation.h"
+#include "core/namedoperation.h"
+#include "modules/cachemod/cachemodnames.h"
 
 namespace Operations {
 
 // Sends the writes staged for a controller's handle.
-class WriteSaveVirtualState : public Core::DeviceOperation {
+class WriteSaveVirtualState
+    : public Core::NamedOperation<Interface::CacheMod::ArrayController::OPERATION_WRITE_SAVE_VIRTUAL_STATE,
+                                  Core::DeviceOperation::TYPE_WRITE> {
 public:
     WriteSaveVirtualState();
     ~WriteSaveVirtualState() override;
@@ -13,8 +16,6 @@ public:
     Core::OperationReturn visit(Core::Device& device) override;
 
 protected:
-    Common::string nameImpl() const override;
-    EnOperationType eTypeImpl() const override;
     Common::shared_ptr<Core::Filter> pFilterImpl() const override;
 };
 

@@ -13,27 +13,16 @@ namespace Operations {
 namespace ACNames = Interface::CacheMod::ArrayController;
 using namespace Interface::KELMMod::OperationReturn;
 
-WriteTransactionOptions::WriteTransactionOptions() : Core::DeviceOperation(TYPE_MODIFIER_ALL) {}
+WriteTransactionOptions::WriteTransactionOptions() : NamedOperation(TYPE_MODIFIER_ALL) {}
 
 WriteTransactionOptions::~WriteTransactionOptions() {}
 
-Common::string WriteTransactionOptions::nameImpl() const { return ACNames::OPERATION_WRITE_TRANSACTION_SETTINGS; }
-
-Core::DeviceOperation::EnOperationType WriteTransactionOptions::eTypeImpl() const { return TYPE_WRITE; }
-
 Common::shared_ptr<Core::Filter> WriteTransactionOptions::pFilterImpl() const {
-    class WriteTransactionOptionsFilter : public Core::Filter {
-    protected:
-        Core::FilterReturn applyImpl(Common::shared_ptr<Core::Device> device) const override {
-            using namespace CacheModFilterSteps;
-            const char* reason = remoteReason(*device);
-            if (reason == 0) reason = kindReason(*device, false);
-            if (reason == 0) reason = moduleOffReason();
-            if (reason == 0) reason = notYetCachedReason(*device);
-            return reason != 0 ? Core::FilterReturn(reason) : Core::FilterReturn();
-        }
-    };
-    return Common::shared_ptr<Core::Filter>(new WriteTransactionOptionsFilter());
+    return Core::makeFilter([](Core::Device& device) {
+        using namespace CacheModFilterSteps;
+        return Core::firstReason([&] { return remoteReason(device); }, [&] { return kindReason(device, false); },
+                                 [] { return moduleOffReason(); }, [&] { return notYetCachedReason(device); });
+    });
 }
 
 Core::OperationReturn WriteTransactionOptions::visit(Core::Device& device) {

@@ -1,12 +1,16 @@
 #pragma once
 
 #include "core/capability.h"
-#include "core/deviceoperation.h"
+#include "core/namedoperation.h"
+#include "modules/cachemod/cachemodnames.h"
 
 namespace Operations {
 
 // Begins a transaction on a controller's caches, or rolls the newest back.
-class WriteTransactionOptions : public Core::DeviceOperation, public Core::CapabilityPublisher {
+class WriteTransactionOptions
+    : public Core::NamedOperation<Interface::CacheMod::ArrayController::OPERATION_WRITE_TRANSACTION_SETTINGS,
+                                  Core::DeviceOperation::TYPE_WRITE>,
+      public Core::CapabilityPublisher {
 public:
     WriteTransactionOptions();
     ~WriteTransactionOptions() override;
@@ -15,8 +19,6 @@ public:
     Common::shared_ptr<Core::Capability> getCapabilityPtr(Common::shared_ptr<Core::Device> device) override;
 
 protected:
-    Common::string nameImpl() const override;
-    EnOperationType eTypeImpl() const override;
     Common::shared_ptr<Core::Filter> pFilterImpl() const override;
 };
 

@@ -1,0 +1,58 @@
+// The skeleton every device operation shares: its fixed name and type, and its availability
+// rule written as the first reason that applies.
+#pragma once
+
+#include "common/ctlsharedptr.h"
+#include "common/ctlstring.h"
+#include "core/device.h"
+#include "core/deviceoperation.h"
+#include "core/filter.h"
+#include "core/filterreturn.h"
+
+namespace Core {
+
+// An operation named by a vocabulary constant (an inline constexpr char array) and of a fixed
+// type. The operation's own class then holds only what is its own: filter rule, visit,
+// capabilities.
+template <const char* Name, DeviceOperation::EnOperationType Type>
+class NamedOperation : public DeviceOperation {
+public:
+    explicit NamedOperation(EnTypeModifier typeModifier) : DeviceOperation(typeModifier) {}
+
+protected:
+    Common::string nameImpl() const override { return Name; }
+    EnOperationType eTypeImpl() const override { return Type; }
+};
+
+// The first reason that applies: each step, a callable answering a reason or null, is asked in
+// turn until one names a reason; null when every step passes.
+template <class... Steps>
+const char* firstReason(Steps&&... steps) {
+    const char* reason = nullptr;
+    (void)(((reason = steps()) != nullptr) || ...);
+    return reason;
+}
+
+// A filter over a rule that answers the reason a device is unavailable, or null when it is
+// available.
+template <class Rule>
+class ReasonFilter : public Filter {
+public:
+    explicit ReasonFilter(Rule rule) : m_rule(rule) {}
+
+protected:
+    FilterReturn applyImpl(Common::shared_ptr<Device> device) const override {
+        const char* reason = m_rule(*device);
+        return reason != nullptr ? FilterReturn(reason) : FilterReturn();
+    }
+
+private:
+    Rule m_rule;
+};
+
+template <class Rule>
+Common::shared_ptr<Filter> makeFilter(Rule rule) {
+    return Common::shared_ptr<Filter>(new ReasonFilter<Rule>(rule));
+}
+
+}  // namespace Core
