@@ -66,6 +66,8 @@ while IFS=: read -r file _ line; do
     bad=1
     continue
   fi
+  # A header the build generates (no such folder in the tree) belongs to the file including it.
+  [ -d "${target%%/*}" ] || continue
   folder_of "$target"
   to=$REPLY
   # A folder's own vocabulary is its own; other folders reach it through the vocabulary row.
