@@ -10,12 +10,13 @@ if git rev-parse -q --verify "$base^{commit}" >/dev/null; then
 else
   mapfile -t files < <(git ls-files -- '*.cpp' '*.h' '*.cc' '*.hpp')
 fi
-bad=0
-for f in "${files[@]}"; do
-  [ -f "$f" ] || continue
-  if ! clang-format --dry-run --Werror "$f" >/dev/null 2>&1; then
-    echo "not in the house style: $f (run clang-format -i $f)"
-    bad=1
-  fi
-done
-exit $bad
+[ ${#files[@]} -gt 0 ] || exit 0
+log=$(mktemp)
+# One clang-format per batch of files, several at once: its messages name every file out of style.
+if ! printf '%s\0' "${files[@]}" | xargs -0 -r -n 40 -P "$(nproc)" clang-format --dry-run --Werror 2>"$log"; then
+  grep -o '^[^:]*:[0-9]*:[0-9]*: error' "$log" | cut -d: -f1 | sort -u | sed 's/^/not in the house style: /'
+  echo "run clang-format -i on the files above"
+  rm -f "$log"
+  exit 1
+fi
+rm -f "$log"
