@@ -33,8 +33,7 @@ std::array<uint8_t, N> bytesOf(const std::vector<uint8_t>& blob) {
 }  // namespace
 
 bool AccessControlRow::accepts(const uint8_t* presented) const {
-    const bool keySet = std::any_of(key.begin(), key.end(), [](uint8_t b) { return b != 0; });
-    return !enabled || !keySet || std::equal(key.begin(), key.end(), presented);
+    return !enabled || std::equal(key.begin(), key.end(), presented);
 }
 
 std::optional<AccessControlRow> accessControl(Database& db, int64_t storageSystem) {
@@ -95,6 +94,22 @@ void replaceAccessEntries(Database& db, int64_t storageSystem, const std::vector
             .bind(6, joined(e.logicalDrives))
             .bind(7, e.accessFlag)
             .run();
+}
+
+void mergeAccessEntries(Database& db, int64_t storageSystem, const std::vector<AccessEntryRow>& changed) {
+    std::vector<AccessEntryRow> entries = accessEntries(db, storageSystem);
+    for (const AccessEntryRow& entry : changed) {
+        auto same = std::find_if(entries.begin(), entries.end(), [&](const AccessEntryRow& e) {
+            return e.identifierType == entry.identifierType && e.protocol == entry.protocol &&
+                   e.identifier == entry.identifier;
+        });
+        if (same == entries.end()) {
+            entries.push_back(entry);
+        } else {
+            *same = entry;
+        }
+    }
+    replaceAccessEntries(db, storageSystem, entries);
 }
 
 }  // namespace Sim

@@ -20,7 +20,8 @@ struct AccessControlRow {
     AccessKey key{};  // all zero: no key set
     uint32_t generation = 1;
 
-    // A key is checked only while access control is on and a key has been set.
+    // While access control is on only the stored key opens it (eight zero bytes when none was
+    // stored); while it is off any key does.
     bool accepts(const uint8_t* presented) const;
 };
 
@@ -38,5 +39,8 @@ void saveAccessControl(Database& db, const AccessControlRow& row);
 
 std::vector<AccessEntryRow> accessEntries(Database& db, int64_t storageSystem);
 void replaceAccessEntries(Database& db, int64_t storageSystem, const std::vector<AccessEntryRow>& entries);
+// Each changed entry replaces the stored entry with the same identifier, or is added; the
+// others stay as they are.
+void mergeAccessEntries(Database& db, int64_t storageSystem, const std::vector<AccessEntryRow>& changed);
 
 }  // namespace Sim

@@ -6,6 +6,7 @@
 #include "sim/state_rows.h"
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace Sim {
@@ -24,5 +25,16 @@ struct BmicCommand {
 // many as the request's buffer holds).
 ControlOutcome answerBmic(Database& db, const ControllerRow& controller, const BmicCommand& command,
                           std::vector<uint8_t>& reply);
+
+// The device number a drive command addresses: the low byte in the top byte of the detail word
+// (the low byte of the word for an identify sent to a storage system's controller, which takes
+// that word byte-reversed), the high byte in the upper byte of the unit. Parallel controllers
+// number their devices from 128; a smaller index addresses nothing.
+std::optional<int64_t> addressedDevice(const ControllerRow& controller, const BmicCommand& command,
+                                       bool reversedOnRemote = false);
+
+// One answer per opcode; each sees only commands of its own opcode and direction.
+using BmicHandler = ControlOutcome (*)(Database& db, const ControllerRow& controller, const BmicCommand& command,
+                                       std::vector<uint8_t>& reply);
 
 }  // namespace Sim

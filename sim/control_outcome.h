@@ -22,4 +22,9 @@ constexpr uint8_t kSenseIllegalRequest = 5;
 constexpr uint8_t kAscInvalidOpcode = 0x20;
 constexpr uint8_t kAscInvalidField = 0x24;
 
+inline ControlOutcome invalidOpcode() {
+    return ControlOutcome::checkCondition(kSenseIllegalRequest, kAscInvalidOpcode);
+}
+inline ControlOutcome invalidField() { return ControlOutcome::checkCondition(kSenseIllegalRequest, kAscInvalidField); }
+
 }  // namespace Sim

@@ -3,6 +3,7 @@
 #include "sim/bmic_responder.h"
 #include "sim/fault_table.h"
 #include "sim/host_volumes.h"
+#include "sim/object_directory.h"
 #include "sim/object_handles.h"
 #include "sim/scsi_responder.h"
 #include "sim/sim_status.h"
@@ -76,16 +77,22 @@ std::vector<uint8_t> dataOutOf(uint32_t direction, const void* buffer, uint32_t 
 }
 
 std::optional<ControllerRow> controllerFor(Database& db, const ObjectRef& ref) {
-    if (ref.kind != ObjectKind::Controller) return std::nullopt;
-    return controllerRow(db, ref.row);
+    auto row = controllerOf(db, ref);
+    if (!row) return std::nullopt;
+    return controllerRow(db, *row);
 }
 
-bool deviceExists(Database& db, const ObjectRef& ref) {
+// The device a SCSI request reaches; a storage system's controller answers the same through
+// every path.
+std::optional<ObjectRef> scsiTarget(Database& db, const ObjectRef& ref) {
     const char* table = nullptr;
     switch (ref.kind) {
         case ObjectKind::Controller:
-            table = "controllers";
-            break;
+        case ObjectKind::RemoteController: {
+            auto row = controllerOf(db, ref);
+            if (!row) return std::nullopt;
+            return ObjectRef{ObjectKind::Controller, *row};
+        }
         case ObjectKind::HostBusAdapter:
             table = "hbas";
             break;
@@ -99,12 +106,39 @@ bool deviceExists(Database& db, const ObjectRef& ref) {
             table = "tape_drives";
             break;
         default:
-            return false;
+            return std::nullopt;
     }
-    Statement q(db, (std::string("SELECT 1 FROM ") + table + " WHERE id = ?").c_str());
+    Statement q(db, std::string("SELECT 1 FROM ") + table + " WHERE id = ?");
     q.bind(1, ref.row);
-    return q.step();
+    if (!q.step()) return std::nullopt;
+    return ref;
 }
+
+// The serial number of the controller a SCSI target belongs to, for fault matching.
+std::string controllerSerialOf(Database& db, const ObjectRef& target) {
+    const char* sql = nullptr;
+    switch (target.kind) {
+        case ObjectKind::Controller:
+            sql = "SELECT serial FROM controllers WHERE id = ?";
+            break;
+        case ObjectKind::LogicalDrive:
+            sql = "SELECT c.serial FROM logical_drives t JOIN controllers c ON c.id = t.controller_id WHERE t.id = ?";
+            break;
+        case ObjectKind::PhysicalDrive:
+            sql = "SELECT c.serial FROM physical_drives t JOIN controllers c ON c.id = t.controller_id WHERE t.id = ?";
+            break;
+        case ObjectKind::TapeDrive:
+            sql = "SELECT c.serial FROM tape_drives t JOIN controllers c ON c.id = t.controller_id WHERE t.id = ?";
+            break;
+        default:
+            return {};
+    }
+    Statement q(db, sql);
+    q.bind(1, target.row);
+    return q.step() ? q.text(0) : std::string();
+}
+
+constexpr uint8_t kIdentifyPhysicalDrive = 0x15;
 
 IMSTATUS bmicRequest(Database& db, IMHANDLE handle, uint32_t direction, _INFOMGR_BMIC_REQUEST& r) {
     auto controller = controllerFor(db, decodeHandle(handle));
@@ -112,10 +146,15 @@ IMSTATUS bmicRequest(Database& db, IMHANDLE handle, uint32_t direction, _INFOMGR
     LogEntry entry{"bmic",    handle, InfoMgr::kControlBmic, direction, r.bOpcode, r.dwDetail, r.wUnit,
                    r.dwExtra, "",     r.dwBufferLength};
     std::vector<uint8_t> reply;
-    auto fault = consumeFault(db, "bmic", r.bOpcode);
     BmicCommand command{r.bOpcode, r.dwDetail, r.wUnit,
                         direction, r.dwExtra,  dataOutOf(direction, r.pBuffer, r.dwBufferLength)};
-    ControlOutcome outcome = fault ? *fault : answerBmic(db, *controller, command, reply);
+    FaultProbe probe{"bmic",  r.bOpcode,  controller->serial,
+                     r.wUnit, r.dwDetail, addressedDevice(*controller, command, r.bOpcode == kIdentifyPhysicalDrive),
+                     0};
+    auto fault = consumeFault(db, probe);
+    ControlOutcome outcome =
+        fault && fault->reply == FaultReply::Outcome ? fault->outcome : answerBmic(db, *controller, command, reply);
+    if (fault) fault->shape(reply);
     logRequest(db, entry, outcome);
     if (outcome.status != InfoMgr::kStatusSuccess) return outcome.status;
     r.dwSenseLength = deliver(outcome, reply, r.pBuffer, r.dwBufferLength, r.pSenseBuffer, r.dwSenseLength);
@@ -126,8 +165,8 @@ IMSTATUS bmicRequest(Database& db, IMHANDLE handle, uint32_t direction, _INFOMGR
 
 IMSTATUS scsiRequest(Database& db, IMHANDLE handle, uint32_t code, uint32_t direction, _INFOMGR_SCSI_REQUEST& r,
                      const uint8_t* busAddress = nullptr) {
-    ObjectRef target = decodeHandle(handle);
-    if (!deviceExists(db, target)) return kStatusUnknownHandle;
+    auto target = scsiTarget(db, decodeHandle(handle));
+    if (!target) return kStatusUnknownHandle;
     if (!r.pCdb || r.bCdbLength == 0) return kStatusNullArgument;
     LogEntry entry{code == InfoMgr::kControlScsi ? "scsi" : "passthru",
                    handle,
@@ -140,10 +179,14 @@ IMSTATUS scsiRequest(Database& db, IMHANDLE handle, uint32_t code, uint32_t dire
                    hex(r.pCdb, r.bCdbLength),
                    r.dwBufferLength};
     std::vector<uint8_t> reply;
-    auto fault = consumeFault(db, "scsi", r.pCdb[0]);
+    const int64_t serviceAction = r.bCdbLength > 1 ? (r.pCdb[1] & 0x1F) : 0;
+    FaultProbe probe{"scsi", r.pCdb[0], controllerSerialOf(db, *target), 0, 0, std::nullopt, serviceAction};
+    auto fault = consumeFault(db, probe);
     ScsiCall call{code, direction, r.pCdb, r.bCdbLength, dataOutOf(direction, r.pBuffer, r.dwBufferLength), {}};
     if (busAddress) std::copy(busAddress, busAddress + call.busAddress.size(), call.busAddress.begin());
-    ControlOutcome outcome = fault ? *fault : answerScsi(db, target, call, reply);
+    ControlOutcome outcome =
+        fault && fault->reply == FaultReply::Outcome ? fault->outcome : answerScsi(db, *target, call, reply);
+    if (fault) fault->shape(reply);
     logRequest(db, entry, outcome);
     if (outcome.status != InfoMgr::kStatusSuccess) return outcome.status;
     const bool dataIn = direction == InfoMgr::kDirectionFromDevice || direction == InfoMgr::kDirectionExtendedRead;
@@ -156,10 +199,11 @@ IMSTATUS scsiRequest(Database& db, IMHANDLE handle, uint32_t code, uint32_t dire
 
 // The host finds again what its controllers now present: deleted volumes
 // disappear from the enumeration, dropped devices come back.
-IMSTATUS rescanBus(Database& db, const ObjectRef& target) {
-    if (!deviceExists(db, target)) return kStatusUnknownHandle;
-    if (target.kind == ObjectKind::Controller) rescanHostVolumes(db, target.row);
-    if (target.kind == ObjectKind::HostBusAdapter) rescanHostVolumesBehind(db, target.row);
+IMSTATUS rescanBus(Database& db, const ObjectRef& ref) {
+    auto target = scsiTarget(db, ref);
+    if (!target) return kStatusUnknownHandle;
+    if (target->kind == ObjectKind::Controller) rescanHostVolumes(db, target->row);
+    if (target->kind == ObjectKind::HostBusAdapter) rescanHostVolumesBehind(db, target->row);
     return InfoMgr::kStatusSuccess;
 }
 

@@ -1,5 +1,7 @@
 #include "sim/controller_scsi_pages.h"
 
+#include "sim/enclosure_rows.h"
+#include "sim/lun_address.h"
 #include "sim/scsi_support.h"
 
 #include <string>
@@ -12,15 +14,15 @@ constexpr size_t kLunHeaderLength = 8;
 constexpr size_t kLunEntryLength = 24;
 constexpr uint8_t kExtendedLunFormat = 0x02;
 constexpr uint8_t kDeviceTypeDisk = 0x00;
+constexpr uint8_t kDeviceTypeTape = 0x01;
+constexpr uint8_t kDeviceTypeExpander = 0x05;
 constexpr uint8_t kDeviceTypeEnclosureProcessor = 0x06;
 constexpr size_t kSerialOutputHeaderLength = 1024;
 constexpr uint32_t kSerialOutputVersion = 2;
 
-// Bus address of a device in its box: box in byte 1, bay in byte 2; byte 3 stays 0.
-void addLunEntry(std::vector<uint8_t>& reply, int64_t box, int64_t bay, uint8_t deviceType) {
+void addLunEntry(std::vector<uint8_t>& reply, const LunAddress& lun, uint8_t deviceType) {
     std::vector<uint8_t> entry(kLunEntryLength, 0);
-    entry[1] = static_cast<uint8_t>(box);
-    entry[2] = static_cast<uint8_t>(bay);
+    std::copy(lun.begin(), lun.end(), entry.begin());
     entry[16] = deviceType;
     reply.insert(reply.end(), entry.begin(), entry.end());
 }
@@ -30,11 +32,15 @@ void addLunEntry(std::vector<uint8_t>& reply, int64_t box, int64_t bay, uint8_t 
 ControlOutcome physicalLunList(Database& db, const ControllerRow& controller, std::vector<uint8_t>& reply) {
     reply.assign(kLunHeaderLength, 0);
     reply[4] = kExtendedLunFormat;
-    for (const PhysicalDriveRow& drive : physicalDrives(db, controller.configOwner))
-        addLunEntry(reply, drive.box, drive.bay, kDeviceTypeDisk);
-    Statement seps(db, "SELECT box FROM enclosures WHERE controller_id = ? AND sep != 0 ORDER BY box");
-    seps.bind(1, controller.configOwner);
-    while (seps.step()) addLunEntry(reply, seps.integer(0), 0, kDeviceTypeEnclosureProcessor);
+    const int64_t owner = controller.configOwner;
+    for (const PhysicalDriveRow& drive : physicalDrives(db, owner))
+        addLunEntry(reply, lunAddress(drive.box, drive.bay, drive.number), kDeviceTypeDisk);
+    for (const TapeDriveRow& tape : tapeDrives(db, owner))
+        addLunEntry(reply, lunAddress(tape.box, tape.bay, tape.number), kDeviceTypeTape);
+    for (const EnclosureRow& e : enclosures(db, owner)) {
+        if (e.sepNumber >= 0) addLunEntry(reply, lunAddress(e.box, 0, e.sepNumber), kDeviceTypeEnclosureProcessor);
+        if (e.expanderNumber >= 0) addLunEntry(reply, lunAddress(e.box, 0, e.expanderNumber), kDeviceTypeExpander);
+    }
     putBigEndian(&reply[0], 4, reply.size() - kLunHeaderLength);
     return {};
 }

@@ -1,6 +1,8 @@
 #include "sim/enclosure_pages.h"
 
+#include "sim/enclosure_rows.h"
 #include "sim/enclosure_state.h"
+#include "sim/lun_address.h"
 #include "sim/inquiry_pages.h"
 #include "sim/scsi_support.h"
 
@@ -38,20 +40,16 @@ constexpr uint8_t kDownloadDeferred = 0x0E;
 constexpr uint8_t kActivateDeferred = 0x0F;
 constexpr uint8_t kEnclosureKind = 3;
 
-ControlOutcome invalidOpcode() { return ControlOutcome::checkCondition(kSenseIllegalRequest, kAscInvalidOpcode); }
-
 DeviceIdentity identityOf(Database& db, int64_t enclosureId, const EnclosureState& state) {
-    Statement q(db, "SELECT controller_id, box, serial FROM enclosures WHERE id = ?");
-    q.bind(1, enclosureId);
     DeviceIdentity id;
     id.peripheralType = kPeripheralEnclosureServices;
     id.vendor = "QV";
-    id.product = "ENCLOSURE SEP";
     id.revision = state.firmware;
-    if (q.step()) {
-        id.serial = q.text(2);
+    if (auto e = enclosureRow(db, enclosureId)) {
+        id.product = e->sepProduct;
+        id.serial = e->serial;
         id.identifiers = {
-            naaRegistered(static_cast<uint16_t>(q.integer(0)), static_cast<uint16_t>(q.integer(1)), kEnclosureKind),
+            naaRegistered(static_cast<uint16_t>(e->controllerId), static_cast<uint16_t>(e->box), kEnclosureKind),
             vendorIdentification(id.vendor, id.serial)};
     }
     return id;
@@ -161,26 +159,27 @@ bool lengthFits(uint8_t opcode, uint8_t length) { return length == (opcode < 0x2
 
 }  // namespace
 
-uint8_t enclosurePassThroughTarget(int64_t box) {
-    return static_cast<uint8_t>((box & 0x0F) << 4 | kEnclosureProcessorTarget);
+uint8_t enclosurePassThroughTarget(uint8_t bus) {
+    return static_cast<uint8_t>(((bus + 1) & 0x0F) << 4 | kEnclosureProcessorTarget);
 }
 
 std::optional<int64_t> enclosureAtBusAddress(Database& db, const ControllerRow& controller,
                                              const std::array<uint8_t, 8>& busAddress) {
-    for (size_t i = 0; i < busAddress.size(); ++i)
-        if (i != 1 && busAddress[i] != 0) return std::nullopt;
-    Statement q(db, "SELECT id FROM enclosures WHERE controller_id = ? AND box = ? AND sep != 0");
-    q.bind(1, controller.configOwner).bind(2, busAddress[1]);
-    if (!q.step()) return std::nullopt;
-    return q.integer(0);
+    auto number = deviceNumberAt(busAddress);
+    if (!number) return std::nullopt;
+    auto enclosure = enclosureOfSep(db, controller.configOwner, *number);
+    if (!enclosure) return std::nullopt;
+    return enclosure->id;
 }
 
 std::optional<int64_t> enclosureAtPassThroughTarget(Database& db, const ControllerRow& controller, uint8_t target) {
-    if ((target & 0x0F) != kEnclosureProcessorTarget) return std::nullopt;
-    Statement q(db, "SELECT id FROM enclosures WHERE controller_id = ? AND box = ? AND sep != 0");
-    q.bind(1, controller.configOwner).bind(2, target >> 4);
-    if (!q.step()) return std::nullopt;
-    return q.integer(0);
+    if ((target & 0x0F) != kEnclosureProcessorTarget || (target >> 4) == 0) return std::nullopt;
+    for (const EnclosureRow& e : enclosures(db, controller.configOwner)) {
+        if (e.sepNumber < 0) continue;
+        for (const EnclosureLocation& l : e.locations)
+            if (enclosurePassThroughTarget(l.bus) == target) return e.id;
+    }
+    return std::nullopt;
 }
 
 ControlOutcome answerEnclosureCommand(Database& db, int64_t enclosureId, const ScsiCall& call,

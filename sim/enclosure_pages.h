@@ -15,13 +15,14 @@
 
 namespace Sim {
 
-// The processor's target ID on its bus; the bus number of an enclosure is its box number less one.
+// The processor's target ID on its bus.
 constexpr uint8_t kEnclosureProcessorTarget = 0x0F;
 
 // (bus number + 1) in the high nibble, the processor's target ID in the low one.
-uint8_t enclosurePassThroughTarget(int64_t box);
+uint8_t enclosurePassThroughTarget(uint8_t bus);
 
-// The enclosure with a processor at the address, among those of the controller's configuration.
+// The enclosure with a processor at the address (the form the physical LUN report gives), or
+// at the pass-through target, among those of the controller's configuration.
 std::optional<int64_t> enclosureAtBusAddress(Database& db, const ControllerRow& controller,
                                              const std::array<uint8_t, 8>& busAddress);
 std::optional<int64_t> enclosureAtPassThroughTarget(Database& db, const ControllerRow& controller, uint8_t target);

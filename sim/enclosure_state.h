@@ -18,7 +18,7 @@ constexpr size_t kRevisionImageLength = 256;
 struct EnclosureSeed {
     std::string serial;
     uint8_t configurationMode = 0;
-    std::string firmware = "1.00";
+    std::string firmware = "2.10";
     uint8_t autoRevision = 2;
 };
 

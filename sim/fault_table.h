@@ -1,4 +1,5 @@
-// Injected failures: the next N requests of an opcode get a prepared answer.
+// Injected failures: the next N requests that match a fault get a prepared answer, or have
+// their true answer cut short or filled with garbage.
 #pragma once
 
 #include "sim/control_outcome.h"
@@ -9,6 +10,13 @@
 
 namespace Sim {
 
+// How a fault changes the data of the answer it matches.
+enum class FaultReply {
+    Outcome,  // the prepared outcome instead of the answer
+    Short,    // the true answer, cut to `replyLength` bytes
+    Garbage,  // the true answer's length, filled with bytes no controller would send
+};
+
 struct FaultSpec {
     std::string kind;  // "bmic" or "scsi" (the CDB's operation code)
     uint8_t opcode = 0;
@@ -17,11 +25,35 @@ struct FaultSpec {
     uint8_t scsiStatus = 0;
     uint16_t commandStatus = 0;
     uint8_t senseKey = 0, asc = 0, ascq = 0;
+    // What a request must carry to match; unset matches anything.
+    std::optional<std::string> controllerSerial;
+    std::optional<int64_t> unit, detail, drive, serviceAction;
+    FaultReply reply = FaultReply::Outcome;
+    uint32_t replyLength = 0;
+};
+
+// What one request carries, for the match.
+struct FaultProbe {
+    std::string kind;
+    uint8_t opcode = 0;
+    std::string controllerSerial;
+    int64_t unit = 0, detail = 0;
+    std::optional<int64_t> drive;  // the device a drive command addresses
+    int64_t serviceAction = 0;     // SCSI: the low five bits of CDB byte 1
+};
+
+struct InjectedFault {
+    ControlOutcome outcome;
+    FaultReply reply = FaultReply::Outcome;
+    uint32_t replyLength = 0;
+
+    // Applies a reply fault to the true answer's data.
+    void shape(std::vector<uint8_t>& data) const;
 };
 
 // Both run inside the caller's write transaction.
 void addFault(Database& db, const FaultSpec& fault);
 // Takes one use of the oldest matching fault, if any.
-std::optional<ControlOutcome> consumeFault(Database& db, const std::string& kind, uint8_t opcode);
+std::optional<InjectedFault> consumeFault(Database& db, const FaultProbe& probe);
 
 }  // namespace Sim

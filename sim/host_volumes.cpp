@@ -63,7 +63,7 @@ void rescanHostVolumes(Database& db, int64_t controllerRow) {
 }
 
 void rescanHostVolumesBehind(Database& db, int64_t hostBusAdapterRow) {
-    Statement controllers(db, "SELECT id FROM controllers WHERE hba_id = ?");
+    Statement controllers(db, "SELECT DISTINCT controller_id FROM remote_paths WHERE hba_id = ?");
     controllers.bind(1, hostBusAdapterRow);
     std::vector<int64_t> rows;
     while (controllers.step()) rows.push_back(controllers.integer(0));

@@ -89,6 +89,22 @@ std::optional<DeviceIdentity> controllerIdentity(Database& db, int64_t row) {
     return id;
 }
 
+// A fibre adapter names itself by its port name.
+std::optional<DeviceIdentity> hostBusAdapterIdentity(Database& db, int64_t row) {
+    Statement q(db, "SELECT port_wwn FROM hbas WHERE id = ?");
+    q.bind(1, row);
+    if (!q.step()) return std::nullopt;
+    const std::vector<uint8_t> port = q.blob(0);
+    DeviceIdentity id;
+    id.peripheralType = kPeripheralArrayController;
+    id.vendor = "QV";
+    id.product = "FIBRE ADAPTER";
+    id.revision = "1.00";
+    id.serial = hexOf(port);
+    id.identifiers = {descriptor(kCodeSetBinary, kTypeNaa, port), vendorIdentification("QV", id.serial)};
+    return id;
+}
+
 std::optional<DeviceIdentity> logicalDriveIdentity(Database& db, int64_t row) {
     Statement q(db, "SELECT controller_id, number FROM logical_drives WHERE id = ?");
     q.bind(1, row);
@@ -179,6 +195,8 @@ std::optional<DeviceIdentity> identityOf(Database& db, const ObjectRef& target) 
     switch (target.kind) {
         case ObjectKind::Controller:
             return controllerIdentity(db, target.row);
+        case ObjectKind::HostBusAdapter:
+            return hostBusAdapterIdentity(db, target.row);
         case ObjectKind::LogicalDrive:
             return logicalDriveIdentity(db, target.row);
         case ObjectKind::PhysicalDrive:

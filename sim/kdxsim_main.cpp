@@ -1,7 +1,5 @@
 // kdxsim: prepares and inspects the simulated state named by KDXSIM_DB.
-//   kdxsim load <topology.json>
-//   kdxsim fault <bmic|scsi> <opcode> <count> [status=N] [scsi=N] [command=N] [key=N] [asc=N] [ascq=N]
-//   kdxsim log
+#include "sim/controller_state_rows.h"
 #include "sim/fault_table.h"
 #include "sim/sim_database.h"
 #include "sim/sim_session.h"
@@ -16,8 +14,12 @@ namespace {
 
 const char* const kUsage =
     "usage: kdxsim load <topology.json>\n"
-    "       kdxsim fault <bmic|scsi> <opcode> <count> [status=N] [scsi=N] [command=N] [key=N] [asc=N] [ascq=N]\n"
+    "       kdxsim fault <bmic|scsi> <opcode> <count> [setting=value...]\n"
+    "       kdxsim lock <chassis serial number> <other|none|this>\n"
     "       kdxsim log\n"
+    "Fault settings: the answer, status=N scsi=N command=N key=N asc=N ascq=N; or reply=short length=N\n"
+    "(the true answer cut to N bytes) or reply=garbage (its bytes replaced). What a request must\n"
+    "carry to match: controller=SERIAL unit=N detail=N drive=N action=N (SCSI service action).\n"
     "The state lives in the database that KDXSIM_DB names.\n";
 
 int64_t parseNumber(const std::string& text) {
@@ -25,6 +27,39 @@ int64_t parseNumber(const std::string& text) {
     int64_t value = std::stoll(text, &used, 0);
     if (used != text.size()) throw std::invalid_argument("not a number: " + text);
     return value;
+}
+
+void applySetting(Sim::FaultSpec& fault, const std::string& name, const std::string& value) {
+    if (name == "controller") {
+        fault.controllerSerial = value;
+    } else if (name == "reply") {
+        if (value != "short" && value != "garbage") throw std::invalid_argument("reply is short or garbage");
+        fault.reply = value == "short" ? Sim::FaultReply::Short : Sim::FaultReply::Garbage;
+    } else if (name == "status") {
+        fault.libraryStatus = static_cast<IMSTATUS>(parseNumber(value));
+    } else if (name == "scsi") {
+        fault.scsiStatus = static_cast<uint8_t>(parseNumber(value));
+    } else if (name == "command") {
+        fault.commandStatus = static_cast<uint16_t>(parseNumber(value));
+    } else if (name == "key") {
+        fault.senseKey = static_cast<uint8_t>(parseNumber(value));
+    } else if (name == "asc") {
+        fault.asc = static_cast<uint8_t>(parseNumber(value));
+    } else if (name == "ascq") {
+        fault.ascq = static_cast<uint8_t>(parseNumber(value));
+    } else if (name == "unit") {
+        fault.unit = parseNumber(value);
+    } else if (name == "detail") {
+        fault.detail = parseNumber(value);
+    } else if (name == "drive") {
+        fault.drive = parseNumber(value);
+    } else if (name == "action") {
+        fault.serviceAction = parseNumber(value);
+    } else if (name == "length") {
+        fault.replyLength = static_cast<uint32_t>(parseNumber(value));
+    } else {
+        throw std::invalid_argument("unknown fault setting " + name);
+    }
 }
 
 Sim::FaultSpec parseFault(int argc, char** argv) {
@@ -37,24 +72,21 @@ Sim::FaultSpec parseFault(int argc, char** argv) {
         std::string option = argv[i];
         size_t equals = option.find('=');
         if (equals == std::string::npos) throw std::invalid_argument("expected name=value: " + option);
-        std::string name = option.substr(0, equals);
-        int64_t value = parseNumber(option.substr(equals + 1));
-        if (name == "status")
-            fault.libraryStatus = static_cast<IMSTATUS>(value);
-        else if (name == "scsi")
-            fault.scsiStatus = static_cast<uint8_t>(value);
-        else if (name == "command")
-            fault.commandStatus = static_cast<uint16_t>(value);
-        else if (name == "key")
-            fault.senseKey = static_cast<uint8_t>(value);
-        else if (name == "asc")
-            fault.asc = static_cast<uint8_t>(value);
-        else if (name == "ascq")
-            fault.ascq = static_cast<uint8_t>(value);
-        else
-            throw std::invalid_argument("unknown fault setting " + name);
+        applySetting(fault, option.substr(0, equals), option.substr(equals + 1));
     }
     return fault;
+}
+
+// Another host takes (or gives up) a storage system's configuration lock.
+void setLock(Sim::Database& db, const std::string& chassis, const std::string& holder) {
+    if (holder != "other" && holder != "none" && holder != "this")
+        throw std::invalid_argument("the lock holder is other, none or this");
+    Sim::Transaction transaction(db, Sim::Transaction::Kind::Write);
+    Sim::Statement q(db, "SELECT id FROM storage_systems WHERE chassis_serial = ?");
+    q.bind(1, chassis);
+    if (!q.step()) throw std::invalid_argument("no storage system with chassis serial number " + chassis);
+    Sim::setLockHolder(db, q.integer(0), holder);
+    transaction.commit();
 }
 
 void printLog(Sim::Database& db) {
@@ -96,6 +128,8 @@ int main(int argc, char** argv) {
             db.createSchema();
             Sim::addFault(db, fault);
             transaction.commit();
+        } else if (command == "lock" && argc == 4) {
+            setLock(db, argv[2], argv[3]);
         } else if (command == "log" && argc == 2) {
             printLog(db);
         } else {

@@ -91,11 +91,17 @@ std::optional<DeviceModes> modesOf(Database& db, const ObjectRef& target) {
             modes.pages = {cachingPage(), controlPage()};
             return modes;
         }
-        case ObjectKind::TapeDrive:
+        case ObjectKind::TapeDrive: {
+            Statement q(db, "SELECT boot_recovery FROM tape_drives WHERE id = ?");
+            q.bind(1, target.row);
+            if (!q.step()) return std::nullopt;
             modes.deviceSpecific = kTapeBufferedMode;
             modes.blockDescriptor = std::vector<uint8_t>(kBlockDescriptorLength, 0);  // variable blocks
-            modes.pages = {controlPage(), bootRecoveryPage()};
+            modes.pages = {controlPage()};
+            // Only a drive that has the boot-recovery mode keeps its page.
+            if (q.integer(0) != 0) modes.pages.push_back(bootRecoveryPage());
             return modes;
+        }
         default:
             return std::nullopt;
     }

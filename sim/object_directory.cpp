@@ -1,7 +1,7 @@
 #include "sim/object_directory.h"
 
+#include "sim/controller_state_rows.h"
 #include "sim/host_volumes.h"
-#include "sim/object_handles.h"
 #include "sim/sim_status.h"
 #include "sim/state_rows.h"
 #include "sim/wire_text.h"
@@ -13,7 +13,7 @@ namespace Sim {
 
 namespace {
 
-constexpr uint32_t kLocationSlotOnly = 1;
+constexpr uint8_t kBusTypeScsi = 3;
 constexpr uint8_t kBusTypeFibre = 4;
 
 template <class Record>
@@ -24,88 +24,115 @@ IMSTATUS deliver(const Record& record, void* buffer, uint32_t* inOutSize) {
     return InfoMgr::kStatusSuccess;
 }
 
-// Children of a parent, one query per enumeration code, in a stable order.
+const char* const kOwnerOf = "(SELECT ifnull(config_owner, id) FROM controllers WHERE id = ?1)";
+
+// Children of a parent, one query per enumeration code, in a stable order. ?1 is the parent's
+// row (its controller's row for a controller handle), ?2 the index.
 const char* childQuery(ObjectKind parent, uint32_t code, ObjectKind& childKind) {
     using namespace InfoMgr;
+    static const std::string physical = std::string("SELECT id FROM physical_drives WHERE controller_id = ") +
+                                        kOwnerOf + " ORDER BY number LIMIT 1 OFFSET ?2";
+    static const std::string tape = std::string("SELECT id FROM tape_drives WHERE controller_id = ") + kOwnerOf +
+                                    " ORDER BY number LIMIT 1 OFFSET ?2";
+    const bool controller = parent == ObjectKind::Controller || parent == ObjectKind::RemoteController;
     if (parent == ObjectKind::LocalRoot && code == kEnumHostDevices) {
         childKind = ObjectKind::Controller;
-        return "SELECT id FROM controllers WHERE hba_id IS NULL AND ?1 = ?1 ORDER BY slot, id LIMIT 1 OFFSET ?2";
+        return "SELECT id FROM controllers WHERE storage_system_id IS NULL AND ?1 = ?1 ORDER BY slot, id"
+               " LIMIT 1 OFFSET ?2";
     }
     if (parent == ObjectKind::FibreRoot && code == kEnumHostDevices) {
         childKind = ObjectKind::HostBusAdapter;
         return "SELECT id FROM hbas WHERE ?1 = ?1 ORDER BY slot, id LIMIT 1 OFFSET ?2";
     }
     if (parent == ObjectKind::HostBusAdapter && code == kEnumRemoteDevices) {
-        childKind = ObjectKind::Controller;
-        return "SELECT id FROM controllers WHERE hba_id = ?1 ORDER BY id LIMIT 1 OFFSET ?2";
+        childKind = ObjectKind::RemoteController;
+        return "SELECT id FROM remote_paths WHERE hba_id = ?1 ORDER BY id LIMIT 1 OFFSET ?2";
     }
     if (parent == ObjectKind::Controller && code == kEnumRemoteDevices) {
-        childKind = ObjectKind::Controller;
-        return "SELECT id FROM controllers WHERE 0 AND ?1 = ?1 LIMIT 1 OFFSET ?2";
+        childKind = ObjectKind::RemoteController;
+        return "SELECT id FROM remote_paths WHERE host_controller_id = ?1 ORDER BY id LIMIT 1 OFFSET ?2";
     }
-    const char* ownerOf = "(SELECT ifnull(config_owner, id) FROM controllers WHERE id = ?1)";
-    static std::string physical = std::string("SELECT id FROM physical_drives WHERE controller_id = ") + ownerOf +
-                                  " ORDER BY number LIMIT 1 OFFSET ?2";
-    static std::string tape = std::string("SELECT id FROM tape_drives WHERE controller_id = ") + ownerOf +
-                              " ORDER BY number LIMIT 1 OFFSET ?2";
-    if (parent == ObjectKind::Controller && code == kEnumLogicalDrives) {
+    if (parent == ObjectKind::RemoteController && code == kEnumRemoteDevices) {
+        childKind = ObjectKind::RemoteController;
+        return "SELECT 0 WHERE 0 AND ?1 = ?1 LIMIT 1 OFFSET ?2";
+    }
+    if (controller && code == kEnumLogicalDrives) {
         childKind = ObjectKind::LogicalDrive;
         return hostVolumeEnumerationQuery();
     }
-    if (parent == ObjectKind::Controller && code == kEnumPhysicalDrives) {
+    if (controller && code == kEnumPhysicalDrives) {
         childKind = ObjectKind::PhysicalDrive;
         return physical.c_str();
     }
-    if (parent == ObjectKind::Controller && code == kEnumTapeDrives) {
+    if (controller && code == kEnumTapeDrives) {
         childKind = ObjectKind::TapeDrive;
         return tape.c_str();
     }
     if (parent == ObjectKind::LogicalDrive && code == kEnumDiskExtents) {
-        childKind = ObjectKind::None;  // the simulated host keeps no partitions
-        return "SELECT 0 WHERE 0 AND ?1 = ?1 LIMIT 1 OFFSET ?2";
+        childKind = ObjectKind::DiskExtent;
+        return "SELECT id FROM disk_extents WHERE logical_drive_id = ?1 ORDER BY number LIMIT 1 OFFSET ?2";
     }
     return nullptr;
 }
 
-_INFOMGR_HOST_DEVICE_INFO hostDeviceInfo(int64_t slot, uint32_t modelCode, uint8_t bus, uint8_t device,
-                                         uint8_t function) {
+_INFOMGR_HOST_DEVICE_INFO hostDeviceInfo(const HostLocation& location, uint32_t boardId, const PciAddress& pci) {
     _INFOMGR_HOST_DEVICE_INFO info{};
     info.dwDeviceKind = InfoMgr::kDeviceKindArrayController;
-    info.dwLocationForm = kLocationSlotOnly;
-    info.wSlot = static_cast<uint16_t>(slot);
-    info.dwBoardId = modelCode;
-    info.wPciDomain = 0;
-    info.bPciBus = bus;
-    info.bPciDevice = device;
-    info.bPciFunction = function;
+    info.dwLocationForm = location.form;
+    info.wSlot = location.slot;
+    info.wCabinet = location.cabinet;
+    info.wCell = location.cell;
+    info.wIOCabinet = location.ioCabinet;
+    info.wIOBay = location.ioBay;
+    info.wIOChassis = location.ioChassis;
+    info.dwBoardId = boardId;
+    info.wPciDomain = pci.domain;
+    info.bPciBus = pci.bus;
+    info.bPciDevice = pci.device;
+    info.bPciFunction = pci.function;
     return info;
 }
 
 IMSTATUS controllerInfo(Database& db, int64_t row, uint32_t code, void* buffer, uint32_t* size) {
     auto c = controllerRow(db, row);
     if (!c) return kStatusUnknownHandle;
-    if (code == InfoMgr::kInfoHostDevice && !c->remote())
-        return deliver(hostDeviceInfo(c->slot, c->modelCode, c->pciBus, c->pciDevice, c->pciFunction), buffer, size);
-    if (code == InfoMgr::kInfoRemoteDevice && c->remote()) {
-        _INFOMGR_REMOTE_DEVICE_INFO info{};
-        info.wDeviceType = InfoMgr::kRemoteTypeArrayController;
-        info.bBusType = kBusTypeFibre;
-        copyText(info.sProductId, sizeof(info.sProductId), c->productId, ' ');
-        return deliver(info, buffer, size);
-    }
-    return kStatusUnknownCode;
+    if (code != InfoMgr::kInfoHostDevice || c->remote()) return kStatusUnknownCode;
+    return deliver(hostDeviceInfo(c->location, c->modelCode, c->pci), buffer, size);
+}
+
+// A storage system's controller reached through a fibre adapter, or through a port of a host
+// controller (the SCSI bus type, with the port).
+IMSTATUS remoteControllerInfo(Database& db, int64_t path, uint32_t code, void* buffer, uint32_t* size) {
+    Statement q(db, "SELECT controller_id, hba_id IS NOT NULL, hba_port FROM remote_paths WHERE id = ?");
+    q.bind(1, path);
+    if (!q.step()) return kStatusUnknownHandle;
+    auto c = controllerRow(db, q.integer(0));
+    if (!c) return kStatusUnknownHandle;
+    if (code != InfoMgr::kInfoRemoteDevice) return kStatusUnknownCode;
+    _INFOMGR_REMOTE_DEVICE_INFO info{};
+    info.wDeviceType = InfoMgr::kRemoteTypeArrayController;
+    const bool fibre = q.integer(1) != 0;
+    info.bBusType = fibre ? kBusTypeFibre : kBusTypeScsi;
+    if (!fibre) info.bHbaPort = static_cast<uint8_t>(q.integer(2));
+    copyText(info.sProductId, sizeof(info.sProductId), c->productId, ' ');
+    return deliver(info, buffer, size);
 }
 
 IMSTATUS hbaInfo(Database& db, int64_t row, uint32_t code, void* buffer, uint32_t* size) {
-    Statement q(
-        db, "SELECT slot, model_code, node_wwn, port_wwn, pci_bus, pci_device, pci_function FROM hbas WHERE id = ?");
+    Statement q(db,
+                "SELECT slot, model_code, node_wwn, port_wwn, pci_domain, pci_bus, pci_device, pci_function,"
+                " location_form, cabinet, cell, io_cabinet, io_bay, io_chassis FROM hbas WHERE id = ?");
     q.bind(1, row);
     if (!q.step()) return kStatusUnknownHandle;
-    if (code == InfoMgr::kInfoHostDevice)
+    if (code == InfoMgr::kInfoHostDevice) {
+        const auto word = [&q](int column) { return static_cast<uint16_t>(q.integer(column)); };
+        const auto byte = [&q](int column) { return static_cast<uint8_t>(q.integer(column)); };
+        const HostLocation location{
+            static_cast<uint32_t>(q.integer(8)), word(0), word(9), word(10), word(11), word(12), word(13)};
         return deliver(
-            hostDeviceInfo(q.integer(0), static_cast<uint32_t>(q.integer(1)), static_cast<uint8_t>(q.integer(4)),
-                           static_cast<uint8_t>(q.integer(5)), static_cast<uint8_t>(q.integer(6))),
-            buffer, size);
+            hostDeviceInfo(location, static_cast<uint32_t>(q.integer(1)), {word(4), byte(5), byte(6), byte(7)}), buffer,
+            size);
+    }
     if (code == InfoMgr::kInfoFibreDevice) {
         _INFOMGR_FIBRE_DEVICE_INFO info{};
         auto node = q.blob(2), port = q.blob(3);
@@ -135,11 +162,34 @@ IMSTATUS logicalDriveInfo(Database& db, int64_t row, uint32_t code, void* buffer
     return kStatusUnknownCode;
 }
 
+// The caller asks for the mount point by setting the name flag; it stays set only when a name
+// follows.
+IMSTATUS diskExtentInfo(Database& db, int64_t row, uint32_t code, void* buffer, uint32_t* size) {
+    Statement q(db, "SELECT number, offset_bytes, size_bytes, mount_point FROM disk_extents WHERE id = ?");
+    q.bind(1, row);
+    if (!q.step()) return kStatusUnknownHandle;
+    if (code != InfoMgr::kInfoDiskExtent) return kStatusUnknownCode;
+    if (*size < sizeof(_INFOMGR_DISK_EXTENT_INFO)) return kStatusBadRecordSize;
+    _INFOMGR_DISK_EXTENT_INFO info{};
+    std::memcpy(&info.dwNameFlag, static_cast<const uint8_t*>(buffer) + offsetof(_INFOMGR_DISK_EXTENT_INFO, dwNameFlag),
+                sizeof(info.dwNameFlag));
+    info.dwExtentNumber = static_cast<uint32_t>(q.integer(0));
+    info.qwStartBytes = static_cast<uint64_t>(q.integer(1));
+    info.qwLengthBytes = static_cast<uint64_t>(q.integer(2));
+    const std::string mount = q.text(3);
+    if (info.dwNameFlag == InfoMgr::kExtentNameWanted && !mount.empty()) {
+        copyText(info.sName, sizeof(info.sName) - 1, mount);
+    } else {
+        info.dwNameFlag = 0;
+    }
+    return deliver(info, buffer, size);
+}
+
 // Device index of a drive: its number, past the parallel-SCSI offset on non-SAS controllers.
 IMSTATUS deviceIndexInfo(Database& db, const char* table, int64_t row, void* buffer, uint32_t* size) {
     std::string sql = std::string("SELECT t.number, c.sas FROM ") + table +
                       " t JOIN controllers c ON c.id = t.controller_id WHERE t.id = ?";
-    Statement q(db, sql.c_str());
+    Statement q(db, sql);
     q.bind(1, row);
     if (!q.step()) return kStatusUnknownHandle;
     _INFOMGR_DEVICE_INDEX index{};
@@ -153,6 +203,9 @@ bool exists(Database& db, const ObjectRef& ref) {
         case ObjectKind::Controller:
             sql = "SELECT 1 FROM controllers WHERE id = ?";
             break;
+        case ObjectKind::RemoteController:
+            sql = "SELECT 1 FROM remote_paths WHERE id = ?";
+            break;
         case ObjectKind::HostBusAdapter:
             sql = "SELECT 1 FROM hbas WHERE id = ?";
             break;
@@ -164,6 +217,9 @@ bool exists(Database& db, const ObjectRef& ref) {
         case ObjectKind::TapeDrive:
             sql = "SELECT 1 FROM tape_drives WHERE id = ?";
             break;
+        case ObjectKind::DiskExtent:
+            sql = "SELECT 1 FROM disk_extents WHERE id = ?";
+            break;
         default:
             return ref.kind == ObjectKind::FibreRoot || ref.kind == ObjectKind::LocalRoot;
     }
@@ -173,6 +229,18 @@ bool exists(Database& db, const ObjectRef& ref) {
 }
 
 }  // namespace
+
+std::optional<int64_t> controllerOf(Database& db, const ObjectRef& ref) {
+    if (ref.kind == ObjectKind::Controller) {
+        if (!exists(db, ref)) return std::nullopt;
+        return ref.row;
+    }
+    if (ref.kind != ObjectKind::RemoteController) return std::nullopt;
+    Statement q(db, "SELECT controller_id FROM remote_paths WHERE id = ?");
+    q.bind(1, ref.row);
+    if (!q.step()) return std::nullopt;
+    return q.integer(0);
+}
 
 IMSTATUS openClassRoot(uint32_t objectClass, IMHANDLE* outHandle) {
     if (!outHandle) return kStatusNullArgument;
@@ -193,8 +261,12 @@ IMSTATUS enumerateChild(Database& db, IMHANDLE parent, uint32_t code, uint32_t i
     ObjectKind childKind = ObjectKind::None;
     const char* sql = childQuery(ref.kind, code, childKind);
     if (!sql) return kStatusUnknownCode;
+    // The drives behind a storage system's controller are those of the controller, whichever
+    // path reaches it.
+    int64_t row = ref.row;
+    if (ref.kind == ObjectKind::RemoteController && code != InfoMgr::kEnumRemoteDevices) row = *controllerOf(db, ref);
     Statement q(db, sql);
-    q.bind(1, ref.row).bind(2, static_cast<int64_t>(index));
+    q.bind(1, row).bind(2, static_cast<int64_t>(index));
     if (!q.step()) return InfoMgr::kStatusNoMoreObjects;
     *outChild = makeHandle(childKind, q.integer(0));
     return InfoMgr::kStatusSuccess;
@@ -211,10 +283,14 @@ IMSTATUS readObjectInfo(Database& db, IMHANDLE handle, uint32_t code, void* buff
     switch (ref.kind) {
         case ObjectKind::Controller:
             return controllerInfo(db, ref.row, code, buffer, inOutSize);
+        case ObjectKind::RemoteController:
+            return remoteControllerInfo(db, ref.row, code, buffer, inOutSize);
         case ObjectKind::HostBusAdapter:
             return hbaInfo(db, ref.row, code, buffer, inOutSize);
         case ObjectKind::LogicalDrive:
             return logicalDriveInfo(db, ref.row, code, buffer, inOutSize);
+        case ObjectKind::DiskExtent:
+            return diskExtentInfo(db, ref.row, code, buffer, inOutSize);
         case ObjectKind::PhysicalDrive:
         case ObjectKind::TapeDrive:
             if (code != InfoMgr::kInfoDeviceIndex) return kStatusUnknownCode;

@@ -17,6 +17,8 @@ enum class ObjectKind : uint8_t {
     LogicalDrive = 5,
     PhysicalDrive = 6,
     TapeDrive = 7,
+    RemoteController = 8,  // a controller of a storage system as one path reaches it
+    DiskExtent = 9,
 };
 
 struct ObjectRef {
@@ -35,7 +37,7 @@ inline IMHANDLE makeHandle(ObjectKind kind, int64_t row) {
 inline ObjectRef decodeHandle(IMHANDLE handle) {
     const auto value = reinterpret_cast<uintptr_t>(handle);
     const uintptr_t kind = value >> kRowBits;
-    if (kind < static_cast<uintptr_t>(ObjectKind::FibreRoot) || kind > static_cast<uintptr_t>(ObjectKind::TapeDrive))
+    if (kind < static_cast<uintptr_t>(ObjectKind::FibreRoot) || kind > static_cast<uintptr_t>(ObjectKind::DiskExtent))
         return {};
     return {static_cast<ObjectKind>(kind), static_cast<int64_t>(value & kRowMask)};
 }

@@ -31,8 +31,6 @@ constexpr uint8_t kExtendedLunFormat = 0x02;
 constexpr uint8_t kWrapperLength = 16;
 constexpr uint8_t kWrappedCdbOffset = 3;
 
-ControlOutcome invalidOpcode() { return ControlOutcome::checkCondition(kSenseIllegalRequest, kAscInvalidOpcode); }
-
 ControlOutcome noSuchDevice() {
     return ControlOutcome::checkCondition(kSenseIllegalRequest, kAscLogicalUnitNotSupported);
 }

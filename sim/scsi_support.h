@@ -32,9 +32,7 @@ inline void putBigEndian(uint8_t* at, int count, uint64_t value) {
     for (int i = 0; i < count; ++i) at[i] = static_cast<uint8_t>(value >> (8 * (count - 1 - i)));
 }
 
-inline ControlOutcome invalidFieldInCdb() {
-    return ControlOutcome::checkCondition(kSenseIllegalRequest, kAscInvalidField);
-}
+inline ControlOutcome invalidFieldInCdb() { return invalidField(); }
 
 inline ControlOutcome invalidFieldInParameters() {
     return ControlOutcome::checkCondition(kSenseIllegalRequest, kAscInvalidParameter);

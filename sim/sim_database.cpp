@@ -6,39 +6,85 @@ namespace {
 
 // Long enough for a queue of CLI runs and test processes; short enough to fail visibly.
 constexpr int kBusyTimeoutMs = 30000;
+// Enough for every query shape the responders use; more would only hold memory.
+constexpr size_t kMostIdlePerQuery = 4;
 
 const char* const kSchema = R"SQL(
 CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value TEXT);
 CREATE TABLE IF NOT EXISTS hbas(
   id INTEGER PRIMARY KEY, slot INTEGER, model_code INTEGER, node_wwn BLOB, port_wwn BLOB,
-  pci_bus INTEGER, pci_device INTEGER, pci_function INTEGER);
+  pci_domain INTEGER, pci_bus INTEGER, pci_device INTEGER, pci_function INTEGER,
+  location_form INTEGER, cabinet INTEGER, cell INTEGER, io_cabinet INTEGER, io_bay INTEGER,
+  io_chassis INTEGER);
 CREATE TABLE IF NOT EXISTS storage_systems(
-  id INTEGER PRIMARY KEY, product_id TEXT, chassis_serial TEXT, box_name TEXT);
+  id INTEGER PRIMARY KEY, product_id TEXT, chassis_serial TEXT, box_name TEXT, node_wwn BLOB,
+  lock_holder TEXT, redundancy_mode INTEGER, redundancy_supported INTEGER,
+  explicit_submode INTEGER, box_product TEXT);
 CREATE TABLE IF NOT EXISTS controllers(
-  id INTEGER PRIMARY KEY, hba_id INTEGER, storage_system_id INTEGER, config_owner INTEGER,
+  id INTEGER PRIMARY KEY, storage_system_id INTEGER, config_owner INTEGER, position INTEGER,
   slot INTEGER, model_code INTEGER, firmware TEXT, serial TEXT, chassis_serial TEXT,
-  cache_serial TEXT, access_id TEXT, hardware_name TEXT, product_id TEXT, sas INTEGER,
-  max_logical INTEGER, max_physical INTEGER, pci_bus INTEGER, pci_device INTEGER,
-  pci_function INTEGER, role TEXT);
+  cache_serial TEXT, product_id TEXT, sas INTEGER,
+  max_logical INTEGER, max_physical INTEGER, pci_domain INTEGER, pci_bus INTEGER,
+  pci_device INTEGER, pci_function INTEGER, location_form INTEGER, cabinet INTEGER,
+  cell INTEGER, io_cabinet INTEGER, io_bay INTEGER, io_chassis INTEGER, role TEXT,
+  controller_flags INTEGER, more_flags INTEGER, yet_more_flags INTEGER, features INTEGER,
+  pkw INTEGER, marketing_revision INTEGER, build INTEGER, max_safe_stripe_mb INTEGER,
+  max_stripe_r01 INTEGER, max_stripe_r45 INTEGER, max_stripe_r6 INTEGER, buses INTEGER,
+  port_wwn BLOB, surface_delay INTEGER, mnp_delay INTEGER, expansion_memory INTEGER,
+  redundancy_failure INTEGER, slot_flag INTEGER, lun_ownership TEXT,
+  preferred_ownership TEXT);
+CREATE TABLE IF NOT EXISTS remote_paths(
+  id INTEGER PRIMARY KEY, controller_id INTEGER, hba_id INTEGER, host_controller_id INTEGER,
+  hba_port INTEGER);
+CREATE TABLE IF NOT EXISTS controller_ports(
+  controller_id INTEGER, position INTEGER, external INTEGER, name TEXT, sas_address BLOB);
+CREATE TABLE IF NOT EXISTS controller_records(
+  controller_id INTEGER, kind TEXT, bytes BLOB, PRIMARY KEY(controller_id, kind));
+CREATE TABLE IF NOT EXISTS cache_modules(
+  controller_id INTEGER PRIMARY KEY, present INTEGER, total_kib INTEGER,
+  non_battery_kib INTEGER, read_percent INTEGER, write_percent INTEGER,
+  default_read_percent INTEGER, default_write_percent INTEGER, flags INTEGER,
+  disable_code INTEGER, batteries INTEGER, charged INTEGER, failed INTEGER,
+  parity_read_errors INTEGER, parity_write_errors INTEGER, disabled INTEGER);
 CREATE TABLE IF NOT EXISTS physical_drives(
   id INTEGER PRIMARY KEY, controller_id INTEGER, number INTEGER, port TEXT, box INTEGER,
   bay INTEGER, blocks INTEGER, model TEXT, serial TEXT, firmware TEXT, interface TEXT,
-  rpm INTEGER, link_rate INTEGER);
+  rpm INTEGER, link_rate INTEGER, status TEXT, gbx_unsupported INTEGER, erase_word INTEGER,
+  ncq INTEGER, stamped INTEGER, active_path INTEGER);
+CREATE TABLE IF NOT EXISTS drive_paths(
+  drive_id INTEGER, path INTEGER, port TEXT, box INTEGER, failed INTEGER);
+CREATE TABLE IF NOT EXISTS drive_records(
+  drive_id INTEGER, kind TEXT, bytes BLOB, PRIMARY KEY(drive_id, kind));
 CREATE TABLE IF NOT EXISTS arrays(id INTEGER PRIMARY KEY, controller_id INTEGER, position INTEGER);
-CREATE TABLE IF NOT EXISTS array_drives(array_id INTEGER, drive_id INTEGER, role TEXT);
+CREATE TABLE IF NOT EXISTS array_drives(
+  array_id INTEGER, drive_id INTEGER, role TEXT, replaces INTEGER);
 CREATE TABLE IF NOT EXISTS logical_drives(
   id INTEGER PRIMARY KEY, controller_id INTEGER, array_id INTEGER, number INTEGER,
   fault_tolerance INTEGER, distribution INTEGER, parity_groups INTEGER,
   consumed_drives INTEGER, stripe_blocks INTEGER, blocks INTEGER, data_offset INTEGER,
-  label TEXT, access_name TEXT, in_use INTEGER);
+  label TEXT, access_name TEXT, in_use INTEGER, unit_status INTEGER, blocks_left INTEGER,
+  media_exchanged INTEGER, expand_failure INTEGER, path_failure INTEGER, erase_word INTEGER,
+  cache_disabled INTEGER, surface_status INTEGER, surface_pass_time INTEGER,
+  surface_pass_count INTEGER, surface_reassigned INTEGER, config_version INTEGER,
+  boot_disabled INTEGER, original_drives TEXT);
+CREATE TABLE IF NOT EXISTS disk_extents(
+  id INTEGER PRIMARY KEY, logical_drive_id INTEGER, number INTEGER, offset_bytes INTEGER,
+  size_bytes INTEGER, mount_point TEXT);
 CREATE TABLE IF NOT EXISTS enclosures(
   id INTEGER PRIMARY KEY, controller_id INTEGER, box INTEGER, kind TEXT, port TEXT,
-  bays INTEGER, serial TEXT, sep INTEGER);
+  bays INTEGER, serial TEXT, sep INTEGER, sep_number INTEGER, sep_product TEXT,
+  expander_number INTEGER, box_index INTEGER, product TEXT, revision TEXT, external INTEGER,
+  alarm_status INTEGER, temp_status INTEGER, valid_alarm_bits INTEGER,
+  connection_flags INTEGER, path_present INTEGER, path_failed INTEGER, active_path INTEGER,
+  path_ports TEXT, path_boxes TEXT);
+CREATE TABLE IF NOT EXISTS enclosure_locations(
+  enclosure_id INTEGER, bus INTEGER, target INTEGER, half TEXT);
 CREATE TABLE IF NOT EXISTS tape_drives(
-  id INTEGER PRIMARY KEY, controller_id INTEGER, number INTEGER, model TEXT, serial TEXT);
+  id INTEGER PRIMARY KEY, controller_id INTEGER, number INTEGER, model TEXT, serial TEXT,
+  port TEXT, box INTEGER, bay INTEGER, boot_recovery INTEGER);
 CREATE TABLE IF NOT EXISTS initiators(
   id INTEGER PRIMARY KEY, storage_system_id INTEGER, wwpn BLOB, connection_name TEXT,
-  host_mode TEXT);
+  host_mode TEXT, logged_in INTEGER);
 CREATE TABLE IF NOT EXISTS request_log(
   seq INTEGER PRIMARY KEY AUTOINCREMENT, pid INTEGER, call TEXT, handle INTEGER,
   code INTEGER, direction INTEGER, opcode INTEGER, detail INTEGER, unit INTEGER, cdb TEXT,
@@ -47,7 +93,8 @@ CREATE TABLE IF NOT EXISTS request_log(
 CREATE TABLE IF NOT EXISTS faults(
   id INTEGER PRIMARY KEY, kind TEXT, opcode INTEGER, remaining INTEGER,
   library_status INTEGER, scsi_status INTEGER, command_status INTEGER,
-  sense_key INTEGER, asc INTEGER, ascq INTEGER);
+  sense_key INTEGER, asc INTEGER, ascq INTEGER, controller_serial TEXT, unit INTEGER,
+  detail INTEGER, drive INTEGER, action INTEGER, reply TEXT, reply_length INTEGER);
 CREATE TABLE IF NOT EXISTS enclosure_state(
   enclosure_id INTEGER PRIMARY KEY, stored_mode INTEGER, current_mode INTEGER, firmware TEXT,
   chassis_page BLOB, switch_page BLOB, revision_image BLOB, revision_offset INTEGER,
@@ -69,29 +116,37 @@ CREATE TABLE IF NOT EXISTS logical_drive_blocks(
 CREATE TABLE IF NOT EXISTS removed_logical_drives(
   id INTEGER PRIMARY KEY, controller_id INTEGER, number INTEGER, access_name TEXT);
 CREATE TABLE IF NOT EXISTS host_dropped_logical_drives(logical_drive_id INTEGER PRIMARY KEY);
+CREATE INDEX IF NOT EXISTS drives_by_controller ON physical_drives(controller_id, number);
+CREATE INDEX IF NOT EXISTS members_by_array ON array_drives(array_id);
+CREATE INDEX IF NOT EXISTS members_by_drive ON array_drives(drive_id);
+CREATE INDEX IF NOT EXISTS volumes_by_controller ON logical_drives(controller_id, number);
 )SQL";
 
 }  // namespace
 
-Database::Database(const std::string& path) : path_(path) {
-    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+Database::Database(const std::string& path) : m_path(path) {
+    if (sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                         nullptr) != SQLITE_OK) {
-        std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
-        sqlite3_close(db_);
-        db_ = nullptr;
+        std::string message = m_db ? sqlite3_errmsg(m_db) : "out of memory";
+        sqlite3_close(m_db);
+        m_db = nullptr;
         throw DatabaseError("cannot open " + path + ": " + message);
     }
-    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
     exec("PRAGMA journal_mode=WAL");
     exec("PRAGMA synchronous=FULL");
 }
 
-Database::~Database() { sqlite3_close(db_); }
+Database::~Database() {
+    for (auto& idle : m_idleStatements)
+        for (sqlite3_stmt* statement : idle.second) sqlite3_finalize(statement);
+    sqlite3_close(m_db);
+}
 
 void Database::exec(const std::string& sql) {
     char* error = nullptr;
-    if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
-        std::string message = error ? error : sqlite3_errmsg(db_);
+    if (sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+        std::string message = error ? error : sqlite3_errmsg(m_db);
         sqlite3_free(error);
         throw DatabaseError(message);
     }
@@ -104,38 +159,59 @@ bool Database::hasSchema() {
     return query.step() && query.integer(0) == 1;
 }
 
-Statement::Statement(Database& db, const char* sql) : db_(db.handle()) {
-    if (sqlite3_prepare_v2(db_, sql, -1, &stmt_, nullptr) != SQLITE_OK)
-        throw DatabaseError(std::string("cannot prepare: ") + sqlite3_errmsg(db_));
+sqlite3_stmt* Database::takeStatement(const char* sql) {
+    auto idle = m_idleStatements.find(sql);
+    if (idle != m_idleStatements.end() && !idle->second.empty()) {
+        sqlite3_stmt* statement = idle->second.back();
+        idle->second.pop_back();
+        return statement;
+    }
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(m_db, sql, -1, &statement, nullptr) != SQLITE_OK)
+        throw DatabaseError(std::string("cannot prepare: ") + sqlite3_errmsg(m_db));
+    return statement;
 }
 
-Statement::~Statement() { sqlite3_finalize(stmt_); }
+void Database::returnStatement(const char* sql, sqlite3_stmt* statement) {
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+    std::vector<sqlite3_stmt*>& idle = m_idleStatements[sql];
+    if (idle.size() < kMostIdlePerQuery) {
+        idle.push_back(statement);
+    } else {
+        sqlite3_finalize(statement);
+    }
+}
+
+Statement::Statement(Database& db, const char* sql) : m_database(db), m_sql(sql), m_statement(db.takeStatement(sql)) {}
+
+Statement::~Statement() { m_database.returnStatement(m_sql.c_str(), m_statement); }
 
 Statement& Statement::bind(int index, int64_t value) {
-    sqlite3_bind_int64(stmt_, index, value);
+    sqlite3_bind_int64(m_statement, index, value);
     return *this;
 }
 
 Statement& Statement::bind(int index, const std::string& text) {
-    sqlite3_bind_text(stmt_, index, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(m_statement, index, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
     return *this;
 }
 
 Statement& Statement::bindBlob(int index, const std::vector<uint8_t>& bytes) {
-    sqlite3_bind_blob(stmt_, index, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_blob(m_statement, index, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
     return *this;
 }
 
 Statement& Statement::bindNull(int index) {
-    sqlite3_bind_null(stmt_, index);
+    sqlite3_bind_null(m_statement, index);
     return *this;
 }
 
 bool Statement::step() {
-    int rc = sqlite3_step(stmt_);
+    int rc = sqlite3_step(m_statement);
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
-    throw DatabaseError(std::string("step failed: ") + sqlite3_errmsg(db_));
+    throw DatabaseError(std::string("step failed: ") + sqlite3_errmsg(m_database.handle()));
 }
 
 void Statement::run() {
@@ -143,32 +219,32 @@ void Statement::run() {
     }
 }
 
-int64_t Statement::integer(int column) const { return sqlite3_column_int64(stmt_, column); }
+int64_t Statement::integer(int column) const { return sqlite3_column_int64(m_statement, column); }
 
 std::string Statement::text(int column) const {
-    const unsigned char* value = sqlite3_column_text(stmt_, column);
+    const unsigned char* value = sqlite3_column_text(m_statement, column);
     return value ? std::string(reinterpret_cast<const char*>(value)) : std::string();
 }
 
 std::vector<uint8_t> Statement::blob(int column) const {
-    const auto* bytes = static_cast<const uint8_t*>(sqlite3_column_blob(stmt_, column));
-    int size = sqlite3_column_bytes(stmt_, column);
+    const auto* bytes = static_cast<const uint8_t*>(sqlite3_column_blob(m_statement, column));
+    int size = sqlite3_column_bytes(m_statement, column);
     return bytes ? std::vector<uint8_t>(bytes, bytes + size) : std::vector<uint8_t>();
 }
 
-bool Statement::isNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
+bool Statement::isNull(int column) const { return sqlite3_column_type(m_statement, column) == SQLITE_NULL; }
 
-Transaction::Transaction(Database& db, Kind kind) : db_(db) {
-    db_.exec(kind == Kind::Write ? "BEGIN IMMEDIATE" : "BEGIN");
+Transaction::Transaction(Database& db, Kind kind) : m_database(db) {
+    m_database.exec(kind == Kind::Write ? "BEGIN IMMEDIATE" : "BEGIN");
 }
 
 Transaction::~Transaction() {
-    if (open_) sqlite3_exec(db_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+    if (m_open) sqlite3_exec(m_database.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 void Transaction::commit() {
-    db_.exec("COMMIT");
-    open_ = false;
+    m_database.exec("COMMIT");
+    m_open = false;
 }
 
 }  // namespace Sim

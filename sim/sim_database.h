@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace Sim {
@@ -23,22 +24,31 @@ public:
     Database& operator=(const Database&) = delete;
 
     void exec(const std::string& sql);
-    sqlite3* handle() const { return db_; }
-    const std::string& path() const { return path_; }
+    sqlite3* handle() const { return m_db; }
+    const std::string& path() const { return m_path; }
+    int64_t lastInsertId() const { return sqlite3_last_insert_rowid(m_db); }
+    int changes() const { return sqlite3_changes(m_db); }
 
     // Creates the tables when they are missing; run inside a write transaction.
     void createSchema();
     bool hasSchema();
 
+    // Prepared statements are kept for reuse: every request runs the same few
+    // dozen queries, and preparing them again would cost more than running them.
+    sqlite3_stmt* takeStatement(const char* sql);
+    void returnStatement(const char* sql, sqlite3_stmt* statement);
+
 private:
-    sqlite3* db_ = nullptr;
-    std::string path_;
+    sqlite3* m_db = nullptr;
+    std::string m_path;
+    std::unordered_map<std::string, std::vector<sqlite3_stmt*>> m_idleStatements;
 };
 
 // One prepared statement; bind by position (from 1), step, read columns.
 class Statement {
 public:
     Statement(Database& db, const char* sql);
+    Statement(Database& db, const std::string& sql) : Statement(db, sql.c_str()) {}
     ~Statement();
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
@@ -56,8 +66,9 @@ public:
     bool isNull(int column) const;
 
 private:
-    sqlite3_stmt* stmt_ = nullptr;
-    sqlite3* db_ = nullptr;
+    Database& m_database;
+    std::string m_sql;
+    sqlite3_stmt* m_statement = nullptr;
 };
 
 // Reads see one consistent state; writes take the write lock up front so two
@@ -72,8 +83,8 @@ public:
     void commit();
 
 private:
-    Database& db_;
-    bool open_ = true;
+    Database& m_database;
+    bool m_open = true;
 };
 
 }  // namespace Sim

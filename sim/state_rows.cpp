@@ -1,65 +1,121 @@
 #include "sim/state_rows.h"
 
+#include <sstream>
+
 namespace Sim {
 
 namespace {
 
 const char* const kControllerColumns =
-    "SELECT id, ifnull(hba_id, 0), ifnull(storage_system_id, 0), ifnull(config_owner, id), slot, model_code,"
-    " firmware, serial, chassis_serial, cache_serial, access_id, hardware_name, product_id, role, sas,"
-    " max_logical, max_physical, pci_bus, pci_device, pci_function FROM controllers WHERE id = ?";
+    "SELECT id, ifnull(storage_system_id, 0), ifnull(config_owner, id), position, slot, model_code, firmware,"
+    " serial, chassis_serial, cache_serial, product_id, role, sas, max_logical,"
+    " max_physical, pci_domain, pci_bus, pci_device, pci_function, location_form, cabinet, cell, io_cabinet,"
+    " io_bay, io_chassis, controller_flags, more_flags, yet_more_flags, features, pkw, marketing_revision, build,"
+    " max_safe_stripe_mb, max_stripe_r01, max_stripe_r45, max_stripe_r6, buses, port_wwn, surface_delay,"
+    " mnp_delay, expansion_memory, redundancy_failure, slot_flag, lun_ownership, preferred_ownership"
+    " FROM controllers WHERE id = ?";
 
 const char* const kDriveColumns =
     "SELECT d.id, d.number, d.port, d.box, d.bay, d.blocks, d.model, d.serial, d.firmware, d.interface, d.rpm,"
-    " d.link_rate, ifnull((SELECT role FROM array_drives WHERE drive_id = d.id ORDER BY role LIMIT 1), '')"
-    " FROM physical_drives d WHERE d.controller_id = ?";
+    " d.link_rate, d.status, d.gbx_unsupported, d.erase_word, d.ncq, d.stamped, d.active_path,"
+    " ifnull(m.role, ''), ifnull(m.replaces, -1)"
+    " FROM physical_drives d LEFT JOIN array_drives m ON m.drive_id = d.id AND m.rowid ="
+    " (SELECT rowid FROM array_drives WHERE drive_id = d.id ORDER BY role LIMIT 1)"
+    " WHERE d.controller_id = ?";
 
-PhysicalDriveRow driveFrom(const Statement& q) {
+template <class T>
+T as(const Statement& q, int column) {
+    return static_cast<T>(q.integer(column));
+}
+
+std::vector<DrivePath> drivePaths(Database& db, int64_t drive) {
+    Statement q(db, "SELECT port, box, failed FROM drive_paths WHERE drive_id = ? ORDER BY path");
+    q.bind(1, drive);
+    std::vector<DrivePath> paths;
+    while (q.step()) paths.push_back({q.text(0), as<uint8_t>(q, 1), q.integer(2) != 0});
+    return paths;
+}
+
+PhysicalDriveRow driveFrom(Database& db, const Statement& q) {
     PhysicalDriveRow d;
     d.id = q.integer(0);
     d.number = q.integer(1);
     d.port = q.text(2);
     d.box = q.integer(3);
     d.bay = q.integer(4);
-    d.blocks = static_cast<uint64_t>(q.integer(5));
+    d.blocks = as<uint64_t>(q, 5);
     d.model = q.text(6);
     d.serial = q.text(7);
     d.firmware = q.text(8);
     d.interface = q.text(9);
-    d.rpm = static_cast<uint32_t>(q.integer(10));
-    d.linkRate = static_cast<uint8_t>(q.integer(11));
-    d.role = q.text(12);
+    d.rpm = as<uint32_t>(q, 10);
+    d.linkRate = as<uint8_t>(q, 11);
+    d.status = q.text(12);
+    d.gbxUnsupported = q.integer(13) != 0;
+    d.eraseWord = as<uint16_t>(q, 14);
+    d.ncq = as<uint8_t>(q, 15);
+    d.stamped = q.integer(16) != 0;
+    d.activePath = as<uint8_t>(q, 17);
+    d.role = q.text(18);
+    d.replaces = q.integer(19);
+    d.paths = drivePaths(db, d.id);
     return d;
 }
 
 const char* const kLogicalColumns =
     "SELECT id, array_id, number, fault_tolerance, distribution, parity_groups, consumed_drives, stripe_blocks,"
-    " blocks, data_offset, label, access_name, in_use FROM logical_drives WHERE controller_id = ?";
+    " blocks, data_offset, label, access_name, in_use, unit_status, blocks_left, media_exchanged, expand_failure,"
+    " path_failure, erase_word, cache_disabled, surface_status, surface_pass_time, surface_pass_count,"
+    " surface_reassigned, config_version, boot_disabled, original_drives FROM logical_drives WHERE controller_id = ?";
 
 LogicalDriveRow logicalFrom(Database& db, const Statement& q) {
     LogicalDriveRow l;
     l.id = q.integer(0);
     l.arrayId = q.integer(1);
     l.number = q.integer(2);
-    l.faultTolerance = static_cast<uint16_t>(q.integer(3));
-    l.distribution = static_cast<uint8_t>(q.integer(4));
-    l.parityGroups = static_cast<uint8_t>(q.integer(5));
-    l.consumedDrives = static_cast<uint16_t>(q.integer(6));
-    l.stripeBlocks = static_cast<uint32_t>(q.integer(7));
-    l.blocks = static_cast<uint64_t>(q.integer(8));
-    l.dataOffset = static_cast<uint64_t>(q.integer(9));
+    l.faultTolerance = as<uint16_t>(q, 3);
+    l.distribution = as<uint8_t>(q, 4);
+    l.parityGroups = as<uint8_t>(q, 5);
+    l.consumedDrives = as<uint16_t>(q, 6);
+    l.stripeBlocks = as<uint32_t>(q, 7);
+    l.blocks = as<uint64_t>(q, 8);
+    l.dataOffset = as<uint64_t>(q, 9);
     l.label = q.text(10);
     l.accessName = q.text(11);
     l.inUse = q.integer(12) != 0;
+    l.unitStatus = q.isNull(13) ? -1 : as<int>(q, 13);
+    l.blocksLeft = q.isNull(14) ? -1 : q.integer(14);
+    l.mediaExchanged = q.integer(15) != 0;
+    l.expandFailure = q.integer(16) != 0;
+    l.pathFailure = q.integer(17) != 0;
+    l.eraseWord = as<uint16_t>(q, 18);
+    l.cacheDisabled = q.integer(19) != 0;
+    l.surfaceStatus = as<uint8_t>(q, 20);
+    l.surfacePassTime = as<uint32_t>(q, 21);
+    l.surfacePassCount = as<uint32_t>(q, 22);
+    l.surfaceReassigned = as<uint32_t>(q, 23);
+    l.configVersion = as<uint8_t>(q, 24);
+    l.bootDisabled = q.integer(25) != 0;
+    l.originalDrives = splitNumbers(q.text(26));
     Statement members(db,
-                      "SELECT d.number, a.role FROM array_drives a JOIN physical_drives d ON d.id = a.drive_id"
-                      " WHERE a.array_id = ? ORDER BY d.number");
+                      "SELECT d.number, a.role, a.replaces FROM array_drives a JOIN physical_drives d"
+                      " ON d.id = a.drive_id WHERE a.array_id = ? ORDER BY d.number");
     members.bind(1, l.arrayId);
-    while (members.step()) (members.text(1) == "data" ? l.dataDrives : l.spareDrives).push_back(members.integer(0));
+    while (members.step()) {
+        const bool data = members.text(1) == "data";
+        (data ? l.dataDrives : l.spareDrives).push_back(members.integer(0));
+        if (!data && !members.isNull(2)) l.activeSpares[members.integer(0)] = members.integer(2);
+    }
     return l;
 }
 
 }  // namespace
+
+uint64_t LogicalDriveRow::blocksPerDrive() const {
+    const uint64_t carrying = dataDrives.size() > consumedDrives ? dataDrives.size() - consumedDrives : 1;
+    const uint64_t stripe = stripeBlocks ? stripeBlocks : 1;
+    return (blocks + stripe * carrying - 1) / (stripe * carrying) * stripe;
+}
 
 std::optional<ControllerRow> controllerRow(Database& db, int64_t id) {
     Statement q(db, kControllerColumns);
@@ -67,45 +123,67 @@ std::optional<ControllerRow> controllerRow(Database& db, int64_t id) {
     if (!q.step()) return std::nullopt;
     ControllerRow c;
     c.id = q.integer(0);
-    c.hbaId = q.integer(1);
-    c.storageSystemId = q.integer(2);
-    c.configOwner = q.integer(3);
-    c.slot = q.integer(4);
-    c.modelCode = static_cast<uint32_t>(q.integer(5));
+    c.storageSystemId = q.integer(1);
+    c.configOwner = q.integer(2);
+    c.position = q.integer(3);
+    c.location.slot = as<uint16_t>(q, 4);
+    c.modelCode = as<uint32_t>(q, 5);
     c.firmware = q.text(6);
     c.serial = q.text(7);
     c.chassisSerial = q.text(8);
     c.cacheSerial = q.text(9);
-    c.accessId = q.text(10);
-    c.hardwareName = q.text(11);
-    c.productId = q.text(12);
-    c.role = q.text(13);
-    c.sas = q.integer(14) != 0;
-    c.maxLogical = static_cast<uint16_t>(q.integer(15));
-    c.maxPhysical = static_cast<uint16_t>(q.integer(16));
-    c.pciBus = static_cast<uint8_t>(q.integer(17));
-    c.pciDevice = static_cast<uint8_t>(q.integer(18));
-    c.pciFunction = static_cast<uint8_t>(q.integer(19));
+    c.productId = q.text(10);
+    c.role = q.text(11);
+    c.sas = q.integer(12) != 0;
+    c.maxLogical = as<uint16_t>(q, 13);
+    c.maxPhysical = as<uint16_t>(q, 14);
+    c.pci = {as<uint16_t>(q, 15), as<uint8_t>(q, 16), as<uint8_t>(q, 17), as<uint8_t>(q, 18)};
+    c.location.form = as<uint32_t>(q, 19);
+    c.location.cabinet = as<uint16_t>(q, 20);
+    c.location.cell = as<uint16_t>(q, 21);
+    c.location.ioCabinet = as<uint16_t>(q, 22);
+    c.location.ioBay = as<uint16_t>(q, 23);
+    c.location.ioChassis = as<uint16_t>(q, 24);
+    c.controllerFlags = as<uint8_t>(q, 25);
+    c.moreFlags = as<uint8_t>(q, 26);
+    c.yetMoreFlags = as<uint32_t>(q, 27);
+    c.features = as<uint16_t>(q, 28);
+    c.pkw = as<uint8_t>(q, 29);
+    c.marketingRevision = as<uint8_t>(q, 30);
+    c.build = as<uint16_t>(q, 31);
+    c.maxSafeStripeMB = as<uint32_t>(q, 32);
+    c.maxStripeRaid01 = as<uint16_t>(q, 33);
+    c.maxStripeRaid45 = as<uint16_t>(q, 34);
+    c.maxStripeRaid6 = as<uint16_t>(q, 35);
+    c.buses = as<uint8_t>(q, 36);
+    c.portWwn = q.blob(37);
+    c.surfaceDelay = as<uint16_t>(q, 38);
+    c.mnpDelay = as<uint16_t>(q, 39);
+    c.expansionMemory = as<uint32_t>(q, 40);
+    c.redundancyFailure = as<uint8_t>(q, 41);
+    c.slotFlag = as<uint8_t>(q, 42);
+    c.lunOwnership = splitNumbers(q.text(43));
+    c.preferredOwnership = splitNumbers(q.text(44));
     return c;
 }
 
 std::vector<PhysicalDriveRow> physicalDrives(Database& db, int64_t owner) {
-    Statement q(db, (std::string(kDriveColumns) + " ORDER BY d.number").c_str());
+    Statement q(db, std::string(kDriveColumns) + " ORDER BY d.number");
     q.bind(1, owner);
     std::vector<PhysicalDriveRow> drives;
-    while (q.step()) drives.push_back(driveFrom(q));
+    while (q.step()) drives.push_back(driveFrom(db, q));
     return drives;
 }
 
 std::optional<PhysicalDriveRow> physicalDriveByNumber(Database& db, int64_t owner, int64_t number) {
-    Statement q(db, (std::string(kDriveColumns) + " AND d.number = ?").c_str());
+    Statement q(db, std::string(kDriveColumns) + " AND d.number = ?");
     q.bind(1, owner).bind(2, number);
     if (!q.step()) return std::nullopt;
-    return driveFrom(q);
+    return driveFrom(db, q);
 }
 
 std::vector<LogicalDriveRow> logicalDrives(Database& db, int64_t owner) {
-    Statement q(db, (std::string(kLogicalColumns) + " ORDER BY number").c_str());
+    Statement q(db, std::string(kLogicalColumns) + " ORDER BY number");
     q.bind(1, owner);
     std::vector<LogicalDriveRow> drives;
     while (q.step()) drives.push_back(logicalFrom(db, q));
@@ -113,30 +191,76 @@ std::vector<LogicalDriveRow> logicalDrives(Database& db, int64_t owner) {
 }
 
 std::optional<LogicalDriveRow> logicalDriveByNumber(Database& db, int64_t owner, int64_t number) {
-    Statement q(db, (std::string(kLogicalColumns) + " AND number = ?").c_str());
+    Statement q(db, std::string(kLogicalColumns) + " AND number = ?");
     q.bind(1, owner).bind(2, number);
     if (!q.step()) return std::nullopt;
     return logicalFrom(db, q);
 }
 
-std::optional<TapeDriveRow> tapeDriveByNumber(Database& db, int64_t owner, int64_t number) {
-    Statement q(db, "SELECT id, number, model, serial FROM tape_drives WHERE controller_id = ? AND number = ?");
-    q.bind(1, owner).bind(2, number);
-    if (!q.step()) return std::nullopt;
+int64_t logicalDriveCount(Database& db, int64_t owner) {
+    Statement q(db, "SELECT count(*) FROM logical_drives WHERE controller_id = ?");
+    q.bind(1, owner).step();
+    return q.integer(0);
+}
+
+namespace {
+
+const char* const kTapeColumns =
+    "SELECT id, number, model, serial, port, box, bay, boot_recovery FROM tape_drives WHERE controller_id = ?";
+
+TapeDriveRow tapeFrom(const Statement& q) {
     TapeDriveRow t;
     t.id = q.integer(0);
     t.number = q.integer(1);
     t.model = q.text(2);
     t.serial = q.text(3);
+    t.port = q.text(4);
+    t.box = q.integer(5);
+    t.bay = q.integer(6);
+    t.bootRecovery = q.integer(7) != 0;
     return t;
 }
 
-std::vector<std::vector<uint8_t>> initiatorPortNames(Database& db, int64_t storageSystem) {
-    Statement q(db, "SELECT wwpn FROM initiators WHERE storage_system_id = ? ORDER BY id");
+}  // namespace
+
+std::vector<TapeDriveRow> tapeDrives(Database& db, int64_t owner) {
+    Statement q(db, std::string(kTapeColumns) + " ORDER BY number");
+    q.bind(1, owner);
+    std::vector<TapeDriveRow> tapes;
+    while (q.step()) tapes.push_back(tapeFrom(q));
+    return tapes;
+}
+
+std::optional<TapeDriveRow> tapeDriveByNumber(Database& db, int64_t owner, int64_t number) {
+    Statement q(db, std::string(kTapeColumns) + " AND number = ?");
+    q.bind(1, owner).bind(2, number);
+    if (!q.step()) return std::nullopt;
+    return tapeFrom(q);
+}
+
+std::vector<InitiatorRow> initiators(Database& db, int64_t storageSystem) {
+    Statement q(db,
+                "SELECT wwpn, connection_name, host_mode, logged_in FROM initiators WHERE storage_system_id = ?"
+                " ORDER BY id");
     q.bind(1, storageSystem);
-    std::vector<std::vector<uint8_t>> names;
-    while (q.step()) names.push_back(q.blob(0));
-    return names;
+    std::vector<InitiatorRow> rows;
+    while (q.step()) rows.push_back({q.blob(0), q.text(1), q.text(2), q.integer(3) != 0});
+    return rows;
+}
+
+std::string joinNumbers(const std::vector<int64_t>& numbers) {
+    std::string text;
+    for (int64_t n : numbers) text += (text.empty() ? "" : ",") + std::to_string(n);
+    return text;
+}
+
+std::vector<int64_t> splitNumbers(const std::string& text) {
+    std::vector<int64_t> numbers;
+    std::stringstream in(text);
+    std::string item;
+    while (std::getline(in, item, ','))
+        if (!item.empty()) numbers.push_back(std::stoll(item));
+    return numbers;
 }
 
 }  // namespace Sim

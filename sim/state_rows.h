@@ -4,27 +4,59 @@
 #include "sim/sim_database.h"
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace Sim {
 
+struct PciAddress {
+    uint16_t domain = 0;
+    uint8_t bus = 0xFF, device = 0xFF, function = 0xFF;
+};
+
+// Where a host device sits: the slot only (form 1) or the full location (form 0).
+struct HostLocation {
+    uint32_t form = 1;
+    uint16_t slot = 255, cabinet = 0, cell = 0, ioCabinet = 0, ioBay = 0, ioChassis = 0;
+};
+
 struct ControllerRow {
     int64_t id = 0;
-    int64_t hbaId = 0;  // 0 for a local controller
-    int64_t storageSystemId = 0;
-    int64_t configOwner = 0;  // the controller whose drives and arrays this one sees
-    int64_t slot = 255;
+    int64_t storageSystemId = 0;  // 0 for a controller in the host
+    int64_t configOwner = 0;      // the controller whose drives and arrays this one sees
+    int64_t position = 0;         // its place among the controllers of its storage system
+    HostLocation location;
+    PciAddress pci;
     uint32_t modelCode = 0;
-    std::string firmware, serial, chassisSerial, cacheSerial, accessId, hardwareName, productId, role;
+    std::string firmware, serial, chassisSerial, cacheSerial, productId, role;
     bool sas = true;
     uint16_t maxLogical = 32;
     uint16_t maxPhysical = 128;
-    uint8_t pciBus = 0xFF, pciDevice = 0xFF, pciFunction = 0xFF;
+    // Identify-controller flags and limits as the topology gives them.
+    uint8_t controllerFlags = 0, moreFlags = 0, pkw = 0, marketingRevision = 0, buses = 1;
+    uint32_t yetMoreFlags = 0;
+    uint16_t features = 0;  // bytes 118 (low) and 119 (high) of identify
+    uint16_t build = 0, maxStripeRaid01 = 0, maxStripeRaid45 = 0, maxStripeRaid6 = 0;
+    uint32_t maxSafeStripeMB = 0;
+    std::vector<uint8_t> portWwn;  // the port name of a controller in a storage system
+    uint16_t surfaceDelay = 0;     // tenths of a second
+    uint16_t mnpDelay = 0;         // minutes
+    uint32_t expansionMemory = 0;
+    uint8_t redundancyFailure = 0, slotFlag = 0;
+    std::vector<int64_t> lunOwnership, preferredOwnership;  // logical-drive numbers
 
-    bool remote() const { return hbaId != 0; }
+    bool remote() const { return storageSystemId != 0; }
     bool extended() const { return maxLogical > 32 || maxPhysical > 128; }
+    // Parallel controllers number their devices from 128 in drive commands.
+    uint32_t deviceIndexBias() const { return sas ? 0 : 128; }
+};
+
+struct DrivePath {
+    std::string port;
+    uint8_t box = 0;
+    bool failed = false;
 };
 
 struct PhysicalDriveRow {
@@ -36,7 +68,17 @@ struct PhysicalDriveRow {
     std::string model, serial, firmware, interface;
     uint32_t rpm = 0;
     uint8_t linkRate = 0;
-    std::string role;  // "data", "spare" or empty when unassigned
+    std::string status;  // "ok", "failed" or "predictive"
+    bool gbxUnsupported = false;
+    uint16_t eraseWord = 0;  // 0: the controller keeps no erase state for the drive
+    uint8_t ncq = 0;         // 0 not capable, 1 capable, 2 capable and enabled
+    bool stamped = true;
+    uint8_t activePath = 0;
+    std::string role;       // "data", "spare" or empty when unassigned
+    int64_t replaces = -1;  // an active spare: the number of the drive it stands in for
+    std::vector<DrivePath> paths;
+
+    bool works() const { return status != "failed"; }
 };
 
 struct LogicalDriveRow {
@@ -51,8 +93,20 @@ struct LogicalDriveRow {
     uint64_t dataOffset = 0;
     std::string label, accessName;
     bool inUse = false;
-    std::vector<int64_t> dataDrives;  // drive numbers
+    int unitStatus = -1;      // -1: follows from the drives
+    int64_t blocksLeft = -1;  // -1: follows from the state
+    bool mediaExchanged = false, expandFailure = false, pathFailure = false, cacheDisabled = false;
+    bool bootDisabled = false;
+    uint16_t eraseWord = 0;
+    uint8_t surfaceStatus = 0, configVersion = 0;
+    uint32_t surfacePassTime = 0, surfacePassCount = 0, surfaceReassigned = 0;
+    std::vector<int64_t> originalDrives;  // the layout a transformation started from
+    std::vector<int64_t> dataDrives;      // drive numbers
     std::vector<int64_t> spareDrives;
+    std::map<int64_t, int64_t> activeSpares;  // spare number -> number of the drive it replaces
+
+    uint64_t blocksPerDrive() const;
+    bool transforming() const { return !originalDrives.empty(); }
 };
 
 std::optional<ControllerRow> controllerRow(Database& db, int64_t id);
@@ -60,15 +114,29 @@ std::vector<PhysicalDriveRow> physicalDrives(Database& db, int64_t owner);
 std::optional<PhysicalDriveRow> physicalDriveByNumber(Database& db, int64_t owner, int64_t number);
 std::vector<LogicalDriveRow> logicalDrives(Database& db, int64_t owner);
 std::optional<LogicalDriveRow> logicalDriveByNumber(Database& db, int64_t owner, int64_t number);
+int64_t logicalDriveCount(Database& db, int64_t owner);
 
 struct TapeDriveRow {
     int64_t id = 0;
     int64_t number = 0;  // shares the controller's device numbers with the physical drives
-    std::string model, serial;
+    std::string model, serial, port;
+    int64_t box = 0, bay = 0;
+    bool bootRecovery = true;  // the drive has the boot-recovery mode
 };
 
+std::vector<TapeDriveRow> tapeDrives(Database& db, int64_t owner);
 std::optional<TapeDriveRow> tapeDriveByNumber(Database& db, int64_t owner, int64_t number);
-// The port names of the hosts known to a storage system, in the order they were recorded.
-std::vector<std::vector<uint8_t>> initiatorPortNames(Database& db, int64_t storageSystem);
+
+struct InitiatorRow {
+    std::vector<uint8_t> wwpn;
+    std::string connectionName, hostMode;
+    bool loggedIn = true;
+};
+
+std::vector<InitiatorRow> initiators(Database& db, int64_t storageSystem);
+
+// Comma-separated numbers as the state keeps lists.
+std::string joinNumbers(const std::vector<int64_t>& numbers);
+std::vector<int64_t> splitNumbers(const std::string& text);
 
 }  // namespace Sim

@@ -59,7 +59,7 @@ ControlOutcome manageList(Database& db, const ControllerRow& controller, const A
     if (auto refused = refusal(control, list)) return *refused;
     auto entries = parseAccessEntries(list, kParameterHeaderLength, controller.maxLogical);
     if (!entries) return invalidFieldInParameters();
-    replaceAccessEntries(db, control.storageSystem, *entries);
+    mergeAccessEntries(db, control.storageSystem, *entries);
     commit(db, control, keyAt(list, kNewKeyOffset), true);
     return {};
 }

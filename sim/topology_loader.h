@@ -2,17 +2,13 @@
 #pragma once
 
 #include "sim/sim_database.h"
+#include "sim/topology_values.h"
 
 #include <nlohmann/json.hpp>
 
-#include <stdexcept>
 #include <string>
 
 namespace Sim {
-
-struct TopologyError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
 
 // Replaces the whole state (hardware, request log, faults) in one write
 // transaction: on any error nothing changes.

@@ -56,7 +56,7 @@ TEST_F(EnclosureCommands, SepConfigurationModeIsReadIntoTheCallersBufferAndSetIn
 
 TEST_F(EnclosureCommands, ChassisSerialNumberWriteWaitsUntilTheEnclosureAnswersAgain) {
     _CHASSIS_SERIAL_NUMBER_PAGE page = {};
-    std::memcpy(page.bPage, "SGH1230AB7", 10);
+    std::memcpy(page.bPage, "KDXS00001", 10);
     device.reply({});  // the write
     device.fail(2);
     device.fail(2);
@@ -64,7 +64,7 @@ TEST_F(EnclosureCommands, ChassisSerialNumberWriteWaitsUntilTheEnclosureAnswersA
     ASSERT_TRUE(write(device));
     ASSERT_EQ(device.seen.size(), 4u) << "the write, two refused polls, one good poll";
     EXPECT_EQ(device.seen[0].cdb, (std::vector<uint8_t>{0x0A, 0xE0, 0, 0x93, 32, 0}));
-    EXPECT_EQ(std::memcmp(device.seen[0].dataOut.data(), "SGH1230AB7", 10), 0);
+    EXPECT_EQ(std::memcmp(device.seen[0].dataOut.data(), "KDXS00001", 10), 0);
     EXPECT_EQ(device.seen[3].cdb, std::vector<uint8_t>(6, 0));
     EXPECT_EQ(g_pauses, (std::vector<unsigned int>{500, 500, 500, 500}));
 }

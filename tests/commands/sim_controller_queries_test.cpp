@@ -19,13 +19,13 @@ namespace {
 const char* kTwoDrivesOneProcessor = R"({
   "name": "two drives",
   "controllers": [{
-    "slot": 1, "model_code": "0x4A2B1A7C", "firmware": "3.10", "serial": "PXA1C0ARH0099",
-    "chassis_serial": "SGH1230AB7", "cache_serial": "PBC1", "access_id": "", "hardware_name": "",
+    "slot": 1, "model_code": "0x4A2B1A7C", "firmware": "3.10", "serial": "KDXC00099",
+    "chassis_serial": "KDXS00001", "cache_serial": "KDXK9001", "access_id": "", "hardware_name": "",
     "sas": true, "max_logical": 32, "max_physical": 128,
     "pci": {"bus": 5, "device": 0, "function": 0},
     "physical_drives": [
-      {"location": "1I:1:1", "blocks": 1000000, "model": "QV      KX0300SAS15", "serial": "A1", "firmware": "HPD4"},
-      {"location": "1I:1:4", "blocks": 1000000, "model": "QV      KX0300SAS15", "serial": "A2", "firmware": "HPD4"}
+      {"location": "1I:1:1", "blocks": 1000000, "model": "QV      KX0300SAS15", "serial": "A1", "firmware": "KX04"},
+      {"location": "1I:1:4", "blocks": 1000000, "model": "QV      KX0300SAS15", "serial": "A2", "firmware": "KX04"}
     ],
     "enclosures": [{"box": 1, "kind": "cage", "port": "1I", "bays": 8, "serial": "CAGE1", "sep": true},
                    {"box": 2, "kind": "cage", "port": "2I", "bays": 8, "serial": "CAGE2", "sep": false}]
@@ -111,10 +111,11 @@ TEST_F(SimStorageSystemQueries, HostAttributesNameEachInitiatorWithItsModeFromTh
     HostModeTable modes;
     unsigned int generation = 0;
     ReportHostModes reportModes(&modes, &generation);
-    reportModes.HostModeKeyIs("ANYKEY");
+    reportModes.HostModeKeyIs("KADEXKEY");
     ASSERT_TRUE(reportModes(storageSystem));
     HostAttributeList attributes;
     ReportHostAttributes reportAttributes(&attributes, &generation);
+    reportAttributes.HostModeKeyIs("KADEXKEY");
     ASSERT_TRUE(reportAttributes(storageSystem));
     std::vector<std::string> seen;
     for (auto it = attributes.begin(); it != attributes.end(); ++it)
@@ -129,6 +130,7 @@ TEST_F(SimStorageSystemQueries, TheAccessListGrantsEveryKnownInitiatorEverything
     SSP2AccessList entries;
     unsigned int generation = 0;
     SSP2ReportACL report(&entries, &generation);
+    report.SSPKeyIs("KADEXKEY");
     ASSERT_TRUE(report(storageSystem));
     std::vector<int> lastBytes;
     for (auto it = entries.begin(); it != entries.end(); ++it) {
@@ -139,7 +141,8 @@ TEST_F(SimStorageSystemQueries, TheAccessListGrantsEveryKnownInitiatorEverything
     EXPECT_EQ(lastBytes, (std::vector<int>{0x01, 0xEF}));
     auto sends = requestLog("call = 'scsi' AND opcode = 134");
     ASSERT_EQ(sends.size(), 2u);
-    EXPECT_EQ(sends[1].cdb, "86000000000000000000000000480000") << "8 header bytes and two 32-byte entries";
+    EXPECT_EQ(sends[1].cdb, "86004B414445584B4559000000480000")
+        << "the key, then 8 header bytes and two 32-byte entries";
 }
 
 }  // namespace

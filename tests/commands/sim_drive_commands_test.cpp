@@ -215,7 +215,7 @@ TEST_F(SimDriveCommands, PhysicalDriveReadsDescribeTheAddressedDrive) {
     SenseMNPStatistics statistics(3, 0, 2);
     ASSERT_TRUE(statistics(*m_controller));
     EXPECT_EQ(text(statistics.result()->bSerialNumber), "KXS00004");
-    EXPECT_EQ(text(statistics.result()->bFirmwareRevision), "HPD4");
+    EXPECT_EQ(text(statistics.result()->bFirmwareRevision), "KX04");
 
     SensePhysicalDriveCommand<GetSerialSCSIPhysicalDriveErrorLogTrait, false> log(3, 0);
     ASSERT_TRUE(log(*m_controller));
@@ -275,9 +275,9 @@ TEST_F(SimDriveCommands, TheStorageSystemListsItsLoggedInHostsInTwoTransfers) {
     const std::vector<unsigned char> first(bytes + 8, bytes + 24);
     const std::vector<unsigned char> second(bytes + 24, bytes + 40);
     EXPECT_EQ(first,
-              (std::vector<unsigned char>{0x50, 0x06, 0x0B, 0x00, 0x00, 0xAA, 0xBB, 0x01, 0, 0, 0, 0, 0, 0, 0, 0}));
+              (std::vector<unsigned char>{0x50, 0x2A, 0xB5, 0xD4, 0x00, 0x00, 0x00, 0x01, 0, 0, 0, 0, 0, 0, 0, 0}));
     EXPECT_EQ(second,
-              (std::vector<unsigned char>{0x10, 0x00, 0x00, 0x00, 0xC9, 0xAB, 0xCD, 0xEF, 0, 0, 0, 0, 0, 0, 0, 0}));
+              (std::vector<unsigned char>{0x50, 0x2A, 0xB5, 0xD5, 0x00, 0x00, 0x00, 0xEF, 0, 0, 0, 0, 0, 0, 0, 0}));
 
     GetLoggedInDevices secondList(0x101, 0);
     ASSERT_TRUE(secondList(*m_controller));

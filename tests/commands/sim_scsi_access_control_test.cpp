@@ -21,7 +21,7 @@ std::string storageSystemWith(const std::string& accessControl, const std::strin
     "storage_systems": [{
       "product_id": "QV SERVENTA 1000", "chassis_serial": "SS1", "access_control": )" +
            accessControl + R"(,
-      "controllers": [{"serial": "R1SER", "firmware": "2.10", "sas": false, "model_code": "0x4A2B3001"}],
+      "controllers": [{"serial": "KDXC00501", "firmware": "2.10", "sas": false, "model_code": "0x4A2B3001"}],
       "physical_drives": [
         {"location": "1:1:1", "blocks": 1000000, "model": "QV      KX0072SCSI10", "serial": "B1"},
         {"location": "1:1:2", "blocks": 1000000, "model": "QV      KX0072SCSI10", "serial": "B2"}],

@@ -26,7 +26,7 @@ namespace {
 const char* kEnclosures = R"({
   "name": "enclosures",
   "controllers": [{
-    "slot": 1, "model_code": "0x4A2B1A7C", "serial": "PXA1", "firmware": "3.10",
+    "slot": 1, "model_code": "0x4A2B1A7C", "serial": "KDXC9001", "firmware": "3.10",
     "physical_drives": [{"location": "1I:1:1", "blocks": 1000000, "model": "QV      KX0300SAS15", "serial": "A1"}],
     "enclosures": [
       {"box": 1, "kind": "cage", "port": "1I", "bays": 8, "serial": "CAGE1", "sep": true,
@@ -37,9 +37,9 @@ const char* kEnclosures = R"({
     "slot": 2, "model_code": "0x4A2B2001", "node_wwn": "50060B0000AABB00", "port_wwn": "50060B0000AABB01",
     "storage_systems": [{
       "product_id": "QV SERVENTA 1000", "chassis_serial": "SS1",
-      "controllers": [{"serial": "R1SER", "firmware": "2.10", "sas": false, "model_code": "0x4A2B3001"}],
+      "controllers": [{"serial": "KDXC00501", "firmware": "2.10", "sas": false, "model_code": "0x4A2B3001"}],
       "physical_drives": [{"location": "1:1:1", "blocks": 1000000, "model": "QV      KX0072SCSI10", "serial": "B1"}],
-      "enclosures": [{"box": 1, "kind": "storage", "port": "1", "bays": 14, "serial": "ENCL0SER01", "sep": true,
+      "enclosures": [{"box": 1, "kind": "storage", "port": "1", "bays": 14, "serial": "KDXE00500", "sep": true,
                       "auto_revision": 5}]
     }]
   }]
@@ -152,7 +152,7 @@ TEST_F(SimScsiEnclosures, TheChassisSerialNumberIsWrittenAndTheEnclosureRestarts
     _CHASSIS_SERIAL_NUMBER_PAGE page = {};
     ReadChassisSerialNumber read(page);
     ASSERT_TRUE(read(enclosure));
-    EXPECT_EQ(serialOf(page), "ENCL0SER01");
+    EXPECT_EQ(serialOf(page), "KDXE00500");
     EXPECT_EQ(page.bPage[0], 0x93);
 
     _CHASSIS_SERIAL_NUMBER_PAGE changed = page;

@@ -23,12 +23,12 @@ namespace {
 const char* kOneArray = R"({
   "name": "one array",
   "controllers": [{
-    "slot": 2, "model_code": "0x4A2B1A7C", "firmware": "3.10", "serial": "PXA1C0ARH0099",
+    "slot": 2, "model_code": "0x4A2B1A7C", "firmware": "3.10", "serial": "KDXC000099",
     "max_logical": 32, "max_physical": 128,
     "physical_drives": [
-      {"location": "1I:1:1", "blocks": 2000000, "model": "QV      KX0300SAS15", "serial": "A1", "firmware": "HPD4"},
-      {"location": "1I:1:2", "blocks": 2000000, "model": "QV      KX0300SAS15", "serial": "A2", "firmware": "HPD4"},
-      {"location": "1I:1:3", "blocks": 3000000, "model": "QV      KX0600SAS10", "serial": "A3", "firmware": "HPD5"}
+      {"location": "1I:1:1", "blocks": 2000000, "model": "QV      KX0300SAS15", "serial": "A1", "firmware": "KX04"},
+      {"location": "1I:1:2", "blocks": 2000000, "model": "QV      KX0300SAS15", "serial": "A2", "firmware": "KX04"},
+      {"location": "1I:1:3", "blocks": 3000000, "model": "QV      KX0600SAS10", "serial": "A3", "firmware": "KX05"}
     ],
     "arrays": [{"drives": ["1I:1:1", "1I:1:2"],
                 "logical_drives": [{"raid": "1", "blocks": 409600}, {"raid": "1", "blocks": 204800}]}],
@@ -76,8 +76,8 @@ TEST_F(SimScsiQueries, EachDeviceKindIdentifiesItselfInItsStandardInquiryAndSeri
         const char *vendor, *product, *revision, *serial;
     };
     const Case cases[] = {
-        {m_controller, 0x0C, "QV      ", "ARRAY CONTROLLER", "3.10", "PXA1C0ARH0099"},
-        {m_physical[2], 0x00, "QV      ", "KX0600SAS10     ", "HPD5", "A3"},
+        {m_controller, 0x0C, "QV      ", "ARRAY CONTROLLER", "3.10", "KDXC000099"},
+        {m_physical[2], 0x00, "QV      ", "KX0600SAS10     ", "KX05", "A3"},
         {m_tapes[0], 0x01, "QV      ", "TAPE LTO3       ", "1.00", "TP0042"},
         {m_logical[0], 0x00, "QV      ", "LOGICAL VOLUME  ", "3.10", nullptr},
     };
@@ -119,7 +119,7 @@ TEST_F(SimScsiQueries, AVolumeIsNamedByItsControllerAndNumber) {
         VolumeIdentification identify(identifier);
         ASSERT_TRUE(identify(volume));
         EXPECT_EQ(identifier.pbNaaIdentifier[0] >> 4, 6);
-        EXPECT_EQ(text(&identifier.pbNaaIdentifier[4], 10), "1C0ARH0099") << "the controller's serial number";
+        EXPECT_EQ(text(&identifier.pbNaaIdentifier[4], 10), "KDXC000099") << "the controller's serial number";
         EXPECT_EQ(identifier.pbNaaIdentifier[14] * 256 + identifier.pbNaaIdentifier[15], int(number));
         EXPECT_EQ(std::vector<uint8_t>(identifier.pbVendorIdentifier, identifier.pbVendorIdentifier + 4),
                   (std::vector<uint8_t>{0, 0, 0, static_cast<uint8_t>(number)}));
@@ -138,7 +138,7 @@ TEST_F(SimScsiQueries, TheDeviceIdentificationPageListsANameAndAVendorIdentifica
         int naaFormat;
         std::string vendorIdentification;
     };
-    const Case cases[] = {{m_controller, 16, 6, "QV      PXA1C0ARH0099"},
+    const Case cases[] = {{m_controller, 16, 6, "QV      KDXC000099"},
                           {m_physical[0], 8, 5, "QV      KX0300SAS15A1"},
                           {m_tapes[0], 8, 5, "QV      TAPE LTO3TP0042"}};
     for (const Case& c : cases) {
@@ -270,7 +270,7 @@ TEST_F(SimScsiQueries, TheDrivesOfAnArrayHoldOneConfigurationInTheirLastBlocks) 
         ASSERT_TRUE(read(device));
         records.push_back(blockText(block));
     }
-    EXPECT_EQ(records[0], "controller PXA1C0ARH0099 array 0 drives 0,1 spares  logical drives 0,1\n");
+    EXPECT_EQ(records[0], "controller KDXC000099 array 0 drives 0,1 spares  logical drives 0,1\n");
     EXPECT_EQ(records[1], records[0]);
 
     ConcreteSCSIDevice unassigned(m_physical[2]);

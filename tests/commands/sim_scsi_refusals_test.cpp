@@ -22,7 +22,7 @@ namespace {
 const char* kDevices = R"({
   "name": "devices",
   "controllers": [{
-    "slot": 1, "model_code": "0x4A2B1A7C", "serial": "PXA1", "firmware": "3.10",
+    "slot": 1, "model_code": "0x4A2B1A7C", "serial": "KDXC9001", "firmware": "3.10",
     "physical_drives": [
       {"location": "1I:1:1", "blocks": 1000000, "model": "QV      KX0300SAS15", "serial": "A1"},
       {"location": "1I:1:2", "blocks": 1000000, "model": "QV      KX0300SAS15", "serial": "A2"}],
@@ -34,7 +34,7 @@ const char* kDevices = R"({
     "slot": 2, "model_code": "0x4A2B2001", "node_wwn": "50060B0000AABB00", "port_wwn": "50060B0000AABB01",
     "storage_systems": [{
       "product_id": "QV SERVENTA 1000", "chassis_serial": "SS1",
-      "controllers": [{"serial": "R1SER", "sas": false, "model_code": "0x4A2B3001"}],
+      "controllers": [{"serial": "KDXC00501", "sas": false, "model_code": "0x4A2B3001"}],
       "initiators": [{"wwpn": "10000000C9ABCDEF", "connection_name": "hostB", "host_mode": "Linux"}]
     }]
   }]
@@ -63,6 +63,8 @@ protected:
         ConcretePassThruDevice::_DEVICE_ADDRESS address;
         address.controller = controller;
         address.busAddress[1] = 1;
+        address.busAddress[6] = 0x80;  // the processor's device number, 128, as the LUN report gives it
+        address.busAddress[7] = 0x01;
         m_devices.emplace_back(new ConcretePassThruDevice(address));
         m_devices.emplace_back(new ConcreteSCSIDevice(*remotes.begin()));
     }

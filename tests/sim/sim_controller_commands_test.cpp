@@ -24,14 +24,14 @@ protected:
     void SetUp() override {
         SimFixture::SetUp();
         useTopology("default");
-        controller_ = firstLocalController();
-        ASSERT_NE(controller_, nullptr);
+        m_controller = firstLocalController();
+        ASSERT_NE(m_controller, nullptr);
     }
-    IMHANDLE controller_ = nullptr;
+    IMHANDLE m_controller = nullptr;
 };
 
 TEST_F(SimControllerCommands, ControllerParameterProbeSucceeds) {
-    BmicAnswer a = bmic(controller_, kSenseControllerParameters, 0, 0, sizeof(_CONTROLLER_PARAMETERS));
+    BmicAnswer a = bmic(m_controller, kSenseControllerParameters, 0, 0, sizeof(_CONTROLLER_PARAMETERS));
     ASSERT_EQ(a.status, 0u);
     EXPECT_EQ(a.record.bScsiStatus, 0);
     EXPECT_EQ(a.record.wCommandStatus, 0);
@@ -39,7 +39,7 @@ TEST_F(SimControllerCommands, ControllerParameterProbeSucceeds) {
 }
 
 TEST_F(SimControllerCommands, IdentifyControllerDescribesTheTopology) {
-    BmicAnswer a = bmic(controller_, kIdentifyController, 0, 0, sizeof(_IDENTIFY_CONTROLLER));
+    BmicAnswer a = bmic(m_controller, kIdentifyController, 0, 0, sizeof(_IDENTIFY_CONTROLLER));
     ASSERT_EQ(a.status, 0u);
     ASSERT_EQ(a.record.bScsiStatus, 0);
     using S = _IDENTIFY_CONTROLLER;
@@ -53,16 +53,15 @@ TEST_F(SimControllerCommands, IdentifyControllerDescribesTheTopology) {
 }
 
 TEST_F(SimControllerCommands, SubsystemInformationCarriesTheSerialNumbers) {
-    BmicAnswer a = bmic(controller_, kSenseSubsystem, 0, 0, sizeof(_SUBSYSTEM_PARAMETERS));
+    BmicAnswer a = bmic(m_controller, kSenseSubsystem, 0, 0, sizeof(_SUBSYSTEM_PARAMETERS));
     ASSERT_EQ(a.status, 0u);
     EXPECT_STREQ(reinterpret_cast<char*>(&a.data[offsetof(_SUBSYSTEM_PARAMETERS, sControllerSerialNumber)]),
-                 "PXA1C0ARH0021");
-    EXPECT_STREQ(reinterpret_cast<char*>(&a.data[offsetof(_SUBSYSTEM_PARAMETERS, sCacheSerialNumber)]),
-                 "PBCDF0BRH2Q11");
+                 "KDXC00001");
+    EXPECT_STREQ(reinterpret_cast<char*>(&a.data[offsetof(_SUBSYSTEM_PARAMETERS, sCacheSerialNumber)]), "KDXK00001");
 }
 
 TEST_F(SimControllerCommands, ConfigurationOfARaid5DriveWithSpare) {
-    BmicAnswer a = bmic(controller_, kSenseConfiguration, 0, 1, sizeof(_LOGICAL_DRIVE_CONFIG));
+    BmicAnswer a = bmic(m_controller, kSenseConfiguration, 0, 1, sizeof(_LOGICAL_DRIVE_CONFIG));
     ASSERT_EQ(a.status, 0u);
     ASSERT_EQ(a.record.bScsiStatus, 0);
     using S = _LOGICAL_DRIVE_CONFIG;
@@ -92,7 +91,7 @@ TEST_F(SimControllerCommands, LogicalDriveNumbersByExistence) {
         uint16_t assigned;
     } cases[] = {{0, true, 2}, {2, true, 4}, {3, true, 0}, {31, true, 0}, {32, false, 0}};
     for (const Case& c : cases) {
-        BmicAnswer a = bmic(controller_, kSenseConfiguration, 0, c.unit, sizeof(_LOGICAL_DRIVE_CONFIG));
+        BmicAnswer a = bmic(m_controller, kSenseConfiguration, 0, c.unit, sizeof(_LOGICAL_DRIVE_CONFIG));
         ASSERT_EQ(a.status, 0u) << c.unit;
         if (c.answered) {
             EXPECT_EQ(a.record.bScsiStatus, 0) << c.unit;
@@ -107,8 +106,8 @@ TEST_F(SimControllerCommands, LogicalDriveNumbersByExistence) {
 }
 
 TEST_F(SimControllerCommands, IdentifyLogicalDriveGivesSizeLabelAndUniqueIdentifier) {
-    BmicAnswer first = bmic(controller_, kIdentifyLogicalDrive, 0, 0, sizeof(_IDENTIFY_LOGICAL_DRIVE));
-    BmicAnswer second = bmic(controller_, kIdentifyLogicalDrive, 0, 1, sizeof(_IDENTIFY_LOGICAL_DRIVE));
+    BmicAnswer first = bmic(m_controller, kIdentifyLogicalDrive, 0, 0, sizeof(_IDENTIFY_LOGICAL_DRIVE));
+    BmicAnswer second = bmic(m_controller, kIdentifyLogicalDrive, 0, 1, sizeof(_IDENTIFY_LOGICAL_DRIVE));
     ASSERT_EQ(first.status, 0u);
     using S = _IDENTIFY_LOGICAL_DRIVE;
     EXPECT_EQ(field<uint64_t>(second.data, AT(S, qwBigBlocksInLogicalDrive)), 838860800u);
@@ -118,7 +117,7 @@ TEST_F(SimControllerCommands, IdentifyLogicalDriveGivesSizeLabelAndUniqueIdentif
 }
 
 TEST_F(SimControllerCommands, LogicalDriveStatusIsHealthy) {
-    BmicAnswer a = bmic(controller_, kSenseLogicalDriveStatus, 0, 1, sizeof(_LOGICAL_DRIVE_STATUS));
+    BmicAnswer a = bmic(m_controller, kSenseLogicalDriveStatus, 0, 1, sizeof(_LOGICAL_DRIVE_STATUS));
     ASSERT_EQ(a.status, 0u);
     EXPECT_EQ(a.record.bScsiStatus, 0);
     EXPECT_EQ(a.data[offsetof(_LOGICAL_DRIVE_STATUS, bUnitStatus)], 0);
@@ -134,7 +133,7 @@ TEST_F(SimControllerCommands, IdentifyPhysicalDriveByIndexInTheDetailWord) {
         uint8_t roleFlags;
     } cases[] = {{0, "KXS00001", 1, 1, 0x20}, {6, "KXS00007", 1, 7, 0x40}, {11, "KXS00012", 2, 4, 0}};
     for (const Case& c : cases) {
-        BmicAnswer a = bmic(controller_, kIdentifyPhysicalDrive, c.number << 24, 0, sizeof(S));
+        BmicAnswer a = bmic(m_controller, kIdentifyPhysicalDrive, c.number << 24, 0, sizeof(S));
         ASSERT_EQ(a.status, 0u);
         ASSERT_EQ(a.record.bScsiStatus, 0) << c.number;
         EXPECT_STREQ(reinterpret_cast<char*>(&a.data[AT(S, sDriveSerialNumber)]), c.serial);
@@ -142,12 +141,12 @@ TEST_F(SimControllerCommands, IdentifyPhysicalDriveByIndexInTheDetailWord) {
         EXPECT_EQ(a.data[AT(S, bPhysicalBay)], c.bay);
         EXPECT_EQ(a.data[AT(S, bMoreDeviceFlags)] & 0x60, c.roleFlags) << c.number;
     }
-    BmicAnswer missing = bmic(controller_, kIdentifyPhysicalDrive, 40u << 24, 0, sizeof(S));
+    BmicAnswer missing = bmic(m_controller, kIdentifyPhysicalDrive, 40u << 24, 0, sizeof(S));
     EXPECT_EQ(missing.record.bScsiStatus, 2);
 }
 
 TEST_F(SimControllerCommands, UnknownOpcodeIsAnIllegalRequest) {
-    BmicAnswer a = bmic(controller_, 0xEE, 0, 0, 512);
+    BmicAnswer a = bmic(m_controller, 0xEE, 0, 0, 512);
     ASSERT_EQ(a.status, 0u);
     EXPECT_EQ(a.record.bScsiStatus, 2);
     EXPECT_EQ(a.senseKey(), 5);
@@ -159,19 +158,19 @@ TEST_F(SimControllerCommands, RecordOfTheWrongSizeIsRefused) {
     _INFOMGR_BMIC_REQUEST r{};
     r.bOpcode = kIdentifyController;
     uint32_t size = 40;  // a 32-bit layout
-    EXPECT_NE(lib_.control(controller_, InfoMgr::kControlBmic, 1, &r, &size, nullptr, 0), 0u);
+    EXPECT_NE(m_lib.control(m_controller, InfoMgr::kControlBmic, 1, &r, &size, nullptr, 0), 0u);
     EXPECT_TRUE(query("SELECT seq FROM request_log").empty());
 }
 
 TEST_F(SimControllerCommands, ShortBufferGetsThePrefixOfTheAnswer) {
-    BmicAnswer a = bmic(controller_, kIdentifyController, 0, 0, 8);
+    BmicAnswer a = bmic(m_controller, kIdentifyController, 0, 0, 8);
     ASSERT_EQ(a.status, 0u);
     EXPECT_EQ(a.data[0], 3);
     EXPECT_EQ(a.data.size(), 8u);
 }
 
 TEST_F(SimControllerCommands, ScsiInquiryAndTestUnitReady) {
-    IMHANDLE ld = children(controller_, InfoMgr::kEnumLogicalDrives)[0];
+    IMHANDLE ld = children(m_controller, InfoMgr::kEnumLogicalDrives)[0];
     uint8_t cdb[6] = {0x12, 0, 0, 0, 36, 0};
     uint8_t data[96] = {};
     uint8_t sense[32] = {};
@@ -183,7 +182,7 @@ TEST_F(SimControllerCommands, ScsiInquiryAndTestUnitReady) {
     r.pSenseBuffer = sense;
     r.dwSenseLength = sizeof(sense);
     uint32_t size = sizeof(r);
-    ASSERT_EQ(lib_.control(ld, InfoMgr::kControlScsi, 1, &r, &size, nullptr, 0), 0u);
+    ASSERT_EQ(m_lib.control(ld, InfoMgr::kControlScsi, 1, &r, &size, nullptr, 0), 0u);
     EXPECT_EQ(r.bScsiStatus, 0);
     EXPECT_EQ(data[0] & 0x1F, 0);  // a disk
     EXPECT_EQ(std::string(reinterpret_cast<char*>(data + 16), 14), "LOGICAL VOLUME");
@@ -192,22 +191,22 @@ TEST_F(SimControllerCommands, ScsiInquiryAndTestUnitReady) {
     r.pCdb = ready;
     r.dwBufferLength = 0;
     r.pBuffer = nullptr;
-    ASSERT_EQ(lib_.control(controller_, InfoMgr::kControlScsi, 3, &r, &size, nullptr, 0), 0u);
+    ASSERT_EQ(m_lib.control(m_controller, InfoMgr::kControlScsi, 3, &r, &size, nullptr, 0), 0u);
     EXPECT_EQ(r.bScsiStatus, 0);
 }
 
 TEST_F(SimControllerCommands, SetCodesAnswerAndAreLogged) {
-    IMHANDLE ld = children(controller_, InfoMgr::kEnumLogicalDrives)[0];
+    IMHANDLE ld = children(m_controller, InfoMgr::kEnumLogicalDrives)[0];
     uint8_t zeros[10] = {};
     uint32_t size = 10;
-    EXPECT_EQ(lib_.set(controller_, InfoMgr::kSetRescanScsiBus, 0, zeros, &size), 0u);
+    EXPECT_EQ(m_lib.set(m_controller, InfoMgr::kSetRescanScsiBus, 0, zeros, &size), 0u);
     size = 2;
-    EXPECT_EQ(lib_.set(ld, InfoMgr::kSetRemoveLogicalDrive, 0, zeros, &size), 0u);
+    EXPECT_EQ(m_lib.set(ld, InfoMgr::kSetRemoveLogicalDrive, 0, zeros, &size), 0u);
     _INFOMGR_EVENT_REGISTRATION registration{};
     size = sizeof(registration);
-    EXPECT_EQ(lib_.set(nullptr, InfoMgr::kSetRegisterEvents, 0, &registration, &size), 0u);
+    EXPECT_EQ(m_lib.set(nullptr, InfoMgr::kSetRegisterEvents, 0, &registration, &size), 0u);
     size = 16;  // a 32-bit layout
-    EXPECT_NE(lib_.set(nullptr, InfoMgr::kSetUnregisterEvents, 0, &registration, &size), 0u);
+    EXPECT_NE(m_lib.set(nullptr, InfoMgr::kSetUnregisterEvents, 0, &registration, &size), 0u);
     EXPECT_EQ(query("SELECT printf('%x', code) FROM request_log WHERE call = 'set' ORDER BY seq"),
               (std::vector<std::string>{"6001", "6002", "6003", "6004"}));
 }
@@ -217,21 +216,21 @@ protected:
     void SetUp() override {
         SimFixture::SetUp();
         useTopology("large");
-        controller_ = firstLocalController();
+        m_controller = firstLocalController();
     }
-    IMHANDLE controller_ = nullptr;
+    IMHANDLE m_controller = nullptr;
 };
 
 TEST_F(SimLargeController, IdentifyReportsItsWholeLengthAndExtendedPresentMap) {
     using S = _IDENTIFY_CONTROLLER;
-    BmicAnswer probe = bmic(controller_, kIdentifyController, 0, 0, sizeof(S));
+    BmicAnswer probe = bmic(m_controller, kIdentifyController, 0, 0, sizeof(S));
     ASSERT_EQ(probe.status, 0u);
     const uint32_t total = field<uint32_t>(probe.data, AT(S, dwTotalStructureLength));
     ASSERT_GT(total, sizeof(S));
     EXPECT_EQ(probe.data[AT(S, bConfiguredLogicalDrives)], 0xFF);
     EXPECT_EQ(field<uint16_t>(probe.data, AT(S, wExtendedLogicalUnitCount)), 36);
 
-    BmicAnswer full = bmic(controller_, kIdentifyController, 0, 0, total);
+    BmicAnswer full = bmic(m_controller, kIdentifyController, 0, 0, total);
     const uint16_t present = field<uint16_t>(full.data, AT(S, wOffsetToExtendedDrivePresentMap));
     ASSERT_GE(present, sizeof(S));
     ASSERT_LE(present + 32u, total);  // 256 drives, one bit each
@@ -243,10 +242,10 @@ TEST_F(SimLargeController, IdentifyReportsItsWholeLengthAndExtendedPresentMap) {
 
 TEST_F(SimLargeController, ConfigurationCarriesExtendedDriveMaps) {
     using S = _LOGICAL_DRIVE_CONFIG;
-    BmicAnswer probe = bmic(controller_, kSenseConfiguration, 0, 35, sizeof(S));
+    BmicAnswer probe = bmic(m_controller, kSenseConfiguration, 0, 35, sizeof(S));
     const uint32_t total = field<uint32_t>(probe.data, AT(S, dwTotalStructureLength));
     ASSERT_GT(total, sizeof(S));
-    BmicAnswer full = bmic(controller_, kSenseConfiguration, 0, 35, total);
+    BmicAnswer full = bmic(m_controller, kSenseConfiguration, 0, 35, total);
     const uint16_t data = field<uint16_t>(full.data, AT(S, wOffsetToExtendedDriveAssignmentMap));
     ASSERT_GE(data, sizeof(S));
     for (unsigned d = 0; d < 256; ++d) EXPECT_EQ(bitSet(full.data, data, d), d >= 140 && d < 144) << d;
@@ -255,10 +254,10 @@ TEST_F(SimLargeController, ConfigurationCarriesExtendedDriveMaps) {
 
 TEST_F(SimLargeController, DriveAboveTwoFiftyFiveIsAddressedThroughTheUnitHighByte) {
     // Drive 145 has its low byte in the detail word; the unit's high byte is 0.
-    BmicAnswer a = bmic(controller_, kIdentifyPhysicalDrive, 145u << 24, 0, sizeof(_PHYSICAL_DRIVE_STATUS));
+    BmicAnswer a = bmic(m_controller, kIdentifyPhysicalDrive, 145u << 24, 0, sizeof(_PHYSICAL_DRIVE_STATUS));
     ASSERT_EQ(a.record.bScsiStatus, 0);
     EXPECT_STREQ(reinterpret_cast<char*>(&a.data[offsetof(_PHYSICAL_DRIVE_STATUS, sDriveSerialNumber)]), "KXS01145");
-    BmicAnswer high = bmic(controller_, kIdentifyPhysicalDrive, 145u << 24, 0x0100, sizeof(_PHYSICAL_DRIVE_STATUS));
+    BmicAnswer high = bmic(m_controller, kIdentifyPhysicalDrive, 145u << 24, 0x0100, sizeof(_PHYSICAL_DRIVE_STATUS));
     EXPECT_EQ(high.record.bScsiStatus, 2);  // drive 401 does not exist
 }
 

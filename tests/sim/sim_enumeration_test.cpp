@@ -11,11 +11,11 @@ TEST_F(SimEnumeration, ExportsAllElevenEntryPointsByTheirNames) {
          {"InfoMgrInitStatus", "InfoMgrOpenObject", "InfoMgrCloseObject", "InfoMgrEnumObject", "InfoMgrGetObjectInfo",
           "InfoMgrSetObjectInfo", "InfoMgrControlObject", "InfoMgrUnregisterObject", "InfoMgrRegisterObject",
           "InfoMgrLockObject", "InfoMgrUnlockObject"})
-        EXPECT_NE(dlsym(lib_.handle, name), nullptr) << name;
+        EXPECT_NE(dlsym(m_lib.handle, name), nullptr) << name;
 }
 
 TEST_F(SimEnumeration, WithoutTopologyThereIsNoHardware) {
-    ASSERT_EQ(lib_.init(), 0u);
+    ASSERT_EQ(m_lib.init(), 0u);
     EXPECT_TRUE(children(root(InfoMgr::kClassLocalArrayControllers), InfoMgr::kEnumHostDevices).empty());
     EXPECT_TRUE(children(root(InfoMgr::kClassFibreHostBusAdapters), InfoMgr::kEnumHostDevices).empty());
 }
@@ -25,7 +25,7 @@ TEST_F(SimEnumeration, DefaultTopologyShowsOneHostControllerThatPassesTheDiscove
     IMHANDLE localRoot = root(InfoMgr::kClassLocalArrayControllers);
     auto controllers = children(localRoot, InfoMgr::kEnumHostDevices);
     ASSERT_EQ(controllers.size(), 1u);
-    EXPECT_EQ(lib_.close(localRoot), 0u);
+    EXPECT_EQ(m_lib.close(localRoot), 0u);
 
     _INFOMGR_HOST_DEVICE_INFO host;
     ASSERT_EQ(read(controllers[0], InfoMgr::kInfoHostDevice, host), 0u);
@@ -73,7 +73,7 @@ TEST_F(SimEnumeration, StorageSystemIsReachedThroughItsFibreAdapterWithBothContr
     ASSERT_EQ(hbas.size(), 1u);
     _INFOMGR_FIBRE_DEVICE_INFO fibre;
     ASSERT_EQ(read(hbas[0], InfoMgr::kInfoFibreDevice, fibre), 0u);
-    const uint8_t port[8] = {0x50, 0x06, 0x0B, 0x00, 0x00, 0xAA, 0xBB, 0x01};
+    const uint8_t port[8] = {0x50, 0x2A, 0xB5, 0xD4, 0x00, 0x00, 0x00, 0x01};
     EXPECT_EQ(std::memcmp(fibre.bPortWwn, port, 8), 0);
     _INFOMGR_HOST_DEVICE_INFO host;
     EXPECT_EQ(read(hbas[0], InfoMgr::kInfoHostDevice, host), 0u);
@@ -103,13 +103,13 @@ TEST_F(SimEnumeration, RefusesUnknownHandlesCodesAndShortBuffers) {
     useTopology("default");
     IMHANDLE controller = firstLocalController();
     IMHANDLE child = nullptr;
-    EXPECT_NE(lib_.enumerate(reinterpret_cast<IMHANDLE>(0x1234), InfoMgr::kEnumLogicalDrives, 0, &child, 0, 0), 0u);
-    EXPECT_NE(lib_.enumerate(controller, 0x9999, 0, &child, 0, 0), 0u);
-    EXPECT_NE(lib_.open(nullptr, 0x4003, &child, 0, 0), 0u);
+    EXPECT_NE(m_lib.enumerate(reinterpret_cast<IMHANDLE>(0x1234), InfoMgr::kEnumLogicalDrives, 0, &child, 0, 0), 0u);
+    EXPECT_NE(m_lib.enumerate(controller, 0x9999, 0, &child, 0, 0), 0u);
+    EXPECT_NE(m_lib.open(nullptr, 0x4003, &child, 0, 0), 0u);
 
     uint8_t small[600] = {};
     uint32_t size = sizeof(small);
-    EXPECT_NE(lib_.info(controller, InfoMgr::kInfoHostDevice, 0, small, &size), 0u);
+    EXPECT_NE(m_lib.info(controller, InfoMgr::kInfoHostDevice, 0, small, &size), 0u);
     _INFOMGR_REMOTE_DEVICE_INFO remote;
     EXPECT_NE(read(controller, InfoMgr::kInfoRemoteDevice, remote), 0u);  // a local controller is not remote
 }

@@ -66,25 +66,25 @@ protected:
     void SetUp() override {
         char pattern[] = "/tmp/kdxsim-test-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        dbPath_ = dir_ + "/state.db";
-        setenv("KDXSIM_DB", dbPath_.c_str(), 1);
+        m_dir = pattern;
+        m_dbPath = m_dir + "/state.db";
+        setenv("KDXSIM_DB", m_dbPath.c_str(), 1);
         unsetenv("KDXSIM_TOPOLOGY");
-        lib_.load();
+        m_lib.load();
     }
 
-    void TearDown() override { std::system(("rm -rf " + dir_).c_str()); }
+    void TearDown() override { std::system(("rm -rf " + m_dir).c_str()); }
 
     void useTopology(const std::string& name) {
         setenv("KDXSIM_TOPOLOGY", (std::string(KDXSIM_TOPOLOGY_DIR) + "/" + name + ".json").c_str(), 1);
-        ASSERT_EQ(lib_.init(), 0u);
+        ASSERT_EQ(m_lib.init(), 0u);
     }
 
     std::vector<IMHANDLE> children(IMHANDLE parent, uint32_t code) {
         std::vector<IMHANDLE> found;
         for (uint32_t index = 0;; ++index) {
             IMHANDLE child = nullptr;
-            IMSTATUS status = lib_.enumerate(parent, code, index, &child, 0, 0);
+            IMSTATUS status = m_lib.enumerate(parent, code, index, &child, 0, 0);
             if (status == InfoMgr::kStatusNoMoreObjects) break;
             EXPECT_EQ(status, 0u);
             if (status != 0 || index > 1000) break;
@@ -95,7 +95,7 @@ protected:
 
     IMHANDLE root(uint32_t objectClass) {
         IMHANDLE handle = nullptr;
-        EXPECT_EQ(lib_.open(nullptr, objectClass, &handle, 0, 0), 0u);
+        EXPECT_EQ(m_lib.open(nullptr, objectClass, &handle, 0, 0), 0u);
         return handle;
     }
 
@@ -108,7 +108,7 @@ protected:
     IMSTATUS read(IMHANDLE handle, uint32_t code, Record& record) {
         uint32_t size = sizeof(Record);
         std::memset(&record, 0, sizeof(Record));
-        IMSTATUS status = lib_.info(handle, code, 0, &record, &size);
+        IMSTATUS status = m_lib.info(handle, code, 0, &record, &size);
         if (status == 0) {
             EXPECT_EQ(size, sizeof(Record));
         }
@@ -128,7 +128,7 @@ protected:
         r.pSenseBuffer = answer.sense;
         r.dwSenseLength = sizeof(answer.sense);
         uint32_t size = sizeof(r);
-        answer.status = lib_.control(controller, InfoMgr::kControlBmic, direction, &r, &size, nullptr, 0);
+        answer.status = m_lib.control(controller, InfoMgr::kControlBmic, direction, &r, &size, nullptr, 0);
         return answer;
     }
 
@@ -136,7 +136,7 @@ protected:
     std::vector<std::string> query(const std::string& sql) {
         std::vector<std::string> rows;
         sqlite3* db = nullptr;
-        EXPECT_EQ(sqlite3_open(dbPath_.c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_open(m_dbPath.c_str(), &db), SQLITE_OK);
         sqlite3_stmt* stmt = nullptr;
         EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
         while (stmt && sqlite3_step(stmt) == SQLITE_ROW) {
@@ -149,10 +149,10 @@ protected:
     }
 
     int runCli(const std::string& arguments) {
-        return std::system(("KDXSIM_DB=" + dbPath_ + " " + KDXSIM_CLI + " " + arguments + " >/dev/null 2>&1").c_str());
+        return std::system(("KDXSIM_DB=" + m_dbPath + " " + KDXSIM_CLI + " " + arguments + " >/dev/null 2>&1").c_str());
     }
 
-    SimLibrary lib_;
-    std::string dir_;
-    std::string dbPath_;
+    SimLibrary m_lib;
+    std::string m_dir;
+    std::string m_dbPath;
 };

@@ -25,8 +25,8 @@ protected:
     void SetUp() override {
         SimFixture::SetUp();
         useTopology("default");
-        controller_ = firstLocalController();
-        ASSERT_NE(controller_, nullptr);
+        m_controller = firstLocalController();
+        ASSERT_NE(m_controller, nullptr);
     }
 
     BmicAnswer send(uint8_t opcode, uint32_t detail, uint16_t unit, const std::vector<uint8_t>& bytes) {
@@ -42,17 +42,17 @@ protected:
         r.dwSenseLength = sizeof(answer.sense);
         uint32_t size = sizeof(r);
         answer.status =
-            lib_.control(controller_, InfoMgr::kControlBmic, InfoMgr::kDirectionToDevice, &r, &size, nullptr, 0);
+            m_lib.control(m_controller, InfoMgr::kControlBmic, InfoMgr::kDirectionToDevice, &r, &size, nullptr, 0);
         return answer;
     }
 
     BmicAnswer writeBlock(uint16_t unit, uint32_t block, const std::vector<uint8_t>& bytes) {
         return send(kWriteBlock, block, unit, bytes);
     }
-    BmicAnswer readBlock(uint16_t unit, uint32_t block) { return bmic(controller_, kReadBlock, block, unit, kBlock); }
+    BmicAnswer readBlock(uint16_t unit, uint32_t block) { return bmic(m_controller, kReadBlock, block, unit, kBlock); }
 
     std::vector<uint8_t> configuration(uint16_t unit) {
-        return bmic(controller_, kSenseConfiguration, 0, unit, sizeof(_LOGICAL_DRIVE_CONFIG)).data;
+        return bmic(m_controller, kSenseConfiguration, 0, unit, sizeof(_LOGICAL_DRIVE_CONFIG)).data;
     }
     uint16_t assignedDrives(uint16_t unit) {
         return field<uint16_t>(configuration(unit), offsetof(_LOGICAL_DRIVE_CONFIG, wAssignedDrives));
@@ -72,14 +72,14 @@ protected:
     }
 
     uint8_t configuredCount() {
-        return bmic(controller_, kIdentifyController, 0, 0, sizeof(_IDENTIFY_CONTROLLER))
+        return bmic(m_controller, kIdentifyController, 0, 0, sizeof(_IDENTIFY_CONTROLLER))
             .data[offsetof(_IDENTIFY_CONTROLLER, bConfiguredLogicalDrives)];
     }
 
     IMSTATUS rescan() {
         uint8_t zeros[10] = {};
         uint32_t size = sizeof(zeros);
-        return lib_.set(controller_, InfoMgr::kSetRescanScsiBus, 0, zeros, &size);
+        return m_lib.set(m_controller, InfoMgr::kSetRescanScsiBus, 0, zeros, &size);
     }
 
     uint8_t hostAccessFlags(IMHANDLE volume) {
@@ -101,7 +101,7 @@ protected:
         EXPECT_EQ(a.asc(), asc) << what;
     }
 
-    IMHANDLE controller_ = nullptr;
+    IMHANDLE m_controller = nullptr;
 };
 
 TEST_F(SimLogicalDriveData, WrittenBlocksReadBackPerDriveAndBlock) {
@@ -133,7 +133,7 @@ TEST_F(SimLogicalDriveData, RefusesWhatNoDriveCouldDo) {
     expectRefused(writeBlock(3, 0, pattern(0)), 0x24, "write to an unconfigured unit");
     expectRefused(readBlock(32, 0), 0x24, "unit beyond the controller");
     expectRefused(writeBlock(1, 0, std::vector<uint8_t>(100, 0xAA)), 0x1A, "write shorter than a block");
-    expectRefused(bmic(controller_, kWriteBlock, 0, 1, kBlock, InfoMgr::kDirectionFromDevice), 0x24,
+    expectRefused(bmic(m_controller, kWriteBlock, 0, 1, kBlock, InfoMgr::kDirectionFromDevice), 0x24,
                   "write asked as a read");
     expectRefused(send(kReadBlock, 0, 1, pattern(0)), 0x24, "read asked as a write");
     EXPECT_EQ(readBlock(1, 0).data, std::vector<uint8_t>(kBlock, 0));
@@ -150,7 +150,7 @@ TEST_F(SimLogicalDriveData, DeletionLeavesTheUnitNotConfigured) {
 
     EXPECT_EQ(assignedDrives(2), 0);
     EXPECT_EQ(configuredCount(), 2);
-    const BmicAnswer status = bmic(controller_, 0x12, 0, 2, sizeof(_LOGICAL_DRIVE_STATUS));
+    const BmicAnswer status = bmic(m_controller, 0x12, 0, 2, sizeof(_LOGICAL_DRIVE_STATUS));
     EXPECT_EQ(status.data[offsetof(_LOGICAL_DRIVE_STATUS, bUnitStatus)], 2) << "not configured";
     EXPECT_EQ(assignedDrives(1), 4);  // the other drive of the array is untouched
     expectRefused(readBlock(2, 0), 0x24, "block read of the deleted drive");
@@ -181,7 +181,7 @@ TEST_F(SimLogicalDriveData, OtherConfigurationChangesAreRefused) {
 
 TEST_F(SimLogicalDriveData, DrivesOfAnArrayWithoutLogicalDrivesAreUnassigned) {
     auto roleFlags = [this](uint32_t number) {
-        return bmic(controller_, kIdentifyPhysicalDrive, number << 24, 0, sizeof(_PHYSICAL_DRIVE_STATUS))
+        return bmic(m_controller, kIdentifyPhysicalDrive, number << 24, 0, sizeof(_PHYSICAL_DRIVE_STATUS))
                    .data[offsetof(_PHYSICAL_DRIVE_STATUS, bMoreDeviceFlags)] &
                kDataDriveFlag;
     };
@@ -193,49 +193,49 @@ TEST_F(SimLogicalDriveData, DrivesOfAnArrayWithoutLogicalDrivesAreUnassigned) {
 }
 
 TEST_F(SimLogicalDriveData, HostListsADeletedVolumeUntilTheRescan) {
-    std::vector<IMHANDLE> before = children(controller_, InfoMgr::kEnumLogicalDrives);
+    std::vector<IMHANDLE> before = children(m_controller, InfoMgr::kEnumLogicalDrives);
     ASSERT_EQ(before.size(), 3u);
     ASSERT_EQ(deleteDrive(2).record.bScsiStatus, 0);
 
-    EXPECT_EQ(children(controller_, InfoMgr::kEnumLogicalDrives), before);
+    EXPECT_EQ(children(m_controller, InfoMgr::kEnumLogicalDrives), before);
     _INFOMGR_LOGICAL_DRIVE_ADDRESS address{};
     ASSERT_EQ(read(before[2], InfoMgr::kInfoLogicalDriveAddress, address), 0u);
     EXPECT_EQ(address.bLogicalDriveNumber, 2);
 
     ASSERT_EQ(rescan(), 0u);
-    EXPECT_EQ(children(controller_, InfoMgr::kEnumLogicalDrives), (std::vector<IMHANDLE>{before[0], before[1]}));
+    EXPECT_EQ(children(m_controller, InfoMgr::kEnumLogicalDrives), (std::vector<IMHANDLE>{before[0], before[1]}));
     EXPECT_NE(read(before[2], InfoMgr::kInfoLogicalDriveAddress, address), 0u);
     uint8_t zeros[2] = {};
     uint32_t size = sizeof(zeros);
-    EXPECT_NE(lib_.set(before[2], InfoMgr::kSetRemoveLogicalDrive, 0, zeros, &size), 0u);
+    EXPECT_NE(m_lib.set(before[2], InfoMgr::kSetRemoveLogicalDrive, 0, zeros, &size), 0u);
 }
 
 TEST_F(SimLogicalDriveData, DroppedDeviceIsNotInUseUntilTheRescan) {
     query("UPDATE logical_drives SET in_use = 1");
-    std::vector<IMHANDLE> volumes = children(controller_, InfoMgr::kEnumLogicalDrives);
+    std::vector<IMHANDLE> volumes = children(m_controller, InfoMgr::kEnumLogicalDrives);
     ASSERT_EQ(volumes.size(), 3u);
     ASSERT_EQ(hostAccessFlags(volumes[1]) & 1, 1);
 
     uint8_t zeros[2] = {};
     uint32_t size = sizeof(zeros);
-    ASSERT_EQ(lib_.set(volumes[1], InfoMgr::kSetRemoveLogicalDrive, 0, zeros, &size), 0u);
+    ASSERT_EQ(m_lib.set(volumes[1], InfoMgr::kSetRemoveLogicalDrive, 0, zeros, &size), 0u);
     EXPECT_EQ(hostAccessFlags(volumes[1]) & 1, 0);
     EXPECT_EQ(hostAccessFlags(volumes[0]) & 1, 1);
-    EXPECT_EQ(children(controller_, InfoMgr::kEnumLogicalDrives), volumes);  // the controller still has it
+    EXPECT_EQ(children(m_controller, InfoMgr::kEnumLogicalDrives), volumes);  // the controller still has it
 
     ASSERT_EQ(rescan(), 0u);
     EXPECT_EQ(hostAccessFlags(volumes[1]) & 1, 1);
 }
 
 TEST_F(SimLogicalDriveData, DropNeedsAVolumeAndItsTwoByteValue) {
-    IMHANDLE volume = children(controller_, InfoMgr::kEnumLogicalDrives)[0];
+    IMHANDLE volume = children(m_controller, InfoMgr::kEnumLogicalDrives)[0];
     uint8_t zeros[4] = {};
     uint32_t size = 4;
-    EXPECT_NE(lib_.set(volume, InfoMgr::kSetRemoveLogicalDrive, 0, zeros, &size), 0u);
+    EXPECT_NE(m_lib.set(volume, InfoMgr::kSetRemoveLogicalDrive, 0, zeros, &size), 0u);
     size = 2;
-    EXPECT_NE(lib_.set(volume, InfoMgr::kSetRemoveLogicalDrive, 0, nullptr, &size), 0u);
-    EXPECT_NE(lib_.set(controller_, InfoMgr::kSetRemoveLogicalDrive, 0, zeros, &size), 0u);
-    EXPECT_EQ(lib_.set(volume, InfoMgr::kSetRemoveLogicalDrive, 0, zeros, &size), 0u);
+    EXPECT_NE(m_lib.set(volume, InfoMgr::kSetRemoveLogicalDrive, 0, nullptr, &size), 0u);
+    EXPECT_NE(m_lib.set(m_controller, InfoMgr::kSetRemoveLogicalDrive, 0, zeros, &size), 0u);
+    EXPECT_EQ(m_lib.set(volume, InfoMgr::kSetRemoveLogicalDrive, 0, zeros, &size), 0u);
     EXPECT_EQ(query("SELECT count(*) FROM request_log WHERE call = 'set' AND code = 24578"),
               (std::vector<std::string>{"4"}));
 }
@@ -246,7 +246,7 @@ TEST_F(SimLogicalDriveData, LoadingATopologyForgetsBlocksAndDeletions) {
     ASSERT_EQ(runCli(std::string("load ") + KDXSIM_TOPOLOGY_DIR + "/default.json"), 0);
     EXPECT_EQ(readBlock(0, 1).data, std::vector<uint8_t>(kBlock, 0));
     EXPECT_EQ(configuredCount(), 3);
-    EXPECT_EQ(children(controller_, InfoMgr::kEnumLogicalDrives).size(), 3u);
+    EXPECT_EQ(children(m_controller, InfoMgr::kEnumLogicalDrives).size(), 3u);
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ TEST_F(SimState, ProcessKilledInsideAWriteLeavesThePreviousState) {
     ASSERT_EQ(pipe(ready), 0);
     pid_t pid = fork();
     if (pid == 0) {
-        Sim::Database db(dbPath_);
+        Sim::Database db(m_dbPath);
         Sim::Transaction transaction(db, Sim::Transaction::Kind::Write);
         db.exec("DELETE FROM physical_drives");
         db.exec("INSERT INTO physical_drives(controller_id, number) VALUES(1, 100), (1, 101)");

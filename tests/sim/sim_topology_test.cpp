@@ -46,7 +46,7 @@ protected:
 
 TEST_F(SimTopology, ABrokenTopologyLeavesThePreviousStateWhole) {
     useTopology("default");
-    Sim::Database db(dbPath_);
+    Sim::Database db(m_dbPath);
     const char* broken[] = {
         R"({"controllers": [{"physical_drives": [{"location": "1I:1", "blocks": 10}]}]})",
         R"({"controllers": [{"physical_drives": [{"location": "1I:1:1"}]}]})",
@@ -69,29 +69,30 @@ TEST_F(SimTopology, ABrokenTopologyLeavesThePreviousStateWhole) {
 }
 
 TEST_F(SimTopology, LogicalDriveWithoutSizeTakesTheFreeSpaceInWholeStripes) {
-    Sim::Database db(dbPath_);
+    Sim::Database db(m_dbPath);
     Sim::loadTopology(db, smallController());
-    ASSERT_EQ(lib_.init(), 0u);
+    ASSERT_EQ(m_lib.init(), 0u);
     BmicAnswer a = bmic(firstLocalController(), 0x10, 0, 0, 512);
     ASSERT_EQ(a.record.bScsiStatus, 0);
-    // The smaller drive's 100010 blocks in whole 32-block stripes, one data drive.
-    EXPECT_EQ(field<uint64_t>(a.data, 94), 100000u);
+    // The smaller drive's 100010 blocks less its 16-block configuration area, in whole 32-block
+    // stripes, one data drive.
+    EXPECT_EQ(field<uint64_t>(a.data, 94), 99968u);
 }
 
 TEST_F(SimTopology, EveryShippedTopologyLoads) {
-    Sim::Database db(dbPath_);
-    for (const char* name : {"default", "large", "storage-system"})
+    Sim::Database db(m_dbPath);
+    for (const char* name : {"default", "large", "storage-system", "two-paths", "variety"})
         EXPECT_NO_THROW(Sim::loadTopologyFile(db, std::string(KDXSIM_TOPOLOGY_DIR) + "/" + name + ".json")) << name;
-    EXPECT_THROW(Sim::loadTopologyFile(db, dir_ + "/missing.json"), Sim::TopologyError);
+    EXPECT_THROW(Sim::loadTopologyFile(db, m_dir + "/missing.json"), Sim::TopologyError);
 }
 
 TEST_F(SimTopology, FirstUsersOfAnEmptyDatabaseLoadTheTopologyOnce) {
     setenv("KDXSIM_TOPOLOGY", (std::string(KDXSIM_TOPOLOGY_DIR) + "/default.json").c_str(), 1);
-    ASSERT_EQ(lib_.init(), 0u);
+    ASSERT_EQ(m_lib.init(), 0u);
     bmic(firstLocalController(), 0x11, 0, 0, 512);
     // A later first call in another process must not reload over the existing state.
     pid_t pid = fork();
-    if (pid == 0) _exit(lib_.init() == 0 ? 0 : 1);
+    if (pid == 0) _exit(m_lib.init() == 0 ? 0 : 1);
     int status = 0;
     waitpid(pid, &status, 0);
     EXPECT_EQ(WEXITSTATUS(status), 0);

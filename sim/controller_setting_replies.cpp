@@ -1,0 +1,186 @@
+#include "sim/bmic_replies.h"
+#include "sim/controller_state_rows.h"
+#include "sim/redundancy_state.h"
+#include "sim/reply_record.h"
+#include "sim/wire_text.h"
+
+#include "commands/structures/cache_nvram_event_structures.h"
+#include "commands/structures/controller_parameter_structures.h"
+#include "commands/structures/drive_monitoring_structures.h"
+#include "commands/structures/surface_maintenance_structures.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace Sim {
+
+namespace {
+
+constexpr uint32_t kOwnCache = 0;
+constexpr uint32_t kPartnerCache = 1;
+
+std::vector<int64_t> numbersWhere(const std::vector<LogicalDriveRow>& drives, bool (*test)(const LogicalDriveRow&)) {
+    std::vector<int64_t> numbers;
+    for (const LogicalDriveRow& ld : drives)
+        if (test(ld)) numbers.push_back(ld.number);
+    return numbers;
+}
+
+// Cache sizes travel in 16-bit fields of KiB shifted right by a common factor.
+uint8_t shiftFor(uint32_t largestKiB) {
+    uint8_t shift = 0;
+    while ((largestKiB >> shift) > 0xFFFF) ++shift;
+    return shift;
+}
+
+void fillCacheModule(_CACHE_CONFIG_STATUS& s, const CacheModuleRow& cache) {
+    const uint8_t shift = shiftFor(cache.totalKiB);
+    const auto scaled = [shift](uint64_t kib) { return static_cast<uint16_t>(kib >> shift); };
+    s.bBoardPresent = cache.present ? 1 : 0;
+    if (!cache.present) return;
+    s.bMemorySizeShiftFactor = shift;
+    s.wTotalMemorySize = scaled(cache.totalKiB);
+    s.wTotalAvailableMemorySize = scaled(cache.totalKiB);
+    s.wNonBatteryBackedMemorySize = scaled(cache.nonBatteryKiB);
+    s.wReadCacheSize = scaled(uint64_t{cache.totalKiB} * cache.readPercent / 100);
+    s.wWriteCacheSize = scaled(uint64_t{cache.totalKiB} * cache.writePercent / 100);
+    s.bPercentReadCache = cache.readPercent;
+    s.bPercentWriteCache = cache.writePercent;
+    s.bDefaultPercentReadCache = cache.defaultReadPercent;
+    s.bDefaultPercentWriteCache = cache.defaultWritePercent;
+    s.dwCacheFlags = cache.flags;
+    s.wCacheDisableCode = cache.disableCode;
+    s.wBatteryCount = cache.batteries;
+    s.wBatteryStatus = cache.charged;
+    s.wFailedBatteries = cache.failed;
+    s.wParityReadErrors = cache.parityReadErrors;
+    s.wParityWriteErrors = cache.parityWriteErrors;
+    s.bDisableFlag = cache.disabled ? 1 : 0;
+}
+
+// The partner controller of a storage system's controller, the controller itself otherwise.
+int64_t partnerOf(Database& db, const ControllerRow& c) {
+    if (!c.remote()) return c.id;
+    Statement q(db, "SELECT id FROM controllers WHERE storage_system_id = ? AND id != ? ORDER BY position LIMIT 1");
+    q.bind(1, c.storageSystemId).bind(2, c.id);
+    return q.step() ? q.integer(0) : c.id;
+}
+
+}  // namespace
+
+ControlOutcome senseControllerParameters(Database& db, const ControllerRow& c, const BmicCommand&,
+                                         std::vector<uint8_t>& bytes) {
+    bytes = parameterRecord(db, c.id);
+    bytes.resize(sizeof(_CONTROLLER_PARAMETERS), 0);
+    if (c.remote())
+        if (auto system = storageSystemRow(db, c.storageSystemId))
+            copyText(bytes.data() + offsetof(_CONTROLLER_PARAMETERS, sHardwareName),
+                     sizeof(_CONTROLLER_PARAMETERS::sHardwareName), system->boxName);
+    return {};
+}
+
+// Per-logical-drive arrays sit in the fixed structure up to 32 logical drives and past it,
+// at the offsets the structure gives, above that.
+ControlOutcome senseSurfaceStatus(Database& db, const ControllerRow& c, const BmicCommand&,
+                                  std::vector<uint8_t>& bytes) {
+    ReplyRecord<_SURFACE_STATUS> reply(bytes);
+    auto& s = reply.head();
+    s.wSurfaceDelay = c.surfaceDelay;
+    s.wMaximumLogicalDevicesSupported = c.maxLogical;
+    s.wMaximumPhysicalDevicesSupported = c.maxPhysical;
+    const std::vector<LogicalDriveRow> drives = logicalDrives(db, c.configOwner);
+    if (c.maxLogical <= 32) {
+        for (const LogicalDriveRow& ld : drives) {
+            if (ld.number >= 32) continue;
+            s.pbBigSurfaceAnalysisStatus[ld.number] = ld.surfaceStatus;
+            s.pdwSurfaceAnalysisPassTime[ld.number] = ld.surfacePassTime;
+            s.pdwSurfaceAnalysisPassCount[ld.number] = ld.surfacePassCount;
+            s.pdwBlocksReassigned[ld.number] = ld.surfaceReassigned;
+        }
+    } else {
+        const size_t n = c.maxLogical;
+        s.dwOffsetToExtendedSurfaceAnalysisStatus = reply.append(2 * n);
+        s.dwOffsetToExtendedSurfaceAnalysisPassTime = reply.append(4 * n);
+        s.dwOffsetToExtendedSurfaceAnalysisPassCount = reply.append(4 * n);
+        s.dwOffsetToExtendedControllerResets = reply.append(2 * n);
+        s.dwOffsetToExtendedBlocksReassigned = reply.append(4 * n);
+        s.dwOffsetToExtendedInconsistentBlock = reply.append(4 * n);
+        s.dwOffsetToExtendedCurrentBlock = reply.append(4 * size_t{c.maxPhysical});
+        for (const LogicalDriveRow& ld : drives) {
+            const auto i = static_cast<uint32_t>(ld.number);
+            putLittleEndian(reply.at(s.dwOffsetToExtendedSurfaceAnalysisStatus + 2 * i), uint16_t{ld.surfaceStatus});
+            putLittleEndian(reply.at(s.dwOffsetToExtendedSurfaceAnalysisPassTime + 4 * i), ld.surfacePassTime);
+            putLittleEndian(reply.at(s.dwOffsetToExtendedSurfaceAnalysisPassCount + 4 * i), ld.surfacePassCount);
+            putLittleEndian(reply.at(s.dwOffsetToExtendedBlocksReassigned + 4 * i), ld.surfaceReassigned);
+        }
+    }
+    s.dwFixedStructureLength = sizeof(_SURFACE_STATUS);
+    s.dwTotalStructureLength = reply.total();
+    reply.finish();
+    return {};
+}
+
+ControlOutcome senseMnpStatus(Database&, const ControllerRow& c, const BmicCommand&, std::vector<uint8_t>& bytes) {
+    ReplyRecord<_MNP_STATUS> reply(bytes);
+    reply.head().wMNPDelay = c.mnpDelay;
+    reply.finish();
+    return {};
+}
+
+// Detail 0 reports the controller's own cache module; detail 1 the one of its partner in a
+// storage system (its own when it has none).
+ControlOutcome senseCacheConfiguration(Database& db, const ControllerRow& c, const BmicCommand& command,
+                                       std::vector<uint8_t>& bytes) {
+    if (command.detail != kOwnCache && command.detail != kPartnerCache) return invalidField();
+    ReplyRecord<_CACHE_CONFIG_STATUS> reply(bytes);
+    auto& s = reply.head();
+    const int64_t module = command.detail == kPartnerCache ? partnerOf(db, c) : c.id;
+    if (auto cache = cacheModule(db, module)) fillCacheModule(s, *cache);
+    const std::vector<int64_t> disabled =
+        numbersWhere(logicalDrives(db, c.configOwner), [](const LogicalDriveRow& ld) { return ld.cacheDisabled; });
+    uint16_t disabledOffset = 0, failureOffset = 0, readOffset = 0, writeOffset = 0;
+    s.dwCacheDisabledMap = writeLogicalDriveMap(reply, c, disabledOffset, disabled);
+    s.dwCacheFailureMap = writeLogicalDriveMap(reply, c, failureOffset, {});
+    writeLogicalDriveMap(reply, c, readOffset, {});
+    writeLogicalDriveMap(reply, c, writeOffset, {});
+    s.wOffsetToExtendedCacheDisabledMap = disabledOffset;
+    s.wOffsetToExtendedCacheFailureMap = failureOffset;
+    s.wOffsetToExtendedReadCacheDisabledMap = readOffset;
+    s.wOffsetToExtendedWriteCacheDisabledMap = writeOffset;
+    s.wMaximumLogicalDevicesSupported = c.maxLogical;
+    s.dwFixedStructureLength = sizeof(_CACHE_CONFIG_STATUS);
+    s.dwTotalStructureLength = reply.total();
+    reply.finish();
+    return {};
+}
+
+ControlOutcome senseRedundantParameters(Database& db, const ControllerRow& c, const BmicCommand&,
+                                        std::vector<uint8_t>& bytes) {
+    ReplyRecord<_REDUNDANT_CONTROLLER_PARAMETERS> reply(bytes);
+    auto& r = reply.head();
+    const RedundancyState state = redundancyOf(db, c);
+    r.bSupportedControllerModes = state.supportedModes;
+    r.bCurrentControllerMode = state.currentMode;
+    r.bControllerStatus = state.status;
+    r.bRedundantFailureReason = state.failureReason;
+    r.bSlotControlFlags = state.slotFlags;
+    r.wMoreSlotControlFlags = state.moreSlotFlags;
+    copyText(r.sCurrentControllerIdentifier, sizeof(r.sCurrentControllerIdentifier), c.serial);
+    copyText(r.sCommonControllerIdentifier, sizeof(r.sCommonControllerIdentifier), c.chassisSerial);
+    const int64_t partner = partnerOf(db, c);
+    if (partner != c.id)
+        if (auto other = controllerRow(db, partner))
+            copyText(r.sLinkedControllerIdentifier, sizeof(r.sLinkedControllerIdentifier), other->serial);
+    uint16_t currentOffset = 0, preferredOffset = 0;
+    r.dwCurrentLunOwnership = writeLogicalDriveMap(reply, c, currentOffset, state.ownedLogicalDrives);
+    r.dwPreferedLunOwnership = writeLogicalDriveMap(reply, c, preferredOffset, state.preferredLogicalDrives);
+    r.wOffsetToExtendedCurrentLunOwnership = currentOffset;
+    r.wOffsetToExtendedPreferedLunOwnership = preferredOffset;
+    r.wMaximumLogicalDevicesSupported = c.maxLogical;
+    r.dwFixedStructureLength = sizeof(_REDUNDANT_CONTROLLER_PARAMETERS);
+    r.dwTotalStructureLength = reply.total();
+    reply.finish();
+    return {};
+}
+
+}  // namespace Sim

@@ -1,0 +1,50 @@
+// What a controller keeps beside its configuration: its cache module, its parameter record, its
+// ports, and the storage system it belongs to.
+#pragma once
+
+#include "sim/sim_database.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Sim {
+
+struct CacheModuleRow {
+    bool present = false;
+    uint32_t totalKiB = 0, nonBatteryKiB = 0;
+    uint8_t readPercent = 0, writePercent = 0, defaultReadPercent = 0, defaultWritePercent = 0;
+    uint32_t flags = 0;
+    uint16_t disableCode = 0;
+    uint16_t batteries = 0, charged = 0, failed = 0;  // charged and failed: one bit per battery
+    uint16_t parityReadErrors = 0, parityWriteErrors = 0;
+    bool disabled = false;  // the accelerator switched off as a whole
+};
+
+std::optional<CacheModuleRow> cacheModule(Database& db, int64_t controller);
+
+// The record the controller answers SENSE CONTROLLER PARAMETERS with.
+std::vector<uint8_t> parameterRecord(Database& db, int64_t controller);
+
+struct ControllerPortRow {
+    bool external = false;
+    std::string name;
+    std::vector<uint8_t> sasAddress;
+};
+
+std::vector<ControllerPortRow> controllerPorts(Database& db, int64_t controller);
+
+struct StorageSystemRow {
+    int64_t id = 0;
+    std::string productId, chassisSerial, boxName, lockHolder, boxProduct;
+    std::vector<uint8_t> nodeWwn;
+    uint8_t redundancyMode = 0, redundancySupported = 0;
+    bool explicitSubmode = false;
+    int64_t controllerCount = 0;
+};
+
+std::optional<StorageSystemRow> storageSystemRow(Database& db, int64_t id);
+void setLockHolder(Database& db, int64_t storageSystem, const std::string& holder);
+
+}  // namespace Sim

@@ -1,0 +1,235 @@
+#include "sim/bmic_replies.h"
+#include "sim/logical_drive_health.h"
+#include "sim/reply_record.h"
+#include "sim/wire_text.h"
+
+#include "commands/structures/logical_drive_structures.h"
+
+#include <algorithm>
+#include <functional>
+
+namespace Sim {
+
+namespace {
+
+constexpr uint16_t kBlockSize = 512;
+constexpr uint8_t kHeads = 255;
+constexpr uint8_t kSectorsPerTrack = 32;
+constexpr uint16_t kBigDriveCylinders = 0xFFFF;
+constexpr uint8_t kTransforming = 0x02;
+constexpr uint8_t kBootDisabled = 0x01;
+constexpr uint8_t kBigLogicalDrive = 0x01;
+constexpr uint8_t kPathFailure = 0x02;
+constexpr uint8_t kNoDriveByte = 0xFF;
+constexpr uint16_t kNoDriveWord = 0xFFFF;
+
+_DRIVE_PARAM_TABLE geometryFor(uint64_t blocks) {
+    _DRIVE_PARAM_TABLE table{};
+    const uint64_t perCylinder = uint64_t{kHeads} * kSectorsPerTrack;
+    const uint64_t cylinders = blocks / perCylinder;
+    const bool classic = blocks % perCylinder == 0 && cylinders < kBigDriveCylinders;
+    table.wMaxCylinders = classic ? static_cast<uint16_t>(cylinders) : kBigDriveCylinders;
+    table.bMaxHeads = kHeads;
+    table.bPhysSectorsPerTrack = kSectorsPerTrack;
+    table.wMaxPhysicalCylinders = table.wMaxCylinders;
+    table.bMaxPhysicalHeads = kHeads;
+    table.bSectorsPerTrack = kSectorsPerTrack;
+    return table;
+}
+
+bool classicGeometry(const _DRIVE_PARAM_TABLE& table) { return table.wMaxCylinders != kBigDriveCylinders; }
+
+uint32_t volumeIdentifier(const ControllerRow& c, int64_t number) {
+    return static_cast<uint32_t>(std::hash<std::string>{}(c.serial + ":" + std::to_string(number)));
+}
+
+std::optional<LogicalDriveRow> addressedLogicalDrive(Database& db, const ControllerRow& c, const BmicCommand& command) {
+    return logicalDriveByNumber(db, c.configOwner, command.unit);
+}
+
+void configuration(const ControllerRow& c, const std::optional<LogicalDriveRow>& ld, std::vector<uint8_t>& bytes) {
+    ReplyRecord<_LOGICAL_DRIVE_CONFIG> reply(bytes);
+    auto& config = reply.head();
+    std::vector<int64_t> data, spares;
+    if (ld) {
+        data = ld->dataDrives;
+        spares = ld->spareDrives;
+        const auto assigned = static_cast<uint16_t>(data.size());
+        config.dwSignature = volumeIdentifier(c, ld->number);
+        config.bDataDistributionMode = ld->distribution;
+        config.wPhysicalDrives = assigned;
+        config.wAssignedDrives = assigned;
+        config.wFaultToleranceMode = ld->faultTolerance;
+        config.wDrivesConsumedForFaultTolerance = ld->consumedDrives;
+        config.wBlockSize = kBlockSize;
+        config.bNumberOfParityGroups = ld->parityGroups;
+        config.logicalDriveParamTable = geometryFor(ld->blocks);
+        const bool classic = classicGeometry(config.logicalDriveParamTable);
+        config.dwBlocksOnVolume = classic ? static_cast<uint32_t>(ld->blocks) : 0xFFFFFFFFu;
+        config.qwBigBlocksInLogicalDrive = classic ? 0 : ld->blocks;
+        config.wDistribution = static_cast<uint16_t>(ld->stripeBlocks);
+        config.bConfigurationFlags = ld->transforming() ? kTransforming : 0;
+        config.dwDataOffset = static_cast<uint32_t>(ld->dataOffset);
+        config.qwExtendedOffsetToData = ld->dataOffset;
+        config.bBIOSDisableFlag = ld->bootDisabled ? kBootDisabled : 0;
+        const uint64_t perDrive = ld->blocksPerDrive();
+        config.dwBlocksPerDrive = static_cast<uint32_t>(perDrive);
+        config.qwExtendedBlocksPerDrive = perDrive;
+        config.bConfigModMajorVer = ld->configVersion;
+        config.bLogicalDriveProperty = ld->blocks > 0xFFFFFFFFu ? kBigLogicalDrive : 0;
+    }
+    uint16_t dataOffset = 0, spareOffset = 0;
+    config.dwDriveAssignmentMap = writeDriveMap(reply, c, config.pbBigDriveAssignmentMap, dataOffset, data);
+    config.dwSpareAssignmentMap = writeDriveMap(reply, c, config.pbBigSpareAssignmentMap, spareOffset, spares);
+    config.wOffsetToExtendedDriveAssignmentMap = dataOffset;
+    config.wOffsetToExtendedSpareAssignmentMap = spareOffset;
+    config.wMaximumPhysicalDevicesSupported = c.maxPhysical;
+    config.wMaximumPhysicalDrivesPerLogicalUnit = c.maxPhysical;
+    config.dwFixedStructureLength = sizeof(_LOGICAL_DRIVE_CONFIG);
+    config.dwTotalStructureLength = reply.total();
+    reply.finish();
+}
+
+// The spare standing in for a drive, as the status reports it in byte or word entries.
+void spareToReplace(ReplyRecord<_LOGICAL_DRIVE_STATUS>& reply, const ControllerRow& c, uint16_t& offset,
+                    const std::map<int64_t, int64_t>& spares) {
+    auto& status = reply.head();
+    if (c.maxPhysical > 128) {
+        offset = static_cast<uint16_t>(reply.append(2 * size_t{c.maxPhysical}));
+        for (const auto& spare : spares)
+            putLittleEndian(reply.at(offset + 2 * static_cast<uint32_t>(spare.first)),
+                            static_cast<uint16_t>(spare.second + c.deviceIndexBias()));
+        return;
+    }
+    for (const auto& spare : spares)
+        status.pbBigSpareToReplaceMap[spare.first] = static_cast<uint8_t>(spare.second + c.deviceIndexBias());
+}
+
+void rebuilding(ReplyRecord<_LOGICAL_DRIVE_STATUS>& reply, const ControllerRow& c, const LogicalDriveRow& ld,
+                const LogicalDriveHealth& health, uint16_t& percentOffset) {
+    auto& status = reply.head();
+    status.bDriveRebuilding = kNoDriveByte;
+    status.bBigDriveRebuilding = kNoDriveByte;
+    status.wExtendedDriveRebuilding = kNoDriveWord;
+    if (c.maxPhysical > 128) percentOffset = static_cast<uint16_t>(reply.append(c.maxPhysical));
+    if (health.rebuildingDrive == kNoDrive) return;
+    const auto index = static_cast<uint32_t>(health.rebuildingDrive + c.deviceIndexBias());
+    if (index < kNoDriveByte) {
+        status.bBigDriveRebuilding = static_cast<uint8_t>(index);
+        if (index < 32) status.bDriveRebuilding = static_cast<uint8_t>(index);
+    } else {
+        status.wExtendedDriveRebuilding = static_cast<uint16_t>(index);
+    }
+    if (percentOffset) {
+        const uint64_t total = ld.blocksPerDrive();
+        const uint64_t done = total > health.blocksLeft ? total - health.blocksLeft : 0;
+        *reply.at(percentOffset + static_cast<uint32_t>(health.rebuildingDrive)) =
+            static_cast<uint8_t>(total ? done * 100 / total : 0);
+    }
+}
+
+void status(Database& db, const ControllerRow& c, const std::optional<LogicalDriveRow>& ld,
+            std::vector<uint8_t>& bytes) {
+    ReplyRecord<_LOGICAL_DRIVE_STATUS> reply(bytes);
+    auto& status = reply.head();
+    LogicalDriveHealth health;
+    std::vector<int64_t> activeSpares, pathFailures;
+    if (ld) {
+        const std::vector<PhysicalDriveRow> drives = physicalDrives(db, c.configOwner);
+        health = healthOf(*ld, drives);
+        for (const auto& spare : health.activeSpares) activeSpares.push_back(spare.first);
+        for (const PhysicalDriveRow& d : drives)
+            if (std::count(ld->dataDrives.begin(), ld->dataDrives.end(), d.number) &&
+                std::any_of(d.paths.begin(), d.paths.end(), [](const DrivePath& p) { return p.failed; }))
+                pathFailures.push_back(d.number);
+        status.bUnitStatus = health.unitStatus;
+        status.bUnitFlags = health.unitFlags;
+        status.dwBlocksLeftToRecover =
+            health.blocksLeft > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(health.blocksLeft);
+        status.qwBigBlocksLeftToRecover = health.blocksLeft;
+        status.bMediaExchanged = ld->mediaExchanged ? 1 : 0;
+        status.bExpandFailure = ld->expandFailure ? 1 : 0;
+        status.bRedundantCablingFlags = health.pathFailure ? kPathFailure : 0;
+    } else {
+        status.bUnitStatus = kUnitNotConfigured;
+    }
+    uint16_t failure = 0, replacement = 0, activeSpare = 0, replacedOk = 0, toReplace = 0, percent = 0, paths = 0;
+    status.dwDriveFailureMap = writeDriveMap(reply, c, status.pbBigDriveFailureMap, failure, health.failedDrives);
+    status.dwReplacementDriveMap = writeDriveMap(reply, c, status.pbBigReplacementDriveMap, replacement, {});
+    status.dwActiveSpareMap = writeDriveMap(reply, c, status.pbBigActiveSpareMap, activeSpare, activeSpares);
+    status.dwReplacedMarkedOKMap = writeDriveMap(reply, c, status.pbBigReplacedMarkedOKMap, replacedOk, {});
+    writeDriveMap(reply, c, status.pbBigRedundantPathFailureMap, paths, pathFailures);
+    spareToReplace(reply, c, toReplace, health.activeSpares);
+    if (ld) {
+        rebuilding(reply, c, *ld, health, percent);
+    } else {
+        status.bDriveRebuilding = kNoDriveByte;
+        status.bBigDriveRebuilding = kNoDriveByte;
+        status.wExtendedDriveRebuilding = kNoDriveWord;
+    }
+    status.wOffsetToExtendedDriveFailureMap = failure;
+    status.wOffsetToExtendedReplacementDriveMap = replacement;
+    status.wOffsetToExtendedActiveSpareMap = activeSpare;
+    status.wOffsetToExtendedReplacedMarkedOKMap = replacedOk;
+    status.wOffsetToExtendedSpareToReplaceMap = toReplace;
+    status.wOffsetToDriveRebuildPercentage = percent;
+    status.wOffsetToExtendedRedundantPathFailureMap = paths;
+    status.wMaximumPhysicalDevicesSupported = c.maxPhysical;
+    status.dwFixedStructureLength = sizeof(_LOGICAL_DRIVE_STATUS);
+    status.dwTotalStructureLength = reply.total();
+    reply.finish();
+}
+
+}  // namespace
+
+ControlOutcome identifyLogicalDrive(Database& db, const ControllerRow& c, const BmicCommand& command,
+                                    std::vector<uint8_t>& bytes) {
+    auto ld = addressedLogicalDrive(db, c, command);
+    ReplyRecord<_IDENTIFY_LOGICAL_DRIVE> reply(bytes);
+    auto& id = reply.head();
+    if (ld) {
+        id.wBlockSize = kBlockSize;
+        id.logicalDriveParamTable = geometryFor(ld->blocks);
+        id.dwBlocksOnVolume = ld->blocks > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(ld->blocks);
+        id.qwBigBlocksInLogicalDrive = ld->blocks;
+        id.bFaultToleranceMode = static_cast<uint8_t>(ld->faultTolerance);
+        id.bBIOSDisableFlag = ld->bootDisabled ? kBootDisabled : 0;
+        id.dwVolumeIdentifier = volumeIdentifier(c, ld->number);
+        copyText(id.sVolumeLabel, sizeof(id.sVolumeLabel) - 1, ld->label);
+        // NAA 6 identifier: the volume id behind the simulation's own company prefix.
+        uint8_t page83[16] = {0x60, 0x2A, 0xB5, 0xD0};
+        const uint32_t volume = id.dwVolumeIdentifier;
+        for (int i = 0; i < 4; ++i) page83[12 + i] = static_cast<uint8_t>(volume >> (24 - 8 * i));
+        page83[11] = static_cast<uint8_t>(ld->number);
+        std::memcpy(id.bPage83Identifier, page83, sizeof(page83));
+    }
+    reply.finish();
+    return {};
+}
+
+ControlOutcome senseLogicalDriveStatus(Database& db, const ControllerRow& c, const BmicCommand& command,
+                                       std::vector<uint8_t>& bytes) {
+    status(db, c, addressedLogicalDrive(db, c, command), bytes);
+    return {};
+}
+
+ControlOutcome senseLogicalDriveConfiguration(Database& db, const ControllerRow& c, const BmicCommand& command,
+                                              std::vector<uint8_t>& bytes) {
+    configuration(c, addressedLogicalDrive(db, c, command), bytes);
+    return {};
+}
+
+// A transformation in progress still has the layout it started from; otherwise the original
+// configuration is the current one.
+ControlOutcome senseOriginalLogicalDriveConfiguration(Database& db, const ControllerRow& c, const BmicCommand& command,
+                                                      std::vector<uint8_t>& bytes) {
+    auto ld = addressedLogicalDrive(db, c, command);
+    if (ld && ld->transforming()) {
+        ld->dataDrives = ld->originalDrives;
+        ld->originalDrives.clear();
+    }
+    configuration(c, ld, bytes);
+    return {};
+}
+
+}  // namespace Sim

@@ -1,0 +1,29 @@
+// How a controller of a storage system works with its partner: the redundancy mode of the
+// storage system, this controller's role in it, why redundancy failed, and which logical drives
+// it owns in an asymmetric active-active pair.
+#pragma once
+
+#include "sim/sim_database.h"
+#include "sim/state_rows.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace Sim {
+
+struct RedundancyState {
+    uint8_t supportedModes = 0;  // 0x04 can disable the other; 0x01, 0x02, 0x08, 0x10 the modes
+    uint8_t currentMode = 0;     // 0: the controller works alone
+    uint8_t status = 0;          // 0x04: the active (primary) controller
+    uint8_t failureReason = 0;
+    uint8_t slotFlags = 0;       // bit 0: the I/O slot
+    uint16_t moreSlotFlags = 0;  // bit 0: the explicit active-active submode
+    std::vector<int64_t> ownedLogicalDrives, preferredLogicalDrives;
+};
+
+constexpr uint8_t kModeAsymmetricActiveActive = 0x08;
+
+// A controller in the host works alone.
+RedundancyState redundancyOf(Database& db, const ControllerRow& controller);
+
+}  // namespace Sim

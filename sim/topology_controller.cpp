@@ -1,0 +1,248 @@
+#include "sim/topology_controller.h"
+
+#include "sim/state_rows.h"
+#include "sim/topology_values.h"
+#include "sim/wire_text.h"
+
+#include "commands/structures/controller_parameter_structures.h"
+
+#include <set>
+
+namespace Sim {
+
+using nlohmann::json;
+
+namespace {
+
+constexpr int64_t kDefaultMaxLogical = 32;
+constexpr int64_t kDefaultMaxPhysical = 128;
+constexpr int64_t kKiBPerMB = 1024;
+constexpr uint8_t kPortWwnKind = 2;
+constexpr uint8_t kSasAddressKind = 3;
+
+// Cache flags of the accelerator record.
+constexpr int64_t kCacheConfigured = 0x1;
+constexpr int64_t kCacheTemporarilyOff = 0x2;
+constexpr int64_t kCachePermanentlyOff = 0x4;
+constexpr int64_t kCacheValidData = 0x8;
+constexpr int64_t kCacheLowBatteryLoss = 0x10;
+
+uint8_t priority(const json& parameters, const char* key, uint8_t fallback) {
+    auto it = parameters.find(key);
+    if (it == parameters.end()) return fallback;
+    if (it->is_number()) return it->get<uint8_t>();
+    const std::string word = it->get<std::string>();
+    if (word == "low") return 0;
+    if (word == "medium") return 64;
+    if (word == "high") return 128;
+    throw TopologyError(std::string(key) + " is low, medium, high or a number");
+}
+
+uint16_t queueDepth(const json& parameters) {
+    auto it = parameters.find("queue_depth");
+    if (it == parameters.end() || (it->is_string() && it->get<std::string>() == "auto")) return 0xFFFF;
+    return it->get<uint16_t>();
+}
+
+// The record the controller answers SENSE CONTROLLER PARAMETERS with and SET CONTROLLER
+// PARAMETERS replaces; the hardware name of a storage system's controller is its box name.
+std::vector<uint8_t> parameterRecord(const json& c, const ControllerPlacement& placement) {
+    const json& p = child(c, "parameters");
+    _CONTROLLER_PARAMETERS record{};
+    record.bControllerConfigurationFlags =
+        static_cast<uint8_t>((flag(p, "degraded_performance_optimization", false) ? 0x08 : 0) |
+                             (flag(p, "inconsistency_repair", false) ? 0x04 : 0));
+    record.wQueueDepth = queueDepth(p);
+    record.bElevatorState = flag(p, "elevator_sort", true) ? 0 : 1;
+    record.bRebuildPriority = priority(p, "rebuild_priority", 64);
+    record.bExpandPriority = priority(p, "expand_priority", 64);
+    record.bPOSTPromptTimeout = static_cast<uint8_t>(number(p, "post_timeout", 15));
+    record.bDriveConfigurationFlags = flag(p, "drive_write_cache", false) ? 0x01 : 0;
+    const std::string name = placement.storageSystem ? placement.boxName : text(c, "hardware_name");
+    copyText(record.sHardwareName, sizeof(record.sHardwareName), name);
+    copyText(record.sAccessID, sizeof(record.sAccessID), text(c, "access_id"));
+    const auto* bytes = reinterpret_cast<const uint8_t*>(&record);
+    return std::vector<uint8_t>(bytes, bytes + sizeof(record));
+}
+
+int64_t cacheFlags(const json& cache) {
+    const std::string status = text(cache, "status", "ok");
+    int64_t flags = 0;
+    if (status == "ok") {
+        flags = kCacheConfigured;
+    } else if (status == "temporarily_disabled") {
+        flags = kCacheTemporarilyOff;
+    } else if (status == "permanently_disabled") {
+        flags = kCachePermanentlyOff;
+    } else if (status != "not_configured") {
+        throw TopologyError("cache status is ok, not_configured, temporarily_disabled or permanently_disabled");
+    }
+    if (flag(cache, "valid_data", false)) flags |= kCacheValidData;
+    if (flag(cache, "low_battery_loss", false)) flags |= kCacheLowBatteryLoss;
+    return flags;
+}
+
+// A cache module with two charged batteries, unless the topology says otherwise; "present":
+// false gives a controller without a module.
+void loadCache(Database& db, int64_t controller, const json& cache) {
+    int64_t batteries = 0, charged = 0, failed = 0;
+    const json& packs = cache.contains("batteries") ? cache["batteries"] : json::array({"charged", "charged"});
+    for (const json& pack : packs) {
+        const std::string state = pack.get<std::string>();
+        if (state == "charged") {
+            charged |= int64_t{1} << batteries;
+        } else if (state == "failed") {
+            failed |= int64_t{1} << batteries;
+        } else if (state != "charging") {
+            throw TopologyError("a battery is charged, charging or failed");
+        }
+        ++batteries;
+    }
+    if (batteries > 16) throw TopologyError("a cache module has at most 16 batteries");
+    Statement(db,
+              "INSERT INTO cache_modules(controller_id, present, total_kib, non_battery_kib, read_percent,"
+              " write_percent, default_read_percent, default_write_percent, flags, disable_code, batteries, charged,"
+              " failed, parity_read_errors, parity_write_errors, disabled) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)")
+        .bind(1, controller)
+        .bind(2, flag(cache, "present", true) ? 1 : 0)
+        .bind(3, number(cache, "total_mb", 256) * kKiBPerMB)
+        .bind(4, number(cache, "non_battery_mb", 0) * kKiBPerMB)
+        .bind(5, number(cache, "read_percent", 25))
+        .bind(6, number(cache, "write_percent", 75))
+        .bind(7, number(cache, "default_read_percent", 25))
+        .bind(8, number(cache, "default_write_percent", 75))
+        .bind(9, cacheFlags(cache))
+        .bind(10, number(cache, "disable_code", 0))
+        .bind(11, batteries)
+        .bind(12, charged)
+        .bind(13, failed)
+        .bind(14, number(cache, "parity_read_errors", 0))
+        .bind(15, number(cache, "parity_write_errors", 0))
+        .bind(16, flag(cache, "disabled", false) ? 1 : 0)
+        .run();
+}
+
+std::string numbersOf(const json& c, const char* key) {
+    std::vector<int64_t> numbers;
+    for (const json& n : list(c, key)) numbers.push_back(n.get<int64_t>());
+    return joinNumbers(numbers);
+}
+
+}  // namespace
+
+int64_t loadController(Database& db, const json& c, const ControllerPlacement& placement) {
+    const ControllerFeatures features = controllerFeatures(list(c, "features"));
+    const json& pci = child(c, "pci");
+    const json& location = child(c, "location");
+    const json& stripes = child(c, "max_stripe");
+    const std::string revision = text(c, "marketing_revision");
+    Statement insert(
+        db,
+        "INSERT INTO controllers(storage_system_id, config_owner, position, slot, model_code, firmware,"
+        " serial, chassis_serial, cache_serial, product_id, sas, max_logical, max_physical, pci_domain,"
+        " pci_bus, pci_device, pci_function, location_form, cabinet, cell, io_cabinet, io_bay, io_chassis,"
+        " role, controller_flags, more_flags, yet_more_flags, features, pkw, marketing_revision, build,"
+        " max_safe_stripe_mb, max_stripe_r01, max_stripe_r45, max_stripe_r6, buses, port_wwn,"
+        " surface_delay, mnp_delay, expansion_memory, redundancy_failure, slot_flag, lun_ownership,"
+        " preferred_ownership)"
+        " VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+    placement.storageSystem ? insert.bind(1, placement.storageSystem) : insert.bindNull(1);
+    placement.configOwner ? insert.bind(2, placement.configOwner) : insert.bindNull(2);
+    insert.bind(3, placement.position)
+        .bind(4, number(c, "slot", 255))
+        .bind(5, number(c, "model_code", 0))
+        .bind(6, text(c, "firmware", "1.00"))
+        .bind(7, text(c, "serial"))
+        .bind(8, placement.storageSystem ? placement.chassisSerial : text(c, "chassis_serial"))
+        .bind(9, text(c, "cache_serial"))
+        .bind(10, placement.storageSystem ? placement.productId : text(c, "product_id"))
+        .bind(11, flag(c, "sas", true) ? 1 : 0)
+        .bind(12, number(c, "max_logical", kDefaultMaxLogical))
+        .bind(13, number(c, "max_physical", kDefaultMaxPhysical))
+        .bind(14, number(pci, "domain", 0))
+        .bind(15, number(pci, "bus", 0xFF))
+        .bind(16, number(pci, "device", 0xFF))
+        .bind(17, number(pci, "function", 0xFF))
+        .bind(18, location.empty() ? 1 : 0)
+        .bind(19, number(location, "cabinet", 0))
+        .bind(20, number(location, "cell", 0))
+        .bind(21, number(location, "io_cabinet", 0))
+        .bind(22, number(location, "io_bay", 0))
+        .bind(23, number(location, "io_chassis", 0))
+        .bind(24, text(c, "role", placement.position == 0 ? "active" : "standby"))
+        .bind(25, features.controllerFlags)
+        .bind(26, features.moreFlags)
+        .bind(27, features.yetMoreFlags)
+        .bind(28, features.supported)
+        .bind(29, number(c, "pkw", 0))
+        .bind(30, revision.empty() ? 0 : static_cast<unsigned char>(revision[0]))
+        .bind(31, number(c, "build", 0))
+        .bind(32, number(c, "max_safe_stripe_mb", 0))
+        .bind(33, number(stripes, "raid01", 0))
+        .bind(34, number(stripes, "raid45", 0))
+        .bind(35, number(stripes, "raid6", 0))
+        .bind(36, number(c, "buses", 0));
+    if (placement.storageSystem) {
+        const auto invented = static_cast<uint64_t>(placement.storageSystem * 16 + placement.position);
+        insert.bindBlob(37, c.contains("port_wwn") ? wwn(text(c, "port_wwn")) : inventedWwn(kPortWwnKind, invented));
+    } else {
+        insert.bindNull(37);
+    }
+    insert.bind(38, number(c, "surface_delay", 3) * 10)
+        .bind(39, number(c, "mnp_delay", 60))
+        .bind(40, number(c, "expansion_memory_mb", 0) * kKiBPerMB)
+        .bind(41, number(c, "failure_reason", 0))
+        .bind(42, number(c, "io_slot", placement.position))
+        .bind(43, numbersOf(c, "owns"))
+        .bind(44, numbersOf(c, "prefers"))
+        .run();
+    const int64_t id = db.lastInsertId();
+    if (!placement.configOwner)
+        Statement(db, "UPDATE controllers SET config_owner = id WHERE id = ?").bind(1, id).run();
+    loadCache(db, id, child(c, "cache"));
+    Statement(db, "INSERT INTO controller_records(controller_id, kind, bytes) VALUES(?, 'parameters', ?)")
+        .bind(1, id)
+        .bindBlob(2, parameterRecord(c, placement))
+        .run();
+    return id;
+}
+
+void loadControllerPorts(Database& db, int64_t controller, const json& description) {
+    struct Port {
+        std::string name;
+        std::vector<uint8_t> address;
+    };
+    std::vector<Port> ports;
+    for (const json& p : list(description, "ports"))
+        ports.push_back(
+            {text(p, "name"), p.contains("sas_address") ? wwn(text(p, "sas_address")) : std::vector<uint8_t>()});
+    if (ports.empty()) {
+        std::set<std::string> names;
+        Statement used(db,
+                       "SELECT port FROM physical_drives WHERE controller_id = ?1 UNION"
+                       " SELECT port FROM enclosures WHERE controller_id = ?1");
+        used.bind(1, controller);
+        while (used.step())
+            if (!used.text(0).empty()) names.insert(used.text(0));
+        if (names.empty()) names.insert("1I");
+        for (const std::string& name : names) ports.push_back({name, {}});
+    }
+    int64_t position = 0;
+    for (const Port& port : ports) {
+        if (port.name.empty()) throw TopologyError("a controller port needs a name");
+        Statement(db,
+                  "INSERT INTO controller_ports(controller_id, position, external, name, sas_address)"
+                  " VALUES(?,?,?,?,?)")
+            .bind(1, controller)
+            .bind(2, position)
+            .bind(3, port.name.back() == 'E' ? 1 : 0)
+            .bind(4, port.name)
+            .bindBlob(5, port.address.empty()
+                             ? inventedWwn(kSasAddressKind, static_cast<uint64_t>(controller * 16 + position))
+                             : port.address)
+            .run();
+        ++position;
+    }
+}
+
+}  // namespace Sim

@@ -1,0 +1,29 @@
+// Loading one controller of a topology: its row, its cache module, its parameter record and,
+// on a SAS controller, its ports.
+#pragma once
+
+#include "sim/sim_database.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <string>
+
+namespace Sim {
+
+// Where a controller stands: in the host, or at a position inside a storage system.
+struct ControllerPlacement {
+    int64_t storageSystem = 0;
+    int64_t configOwner = 0;  // 0: the controller owns its configuration
+    int64_t position = 0;
+    std::string productId, chassisSerial, boxName;
+};
+
+// Inserts the controller and what belongs to it; returns its row.
+int64_t loadController(Database& db, const nlohmann::json& controller, const ControllerPlacement& placement);
+
+// The ports a SAS controller reports: those the topology names, else the distinct ports of the
+// drives and enclosures of its configuration (loaded before this call).
+void loadControllerPorts(Database& db, int64_t controller, const nlohmann::json& description);
+
+}  // namespace Sim

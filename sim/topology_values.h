@@ -1,0 +1,46 @@
+// Reading the values of a topology description: numbers (decimal or 0x text), texts, lists,
+// world-wide names, drive locations and named feature flags.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace Sim {
+
+struct TopologyError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+int64_t number(const nlohmann::json& object, const char* key, int64_t fallback);
+std::string text(const nlohmann::json& object, const char* key, const std::string& fallback = "");
+bool flag(const nlohmann::json& object, const char* key, bool fallback);
+const nlohmann::json& list(const nlohmann::json& object, const char* key);
+const nlohmann::json& child(const nlohmann::json& object, const char* key);
+
+// Eight bytes from 16 hexadecimal digits.
+std::vector<uint8_t> wwn(const std::string& hex);
+// An invented world-wide name: NAA 5, the simulation's own company identifier, a kind digit
+// and a number, so no two generated names collide.
+std::vector<uint8_t> inventedWwn(uint8_t kind, uint64_t number);
+
+struct DriveLocation {
+    std::string port;
+    int64_t box;
+    int64_t bay;
+};
+DriveLocation parseLocation(const std::string& where);
+
+// The identify-controller bits a list of feature names sets.
+struct ControllerFeatures {
+    uint8_t controllerFlags = 0;  // byte 41
+    uint8_t moreFlags = 0;        // byte 145, beside the SAS bit
+    uint32_t yetMoreFlags = 0;    // byte 184
+    uint16_t supported = 0;       // bytes 118 and 119
+};
+ControllerFeatures controllerFeatures(const nlohmann::json& names);
+
+}  // namespace Sim
