@@ -168,7 +168,8 @@ std::optional<int64_t> enclosureAtBusAddress(Database& db, const ControllerRow& 
     auto number = deviceNumberAt(busAddress);
     if (!number) return std::nullopt;
     auto enclosure = enclosureOfSep(db, controller.configOwner, *number);
-    if (!enclosure) return std::nullopt;
+    // The whole address must be the one the LUN report gives the processor.
+    if (!enclosure || lunAddress(enclosure->box, 0, *number) != busAddress) return std::nullopt;
     return enclosure->id;
 }
 

@@ -10,6 +10,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <fstream>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -50,11 +52,25 @@ struct BmicAnswer {
     uint8_t asc() const { return sense[12]; }
 };
 
+struct ScsiAnswer {
+    IMSTATUS status = 0;
+    uint8_t scsiStatus = 0;
+    std::vector<uint8_t> data;
+    uint8_t sense[32] = {};
+    uint8_t senseKey() const { return sense[2] & 0x0F; }
+    uint8_t asc() const { return sense[12]; }
+};
+
 template <class T>
 T field(const std::vector<uint8_t>& data, size_t offset) {
     T value{};
     std::memcpy(&value, data.data() + offset, sizeof(T));
     return value;
+}
+
+inline std::string textAt(const std::vector<uint8_t>& data, size_t offset, size_t length) {
+    std::string text(reinterpret_cast<const char*>(data.data() + offset), length);
+    return text.substr(0, text.find('\0'));
 }
 
 inline bool bitSet(const std::vector<uint8_t>& data, size_t mapOffset, unsigned bit) {
@@ -130,6 +146,64 @@ protected:
         uint32_t size = sizeof(r);
         answer.status = m_lib.control(controller, InfoMgr::kControlBmic, direction, &r, &size, nullptr, 0);
         return answer;
+    }
+
+    // A command to a device behind a controller: its index in the detail's top byte and the
+    // unit's high byte, or in the detail's low byte where a storage system's controller takes
+    // the identify command byte-reversed.
+    BmicAnswer deviceBmic(IMHANDLE controller, uint8_t opcode, uint32_t index, uint32_t length, bool reversed = false) {
+        const uint32_t detail = reversed ? (index & 0xFFu) : (index & 0xFFu) << 24;
+        return bmic(controller, opcode, detail, static_cast<uint16_t>(index & 0xFF00u), length);
+    }
+
+    ScsiAnswer scsi(IMHANDLE handle, uint32_t code, std::vector<uint8_t> cdb, uint32_t direction,
+                    std::vector<uint8_t> buffer, const uint8_t* busAddress = nullptr) {
+        ScsiAnswer answer;
+        answer.data = std::move(buffer);
+        _INFOMGR_PASSTHRU_REQUEST record{};
+        if (busAddress) std::memcpy(record.bBusAddress, busAddress, 8);
+        _INFOMGR_SCSI_REQUEST& r = record.request;
+        r.pCdb = cdb.data();
+        r.bCdbLength = static_cast<uint8_t>(cdb.size());
+        r.pBuffer = answer.data.empty() ? nullptr : answer.data.data();
+        r.dwBufferLength = static_cast<uint32_t>(answer.data.size());
+        r.pSenseBuffer = answer.sense;
+        r.dwSenseLength = sizeof(answer.sense);
+        uint32_t size = busAddress ? sizeof(record) : sizeof(r);
+        answer.status =
+            m_lib.control(handle, code, direction, busAddress ? static_cast<void*>(&record) : &r, &size, nullptr, 0);
+        answer.scsiStatus = r.bScsiStatus;
+        return answer;
+    }
+
+    // Every controller the library reaches: the local ones, then the storage systems' controllers
+    // behind them, then those behind the fibre host bus adapters (once per path).
+    std::vector<IMHANDLE> everyController() {
+        std::vector<IMHANDLE> found = children(root(InfoMgr::kClassLocalArrayControllers), InfoMgr::kEnumHostDevices);
+        const size_t local = found.size();
+        for (size_t i = 0; i < local; ++i)
+            for (IMHANDLE remote : children(found[i], InfoMgr::kEnumRemoteDevices)) found.push_back(remote);
+        for (IMHANDLE hba : children(root(InfoMgr::kClassFibreHostBusAdapters), InfoMgr::kEnumHostDevices))
+            for (IMHANDLE remote : children(hba, InfoMgr::kEnumRemoteDevices)) found.push_back(remote);
+        return found;
+    }
+
+    // The controller serial number, as the subsystem record reports it.
+    std::string serialOf(IMHANDLE controller) {
+        BmicAnswer a = bmic(controller, 0x66, 0, 0, 1536);
+        return a.status == 0 && a.record.bScsiStatus == 0 ? textAt(a.data, 44, 32) : std::string();
+    }
+
+    IMHANDLE controllerWithSerial(const std::string& serial) {
+        for (IMHANDLE c : everyController())
+            if (serialOf(c) == serial) return c;
+        ADD_FAILURE() << "no controller " << serial;
+        return nullptr;
+    }
+
+    static nlohmann::json topologyJson(const std::string& name) {
+        std::ifstream in(std::string(KDXSIM_TOPOLOGY_DIR) + "/" + name + ".json");
+        return nlohmann::json::parse(in);
     }
 
     // Runs a query on the state database and returns the first column of each row as text.

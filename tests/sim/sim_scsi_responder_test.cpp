@@ -6,15 +6,6 @@
 
 namespace {
 
-struct ScsiAnswer {
-    IMSTATUS status = 0;
-    uint8_t scsiStatus = 0;
-    std::vector<uint8_t> data;
-    uint8_t sense[32] = {};
-    uint8_t senseKey() const { return sense[2] & 0x0F; }
-    uint8_t asc() const { return sense[12]; }
-};
-
 class SimScsiResponder : public SimFixture {
 protected:
     void SetUp() override {
@@ -38,26 +29,6 @@ protected:
         m_storageSystem = remote[0];
     }
 
-    ScsiAnswer send(IMHANDLE handle, uint32_t code, std::vector<uint8_t> cdb, uint32_t direction,
-                    std::vector<uint8_t> buffer, const uint8_t* busAddress = nullptr) {
-        ScsiAnswer answer;
-        answer.data = std::move(buffer);
-        _INFOMGR_PASSTHRU_REQUEST record{};
-        if (busAddress) std::memcpy(record.bBusAddress, busAddress, 8);
-        _INFOMGR_SCSI_REQUEST& r = record.request;
-        r.pCdb = cdb.data();
-        r.bCdbLength = static_cast<uint8_t>(cdb.size());
-        r.pBuffer = answer.data.empty() ? nullptr : answer.data.data();
-        r.dwBufferLength = static_cast<uint32_t>(answer.data.size());
-        r.pSenseBuffer = answer.sense;
-        r.dwSenseLength = sizeof(answer.sense);
-        uint32_t size = busAddress ? sizeof(record) : sizeof(r);
-        answer.status =
-            m_lib.control(handle, code, direction, busAddress ? static_cast<void*>(&record) : &r, &size, nullptr, 0);
-        answer.scsiStatus = r.bScsiStatus;
-        return answer;
-    }
-
     IMHANDLE m_controller = nullptr;
     IMHANDLE m_storageSystem = nullptr;
 };
@@ -70,7 +41,7 @@ TEST_F(SimScsiResponder, APassThroughReachesOnlyTheEnclosureProcessorsAddress) {
     // As the physical LUN report gives it: box 1, device number 128 in bytes 6 and 7.
     const uint8_t processor[8] = {0, 1, 0, 0, 0, 0, 0x80, 0x01};
     ScsiAnswer found =
-        send(m_controller, InfoMgr::kControlPassThrough, inquiry, kFromDevice, std::vector<uint8_t>(36), processor);
+        scsi(m_controller, InfoMgr::kControlPassThrough, inquiry, kFromDevice, std::vector<uint8_t>(36), processor);
     ASSERT_EQ(found.status, 0u);
     ASSERT_EQ(found.scsiStatus, 0);
     EXPECT_EQ(found.data[0], 0x0D);
@@ -87,7 +58,7 @@ TEST_F(SimScsiResponder, APassThroughReachesOnlyTheEnclosureProcessorsAddress) {
     for (const Case& c : misses) {
         SCOPED_TRACE(c.what);
         ScsiAnswer none =
-            send(m_controller, InfoMgr::kControlPassThrough, inquiry, kFromDevice, std::vector<uint8_t>(36), c.address);
+            scsi(m_controller, InfoMgr::kControlPassThrough, inquiry, kFromDevice, std::vector<uint8_t>(36), c.address);
         ASSERT_EQ(none.status, 0u);
         EXPECT_EQ(none.scsiStatus, 2);
         EXPECT_EQ(none.senseKey(), 5);
@@ -106,7 +77,7 @@ TEST_F(SimScsiResponder, TheEnclosureCarrierTakesOnlyCdbsItCanHold) {
         std::copy(inner.begin(), inner.end(), cdb.begin() + 3);
         return cdb;
     };
-    ScsiAnswer page = send(m_storageSystem, InfoMgr::kControlScsi, carrier({0x08, 0, 0, 0x93, 32, 0}), kFromDevice,
+    ScsiAnswer page = scsi(m_storageSystem, InfoMgr::kControlScsi, carrier({0x08, 0, 0, 0x93, 32, 0}), kFromDevice,
                            std::vector<uint8_t>(32));
     ASSERT_EQ(page.scsiStatus, 0);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(&page.data[2])), "KDXE00500");
@@ -120,7 +91,7 @@ TEST_F(SimScsiResponder, TheEnclosureCarrierTakesOnlyCdbsItCanHold) {
                             {"a carrier shorter than sixteen bytes", {0xC5, 0x1F, 0, 0x08, 0, 0, 0x93, 32, 0, 0}}};
     for (const Case& c : refused) {
         SCOPED_TRACE(c.what);
-        ScsiAnswer answer = send(m_storageSystem, InfoMgr::kControlScsi, c.cdb, kFromDevice, std::vector<uint8_t>(32));
+        ScsiAnswer answer = scsi(m_storageSystem, InfoMgr::kControlScsi, c.cdb, kFromDevice, std::vector<uint8_t>(32));
         EXPECT_EQ(answer.scsiStatus, 2);
         EXPECT_EQ(answer.senseKey(), 5);
         EXPECT_EQ(answer.asc(), 0x24);
@@ -135,14 +106,14 @@ TEST_F(SimScsiResponder, AParameterListIsAsLongAsItsCdbSaysWhateverTheBufferHold
     write[0] = 0xC5;
     write[1] = 0x1F;
     std::memcpy(&write[3], inner, sizeof(inner));
-    ScsiAnswer written = send(m_storageSystem, InfoMgr::kControlScsi, write, kToDevice, buffer);
+    ScsiAnswer written = scsi(m_storageSystem, InfoMgr::kControlScsi, write, kToDevice, buffer);
     ASSERT_EQ(written.scsiStatus, 0);
     EXPECT_EQ(query("SELECT length(chassis_page) FROM enclosure_state e JOIN enclosures n ON n.id = e.enclosure_id"
                     " WHERE n.serial = 'KDXE00500'"),
               (std::vector<std::string>{"32"}));
 
     buffer.resize(16);
-    ScsiAnswer shortList = send(m_storageSystem, InfoMgr::kControlScsi, write, kToDevice, buffer);
+    ScsiAnswer shortList = scsi(m_storageSystem, InfoMgr::kControlScsi, write, kToDevice, buffer);
     EXPECT_EQ(shortList.scsiStatus, 2);
     EXPECT_EQ(shortList.asc(), 0x1A);
 }
