@@ -96,6 +96,11 @@ protected:
         ASSERT_EQ(m_lib.init(), 0u);
     }
 
+    // Replaces the whole state with another topology, as `kdxsim load` does between runs.
+    void loadTopology(const std::string& name) {
+        ASSERT_EQ(runCli("load " + std::string(KDXSIM_TOPOLOGY_DIR) + "/" + name + ".json"), 0) << name;
+    }
+
     std::vector<IMHANDLE> children(IMHANDLE parent, uint32_t code) {
         std::vector<IMHANDLE> found;
         for (uint32_t index = 0;; ++index) {

@@ -1,0 +1,160 @@
+// The state of each logical drive as its controller derives it from the drives: status, failed
+// drives and the spares standing in, rebuild and expansion progress, erasing, media exchange,
+// path failures; the original layout of an expanding drive; erase progress.
+#include "tests/sim/sim_fixture.h"
+
+#include "commands/structures/logical_drive_structures.h"
+#include "commands/structures/physical_drive_structures.h"
+
+#include <cstddef>
+
+namespace {
+
+#define AT(S, m) offsetof(S, m)
+using Status = _LOGICAL_DRIVE_STATUS;
+using Config = _LOGICAL_DRIVE_CONFIG;
+
+constexpr uint8_t kSenseLogicalDriveStatus = 0x12;
+constexpr uint8_t kSenseConfiguration = 0x50;
+constexpr uint8_t kSenseOriginalConfiguration = 0x55;
+constexpr uint8_t kSenseEraseProgress = 0xE5;
+
+class SimLogicalDriveStatus : public SimFixture {
+protected:
+    void SetUp() override {
+        SimFixture::SetUp();
+        useTopology("variety");
+        m_controller = controllerWithSerial("KDXC10001");
+    }
+
+    BmicAnswer read(uint8_t opcode, uint16_t unit, uint32_t length) {
+        BmicAnswer a = bmic(m_controller, opcode, 0, unit, length);
+        EXPECT_EQ(a.status, 0u);
+        EXPECT_EQ(a.record.bScsiStatus, 0);
+        return a;
+    }
+
+    std::vector<unsigned> drivesIn(const BmicAnswer& a, size_t map) {
+        std::vector<unsigned> drives;
+        for (unsigned d = 0; d < 128; ++d)
+            if (bitSet(a.data, map, d)) drives.push_back(d);
+        return drives;
+    }
+
+    IMHANDLE m_controller = nullptr;
+};
+
+TEST_F(SimLogicalDriveStatus, EachLogicalDriveReportsTheStateItsDrivesLeaveIt) {
+    struct Case {
+        const char* what;
+        uint16_t unit;
+        uint8_t status, flags, mediaExchanged, cabling;
+        std::vector<unsigned> failed, activeSpares;
+        uint8_t rebuilding;
+    };
+    const Case cases[] = {
+        {"RAID 6 rebuilding onto its spare", 0, 5, 0, 0, 0, {1}, {4}, 4},
+        {"RAID 5 of the same array", 5, 5, 0, 0, 0, {1}, {4}, 4},
+        {"RAID 60 with a failed path to a drive", 9, 0, 0, 0, 0x02, {}, {}, 0xFF},
+        {"RAID 0 expanding onto a third drive", 10, 10, 0, 0, 0, {}, {}, 0xFF},
+        {"RAID 1 with a predictive-failure drive", 11, 0, 0, 0, 0, {}, {}, 0xFF},
+        {"RAID 1 being erased", 12, 0, 0x80, 0, 0, {}, {}, 0xFF},
+        {"RAID 50 whose media were exchanged", 13, 0, 0, 1, 0, {}, {}, 0xFF},
+        {"a number the controller does not use", 1, 2, 0, 0, 0, {}, {}, 0xFF},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BmicAnswer a = read(kSenseLogicalDriveStatus, c.unit, sizeof(Status));
+        EXPECT_EQ(a.data[AT(Status, bUnitStatus)], c.status);
+        EXPECT_EQ(a.data[AT(Status, bUnitFlags)], c.flags);
+        EXPECT_EQ(a.data[AT(Status, bMediaExchanged)], c.mediaExchanged);
+        EXPECT_EQ(a.data[AT(Status, bRedundantCablingFlags)], c.cabling);
+        EXPECT_EQ(drivesIn(a, AT(Status, pbBigDriveFailureMap)), c.failed);
+        EXPECT_EQ(drivesIn(a, AT(Status, pbBigActiveSpareMap)), c.activeSpares);
+        EXPECT_EQ(a.data[AT(Status, bBigDriveRebuilding)], c.rebuilding);
+        // The word form is for drive indexes the byte cannot hold.
+        EXPECT_EQ(field<uint16_t>(a.data, AT(Status, wExtendedDriveRebuilding)), 0xFFFF);
+        for (unsigned spare : c.activeSpares)
+            EXPECT_EQ(a.data[AT(Status, pbBigSpareToReplaceMap) + spare], c.failed.front());
+    }
+    EXPECT_EQ(drivesIn(read(kSenseLogicalDriveStatus, 9, sizeof(Status)), AT(Status, pbBigRedundantPathFailureMap)),
+              (std::vector<unsigned>{9}));
+}
+
+TEST_F(SimLogicalDriveStatus, BlocksLeftFollowTheRebuildAndTheExpansion) {
+    struct Case {
+        uint16_t unit;
+        bool perDrive;  // a rebuild counts the blocks of one drive, an expansion those of the volume
+    };
+    for (const Case& c : {Case{0, true}, Case{5, true}, Case{10, false}}) {
+        SCOPED_TRACE(c.unit);
+        BmicAnswer config = read(kSenseConfiguration, c.unit, sizeof(Config));
+        const uint64_t whole = c.perDrive ? field<uint64_t>(config.data, AT(Config, qwExtendedBlocksPerDrive))
+                                          : field<uint64_t>(config.data, AT(Config, qwBigBlocksInLogicalDrive));
+        BmicAnswer status = read(kSenseLogicalDriveStatus, c.unit, sizeof(Status));
+        const uint64_t left = field<uint64_t>(status.data, AT(Status, qwBigBlocksLeftToRecover));
+        EXPECT_GT(left, 0u);
+        EXPECT_LT(left, whole);
+        EXPECT_EQ(field<uint32_t>(status.data, AT(Status, dwBlocksLeftToRecover)), left);
+    }
+    EXPECT_EQ(
+        field<uint64_t>(read(kSenseLogicalDriveStatus, 9, sizeof(Status)).data, AT(Status, qwBigBlocksLeftToRecover)),
+        0u);
+}
+
+TEST_F(SimLogicalDriveStatus, AnExpandingDriveKeepsItsOriginalLayoutBesideTheNewOne) {
+    BmicAnswer now = read(kSenseConfiguration, 10, sizeof(Config));
+    BmicAnswer before = read(kSenseOriginalConfiguration, 10, sizeof(Config));
+    EXPECT_EQ(now.data[AT(Config, bConfigurationFlags)] & 0x02, 0x02);
+    EXPECT_EQ(drivesIn(now, AT(Config, pbBigDriveAssignmentMap)), (std::vector<unsigned>{15, 16, 17}));
+    EXPECT_EQ(drivesIn(before, AT(Config, pbBigDriveAssignmentMap)), (std::vector<unsigned>{15, 16}));
+    // A drive that is not transforming has one layout only.
+    BmicAnswer settled = read(kSenseOriginalConfiguration, 9, sizeof(Config));
+    EXPECT_EQ(drivesIn(settled, AT(Config, pbBigDriveAssignmentMap)),
+              drivesIn(read(kSenseConfiguration, 9, sizeof(Config)), AT(Config, pbBigDriveAssignmentMap)));
+}
+
+TEST_F(SimLogicalDriveStatus, ConfigurationShowsLevelsAndTheFlagsOfTheTopology) {
+    struct Case {
+        uint16_t unit;
+        uint16_t faultTolerance, drives;
+        uint8_t parityGroups, bootDisabled;
+    };
+    const Case cases[] = {{0, 5, 4, 0, 0}, {9, 5, 8, 2, 0}, {10, 0, 3, 0, 0}, {11, 2, 2, 0, 1}, {13, 3, 6, 2, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.unit);
+        BmicAnswer a = read(kSenseConfiguration, c.unit, sizeof(Config));
+        EXPECT_EQ(field<uint16_t>(a.data, AT(Config, wFaultToleranceMode)), c.faultTolerance);
+        EXPECT_EQ(field<uint16_t>(a.data, AT(Config, wAssignedDrives)), c.drives);
+        EXPECT_EQ(a.data[AT(Config, bNumberOfParityGroups)], c.parityGroups);
+        EXPECT_EQ(a.data[AT(Config, bBIOSDisableFlag)], c.bootDisabled);
+    }
+}
+
+// Erase words: state in bits 0-2, pattern less one in bits 5-7, percent in bits 8-14.
+TEST_F(SimLogicalDriveStatus, EraseProgressHoldsAWordPerPhysicalAndPerLogicalDrive) {
+    using E = _ERASE_STATE;
+    BmicAnswer a = read(kSenseEraseProgress, 0, 1024);
+    const uint32_t physical = field<uint32_t>(a.data, AT(E, wOffsetToPhysicalDriveEraseState));
+    const uint32_t logical = field<uint32_t>(a.data, AT(E, wOffsetToLogicalDriveEraseState));
+    const uint32_t total = field<uint32_t>(a.data, AT(E, dwTotalStructureLength));
+    EXPECT_GE(physical, sizeof(E));
+    EXPECT_GE(logical, physical + 2 * 128);
+    EXPECT_EQ(total, logical + 2 * 32);
+    EXPECT_EQ(a.data[AT(E, bSupportFlags)], 1);
+    struct Case {
+        const char* what;
+        uint32_t at;
+        uint16_t word;
+    };
+    const Case cases[] = {{"the erasing physical drive", physical + 2 * 25, 2 | (3 - 1) << 5 | 45 << 8},
+                          {"a physical drive that is not erased", physical + 2 * 24, 0},
+                          {"the erasing logical drive", logical + 2 * 12, 2 | (2 - 1) << 5 | 40 << 8},
+                          {"a logical drive that is not erased", logical + 2 * 11, 0}};
+    for (const Case& c : cases) EXPECT_EQ(field<uint16_t>(a.data, c.at), c.word) << c.what;
+    // Without the erase feature the controller says so.
+    BmicAnswer other = bmic(controllerWithSerial("KDXC10003"), kSenseEraseProgress, 0, 0, 1024);
+    EXPECT_EQ(other.data[AT(E, bSupportFlags)], 0);
+}
+
+}  // namespace
