@@ -3,6 +3,7 @@
 #include "sim/bmic_responder.h"
 #include "sim/fault_table.h"
 #include "sim/host_volumes.h"
+#include "sim/lun_address.h"
 #include "sim/object_directory.h"
 #include "sim/object_handles.h"
 #include "sim/scsi_responder.h"
@@ -180,7 +181,14 @@ IMSTATUS scsiRequest(Database& db, IMHANDLE handle, uint32_t code, uint32_t dire
                    r.dwBufferLength};
     std::vector<uint8_t> reply;
     const int64_t serviceAction = r.bCdbLength > 1 ? (r.pCdb[1] & 0x1F) : 0;
-    FaultProbe probe{"scsi", r.pCdb[0], controllerSerialOf(db, *target), 0, 0, std::nullopt, serviceAction};
+    // A pass-through names its device by the address the LUN report gives it.
+    std::optional<int64_t> device;
+    if (busAddress) {
+        LunAddress address{};
+        std::copy(busAddress, busAddress + address.size(), address.begin());
+        device = deviceNumberAt(address);
+    }
+    FaultProbe probe{"scsi", r.pCdb[0], controllerSerialOf(db, *target), 0, 0, device, serviceAction};
     auto fault = consumeFault(db, probe);
     ScsiCall call{code, direction, r.pCdb, r.bCdbLength, dataOutOf(direction, r.pBuffer, r.dwBufferLength), {}};
     if (busAddress) std::copy(busAddress, busAddress + call.busAddress.size(), call.busAddress.begin());

@@ -1,0 +1,110 @@
+// Faults aimed at one controller, logical drive, detail, device or service action, and replies
+// cut short or filled with garbage, set up with `kdxsim fault`.
+#include "tests/sim/sim_fixture.h"
+
+#include <functional>
+
+namespace {
+
+class SimFaultSelectors : public SimFixture {
+protected:
+    void SetUp() override {
+        SimFixture::SetUp();
+        useTopology("variety");
+        m_first = controllerWithSerial("KDXC10001");
+        m_parallel = controllerWithSerial("KDXC10002");
+        m_sasBox = controllerWithSerial("KDXC10101");
+    }
+
+    // Whether a request was refused: by the library, or by the controller with a status.
+    static bool refused(const BmicAnswer& a) { return a.status != 0 || a.record.bScsiStatus != 0; }
+    static bool refused(const ScsiAnswer& a) { return a.status != 0 || a.scsiStatus != 0; }
+
+    ScsiAnswer processorInquiry(uint16_t number) {
+        const uint8_t address[8] = {
+            0, static_cast<uint8_t>(number == 128 ? 1 : 2), 0, 0, 0, 0, static_cast<uint8_t>(number), 0x01};
+        return scsi(m_first, InfoMgr::kControlPassThrough, {0x12, 0, 0, 0, 36, 0}, InfoMgr::kDirectionFromDevice,
+                    std::vector<uint8_t>(36), address);
+    }
+
+    ScsiAnswer accessControlIn(uint8_t serviceAction) {
+        std::vector<uint8_t> cdb(16, 0);
+        cdb[0] = 0x86;
+        cdb[1] = serviceAction;
+        cdb[13] = 0xFF;
+        return scsi(m_sasBox, InfoMgr::kControlScsi, cdb, InfoMgr::kDirectionFromDevice, std::vector<uint8_t>(255));
+    }
+
+    IMHANDLE m_first = nullptr, m_parallel = nullptr, m_sasBox = nullptr;
+};
+
+TEST_F(SimFaultSelectors, AFaultHitsOnlyTheRequestsItIsAimedAt) {
+    struct Case {
+        const char* fault;
+        std::function<bool()> miss, hit;
+    };
+    const Case cases[] = {
+        {"bmic 0x11 1 scsi=2 key=4 asc=0x44 controller=KDXC10002",
+         [&] { return refused(bmic(m_first, 0x11, 0, 0, 512)); },
+         [&] { return refused(bmic(m_parallel, 0x11, 0, 0, 512)); }},
+        {"bmic 0x12 1 scsi=2 key=4 asc=0x44 unit=5", [&] { return refused(bmic(m_first, 0x12, 0, 0, 1536)); },
+         [&] { return refused(bmic(m_first, 0x12, 0, 5, 1536)); }},
+        {"bmic 0x65 1 scsi=2 key=4 asc=0x44 detail=1", [&] { return refused(bmic(m_first, 0x65, 0, 0, 1024)); },
+         [&] { return refused(bmic(m_first, 0x65, 1, 0, 1024)); }},
+        {"bmic 0x15 1 scsi=2 key=4 asc=0x44 drive=8", [&] { return refused(deviceBmic(m_first, 0x15, 7, 2048)); },
+         [&] { return refused(deviceBmic(m_first, 0x15, 8, 2048)); }},
+        {"bmic 0xA0 1 scsi=2 key=4 asc=0x44 drive=2 controller=KDXC10002",
+         [&] { return refused(deviceBmic(m_parallel, 0xA0, 128 + 1, 256)); },
+         [&] { return refused(deviceBmic(m_parallel, 0xA0, 128 + 2, 256)); }},
+        {"scsi 0x86 1 scsi=2 key=5 asc=0x20 action=0x18", [&] { return refused(accessControlIn(0x00)); },
+         [&] { return refused(accessControlIn(0x18)); }},
+        {"scsi 0x12 1 scsi=2 key=4 asc=0x44 drive=130", [&] { return refused(processorInquiry(128)); },
+         [&] { return refused(processorInquiry(130)); }},
+        {"bmic 0x64 1 status=0x8000000D controller=KDXC10101", [&] { return refused(bmic(m_first, 0x64, 0, 0, 512)); },
+         [&] { return refused(bmic(m_sasBox, 0x64, 0, 0, 512)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        ASSERT_EQ(runCli(std::string("fault ") + c.fault), 0);
+        EXPECT_FALSE(c.miss()) << "a request the fault does not name";
+        EXPECT_TRUE(c.hit()) << "the request the fault names";
+        EXPECT_FALSE(c.hit()) << "the fault was used up";
+    }
+}
+
+TEST_F(SimFaultSelectors, AReplyCanBeCutShortOrFilledWithGarbage) {
+    const BmicAnswer truth = bmic(m_first, 0x11, 0, 0, 512);
+    ASSERT_FALSE(refused(truth));
+    ASSERT_NE(truth.data[152], 0) << "the maximum logical drives lie past the cut";
+
+    ASSERT_EQ(runCli("fault bmic 0x11 1 reply=short length=100 controller=KDXC10001"), 0);
+    BmicAnswer cut = bmic(m_first, 0x11, 0, 0, 512);
+    ASSERT_FALSE(refused(cut));
+    EXPECT_TRUE(std::equal(cut.data.begin(), cut.data.begin() + 100, truth.data.begin()));
+    EXPECT_TRUE(std::all_of(cut.data.begin() + 100, cut.data.end(), [](uint8_t b) { return b == 0; }));
+
+    ASSERT_EQ(runCli("fault bmic 0x11 2 reply=garbage"), 0);
+    BmicAnswer garbage = bmic(m_first, 0x11, 0, 0, 512);
+    ASSERT_FALSE(refused(garbage));
+    size_t same = 0;
+    for (size_t i = 0; i < 512; ++i) same += garbage.data[i] == truth.data[i];
+    EXPECT_LT(same, 64u);
+    EXPECT_EQ(bmic(m_first, 0x11, 0, 0, 512).data, garbage.data) << "the same garbage every time";
+    EXPECT_EQ(bmic(m_first, 0x11, 0, 0, 512).data, truth.data);
+
+    ASSERT_EQ(runCli("fault scsi 0xC3 1 reply=short length=8"), 0);
+    ScsiAnswer luns = scsi(m_first, InfoMgr::kControlScsi, {0xC3, 0x02, 0, 0, 0, 0, 0, 0, 0x10, 0, 0, 0},
+                           InfoMgr::kDirectionFromDevice, std::vector<uint8_t>(4096));
+    ASSERT_FALSE(refused(luns));
+    EXPECT_NE(luns.data[3], 0) << "the header still claims the entries";
+    EXPECT_TRUE(std::all_of(luns.data.begin() + 8, luns.data.end(), [](uint8_t b) { return b == 0; }));
+}
+
+TEST_F(SimFaultSelectors, TheCommandLineRefusesFaultsItCannotAim) {
+    const char* refusedFaults[] = {"bmic 0x11 1 reply=long", "bmic 0x11 1 unit=five", "tape 0x11 1",
+                                   "bmic 0x11 1 controller"};
+    for (const char* fault : refusedFaults) EXPECT_NE(runCli(std::string("fault ") + fault), 0) << fault;
+    EXPECT_EQ(query("SELECT count(*) FROM faults"), (std::vector<std::string>{"0"}));
+}
+
+}  // namespace
