@@ -49,7 +49,7 @@ std::string productAt(const EnclosureRow& e, const EnclosureLocation& location) 
 std::vector<int64_t> drivesBehind(Database& db, const ControllerRow& c, const EnclosureRow& e,
                                   const EnclosureLocation& location) {
     std::vector<int64_t> drives;
-    for (const PhysicalDriveRow& d : physicalDrives(db, c.configOwner))
+    for (const DrivePlace& d : drivePlaces(db, c.configOwner))
         if (c.sas ? d.box == e.box : d.number / kParallelDrivesPerBus == location.bus) drives.push_back(d.number);
     return drives;
 }

@@ -27,7 +27,7 @@ uint8_t busCount(Database& db, const ControllerRow& c) {
     if (!c.sas && c.buses) return c.buses;
     if (c.sas) return 1;
     int64_t buses = 1;
-    for (const PhysicalDriveRow& d : physicalDrives(db, c.configOwner))
+    for (const DrivePlace& d : drivePlaces(db, c.configOwner))
         buses = std::max<int64_t>(buses, d.number / kParallelDrivesPerBus + 1);
     for (const EnclosureRow& e : enclosures(db, c.configOwner))
         for (const EnclosureLocation& l : e.locations) buses = std::max<int64_t>(buses, l.bus + 1);
@@ -86,7 +86,7 @@ ControlOutcome identifyController(Database& db, const ControllerRow& c, const Bm
     copyText(id.sProductID, sizeof(id.sProductID), c.productId, ' ');
 
     std::vector<int64_t> present, external, nonDisk;
-    for (const PhysicalDriveRow& d : physicalDrives(db, c.configOwner)) {
+    for (const DrivePlace& d : drivePlaces(db, c.configOwner)) {
         present.push_back(d.number);
         if (!d.port.empty() && d.port.back() == 'E') external.push_back(d.number);
     }

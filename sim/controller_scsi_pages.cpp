@@ -33,7 +33,7 @@ ControlOutcome physicalLunList(Database& db, const ControllerRow& controller, st
     reply.assign(kLunHeaderLength, 0);
     reply[4] = kExtendedLunFormat;
     const int64_t owner = controller.configOwner;
-    for (const PhysicalDriveRow& drive : physicalDrives(db, owner))
+    for (const DrivePlace& drive : drivePlaces(db, owner))
         addLunEntry(reply, lunAddress(drive.box, drive.bay, drive.number), kDeviceTypeDisk);
     for (const TapeDriveRow& tape : tapeDrives(db, owner))
         addLunEntry(reply, lunAddress(tape.box, tape.bay, tape.number), kDeviceTypeTape);
@@ -47,7 +47,7 @@ ControlOutcome physicalLunList(Database& db, const ControllerRow& controller, st
 
 ControlOutcome serialOutputBuffer(Database& db, const ControllerRow& controller, std::vector<uint8_t>& reply) {
     std::string log = "Firmware " + controller.firmware + " started\r\n";
-    for (const PhysicalDriveRow& drive : physicalDrives(db, controller.configOwner))
+    for (const DrivePlace& drive : drivePlaces(db, controller.configOwner))
         log +=
             "Drive " + drive.port + ":" + std::to_string(drive.box) + ":" + std::to_string(drive.bay) + " online\r\n";
     reply.assign(kSerialOutputHeaderLength, 0);

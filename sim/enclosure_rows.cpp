@@ -82,8 +82,8 @@ std::optional<EnclosureRow> enclosureRow(Database& db, int64_t id) {
 std::optional<EnclosureRow> enclosureAtLocation(Database& db, int64_t owner, bool sas, uint8_t bus, uint8_t target) {
     if (sas && target != 0) return std::nullopt;
     return firstEnclosure(db,
-                          "controller_id = ?1 AND kind != 'backplane' AND id IN (SELECT enclosure_id FROM"
-                          " enclosure_locations WHERE bus + 256 * target = ?2)",
+                          "controller_id = ?1 AND kind != 'backplane' AND EXISTS (SELECT 1 FROM enclosure_locations l"
+                          " WHERE l.enclosure_id = enclosures.id AND l.bus + 256 * l.target = ?2)",
                           owner, bus + 256 * int64_t{target});
 }
 

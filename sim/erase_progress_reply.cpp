@@ -22,7 +22,7 @@ ControlOutcome senseDriveEraseProgress(Database& db, const ControllerRow& c, con
     e.bSupportFlags = (c.features & kEraseFeature) ? 1 : 0;
     e.wOffsetToPhysicalDriveEraseState = reply.append(2 * size_t{c.maxPhysical});
     e.wOffsetToLogicalDriveEraseState = reply.append(2 * size_t{c.maxLogical});
-    for (const PhysicalDriveRow& d : physicalDrives(db, c.configOwner))
+    for (const DrivePlace& d : drivePlaces(db, c.configOwner))
         putLittleEndian(reply.at(e.wOffsetToPhysicalDriveEraseState + 2 * static_cast<uint32_t>(d.number)),
                         d.eraseWord);
     for (const LogicalDriveRow& ld : logicalDrives(db, c.configOwner))

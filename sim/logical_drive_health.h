@@ -31,7 +31,7 @@ struct LogicalDriveHealth {
     bool pathFailure = false;
 };
 
-// `drives` are the controller's physical drives.
+// `drives` hold at least the logical drive's data drives.
 LogicalDriveHealth healthOf(const LogicalDriveRow& ld, const std::vector<PhysicalDriveRow>& drives);
 
 }  // namespace Sim

@@ -135,7 +135,9 @@ void status(Database& db, const ControllerRow& c, const std::optional<LogicalDri
     LogicalDriveHealth health;
     std::vector<int64_t> activeSpares, pathFailures;
     if (ld) {
-        const std::vector<PhysicalDriveRow> drives = physicalDrives(db, c.configOwner);
+        std::vector<PhysicalDriveRow> drives;
+        for (int64_t number : ld->dataDrives)
+            if (auto drive = physicalDriveByNumber(db, c.configOwner, number)) drives.push_back(std::move(*drive));
         health = healthOf(*ld, drives);
         for (const auto& spare : health.activeSpares) activeSpares.push_back(spare.first);
         for (const PhysicalDriveRow& d : drives)

@@ -152,7 +152,7 @@ void identifyProcessor(Database& db, const ControllerRow& c, const EnclosureRow&
     copyText(s.sDriveSerialNumber, sizeof(s.sDriveSerialNumber), "KDX EXPANDER");
     copyText(s.sDriveFirmwareRevision, sizeof(s.sDriveFirmwareRevision), e.revision);
     uint16_t phy = 0;
-    for (const PhysicalDriveRow& d : physicalDrives(db, c.configOwner)) {
+    for (const DrivePlace& d : drivePlaces(db, c.configOwner)) {
         if (d.box != e.box || phy == 256) continue;
         s.bPHYConnectedDeviceType[phy] = interfaceCode(d.interface);
         s.wPHYToAttachedDeviceIndex[phy] = static_cast<uint16_t>(d.number);

@@ -120,6 +120,11 @@ CREATE INDEX IF NOT EXISTS drives_by_controller ON physical_drives(controller_id
 CREATE INDEX IF NOT EXISTS members_by_array ON array_drives(array_id);
 CREATE INDEX IF NOT EXISTS members_by_drive ON array_drives(drive_id);
 CREATE INDEX IF NOT EXISTS volumes_by_controller ON logical_drives(controller_id, number);
+CREATE INDEX IF NOT EXISTS paths_by_drive ON drive_paths(drive_id, path);
+CREATE INDEX IF NOT EXISTS enclosures_by_controller ON enclosures(controller_id);
+CREATE INDEX IF NOT EXISTS locations_by_enclosure ON enclosure_locations(enclosure_id);
+CREATE INDEX IF NOT EXISTS tapes_by_controller ON tape_drives(controller_id, number);
+CREATE INDEX IF NOT EXISTS extents_by_volume ON disk_extents(logical_drive_id, number);
 )SQL";
 
 }  // namespace
@@ -134,7 +139,8 @@ Database::Database(const std::string& path) : m_path(path) {
     }
     sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
     exec("PRAGMA journal_mode=WAL");
-    exec("PRAGMA synchronous=FULL");
+    // A commit survives the process that made it; only a power loss could take the last ones.
+    exec("PRAGMA synchronous=NORMAL");
 }
 
 Database::~Database() {

@@ -1,5 +1,6 @@
 #include "sim/state_rows.h"
 
+#include <algorithm>
 #include <sstream>
 
 namespace Sim {
@@ -36,7 +37,7 @@ std::vector<DrivePath> drivePaths(Database& db, int64_t drive) {
     return paths;
 }
 
-PhysicalDriveRow driveFrom(Database& db, const Statement& q) {
+PhysicalDriveRow driveFrom(const Statement& q) {
     PhysicalDriveRow d;
     d.id = q.integer(0);
     d.number = q.integer(1);
@@ -58,7 +59,6 @@ PhysicalDriveRow driveFrom(Database& db, const Statement& q) {
     d.activePath = as<uint8_t>(q, 17);
     d.role = q.text(18);
     d.replaces = q.integer(19);
-    d.paths = drivePaths(db, d.id);
     return d;
 }
 
@@ -97,15 +97,18 @@ LogicalDriveRow logicalFrom(Database& db, const Statement& q) {
     l.configVersion = as<uint8_t>(q, 24);
     l.bootDisabled = q.integer(25) != 0;
     l.originalDrives = splitNumbers(q.text(26));
+    // Sorted here rather than by the database, which would build a temporary table.
     Statement members(db,
                       "SELECT d.number, a.role, a.replaces FROM array_drives a JOIN physical_drives d"
-                      " ON d.id = a.drive_id WHERE a.array_id = ? ORDER BY d.number");
+                      " ON d.id = a.drive_id WHERE a.array_id = ?");
     members.bind(1, l.arrayId);
     while (members.step()) {
         const bool data = members.text(1) == "data";
         (data ? l.dataDrives : l.spareDrives).push_back(members.integer(0));
         if (!data && !members.isNull(2)) l.activeSpares[members.integer(0)] = members.integer(2);
     }
+    std::sort(l.dataDrives.begin(), l.dataDrives.end());
+    std::sort(l.spareDrives.begin(), l.spareDrives.end());
     return l;
 }
 
@@ -171,7 +174,27 @@ std::vector<PhysicalDriveRow> physicalDrives(Database& db, int64_t owner) {
     Statement q(db, std::string(kDriveColumns) + " ORDER BY d.number");
     q.bind(1, owner);
     std::vector<PhysicalDriveRow> drives;
-    while (q.step()) drives.push_back(driveFrom(db, q));
+    while (q.step()) drives.push_back(driveFrom(q));
+    // The paths of all the drives in one query; sorted here, which spares the database a
+    // temporary table on every request.
+    Statement paths(db,
+                    "SELECT d.number, p.path, p.port, p.box, p.failed FROM drive_paths p JOIN physical_drives d"
+                    " ON d.id = p.drive_id WHERE d.controller_id = ?");
+    paths.bind(1, owner);
+    std::vector<std::pair<int64_t, int64_t>> order;  // (drive index, path number) per path
+    std::vector<DrivePath> found;
+    while (paths.step()) {
+        const int64_t number = paths.integer(0);
+        auto drive = std::lower_bound(drives.begin(), drives.end(), number,
+                                      [](const PhysicalDriveRow& d, int64_t n) { return d.number < n; });
+        if (drive == drives.end() || drive->number != number) continue;
+        order.push_back({drive - drives.begin(), paths.integer(1)});
+        found.push_back({paths.text(2), as<uint8_t>(paths, 3), paths.integer(4) != 0});
+    }
+    std::vector<size_t> byPath(found.size());
+    for (size_t i = 0; i < byPath.size(); ++i) byPath[i] = i;
+    std::sort(byPath.begin(), byPath.end(), [&](size_t a, size_t b) { return order[a] < order[b]; });
+    for (size_t i : byPath) drives[static_cast<size_t>(order[i].first)].paths.push_back(found[i]);
     return drives;
 }
 
@@ -179,7 +202,21 @@ std::optional<PhysicalDriveRow> physicalDriveByNumber(Database& db, int64_t owne
     Statement q(db, std::string(kDriveColumns) + " AND d.number = ?");
     q.bind(1, owner).bind(2, number);
     if (!q.step()) return std::nullopt;
-    return driveFrom(db, q);
+    PhysicalDriveRow d = driveFrom(q);
+    d.paths = drivePaths(db, d.id);
+    return d;
+}
+
+std::vector<DrivePlace> drivePlaces(Database& db, int64_t owner) {
+    Statement q(db,
+                "SELECT number, port, box, bay, interface, link_rate, erase_word FROM physical_drives"
+                " WHERE controller_id = ? ORDER BY number");
+    q.bind(1, owner);
+    std::vector<DrivePlace> places;
+    while (q.step())
+        places.push_back(
+            {q.integer(0), q.text(1), q.integer(2), q.integer(3), q.text(4), as<uint8_t>(q, 5), as<uint16_t>(q, 6)});
+    return places;
 }
 
 std::vector<LogicalDriveRow> logicalDrives(Database& db, int64_t owner) {

@@ -81,6 +81,16 @@ struct PhysicalDriveRow {
     bool works() const { return status != "failed"; }
 };
 
+// Where a drive sits and what its link is, for the records that list every drive of a controller.
+struct DrivePlace {
+    int64_t number = 0;
+    std::string port;
+    int64_t box = 0, bay = 0;
+    std::string interface;
+    uint8_t linkRate = 0;
+    uint16_t eraseWord = 0;
+};
+
 struct LogicalDriveRow {
     int64_t id = 0;
     int64_t arrayId = 0;
@@ -112,6 +122,8 @@ struct LogicalDriveRow {
 std::optional<ControllerRow> controllerRow(Database& db, int64_t id);
 std::vector<PhysicalDriveRow> physicalDrives(Database& db, int64_t owner);
 std::optional<PhysicalDriveRow> physicalDriveByNumber(Database& db, int64_t owner, int64_t number);
+// Every drive of a controller in number order, without its identity, state or paths.
+std::vector<DrivePlace> drivePlaces(Database& db, int64_t owner);
 std::vector<LogicalDriveRow> logicalDrives(Database& db, int64_t owner);
 std::optional<LogicalDriveRow> logicalDriveByNumber(Database& db, int64_t owner, int64_t number);
 int64_t logicalDriveCount(Database& db, int64_t owner);
