@@ -121,17 +121,12 @@ ControlOutcome senseSubsystemInformation(Database& db, const ControllerRow& c, c
         if (auto system = storageSystemRow(db, c.storageSystemId))
             std::copy_n(system->nodeWwn.begin(), std::min<size_t>(system->nodeWwn.size(), sizeof(s.bNodeName)),
                         s.bNodeName);
-        // The partner controller of the storage system, as this one sees it.
-        Statement partner(
-            db, "SELECT id FROM controllers WHERE storage_system_id = ? AND id != ? ORDER BY position LIMIT 1");
-        partner.bind(1, c.storageSystemId).bind(2, c.id);
-        if (partner.step())
-            if (auto other = controllerRow(db, partner.integer(0))) {
-                std::copy_n(other->portWwn.begin(), std::min<size_t>(other->portWwn.size(), sizeof(s.bLinkedPortName)),
-                            s.bLinkedPortName);
-                copyText(s.sLinkedControllerSerialNumber, sizeof(s.sLinkedControllerSerialNumber), other->serial);
-                copyText(s.sLinkedCacheSerialNumber, sizeof(s.sLinkedCacheSerialNumber), other->cacheSerial);
-            }
+        if (auto other = partnerController(db, c)) {
+            std::copy_n(other->portWwn.begin(), std::min<size_t>(other->portWwn.size(), sizeof(s.bLinkedPortName)),
+                        s.bLinkedPortName);
+            copyText(s.sLinkedControllerSerialNumber, sizeof(s.sLinkedControllerSerialNumber), other->serial);
+            copyText(s.sLinkedCacheSerialNumber, sizeof(s.sLinkedCacheSerialNumber), other->cacheSerial);
+        }
     }
     if (c.sas) {
         uint8_t phy = 0;

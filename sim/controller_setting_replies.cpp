@@ -58,14 +58,6 @@ void fillCacheModule(_CACHE_CONFIG_STATUS& s, const CacheModuleRow& cache) {
     s.bDisableFlag = cache.disabled ? 1 : 0;
 }
 
-// The partner controller of a storage system's controller, the controller itself otherwise.
-int64_t partnerOf(Database& db, const ControllerRow& c) {
-    if (!c.remote()) return c.id;
-    Statement q(db, "SELECT id FROM controllers WHERE storage_system_id = ? AND id != ? ORDER BY position LIMIT 1");
-    q.bind(1, c.storageSystemId).bind(2, c.id);
-    return q.step() ? q.integer(0) : c.id;
-}
-
 }  // namespace
 
 ControlOutcome senseControllerParameters(Database& db, const ControllerRow& c, const BmicCommand&,
@@ -134,7 +126,9 @@ ControlOutcome senseCacheConfiguration(Database& db, const ControllerRow& c, con
     if (command.detail != kOwnCache && command.detail != kPartnerCache) return invalidField();
     ReplyRecord<_CACHE_CONFIG_STATUS> reply(bytes);
     auto& s = reply.head();
-    const int64_t module = command.detail == kPartnerCache ? partnerOf(db, c) : c.id;
+    // A controller without a partner reports its own module both ways.
+    auto partner = command.detail == kPartnerCache ? partnerController(db, c) : std::nullopt;
+    const int64_t module = partner ? partner->id : c.id;
     if (auto cache = cacheModule(db, module)) fillCacheModule(s, *cache);
     const std::vector<int64_t> disabled =
         numbersWhere(logicalDrives(db, c.configOwner), [](const LogicalDriveRow& ld) { return ld.cacheDisabled; });
@@ -167,10 +161,8 @@ ControlOutcome senseRedundantParameters(Database& db, const ControllerRow& c, co
     r.wMoreSlotControlFlags = state.moreSlotFlags;
     copyText(r.sCurrentControllerIdentifier, sizeof(r.sCurrentControllerIdentifier), c.serial);
     copyText(r.sCommonControllerIdentifier, sizeof(r.sCommonControllerIdentifier), c.chassisSerial);
-    const int64_t partner = partnerOf(db, c);
-    if (partner != c.id)
-        if (auto other = controllerRow(db, partner))
-            copyText(r.sLinkedControllerIdentifier, sizeof(r.sLinkedControllerIdentifier), other->serial);
+    if (auto other = partnerController(db, c))
+        copyText(r.sLinkedControllerIdentifier, sizeof(r.sLinkedControllerIdentifier), other->serial);
     uint16_t currentOffset = 0, preferredOffset = 0;
     r.dwCurrentLunOwnership = writeLogicalDriveMap(reply, c, currentOffset, state.ownedLogicalDrives);
     r.dwPreferedLunOwnership = writeLogicalDriveMap(reply, c, preferredOffset, state.preferredLogicalDrives);

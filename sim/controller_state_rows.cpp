@@ -73,4 +73,12 @@ void setLockHolder(Database& db, int64_t storageSystem, const std::string& holde
         .run();
 }
 
+std::optional<ControllerRow> partnerController(Database& db, const ControllerRow& controller) {
+    if (!controller.remote()) return std::nullopt;
+    Statement q(db, "SELECT id FROM controllers WHERE storage_system_id = ? AND id != ? ORDER BY position LIMIT 1");
+    q.bind(1, controller.storageSystemId).bind(2, controller.id);
+    if (!q.step()) return std::nullopt;
+    return controllerRow(db, q.integer(0));
+}
+
 }  // namespace Sim

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "sim/sim_database.h"
+#include "sim/state_rows.h"
 
 #include <cstdint>
 #include <optional>
@@ -46,5 +47,7 @@ struct StorageSystemRow {
 
 std::optional<StorageSystemRow> storageSystemRow(Database& db, int64_t id);
 void setLockHolder(Database& db, int64_t storageSystem, const std::string& holder);
+// The other controller of a storage system's controller; nothing for a controller alone.
+std::optional<ControllerRow> partnerController(Database& db, const ControllerRow& controller);
 
 }  // namespace Sim

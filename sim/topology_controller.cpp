@@ -132,8 +132,6 @@ std::string numbersOf(const json& c, const char* key) {
 
 int64_t loadController(Database& db, const json& c, const ControllerPlacement& placement) {
     const ControllerFeatures features = controllerFeatures(list(c, "features"));
-    const json& pci = child(c, "pci");
-    const json& location = child(c, "location");
     const json& stripes = child(c, "max_stripe");
     const std::string revision = text(c, "marketing_revision");
     Statement insert(
@@ -158,18 +156,9 @@ int64_t loadController(Database& db, const json& c, const ControllerPlacement& p
         .bind(10, placement.storageSystem ? placement.productId : text(c, "product_id"))
         .bind(11, flag(c, "sas", true) ? 1 : 0)
         .bind(12, number(c, "max_logical", kDefaultMaxLogical))
-        .bind(13, number(c, "max_physical", kDefaultMaxPhysical))
-        .bind(14, number(pci, "domain", 0))
-        .bind(15, number(pci, "bus", 0xFF))
-        .bind(16, number(pci, "device", 0xFF))
-        .bind(17, number(pci, "function", 0xFF))
-        .bind(18, location.empty() ? 1 : 0)
-        .bind(19, number(location, "cabinet", 0))
-        .bind(20, number(location, "cell", 0))
-        .bind(21, number(location, "io_cabinet", 0))
-        .bind(22, number(location, "io_bay", 0))
-        .bind(23, number(location, "io_chassis", 0))
-        .bind(24, text(c, "role", placement.position == 0 ? "active" : "standby"))
+        .bind(13, number(c, "max_physical", kDefaultMaxPhysical));
+    bindHostPlace(insert, 14, c);
+    insert.bind(24, text(c, "role", placement.position == 0 ? "active" : "standby"))
         .bind(25, features.controllerFlags)
         .bind(26, features.moreFlags)
         .bind(27, features.yetMoreFlags)

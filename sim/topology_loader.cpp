@@ -63,28 +63,17 @@ private:
     }
 
     void loadHba(const json& h) {
-        const json& pci = child(h, "pci");
-        const json& location = child(h, "location");
         const std::string portWwn = text(h, "port_wwn");
-        Statement(
+        Statement insert(
             m_db,
             "INSERT INTO hbas(slot, model_code, node_wwn, port_wwn, pci_domain, pci_bus, pci_device, pci_function,"
-            " location_form, cabinet, cell, io_cabinet, io_bay, io_chassis) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?)")
-            .bind(1, number(h, "slot", 255))
+            " location_form, cabinet, cell, io_cabinet, io_bay, io_chassis) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+        insert.bind(1, number(h, "slot", 255))
             .bind(2, number(h, "model_code", 0))
             .bindBlob(3, wwn(text(h, "node_wwn")))
-            .bindBlob(4, wwn(portWwn))
-            .bind(5, number(pci, "domain", 0))
-            .bind(6, number(pci, "bus", 0xFF))
-            .bind(7, number(pci, "device", 0xFF))
-            .bind(8, number(pci, "function", 0xFF))
-            .bind(9, location.empty() ? 1 : 0)
-            .bind(10, number(location, "cabinet", 0))
-            .bind(11, number(location, "cell", 0))
-            .bind(12, number(location, "io_cabinet", 0))
-            .bind(13, number(location, "io_bay", 0))
-            .bind(14, number(location, "io_chassis", 0))
-            .run();
+            .bindBlob(4, wwn(portWwn));
+        bindHostPlace(insert, 5, h);
+        insert.run();
         PathSpec path;
         path.hba = m_db.lastInsertId();
         m_hbas[portWwn] = path.hba;

@@ -104,6 +104,18 @@ DriveLocation parseLocation(const std::string& where) {
             std::stoll(where.substr(second + 1))};
 }
 
+void bindHostPlace(Statement& insert, int first, const json& device) {
+    const json& pci = child(device, "pci");
+    const json& location = child(device, "location");
+    insert.bind(first, number(pci, "domain", 0))
+        .bind(first + 1, number(pci, "bus", 0xFF))
+        .bind(first + 2, number(pci, "device", 0xFF))
+        .bind(first + 3, number(pci, "function", 0xFF))
+        .bind(first + 4, location.empty() ? 1 : 0);
+    const char* const parts[] = {"cabinet", "cell", "io_cabinet", "io_bay", "io_chassis"};
+    for (int i = 0; i < 5; ++i) insert.bind(first + 5 + i, number(location, parts[i], 0));
+}
+
 ControllerFeatures controllerFeatures(const json& names) {
     ControllerFeatures bits;
     for (const json& entry : names) {

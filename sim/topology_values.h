@@ -2,6 +2,8 @@
 // world-wide names, drive locations and named feature flags.
 #pragma once
 
+#include "sim/sim_database.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
@@ -33,6 +35,10 @@ struct DriveLocation {
     int64_t bay;
 };
 DriveLocation parseLocation(const std::string& where);
+
+// Binds, from `first` on, where a host device sits: its "pci" address (domain, bus, device,
+// function) and its location form with the "location" (cabinet, cell, I/O cabinet, bay, chassis).
+void bindHostPlace(Statement& insert, int first, const nlohmann::json& device);
 
 // The identify-controller bits a list of feature names sets.
 struct ControllerFeatures {
