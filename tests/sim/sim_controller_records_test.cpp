@@ -90,7 +90,8 @@ TEST_F(SimControllerRecords, IdentifyControllerReportsEachControllersModelFeatur
 // port, the non-disk map the tapes: all read from the topology file itself.
 TEST_F(SimControllerRecords, DriveMapsHoldTheTopologysDisksAndTapes) {
     using S = _IDENTIFY_CONTROLLER;
-    for (const auto& c : topologyJson("variety")["controllers"]) {
+    const nlohmann::json topology = topologyJson("variety");
+    for (const auto& c : topology["controllers"]) {
         const std::string serial = c["serial"];
         SCOPED_TRACE(serial);
         BmicAnswer a = readOf(serial, kIdentifyController, sizeof(S));

@@ -82,8 +82,8 @@ TEST_F(SimHostObjects, ALogicalDriveInUseListsItsExtentsWithTheirMountPoints) {
         SCOPED_TRACE(cases[i].mount);
         _INFOMGR_DISK_EXTENT_INFO named = extent(extents[i], InfoMgr::kExtentNameWanted);
         EXPECT_EQ(named.dwExtentNumber, i);
-        EXPECT_EQ(named.qwStartBytes, cases[i].start);
-        EXPECT_EQ(named.qwLengthBytes, cases[i].length);
+        EXPECT_EQ(uint64_t{named.qwStartBytes}, cases[i].start);  // copied: the field is packed
+        EXPECT_EQ(uint64_t{named.qwLengthBytes}, cases[i].length);
         EXPECT_EQ(named.dwNameFlag, InfoMgr::kExtentNameWanted);
         EXPECT_STREQ(named.sName, cases[i].mount);
         _INFOMGR_DISK_EXTENT_INFO plain = extent(extents[i], 0);
