@@ -33,8 +33,6 @@ folder_of() {
   local path=$1
   case $path in
     io/infomgr_abi.h) REPLY=abi ;;
-    # Kept until sim/ includes the structures from their folder.
-    commands/initiator_connection_structures.h) REPLY=wire ;;
     commands/structures/*) REPLY=wire ;;
     commands/ports/*) REPLY=ports ;;
     modules/cachemod/*) REPLY=cachemod ;;
