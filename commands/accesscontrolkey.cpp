@@ -5,6 +5,25 @@
 #include <algorithm>
 #include <cstring>
 
+namespace {
+
+Common::string& accessKeySetting() {
+    static Common::string key("KDXSSPKY");
+    return key;
+}
+
+}  // namespace
+
+const Common::string& AccessControl::sspAccessKey() { return accessKeySetting(); }
+
+bool AccessControl::setSspAccessKey(const Common::string& key) {
+    if (key.size() != KEY_LENGTH || key == PROBE_KEY) return false;
+    for (unsigned int i = 0; i < key.size(); ++i)
+        if (key[i] < 'A' || key[i] > 'Z') return false;
+    accessKeySetting() = key;
+    return true;
+}
+
 void AccessControl::putKey(uint8_t* eightBytes, const Common::string& key) {
     std::memset(eightBytes, 0, KEY_LENGTH);
     std::memcpy(eightBytes, key.c_str(), std::min(key.size(), KEY_LENGTH));

@@ -13,6 +13,16 @@ const uint8_t OUT = 0x87;
 const unsigned int KEY_LENGTH = 8;
 const unsigned int CDB_LENGTH = 16;
 
+// The system's SSP access key: every keyed access-control command presents it, and a command that
+// sets a new key gives it as the new key. A setting of eight upper-case letters.
+const Common::string& sspAccessKey();
+// Takes a new access key; refuses (false) one that is not eight upper-case letters or that is
+// the probe key.
+bool setSspAccessKey(const Common::string& key);
+// A key of the same form that is never the access key: a storage system that takes it has its
+// access controls off.
+const char* const PROBE_KEY = "KDXPROBE";
+
 // The first eight characters of the key, zero-padded when shorter.
 void putKey(uint8_t* eightBytes, const Common::string& key);
 

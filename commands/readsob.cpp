@@ -32,11 +32,13 @@ bool readableLength(uint32_t length) { return length >= ReadSOB::HEADER_LENGTH &
 
 }  // namespace
 
-ReadSOB::ReadSOB() : m_pBuffer(nullptr) {}
+ReadSOB::ReadSOB() : m_pBuffer(nullptr), m_length(0) {}
 
 ReadSOB::~ReadSOB() { delete[] m_pBuffer; }
 
 const unsigned char* ReadSOB::pBuffer() const { return m_pBuffer; }
+
+unsigned int ReadSOB::length() const { return m_length; }
 
 bool ReadSOB::sendCommand(SCSIDevice& device, SCSIDevice::SCSIRequest& request, unsigned char* buffer,
                           const unsigned int& length) {
@@ -63,6 +65,7 @@ bool ReadSOB::sendCommand(SCSIDevice& device, SCSIDevice::SCSIRequest& request, 
 bool ReadSOB::sendCommand(SCSIDevice& device, SCSIDevice::SCSIRequest& request) {
     delete[] m_pBuffer;
     m_pBuffer = nullptr;
+    m_length = 0;
 
     uint32_t length = HEADER_LENGTH;
     unsigned char* buffer = new unsigned char[length]();
@@ -86,6 +89,7 @@ bool ReadSOB::sendCommand(SCSIDevice& device, SCSIDevice::SCSIRequest& request) 
     }
     if (read) {
         m_pBuffer = buffer;
+        m_length = length;
     } else {
         delete[] buffer;
     }

@@ -20,6 +20,8 @@ public:
 
     // The buffer of the last successful run; null when none succeeded.
     const unsigned char* pBuffer() const;
+    // The bytes that buffer holds; 0 when none succeeded.
+    unsigned int length() const;
 
     // One read of the given length into the given buffer.
     bool sendCommand(SCSIDevice& device, SCSIDevice::SCSIRequest& request, unsigned char* buffer,
@@ -30,4 +32,5 @@ protected:
 
 private:
     unsigned char* m_pBuffer;
+    unsigned int m_length;
 };

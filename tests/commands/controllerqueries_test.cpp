@@ -193,6 +193,7 @@ TEST(ReadSOB, ReadsTheHeaderThenTheAnnouncedLengthUntilItStaysTheSame) {
     ASSERT_NE(read.pBuffer(), nullptr);
     EXPECT_EQ(hostWord(read.pBuffer(), 8), 3072u);
     EXPECT_EQ(std::memcmp(read.pBuffer() + 1024, "boot ok!", 8), 0) << "newer formats keep their text as received";
+    EXPECT_EQ(read.length(), 3072u);
 }
 
 TEST(ReadSOB, ALengthOfOneHeaderIsReadTwice) {
@@ -247,6 +248,7 @@ TEST(ReadSOB, AFailedRunDropsTheBufferOfAnEarlierOne) {
     device.fail(3);
     EXPECT_FALSE(read(device));
     EXPECT_EQ(read.pBuffer(), nullptr);
+    EXPECT_EQ(read.length(), 0u);
 }
 
 class UnreadableLength : public ::testing::TestWithParam<uint32_t> {};
