@@ -1,0 +1,101 @@
+#include "diagnostics/controllerfeatures.h"
+
+#include <cstdlib>
+
+#include "core/devicefinder.h"
+#include "core/kelmmod.h"
+#include "io/concretebmicdevice.h"
+#include "io/transaction_entries.h"
+#include "schema/arraycontroller.h"
+#include "schema/kindframe.h"
+#include "schema/storagemodnames.h"
+
+namespace ControllerFeatures {
+
+namespace {
+
+namespace ACN = Interface::StorageMod::ArrayController;
+namespace SSN = Interface::StorageMod::StorageSystem;
+
+// Controllers without SAS features number their drives past the 128 places of their buses.
+const unsigned short kParallelDriveNumberOffset = 128;
+
+// The first firmware of the one controller model that offers host modes only from then on.
+const float kHostModeFirmware = 2.15f;
+
+const char* const kSecondGenerationSspControllers[] = {
+    ACN::ATTR_VALUE_CONTROLLER_NAME_PARVISH_CL, ACN::ATTR_VALUE_CONTROLLER_NAME_HALVERN,
+    ACN::ATTR_VALUE_CONTROLLER_NAME_PARVISH_EL, ACN::ATTR_VALUE_CONTROLLER_NAME_HOLVANE_SAS,
+    ACN::ATTR_VALUE_CONTROLLER_NAME_FARLEN,     ACN::ATTR_VALUE_CONTROLLER_NAME_VOSKAR,
+};
+
+const char* const kHostModeStorageSystems[] = {
+    SSN::ATTR_VALUE_STORAGE_SYSTEM_NAME_VOSKAR,
+    SSN::ATTR_VALUE_STORAGE_SYSTEM_NAME_FARLEN,
+    SSN::ATTR_VALUE_STORAGE_SYSTEM_NAME_DESSOR,
+};
+
+template <std::size_t N>
+bool listed(const Common::string& text, const char* const (&names)[N]) {
+    for (const char* name : names)
+        if (text == name) return true;
+    return false;
+}
+
+}  // namespace
+
+DevicePtr storageScopeOf(DevicePtr device) {
+    if (device.get() == nullptr) return DevicePtr();
+    return Schema::anchorAtOrAbove(device);
+}
+
+DevicePtr firstControllerAtOrBelow(DevicePtr device) {
+    if (device.get() == nullptr) return DevicePtr();
+    Core::DeviceFinder finder(device);
+    finder.AddAttribute(
+        Core::Attribute(Interface::KELMMod::Device::ATTR_NAME_TYPE, ACN::ATTR_VALUE_TYPE_ARRAY_CONTROLLER));
+    return finder.find(Core::DeviceFinder::DOWN);
+}
+
+bool hasSasFeatures(DevicePtr device) {
+    const Schema::ArrayController* controller =
+        dynamic_cast<const Schema::ArrayController*>(firstControllerAtOrBelow(device).get());
+    return controller != nullptr && controller->sasFeatureSupport();
+}
+
+bool offersHostModes(DevicePtr device) {
+    const DevicePtr scope = storageScopeOf(device);
+    const DevicePtr controller = firstControllerAtOrBelow(scope);
+    if (controller.get() == nullptr || !scope->hasAttribute(SSN::ATTR_NAME_STORAGE_SYSTEM_NAME) ||
+        !controller->hasAttribute(ACN::ATTR_NAME_FIRMWARE_VERSION) ||
+        !controller->hasAttribute(ACN::ATTR_NAME_CONTROLLER_NAME))
+        return false;
+    const float firmware =
+        static_cast<float>(std::atof(controller->getValueFor(ACN::ATTR_NAME_FIRMWARE_VERSION).c_str()));
+    const Common::string model = controller->getValueFor(ACN::ATTR_NAME_CONTROLLER_NAME);
+    if (model == ACN::ATTR_VALUE_CONTROLLER_NAME_HOLVANE_SAS) return true;
+    if (listed(scope->getValueFor(SSN::ATTR_NAME_STORAGE_SYSTEM_NAME), kHostModeStorageSystems)) return true;
+    return model == ACN::ATTR_VALUE_CONTROLLER_NAME_PARVISH_EL && firmware >= kHostModeFirmware;
+}
+
+bool offersSecondGenerationSsp(DevicePtr device) {
+    const DevicePtr controller = firstControllerAtOrBelow(storageScopeOf(device));
+    if (controller.get() == nullptr) return false;
+    if (!controller->hasAttribute(ACN::ATTR_NAME_CONTROLLER_NAME)) return true;
+    return listed(controller->getValueFor(ACN::ATTR_NAME_CONTROLLER_NAME), kSecondGenerationSspControllers);
+}
+
+bool holdsUncommittedWrites(DevicePtr device) {
+    const ConcreteBMICDevice* controller = dynamic_cast<const ConcreteBMICDevice*>(storageScopeOf(device).get());
+    if (controller == nullptr) return false;
+    uint16_t uncommitted = 0;
+    return InfoMgrHasUncommittedChanges(controller->handle(), &uncommitted) == 0 && uncommitted != 0;
+}
+
+unsigned short controllerDriveNumber(const Core::Device& drive, unsigned short number) {
+    const DevicePtr scope = drive.hasParent() ? storageScopeOf(drive.pParent()) : DevicePtr();
+    if (hasSasFeatures(scope)) return number;
+    return static_cast<unsigned short>(number + kParallelDriveNumberOffset);
+}
+
+}  // namespace ControllerFeatures

@@ -1,0 +1,68 @@
+// The controller structures that several visits read: a drive's identify data, the bus
+// parameters of a drive-cage position and the controller's state. Each reader sends its
+// command and lays the reply out, or leaves the command's error record; the interpretation of
+// the members is added by the reader's own rows (see structuresection.h).
+#include "commands/commandtraits.h"
+#include "commands/packbmicdetail.h"
+#include "commands/sensecontrollercommand.h"
+#include "commands/sensephysicaldrivecommand.h"
+#include "diagnostics/readdevicediagnosticinfo.h"
+#include "diagnostics/structuresection.h"
+
+namespace Operations {
+
+namespace {
+
+template <class Trait>
+void readControllerStructure(BMICDevice& device, const DiagnosticTree::NodePtr& parent, const char* structure) {
+    SenseControllerCommand<Trait> command(0, 0);
+    DiagnosticTree::readStructure(command, device, structure, parent);
+}
+
+}  // namespace
+
+void ReadDeviceDiagnosticInfo::GetIdentifyPhysicalDrive(BMICDevice& device, NodePtr parent,
+                                                        const unsigned short& number) {
+    SensePhysicalDriveCommand<IdentifyPhysicalDriveTrait, true> identify(number, 0);
+    DiagnosticTree::readStructure(identify, device, "PHYSICAL_DRIVE_STATUS", parent);
+}
+
+void ReadDeviceDiagnosticInfo::GetSenseBusParameters(BMICDevice& device, NodePtr parent, const unsigned char& target,
+                                                     const unsigned char& bus) {
+    SenseControllerCommand<SenseBusParametersTrait> sense(PACK_BMIC_DETAIL(0, 0, target, bus), 0);
+    DiagnosticTree::readStructure(sense, device, "SENSE_BUS_PARAMETERS", parent);
+}
+
+void ReadDeviceDiagnosticInfo::GetSenseControllerCacheConfigStatus(BMICDevice& device, NodePtr parent) {
+    readControllerStructure<SenseControllerCacheConfigStatusTrait>(device, parent, "CACHE_CONFIG_STATUS");
+}
+
+void ReadDeviceDiagnosticInfo::GetSenseControllerParameters(BMICDevice& device, NodePtr parent) {
+    readControllerStructure<SenseControllerParametersTrait>(device, parent, "CONTROLLER_PARAMETERS");
+}
+
+void ReadDeviceDiagnosticInfo::GetSenseMaintenance(BMICDevice& device, NodePtr parent) {
+    readControllerStructure<SenseMaintenanceTrait>(device, parent, "MAINTENANCE_OPERATION");
+}
+
+void ReadDeviceDiagnosticInfo::GetSenseMNPStatus(BMICDevice& device, NodePtr parent) {
+    readControllerStructure<SenseMNPStatusTrait>(device, parent, "MNP_STATUS");
+}
+
+void ReadDeviceDiagnosticInfo::GetSenseMNPViolations(BMICDevice& device, NodePtr parent) {
+    readControllerStructure<SenseMNPViolationsTrait>(device, parent, "SENSE_MNP_VIOLATIONS");
+}
+
+void ReadDeviceDiagnosticInfo::GetSenseRedundantParameter(BMICDevice& device, NodePtr parent) {
+    readControllerStructure<SenseRedundantParameterTrait>(device, parent, "REDUNDANT_CONTROLLER_PARAMETERS");
+}
+
+void ReadDeviceDiagnosticInfo::GetSenseSubsystemInformation(BMICDevice& device, NodePtr parent) {
+    readControllerStructure<SenseSubsystemInformationTrait>(device, parent, "SUBSYSTEM_PARAMETERS");
+}
+
+void ReadDeviceDiagnosticInfo::GetSenseSurfaceStatus(BMICDevice& device, NodePtr parent) {
+    readControllerStructure<SenseSurfaceStatusTrait>(device, parent, "SURFACE_STATUS");
+}
+
+}  // namespace Operations

@@ -1,0 +1,45 @@
+#include "diagnostics/readdevicediagnosticinfo.h"
+
+#include "commands/typeproxyfactory.h"
+#include "diagnostics/diagnosticmodnames.h"
+
+namespace Operations {
+
+namespace {
+
+// The proxies that show each member type of the controller structures.
+void registerTypeProxies() {
+    TypeProxyFactory factory;
+    factory.Add(Common::shared_ptr<TypeProxy>(new NumberTypeProxy<unsigned char, true>("BYTE")));
+    factory.Add(Common::shared_ptr<TypeProxy>(new NumberTypeProxy<unsigned short, true>("WORD")));
+    factory.Add(Common::shared_ptr<TypeProxy>(new NumberTypeProxy<unsigned int, true>("DWORD")));
+    factory.Add(Common::shared_ptr<TypeProxy>(new NumberTypeProxy<unsigned long long, true>("QWORD")));
+    factory.Add(Common::shared_ptr<TypeProxy>(new NumberArrayTypeProxy<unsigned char, true>("BYTE []")));
+    factory.Add(Common::shared_ptr<TypeProxy>(new NumberArrayTypeProxy<unsigned short, true>("WORD []")));
+    factory.Add(Common::shared_ptr<TypeProxy>(new NumberArrayTypeProxy<unsigned int, true>("DWORD []")));
+    factory.Add(Common::shared_ptr<TypeProxy>(new NumberArrayTypeProxy<unsigned long long, true>("QWORD []")));
+    factory.Add(Common::shared_ptr<TypeProxy>(new StringTypeProxy("char")));
+    factory.Add(Common::shared_ptr<TypeProxy>(new StringTypeProxy("char []")));
+    factory.Add(Common::shared_ptr<TypeProxy>(new NullTypeProxy("RESERVED")));
+    factory.Add(Common::shared_ptr<TypeProxy>(new NullTypeProxy("RESERVED []")));
+}
+
+}  // namespace
+
+ReadDeviceDiagnosticInfo::ReadDeviceDiagnosticInfo() : Core::DeviceOperation(TYPE_MODIFIER_ON_REQUEST) {
+    static bool isMyTypeProxiesRegistered = false;
+    if (!isMyTypeProxiesRegistered) {
+        isMyTypeProxiesRegistered = true;
+        registerTypeProxies();
+    }
+}
+
+ReadDeviceDiagnosticInfo::~ReadDeviceDiagnosticInfo() {}
+
+Common::string ReadDeviceDiagnosticInfo::nameImpl() const {
+    return Interface::DiagnosticMod::StorageSystem::OPERATION_READ_DEVICE_DIAGNOSTIC_INFO;
+}
+
+Core::DeviceOperation::EnOperationType ReadDeviceDiagnosticInfo::eTypeImpl() const { return TYPE_READ; }
+
+}  // namespace Operations
