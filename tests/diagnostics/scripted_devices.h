@@ -28,6 +28,8 @@ struct SentRequest {
     std::vector<uint8_t> cdb;
     uint32_t bufferLength;
     std::vector<uint8_t> dataOut;  // a write's buffer as sent
+    bool noCache;
+    bool passThrough;
 };
 
 class DeviceScript {
@@ -44,7 +46,16 @@ public:
     }
 
     bool bmic(const std::string& device, BMICDevice::BMICRequest& request) {
-        SentRequest sent{device, true, request.command, request.detail, request.unit, {}, request.bufferLength, {}};
+        SentRequest sent{device,
+                         true,
+                         request.command,
+                         request.detail,
+                         request.unit,
+                         {},
+                         request.bufferLength,
+                         {},
+                         request.noCache != 0,
+                         request.passThrough != 0};
         if (request.transferType == BMICDevice::BMICRequest::WRITE && request.buffer)
             sent.dataOut.assign(static_cast<uint8_t*>(request.buffer),
                                 static_cast<uint8_t*>(request.buffer) + request.bufferLength);
@@ -62,7 +73,9 @@ public:
                          0,
                          std::vector<uint8_t>(request.cdb, request.cdb + request.cdbLength),
                          request.bufferLength,
-                         {}};
+                         {},
+                         request.noCache != 0,
+                         request.passThrough != 0};
         log.push_back(sent);
         auto found = m_scsi.find(std::make_pair(device, request.cdb[0]));
         if (found == m_scsi.end()) return refuse(request);
