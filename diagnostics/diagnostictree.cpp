@@ -47,6 +47,23 @@ NodePtr appendStructure(const NodePtr& parent, const char* structure, const char
     return appendNode(parent, AC::ATTR_NAME_STRUCTURE, values);
 }
 
+NodePtr appendMember(const NodePtr& parent, const char* type, const Core::AttributeValue& size, const char* name,
+                     const Common::string& value) {
+    ValueMap values;
+    values[Common::string(AC::ATTR_NAME_TYPE)] = Core::AttributeValue(Common::string(type));
+    values[Common::string(AC::ATTR_NAME_SIZE)] = size;
+    values[Common::string(AC::ATTR_NAME_NAME)] = Core::AttributeValue(Common::string(name));
+    values[Common::string(AC::ATTR_NAME_VALUE)] = Core::AttributeValue(value);
+    return appendNode(parent, AC::ATTR_NAME_MEMBER, values);
+}
+
+NodePtr appendMember(const NodePtr& parent, const char* type, unsigned int size, unsigned int offset, const char* name,
+                     const Common::string& value) {
+    const NodePtr member = appendMember(parent, type, Core::AttributeValue(size), name, value);
+    storeValue(member, AC::ATTR_NAME_OFFSET, Core::AttributeValue(offset));
+    return member;
+}
+
 namespace {
 
 NodePtr publishRoot(Core::OperationReturn& result, const ValueMap& values) {

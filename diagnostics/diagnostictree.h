@@ -23,6 +23,13 @@ NodePtr appendNode(const NodePtr& parent, const char* kind, const ValueMap& valu
 // A structure node named `structure` (with `variation` when it is not null) appended to the parent.
 NodePtr appendStructure(const NodePtr& parent, const char* structure, const char* variation = nullptr);
 
+// A member node built by hand, for the pages and buffers the reflection table does not describe:
+// its type, size (of the width the caller gives), name and value, and its offset where given.
+NodePtr appendMember(const NodePtr& parent, const char* type, const Core::AttributeValue& size, const char* name,
+                     const Common::string& value);
+NodePtr appendMember(const NodePtr& parent, const char* type, unsigned int size, unsigned int offset, const char* name,
+                     const Common::string& value);
+
 // A copy of the node's value map (empty when the node holds no map).
 ValueMap valuesOf(const Core::AttributeComposite& node);
 // Stores one key in the node's value map: copy, change, store back.

@@ -32,6 +32,7 @@ namespace {
 namespace AC = Interface::DiagnosticMod::AttributeComposite;
 namespace ACN = Interface::StorageMod::ArrayController;
 namespace SSN = Interface::StorageMod::StorageSystem;
+using DiagnosticTree::appendMember;
 using DiagnosticTree::appendNode;
 using DiagnosticTree::NodePtr;
 using DiagnosticTree::ValueMap;
@@ -133,16 +134,6 @@ Common::string areaOf(Core::Device& device, BMICDevice& controller, const Common
     const unsigned int blocks = ReadConfigurationData::getDataSize(status, scope);
     if (blocks == 0 || blocks > kLargestReadArea) return Common::string();
     return readArea(*driveScsi, location, blocks);
-}
-
-void appendMember(const NodePtr& parent, const char* type, unsigned int size, const char* name,
-                  const Common::string& value) {
-    ValueMap values;
-    values[Common::string(AC::ATTR_NAME_TYPE)] = Core::AttributeValue(Common::string(type));
-    values[Common::string(AC::ATTR_NAME_SIZE)] = Core::AttributeValue(size);
-    values[Common::string(AC::ATTR_NAME_NAME)] = Core::AttributeValue(Common::string(name));
-    values[Common::string(AC::ATTR_NAME_VALUE)] = Core::AttributeValue(value);
-    appendNode(parent, AC::ATTR_NAME_MEMBER, values);
 }
 
 void appendGroup(const NodePtr& root, const Common::string& area, const DriveNumbers& drives) {

@@ -16,6 +16,7 @@ namespace Operations {
 namespace {
 
 namespace AC = Interface::DiagnosticMod::AttributeComposite;
+using DiagnosticTree::appendMember;
 using DiagnosticTree::appendNode;
 using DiagnosticTree::NodePtr;
 using DiagnosticTree::ValueMap;
@@ -31,16 +32,6 @@ uint32_t headerWord(const unsigned char* buffer, std::size_t word) {
     uint32_t value;
     std::memcpy(&value, buffer + 4 * word, sizeof value);
     return value;
-}
-
-void appendMember(const NodePtr& parent, const char* type, unsigned int size, const char* name,
-                  const Common::string& value) {
-    ValueMap values;
-    values[Common::string(AC::ATTR_NAME_TYPE)] = Core::AttributeValue(Common::string(type));
-    values[Common::string(AC::ATTR_NAME_SIZE)] = Core::AttributeValue(size);
-    values[Common::string(AC::ATTR_NAME_NAME)] = Core::AttributeValue(Common::string(name));
-    values[Common::string(AC::ATTR_NAME_VALUE)] = Core::AttributeValue(value);
-    appendNode(parent, AC::ATTR_NAME_MEMBER, values);
 }
 
 // The ring's text, oldest first. The header's end and write position are kept inside the bytes
@@ -91,7 +82,7 @@ Core::OperationReturn ReadSerialOutputBuffer::visit(Schema::StorageSystem& devic
     const unsigned char* buffer = read.pBuffer();
     const NodePtr structure = DiagnosticTree::appendStructure(root, "SERIAL_OUTPUT_BUFFER");
     for (std::size_t word = 0; word < sizeof kHeaderWords / sizeof kHeaderWords[0]; ++word)
-        appendMember(structure, "DWORD", 4, kHeaderWords[word], toNumberTypeProxy(headerWord(buffer, word)));
+        appendMember(structure, "DWORD", 4u, kHeaderWords[word], toNumberTypeProxy(headerWord(buffer, word)));
     const Common::string text = unrolledText(buffer, read.length());
     appendMember(structure, "char []", text.size(), "bSerialOutput", text);
     return result;

@@ -21,6 +21,7 @@ namespace Operations {
 namespace {
 
 namespace AC = Interface::DiagnosticMod::AttributeComposite;
+using DiagnosticTree::appendMember;
 using DiagnosticTree::appendNode;
 using DiagnosticTree::NodePtr;
 using DiagnosticTree::ValueMap;
@@ -34,16 +35,6 @@ const unsigned int kIdentificationDescriptorSize = 128;
 const unsigned int kModeDataSize = 256;
 const unsigned int kIdentifierSize = 124;
 const unsigned int kWorldWideNameLength = 8;
-
-template <class Size>
-void appendMember(const NodePtr& parent, const char* type, Size size, const char* name, const Common::string& value) {
-    ValueMap values;
-    values[Common::string(AC::ATTR_NAME_TYPE)] = Core::AttributeValue(Common::string(type));
-    values[Common::string(AC::ATTR_NAME_SIZE)] = Core::AttributeValue(size);
-    values[Common::string(AC::ATTR_NAME_NAME)] = Core::AttributeValue(Common::string(name));
-    values[Common::string(AC::ATTR_NAME_VALUE)] = Core::AttributeValue(value);
-    appendNode(parent, AC::ATTR_NAME_MEMBER, values);
-}
 
 // The list member of a page: its element structures follow as instances.
 NodePtr appendList(const NodePtr& structure, const char* type, const char* name) {

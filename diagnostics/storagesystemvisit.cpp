@@ -23,6 +23,7 @@ namespace {
 
 namespace AC = Interface::DiagnosticMod::AttributeComposite;
 namespace DSS = Interface::DiagnosticMod::StorageSystem;
+using DiagnosticTree::appendMember;
 using DiagnosticTree::appendNode;
 using DiagnosticTree::NodePtr;
 using DiagnosticTree::ValueMap;
@@ -121,17 +122,6 @@ void interpretEnclosureStatus(const NodePtr& structure, const unsigned char* rep
                 appendStatusBit(index, array.metaName, row, (status >> row.bit) & 1u);
         }
     }
-}
-
-void appendMember(const NodePtr& parent, const char* type, unsigned int size, unsigned int offset, const char* name,
-                  const Common::string& value) {
-    ValueMap values;
-    values[Common::string(AC::ATTR_NAME_TYPE)] = Core::AttributeValue(Common::string(type));
-    values[Common::string(AC::ATTR_NAME_SIZE)] = Core::AttributeValue(size);
-    values[Common::string(AC::ATTR_NAME_OFFSET)] = Core::AttributeValue(offset);
-    values[Common::string(AC::ATTR_NAME_NAME)] = Core::AttributeValue(Common::string(name));
-    values[Common::string(AC::ATTR_NAME_VALUE)] = Core::AttributeValue(value);
-    appendNode(parent, AC::ATTR_NAME_MEMBER, values);
 }
 
 const unsigned int kEntriesOffset = 2;
