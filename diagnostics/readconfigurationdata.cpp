@@ -163,6 +163,8 @@ Common::shared_ptr<Core::Filter> ReadConfigurationData::pFilterImpl() const {
     protected:
         Core::FilterReturn applyImpl(Common::shared_ptr<Core::Device> device) const override {
             namespace Reasons = Interface::KELMMod::UnavailableOperationReason;
+            if (device.get() == nullptr)
+                return Core::FilterReturn(Reasons::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
             if (device->getValueFor(ACN::ATTR_NAME_LOCATION) == ACN::ATTR_VALUE_LOCATION_REMOTE)
                 return Core::FilterReturn(Reasons::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
             const Common::string model = modelOf(device, SSN::ATTR_NAME_STORAGE_SYSTEM_NAME);

@@ -4,6 +4,7 @@
 #include "commands/devicecommandreturn.h"
 #include "commands/setcontrollercommand.h"
 #include "common/ctlcopyptr.h"
+#include "core/kelmmod.h"
 #include "diagnostics/controllerfeatures.h"
 #include "diagnostics/diagnosticmodnames.h"
 #include "io/cachemod/cachemodnames.h"
@@ -26,6 +27,9 @@ Common::shared_ptr<Core::Filter> WriteFailPhysicalDrive::pFilterImpl() const {
     class WriteFailPhysicalDriveFilter : public Core::Filter {
     protected:
         Core::FilterReturn applyImpl(Common::shared_ptr<Core::Device> device) const override {
+            if (device.get() == nullptr)
+                return Core::FilterReturn(
+                    Interface::KELMMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
             if (ControllerFeatures::holdsUncommittedWrites(device))
                 return Core::FilterReturn(Interface::CacheMod::UnavailableOperationReason::
                                               ATTR_VALUE_UNAVAILABLE_REASON_VIRTUAL_STATE_HAS_UNSAVED_COMMANDS);
