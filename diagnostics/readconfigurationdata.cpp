@@ -6,7 +6,7 @@
 
 #include "commands/commandtraits.h"
 #include "commands/devicecommandreturn.h"
-#include "commands/scsi_data_records.h"
+#include "commands/structures/scsi_data_structures.h"
 #include "commands/sensecontrollercommand.h"
 #include "commands/standardscsicommands.h"
 #include "commands/typeproxy.h"
@@ -19,7 +19,7 @@
 #include "diagnostics/diagnosticmodnames.h"
 #include "diagnostics/diagnostictree.h"
 #include "diagnostics/storagemodels.h"
-#include "io/scsidevice.h"
+#include "commands/ports/scsidevice.h"
 #include "schema/arraycontroller.h"
 #include "schema/physicaldrive.h"
 #include "schema/storagemodnames.h"
@@ -77,10 +77,13 @@ bool listed(const Common::string& text, const char* const (&names)[N]) {
     return false;
 }
 
-// A name the scope does not carry matches no model.
+// A name the device does not carry matches no model.
+Common::string modelOf(const Core::Device& device, const char* name) {
+    return device.hasAttribute(name) ? device.getValueFor(name) : Common::string();
+}
+
 Common::string modelOf(const Common::shared_ptr<Core::Device>& scope, const char* name) {
-    if (scope.get() == nullptr || !scope->hasAttribute(name)) return Common::string();
-    return scope->getValueFor(name);
+    return scope.get() == nullptr ? Common::string() : modelOf(*scope, name);
 }
 
 template <class T>
@@ -148,37 +151,27 @@ void appendGroup(const NodePtr& root, const Common::string& area, const DriveNum
 
 }  // namespace
 
-ReadConfigurationData::ReadConfigurationData() : Core::DeviceOperation(TYPE_MODIFIER_ON_REQUEST) {}
+ReadConfigurationData::ReadConfigurationData() : NamedOperation(TYPE_MODIFIER_ON_REQUEST) {}
 
 ReadConfigurationData::~ReadConfigurationData() {}
-
-Common::string ReadConfigurationData::nameImpl() const { return "OPERATION_READ_CONFIGURATION_DATA"; }
-
-Core::DeviceOperation::EnOperationType ReadConfigurationData::eTypeImpl() const { return TYPE_READ; }
 
 Common::shared_ptr<Core::Filter> ReadConfigurationData::pFilterImpl() const {
     // Remote controllers and the models that keep no readable area are not offered the read, nor
     // a device without drives.
-    class ReadConfigurationDataFilter : public Core::Filter {
-    protected:
-        Core::FilterReturn applyImpl(Common::shared_ptr<Core::Device> device) const override {
-            namespace Reasons = Interface::KELMMod::UnavailableOperationReason;
-            if (device.get() == nullptr)
-                return Core::FilterReturn(Reasons::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
-            if (device->getValueFor(ACN::ATTR_NAME_LOCATION) == ACN::ATTR_VALUE_LOCATION_REMOTE)
-                return Core::FilterReturn(Reasons::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
-            const Common::string model = modelOf(device, SSN::ATTR_NAME_STORAGE_SYSTEM_NAME);
-            if (model == kEndOfDriveModel || StorageModels::isEnclosureModel(model))
-                return Core::FilterReturn(Reasons::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
-            if (!device->hasAttribute(SSN::ATTR_NAME_PHYSICAL_DRIVE_COUNT))
-                return Core::FilterReturn(Reasons::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
-            if (Conversion::toNumber<unsigned short>(device->getValueFor(SSN::ATTR_NAME_PHYSICAL_DRIVE_COUNT)) == 0)
-                return Core::FilterReturn(Interface::DiagnosticMod::UnavailableOperationReason::
-                                              ATTR_VALUE_UNAVAILABLE_REASON_PHYSICAL_DRIVE_COUNT_ZERO);
-            return Core::FilterReturn();
-        }
-    };
-    return Common::shared_ptr<Core::Filter>(new ReadConfigurationDataFilter());
+    return Core::makeFilter([](Core::Device& device) -> const char* {
+        namespace Reasons = Interface::KELMMod::UnavailableOperationReason;
+        if (device.getValueFor(ACN::ATTR_NAME_LOCATION) == ACN::ATTR_VALUE_LOCATION_REMOTE)
+            return Reasons::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE;
+        const Common::string model = modelOf(device, SSN::ATTR_NAME_STORAGE_SYSTEM_NAME);
+        if (model == kEndOfDriveModel || StorageModels::isEnclosureModel(model))
+            return Reasons::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE;
+        if (!device.hasAttribute(SSN::ATTR_NAME_PHYSICAL_DRIVE_COUNT))
+            return Reasons::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE;
+        if (Conversion::toNumber<unsigned short>(device.getValueFor(SSN::ATTR_NAME_PHYSICAL_DRIVE_COUNT)) == 0)
+            return Interface::DiagnosticMod::UnavailableOperationReason::
+                ATTR_VALUE_UNAVAILABLE_REASON_PHYSICAL_DRIVE_COUNT_ZERO;
+        return nullptr;
+    });
 }
 
 unsigned int ReadConfigurationData::getDataLocation(const Common::copy_ptr<_PHYSICAL_DRIVE_STATUS>& status,

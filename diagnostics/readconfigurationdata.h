@@ -4,17 +4,20 @@
 
 #include "commands/structures/physical_drive_structures.h"
 #include "common/ctlcopyptr.h"
-#include "core/deviceoperation.h"
+#include "core/namedoperation.h"
 #include "core/publishers.h"
-#include "io/bmicdevice.h"
+#include "diagnostics/diagnosticmodnames.h"
+#include "commands/ports/bmicdevice.h"
 #include "schema/visitors.h"
 
 namespace Operations {
 
-class ReadConfigurationData : public Schema::VisitorStorageSystem,
-                              public Schema::VisitorArrayController,
-                              public Core::DeviceOperation,
-                              public Core::AttributeCompositePublisher {
+class ReadConfigurationData
+    : public Schema::VisitorStorageSystem,
+      public Schema::VisitorArrayController,
+      public Core::NamedOperation<Interface::DiagnosticMod::StorageSystem::OPERATION_READ_CONFIGURATION_DATA,
+                                  Core::DeviceOperation::TYPE_READ>,
+      public Core::AttributeCompositePublisher {
 public:
     ReadConfigurationData();
     ~ReadConfigurationData() override;
@@ -32,8 +35,6 @@ public:
                                     Common::shared_ptr<Core::Device> scope);
 
 protected:
-    Common::string nameImpl() const override;
-    EnOperationType eTypeImpl() const override;
     Common::shared_ptr<Core::Filter> pFilterImpl() const override;
 
 private:

@@ -1,7 +1,6 @@
 #include "diagnostics/readdevicediagnosticinfo.h"
 
 #include "commands/typeproxyfactory.h"
-#include "diagnostics/diagnosticmodnames.h"
 
 namespace Operations {
 
@@ -26,7 +25,7 @@ void registerTypeProxies() {
 
 }  // namespace
 
-ReadDeviceDiagnosticInfo::ReadDeviceDiagnosticInfo() : Core::DeviceOperation(TYPE_MODIFIER_ON_REQUEST) {
+ReadDeviceDiagnosticInfo::ReadDeviceDiagnosticInfo() : NamedOperation(TYPE_MODIFIER_ON_REQUEST) {
     static bool isMyTypeProxiesRegistered = false;
     if (!isMyTypeProxiesRegistered) {
         isMyTypeProxiesRegistered = true;
@@ -35,11 +34,5 @@ ReadDeviceDiagnosticInfo::ReadDeviceDiagnosticInfo() : Core::DeviceOperation(TYP
 }
 
 ReadDeviceDiagnosticInfo::~ReadDeviceDiagnosticInfo() {}
-
-Common::string ReadDeviceDiagnosticInfo::nameImpl() const {
-    return Interface::DiagnosticMod::StorageSystem::OPERATION_READ_DEVICE_DIAGNOSTIC_INFO;
-}
-
-Core::DeviceOperation::EnOperationType ReadDeviceDiagnosticInfo::eTypeImpl() const { return TYPE_READ; }
 
 }  // namespace Operations

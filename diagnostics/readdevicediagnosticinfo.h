@@ -3,12 +3,13 @@
 #pragma once
 
 #include "common/ctlcopyptr.h"
-#include "core/deviceoperation.h"
+#include "core/namedoperation.h"
 #include "core/publishers.h"
 #include "diagnostics/commanderror.h"
+#include "diagnostics/diagnosticmodnames.h"
 #include "diagnostics/diagnostictree.h"
-#include "io/bmicdevice.h"
-#include "io/scsidevice.h"
+#include "commands/ports/bmicdevice.h"
+#include "commands/ports/scsidevice.h"
 #include "schema/visitors.h"
 
 namespace Operations {
@@ -16,20 +17,22 @@ namespace Operations {
 // Performed on a device, it returns "ATTR_NAME_DIAGNOSTIC_DATA", the root of the device's
 // report, with status success: a command that fails leaves its error record in the tree and
 // changes nothing else. It takes no arguments, and the re-enumeration never performs it.
-class ReadDeviceDiagnosticInfo : public Schema::VisitorArray,
-                                 public Schema::VisitorArrayController,
-                                 public Schema::VisitorDriveCage,
-                                 public Schema::VisitorExpander,
-                                 public Schema::VisitorHostBusAdapter,
-                                 public Schema::VisitorInitiator,
-                                 public Schema::VisitorLogicalDrive,
-                                 public Schema::VisitorPhysicalDrive,
-                                 public Schema::VisitorSEP,
-                                 public Schema::VisitorStorageEnclosure,
-                                 public Schema::VisitorStorageSystem,
-                                 public Schema::VisitorTapeDrive,
-                                 public Core::DeviceOperation,
-                                 public Core::AttributeCompositePublisher {
+class ReadDeviceDiagnosticInfo
+    : public Schema::VisitorArray,
+      public Schema::VisitorArrayController,
+      public Schema::VisitorDriveCage,
+      public Schema::VisitorExpander,
+      public Schema::VisitorHostBusAdapter,
+      public Schema::VisitorInitiator,
+      public Schema::VisitorLogicalDrive,
+      public Schema::VisitorPhysicalDrive,
+      public Schema::VisitorSEP,
+      public Schema::VisitorStorageEnclosure,
+      public Schema::VisitorStorageSystem,
+      public Schema::VisitorTapeDrive,
+      public Core::NamedOperation<Interface::DiagnosticMod::StorageSystem::OPERATION_READ_DEVICE_DIAGNOSTIC_INFO,
+                                  Core::DeviceOperation::TYPE_READ>,
+      public Core::AttributeCompositePublisher {
 public:
     typedef DiagnosticTree::NodePtr NodePtr;
 
@@ -91,10 +94,6 @@ public:
     void GetSenseRedundantParameter(BMICDevice& device, NodePtr parent);
     void GetSenseSubsystemInformation(BMICDevice& device, NodePtr parent);
     void GetSenseSurfaceStatus(BMICDevice& device, NodePtr parent);
-
-protected:
-    Common::string nameImpl() const override;
-    EnOperationType eTypeImpl() const override;
 };
 
 }  // namespace Operations

@@ -53,22 +53,12 @@ Common::string unrolledText(const unsigned char* buffer, unsigned int delivered)
 
 }  // namespace
 
-ReadSerialOutputBuffer::ReadSerialOutputBuffer() : Core::DeviceOperation(TYPE_MODIFIER_ON_REQUEST) {}
+ReadSerialOutputBuffer::ReadSerialOutputBuffer() : NamedOperation(TYPE_MODIFIER_ON_REQUEST) {}
 
 ReadSerialOutputBuffer::~ReadSerialOutputBuffer() {}
 
-Common::string ReadSerialOutputBuffer::nameImpl() const {
-    return Interface::DiagnosticMod::StorageSystem::OPERATION_READ_SERIAL_OUTPUT_BUFFER;
-}
-
-Core::DeviceOperation::EnOperationType ReadSerialOutputBuffer::eTypeImpl() const { return TYPE_READ; }
-
 Common::shared_ptr<Core::Filter> ReadSerialOutputBuffer::pFilterImpl() const {
-    class ReadSerialOutputBufferFilter : public Core::Filter {
-    protected:
-        Core::FilterReturn applyImpl(Common::shared_ptr<Core::Device>) const override { return Core::FilterReturn(); }
-    };
-    return Common::shared_ptr<Core::Filter>(new ReadSerialOutputBufferFilter());
+    return Core::makeFilter([](Core::Device&) -> const char* { return nullptr; });
 }
 
 Core::OperationReturn ReadSerialOutputBuffer::visit(Schema::StorageSystem& device) {

@@ -2,15 +2,18 @@
 // firmware writes, reported with its header and put back into the order it was written.
 #pragma once
 
-#include "core/deviceoperation.h"
+#include "core/namedoperation.h"
 #include "core/publishers.h"
+#include "diagnostics/diagnosticmodnames.h"
 #include "schema/visitors.h"
 
 namespace Operations {
 
-class ReadSerialOutputBuffer : public Schema::VisitorStorageSystem,
-                               public Core::DeviceOperation,
-                               public Core::AttributeCompositePublisher {
+class ReadSerialOutputBuffer
+    : public Schema::VisitorStorageSystem,
+      public Core::NamedOperation<Interface::DiagnosticMod::StorageSystem::OPERATION_READ_SERIAL_OUTPUT_BUFFER,
+                                  Core::DeviceOperation::TYPE_READ>,
+      public Core::AttributeCompositePublisher {
 public:
     ReadSerialOutputBuffer();
     ~ReadSerialOutputBuffer() override;
@@ -19,8 +22,6 @@ public:
     Core::OperationReturn visit(Schema::StorageSystem& device) override;
 
 protected:
-    Common::string nameImpl() const override;
-    EnOperationType eTypeImpl() const override;
     Common::shared_ptr<Core::Filter> pFilterImpl() const override;
 };
 

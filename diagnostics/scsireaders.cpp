@@ -7,7 +7,7 @@
 #include "commands/accesscontrolkey.h"
 #include "commands/hostmodecommands.h"
 #include "commands/modesense10.h"
-#include "commands/scsi_data_records.h"
+#include "commands/structures/scsi_data_structures.h"
 #include "commands/ssp2accesslist.h"
 #include "commands/standardscsicommands.h"
 #include "commands/typeproxy.h"

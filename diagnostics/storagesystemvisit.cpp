@@ -3,7 +3,7 @@
 // that keep them, its host attributes, host modes and access list.
 #include "commands/commandtraits.h"
 #include "commands/devicecommandreturn.h"
-#include "commands/initiator_connection_structures.h"
+#include "commands/structures/initiator_connection_structures.h"
 #include "commands/sensecontrollercommand.h"
 #include "commands/typeproxy.h"
 #include "common/conversion.h"

@@ -4,7 +4,7 @@
 
 #include "diagnostics/commanderror.h"
 #include "diagnostics/diagnostictree.h"
-#include "io/bmicdevice.h"
+#include "commands/ports/bmicdevice.h"
 
 namespace DiagnosticTree {
 

@@ -1,14 +1,18 @@
 // The order to a physical drive's controller to fail the drive.
 #pragma once
 
-#include "core/deviceoperation.h"
+#include "core/namedoperation.h"
+#include "diagnostics/diagnosticmodnames.h"
 #include "schema/visitors.h"
 
 namespace Operations {
 
 // Offered on every physical drive unless the staged configuration of its controller holds
 // uncommitted writes. Takes no arguments; the result carries the controller's answer.
-class WriteFailPhysicalDrive : public Schema::VisitorPhysicalDrive, public Core::DeviceOperation {
+class WriteFailPhysicalDrive
+    : public Schema::VisitorPhysicalDrive,
+      public Core::NamedOperation<Interface::DiagnosticMod::PhysicalDrive::OPERATION_WRITE_FAIL_PHYSICAL_DRIVE,
+                                  Core::DeviceOperation::TYPE_WRITE> {
 public:
     WriteFailPhysicalDrive();
     ~WriteFailPhysicalDrive() override;
@@ -17,8 +21,6 @@ public:
     Core::OperationReturn visit(Schema::PhysicalDrive& device) override;
 
 protected:
-    Common::string nameImpl() const override;
-    EnOperationType eTypeImpl() const override;
     Common::shared_ptr<Core::Filter> pFilterImpl() const override;
 };
 

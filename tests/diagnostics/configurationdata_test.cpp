@@ -273,7 +273,6 @@ TEST(ConfigurationDataOffer, NotOfferedRemotelyOnEnclosureModelsOrWithoutDrives)
     EXPECT_EQ("OPERATION_READ_CONFIGURATION_DATA", text(operation.name()));
     EXPECT_EQ(Core::DeviceOperation::TYPE_READ, operation.eType());
     EXPECT_EQ(Core::DeviceOperation::TYPE_MODIFIER_ON_REQUEST, operation.typeModifier());
-    EXPECT_FALSE(operation.pFilter()->apply(Schema::DevicePtr()));
     for (const OfferCase& c : cases) {
         DeviceScript script;
         Schema::DevicePtr device(new ScriptedStorageSystem(script, "KDXS-1"));

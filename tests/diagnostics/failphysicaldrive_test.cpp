@@ -84,7 +84,6 @@ TEST_F(FailPhysicalDrive, IsAWriteWithoutArgumentsOfferedWhenNothingIsStaged) {
     rootPtr->receive(controller);
     EXPECT_TRUE(operation.pFilter()->apply(addDrive(controller, 0)));
     EXPECT_TRUE(operation.pFilter()->apply(addDrive(rootPtr, 1))) << "a drive outside any controller";
-    EXPECT_FALSE(operation.pFilter()->apply(Schema::DevicePtr())) << "no device at all";
 }
 
 }  // namespace

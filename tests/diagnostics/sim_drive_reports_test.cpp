@@ -1,7 +1,7 @@
 // Diagnostic reads of a drive against the simulated library, over a tree assembled by hand: the
 // physical-drive visit's blocks in order with the drive's own identity, and the fail-drive
 // operation withheld while staged writes wait for a commit.
-#include "tests/io/sim_fixture.h"
+#include "tests/support/simulated_state_fixture.h"
 
 #include <cstring>
 #include <string>
@@ -23,13 +23,13 @@
 
 namespace {
 
-class SimDriveReports : public SimFixture {
+class SimDriveReports : public SimulatedStateFixture {
 protected:
     void SetUp() override { Interface::CommandMod::InitializeModule(false); }
     void TearDown() override {
         _INFOMGR_CACHE_POLICY off{1, 1, 1, 1};
         InfoMgrCachePolicy(&off);
-        SimFixture::TearDown();
+        SimulatedStateFixture::TearDown();
     }
 
     // The first local controller, identified, with its physical drives below it.
