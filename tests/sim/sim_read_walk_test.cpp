@@ -1,5 +1,6 @@
 // A read-only walk of every shipped topology: every controller, every logical drive and device
-// behind it, every read the readers send. A controller refuses only what it has no answer for.
+// behind it, every read the readers send, by BMIC and by SCSI. A controller refuses only what it
+// has no answer for.
 #include "tests/sim/sim_fixture.h"
 
 #include <set>
@@ -10,6 +11,7 @@ constexpr uint8_t kIdentifyController = 0x11;
 constexpr uint8_t kIdentifyPhysicalDrive = 0x15;
 constexpr uint8_t kSenseBusParameters = 0x65;
 constexpr uint8_t kSenseSubsystem = 0x66;
+constexpr uint8_t kSepDeviceType = 6;
 
 class SimReadWalk : public SimFixture {
 protected:
@@ -19,13 +21,51 @@ protected:
         EXPECT_EQ(a.record.bScsiStatus, 0) << what << ": asc " << int{a.asc()};
     }
 
+    void expectAnswered(const ScsiAnswer& a, const std::string& what) {
+        ++m_requests;
+        EXPECT_EQ(a.status, 0u) << what;
+        EXPECT_EQ(a.scsiStatus, 0) << what << ": key " << int{a.senseKey()} << " asc " << int{a.asc()};
+    }
+
+    ScsiAnswer scsiRead(IMHANDLE h, std::vector<uint8_t> cdb, uint32_t length, const uint8_t* address = nullptr) {
+        return scsi(h, address ? InfoMgr::kControlPassThrough : InfoMgr::kControlScsi, std::move(cdb),
+                    InfoMgr::kDirectionFromDevice, std::vector<uint8_t>(length), address);
+    }
+
+    // What the readers ask of any device by SCSI: its inquiry with the pages they read, and
+    // (for all but adapters) every mode page.
+    void walkScsiDevice(IMHANDLE h, const std::string& what, bool modePages = true) {
+        expectAnswered(scsiRead(h, {0x12, 0, 0, 0, 96, 0}, 96), what + " inquiry");
+        for (uint8_t page : {0x00, 0x80, 0x83})
+            expectAnswered(scsiRead(h, {0x12, 0x01, page, 0, 255, 0}, 255), what + " page " + std::to_string(page));
+        if (modePages) expectAnswered(scsiRead(h, {0x5A, 0, 0x3F, 0, 0, 0, 0, 0x10, 0, 0}, 4096), what + " mode pages");
+    }
+
+    // A storage system's host modes, host attributes and access list, with the program's key or
+    // else the empty one, as discovery asks.
+    void walkAccessControl(IMHANDLE c, const std::string& serial) {
+        for (uint8_t action : {0x00, 0x18, 0x19}) {
+            ScsiAnswer a;
+            for (const std::string key : {"KADEXKEY", ""}) {
+                std::vector<uint8_t> cdb(16, 0);
+                cdb[0] = 0x86;
+                cdb[1] = action;
+                std::copy(key.begin(), key.end(), cdb.begin() + 2);
+                cdb[12] = 0x10;
+                a = scsiRead(c, cdb, 0x1000);
+                if (a.scsiStatus == 0) break;
+            }
+            expectAnswered(a, serial + " access control in " + std::to_string(action));
+        }
+    }
+
     void expectRefusedOpcode(const BmicAnswer& a, const std::string& what) {
         ++m_requests;
         EXPECT_EQ(a.record.bScsiStatus, 2) << what;
         EXPECT_EQ(a.asc(), 0x20) << what;
     }
 
-    void walkController(IMHANDLE c, const std::string& serial, bool remote) {
+    void walkController(IMHANDLE c, const std::string& serial, bool remote, bool fibre) {
         BmicAnswer identify = bmic(c, kIdentifyController, 0, 0, 512);
         expectAnswered(identify, serial + " identify");
         const bool sas = identify.data[145] & 0x20;
@@ -117,6 +157,36 @@ protected:
         for (uint32_t index : reported)
             expectAnswered(deviceBmic(c, kIdentifyPhysicalDrive, index, 2048, remote),
                            serial + " device " + std::to_string(index));
+
+        // By SCSI: the controller, its logical drives, disks and tapes, its serial output, the
+        // enclosure processors at the addresses the LUN report gives them, and a storage system's
+        // hosts and the chassis pages of its enclosures.
+        walkScsiDevice(c, serial);
+        expectAnswered(scsiRead(c, {0x3C, 0x05, 0, 0, 0, 0, 0, 0x10, 0, 0}, 0x1000), serial + " serial output");
+        for (uint32_t kind : {InfoMgr::kEnumLogicalDrives, InfoMgr::kEnumPhysicalDrives, InfoMgr::kEnumTapeDrives})
+            for (IMHANDLE device : children(c, kind))
+                walkScsiDevice(device, serial + " device of kind " + std::to_string(kind));
+        for (uint32_t at = 8; at < 8 + length; at += 24) {
+            if (luns.data[at + 16] != kSepDeviceType) continue;
+            const uint8_t* address = &luns.data[at];
+            const std::string what = serial + " processor " + std::to_string(address[6]);
+            expectAnswered(scsiRead(c, {0x12, 0, 0, 0, 96, 0}, 96, address), what + " inquiry");
+            expectAnswered(scsiRead(c, {0x26, 0, 0, 0, 0, 0, 0x11, 0, 4, 0}, 4, address), what + " configuration mode");
+        }
+        if (remote) {
+            walkAccessControl(c, serial);
+            for (uint32_t bus = 0; bus < chips; ++bus) {
+                BmicAnswer place = bmic(c, kSenseBusParameters, bus, 0, 1024);
+                if (place.record.bScsiStatus != 0 || place.data[36] == 0) continue;
+                std::vector<uint8_t> carrier(16, 0);
+                const uint8_t inner[] = {0x08, 0, 0, 0x93, 32, 0};
+                carrier[0] = 0xC5;
+                carrier[1] = static_cast<uint8_t>((bus + 1) * 16 | place.data[213]);
+                std::copy(std::begin(inner), std::end(inner), carrier.begin() + 3);
+                if (fibre)
+                    expectAnswered(scsiRead(c, carrier, 32), serial + " chassis page of bus " + std::to_string(bus));
+            }
+        }
     }
 
     size_t m_requests = 0;
@@ -126,14 +196,19 @@ TEST_F(SimReadWalk, EveryShippedTopologyAnswersEveryReadOfEveryController) {
     for (const char* topology : {"default", "large", "variety", "storage-system", "two-paths"}) {
         SCOPED_TRACE(topology);
         loadTopology(topology);
-        const size_t local = children(root(InfoMgr::kClassLocalArrayControllers), InfoMgr::kEnumHostDevices).size();
+        const std::vector<IMHANDLE> locals =
+            children(root(InfoMgr::kClassLocalArrayControllers), InfoMgr::kEnumHostDevices);
+        size_t behindLocals = 0;
+        for (IMHANDLE l : locals) behindLocals += children(l, InfoMgr::kEnumRemoteDevices).size();
         const std::vector<IMHANDLE> controllers = everyController();
         ASSERT_FALSE(controllers.empty());
         for (size_t i = 0; i < controllers.size(); ++i) {
             const std::string serial = serialOf(controllers[i]);
             ASSERT_FALSE(serial.empty());
-            walkController(controllers[i], serial, i >= local);
+            walkController(controllers[i], serial, i >= locals.size(), i >= locals.size() + behindLocals);
         }
+        for (IMHANDLE hba : children(root(InfoMgr::kClassFibreHostBusAdapters), InfoMgr::kEnumHostDevices))
+            walkScsiDevice(hba, "fibre adapter", false);
         // The walk changed nothing: nothing but reads reached the state.
         EXPECT_EQ(query("SELECT count(*) FROM request_log WHERE direction != 1"), (std::vector<std::string>{"0"}));
     }
