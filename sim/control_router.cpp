@@ -115,28 +115,45 @@ std::optional<ObjectRef> scsiTarget(Database& db, const ObjectRef& ref) {
     return ref;
 }
 
-// The serial number of the controller a SCSI target belongs to, for fault matching.
-std::string controllerSerialOf(Database& db, const ObjectRef& target) {
-    const char* sql = nullptr;
+// What a SCSI request names, for fault matching: the controller it reaches, and the device or
+// logical drive by its number when the request goes to one.
+struct ScsiTargetAddress {
+    std::string controllerSerial;
+    std::optional<int64_t> drive;
+    int64_t unit = 0;
+};
+
+ScsiTargetAddress scsiTargetAddress(Database& db, const ObjectRef& target) {
+    const char* table = nullptr;
     switch (target.kind) {
-        case ObjectKind::Controller:
-            sql = "SELECT serial FROM controllers WHERE id = ?";
-            break;
+        case ObjectKind::Controller: {
+            Statement q(db, "SELECT serial FROM controllers WHERE id = ?");
+            q.bind(1, target.row);
+            return q.step() ? ScsiTargetAddress{q.text(0), std::nullopt, 0} : ScsiTargetAddress{};
+        }
         case ObjectKind::LogicalDrive:
-            sql = "SELECT c.serial FROM logical_drives t JOIN controllers c ON c.id = t.controller_id WHERE t.id = ?";
+            table = "logical_drives";
             break;
         case ObjectKind::PhysicalDrive:
-            sql = "SELECT c.serial FROM physical_drives t JOIN controllers c ON c.id = t.controller_id WHERE t.id = ?";
+            table = "physical_drives";
             break;
         case ObjectKind::TapeDrive:
-            sql = "SELECT c.serial FROM tape_drives t JOIN controllers c ON c.id = t.controller_id WHERE t.id = ?";
+            table = "tape_drives";
             break;
         default:
             return {};
     }
-    Statement q(db, sql);
+    Statement q(db, std::string("SELECT c.serial, t.number FROM ") + table +
+                        " t JOIN controllers c ON c.id = t.controller_id WHERE t.id = ?");
     q.bind(1, target.row);
-    return q.step() ? q.text(0) : std::string();
+    if (!q.step()) return {};
+    ScsiTargetAddress address{q.text(0), std::nullopt, 0};
+    if (target.kind == ObjectKind::LogicalDrive) {
+        address.unit = q.integer(1);
+    } else {
+        address.drive = q.integer(1);
+    }
+    return address;
 }
 
 constexpr uint8_t kIdentifyPhysicalDrive = 0x15;
@@ -181,14 +198,14 @@ IMSTATUS scsiRequest(Database& db, IMHANDLE handle, uint32_t code, uint32_t dire
                    r.dwBufferLength};
     std::vector<uint8_t> reply;
     const int64_t serviceAction = r.bCdbLength > 1 ? (r.pCdb[1] & 0x1F) : 0;
+    ScsiTargetAddress named = scsiTargetAddress(db, *target);
     // A pass-through names its device by the address the LUN report gives it.
-    std::optional<int64_t> device;
     if (busAddress) {
         LunAddress address{};
         std::copy(busAddress, busAddress + address.size(), address.begin());
-        device = deviceNumberAt(address);
+        named.drive = deviceNumberAt(address);
     }
-    FaultProbe probe{"scsi", r.pCdb[0], controllerSerialOf(db, *target), 0, 0, device, serviceAction};
+    FaultProbe probe{"scsi", r.pCdb[0], named.controllerSerial, named.unit, 0, named.drive, serviceAction};
     auto fault = consumeFault(db, probe);
     ScsiCall call{code, direction, r.pCdb, r.bCdbLength, dataOutOf(direction, r.pBuffer, r.dwBufferLength), {}};
     if (busAddress) std::copy(busAddress, busAddress + call.busAddress.size(), call.busAddress.begin());

@@ -1,5 +1,6 @@
-// Faults aimed at one controller, logical drive, detail, device or service action, and replies
-// cut short or filled with garbage, set up with `kdxsim fault`.
+// Faults aimed at one controller, logical drive, detail, device or service action (by BMIC, by
+// SCSI to the device itself or by pass-through), and replies cut short or filled with garbage,
+// set up with `kdxsim fault`.
 #include "tests/sim/sim_fixture.h"
 
 #include <functional>
@@ -35,6 +36,27 @@ protected:
         return scsi(m_sasBox, InfoMgr::kControlScsi, cdb, InfoMgr::kDirectionFromDevice, std::vector<uint8_t>(255));
     }
 
+    // An inquiry to a device's or logical drive's own handle, found by the number it reports.
+    ScsiAnswer inquiryOf(uint32_t kind, uint32_t number) {
+        for (IMHANDLE h : children(m_first, kind)) {
+            uint32_t reported = 0;
+            if (kind == InfoMgr::kEnumLogicalDrives) {
+                _INFOMGR_LOGICAL_DRIVE_ADDRESS address{};
+                EXPECT_EQ(read(h, InfoMgr::kInfoLogicalDriveAddress, address), 0u);
+                reported = address.bLogicalDriveNumber;
+            } else {
+                _INFOMGR_DEVICE_INDEX index{};
+                EXPECT_EQ(read(h, InfoMgr::kInfoDeviceIndex, index), 0u);
+                reported = index.dwDeviceIndex;
+            }
+            if (reported == number)
+                return scsi(h, InfoMgr::kControlScsi, {0x12, 0, 0, 0, 36, 0}, InfoMgr::kDirectionFromDevice,
+                            std::vector<uint8_t>(36));
+        }
+        ADD_FAILURE() << "nothing numbered " << number;
+        return {};
+    }
+
     IMHANDLE m_first = nullptr, m_parallel = nullptr, m_sasBox = nullptr;
 };
 
@@ -60,6 +82,12 @@ TEST_F(SimFaultSelectors, AFaultHitsOnlyTheRequestsItIsAimedAt) {
          [&] { return refused(accessControlIn(0x18)); }},
         {"scsi 0x12 1 scsi=2 key=4 asc=0x44 drive=130", [&] { return refused(processorInquiry(128)); },
          [&] { return refused(processorInquiry(130)); }},
+        {"scsi 0x12 1 scsi=2 key=4 asc=0x44 drive=3",
+         [&] { return refused(inquiryOf(InfoMgr::kEnumPhysicalDrives, 2)); },
+         [&] { return refused(inquiryOf(InfoMgr::kEnumPhysicalDrives, 3)); }},
+        {"scsi 0x12 1 scsi=2 key=4 asc=0x44 unit=5 controller=KDXC10001",
+         [&] { return refused(inquiryOf(InfoMgr::kEnumLogicalDrives, 0)); },
+         [&] { return refused(inquiryOf(InfoMgr::kEnumLogicalDrives, 5)); }},
         {"bmic 0x64 1 status=0x8000000D controller=KDXC10101", [&] { return refused(bmic(m_first, 0x64, 0, 0, 512)); },
          [&] { return refused(bmic(m_sasBox, 0x64, 0, 0, 512)); }},
     };
