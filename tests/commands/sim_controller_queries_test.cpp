@@ -1,4 +1,5 @@
 // The scan, physical LUN report and serial output buffer against the simulated library.
+#include "commands/accesscontrolkey.h"
 #include "commands/cissscan.h"
 #include "commands/hostmodecommands.h"
 #include "commands/readsob.h"
@@ -111,11 +112,11 @@ TEST_F(SimStorageSystemQueries, HostAttributesNameEachInitiatorWithItsModeFromTh
     HostModeTable modes;
     unsigned int generation = 0;
     ReportHostModes reportModes(&modes, &generation);
-    reportModes.HostModeKeyIs("KADEXKEY");
+    reportModes.HostModeKeyIs(AccessControl::sspAccessKey());
     ASSERT_TRUE(reportModes(storageSystem));
     HostAttributeList attributes;
     ReportHostAttributes reportAttributes(&attributes, &generation);
-    reportAttributes.HostModeKeyIs("KADEXKEY");
+    reportAttributes.HostModeKeyIs(AccessControl::sspAccessKey());
     ASSERT_TRUE(reportAttributes(storageSystem));
     std::vector<std::string> seen;
     for (auto it = attributes.begin(); it != attributes.end(); ++it)
@@ -125,12 +126,17 @@ TEST_F(SimStorageSystemQueries, HostAttributesNameEachInitiatorWithItsModeFromTh
     EXPECT_EQ(generation, 1u);
 }
 
+// The shipped storage system keeps the program's default key: discovery's probe key is refused,
+// so presentation reads as on, and the program's own key opens the list.
 TEST_F(SimStorageSystemQueries, TheAccessListGrantsEveryKnownInitiatorEverything) {
     ConcreteSCSIDevice storageSystem(m_handle);
     SSP2AccessList entries;
     unsigned int generation = 0;
+    SSP2ReportACL probe(&entries, &generation);
+    probe.SSPKeyIs(AccessControl::PROBE_KEY);
+    EXPECT_FALSE(probe(storageSystem));
     SSP2ReportACL report(&entries, &generation);
-    report.SSPKeyIs("KADEXKEY");
+    report.SSPKeyIs(AccessControl::sspAccessKey());
     ASSERT_TRUE(report(storageSystem));
     std::vector<int> lastBytes;
     for (auto it = entries.begin(); it != entries.end(); ++it) {
@@ -140,8 +146,8 @@ TEST_F(SimStorageSystemQueries, TheAccessListGrantsEveryKnownInitiatorEverything
     }
     EXPECT_EQ(lastBytes, (std::vector<int>{0x01, 0xEF}));
     auto sends = requestLog("call = 'scsi' AND opcode = 134");
-    ASSERT_EQ(sends.size(), 2u);
-    EXPECT_EQ(sends[1].cdb, "86004B414445584B4559000000480000")
+    ASSERT_EQ(sends.size(), 3u);
+    EXPECT_EQ(sends[2].cdb, "86004B44585353504B59000000480000")
         << "the key, then 8 header bytes and two 32-byte entries";
 }
 

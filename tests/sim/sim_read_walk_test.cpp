@@ -41,12 +41,12 @@ protected:
         if (modePages) expectAnswered(scsiRead(h, {0x5A, 0, 0x3F, 0, 0, 0, 0, 0x10, 0, 0}, 4096), what + " mode pages");
     }
 
-    // A storage system's host modes, host attributes and access list, with the program's key or
-    // else the empty one, as discovery asks.
+    // A storage system's host modes, host attributes and access list, with the program's default
+    // key or else the empty one, as discovery asks.
     void walkAccessControl(IMHANDLE c, const std::string& serial) {
         for (uint8_t action : {0x00, 0x18, 0x19}) {
             ScsiAnswer a;
-            for (const std::string key : {"KADEXKEY", ""}) {
+            for (const std::string key : {"KDXSSPKY", ""}) {
                 std::vector<uint8_t> cdb(16, 0);
                 cdb[0] = 0x86;
                 cdb[1] = action;

@@ -18,6 +18,9 @@ constexpr uint8_t kReadServerNames = 0xD7;
 constexpr uint8_t kLoggedInDevices = 0xD8;
 constexpr uint32_t kTakeLock = 0x80002400;
 constexpr uint32_t kReleaseLock = 0x80000000;
+// The program's default access key, which the shipped storage systems keep, and its probe key.
+const std::string kProgramKey = "KDXSSPKY";
+const std::string kProbeKey = "KDXPROBE";
 
 std::vector<uint8_t> bytesAt(const std::vector<uint8_t>& data, size_t offset, size_t length) {
     return std::vector<uint8_t>(data.begin() + offset, data.begin() + offset + length);
@@ -211,13 +214,14 @@ TEST_F(SimStorageSystem, WithPresentationOnOnlyTheStorageSystemsKeyIsAccepted) {
     struct Case {
         const char* topology;
         const char* serial;
-        const char* key;
+        std::string key;
         bool accepted;
     };
     const Case cases[] = {
-        {"storage-system", "KDXC00501", "KADEXKEY", true}, {"storage-system", "KDXC00501", "PROBEKEY", false},
-        {"storage-system", "KDXC00501", "", false},        {"storage-system", "KDXC00502", "KADEXKEY", true},
-        {"variety", "KDXC10101", "PROBEKEY", true},        {"variety", "KDXC10101", "", true}};
+        {"storage-system", "KDXC00501", kProgramKey, true}, {"storage-system", "KDXC00501", kProbeKey, false},
+        {"storage-system", "KDXC00501", "", false},         {"storage-system", "KDXC00502", kProgramKey, true},
+        {"two-paths", "KDXC20001", kProgramKey, true},      {"two-paths", "KDXC20001", kProbeKey, false},
+        {"variety", "KDXC10101", kProbeKey, true},          {"variety", "KDXC10101", "", true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.serial) + " key '" + c.key + "'");
         loadTopology(c.topology);
@@ -236,15 +240,14 @@ TEST_F(SimStorageSystem, WithPresentationOnOnlyTheStorageSystemsKeyIsAccepted) {
 TEST_F(SimStorageSystem, AnAccessListWriteMergesTheChangedEntriesByIdentifier) {
     useTopology("storage-system");
     IMHANDLE c = controllerWithSerial("KDXC00501");
-    ScsiAnswer before = accessList(c, "KADEXKEY");
+    ScsiAnswer before = accessList(c, kProgramKey);
     ASSERT_EQ(before.scsiStatus, 0);
     ASSERT_EQ(bigEndian32(&before.data[0]), 4u + 2 * 32);
     const uint32_t generation = bigEndian32(&before.data[4]);
 
     std::vector<uint8_t> list(28 + 32 + 20, 0);
-    const std::string key = "KADEXKEY";
-    std::copy(key.begin(), key.end(), list.begin() + 4);
-    std::copy(key.begin(), key.end(), list.begin() + 12);
+    std::copy(kProgramKey.begin(), kProgramKey.end(), list.begin() + 4);
+    std::copy(kProgramKey.begin(), kProgramKey.end(), list.begin() + 12);
     for (int i = 0; i < 4; ++i) list[24 + i] = static_cast<uint8_t>(generation >> (24 - 8 * i));
     uint8_t* e = &list[28];
     e[3] = 28 + 20;  // one logical drive listed
@@ -259,7 +262,7 @@ TEST_F(SimStorageSystem, AnAccessListWriteMergesTheChangedEntriesByIdentifier) {
     ScsiAnswer written = scsi(c, InfoMgr::kControlScsi, cdb, InfoMgr::kDirectionToDevice, list);
     ASSERT_EQ(written.scsiStatus, 0) << "asc " << int{written.asc()};
 
-    ScsiAnswer after = accessList(c, "KADEXKEY");
+    ScsiAnswer after = accessList(c, kProgramKey);
     ASSERT_EQ(after.scsiStatus, 0);
     EXPECT_EQ(bigEndian32(&after.data[4]), generation + 1);
     ASSERT_EQ(bigEndian32(&after.data[0]), 4u + 32 + 52);
