@@ -60,16 +60,6 @@ std::vector<uint8_t> naaRegisteredExtended(const std::string& serial, uint16_t i
     return descriptor(kCodeSetBinary, kTypeNaa, naa);
 }
 
-std::string hexOf(const std::vector<uint8_t>& bytes) {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string text;
-    for (uint8_t b : bytes) {
-        text += digits[b >> 4];
-        text += digits[b & 0x0F];
-    }
-    return text;
-}
-
 // A model reads as the vendor in its first eight characters and the product after them.
 void splitModel(const std::string& model, DeviceIdentity& identity) {
     identity.vendor = model.substr(0, std::min(model.size(), kVendorWidth));

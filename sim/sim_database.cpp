@@ -84,7 +84,7 @@ CREATE TABLE IF NOT EXISTS tape_drives(
   port TEXT, box INTEGER, bay INTEGER, boot_recovery INTEGER);
 CREATE TABLE IF NOT EXISTS initiators(
   id INTEGER PRIMARY KEY, storage_system_id INTEGER, wwpn BLOB, connection_name TEXT,
-  host_mode TEXT, logged_in INTEGER);
+  host_mode TEXT, logged_in INTEGER, access_id TEXT);
 CREATE TABLE IF NOT EXISTS request_log(
   seq INTEGER PRIMARY KEY AUTOINCREMENT, pid INTEGER, call TEXT, handle INTEGER,
   code INTEGER, direction INTEGER, opcode INTEGER, detail INTEGER, unit INTEGER, cdb TEXT,

@@ -277,11 +277,11 @@ std::optional<TapeDriveRow> tapeDriveByNumber(Database& db, int64_t owner, int64
 
 std::vector<InitiatorRow> initiators(Database& db, int64_t storageSystem) {
     Statement q(db,
-                "SELECT wwpn, connection_name, host_mode, logged_in FROM initiators WHERE storage_system_id = ?"
-                " ORDER BY id");
+                "SELECT wwpn, connection_name, host_mode, logged_in, access_id FROM initiators"
+                " WHERE storage_system_id = ? ORDER BY id");
     q.bind(1, storageSystem);
     std::vector<InitiatorRow> rows;
-    while (q.step()) rows.push_back({q.blob(0), q.text(1), q.text(2), q.integer(3) != 0});
+    while (q.step()) rows.push_back({q.blob(0), q.text(1), q.text(2), q.integer(3) != 0, q.text(4)});
     return rows;
 }
 

@@ -143,6 +143,7 @@ struct InitiatorRow {
     std::vector<uint8_t> wwpn;
     std::string connectionName, hostMode;
     bool loggedIn = true;
+    std::string accessId;  // how a storage system that names its hosts by text names this one
 };
 
 std::vector<InitiatorRow> initiators(Database& db, int64_t storageSystem);

@@ -30,9 +30,26 @@ constexpr size_t kMostServerNames = 63;
 constexpr uint32_t kLoggedInEntryLength = 16;
 constexpr uint8_t kLoggedInHostsList = 0;
 constexpr uint8_t kSecondLoggedInList = 1;
+constexpr size_t kIdentifierWidth = 16;
 
 void putBigEndian32(uint8_t* field, uint32_t value) {
     for (int i = 0; i < 4; ++i) field[i] = static_cast<uint8_t>(value >> (24 - 8 * i));
+}
+
+// Over fibre, or with SAS features, a storage system names its hosts by their port names; a
+// parallel storage system on a SCSI bus names them by text: the host adapter's access ID, or the
+// port name's hexadecimal digits for a host without one.
+bool namesHostsByText(Database& db, const ControllerRow& c) {
+    if (c.sas) return false;
+    Statement q(db, "SELECT 1 FROM remote_paths WHERE controller_id = ? AND hba_id IS NOT NULL");
+    q.bind(1, c.id);
+    return !q.step();
+}
+
+std::vector<uint8_t> identifierOf(const InitiatorRow& initiator, bool byText) {
+    if (!byText) return initiator.wwpn;
+    const std::string text = initiator.accessId.empty() ? hexOf(initiator.wwpn) : initiator.accessId;
+    return std::vector<uint8_t>(text.begin(), text.end());
 }
 
 }  // namespace
@@ -63,12 +80,14 @@ ControlOutcome lockManagement(Database& db, const ControllerRow& c, const BmicCo
 ControlOutcome readServerNames(Database& db, const ControllerRow& c, const BmicCommand&, std::vector<uint8_t>& bytes) {
     if (!c.remote()) return invalidOpcode();
     bytes.assign(kServerNameRecord, 0);
+    const bool byText = namesHostsByText(db, c);
     uint16_t rows = 0;
     for (const InitiatorRow& initiator : initiators(db, c.storageSystemId)) {
         if (initiator.connectionName.empty() || rows == kMostServerNames) continue;
         uint8_t* row = bytes.data() + 2 + rows * kServerNameRow;
         copyText(row, kServerNameWidth, initiator.connectionName);
-        std::copy_n(initiator.wwpn.begin(), std::min(initiator.wwpn.size(), kServerNameWidth), row + kServerNameWidth);
+        const std::vector<uint8_t> identifier = identifierOf(initiator, byText);
+        std::copy_n(identifier.begin(), std::min(identifier.size(), kIdentifierWidth), row + kServerNameWidth);
         ++rows;
     }
     putLittleEndian(bytes.data(), rows);
@@ -76,17 +95,18 @@ ControlOutcome readServerNames(Database& db, const ControllerRow& c, const BmicC
 }
 
 // Hosts log in to the controllers of a storage system: the first list holds the initiators that
-// are logged in; the second list is empty. Each entry holds the port name, zero-padded; the
-// counts are big-endian.
+// are logged in; the second list is empty. Each entry holds the host's identifier, zero-padded;
+// the counts are big-endian.
 ControlOutcome loggedInDevices(Database& db, const ControllerRow& c, const BmicCommand& command,
                                std::vector<uint8_t>& reply) {
     if (!c.remote()) return invalidOpcode();
     const uint8_t list = static_cast<uint8_t>(command.detail >> 24);
     if (list != kLoggedInHostsList && list != kSecondLoggedInList) return invalidField();
     std::vector<std::vector<uint8_t>> names;
+    const bool byText = namesHostsByText(db, c);
     if (list == kLoggedInHostsList)
         for (const InitiatorRow& initiator : initiators(db, c.storageSystemId))
-            if (initiator.loggedIn) names.push_back(initiator.wwpn);
+            if (initiator.loggedIn) names.push_back(identifierOf(initiator, byText));
     const auto count = static_cast<uint32_t>(names.size());
     reply.assign(8 + count * kLoggedInEntryLength, 0);
     putBigEndian32(reply.data(), count);

@@ -15,6 +15,7 @@ using nlohmann::json;
 namespace {
 
 constexpr uint8_t kNodeWwnKind = 1;
+constexpr size_t kMostAccessIdCharacters = 16;
 
 // How the host reaches a storage system: through a fibre adapter, or through a port of one
 // of its own controllers (SCSI- or SAS-attached).
@@ -161,14 +162,18 @@ private:
         loadAccessControl(child(s, "access_control"), control);
         std::vector<AccessEntryRow> entries;
         for (const json& initiator : list(s, "initiators")) {
+            const std::string accessId = text(initiator, "access_id");
+            if (accessId.size() > kMostAccessIdCharacters)
+                throw TopologyError("an initiator's access_id has at most 16 characters");
             Statement(m_db,
-                      "INSERT INTO initiators(storage_system_id, wwpn, connection_name, host_mode, logged_in)"
-                      " VALUES(?,?,?,?,?)")
+                      "INSERT INTO initiators(storage_system_id, wwpn, connection_name, host_mode, logged_in,"
+                      " access_id) VALUES(?,?,?,?,?,?)")
                 .bind(1, system)
                 .bindBlob(2, wwn(text(initiator, "wwpn")))
                 .bind(3, text(initiator, "connection_name"))
                 .bind(4, text(initiator, "host_mode"))
                 .bind(5, flag(initiator, "logged_in", true) ? 1 : 0)
+                .bind(6, accessId)
                 .run();
             addAccessEntry(initiator, control.format, entries);
         }

@@ -210,6 +210,46 @@ TEST_F(SimStorageSystem, ConnectionNamesAndLoggedInHostsComeFromTheInitiators) {
     EXPECT_EQ(bigEndian32(&sense(c, kLoggedInDevices, 1024, 0x01000000).data[0]), 0u);
 }
 
+// Over fibre or with SAS features a storage system names its hosts by their 8-byte port names; a
+// parallel one on a SCSI bus by text: the host adapter's access ID, else the port name's digits.
+TEST_F(SimStorageSystem, HostIdentifiersAreBinaryOverFibreOrSasAndTextOnAParallelScsiBus) {
+    struct Case {
+        const char* topology;
+        const char* serial;
+        std::vector<std::vector<uint8_t>> named, loggedIn;  // 16-byte identifier fields
+    };
+    const auto binary = [](std::vector<uint8_t> port) {
+        port.resize(16, 0);
+        return port;
+    };
+    const auto text = [](const std::string& t) {
+        std::vector<uint8_t> field(t.begin(), t.end());
+        field.resize(16, 0);
+        return field;
+    };
+    const std::vector<uint8_t> sasHost = binary({0x50, 0x2A, 0xB5, 0xD3, 0, 0, 0x01, 0x03});
+    const std::vector<uint8_t> fibreHosts[] = {binary({0x50, 0x2A, 0xB5, 0xD4, 0, 0, 0, 0x11}),
+                                               binary({0x50, 0x2A, 0xB5, 0xD4, 0, 0, 0, 0x21})};
+    const Case cases[] = {
+        {"variety", "KDXC10201", {text("KDXA0002"), text("502AB5D500000202")}, {text("KDXA0002")}},
+        {"variety", "KDXC10101", {sasHost, binary({0x50, 0x2A, 0xB5, 0xD5, 0, 0, 0x01, 0x07})}, {sasHost}},
+        {"two-paths", "KDXC20001", {fibreHosts[0], fibreHosts[1]}, {fibreHosts[0], fibreHosts[1]}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.serial);
+        loadTopology(c.topology);
+        IMHANDLE controller = controllerWithSerial(c.serial);
+        BmicAnswer names = sense(controller, kReadServerNames, 2048);
+        ASSERT_GE(field<uint16_t>(names.data, 0), c.named.size());
+        for (size_t i = 0; i < c.named.size(); ++i)
+            EXPECT_EQ(bytesAt(names.data, 2 + 32 * i + 16, 16), c.named[i]) << "connection name " << i;
+        BmicAnswer logged = sense(controller, kLoggedInDevices, 1024);
+        ASSERT_EQ(bigEndian32(&logged.data[0]), c.loggedIn.size());
+        for (size_t i = 0; i < c.loggedIn.size(); ++i)
+            EXPECT_EQ(bytesAt(logged.data, 8 + 16 * i, 16), c.loggedIn[i]) << "logged in " << i;
+    }
+}
+
 TEST_F(SimStorageSystem, WithPresentationOnOnlyTheStorageSystemsKeyIsAccepted) {
     struct Case {
         const char* topology;
