@@ -49,15 +49,8 @@ void putCompanyId(std::vector<uint8_t>& naa, uint8_t format) {
     naa[3] = static_cast<uint8_t>((kCompanyId & 0x0F) << 4);
 }
 
-// 16-byte NAA name: the company identifier, the last ten characters of the controller's serial
-// number and the index of the volume (0xFFFF for the controller itself).
 std::vector<uint8_t> naaRegisteredExtended(const std::string& serial, uint16_t index) {
-    std::vector<uint8_t> naa(16, 0);
-    putCompanyId(naa, kNaaRegisteredExtended);
-    const std::string tail = serial.size() > 10 ? serial.substr(serial.size() - 10) : serial;
-    std::memcpy(&naa[14 - tail.size()], tail.data(), tail.size());
-    putBigEndian(&naa[14], 2, index);
-    return descriptor(kCodeSetBinary, kTypeNaa, naa);
+    return descriptor(kCodeSetBinary, kTypeNaa, extendedName(serial, index));
 }
 
 // A model reads as the vendor in its first eight characters and the product after them.
@@ -164,6 +157,15 @@ void pageHeader(const DeviceIdentity& identity, uint8_t page, std::vector<uint8_
 void finishPage(std::vector<uint8_t>& reply) { putBigEndian(&reply[2], 2, reply.size() - 4); }
 
 }  // namespace
+
+std::vector<uint8_t> extendedName(const std::string& serial, uint16_t index) {
+    std::vector<uint8_t> naa(16, 0);
+    putCompanyId(naa, kNaaRegisteredExtended);
+    const std::string tail = serial.size() > 10 ? serial.substr(serial.size() - 10) : serial;
+    std::memcpy(&naa[14 - tail.size()], tail.data(), tail.size());
+    putBigEndian(&naa[14], 2, index);
+    return naa;
+}
 
 std::vector<uint8_t> naaRegistered(uint16_t controller, uint16_t device, uint8_t kind) {
     std::vector<uint8_t> naa(8, 0);

@@ -29,6 +29,10 @@ struct DeviceIdentity {
 // The identity of a controller, logical drive, physical drive or tape drive; nullopt for other objects.
 std::optional<DeviceIdentity> identityOf(Database& db, const ObjectRef& target);
 
+// The 16-byte NAA name of a controller (index 0xFFFF) or of its logical drive: the company
+// identifier, the last ten characters of the controller's serial number and the index.
+std::vector<uint8_t> extendedName(const std::string& serial, uint16_t index);
+
 // Designation descriptors: an 8-byte NAA name built from the owning controller's row, the
 // device's number and a kind nibble, and a vendor identification (vendor padded to 8, then text).
 std::vector<uint8_t> naaRegistered(uint16_t controller, uint16_t device, uint8_t kind);

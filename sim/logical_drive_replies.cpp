@@ -1,4 +1,5 @@
 #include "sim/bmic_replies.h"
+#include "sim/inquiry_pages.h"
 #include "sim/logical_drive_health.h"
 #include "sim/reply_record.h"
 #include "sim/wire_text.h"
@@ -39,15 +40,24 @@ _DRIVE_PARAM_TABLE geometryFor(uint64_t blocks) {
 
 bool classicGeometry(const _DRIVE_PARAM_TABLE& table) { return table.wMaxCylinders != kBigDriveCylinders; }
 
-uint32_t volumeIdentifier(const ControllerRow& c, int64_t number) {
-    return static_cast<uint32_t>(std::hash<std::string>{}(c.serial + ":" + std::to_string(number)));
+// A logical drive belongs to the configuration its controller keeps: through either controller
+// of a storage system it has the same identity, named after the controller that holds it.
+std::string configurationSerial(Database& db, const ControllerRow& c) {
+    if (c.configOwner == c.id) return c.serial;
+    auto owner = controllerRow(db, c.configOwner);
+    return owner ? owner->serial : c.serial;
+}
+
+uint32_t volumeIdentifier(const std::string& configuration, int64_t number) {
+    return static_cast<uint32_t>(std::hash<std::string>{}(configuration + ":" + std::to_string(number)));
 }
 
 std::optional<LogicalDriveRow> addressedLogicalDrive(Database& db, const ControllerRow& c, const BmicCommand& command) {
     return logicalDriveByNumber(db, c.configOwner, command.unit);
 }
 
-void configuration(const ControllerRow& c, const std::optional<LogicalDriveRow>& ld, std::vector<uint8_t>& bytes) {
+void configuration(Database& db, const ControllerRow& c, const std::optional<LogicalDriveRow>& ld,
+                   std::vector<uint8_t>& bytes) {
     ReplyRecord<_LOGICAL_DRIVE_CONFIG> reply(bytes);
     auto& config = reply.head();
     std::vector<int64_t> data, spares;
@@ -55,7 +65,7 @@ void configuration(const ControllerRow& c, const std::optional<LogicalDriveRow>&
         data = ld->dataDrives;
         spares = ld->spareDrives;
         const auto assigned = static_cast<uint16_t>(data.size());
-        config.dwSignature = volumeIdentifier(c, ld->number);
+        config.dwSignature = volumeIdentifier(configurationSerial(db, c), ld->number);
         config.bDataDistributionMode = ld->distribution;
         config.wPhysicalDrives = assigned;
         config.wAssignedDrives = assigned;
@@ -196,14 +206,12 @@ ControlOutcome identifyLogicalDrive(Database& db, const ControllerRow& c, const 
         id.qwBigBlocksInLogicalDrive = ld->blocks;
         id.bFaultToleranceMode = static_cast<uint8_t>(ld->faultTolerance);
         id.bBIOSDisableFlag = ld->bootDisabled ? kBootDisabled : 0;
-        id.dwVolumeIdentifier = volumeIdentifier(c, ld->number);
+        const std::string owner = configurationSerial(db, c);
+        id.dwVolumeIdentifier = volumeIdentifier(owner, ld->number);
         copyText(id.sVolumeLabel, sizeof(id.sVolumeLabel) - 1, ld->label);
-        // NAA 6 identifier: the volume id behind the simulation's own company prefix.
-        uint8_t page83[16] = {0x60, 0x2A, 0xB5, 0xD0};
-        const uint32_t volume = id.dwVolumeIdentifier;
-        for (int i = 0; i < 4; ++i) page83[12 + i] = static_cast<uint8_t>(volume >> (24 - 8 * i));
-        page83[11] = static_cast<uint8_t>(ld->number);
-        std::memcpy(id.bPage83Identifier, page83, sizeof(page83));
+        // The name the drive's device identification page gives it.
+        const std::vector<uint8_t> name = extendedName(owner, static_cast<uint16_t>(ld->number));
+        std::copy(name.begin(), name.end(), id.bPage83Identifier);
     }
     reply.finish();
     return {};
@@ -217,7 +225,7 @@ ControlOutcome senseLogicalDriveStatus(Database& db, const ControllerRow& c, con
 
 ControlOutcome senseLogicalDriveConfiguration(Database& db, const ControllerRow& c, const BmicCommand& command,
                                               std::vector<uint8_t>& bytes) {
-    configuration(c, addressedLogicalDrive(db, c, command), bytes);
+    configuration(db, c, addressedLogicalDrive(db, c, command), bytes);
     return {};
 }
 
@@ -230,7 +238,7 @@ ControlOutcome senseOriginalLogicalDriveConfiguration(Database& db, const Contro
         ld->dataDrives = ld->originalDrives;
         ld->originalDrives.clear();
     }
-    configuration(c, ld, bytes);
+    configuration(db, c, ld, bytes);
     return {};
 }
 

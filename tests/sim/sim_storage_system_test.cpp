@@ -4,6 +4,7 @@
 
 #include "commands/structures/cache_nvram_event_structures.h"
 #include "commands/structures/controller_parameter_structures.h"
+#include "commands/structures/logical_drive_structures.h"
 
 #include <cstddef>
 
@@ -16,6 +17,8 @@ constexpr uint8_t kSenseRedundantParameters = 0x82;
 constexpr uint8_t kLockManagement = 0xD4;
 constexpr uint8_t kReadServerNames = 0xD7;
 constexpr uint8_t kLoggedInDevices = 0xD8;
+constexpr uint8_t kIdentifyLogicalDrive = 0x10;
+constexpr uint8_t kSenseConfiguration = 0x50;
 constexpr uint32_t kTakeLock = 0x80002400;
 constexpr uint32_t kReleaseLock = 0x80000000;
 // The program's default access key, which the shipped storage systems keep, and its probe key.
@@ -131,6 +134,42 @@ TEST_F(SimStorageSystem, RemoteRecordGivesTheBusTypeAndTheHostPort) {
         EXPECT_EQ(info.bBusType, c.busType);
         EXPECT_EQ(info.bHbaPort, c.port);
         EXPECT_EQ(std::string(info.sProductId, 16), c.product);
+    }
+}
+
+// A logical drive is the storage system's, not one controller's: both controllers of a pair give
+// it the same volume identifier, signature and name, and the name is the one its own device
+// identification page gives.
+TEST_F(SimStorageSystem, ALogicalDriveHasOneIdentityThroughEitherControllerAndItsOwnInquiry) {
+    struct Case {
+        const char* topology;
+        const char* first;
+        const char* second;
+    };
+    for (const Case& c : {Case{"storage-system", "KDXC00501", "KDXC00502"}, Case{"variety", "KDXC10101", "KDXC10102"},
+                          Case{"two-paths", "KDXC20002", "KDXC20001"}}) {
+        SCOPED_TRACE(c.topology);
+        loadTopology(c.topology);
+        std::vector<std::vector<uint8_t>> identities;
+        for (const char* serial : {c.first, c.second}) {
+            IMHANDLE controller = controllerWithSerial(serial);
+            const BmicAnswer id = sense(controller, kIdentifyLogicalDrive, sizeof(_IDENTIFY_LOGICAL_DRIVE));
+            const BmicAnswer config = sense(controller, kSenseConfiguration, sizeof(_LOGICAL_DRIVE_CONFIG));
+            std::vector<uint8_t> identity = bytesAt(id.data, AT(_IDENTIFY_LOGICAL_DRIVE, bPage83Identifier), 16);
+            const std::vector<uint8_t> volume = bytesAt(id.data, AT(_IDENTIFY_LOGICAL_DRIVE, dwVolumeIdentifier), 4);
+            EXPECT_EQ(volume, bytesAt(config.data, AT(_LOGICAL_DRIVE_CONFIG, dwSignature), 4));
+            identity.insert(identity.end(), volume.begin(), volume.end());
+            identities.push_back(identity);
+
+            auto drives = children(controller, InfoMgr::kEnumLogicalDrives);
+            ASSERT_FALSE(drives.empty());
+            ScsiAnswer page = scsi(drives[0], InfoMgr::kControlScsi, {0x12, 0x01, 0x83, 0, 255, 0},
+                                   InfoMgr::kDirectionFromDevice, std::vector<uint8_t>(255));
+            ASSERT_EQ(page.scsiStatus, 0);
+            EXPECT_EQ(page.data[5] & 0x0F, 3) << "an NAA name first";
+            EXPECT_EQ(bytesAt(page.data, 8, 16), bytesAt(identity, 0, 16)) << serial;
+        }
+        EXPECT_EQ(identities[0], identities[1]);
     }
 }
 
