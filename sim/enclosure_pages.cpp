@@ -38,7 +38,6 @@ constexpr uint8_t kDownloadAndSave = 0x05;
 constexpr uint8_t kDownloadWithOffsetsAndSave = 0x07;
 constexpr uint8_t kDownloadDeferred = 0x0E;
 constexpr uint8_t kActivateDeferred = 0x0F;
-constexpr uint8_t kEnclosureKind = 3;
 
 DeviceIdentity identityOf(Database& db, int64_t enclosureId, const EnclosureState& state) {
     DeviceIdentity id;
@@ -48,9 +47,7 @@ DeviceIdentity identityOf(Database& db, int64_t enclosureId, const EnclosureStat
     if (auto e = enclosureRow(db, enclosureId)) {
         id.product = e->sepProduct;
         id.serial = e->serial;
-        id.identifiers = {
-            naaRegistered(static_cast<uint16_t>(e->controllerId), static_cast<uint16_t>(e->box), kEnclosureKind),
-            vendorIdentification(id.vendor, id.serial)};
+        id.identifiers = {naaDesignator(worldWideName(e->serial + ":sep")), vendorIdentification(id.vendor, id.serial)};
     }
     return id;
 }

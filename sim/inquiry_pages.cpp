@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 namespace Sim {
 
@@ -33,8 +34,7 @@ constexpr uint8_t kTypeNaa = 3;
 constexpr uint8_t kNaaRegistered = 5;
 constexpr uint8_t kNaaRegisteredExtended = 6;
 constexpr uint16_t kControllerItself = 0xFFFF;
-constexpr uint8_t kPhysicalDriveKind = 1;
-constexpr uint8_t kTapeDriveKind = 2;
+constexpr uint64_t kVendorPartMask = 0xFFFFFFFFFull;  // the 36 bits after the company identifier
 
 std::vector<uint8_t> descriptor(uint8_t codeSet, uint8_t type, const std::vector<uint8_t>& identifier) {
     std::vector<uint8_t> d{codeSet, type, 0, static_cast<uint8_t>(identifier.size())};
@@ -108,32 +108,28 @@ std::optional<DeviceIdentity> logicalDriveIdentity(Database& db, int64_t row) {
 }
 
 std::optional<DeviceIdentity> physicalDriveIdentity(Database& db, int64_t row) {
-    Statement q(db, "SELECT controller_id, number, model, serial, firmware FROM physical_drives WHERE id = ?");
+    Statement q(db, "SELECT model, serial, firmware FROM physical_drives WHERE id = ?");
     q.bind(1, row);
     if (!q.step()) return std::nullopt;
     DeviceIdentity id;
-    splitModel(q.text(2), id);
-    id.serial = q.text(3);
-    id.revision = q.text(4);
-    id.identifiers = {
-        naaRegistered(static_cast<uint16_t>(q.integer(0)), static_cast<uint16_t>(q.integer(1)), kPhysicalDriveKind),
-        vendorIdentification(id.vendor, id.product + id.serial)};
+    splitModel(q.text(0), id);
+    id.serial = q.text(1);
+    id.revision = q.text(2);
+    id.identifiers = {naaDesignator(worldWideName(id.serial)), vendorIdentification(id.vendor, id.product + id.serial)};
     return id;
 }
 
 std::optional<DeviceIdentity> tapeDriveIdentity(Database& db, int64_t row) {
-    Statement q(db, "SELECT controller_id, number, model, serial FROM tape_drives WHERE id = ?");
+    Statement q(db, "SELECT model, serial FROM tape_drives WHERE id = ?");
     q.bind(1, row);
     if (!q.step()) return std::nullopt;
     DeviceIdentity id;
     // In its boot-recovery mode a tape drive presents itself as a CD-ROM.
     id.peripheralType = tapeBootRecoveryOn(db, row) ? kPeripheralCdRom : kPeripheralTape;
-    splitModel(q.text(2), id);
-    id.serial = q.text(3);
+    splitModel(q.text(0), id);
+    id.serial = q.text(1);
     id.revision = "1.00";
-    id.identifiers = {
-        naaRegistered(static_cast<uint16_t>(q.integer(0)), static_cast<uint16_t>(q.integer(1)), kTapeDriveKind),
-        vendorIdentification(id.vendor, id.product + id.serial)};
+    id.identifiers = {naaDesignator(worldWideName(id.serial)), vendorIdentification(id.vendor, id.product + id.serial)};
     return id;
 }
 
@@ -167,13 +163,17 @@ std::vector<uint8_t> extendedName(const std::string& serial, uint16_t index) {
     return naa;
 }
 
-std::vector<uint8_t> naaRegistered(uint16_t controller, uint16_t device, uint8_t kind) {
+std::vector<uint8_t> worldWideName(const std::string& identity) {
     std::vector<uint8_t> naa(8, 0);
     putCompanyId(naa, kNaaRegistered);
-    naa[3] |= kind & 0x0F;
-    putBigEndian(&naa[4], 2, controller);
-    putBigEndian(&naa[6], 2, device);
-    return descriptor(kCodeSetBinary, kTypeNaa, naa);
+    const uint64_t vendorPart = std::hash<std::string>{}(identity)&kVendorPartMask;
+    naa[3] |= static_cast<uint8_t>(vendorPart >> 32);
+    putBigEndian(&naa[4], 4, vendorPart & 0xFFFFFFFFu);
+    return naa;
+}
+
+std::vector<uint8_t> naaDesignator(const std::vector<uint8_t>& name) {
+    return descriptor(kCodeSetBinary, kTypeNaa, name);
 }
 
 std::vector<uint8_t> vendorIdentification(const std::string& vendor, const std::string& text) {

@@ -33,9 +33,12 @@ std::optional<DeviceIdentity> identityOf(Database& db, const ObjectRef& target);
 // identifier, the last ten characters of the controller's serial number and the index.
 std::vector<uint8_t> extendedName(const std::string& serial, uint16_t index);
 
-// Designation descriptors: an 8-byte NAA name built from the owning controller's row, the
-// device's number and a kind nibble, and a vendor identification (vendor padded to 8, then text).
-std::vector<uint8_t> naaRegistered(uint16_t controller, uint16_t device, uint8_t kind);
+// The 8-byte NAA name of a drive, tape drive or enclosure processor, made from what identifies
+// it (its serial number): its identify record and its device identification page both carry it.
+std::vector<uint8_t> worldWideName(const std::string& identity);
+
+// Designation descriptors: an NAA name, and a vendor identification (vendor padded to 8, then text).
+std::vector<uint8_t> naaDesignator(const std::vector<uint8_t>& name);
 std::vector<uint8_t> vendorIdentification(const std::string& vendor, const std::string& text);
 
 // Answers a 6-byte INQUIRY CDB for the device.

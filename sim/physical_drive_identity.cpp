@@ -1,13 +1,12 @@
 #include "sim/bmic_replies.h"
 #include "sim/enclosure_rows.h"
 #include "sim/enclosure_state.h"
+#include "sim/inquiry_pages.h"
 #include "sim/physical_drive_blocks.h"
 #include "sim/reply_record.h"
 #include "sim/wire_text.h"
 
 #include "commands/structures/physical_drive_structures.h"
-
-#include <functional>
 
 namespace Sim {
 
@@ -35,8 +34,8 @@ uint8_t interfaceCode(const std::string& interface) {
 }
 
 void fillWwid(_PHYSICAL_DRIVE_STATUS& s, const std::string& identity) {
-    const uint64_t wwid = 0x502AB5D000000000ull | (std::hash<std::string>{}(identity)&0xFFFFFFFFFull);
-    for (int i = 0; i < 8; ++i) s.bWWID[i] = static_cast<uint8_t>(wwid >> (56 - 8 * i));
+    const std::vector<uint8_t> name = worldWideName(identity);
+    std::copy(name.begin(), name.end(), s.bWWID);
 }
 
 // Bus and target on a parallel controller, the number itself as the target on a SAS one.

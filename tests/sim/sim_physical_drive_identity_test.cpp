@@ -5,6 +5,7 @@
 
 #include "commands/structures/physical_drive_structures.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <map>
 
@@ -270,6 +271,53 @@ TEST_F(SimPhysicalDriveIdentity, TheLunReportAndThePassThroughAgreeOnEveryProces
         }
     }
     EXPECT_EQ(kinds, (std::map<uint8_t, int>{{0, 29}, {1, 1}, {5, 1}, {6, 4}}));
+}
+
+// A device has one world-wide name: the identify record and the device's own identification
+// page (to its handle, or by pass-through to an enclosure processor) carry the same eight bytes.
+TEST_F(SimPhysicalDriveIdentity, EveryDeviceCarriesOneWorldWideNameInItsIdentifyAndItsInquiry) {
+    const std::vector<uint8_t> page83{0x12, 0x01, 0x83, 0, 255, 0};
+    const auto nameIn = [](const ScsiAnswer& page) {
+        EXPECT_EQ(page.scsiStatus, 0);
+        EXPECT_EQ(page.data[5] & 0x0F, 3) << "an NAA name first";
+        EXPECT_EQ(page.data[7], 8);
+        return std::vector<uint8_t>(page.data.begin() + 8, page.data.begin() + 16);
+    };
+    const auto wwidOf = [&](uint32_t index) {
+        const BmicAnswer a = identify(m_first, index);
+        return std::vector<uint8_t>(a.data.begin() + AT(S, bWWID), a.data.begin() + AT(S, bWWID) + 8);
+    };
+    std::vector<std::vector<uint8_t>> names;
+    for (uint32_t kind : {InfoMgr::kEnumPhysicalDrives, InfoMgr::kEnumTapeDrives}) {
+        for (IMHANDLE device : children(m_first, kind)) {
+            _INFOMGR_DEVICE_INDEX index{};
+            ASSERT_EQ(read(device, InfoMgr::kInfoDeviceIndex, index), 0u);
+            SCOPED_TRACE(index.dwDeviceIndex);
+            names.push_back(wwidOf(index.dwDeviceIndex));
+            EXPECT_EQ(nameIn(scsi(device, InfoMgr::kControlScsi, page83, InfoMgr::kDirectionFromDevice,
+                                  std::vector<uint8_t>(255))),
+                      names.back());
+        }
+    }
+    ScsiAnswer luns = scsi(m_first, InfoMgr::kControlScsi, {0xC3, 0x02, 0, 0, 0, 0, 0, 0, 0x10, 0, 0, 0},
+                           InfoMgr::kDirectionFromDevice, std::vector<uint8_t>(4096));
+    ASSERT_EQ(luns.scsiStatus, 0);
+    const uint32_t length = uint32_t{luns.data[2]} << 8 | luns.data[3];
+    size_t processors = 0;
+    for (size_t at = 8; at < 8 + length; at += 24) {
+        const uint8_t* entry = &luns.data[at];
+        if (entry[16] != 6) continue;
+        ++processors;
+        const uint32_t number = (uint32_t{entry[7] & 0x3Fu} - 1) * 256 + entry[6];
+        SCOPED_TRACE(number);
+        names.push_back(wwidOf(number));
+        EXPECT_EQ(nameIn(scsi(m_first, InfoMgr::kControlPassThrough, page83, InfoMgr::kDirectionFromDevice,
+                              std::vector<uint8_t>(255), entry)),
+                  names.back());
+    }
+    EXPECT_EQ(processors, 4u);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end()) << "one name per device";
 }
 
 }  // namespace
