@@ -50,7 +50,7 @@ TEST_F(SimControllerRecords, IdentifyControllerReportsEachControllersModelFeatur
         uint16_t build;
     };
     const Case cases[] = {
-        {"KDXC10001", 0x4A2B1A7C, "3.10", 0xA0, 1, 0, 7, 3, 1, 0x20214, 0x1551, 512, 2, 75, 0xC2, 'B', 412},
+        {"KDXC10001", 0x4A2B1A7C, "3.10", 0xA0, 1, 0, 7, 3, 2, 0x20214, 0x1551, 512, 2, 75, 0xC2, 'B', 412},
         {"KDXC10002", 0x4A2B1A81, "2.80", 0x00, 2, 16, 1, 0, 0, 0, 0, 128, 2, 75, 0, 0, 0},
         {"KDXC10003", 0x4A2B1A84, "1.80", 0x20, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
         {"KDXC10004", 0x4A2B1A80, "2.04", 0x20, 1, 0, 0, 0, 0, 0, 0, 256, 2, 75, 0, 0, 0},

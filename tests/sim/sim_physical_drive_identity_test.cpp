@@ -141,6 +141,7 @@ TEST_F(SimPhysicalDriveIdentity, PhysAndPathsLeadToTheExpanderOrTheController) {
     constexpr uint8_t kExpander = 5, kController = 7, kNothing = 0xFF;
     const Case cases[] = {
         {"a drive in the cage with the expander", 0, {{kExpander, 129}}, 0, 0, 0, {}},
+        {"a drive on the controller's own backplane", 27, {{kExpander, 133}}, 0, 0, 0, {}},
         {"a single-path drive in an enclosure", 7, {{kController, 0xFFFF}}, 0, 0, 0, {}},
         {"a dual-path SAS drive on its second path",
          8,
@@ -180,11 +181,9 @@ TEST_F(SimPhysicalDriveIdentity, ProcessorsIdentifyWithTheirBoxAndControllerLeve
         uint8_t type, box, boxIndex;
         const char* serial;
     };
-    const Case cases[] = {{128, 6, 1, 0, "KDXE10001"},
-                          {129, 5, 1, 0, "KDX EXPANDER"},
-                          {130, 6, 2, 1, "KDXE10002"},
-                          {131, 6, 4, 2, "KDXE10004"},
-                          {132, 6, 3, kNoBox, "KDXE10003"}};
+    const Case cases[] = {{128, 6, 1, 0, "KDXE10001"},      {129, 5, 1, 0, "KDX EXPANDER"},
+                          {130, 6, 2, 1, "KDXE10002"},      {131, 6, 4, 2, "KDXE10004"},
+                          {132, 6, 3, kNoBox, "KDXE10003"}, {133, 5, 3, kNoBox, "KDX EXPANDER"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.number);
         BmicAnswer a = identify(m_first, c.number);
@@ -221,7 +220,7 @@ TEST_F(SimPhysicalDriveIdentity, ATapeIdentifiesAfterTheDisksAndNothingAnswersWh
         uint32_t index;
     };
     const Case refused[] = {{"past the last device", m_first, 30},
-                            {"past the last processor", m_first, 133},
+                            {"past the last processor", m_first, 134},
                             {"a parallel drive without its offset", controllerWithSerial("KDXC10002"), 2}};
     for (const Case& c : refused) {
         BmicAnswer a = deviceBmic(c.controller, kIdentifyPhysicalDrive, c.index, sizeof(S));
@@ -270,7 +269,7 @@ TEST_F(SimPhysicalDriveIdentity, TheLunReportAndThePassThroughAgreeOnEveryProces
                       2);
         }
     }
-    EXPECT_EQ(kinds, (std::map<uint8_t, int>{{0, 29}, {1, 1}, {5, 1}, {6, 4}}));
+    EXPECT_EQ(kinds, (std::map<uint8_t, int>{{0, 29}, {1, 1}, {5, 2}, {6, 4}}));
 }
 
 // A device has one world-wide name: the identify record and the device's own identification
