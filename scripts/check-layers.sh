@@ -32,14 +32,22 @@ declare -A may_use=(
 folder_of() {
   local path=$1
   case $path in
+    # A module's vocabulary is below every library, whichever folder it sits in.
+    *_names.def) REPLY=vocabulary ;;
+    *names.h) if [ -f "${path%names.h}_names.def" ]; then REPLY=vocabulary; else folder_by_path "$path"; fi ;;
+    *) folder_by_path "$path" ;;
+  esac
+}
+
+folder_by_path() {
+  local path=$1
+  case $path in
     io/infomgr_abi.h) REPLY=abi ;;
     commands/structures/*) REPLY=wire ;;
     commands/ports/*) REPLY=ports ;;
     modules/cachemod/*) REPLY=cachemod ;;
     storage/finders/*) REPLY=finders ;;
     operations/filters/*) REPLY=filters ;;
-    *_names.def) REPLY=vocabulary ;;
-    *names.h) if [ -f "${path%names.h}_names.def" ]; then REPLY=vocabulary; else REPLY=${path%%/*}; fi ;;
     *) REPLY=${path%%/*} ;;
   esac
 }
