@@ -1,0 +1,43 @@
+#include "operations/filters/filtercontrollerstatus.h"
+
+#include "core/device.h"
+#include "core/devicefinder.h"
+#include "core/kelmmod.h"
+#include "schema/storagemodnames.h"
+#include "storage/finders/controller_finders.h"
+
+namespace {
+
+namespace AC = Interface::StorageMod::ArrayController;
+namespace Reason = Interface::StorageMod::UnavailableOperationReason;
+
+// A controller reported as not present never holds the unit back.
+bool inGoodOrder(const Core::Device& controller) {
+    if (controller.getValueFor(AC::ATTR_NAME_STATUS) == AC::ATTR_VALUE_STATUS_OK) return true;
+    return controller.hasAttribute(AC::ATTR_NAME_CONTROLLER_STATE) &&
+           controller.getValueFor(AC::ATTR_NAME_CONTROLLER_STATE) ==
+               AC::ATTR_VALUE_CONTROLLER_STATE_CONTROLLER_NOT_PRESENT;
+}
+
+}  // namespace
+
+FilterControllerStatus::FilterControllerStatus() {}
+
+FilterControllerStatus::~FilterControllerStatus() {}
+
+Core::FilterReturn FilterControllerStatus::applyImpl(Common::shared_ptr<Core::Device> device) const {
+    Core::DeviceList controllers;
+    Common::shared_ptr<Core::Device> unit = storageSystemFinder(device);
+    if (unit.get() != 0) {
+        Core::DeviceFinder finder(unit);
+        finder.AddAttribute(
+            Core::Attribute(Interface::KELMMod::Device::ATTR_NAME_TYPE, AC::ATTR_VALUE_TYPE_ARRAY_CONTROLLER));
+        finder.find(controllers, Core::DeviceFinder::DOWN);
+    }
+    if (controllers.empty())
+        return Core::FilterReturn(Reason::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_YET_DISCOVERED);
+    for (Core::DeviceList::const_iterator it = controllers.begin(); it != controllers.end(); ++it)
+        if (!inGoodOrder(**it))
+            return Core::FilterReturn(Reason::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_STATUS_NOT_OK);
+    return Core::FilterReturn();
+}
