@@ -53,7 +53,7 @@ function(kdx_add_folder_tests prefix)
   if(sim_sources AND TARGET tslimgr_sim)
     kdx_add_test(${prefix}_sim_tests SOURCES ${sim_sources} LIBS ${T_LIBS} ${T_SIM_LIBS} kdxtestsupport
                  PROPERTIES ENVIRONMENT "LD_LIBRARY_PATH=$<TARGET_FILE_DIR:tslimgr_sim>")
-    add_dependencies(${prefix}_sim_tests tslimgr_sim)
+    add_dependencies(${prefix}_sim_tests tslimgr_sim kdxsim)
   endif()
 endfunction()
 

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -40,4 +42,17 @@ void SimulatedStateFixture::execute(const std::string& sql) {
     EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
     sqlite3_free(error);
     sqlite3_close(db);
+}
+
+int SimulatedStateFixture::simulatorTool(const std::string& arguments) {
+    const auto run = [](const std::string& words) {
+        const int status = std::system((std::string(KDX_SIM_TOOL) + " " + words).c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    // The tool seeds no state of its own: a state not yet made is made from the topology first.
+    if (access(m_database.c_str(), F_OK) != 0) {
+        const int loaded = run("load '" + std::string(getenv("KDXSIM_TOPOLOGY")) + "'");
+        if (loaded != 0) return loaded;
+    }
+    return run(arguments);
 }

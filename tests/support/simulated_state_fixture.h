@@ -23,6 +23,8 @@ protected:
     }
     // Runs SQL on the state database, as a test's way to change the simulated state.
     void execute(const std::string& sql);
+    // Runs the simulator's own tool on this test's state (`kdxsim fault ...`, say): its exit status.
+    int simulatorTool(const std::string& arguments);
 
 private:
     std::string m_directory;
