@@ -1,0 +1,128 @@
+#include "storage/discoverstoragesystem.h"
+
+#include "commands/commandtraits.h"
+#include "commands/sensecontrollercommand.h"
+#include "core/kelmmod.h"
+#include "io/fibrehbaiterator.h"
+#include "io/localarraycontrolleriterator.h"
+#include "io/remotearraycontrolleriterator.h"
+#include "schema/modroot.h"
+#include "storage/wire_text.h"
+#include "storage/writeallowedcontrollerdiscovery.h"
+
+namespace Operations {
+
+namespace {
+
+namespace SS = Interface::StorageMod::StorageSystem;
+using Interface::KELMMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS;
+typedef Common::list<IMHANDLE> HandleList;
+typedef Schema::StorageSystem::_STORAGE_SYSTEM_PATH Path;
+
+constexpr unsigned short kProbeLogicalUnits = 32;
+constexpr unsigned short kProbePhysicalUnits = 128;
+constexpr uint8_t kBusScsi = 3;
+
+// Host ports that remote controllers hang behind: the fibre adapters first, then the host's
+// own controllers.
+HandleList hostHandles() {
+    HandleList hosts;
+    FibreHBAIterator adapters;
+    for (FibreHBAIterator::iterator it = adapters.begin(); it != adapters.end(); ++it) hosts.push_back(*it);
+    LocalArrayControllerIterator controllers;
+    for (LocalArrayControllerIterator::iterator it = controllers.begin(); it != controllers.end(); ++it)
+        hosts.push_back(*it);
+    return hosts;
+}
+
+// The box's model name; for the two models that share their product identification with
+// others, the box's own inquiry data decides when it can be read.
+Common::string boxModel(ConcreteBMICDevice& device, const Common::string& productId) {
+    Common::string name = WriteAllowedControllerDiscovery::storageSystemIDTostring(productId);
+    if (name == SS::ATTR_VALUE_STORAGE_SYSTEM_NAME_PARVISH_EL ||
+        name == SS::ATTR_VALUE_STORAGE_SYSTEM_NAME_HOLVANE_SAS_LFF) {
+        SenseControllerCommand<SenseExternalBoxParametersTrait> box(0, 0);
+        if (box(device))
+            name = WriteAllowedControllerDiscovery::storageSystemIDTostring(
+                wholeWireText(box.result()->boxInquiryData.sProductID));
+    }
+    return name;
+}
+
+unsigned short limitOr(uint16_t reported, unsigned short fallback) { return reported != 0 ? reported : fallback; }
+
+// One remote controller: its path joins the storage system of its chassis.
+void addRemoteController(DiscoverStorageSystem::StorageSystemMap& systems, IMHANDLE host, IMHANDLE remote,
+                         const _INFOMGR_REMOTE_DEVICE_INFO& info) {
+    ConcreteBMICDevice device(remote, true, kProbeLogicalUnits, kProbePhysicalUnits);
+    Path path;
+    path.handle = remote;
+    path.hostHandle = host;
+    DiscoverStorageSystem::IsControllerActive(device, path.active, path.slot);
+    path.busType = info.bBusType;
+    if (path.busType == kBusScsi) path.hbaPort = info.bHbaPort;
+    const Common::string busText = WriteAllowedControllerDiscovery::busTypeToString(path.busType);
+    const Common::string productId = wholeWireText(info.sProductId);
+    const Common::string name = boxModel(device, productId);
+    if (name.empty() || !WriteAllowedControllerDiscovery::isStorageSystemEnabled(name)) return;
+
+    SenseControllerCommand<SenseSubsystemInformationTrait> subsystem(0, 0);
+    if (!subsystem(device)) return;
+    const Common::string chassis = wireText(subsystem.result()->sChassisSerialNumber);
+    path.controllerSerialNumber = wireText(subsystem.result()->sControllerSerialNumber);
+    if (chassis.empty() || path.controllerSerialNumber.empty()) return;
+
+    DiscoverStorageSystem::StorageSystemMap::iterator known = systems.find(chassis);
+    if (known != systems.end()) {
+        (*known).second->AddStorageSystemPath(path);
+        return;
+    }
+    SenseControllerCommand<IdentifyControllerTrait> identify(0, 0);
+    identify(device);  // unanswered, the zero-filled reply leaves the default limits
+    Schema::StorageSystem* storageSystem = new Schema::StorageSystem(
+        path, limitOr(identify.result()->wMaximumLogicalDevicesSupported, kProbeLogicalUnits),
+        limitOr(identify.result()->wMaximumPhysicalDevicesSupported, kProbePhysicalUnits), chassis, productId, busText);
+    Core::AttributePublisher::Publish(
+        *storageSystem, Core::Attribute(SS::ATTR_NAME_STORAGE_SYSTEM_NAME, Core::AttributeValue(name)), false);
+    systems[chassis] = storageSystem;
+}
+
+}  // namespace
+
+DiscoverStorageSystem::DiscoverStorageSystem() : NamedOperation(TYPE_MODIFIER_ALL) {}
+
+DiscoverStorageSystem::~DiscoverStorageSystem() {}
+
+void DiscoverStorageSystem::FindStorageSystems(StorageSystemMap& systems) {
+    const HandleList hosts = hostHandles();
+    for (HandleList::const_iterator host = hosts.begin(); host != hosts.end(); ++host) {
+        RemoteArrayControllerIterator remotes(*host);
+        for (RemoteArrayControllerIterator::iterator it = remotes.begin(); it != remotes.end(); ++it)
+            addRemoteController(systems, *host, *it, remotes.getRemoteDeviceInfo(*it));
+    }
+}
+
+void DiscoverStorageSystem::IsControllerActive(ConcreteBMICDevice device, bool& active, unsigned char& slot) {
+    active = true;
+    SenseControllerCommand<SenseRedundantParameterTrait> redundancy(0, 0);
+    redundancy(device);  // unanswered, the zero-filled reply reads as an active controller in slot 0
+    const _REDUNDANT_CONTROLLER_PARAMETERS& parameters = *redundancy.result().get();
+    slot = parameters.bSlotControlFlags & 0x01;
+    const uint8_t mode = parameters.bCurrentControllerMode;
+    if (mode == 0) return;
+    active = false;
+    if ((mode & 0x18) != 0)
+        active = true;
+    else if ((mode & 0x03) != 0)
+        active = (parameters.bControllerStatus & 0x04) != 0;
+}
+
+Core::OperationReturn DiscoverStorageSystem::visit(Schema::ModRoot& root) {
+    StorageSystemMap systems;
+    FindStorageSystems(systems);
+    for (StorageSystemMap::iterator it = systems.begin(); it != systems.end(); ++it)
+        publish(root, Common::shared_ptr<Core::Device>((*it).second));
+    return Core::OperationReturn(ATTR_VALUE_STATUS_SUCCESS);
+}
+
+}  // namespace Operations
