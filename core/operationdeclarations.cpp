@@ -67,6 +67,10 @@ bool RegisterSchemaOperationDependency(const Common::string& kind, const Common:
     return true;
 }
 
+bool IsOperationDeclared(const Common::string& kind, const Common::string& operation) {
+    return dependencyExists(kind, operation);
+}
+
 void RegisterOperation(const Common::string& kind, DeviceOperationCreatorBase* creator) {
     const Common::string operation = creator->createOperationPtr()->name();
     if (!RegisterSchemaOperationDependency(kind, operation)) return;

@@ -19,30 +19,26 @@ DeviceOperationCreator<Operations::WriteCacheSettings> s_settingsCreator;
 DeviceOperationCreator<Operations::WriteSaveVirtualState> s_saveVirtualStateCreator;
 DeviceOperationCreator<Operations::WriteTransactionOptions> s_transactionCreator;
 
-template <class Kind>
-void declare(const char* kind, DeviceOperationCreatorBase& creator) {
-    RegisterSchema(kind, DeviceOperationRegistry<Kind>::DeviceOperationListPtr());
-    RegisterOperation(kind, &creator);
-}
+constexpr const char* kController = Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER;
+constexpr const char* kRoot = Interface::KELMMod::ModRoot::ATTR_VALUE_TYPE_MOD_ROOT;
+constexpr const char* kStorageSystem = Interface::StorageMod::StorageSystem::ATTR_VALUE_TYPE_STORAGE_SYSTEM;
+
+constexpr OperationDeclaration kDeclarations[] = {
+    declarationFor<Schema::ArrayController>(kController, &s_serializationCreator),
+    declarationFor<Schema::ArrayController>(kController, &s_settingsCreator),
+    declarationFor<Schema::ArrayController>(kController, &s_saveVirtualStateCreator),
+    declarationFor<Schema::ArrayController>(kController, &s_transactionCreator),
+    declarationFor<Schema::ModRoot>(kRoot, &s_serializationCreator),
+    declarationFor<Schema::ModRoot>(kRoot, &s_settingsCreator),
+    declarationFor<Schema::StorageSystem>(kStorageSystem, &s_serializationCreator),
+    declarationFor<Schema::StorageSystem>(kStorageSystem, &s_settingsCreator),
+    declarationFor<Schema::StorageSystem>(kStorageSystem, &s_saveVirtualStateCreator),
+    declarationFor<Schema::StorageSystem>(kStorageSystem, &s_transactionCreator),
+};
 
 }  // namespace
 
-void InitializeModule() {
-    const char* const controller = Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER;
-    const char* const root = Interface::KELMMod::ModRoot::ATTR_VALUE_TYPE_MOD_ROOT;
-    const char* const storageSystem = Interface::StorageMod::StorageSystem::ATTR_VALUE_TYPE_STORAGE_SYSTEM;
-
-    declare<Schema::ArrayController>(controller, s_serializationCreator);
-    declare<Schema::ArrayController>(controller, s_settingsCreator);
-    declare<Schema::ArrayController>(controller, s_saveVirtualStateCreator);
-    declare<Schema::ArrayController>(controller, s_transactionCreator);
-    declare<Schema::ModRoot>(root, s_serializationCreator);
-    declare<Schema::ModRoot>(root, s_settingsCreator);
-    declare<Schema::StorageSystem>(storageSystem, s_serializationCreator);
-    declare<Schema::StorageSystem>(storageSystem, s_settingsCreator);
-    declare<Schema::StorageSystem>(storageSystem, s_saveVirtualStateCreator);
-    declare<Schema::StorageSystem>(storageSystem, s_transactionCreator);
-}
+void InitializeModule() { DeclareOperations(kDeclarations); }
 
 }  // namespace CacheMod
 }  // namespace Interface
