@@ -1,0 +1,17 @@
+// The storage module's start-up: its operations declared for the device kinds, its event source
+// registered.
+#pragma once
+
+#include "schema/storagemodnames.h"
+
+namespace Interface {
+namespace StorageMod {
+
+// Declares which discovery, read and re-enumeration operations may exist on which kind (the
+// start-up's bindings then decide which are offered), registers the library's event source
+// without starting it, and lets storage systems find their paths again. Runs fourth, after
+// the cache, command and core modules.
+void InitializeModule();
+
+}  // namespace StorageMod
+}  // namespace Interface
