@@ -22,8 +22,9 @@ declare -A may_use=(
   [operations]="common core wire ports commands io abi schema vocabulary text finders filters storage"
   [diagnostics]="common core wire ports commands io abi schema vocabulary text finders filters storage"
   [cachemod]="common core wire ports commands io abi schema vocabulary"
-  [modules]="common core wire ports commands io abi schema vocabulary text finders filters storage operations diagnostics cachemod"
-  [cli]="common core wire ports commands io abi schema vocabulary text finders filters storage operations diagnostics cachemod modules"
+  [presentationmod]="common core wire ports commands io abi schema vocabulary"
+  [modules]="common core wire ports commands io abi schema vocabulary text finders filters storage operations diagnostics cachemod presentationmod"
+  [cli]="common core wire ports commands io abi schema vocabulary text finders filters storage operations diagnostics cachemod presentationmod modules"
   [sim]="abi wire"                            # the stand-in shares only the wire and the ABI
   [glarvix]=""
 )
@@ -46,6 +47,7 @@ folder_by_path() {
     commands/structures/*) REPLY=wire ;;
     commands/ports/*) REPLY=ports ;;
     modules/cachemod/*) REPLY=cachemod ;;
+    modules/presentationmod/*) REPLY=presentationmod ;;
     storage/finders/*) REPLY=finders ;;
     operations/filters/*) REPLY=filters ;;
     *) REPLY=${path%%/*} ;;
