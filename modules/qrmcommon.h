@@ -6,6 +6,14 @@
 
 class QRMCommon {
 public:
+    // Registration (qrmcommon_registration.cpp), once per process: every module initialised in
+    // its fixed order, then the operations bound to the device kinds.
+    static void RegisterOperations();
+
+    // The discovery mask (qrmcommon_mask.cpp): on the root, the supported controller and
+    // storage-system models enabled, every other model left out of discovery.
+    static void MaskControllers(Common::shared_ptr<Core::Device> device);
+
     // The command cache (qrmcommon_cache.cpp).
     // On the root: the module on, per-device caching on by default, writes
     // sent at once rather than staged.

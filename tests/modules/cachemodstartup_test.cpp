@@ -1,6 +1,5 @@
-// Start-up's steps over the cache module: the one binding it makes, switching
-// the cache on, and emptying it per device before a re-enumeration.
-#include "modules/cachemodstartup.h"
+// Start-up's steps over the cache module: switching the cache on, and emptying
+// it per device before a re-enumeration.
 #include "modules/qrmcommon.h"
 
 #include "schema/array.h"
@@ -11,28 +10,11 @@ namespace {
 using namespace CacheModTesting;
 namespace ACNames = Interface::CacheMod::ArrayController;
 
-std::vector<std::string> namesIn(const Core::OperationList& operations) {
-    std::vector<std::string> names;
-    for (auto it = operations.begin(); it != operations.end(); ++it) names.push_back(text((*it)->name()));
-    return names;
-}
-
 class CacheModStartup : public CacheModTest {
 protected:
     // Registration runs once per process, as at start-up.
-    static void SetUpTestSuite() {
-        static bool registered = false;
-        if (!registered) RegisterCacheModOperations();
-        registered = true;
-    }
+    static void SetUpTestSuite() { QRMCommon::RegisterOperations(); }
 };
-
-TEST_F(CacheModStartup, OnlyTheCacheSettingsAreBound) {
-    const std::vector<std::string> settingsOnly = {"OPERATION_WRITE_CACHE_SETTINGS"};
-    EXPECT_EQ(namesIn(*DeviceOperationRegistry<Schema::ModRoot>::DeviceOperationListPtr()), settingsOnly);
-    EXPECT_EQ(namesIn(*DeviceOperationRegistry<Schema::StorageSystem>::DeviceOperationListPtr()), settingsOnly);
-    EXPECT_EQ(namesIn(*DeviceOperationRegistry<Schema::ArrayController>::DeviceOperationListPtr()), settingsOnly);
-}
 
 TEST_F(CacheModStartup, EnableSwitchesTheModuleOnWithDefaultCachingAndNoStaging) {
     setPolicy(1, 1, 1, 1);

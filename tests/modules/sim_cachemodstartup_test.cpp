@@ -3,7 +3,6 @@
 // on, and after it is cleared for a controller or for the whole tree.
 #include "io/concretebmicdevice.h"
 #include "io/localarraycontrolleriterator.h"
-#include "modules/cachemodstartup.h"
 #include "modules/qrmcommon.h"
 #include "tests/support/cache_module_devices.h"
 #include "tests/support/simulated_state_fixture.h"
@@ -14,7 +13,7 @@ using namespace CacheModTesting;
 
 class SimCacheModStartup : public SimulatedStateFixture {
 protected:
-    static void SetUpTestSuite() { RegisterCacheModOperations(); }
+    static void SetUpTestSuite() { QRMCommon::RegisterOperations(); }
     void SetUp() override {
         setPolicy(1, 1, 1, 1);
         useTopologyFile(shippedTopology("default.json"));
