@@ -1,5 +1,6 @@
 #include "tests/support/simulated_state_fixture.h"
 
+#include <dlfcn.h>
 #include <sqlite3.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -55,4 +56,13 @@ int SimulatedStateFixture::simulatorTool(const std::string& arguments) {
         if (loaded != 0) return loaded;
     }
     return run(arguments);
+}
+
+bool SimulatedStateFixture::raiseLibraryEvent(uint32_t eventClass) {
+    void* library = dlopen("libtslimgr.so", RTLD_NOW | RTLD_NOLOAD);
+    if (library == nullptr) return false;
+    void* raise = dlsym(library, "KdxSimRaiseEvent");
+    if (raise != nullptr) reinterpret_cast<void (*)(uint32_t)>(raise)(eventClass);
+    dlclose(library);
+    return raise != nullptr;
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,10 @@ protected:
     void execute(const std::string& sql);
     // Runs the simulator's own tool on this test's state (`kdxsim fault ...`, say): its exit status.
     int simulatorTool(const std::string& arguments);
+    // Raises an event of the class in the simulated library this process has loaded, as a
+    // changing controller would: the callbacks registered for it run before this returns.
+    // False when the library is not loaded.
+    static bool raiseLibraryEvent(uint32_t eventClass);
 
 private:
     std::string m_directory;
