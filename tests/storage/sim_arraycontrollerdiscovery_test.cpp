@@ -1,5 +1,6 @@
 // Array-controller discovery against the simulated library: the unique id each controller is
 // known by, what discovery publishes on it, and which controllers it keeps.
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,8 @@ const UniqueIdCase kUniqueIdCases[] = {
      "ATTR_VALUE_SLOT_UNKNOWN"},
     {"slot of the model with the suffix", R"({"slot": 3, "model_code": "0x5C1E0A20"})", "AC:slot_3b", "3b"},
 };
+
+void PrintTo(const UniqueIdCase& c, std::ostream* out) { *out << c.what; }
 
 class SimUniqueIdFallback : public SimulatedStateFixture, public ::testing::WithParamInterface<UniqueIdCase> {};
 
