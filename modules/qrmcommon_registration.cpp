@@ -1,5 +1,6 @@
 #include "commands/commandmod.h"
 #include "core/kelmmod.h"
+#include "diagnostics/diagnosticmod.h"
 #include "modules/cachemod/cachemod.h"
 #include "modules/configmod.h"
 #include "modules/operation_bindings.h"
@@ -22,5 +23,6 @@ void QRMCommon::RegisterOperations() {
     Interface::StorageMod::InitializeModule();
     Interface::ConfigMod::InitializeModule();
     Interface::PresentationMod::InitializeModule();
+    Interface::DiagnosticMod::InitializeModule();
     Modules::BindOperations();
 }

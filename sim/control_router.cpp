@@ -1,6 +1,7 @@
 #include "sim/control_router.h"
 
 #include "sim/bmic_responder.h"
+#include "sim/event_callbacks.h"
 #include "sim/fault_table.h"
 #include "sim/host_volumes.h"
 #include "sim/lun_address.h"
@@ -239,6 +240,16 @@ IMSTATUS dropVolumeDevice(Database& db, const ObjectRef& target, const void* buf
     return InfoMgr::kStatusSuccess;
 }
 
+// An event registration or cancellation; the log keeps its class as the detail and its period
+// in seconds as the unit.
+IMSTATUS eventRegistration(uint32_t code, const void* buffer, uint32_t size, LogEntry& entry) {
+    if (!buffer || size != sizeof(_INFOMGR_EVENT_REGISTRATION)) return kStatusBadRecordSize;
+    const auto& record = *static_cast<const _INFOMGR_EVENT_REGISTRATION*>(buffer);
+    entry.detail = record.dwEventClass;
+    entry.unit = record.dwPeriodSeconds;
+    return code == InfoMgr::kSetRegisterEvents ? registerEventCallback(record) : cancelEventCallback(record);
+}
+
 template <class Record>
 Record* recordOf(void* record, const uint32_t* size) {
     return record && size && *size == sizeof(Record) ? static_cast<Record*>(record) : nullptr;
@@ -268,6 +279,7 @@ IMSTATUS setObjectInfo(Database& db, IMHANDLE handle, uint32_t code, void* buffe
     if (!size) return kStatusNullArgument;
     Transaction transaction(db, Transaction::Kind::Write);
     ControlOutcome outcome;
+    LogEntry entry{"set", handle, code, 0, -1, 0, 0, 0, "", *size};
     switch (code) {
         case InfoMgr::kSetRescanScsiBus:
             outcome.status = rescanBus(db, decodeHandle(handle));
@@ -277,14 +289,12 @@ IMSTATUS setObjectInfo(Database& db, IMHANDLE handle, uint32_t code, void* buffe
             break;
         case InfoMgr::kSetRegisterEvents:
         case InfoMgr::kSetUnregisterEvents:
-            // The simulated controllers raise no events; the registration is accepted.
-            if (!buffer || *size != sizeof(_INFOMGR_EVENT_REGISTRATION)) outcome.status = kStatusBadRecordSize;
+            outcome.status = eventRegistration(code, buffer, *size, entry);
             break;
         default:
             outcome.status = kStatusUnknownCode;
             break;
     }
-    LogEntry entry{"set", handle, code, 0, -1, 0, 0, 0, "", *size};
     logRequest(db, entry, outcome);
     transaction.commit();
     return outcome.status;

@@ -1,6 +1,7 @@
-// The library's eleven entry points with C linkage.
+// The library's eleven entry points with C linkage, and the simulator's event trigger.
 #include "io/infomgr_abi.h"
 #include "sim/control_router.h"
+#include "sim/event_callbacks.h"
 #include "sim/object_directory.h"
 #include "sim/object_handles.h"
 #include "sim/sim_session.h"
@@ -82,6 +83,9 @@ KDXSIM_EXPORT IMSTATUS InfoMgrUnregisterObject(uint32_t) { return InfoMgr::kStat
 KDXSIM_EXPORT IMSTATUS InfoMgrRegisterObject(uint32_t, uint32_t, uint32_t, uint32_t) { return InfoMgr::kStatusSuccess; }
 KDXSIM_EXPORT IMSTATUS InfoMgrLockObject(uint32_t, uint32_t, uint32_t) { return InfoMgr::kStatusSuccess; }
 KDXSIM_EXPORT IMSTATUS InfoMgrUnlockObject(uint32_t, uint32_t, uint32_t) { return InfoMgr::kStatusSuccess; }
+
+// Not the library's: a test's way to make the simulated controllers raise an event of a class.
+KDXSIM_EXPORT void KdxSimRaiseEvent(uint32_t eventClass) { Sim::raiseEvent(eventClass); }
 
 static_assert(std::is_same<decltype(&InfoMgrInitStatus), PFN_InfoMgrInitStatus>::value, "InitStatus type");
 static_assert(std::is_same<decltype(&InfoMgrOpenObject), PFN_InfoMgrOpenObject>::value, "OpenObject type");

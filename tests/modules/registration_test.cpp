@@ -113,11 +113,6 @@ const std::set<std::string> kNotYetBuilt = {
     "OPERATION_WRITE_STOP_DRIVE_ERASE",
     "OPERATION_WRITE_SET_SEP_CONFIGURATION_MODE",
     "OPERATION_WRITE_SET_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE",
-    // The diagnostic module's operations.
-    "OPERATION_READ_DEVICE_DIAGNOSTIC_INFO",
-    "OPERATION_READ_CONFIGURATION_DATA",
-    "OPERATION_WRITE_FAIL_PHYSICAL_DRIVE",
-    "OPERATION_READ_SERIAL_OUTPUT_BUFFER",
 };
 
 // Every kind's bindings in binding order, as the program offers them once every class is in.
