@@ -97,6 +97,36 @@ TEST_F(SimStartUp, ABoxIsFoundWithItsControllersInPathOrderAndNothingBehindThem)
     });
 }
 
+// Host controllers of several models, one of them not supported, with boxes behind their SCSI
+// ports: the unsupported model is left out, and each box is found through its host controller.
+TEST_F(SimStartUp, AnUnsupportedModelIsLeftOutAndBoxesBehindHostPortsAreFoundByChassis) {
+    useTopologyFile(shippedTopology("variety.json"));
+    inFreshProcess([&] {
+        DevicePtr root = CQRMModRoot::pModRoot(false);
+        EXPECT_EQ(childKeys(root), (std::vector<std::string>{"AC:KDXC10001", "AC:KDXC10002", "AC:KDXC10003",
+                                                             "AC:KDXC10004", "SS:KDXS10100", "SS:KDXS10200"}))
+            << "controllers first, then the boxes in chassis order; the fifth controller's model is not supported";
+        const std::pair<const char*, std::vector<std::string>> boxes[] = {
+            {"SS:KDXS10100", {"AC:KDXC10101_P2", "AC:KDXC10102_P2"}},
+            {"SS:KDXS10200", {"AC:KDXC10201_P1"}},
+        };
+        for (const auto& expected : boxes) {
+            DevicePtr box = childKeyed(root, expected.first);
+            ASSERT_TRUE(box.get()) << expected.first;
+            EXPECT_EQ(childKeys(box), expected.second) << expected.first;
+            for (Core::DeviceIterator it = box->beginChild(); it != box->endChild(); ++it) {
+                EXPECT_EQ(text((*it)->getValueFor("ATTR_NAME_LOCATION")), "ATTR_VALUE_LOCATION_REMOTE");
+                EXPECT_EQ(childKeys(*it), std::vector<std::string>{});
+            }
+        }
+        EXPECT_EQ(text(childKeyed(root, "SS:KDXS10200")->getValueFor("ATTR_NAME_STORAGE_SYSTEM_NAME")),
+                  "ATTR_VALUE_STORAGE_SYSTEM_NAME_PARVISH_CL");
+        for (const char* key : {"AC:KDXC10001", "AC:KDXC10002", "AC:KDXC10003", "AC:KDXC10004"})
+            EXPECT_EQ(childKeys(childKeyed(root, key)), std::vector<std::string>{}) << key;
+        EXPECT_EQ(text(childKeyed(root, "AC:KDXC10001")->getValueFor("ATTR_NAME_IO_CHASSIS")), "5");
+    });
+}
+
 TEST_F(SimStartUp, WithoutTheFirstRescanTheRootHasNoChildrenButOffersItsOperations) {
     useTopologyFile(shippedTopology("default.json"));
     inFreshProcess([&] {
