@@ -67,6 +67,8 @@ TEST_F(SimStartUp, TheFirstDiscoveryFindsTheHostControllerAndStopsThere) {
         ASSERT_TRUE(controller.get());
         EXPECT_EQ(childKeys(controller), std::vector<std::string>{}) << "nothing is discovered behind a controller";
         EXPECT_EQ(text(controller->getValueFor("ATTR_NAME_FIRMWARE_VERSION")), "2.50");
+        EXPECT_TRUE(controller->hasOperation("OPERATION_READ_DEVICE_DIAGNOSTIC_INFO"))
+            << "the diagnostic module is registered at start-up";
 
         EXPECT_TRUE(root->hasOperation(kMaskOperation));
         EXPECT_TRUE(root->hasOperation("OPERATION_WRITE_CACHE_SETTINGS"));
