@@ -1,7 +1,5 @@
 #include "sim/event_callbacks.h"
 
-#include "sim/sim_status.h"
-
 #include <algorithm>
 #include <mutex>
 #include <vector>
@@ -31,7 +29,6 @@ bool sameListener(const _INFOMGR_EVENT_REGISTRATION& a, const _INFOMGR_EVENT_REG
 }  // namespace
 
 IMSTATUS registerEventCallback(const _INFOMGR_EVENT_REGISTRATION& record) {
-    if (record.pfnCallback == nullptr) return kStatusNullArgument;
     Registrations& r = registrations();
     std::lock_guard<std::recursive_mutex> guard(r.lock);
     r.records.push_back(record);
@@ -57,7 +54,7 @@ void raiseEvent(uint32_t eventClass) {
         const bool held = std::any_of(r.records.begin(), r.records.end(), [&](const _INFOMGR_EVENT_REGISTRATION& h) {
             return sameListener(h, record) && h.pfnCallback == record.pfnCallback;
         });
-        if (held && record.dwEventClass == eventClass)
+        if (held && record.dwEventClass == eventClass && record.pfnCallback != nullptr)
             record.pfnCallback(eventClass, nullptr, 0, reinterpret_cast<unsigned long>(record.pContext));
     }
 }

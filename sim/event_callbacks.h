@@ -5,8 +5,8 @@
 
 namespace Sim {
 
-// Set code 0x6003: the callback is called with the context for every later event of the class.
-// A record without a callback is refused.
+// Set code 0x6003: the callback is called with the context for every later event of the class
+// (a record without a callback is kept and never called).
 IMSTATUS registerEventCallback(const _INFOMGR_EVENT_REGISTRATION& record);
 // Set code 0x6004: no call for the record's class and context after this returns.
 IMSTATUS cancelEventCallback(const _INFOMGR_EVENT_REGISTRATION& record);

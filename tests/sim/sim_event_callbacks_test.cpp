@@ -77,9 +77,11 @@ TEST_F(SimEventCallbacks, ACancelledContextHearsNothingMoreWhileOthersStillDo) {
     EXPECT_EQ(g_heard, (std::vector<std::string>{"1@b"}));
 }
 
-TEST_F(SimEventCallbacks, ARecordWithoutACallbackOrOfTheWrongSizeIsRefused) {
-    static const char a[] = "a";
-    EXPECT_NE(send(InfoMgr::kSetRegisterEvents, 1, 0, a, nullptr), 0u);
+TEST_F(SimEventCallbacks, ARecordOfTheWrongSizeIsRefusedAndOneWithoutACallbackIsNeverCalled) {
+    static const char a[] = "a", b[] = "b";
+    EXPECT_EQ(send(InfoMgr::kSetRegisterEvents, 1, 0, b, nullptr), 0u);
+    m_raise(1);
+    EXPECT_EQ(send(InfoMgr::kSetUnregisterEvents, 1, 0, b, nullptr), 0u);
     _INFOMGR_EVENT_REGISTRATION record{1, 0, hear, const_cast<char*>(a)};
     uint32_t shortSize = 16;
     EXPECT_NE(m_lib.set(nullptr, InfoMgr::kSetRegisterEvents, 0, &record, &shortSize), 0u);
