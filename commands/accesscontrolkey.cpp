@@ -3,12 +3,26 @@
 #include "common/byteorder.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
 
+const char kDefaultAccessKey[] = "KADEXKEY";
+const char kAccessKeySetting[] = "KDX_SSP_ACCESS_KEY";
+
+bool isAccessKey(const Common::string& key) {
+    if (key.size() != AccessControl::KEY_LENGTH || key == AccessControl::PROBE_KEY) return false;
+    for (unsigned int i = 0; i < key.size(); ++i)
+        if (key[i] < 'A' || key[i] > 'Z') return false;
+    return true;
+}
+
 Common::string& accessKeySetting() {
-    static Common::string key("KDXSSPKY");
+    static Common::string key = [] {
+        const char* setting = std::getenv(kAccessKeySetting);
+        return setting != nullptr && isAccessKey(setting) ? Common::string(setting) : Common::string(kDefaultAccessKey);
+    }();
     return key;
 }
 
@@ -17,9 +31,7 @@ Common::string& accessKeySetting() {
 const Common::string& AccessControl::sspAccessKey() { return accessKeySetting(); }
 
 bool AccessControl::setSspAccessKey(const Common::string& key) {
-    if (key.size() != KEY_LENGTH || key == PROBE_KEY) return false;
-    for (unsigned int i = 0; i < key.size(); ++i)
-        if (key[i] < 'A' || key[i] > 'Z') return false;
+    if (!isAccessKey(key)) return false;
     accessKeySetting() = key;
     return true;
 }
