@@ -1,0 +1,140 @@
+#include "storage/readarraycontrollerinfo.h"
+
+#include "commands/commandtraits.h"
+#include "commands/devicecommandreturn.h"
+#include "commands/logicaldrivecommand.h"
+#include "commands/sensecontrollercommand.h"
+#include "core/kelmmod.h"
+#include "schema/arraycontroller.h"
+#include "storage/finders/controller_finders.h"
+#include "storage/lookupbyteword.h"
+#include "storage/readstoragesysteminfo.h"
+#include "storage/reader_publishing.h"
+
+namespace Operations {
+
+namespace {
+
+namespace AC = Interface::StorageMod::ArrayController;
+using namespace ReaderPublishing;
+
+// Models whose firmware 2.04 must be upgraded before the controller is configured.
+const char* const kFirmwareUpgradeModels[] = {AC::ATTR_VALUE_CONTROLLER_NAME_WINTRAS,
+                                              AC::ATTR_VALUE_CONTROLLER_NAME_TROMIL,
+                                              AC::ATTR_VALUE_CONTROLLER_NAME_TOLVAST};
+const char kFirmwareNeedingUpgrade[] = "2.04";
+
+bool isLocation(const Core::Device& controller, const char* location) {
+    return controller.hasAttribute(AC::ATTR_NAME_LOCATION) &&
+           controller.getValueFor(AC::ATTR_NAME_LOCATION) == location;
+}
+
+bool needsFirmwareUpgrade(const Core::Device& controller) {
+    if (!controller.hasAttribute(AC::ATTR_NAME_FIRMWARE_VERSION) ||
+        controller.getValueFor(AC::ATTR_NAME_FIRMWARE_VERSION) != kFirmwareNeedingUpgrade)
+        return false;
+    const Common::string name = controller.getValueFor(AC::ATTR_NAME_CONTROLLER_NAME);
+    for (const char* model : kFirmwareUpgradeModels)
+        if (name == model) return true;
+    return false;
+}
+
+// Runs a command whose failure fails the read: false once the read has failed, with nothing sent.
+template <class Command>
+bool read(Command& command, BMICDevice& device, Core::OperationReturn& result) {
+    return result && DeviceCommandReturn::executeCommand(command, device, result) && result;
+}
+
+}  // namespace
+
+const uint8_t ReadArrayControllerInfo::POST_PROMPT_TIMEOUT_MIN = 0;
+const uint8_t ReadArrayControllerInfo::POST_PROMPT_TIMEOUT_MAX = 255;
+const uint8_t ReadArrayControllerInfo::POST_PROMPT_TIMEOUT_DEFAULT = 15;
+const uint16_t ReadArrayControllerInfo::MNP_DEFAULT = 60;
+const uint8_t ReadArrayControllerInfo::SURFACE_ANALYSIS_DEFAULT = 3;
+const uint8_t ReadArrayControllerInfo::MAX_CONFIG_MOD_MAJOR_VERSION = 9;
+
+ReadArrayControllerInfo::ReadArrayControllerInfo() : NamedOperation(TYPE_MODIFIER_ALL) {}
+
+ReadArrayControllerInfo::~ReadArrayControllerInfo() {}
+
+Common::shared_ptr<Core::Filter> ReadArrayControllerInfo::pFilterImpl() const {
+    return Core::makeFilter([](Core::Device& device) -> const char* {
+        if (device.hasAttribute(AC::ATTR_NAME_CONTROLLER_STATE) &&
+            device.getValueFor(AC::ATTR_NAME_CONTROLLER_STATE) ==
+                AC::ATTR_VALUE_CONTROLLER_STATE_CONTROLLER_NOT_PRESENT)
+            return Interface::KELMMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE;
+        return nullptr;
+    });
+}
+
+Common::shared_ptr<Core::Capability> ReadArrayControllerInfo::getCapabilityPtr(
+    Common::shared_ptr<Core::Device> device) {
+    Common::shared_ptr<Core::Device> unit = storageSystemFinder(device);
+    if (unit.get() != 0 &&
+        unit->getValueFor(Interface::KELMMod::Device::ATTR_NAME_TYPE) == AC::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)
+        return ReadStorageSystemInfo::getRaidCapabilityPtr(device);
+    return Common::shared_ptr<Core::Capability>(new Core::Capability());
+}
+
+Core::OperationReturn ReadArrayControllerInfo::visit(Schema::ArrayController& controller) {
+    Core::OperationReturn result(Interface::KELMMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
+    publishText(controller, AC::ATTR_NAME_STATUS, AC::ATTR_VALUE_STATUS_OK);
+    revokeAttribute(controller, AC::ATTR_NAME_CONTROLLER_STATE);
+    // Judged on what discovery or the previous read left: this read's identify comes later.
+    if (needsFirmwareUpgrade(controller))
+        controller.SetControllerStatusNotOk(AC::ATTR_VALUE_CONTROLLER_STATE_MARNAVEL_204_FIRMWARE_NEEDS_UPGRADE);
+
+    ConcreteBMICDevice& bmic = controller;
+    SenseControllerCommand<IdentifyControllerTrait> identify(0, 0);
+    if (read(identify, bmic, result)) {
+        const unsigned short configured =
+            LookUpByteWord<Common::copy_ptr<_IDENTIFY_CONTROLLER>, 0, 154>(identify.result());
+        if (checkConfigModMajorVersionInfo(controller, configured)) {
+            publishIdentifyInfo(controller, identify.result());
+            SenseControllerCommand<SenseSubsystemInformationTrait> subsystem(0, 0);
+            if (read(subsystem, bmic, result)) publishStorageSystemInfo(controller, subsystem.result());
+            if (isLocation(controller, AC::ATTR_VALUE_LOCATION_REMOTE) && result) {
+                SenseControllerCommand<SenseRedundantParameterTrait> redundant(0, 0);
+                if (read(redundant, bmic, result)) publishRedundantControllerParameters(controller, redundant.result());
+            }
+            if (result) {
+                SenseControllerCommand<SenseControllerCacheConfigStatusTrait> cache(0, 0);
+                if (read(cache, bmic, result)) publishAcceleratorInfo(controller, cache.result(), identify.result());
+            }
+            if (isLocation(controller, AC::ATTR_VALUE_LOCATION_LOCAL)) {
+                SenseControllerCommand<SenseControllerParametersTrait> parameters(0, 0);
+                if (read(parameters, bmic, result))
+                    publishParameterInfo(controller, identify.result(), parameters.result(), Common::string());
+                SenseControllerCommand<SenseSurfaceStatusTrait> surface(0, 0);
+                if (read(surface, bmic, result))
+                    publishSurfaceStatusInfo(controller, identify.result(), surface.result());
+                SenseControllerCommand<SenseMNPStatusTrait> mnp(0, 0);
+                if (read(mnp, bmic, result)) publishMNPStatusInfo(controller, identify.result(), mnp.result());
+            }
+        }
+        checkHBAAccessID(controller);
+    }
+    if (!result) controller.SetControllerStatusNotOk(AC::ATTR_VALUE_CONTROLLER_STATE_CONTROLLER_COMMUNICATION_ERROR);
+    return result;
+}
+
+bool ReadArrayControllerInfo::checkConfigModMajorVersionInfo(Schema::ArrayController& controller,
+                                                             unsigned short count) {
+    ConcreteBMICDevice& bmic = controller;
+    bool ok = true;
+    unsigned short found = 0;
+    // A number whose read fails, or whose drive is not configured, is not counted.
+    for (unsigned short number = 0; number < bmic.maxLogicalUnits() && found < count; ++number) {
+        SenseLogicalDriveCommand<SenseLogicalDriveConfigurationTrait> configuration(number, 0, 0);
+        if (!configuration(bmic)) continue;
+        const uint16_t assigned = configuration.result()->wAssignedDrives;
+        if (assigned == 0) continue;
+        ++found;
+        if (configuration.result()->bConfigModMajorVer > MAX_CONFIG_MOD_MAJOR_VERSION) ok = false;
+    }
+    if (!ok) controller.SetControllerStatusNotOk(AC::ATTR_VALUE_CONTROLLER_STATE_NEED_UPDATED_STORAGEMOD_VERSION);
+    return ok;
+}
+
+}  // namespace Operations
