@@ -1,0 +1,46 @@
+#include "storage/drive_reading.h"
+
+#include "common/conversion.h"
+#include "operations/filters/controller_feature_filters.h"
+#include "schema/storagemodnames.h"
+
+namespace Operations {
+namespace DriveReading {
+
+namespace {
+
+namespace PD = Interface::StorageMod::PhysicalDrive;
+
+constexpr unsigned short kParallelDriveBias = 128;
+
+const char* const kEraseStatuses[] = {
+    PD::ATTR_VALUE_ERASE_STATUS_ERASING, PD::ATTR_VALUE_ERASE_STATUS_QUEUED_FOR_ERASE,
+    PD::ATTR_VALUE_ERASE_STATUS_ERASING, PD::ATTR_VALUE_ERASE_STATUS_COMPLETED,
+    PD::ATTR_VALUE_ERASE_STATUS_FAILED,  PD::ATTR_VALUE_ERASE_STATUS_ABORTED,
+    PD::ATTR_VALUE_ERASE_STATUS_ERASING, PD::ATTR_VALUE_ERASE_STATUS_ERASING,
+};
+
+const char* const kErasePatterns[] = {
+    PD::ATTR_VALUE_ERASE_PATTERN_1, PD::ATTR_VALUE_ERASE_PATTERN_2, PD::ATTR_VALUE_ERASE_PATTERN_3,
+    PD::ATTR_VALUE_ERASE_PATTERN_4, PD::ATTR_VALUE_ERASE_PATTERN_2, PD::ATTR_VALUE_ERASE_PATTERN_2,
+    PD::ATTR_VALUE_ERASE_PATTERN_2, PD::ATTR_VALUE_ERASE_PATTERN_2,
+};
+
+}  // namespace
+
+unsigned short driveNumberBias(Common::shared_ptr<Core::Device> unit) {
+    return FilterSASControllerFeatures().apply(unit) ? 0 : kParallelDriveBias;
+}
+
+const char* EraseWord::eraseStatus() const { return kEraseStatuses[state()]; }
+
+const char* EraseWord::erasePattern() const { return kErasePatterns[(m_word >> 5) & 0x7u]; }
+
+Common::string progressText(unsigned long long total, unsigned long long left) {
+    const unsigned long long done = left < total ? total - left : 0;
+    const double percent = total == 0 ? 0.0 : static_cast<double>(done) * 100.0 / static_cast<double>(total);
+    return Conversion::toString(percent);
+}
+
+}  // namespace DriveReading
+}  // namespace Operations

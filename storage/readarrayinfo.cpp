@@ -1,0 +1,178 @@
+#include "storage/readarrayinfo.h"
+
+#include "commands/commandtraits.h"
+#include "commands/devicecommandreturn.h"
+#include "commands/logicaldrivecommand.h"
+#include "common/ctlmap.h"
+#include "core/kelmmod.h"
+#include "schema/array.h"
+#include "schema/physicaldrive.h"
+#include "storage/finders/controller_finders.h"
+#include "storage/reader_publishing.h"
+
+namespace Operations {
+
+namespace {
+
+namespace AR = Interface::StorageMod::Array;
+namespace AC = Interface::StorageMod::ArrayController;
+using namespace ReaderPublishing;
+
+constexpr unsigned long long kNoDataDrive = ~0ull;
+
+// Statuses of a logical drive whose array is changing shape or recovering.
+bool transforming(uint8_t status) { return status == 3 || status == 4 || status == 5 || status == 10 || status == 12; }
+constexpr uint8_t kLogicalDriveFailed = 1;
+
+bool multiPathController(const Common::shared_ptr<Core::Device>& controller) {
+    return controller.get() != 0 && controller->hasPrivateAttribute(AC::ATTR_NAME_MULTI_PATH_SUPPORTED) &&
+           controller->getPrivateValueFor(AC::ATTR_NAME_MULTI_PATH_SUPPORTED).toString() ==
+               AC::ATTR_VALUE_MULTI_PATH_SUPPORTED_TRUE;
+}
+
+// Blocks left on each data drive after the reserved area and what is in use, never below 0.
+unsigned long long freeBlocks(const Schema::Array& array, unsigned long long used) {
+    const unsigned long long total =
+        Conversion::toNumber<unsigned long long>(array.getValueFor(AR::ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE));
+    const unsigned int reserved =
+        Conversion::toNumber<unsigned int>(array.getValueFor(AR::ATTR_NAME_RIS_BLOCKS_PER_PHYSICAL_DRIVE));
+    const unsigned long long taken = used + reserved;
+    const unsigned long long perDrive = total > taken ? total - taken : 0;
+    return perDrive * array.dataDriveList().count();
+}
+
+// True when the extents (data offset to blocks per drive, ascending) leave a gap: the first must
+// start at 0 and each next one where the one below it ends.
+bool hasGap(const Common::map<unsigned long long, unsigned long long>& extents) {
+    unsigned long long covered = 0;
+    for (Common::map<unsigned long long, unsigned long long>::const_iterator it = extents.begin(); it != extents.end();
+         ++it) {
+        if (it->first != covered) return true;
+        covered += it->second;
+    }
+    return false;
+}
+
+}  // namespace
+
+ReadArrayInfo::ReadArrayInfo() : NamedOperation(TYPE_MODIFIER_ALL) {}
+
+ReadArrayInfo::~ReadArrayInfo() {}
+
+Core::OperationReturn ReadArrayInfo::visit(Schema::Array& array) {
+    Core::OperationReturn result(Interface::KELMMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
+    const bool allDrivesOk = publishCommonDriveSize(array, result);
+    if (result) publishLogicalDriveInfo(array, !allDrivesOk, result);
+    if (!result) return result;
+    const char* status = AR::ATTR_VALUE_STATUS_OK;
+    if (!allDrivesOk || array.failedDriveList().count() != 0)
+        status = AR::ATTR_VALUE_STATUS_FAILED;
+    else if (array.hasAttribute(AR::ATTR_NAME_ARRAY_HAS_GAPS) &&
+             array.getValueFor(AR::ATTR_NAME_ARRAY_HAS_GAPS) == AR::ATTR_VALUE_ARRAY_HAS_GAPS_TRUE)
+        status = AR::ATTR_VALUE_STATUS_LOGICAL_DRIVES_NOT_CONTIGUOUS;
+    publishText(array, AR::ATTR_NAME_STATUS, status);
+    return result;
+}
+
+bool ReadArrayInfo::publishCommonDriveSize(Schema::Array& array, Core::OperationReturn&) {
+    Common::shared_ptr<Core::Device> top = storageSystemFinder(array.getDevicePtr());
+    BMICDevice& bmic = array;
+    bool allDrivesOk = true;
+    unsigned long long minBlocks = kNoDataDrive;
+    unsigned int risBlocks = 0;
+    unsigned short blockSize = 0;
+    Common::string interface;
+    const PhysicalDriveMap& drives = array.dataDriveList();
+    for (unsigned int n = 0; allDrivesOk && n < drives.size(); ++n) {
+        if (!drives.test(n)) continue;
+        Common::copy_ptr<_PHYSICAL_DRIVE_STATUS> status;
+        const bool identified =
+            Schema::PhysicalDrive::identifyPhysicalDrive(top, bmic, static_cast<unsigned short>(n), status);
+        const _PHYSICAL_DRIVE_STATUS& record = *status.get();
+        allDrivesOk = identified && (record.bDeviceFlags & 0x01) != 0;
+        if (allDrivesOk) {
+            const unsigned long long total = record.dwTotalBlocks;
+            if (total < minBlocks) {
+                minBlocks = total;
+                risBlocks = record.dwReservedBlocks;
+                blockSize = record.wBlockSize;
+            }
+        } else {
+            minBlocks = 0;
+            risBlocks = 0;
+            blockSize = 0;
+        }
+        // A drive that did not answer tells no interface: its zero-filled record would say parallel.
+        if (identified) interface = Schema::PhysicalDrive::interfaceType(record.bDeviceType);
+    }
+    publishText(array, AR::ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE, decimal(minBlocks));
+    publishText(array, AR::ATTR_NAME_RIS_BLOCKS_PER_PHYSICAL_DRIVE, decimal(risBlocks));
+    publishText(array, AR::ATTR_NAME_PHYSICAL_DRIVE_BLOCK_SIZE, decimal(blockSize));
+    publishText(array, AR::ATTR_NAME_INTERFACE, interface);
+    return allDrivesOk;
+}
+
+bool ReadArrayInfo::publishLogicalDriveInfo(Schema::Array& array, bool driveFailed, Core::OperationReturn& result) {
+    // The gap flag goes with the three the read rebuilds: a gap that closed leaves no flag.
+    revokeAttribute(array, AR::ATTR_NAME_HAS_FAULT_TOLERANT_DRIVE);
+    revokeAttribute(array, AR::ATTR_NAME_IS_ARRAY_TRANSFORMING);
+    revokeAttribute(array, AR::ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE);
+    revokeAttribute(array, AR::ATTR_NAME_ARRAY_HAS_GAPS);
+    const bool multiPath = multiPathController(arrayControllerFinder(array.getDevicePtr()));
+    const LogicalDriveMap& logicalDrives = array.logicalDriveMap();
+    if (logicalDrives.count() == 0) {
+        if (array.hasAttribute(AR::ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE)) {
+            publishText(array, AR::ATTR_NAME_NEXT_DATA_OFFSET, "0");
+            publishText(array, AR::ATTR_NAME_FREE_BLOCKS, decimal(freeBlocks(array, 0)));
+        }
+        return true;
+    }
+
+    BMICDevice& bmic = array;
+    bool noneFailed = true;
+    bool pathFailure = false;
+    const char* faultTolerant = "";
+    const char* transformation = "";
+    Common::map<unsigned long long, unsigned long long> extents;
+    unsigned long long maxOffset = 0, maxBlocks = 0;
+    unsigned short lastLogicalDrive = 0;
+    for (unsigned int ld = 0; result && ld < logicalDrives.size(); ++ld) {
+        if (!logicalDrives.test(ld)) continue;
+        const unsigned short number = static_cast<unsigned short>(ld);
+        SenseLogicalDriveCommand<SenseLogicalDriveStatusTrait> status(number, 0, 0);
+        if (!DeviceCommandReturn::executeCommand(status, bmic, result) || !result) break;
+        const uint8_t unitStatus = status.result()->bUnitStatus;
+        if (transforming(unitStatus)) transformation = AR::ATTR_VALUE_IS_ARRAY_TRANSFORMING_TRUE;
+        if (unitStatus == kLogicalDriveFailed) noneFailed = false;
+        if (multiPath && (status.result()->bRedundantCablingFlags & 0x02) != 0) pathFailure = true;
+        SenseLogicalDriveCommand<SenseLogicalDriveConfigurationTrait> configuration(number, 0, 0);
+        if (!DeviceCommandReturn::executeCommand(configuration, bmic, result) || !result) break;
+        const _LOGICAL_DRIVE_CONFIG& record = *configuration.result().get();
+        if (record.wFaultToleranceMode != 0) faultTolerant = AR::ATTR_VALUE_HAS_FAULT_TOLERANT_DRIVE_TRUE;
+        const unsigned long long offset = record.dwDataOffset;
+        const unsigned long long perDrive = record.dwBlocksPerDrive;
+        extents[offset] = perDrive;
+        // Among equal offsets the highest-numbered logical drive counts as the last.
+        if (offset >= maxOffset) {
+            maxOffset = offset;
+            maxBlocks = perDrive;
+            lastLogicalDrive = number;
+        }
+    }
+    if (multiPath)
+        publishAlways(
+            array, AR::ATTR_NAME_MULTI_DOMAIN_STATUS,
+            flag(pathFailure, AR::ATTR_VALUE_MULTI_DOMAIN_STATUS_PATH_FAILURE, AR::ATTR_VALUE_MULTI_DOMAIN_STATUS_OK));
+    if (!result) return noneFailed;
+
+    if (hasGap(extents)) publishText(array, AR::ATTR_NAME_ARRAY_HAS_GAPS, AR::ATTR_VALUE_ARRAY_HAS_GAPS_TRUE);
+    publishText(array, AR::ATTR_NAME_HAS_FAULT_TOLERANT_DRIVE, faultTolerant);
+    publishText(array, AR::ATTR_NAME_IS_ARRAY_TRANSFORMING, transformation);
+    publishText(array, AR::ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE, decimal(lastLogicalDrive));
+    const unsigned long long next = maxOffset + maxBlocks;
+    publishText(array, AR::ATTR_NAME_NEXT_DATA_OFFSET, decimal(next));
+    publishText(array, AR::ATTR_NAME_FREE_BLOCKS, driveFailed ? Common::string("0") : decimal(freeBlocks(array, next)));
+    return noneFailed;
+}
+
+}  // namespace Operations

@@ -1,0 +1,319 @@
+#include "storage/readphysicaldriveinfo.h"
+
+#include <cstring>
+
+#include "commands/commandtraits.h"
+#include "commands/mnpcommands.h"
+#include "commands/perdrivearraytemplates.h"
+#include "commands/sensecontrollercommand.h"
+#include "common/ctllist.h"
+#include "common/ctlmap.h"
+#include "core/kelmmod.h"
+#include "operations/filters/controller_feature_filters.h"
+#include "schema/physicaldrive.h"
+#include "storage/drive_reading.h"
+#include "storage/finders/controller_finders.h"
+#include "storage/reader_publishing.h"
+#include "storage/wire_text.h"
+
+namespace Operations {
+
+namespace {
+
+namespace PD = Interface::StorageMod::PhysicalDrive;
+namespace AC = Interface::StorageMod::ArrayController;
+namespace SS = Interface::StorageMod::StorageSystem;
+using namespace ReaderPublishing;
+using DriveReading::EraseWord;
+
+typedef PhysicalDriveWordArrayTemplate1<Common::copy_ptr<_ERASE_STATE>, 0, 4> PhysicalDriveEraseWords;
+
+constexpr uint8_t kNoBoxOrBay = 0xFF;
+constexpr unsigned int kPaths = 8;
+constexpr unsigned int kPathPortOffset = 1739;
+constexpr unsigned int kPathBoxOffset = 1755;
+constexpr unsigned int kWwidBytes = 8;
+constexpr uint8_t kParallel = 0;
+constexpr uint8_t kSata = 1;
+constexpr uint8_t kSas = 2;
+
+// Parallel SCSI transfer, by the code built from the drive's flag bits.
+struct TransferRow {
+    unsigned int code;
+    const char* rate;
+    const char* mode;
+};
+
+const TransferRow kTransfers[] = {
+    {0, PD::ATTR_VALUE_TRANSFER_RATE_5_MB_PER_SEC, PD::ATTR_VALUE_TRANSFER_MODE_ASYNC_NARROW},
+    {1, PD::ATTR_VALUE_TRANSFER_RATE_10_MB_PER_SEC, PD::ATTR_VALUE_TRANSFER_MODE_ASYNC_WIDE},
+    {2, PD::ATTR_VALUE_TRANSFER_RATE_10_MB_PER_SEC, PD::ATTR_VALUE_TRANSFER_MODE_SYNC_NARROW},
+    {3, PD::ATTR_VALUE_TRANSFER_RATE_20_MB_PER_SEC, PD::ATTR_VALUE_TRANSFER_MODE_SYNC_WIDE},
+    {6, PD::ATTR_VALUE_TRANSFER_RATE_20_MB_PER_SEC, PD::ATTR_VALUE_TRANSFER_MODE_ULTRA_NARROW},
+    {7, PD::ATTR_VALUE_TRANSFER_RATE_40_MB_PER_SEC, PD::ATTR_VALUE_TRANSFER_MODE_ULTRA_WIDE},
+    {14, PD::ATTR_VALUE_TRANSFER_RATE_40_MB_PER_SEC, PD::ATTR_VALUE_TRANSFER_MODE_ULTRA_2_NARROW},
+    {15, PD::ATTR_VALUE_TRANSFER_RATE_80_MB_PER_SEC, PD::ATTR_VALUE_TRANSFER_MODE_ULTRA_2_WIDE},
+    {30, PD::ATTR_VALUE_TRANSFER_RATE_80_MB_PER_SEC, PD::ATTR_VALUE_TRANSFER_MODE_ULTRA_3_NARROW},
+    {31, PD::ATTR_VALUE_TRANSFER_RATE_160_MB_PER_SEC, PD::ATTR_VALUE_TRANSFER_MODE_ULTRA_3_WIDE},
+    {62, PD::ATTR_VALUE_TRANSFER_RATE_160_MB_PER_SEC, PD::ATTR_VALUE_TRANSFER_MODE_ULTRA_320_NARROW},
+    {63, PD::ATTR_VALUE_TRANSFER_RATE_320_MB_PER_SEC, PD::ATTR_VALUE_TRANSFER_MODE_ULTRA_320_WIDE},
+};
+
+// One MNP counter: where it sits in the statistics record and how wide it is.
+struct CounterRow {
+    const char* name;
+    unsigned int offset;
+    unsigned int width;
+};
+
+// In publishing order, after the service hours.
+const CounterRow kCounters[] = {
+    {PD::ATTR_NAME_MNP_SECTORS_READ, 72, 8},
+    {PD::ATTR_NAME_MNP_SECTORS_WRITTEN, 96, 8},
+    {PD::ATTR_NAME_MNP_HARD_READ_ERRORS, 80, 4},
+    {PD::ATTR_NAME_MNP_RETRY_RECOVERED_READ_ERRORS, 84, 4},
+    {PD::ATTR_NAME_MNP_ECC_RECOVERED_READ_ERRORS, 88, 8},
+    {PD::ATTR_NAME_MNP_HARD_WRITE_ERRORS, 104, 4},
+    {PD::ATTR_NAME_MNP_RETRY_RECOVERED_WRITE_ERRORS, 108, 4},
+    {PD::ATTR_NAME_MNP_SEEK_COUNT, 112, 8},
+    {PD::ATTR_NAME_MNP_SEEK_ERRORS, 120, 8},
+    {PD::ATTR_NAME_MNP_HOT_PLUG_COUNT, 182, 4},
+    {PD::ATTR_NAME_MNP_FAILED_READ_RECOVERS, 158, 2},
+    {PD::ATTR_NAME_MNP_SCSI_BUS_FAULTS, 178, 4},
+    {PD::ATTR_NAME_MNP_DRQ_TIME_OUTS, 150, 2},
+    {PD::ATTR_NAME_MNP_OTHER_TIME_OUTS, 152, 2},
+    {PD::ATTR_NAME_MNP_SPIN_UP_ERRORS, 156, 2},
+    {PD::ATTR_NAME_MNP_FORMAT_ERRORS, 162, 2},
+    {PD::ATTR_NAME_MNP_NOT_READY_ERRORS, 166, 4},
+    {PD::ATTR_NAME_MNP_FAILED_WRITE_RECOVERS, 160, 2},
+    {PD::ATTR_NAME_MNP_ABORTED_COMMANDS, 202, 2},
+    {PD::ATTR_NAME_MNP_HARDWARE_ERRORS, 200, 2},
+    {PD::ATTR_NAME_MNP_MEDIA_FAILURES, 198, 2},
+    {PD::ATTR_NAME_MNP_BAD_TARGET_ERRORS, 206, 2},
+};
+constexpr unsigned int kReferenceTimeOffset = 68;
+constexpr unsigned char kStatisticsSelector = 2;
+
+template <class T>
+T numberAt(const unsigned char* record, unsigned int offset) {
+    T value;
+    std::memcpy(&value, record + offset, sizeof(value));
+    return value;
+}
+
+// The counter's text, or empty when the controller reports it as not available.
+template <class T>
+Common::string counterText(const unsigned char* record, unsigned int offset) {
+    const T value = numberAt<T>(record, offset);
+    return isMaxValue(value) ? Common::string() : decimal(value);
+}
+
+Common::string counter(const unsigned char* record, const CounterRow& row) {
+    switch (row.width) {
+        case 2:
+            return counterText<unsigned short>(record, row.offset);
+        case 4:
+            return counterText<unsigned int>(record, row.offset);
+        default:
+            return counterText<unsigned long long>(record, row.offset);
+    }
+}
+
+// Two port characters, cut at the first zero byte.
+Common::string portText(const unsigned char* bytes) {
+    return Common::string(reinterpret_cast<const char*>(bytes), bytes[0] == 0 ? 0u : (bytes[1] == 0 ? 1u : 2u));
+}
+
+bool isTransientDataDrive(const Schema::PhysicalDrive& drive) {
+    return drive.hasPrivateAttribute(PD::ATTR_NAME_TRANSIENT_DATA_DRIVE) &&
+           drive.getPrivateValueFor(PD::ATTR_NAME_TRANSIENT_DATA_DRIVE).toString() ==
+               PD::ATTR_VALUE_TRANSIENT_DATA_DRIVE_TRUE;
+}
+
+bool multiPathController(const Common::shared_ptr<Core::Device>& unit) {
+    Common::shared_ptr<Core::Device> controller = arrayControllerFinder(unit);
+    return controller.get() != 0 && controller->hasPrivateAttribute(AC::ATTR_NAME_MULTI_PATH_SUPPORTED) &&
+           controller->getPrivateValueFor(AC::ATTR_NAME_MULTI_PATH_SUPPORTED).toString() ==
+               AC::ATTR_VALUE_MULTI_PATH_SUPPORTED_TRUE;
+}
+
+// One entry per path that exists or has failed.
+Core::AttributeValue pathList(const _PHYSICAL_DRIVE_STATUS& record) {
+    const unsigned char* raw = reinterpret_cast<const unsigned char*>(&record);
+    const uint8_t paths = static_cast<uint8_t>(record.bRedundantPathPresentMap | record.bRedundantPathFailureMap);
+    Common::list<Core::AttributeValue> list;
+    for (unsigned int i = 0; i < kPaths; ++i) {
+        if ((paths & (1u << i)) == 0) continue;
+        Common::map<Common::string, Core::AttributeValue> path;
+        path[PD::ATTR_NAME_PORT] = Core::AttributeValue(portText(raw + kPathPortOffset + 2 * i));
+        path[PD::ATTR_NAME_BOX] = Core::AttributeValue(decimal(static_cast<unsigned int>(raw[kPathBoxOffset + i])));
+        path[PD::ATTR_NAME_BAY] = Core::AttributeValue(decimal(static_cast<unsigned int>(record.bPhysicalBay)));
+        path[PD::ATTR_NAME_MULTI_DOMAIN_STATUS] = Core::AttributeValue(
+            flag((record.bRedundantPathFailureMap & (1u << i)) != 0, PD::ATTR_VALUE_MULTI_DOMAIN_STATUS_PATH_FAILURE,
+                 PD::ATTR_VALUE_MULTI_DOMAIN_STATUS_OK));
+        path[PD::ATTR_NAME_IS_PATH_ACTIVE] = Core::AttributeValue(flag(
+            record.bActivePathNumber == i, PD::ATTR_VALUE_IS_PATH_ACTIVE_TRUE, PD::ATTR_VALUE_IS_PATH_ACTIVE_FALSE));
+        list.push_back(Core::AttributeValue(path));
+    }
+    return Core::AttributeValue(list);
+}
+
+// Where the drive sits: SAS port, box and bay, or SCSI bus and target.
+void publishLocation(Schema::PhysicalDrive& drive, const _PHYSICAL_DRIVE_STATUS& record,
+                     const Common::shared_ptr<Core::Device>& unit, bool sas, bool inStorageSystem) {
+    if (sas) {
+        const Common::string port = portText(reinterpret_cast<const unsigned char*>(record.sPhysicalPort));
+        if (!port.empty() && port != "  ")
+            publishText(drive, PD::ATTR_NAME_PORT, port == "??" ? Common::string(PD::ATTR_VALUE_PORT_UNKNOWN) : port);
+    }
+    if (sas || inStorageSystem) {
+        const uint8_t box = record.bPhysicalBox, bay = record.bPhysicalBay;
+        publishText(
+            drive, PD::ATTR_NAME_BOX,
+            box == kNoBoxOrBay ? Common::string(PD::ATTR_VALUE_BOX_UNKNOWN) : decimal(static_cast<unsigned>(box)));
+        publishText(
+            drive, PD::ATTR_NAME_BAY,
+            bay == kNoBoxOrBay ? Common::string(PD::ATTR_VALUE_BAY_UNKNOWN) : decimal(static_cast<unsigned>(bay)));
+        if (multiPathController(unit)) publishValue(drive, PD::ATTR_NAME_MULTI_DOMAIN_PATHS, pathList(record));
+    }
+    if (!sas) {
+        publishText(drive, PD::ATTR_NAME_SCSI_BUS, decimal(record.bSCSIBus));
+        publishText(drive, PD::ATTR_NAME_SCSI_ID, decimal(record.bSCSIID));
+    }
+}
+
+// The drive's status while the controller holds an erase state for it.
+void publishEraseStatus(Schema::PhysicalDrive& drive) {
+    BMICDevice& bmic = drive;
+    SenseControllerCommand<SenseDriveEraseProgressTrait> erase(0, 0);
+    if (!erase(bmic)) {
+        publishText(drive, PD::ATTR_NAME_STATUS, PD::ATTR_VALUE_STATUS_ERASE_IN_PROGRESS);
+        return;
+    }
+    const EraseWord word(*PhysicalDriveEraseWords(bmic, erase.result())[drive.physicalDriveNumber()]);
+    static const char* const kStatuses[] = {
+        PD::ATTR_VALUE_STATUS_ERASE_IN_PROGRESS, PD::ATTR_VALUE_STATUS_QUEUED_FOR_ERASE,
+        PD::ATTR_VALUE_STATUS_ERASE_IN_PROGRESS, PD::ATTR_VALUE_STATUS_ERASE_COMPLETED,
+        PD::ATTR_VALUE_STATUS_ERASE_FAILED,      PD::ATTR_VALUE_STATUS_ERASE_ABORTED,
+        PD::ATTR_VALUE_STATUS_ERASE_IN_PROGRESS, PD::ATTR_VALUE_STATUS_ERASE_IN_PROGRESS,
+    };
+    publishText(drive, PD::ATTR_NAME_STATUS, kStatuses[word.state()]);
+    publishText(drive, PD::ATTR_NAME_ERASE_STATUS, word.eraseStatus());
+    if (!word.inProgress()) return;
+    publishText(drive, PD::ATTR_NAME_ERASE_PATTERN, word.erasePattern());
+    publishValue(drive, PD::ATTR_NAME_ERASE_PERCENT_COMPLETE, Core::AttributeValue(word.percentComplete()));
+}
+
+void publishStatus(Schema::PhysicalDrive& drive, const _PHYSICAL_DRIVE_STATUS& record) {
+    const char* status = PD::ATTR_VALUE_STATUS_OK;
+    const uint8_t more = record.bMoreDeviceFlags;
+    const uint16_t extra = record.wExtraDeviceFlags;
+    if ((record.bDeviceFlags & 0x01) == 0) {
+        status = PD::ATTR_VALUE_STATUS_FAILED;
+    } else if (record.bGBXSupport != 0) {
+        status = PD::ATTR_VALUE_STATUS_NOT_SUPPORTED;
+    } else if (isTransientDataDrive(drive)) {
+        status = PD::ATTR_VALUE_STATUS_TRANSIENT_DATA_DRIVE;
+    } else if ((extra & 0x0010) != 0) {
+        publishEraseStatus(drive);
+        return;
+    } else if ((more & 0x05) == 0x05 && (more & 0x0A) != 0) {
+        status = PD::ATTR_VALUE_STATUS_PREDICTIVE_FAILURE;
+    }
+    publishText(drive, PD::ATTR_NAME_STATUS, status);
+}
+
+}  // namespace
+
+ReadPhysicalDriveInfo::ReadPhysicalDriveInfo() : NamedOperation(TYPE_MODIFIER_ALL) {}
+
+ReadPhysicalDriveInfo::~ReadPhysicalDriveInfo() {}
+
+Core::OperationReturn ReadPhysicalDriveInfo::visit(Schema::PhysicalDrive& drive) {
+    revokeAttribute(drive, PD::ATTR_NAME_ERASE_STATUS);
+    revokeAttribute(drive, PD::ATTR_NAME_ERASE_PATTERN);
+    revokeAttribute(drive, PD::ATTR_NAME_ERASE_PERCENT_COMPLETE);
+    Common::shared_ptr<Core::Device> unit = storageSystemFinder(drive.pParent());
+    Common::copy_ptr<_PHYSICAL_DRIVE_STATUS> status;
+    BMICDevice& bmic = drive;
+    const bool identified =
+        Schema::PhysicalDrive::identifyPhysicalDrive(unit, bmic, drive.physicalDriveNumber(), status);
+    const _PHYSICAL_DRIVE_STATUS& record = *status.get();
+    const bool sas = FilterSASControllerFeatures().apply(unit);
+    const bool inStorageSystem = unit.get() != 0 && unit->getValueFor(Interface::KELMMod::Device::ATTR_NAME_TYPE) ==
+                                                        SS::ATTR_VALUE_TYPE_STORAGE_SYSTEM;
+    // A drive that did not answer keeps the interface and place it had: a zero-filled record
+    // would put every failed drive on one parallel address.
+    if (identified) {
+        publishText(drive, PD::ATTR_NAME_INTERFACE, Schema::PhysicalDrive::interfaceType(record.bDeviceType));
+        publishLocation(drive, record, unit, sas, inStorageSystem);
+    }
+    ReadMNPInfo(unit, drive);
+    if (!identified) {
+        publishText(drive, PD::ATTR_NAME_STATUS, PD::ATTR_VALUE_STATUS_FAILED);
+        return Core::OperationReturn(Interface::KELMMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
+    }
+
+    publishStatus(drive, record);
+    publishText(drive, PD::ATTR_NAME_TOTAL_BLOCKS, decimal(static_cast<uint32_t>(record.dwTotalBlocks)));
+    publishText(drive, PD::ATTR_NAME_RIS_BLOCKS, decimal(static_cast<uint32_t>(record.dwReservedBlocks)));
+    publishText(drive, PD::ATTR_NAME_BLOCK_SIZE, decimal(static_cast<uint16_t>(record.wBlockSize)));
+    publishText(drive, PD::ATTR_NAME_DRIVE_MODEL, wireText(record.sDriveModel));
+    publishText(drive, PD::ATTR_NAME_SERIAL_NUMBER, wireText(record.sDriveSerialNumber));
+    publishText(drive, PD::ATTR_NAME_WWID, hexBytes(record.bWWID, kWwidBytes));
+    publishText(drive, PD::ATTR_NAME_FIRMWARE_REVISION, wireText(record.sDriveFirmwareRevision));
+    publishText(drive, PD::ATTR_NAME_STAMPED,
+                flag(record.bTessalDriveStamped != 0, PD::ATTR_VALUE_STAMPED_YES, PD::ATTR_VALUE_STAMPED_NO));
+    if (sas) publishText(drive, PD::ATTR_NAME_PHY_COUNT, decimal(static_cast<uint16_t>(record.wPHYCount)));
+    const uint32_t rpm = record.dwRPM;
+    const uint8_t type = record.bDeviceType;
+    // Rounded to the nearest hundred, halves upward.
+    if (rpm != 0 && (type == kParallel || type == kSas))
+        publishText(drive, PD::ATTR_NAME_ROTATIONAL_SPEED, decimal((rpm + 50) / 100 * 100));
+    if (type == kParallel) ReadParallelPhysicalDriveInfo(drive, status);
+    if (type == kSata) {
+        const uint8_t flags = record.bEvenMoreDeviceFlags;
+        const bool capable = (flags & 0x40) != 0;
+        publishAlways(drive, PD::ATTR_NAME_NCQ_CAPABLE,
+                      flag(capable, PD::ATTR_VALUE_NCQ_CAPABLE_TRUE, PD::ATTR_VALUE_NCQ_CAPABLE_FALSE));
+        if (capable)
+            publishAlways(drive, PD::ATTR_NAME_NCQ_ENABLED,
+                          flag((flags & 0x80) != 0, PD::ATTR_VALUE_NCQ_ENABLED_TRUE, PD::ATTR_VALUE_NCQ_ENABLED_FALSE));
+    }
+    if (record.bRedundantPathPresentMap != 0)
+        publishAlways(drive, PD::ATTR_NAME_MULTI_DOMAIN_STATUS,
+                      flag(record.bRedundantPathFailureMap != 0, PD::ATTR_VALUE_MULTI_DOMAIN_STATUS_PATH_FAILURE,
+                           PD::ATTR_VALUE_MULTI_DOMAIN_STATUS_OK));
+    return Core::OperationReturn(Interface::KELMMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
+}
+
+void ReadPhysicalDriveInfo::ReadParallelPhysicalDriveInfo(Schema::PhysicalDrive& drive,
+                                                          const Common::copy_ptr<_PHYSICAL_DRIVE_STATUS>& status) {
+    const uint8_t flags = status->bDeviceFlags, moreFlags = status->bYetMoreDeviceFlags;
+    unsigned int code = 0;
+    if (flags & 0x04) code |= 1;  // wide
+    if (flags & 0x08) code |= 2;  // synchronous
+    if (flags & 0x40) code |= 4;  // the ultra generations, each above the one before
+    if (flags & 0x80) code |= 8;
+    if (moreFlags & 0x01) code |= 16;
+    if (moreFlags & 0x08) code |= 32;
+    for (const TransferRow& row : kTransfers) {
+        if (row.code != code) continue;
+        publishText(drive, PD::ATTR_NAME_TRANSFER_RATE, row.rate);
+        publishText(drive, PD::ATTR_NAME_TRANSFER_MODE, row.mode);
+    }
+}
+
+void ReadPhysicalDriveInfo::ReadMNPInfo(Common::shared_ptr<Core::Device> unit, Schema::PhysicalDrive& drive) {
+    const unsigned short number =
+        static_cast<unsigned short>(drive.physicalDriveNumber() + DriveReading::driveNumberBias(unit));
+    SenseMNPStatistics statistics(number, 0, kStatisticsSelector);
+    BMICDevice& bmic = drive;
+    if (!statistics(bmic)) return;
+    const unsigned char* record = reinterpret_cast<const unsigned char*>(statistics.result().get());
+    const unsigned int minutes = numberAt<unsigned int>(record, kReferenceTimeOffset);
+    publishText(drive, PD::ATTR_NAME_MNP_SERVICE_HOURS, decimal(minutes / 60));
+    for (const CounterRow& row : kCounters) publishText(drive, row.name, counter(record, row));
+}
+
+}  // namespace Operations
