@@ -96,7 +96,7 @@ bool reportHostModes(Schema::StorageSystem& storageSystem, HostModeTable& modes)
     unsigned int generation = 0;
     ConcreteSCSIDevice& scsi = storageSystem;
     ReportHostModes keyed(&modes, &generation);
-    keyed.HostModeKeyIs(AccessControl::programKey());
+    keyed.HostModeKeyIs(AccessControl::sspAccessKey());
     if (keyed(scsi)) return true;
     ReportHostModes open(&modes, &generation);
     open.HostModeKeyIs(Common::string());
