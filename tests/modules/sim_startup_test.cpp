@@ -216,8 +216,15 @@ TEST_F(SimStartUp, APhysicalRescanOfABoxFindsItsPathsAgain) {
         // From now on the standby controller cannot tell its serial numbers, on either adapter.
         ASSERT_EQ(simulatorTool("fault bmic 0x66 100 scsi=2 key=5 asc=36 controller=KDXC20002"), 0);
         QRMCommon::ClearCacheModCache(root);
-        EXPECT_EQ(statusOf(reenumerate(box, "ATTR_VALUE_REENUMERATE_TYPE_PHYSICAL")), "ATTR_VALUE_STATUS_SUCCESS");
+        // The standby controller's own read fails on the same command, and the rescan says so.
+        EXPECT_EQ(statusOf(reenumerate(box, "ATTR_VALUE_REENUMERATE_TYPE_PHYSICAL")), "ATTR_VALUE_STATUS_FAILURE");
         EXPECT_EQ(pathSerials(box), (std::vector<std::string>{"KDXC20001", "KDXC20001"}));
+        DevicePtr standby = childKeyed(box, "AC:KDXC20002");
+        ASSERT_TRUE(standby.get());
+        EXPECT_EQ(text(standby->getValueFor("ATTR_NAME_CONTROLLER_STATE")),
+                  "ATTR_VALUE_CONTROLLER_STATE_CONTROLLER_COMMUNICATION_ERROR");
+        EXPECT_EQ(text(childKeyed(box, "AC:KDXC20001")->getValueFor("ATTR_NAME_STATUS")), "ATTR_VALUE_STATUS_OK");
+        execute("DELETE FROM faults");
 
         EXPECT_EQ(statusOf(reenumerate(box, nullptr)), "ATTR_VALUE_STATUS_SUCCESS");
         EXPECT_EQ(statusOf(reenumerate(box, "ATTR_VALUE_REENUMERATE_TYPE_LOGICAL")), "ATTR_VALUE_STATUS_SUCCESS");
