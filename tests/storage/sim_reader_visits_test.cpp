@@ -1,0 +1,320 @@
+// The device readers against the simulated library: the commands one visit sends, in order, as
+// the library's request log shows them; a failed command whose failure counts stops the visit;
+// and what a drive keeps when it does not answer.
+#include <cstdio>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "core/kelmmod.h"
+#include "schema/logicaldrive.h"
+#include "storage/discoverarraycontroller.h"
+#include "storage/discoverstoragesystem.h"
+#include "storage/readarraycontrollerinfo.h"
+#include "storage/readarrayinfo.h"
+#include "storage/readlogicaldriveinfo.h"
+#include "storage/readphysicaldriveinfo.h"
+#include "storage/readstoragesysteminfo.h"
+#include "tests/support/hand_built_tree.h"
+#include "tests/support/simulated_state_fixture.h"
+
+namespace {
+
+using namespace HandBuiltTree;
+using Operation = Common::shared_ptr<Core::DeviceOperation>;
+
+// What a command that the controller refuses answers.
+const char* const kFails = "scsi=2 key=5 asc=36";
+
+std::string attribute(const DevicePtr& device, const char* name) {
+    return device->hasAttribute(name) ? text(device->getValueFor(name)) : "(none)";
+}
+
+std::string statusOf(const Core::OperationReturn& result) {
+    return text(result.getValueFor(Interface::KELMMod::OperationReturn::ATTR_NAME_STATUS));
+}
+
+DevicePtr childKeyed(const DevicePtr& device, const std::string& key) {
+    for (Core::DeviceIterator it = device->beginChild(); it != device->endChild(); ++it)
+        if (text((*it)->toString()) == key) return *it;
+    return DevicePtr();
+}
+
+class SimReaderVisits : public SimulatedStateFixture {
+protected:
+    // The controllers of the topology, and for a box its controllers too.
+    void discover() {
+        root->perform(Operation(new Operations::DiscoverStorageSystem()));
+        root->perform(Operation(new Operations::DiscoverArrayController()));
+        for (Core::DeviceIterator it = root->beginChild(); it != root->endChild(); ++it)
+            if (text((*it)->getValueFor("ATTR_NAME_TYPE")) == "ATTR_VALUE_TYPE_STORAGE_SYSTEM")
+                (*it)->perform(Operation(new Operations::DiscoverArrayController()));
+    }
+
+    // Performs the reader on the device and gives back the controller commands it sent, each as
+    // its opcode in hexadecimal with ":u" and the unit, and ":d" and the detail in hexadecimal, where
+    // they are not 0.
+    std::vector<std::string> visit(const DevicePtr& device, Core::DeviceOperation* reader,
+                                   Core::OperationReturn* result = nullptr) {
+        execute("DELETE FROM request_log");
+        Core::OperationReturn outcome = device->perform(Operation(reader));
+        if (result) *result = outcome;
+        std::vector<std::string> sent;
+        for (const LoggedRequest& r : requestLog()) {
+            char word[40];
+            if (r.call == "bmic")
+                std::snprintf(word, sizeof word, "%02llX", static_cast<unsigned long long>(r.opcode));
+            else
+                std::snprintf(word, sizeof word, "%s %02llX", r.call.c_str(),
+                              static_cast<unsigned long long>(r.opcode));
+            std::string entry = word;
+            if (r.unit) entry += ":u" + std::to_string(r.unit);
+            if (r.detail) {
+                std::snprintf(word, sizeof word, ":d%X", r.detail);
+                entry += word;
+            }
+            sent.push_back(entry);
+        }
+        return sent;
+    }
+
+    DevicePtr hostController() { return childKeyed(root, "AC:KDXC00001"); }
+
+    Schema::ModRoot rootDevice;
+    DevicePtr root = rootDevice.getDevicePtr();
+};
+
+using Sent = std::vector<std::string>;
+
+TEST_F(SimReaderVisits, AHostControllerIsReadInItsOrderAndEndsWellWithoutAMark) {
+    useTopologyFile(shippedTopology("default.json"));
+    discover();
+    DevicePtr controller = hostController();
+    ASSERT_TRUE(controller.get());
+    Core::OperationReturn result;
+    // Three configured logical drives: the version check stops at the third.
+    EXPECT_EQ(visit(controller, new Operations::ReadArrayControllerInfo(), &result),
+              (Sent{"11", "50", "50:u1", "50:u2", "66", "C1", "64", "70", "72"}));
+    EXPECT_EQ(statusOf(result), "ATTR_VALUE_STATUS_SUCCESS");
+    EXPECT_EQ(attribute(controller, "ATTR_NAME_STATUS"), "ATTR_VALUE_STATUS_OK");
+    EXPECT_EQ(attribute(controller, "ATTR_NAME_CONTROLLER_STATE"), "(none)");
+    EXPECT_EQ(attribute(controller, "ATTR_NAME_LOGICAL_DRIVE_COUNT"), "3");
+    EXPECT_EQ(attribute(controller, "ATTR_NAME_CONTROLLER_SERIAL_NUMBER"), "KDXC00001");
+    EXPECT_EQ(attribute(controller, "ATTR_NAME_CACHE_BOARD_PRESENT"), "ATTR_VALUE_CACHE_BOARD_PRESENT_TRUE");
+    EXPECT_NE(attribute(controller, "ATTR_NAME_POST_PROMPT_TIMEOUT"), "(none)");
+}
+
+// A command of the controller read that fails: what was sent up to it, and nothing after.
+struct ControllerFailureCase {
+    const char* fault;
+    Sent sent;
+    const char* logicalDriveCount;  // published by the identify step, or not
+};
+
+void PrintTo(const ControllerFailureCase& c, std::ostream* out) { *out << "opcode " << c.fault; }
+
+class SimControllerReadFailure : public SimReaderVisits, public ::testing::WithParamInterface<ControllerFailureCase> {};
+
+TEST_P(SimControllerReadFailure, StopsTheReadAndMarksACommunicationError) {
+    const ControllerFailureCase& c = GetParam();
+    useTopologyFile(shippedTopology("default.json"));
+    discover();
+    DevicePtr controller = hostController();
+    ASSERT_TRUE(controller.get());
+    ASSERT_EQ(simulatorTool(std::string("fault bmic ") + c.fault + " 1 controller=KDXC00001 " + kFails), 0);
+    Core::OperationReturn result;
+    EXPECT_EQ(visit(controller, new Operations::ReadArrayControllerInfo(), &result), c.sent);
+    EXPECT_EQ(statusOf(result), "ATTR_VALUE_STATUS_FAILURE");
+    EXPECT_EQ(attribute(controller, "ATTR_NAME_STATUS"), "ATTR_VALUE_STATUS_NOT_OK");
+    EXPECT_EQ(attribute(controller, "ATTR_NAME_CONTROLLER_STATE"),
+              "ATTR_VALUE_CONTROLLER_STATE_CONTROLLER_COMMUNICATION_ERROR");
+    EXPECT_EQ(attribute(controller, "ATTR_NAME_LOGICAL_DRIVE_COUNT"), c.logicalDriveCount);
+}
+
+const ControllerFailureCase kControllerFailures[] = {
+    {"0x11", {"11"}, "(none)"},
+    {"0x66", {"11", "50", "50:u1", "50:u2", "66"}, "3"},
+    {"0xC1", {"11", "50", "50:u1", "50:u2", "66", "C1"}, "3"},
+    {"0x70", {"11", "50", "50:u1", "50:u2", "66", "C1", "64", "70"}, "3"},
+};
+
+INSTANTIATE_TEST_SUITE_P(EachCommand, SimControllerReadFailure, ::testing::ValuesIn(kControllerFailures),
+                         [](const ::testing::TestParamInfo<ControllerFailureCase>& info) {
+                             return std::string("Opcode") + (info.param.fault + 2);
+                         });
+
+TEST_F(SimReaderVisits, AFailingVersionCheckReadCountsAsAnUnconfiguredDrive) {
+    useTopologyFile(shippedTopology("default.json"));
+    discover();
+    DevicePtr controller = hostController();
+    ASSERT_TRUE(controller.get());
+    ASSERT_EQ(simulatorTool(std::string("fault bmic 0x50 1 controller=KDXC00001 unit=1 ") + kFails), 0);
+    Core::OperationReturn result;
+    // Number 1 does not answer, so the walk looks for a third configured drive up to the last
+    // logical unit.
+    Sent expected{"11", "50"};
+    for (int unit = 1; unit < 32; ++unit) expected.push_back("50:u" + std::to_string(unit));
+    for (const char* opcode : {"66", "C1", "64", "70", "72"}) expected.push_back(opcode);
+    EXPECT_EQ(visit(controller, new Operations::ReadArrayControllerInfo(), &result), expected);
+    EXPECT_EQ(statusOf(result), "ATTR_VALUE_STATUS_SUCCESS");
+    EXPECT_EQ(attribute(controller, "ATTR_NAME_STATUS"), "ATTR_VALUE_STATUS_OK");
+}
+
+TEST_F(SimReaderVisits, AControllerInsideABoxReadsItsRedundancyButNoParameters) {
+    useTopologyFile(shippedTopology("two-paths.json"));
+    discover();
+    DevicePtr box = childKeyed(root, "SS:KDXS20000");
+    ASSERT_TRUE(box.get());
+    DevicePtr standby = childKeyed(box, "AC:KDXC20002");
+    ASSERT_TRUE(standby.get());
+    Core::OperationReturn result;
+    EXPECT_EQ(visit(standby, new Operations::ReadArrayControllerInfo(), &result),
+              (Sent{"11", "50", "66", "82", "C1", "82"}))
+        << "healthy batteries on a remote controller: its redundancy is asked again for the transformation cache";
+    EXPECT_EQ(statusOf(result), "ATTR_VALUE_STATUS_SUCCESS");
+    // The topology's failure reason 4.
+    EXPECT_EQ(attribute(standby, "ATTR_NAME_CONTROLLER_STATE"),
+              "ATTR_VALUE_CONTROLLER_STATE_CONTROLLER_REDUNDANCY_PROBLEM");
+    EXPECT_EQ(attribute(standby, "ATTR_NAME_REDUNDANCY_STATE"), "ATTR_VALUE_REDUNDANCY_STATE_FAIL_FIRMWARE_MISMATCH");
+    EXPECT_EQ(attribute(standby, "ATTR_NAME_REDUNDANCY_STATUS"), "ATTR_VALUE_REDUNDANCY_STATUS_FAILED");
+    EXPECT_EQ(attribute(standby, "ATTR_NAME_LOGICAL_DRIVE_COUNT"), "(none)");
+    EXPECT_EQ(attribute(standby, "ATTR_NAME_POST_PROMPT_TIMEOUT"), "(none)");
+}
+
+TEST_F(SimReaderVisits, AStorageSystemIsReadInItsOrder) {
+    useTopologyFile(shippedTopology("storage-system.json"));
+    discover();
+    DevicePtr box = childKeyed(root, "SS:KDXS00500");
+    ASSERT_TRUE(box.get());
+    Core::OperationReturn result;
+    EXPECT_EQ(visit(box, new Operations::ReadStorageSystemInfo(), &result),
+              (Sent{"11", "C1", "64", "70", "72", "82", "66"}));
+    EXPECT_EQ(statusOf(result), "ATTR_VALUE_STATUS_SUCCESS");
+    EXPECT_EQ(attribute(box, "ATTR_NAME_STATUS"), "ATTR_VALUE_STATUS_OK");
+    EXPECT_EQ(attribute(box, "ATTR_NAME_BOX_NAME"), "lab array");
+    EXPECT_EQ(attribute(box, "ATTR_NAME_REDUNDANCY_MODE"), "ATTR_VALUE_REDUNDANCY_MODE_ACTIVE_STANDBY");
+    EXPECT_EQ(attribute(box, "ATTR_NAME_NODE_NAME"), "502AB5D100000500");
+}
+
+TEST_F(SimReaderVisits, AStorageSystemIgnoresAFailedSurfaceReadButStopsAtFailedParameters) {
+    useTopologyFile(shippedTopology("storage-system.json"));
+    discover();
+    DevicePtr box = childKeyed(root, "SS:KDXS00500");
+    ASSERT_TRUE(box.get());
+    ASSERT_EQ(simulatorTool(std::string("fault bmic 0x70 1 ") + kFails), 0);
+    Core::OperationReturn result;
+    EXPECT_EQ(visit(box, new Operations::ReadStorageSystemInfo(), &result),
+              (Sent{"11", "C1", "64", "70", "72", "82", "66"}));
+    EXPECT_EQ(statusOf(result), "ATTR_VALUE_STATUS_SUCCESS");
+
+    ASSERT_EQ(simulatorTool(std::string("fault bmic 0x64 1 ") + kFails), 0);
+    EXPECT_EQ(visit(box, new Operations::ReadStorageSystemInfo(), &result), (Sent{"11", "C1", "64"}));
+    EXPECT_EQ(statusOf(result), "ATTR_VALUE_STATUS_FAILURE");
+    EXPECT_EQ(attribute(box, "ATTR_NAME_STATUS"), "ATTR_VALUE_STATUS_OK") << "a storage system keeps its status";
+}
+
+// The devices below the host controller of the default topology, built by hand as discovery
+// would: drives 0 and 1 carry the first array's mirror, logical drive 0.
+class SimDriveReaderVisits : public SimReaderVisits {
+protected:
+    void SetUp() override {
+        useTopologyFile(shippedTopology("default.json"));
+        discover();
+        controller = hostController();
+        ASSERT_TRUE(controller.get());
+    }
+
+    DevicePtr controller;
+};
+
+TEST_F(SimDriveReaderVisits, APhysicalDriveIsIdentifiedThenCounted) {
+    DevicePtr drive = adopt(controller, physicalDrive(0));
+    Core::OperationReturn result;
+    EXPECT_EQ(visit(drive, new Operations::ReadPhysicalDriveInfo(), &result), (Sent{"15", "A0:d200"}));
+    EXPECT_EQ(statusOf(result), "ATTR_VALUE_STATUS_SUCCESS");
+    EXPECT_EQ(attribute(drive, "ATTR_NAME_STATUS"), "ATTR_VALUE_STATUS_OK");
+    EXPECT_EQ(attribute(drive, "ATTR_NAME_INTERFACE"), "ATTR_VALUE_INTERFACE_SAS");
+    EXPECT_EQ(attribute(drive, "ATTR_NAME_PORT"), "1I");
+    EXPECT_EQ(attribute(drive, "ATTR_NAME_BOX"), "1");
+    EXPECT_EQ(attribute(drive, "ATTR_NAME_BAY"), "1");
+    EXPECT_NE(attribute(drive, "ATTR_NAME_MNP_SERVICE_HOURS"), "(none)");
+}
+
+TEST_F(SimDriveReaderVisits, ADriveThatNoLongerAnswersFailsButKeepsItsInterfaceAndPlace) {
+    DevicePtr drive = adopt(controller, physicalDrive(1));
+    visit(drive, new Operations::ReadPhysicalDriveInfo());
+    ASSERT_EQ(attribute(drive, "ATTR_NAME_BAY"), "2");
+    ASSERT_EQ(simulatorTool(std::string("fault bmic 0x15 1 drive=1 ") + kFails), 0);
+    Core::OperationReturn result;
+    EXPECT_EQ(visit(drive, new Operations::ReadPhysicalDriveInfo(), &result), (Sent{"15:d1000000", "A0:d1000200"}));
+    EXPECT_EQ(statusOf(result), "ATTR_VALUE_STATUS_SUCCESS") << "the drive's own status tells the failure";
+    EXPECT_EQ(attribute(drive, "ATTR_NAME_STATUS"), "ATTR_VALUE_STATUS_FAILED");
+    EXPECT_EQ(attribute(drive, "ATTR_NAME_INTERFACE"), "ATTR_VALUE_INTERFACE_SAS");
+    EXPECT_EQ(attribute(drive, "ATTR_NAME_PORT"), "1I");
+    EXPECT_EQ(attribute(drive, "ATTR_NAME_BOX"), "1");
+    EXPECT_EQ(attribute(drive, "ATTR_NAME_BAY"), "2");
+}
+
+DevicePtr logicalDrive(unsigned short number) {
+    return DevicePtr(new Schema::LogicalDrive(number, nullptr, false, Common::string()));
+}
+
+TEST_F(SimDriveReaderVisits, ALogicalDriveIsReadInItsOrder) {
+    DevicePtr volume = adopt(controller, logicalDrive(0));
+    set(volume, "ATTR_NAME_DRIVE_NUMBER", "0");
+    Core::OperationReturn result;
+    const Sent sent = visit(volume, new Operations::ReadLogicalDriveInfo(), &result);
+    // The identify answer carries the page-83 identifier, so no inquiry follows it.
+    EXPECT_EQ(sent, (Sent{"50", "10", "C1", "12", "70"}));
+    EXPECT_EQ(statusOf(result), "ATTR_VALUE_STATUS_SUCCESS");
+    EXPECT_EQ(attribute(volume, "ATTR_NAME_RAID"), "ATTR_VALUE_RAID_1");
+    EXPECT_EQ(attribute(volume, "ATTR_NAME_LOGICAL_DRIVE_NAME"), "system");
+    EXPECT_EQ(attribute(volume, "ATTR_NAME_STATUS"), "ATTR_VALUE_STATUS_OK");
+}
+
+TEST_F(SimDriveReaderVisits, ALogicalDriveWhoseStatusReadFailsKeepsItsConfigurationAndFails) {
+    DevicePtr volume = adopt(controller, logicalDrive(1));
+    set(volume, "ATTR_NAME_DRIVE_NUMBER", "1");
+    ASSERT_EQ(simulatorTool(std::string("fault bmic 0x12 1 unit=1 ") + kFails), 0);
+    Core::OperationReturn result;
+    EXPECT_EQ(visit(volume, new Operations::ReadLogicalDriveInfo(), &result), (Sent{"50:u1", "10:u1", "C1", "12:u1"}));
+    EXPECT_EQ(statusOf(result), "ATTR_VALUE_STATUS_FAILURE");
+    EXPECT_EQ(attribute(volume, "ATTR_NAME_RAID"), "ATTR_VALUE_RAID_5");
+    EXPECT_EQ(attribute(volume, "ATTR_NAME_STATUS"), "(none)");
+
+    ASSERT_EQ(simulatorTool(std::string("fault bmic 0x50 1 unit=1 ") + kFails), 0);
+    EXPECT_EQ(visit(volume, new Operations::ReadLogicalDriveInfo(), &result), (Sent{"50:u1"}));
+    EXPECT_EQ(statusOf(result), "ATTR_VALUE_STATUS_FAILURE");
+}
+
+DevicePtr arrayOf(std::initializer_list<unsigned short> drives, std::initializer_list<unsigned short> volumes) {
+    PhysicalDriveMap data(128u), none(128u);
+    for (unsigned short d : drives) data.set(d, true);
+    LogicalDriveMap logical;
+    for (unsigned short v : volumes) logical.set(v, true);
+    return DevicePtr(new Schema::Array(1, logical, data, none, none, none, none));
+}
+
+TEST_F(SimDriveReaderVisits, AnArrayIdentifiesItsDrivesThenReadsEachLogicalDrive) {
+    DevicePtr array = adopt(controller, arrayOf({2, 3, 4, 5}, {1, 2}));
+    Core::OperationReturn result;
+    EXPECT_EQ(visit(array, new Operations::ReadArrayInfo(), &result),
+              (Sent{"15:d2000000", "15:d3000000", "15:d4000000", "15:d5000000", "12:u1", "50:u1", "12:u2", "50:u2"}));
+    EXPECT_EQ(statusOf(result), "ATTR_VALUE_STATUS_SUCCESS");
+    EXPECT_EQ(attribute(array, "ATTR_NAME_STATUS"), "ATTR_VALUE_STATUS_OK");
+    EXPECT_EQ(attribute(array, "ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE"), "2");
+    EXPECT_EQ(attribute(array, "ATTR_NAME_HAS_FAULT_TOLERANT_DRIVE"), "ATTR_VALUE_HAS_FAULT_TOLERANT_DRIVE_TRUE");
+}
+
+TEST_F(SimDriveReaderVisits, AnArrayWhoseLogicalDriveReadFailsPublishesNoStatus) {
+    DevicePtr array = adopt(controller, arrayOf({2, 3, 4, 5}, {1, 2}));
+    ASSERT_EQ(simulatorTool(std::string("fault bmic 0x50 1 unit=2 ") + kFails), 0);
+    Core::OperationReturn result;
+    EXPECT_EQ(visit(array, new Operations::ReadArrayInfo(), &result),
+              (Sent{"15:d2000000", "15:d3000000", "15:d4000000", "15:d5000000", "12:u1", "50:u1", "12:u2", "50:u2"}));
+    EXPECT_EQ(statusOf(result), "ATTR_VALUE_STATUS_FAILURE");
+    EXPECT_EQ(attribute(array, "ATTR_NAME_STATUS"), "(none)");
+    EXPECT_EQ(attribute(array, "ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE"), "(none)");
+}
+
+}  // namespace
