@@ -14,7 +14,10 @@
 #include "storage/readarrayinfo.h"
 #include "storage/readlogicaldriveinfo.h"
 #include "storage/readphysicaldriveinfo.h"
+#include "storage/raw_command_operations.h"
 #include "storage/readstoragesysteminfo.h"
+#include "commands/commandtraits.h"
+#include "commands/sensecontrollercommand.h"
 #include "tests/support/hand_built_tree.h"
 #include "tests/support/simulated_state_fixture.h"
 
@@ -315,6 +318,27 @@ TEST_F(SimDriveReaderVisits, AnArrayWhoseLogicalDriveReadFailsPublishesNoStatus)
     EXPECT_EQ(statusOf(result), "ATTR_VALUE_STATUS_FAILURE");
     EXPECT_EQ(attribute(array, "ATTR_NAME_STATUS"), "(none)");
     EXPECT_EQ(attribute(array, "ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE"), "(none)");
+}
+
+TEST_F(SimDriveReaderVisits, ACallersBmicCommandOnALogicalDriveReachesItsControllerAndKeepsTheAnswer) {
+    DevicePtr volume = adopt(controller, logicalDrive(0));
+    SenseControllerCommand<IdentifyControllerTrait> identify(0, 0);
+    Core::DeviceOperation* raw = new Operations::ReadBMICCommand();
+    raw->SetArgument(Core::DeviceOperation::Argument(
+        Core::DeviceOperation::ACTION_SET,
+        Core::Attribute("ATTR_NAME_BMIC_COMMAND", Core::AttributeValue(static_cast<BmicCommand*>(&identify)))));
+    Core::OperationReturn result;
+    EXPECT_EQ(visit(volume, raw, &result), (Sent{"11"}));
+    EXPECT_EQ(statusOf(result), "ATTR_VALUE_STATUS_SUCCESS");
+    EXPECT_EQ(identify.result()->bConfiguredLogicalDrives, 3);
+
+    ASSERT_EQ(simulatorTool(std::string("fault bmic 0x11 1 ") + kFails), 0);
+    raw = new Operations::ReadBMICCommand();
+    raw->SetArgument(Core::DeviceOperation::Argument(
+        Core::DeviceOperation::ACTION_SET,
+        Core::Attribute("ATTR_NAME_BMIC_COMMAND", Core::AttributeValue(static_cast<BmicCommand*>(&identify)))));
+    visit(volume, raw, &result);
+    EXPECT_EQ(statusOf(result), "ATTR_VALUE_STATUS_FAILURE");
 }
 
 }  // namespace
