@@ -385,7 +385,7 @@ TEST(ControllerCacheMarks, TheFailedBatteriesAreListedAndGoneWhenTheBoardIs) {
     ASSERT_TRUE(controller->hasAttribute("ATTR_NAME_BATTERY_FAILED_LIST"));
     Common::list<Core::AttributeValue> expected;
     for (unsigned char battery : {0, 2}) expected.push_back(Core::AttributeValue(battery));
-    EXPECT_TRUE(controller->getValueFor("ATTR_NAME_BATTERY_FAILED_LIST") == Core::AttributeValue(expected));
+    EXPECT_TRUE(controller->getPublicValueFor("ATTR_NAME_BATTERY_FAILED_LIST") == Core::AttributeValue(expected));
 
     cache->bBoardPresent = 0;
     reader.publishAcceleratorInfo(asController(controller), cache, identify);
