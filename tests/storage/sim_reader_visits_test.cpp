@@ -2,6 +2,7 @@
 // the library's request log shows them; a failed command whose failure counts stops the visit;
 // and what a drive keeps when it does not answer.
 #include <cstdio>
+#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "storage/readstoragesysteminfo.h"
 #include "commands/commandtraits.h"
 #include "commands/sensecontrollercommand.h"
+#include "tests/support/cache_module_devices.h"
 #include "tests/support/hand_built_tree.h"
 #include "tests/support/simulated_state_fixture.h"
 
@@ -340,5 +342,41 @@ TEST_F(SimDriveReaderVisits, ACallersBmicCommandOnALogicalDriveReachesItsControl
     visit(volume, raw, &result);
     EXPECT_EQ(statusOf(result), "ATTR_VALUE_STATUS_FAILURE");
 }
+
+}  // namespace
+
+namespace {
+
+// With the command cache on, a read of every controller and box, in the order re-enumeration
+// takes them, sends each distinct read once: the repeats (a remote controller's redundancy asked
+// again for its transformation cache, the box's own identify) are answered from the cache. A read
+// whose record turns out longer than its fixed part is sent again once at its full length.
+class SimCachedReads : public SimReaderVisits, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(SimCachedReads, SendEachDistinctReadOnce) {
+    useTopologyFile(shippedTopology(GetParam()));
+    CacheModTesting::setPolicy(2, 1, 2, 2);
+    discover();
+    execute("DELETE FROM request_log");
+    for (Core::DeviceIterator it = root->beginChild(); it != root->endChild(); ++it) {
+        if (text((*it)->getValueFor("ATTR_NAME_TYPE")) == "ATTR_VALUE_TYPE_STORAGE_SYSTEM") {
+            (*it)->perform(Operation(new Operations::ReadStorageSystemInfo()));
+            for (Core::DeviceIterator c = (*it)->beginChild(); c != (*it)->endChild(); ++c)
+                (*c)->perform(Operation(new Operations::ReadArrayControllerInfo()));
+        } else {
+            (*it)->perform(Operation(new Operations::ReadArrayControllerInfo()));
+        }
+    }
+    std::map<std::string, int> sent;
+    for (const LoggedRequest& r : requestLog("call = 'bmic'"))
+        ++sent[std::to_string(r.handle) + " " + std::to_string(r.opcode) + " " + std::to_string(r.detail) + " " +
+               std::to_string(r.unit) + " " + std::to_string(r.length)];
+    ASSERT_FALSE(sent.empty());
+    for (const auto& read : sent) EXPECT_EQ(read.second, 1) << "handle, opcode, detail, unit, length: " << read.first;
+    CacheModTesting::setPolicy(1, 1, 1, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Topologies, SimCachedReads, ::testing::Values("variety.json", "two-paths.json", "large.json"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::to_string(info.index); });
 
 }  // namespace
