@@ -380,3 +380,60 @@ INSTANTIATE_TEST_SUITE_P(Topologies, SimCachedReads, ::testing::Values("variety.
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::to_string(info.index); });
 
 }  // namespace
+
+namespace {
+
+// A controller's marks that come from what it is rather than from a failed command.
+struct MarkCase {
+    const char* what;
+    const char* controller;  // the topology's controller
+    const char* state;
+};
+
+void PrintTo(const MarkCase& c, std::ostream* out) { *out << c.what; }
+
+const MarkCase kMarkCases[] = {
+    {"TOLVAST with firmware 2.04 must be upgraded",
+     R"({"slot": 1, "serial": "KDXC00401", "model_code": "0x4A2B1A80", "firmware": "2.04"})",
+     "ATTR_VALUE_CONTROLLER_STATE_MARNAVEL_204_FIRMWARE_NEEDS_UPGRADE"},
+    {"WESKIL with firmware 2.04 is fine",
+     R"({"slot": 1, "serial": "KDXC00402", "model_code": "0x4A2B1A7C", "firmware": "2.04"})", "(none)"},
+    {"a logical drive written by newer configuration software",
+     R"({"slot": 1, "serial": "KDXC00403", "model_code": "0x4A2B1A7C", "sas": true,
+         "physical_drives": [{"location": "1I:1:1", "blocks": 585871964, "interface": "SAS"},
+                             {"location": "1I:1:2", "blocks": 585871964, "interface": "SAS"}],
+         "arrays": [{"drives": ["1I:1:1", "1I:1:2"],
+                     "logical_drives": [{"raid": "1", "label": "newer", "config_version": 10}]}]})",
+     "ATTR_VALUE_CONTROLLER_STATE_NEED_UPDATED_STORAGEMOD_VERSION"},
+    {"configuration software version 9 is known",
+     R"({"slot": 1, "serial": "KDXC00404", "model_code": "0x4A2B1A7C", "sas": true,
+         "physical_drives": [{"location": "1I:1:1", "blocks": 585871964, "interface": "SAS"},
+                             {"location": "1I:1:2", "blocks": 585871964, "interface": "SAS"}],
+         "arrays": [{"drives": ["1I:1:1", "1I:1:2"],
+                     "logical_drives": [{"raid": "1", "label": "known", "config_version": 9}]}]})",
+     "(none)"},
+};
+
+class SimControllerMarks : public SimReaderVisits, public ::testing::WithParamInterface<MarkCase> {};
+
+TEST_P(SimControllerMarks, AreSetByTheRead) {
+    const MarkCase& c = GetParam();
+    useTopologyText(std::string(R"({"name": "marks", "controllers": [)") + c.controller + "]}");
+    discover();
+    ASSERT_FALSE(root->beginChild() == root->endChild());
+    DevicePtr controller = *root->beginChild();
+    const Core::OperationReturn result = controller->perform(Operation(new Operations::ReadArrayControllerInfo()));
+    EXPECT_EQ(statusOf(result), "ATTR_VALUE_STATUS_SUCCESS") << "no command failed";
+    EXPECT_EQ(attribute(controller, "ATTR_NAME_CONTROLLER_STATE"), c.state);
+    EXPECT_EQ(attribute(controller, "ATTR_NAME_STATUS"),
+              std::string(c.state) == "(none)" ? "ATTR_VALUE_STATUS_OK" : "ATTR_VALUE_STATUS_NOT_OK");
+    if (std::string(c.state) == "ATTR_VALUE_CONTROLLER_STATE_NEED_UPDATED_STORAGEMOD_VERSION") {
+        EXPECT_EQ(attribute(controller, "ATTR_NAME_LOGICAL_DRIVE_COUNT"), "(none)")
+            << "nothing of the identify record is published";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Controllers, SimControllerMarks, ::testing::ValuesIn(kMarkCases),
+                         [](const ::testing::TestParamInfo<MarkCase>& info) { return std::to_string(info.index); });
+
+}  // namespace
