@@ -6,6 +6,8 @@
 #include "commands/ports/bmicdevice.h"
 #include "commands/ports/scsidevice.h"
 #include "commands/scsicommand.h"
+#include "core/filter.h"
+#include "core/filterreturn.h"
 #include "core/namedoperation.h"
 #include "schema/storagemodnames.h"
 
@@ -25,10 +27,18 @@ public:
 
 protected:
     Common::shared_ptr<Core::Filter> pFilterImpl() const override {
-        return Core::makeFilter([](Core::Device& device) -> const char* {
-            return dynamic_cast<Port*>(&device) != nullptr ? nullptr : Reason;
-        });
+        return Common::shared_ptr<Core::Filter>(new PortFilter());
     }
+
+private:
+    // Passes a device that takes the command's kind; an empty pointer takes nothing.
+    class PortFilter : public Core::Filter {
+    protected:
+        Core::FilterReturn applyImpl(Common::shared_ptr<Core::Device> device) const override {
+            if (dynamic_cast<Port*>(device.get()) != nullptr) return Core::FilterReturn();
+            return Core::FilterReturn(Reason);
+        }
+    };
 };
 
 typedef RawCommandOperation<
