@@ -14,6 +14,9 @@
 #include "storage/readexpandrebuildinfo.h"
 #include "storage/readlogicaldriveinfo.h"
 #include "storage/readphysicaldriveinfo.h"
+#include "storage/readstoragesysteminfo.h"
+#include "storage/discoverstoragesystem.h"
+#include "schema/storagesystem.h"
 #include "tests/support/hand_built_tree.h"
 #include "tests/support/simulated_state_fixture.h"
 
@@ -276,5 +279,74 @@ TEST_F(SimDriveReaders, AControllerWithoutSasFeaturesIsAskedForTheDriveNumberPlu
               attribute(drive, "ATTR_NAME_TRANSFER_MODE") == "(none)")
         << "rate and mode come as a pair";
 }
+
+}  // namespace
+
+namespace {
+
+TEST_F(SimDriveReaders, AnAsymmetricActiveActiveBoxKeepsItsSubmodeAndLunOwnership) {
+    root->perform(Operation(new Operations::DiscoverStorageSystem()));
+    DevicePtr box = childKeyed(root, "SS:KDXS10100");
+    ASSERT_TRUE(box.get());
+    box->perform(Operation(new Operations::DiscoverArrayController()));
+    const Core::OperationReturn result = box->perform(Operation(new Operations::ReadStorageSystemInfo()));
+    EXPECT_EQ(attribute(result, "ATTR_NAME_STATUS"), "ATTR_VALUE_STATUS_SUCCESS");
+    EXPECT_EQ(attribute(box, "ATTR_NAME_REDUNDANCY_MODE"), "ATTR_VALUE_REDUNDANCY_MODE_ASYMMETRICAL_ACTIVE_ACTIVE");
+    EXPECT_EQ(attribute(box, "ATTR_NAME_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE"),
+              "ATTR_VALUE_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE_EXPLICIT");
+    EXPECT_TRUE(static_cast<Schema::StorageSystem&>(*box).hasActiveActiveSettings());
+    EXPECT_EQ(attribute(box, "ATTR_NAME_BOX_NAME"), "sas shelf");
+}
+
+// A logical drive of the first controller and what its read shows.
+struct VolumeCase {
+    const char* what;
+    unsigned short number;
+    std::vector<std::pair<const char*, const char*>> expected;
+};
+
+void PrintTo(const VolumeCase& c, std::ostream* out) { *out << c.what; }
+
+const VolumeCase kVolumeCases[] = {
+    {"RAID 60 in two parity groups",
+     9,
+     {{"ATTR_NAME_RAID", "ATTR_VALUE_RAID_60"},
+      {"ATTR_NAME_PARITY_GROUP_COUNT", "2"},
+      {"ATTR_NAME_STRIPE_SIZE", "256"},
+      {"ATTR_NAME_LOGICAL_DRIVE_NAME", "archive"},
+      {"ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_OK"}}},
+    {"RAID 50 whose media was exchanged",
+     13,
+     {{"ATTR_NAME_RAID", "ATTR_VALUE_RAID_50"},
+      {"ATTR_NAME_PARITY_GROUP_COUNT", "2"},
+      {"ATTR_NAME_MEDIA_EXCHANGE_READY", "ATTR_VALUE_MEDIA_EXCHANGE_READY_TRUE"}}},
+    {"a mirror gets no surface attributes, and its accelerator is off",
+     11,
+     {{"ATTR_NAME_RAID", "ATTR_VALUE_RAID_1"},
+      {"ATTR_NAME_PARITY_INITIALIZATION_STATUS", "(none)"},
+      {"ATTR_NAME_ARRAY_ACCELERATOR", "ATTR_VALUE_ARRAY_ACCELERATOR_DISABLED"},
+      {"ATTR_NAME_BLOCK_SIZE", "512"}}},
+    {"RAID 6 rebuilding",
+     0,
+     {{"ATTR_NAME_RAID", "ATTR_VALUE_RAID_6"},
+      {"ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_RECOVERING"},
+      {"ATTR_NAME_USEABLE_BLOCKS", "400000000"}}},
+};
+
+class SimLogicalDrives : public SimDriveReaders, public ::testing::WithParamInterface<VolumeCase> {};
+
+TEST_P(SimLogicalDrives, ShowWhatTheControllerReports) {
+    const VolumeCase& c = GetParam();
+    DevicePtr controller = readController("AC:KDXC10001");
+    ASSERT_TRUE(controller.get());
+    DevicePtr volume = logicalDriveBelow(controller, c.number);
+    volume->perform(Operation(new Operations::ReadLogicalDriveInfo()));
+    for (const auto& e : c.expected) EXPECT_EQ(attribute(volume, e.first), e.second) << e.first;
+    // The total is the blocks per drive times the drives, in 64 bits.
+    EXPECT_NE(attribute(volume, "ATTR_NAME_TOTAL_BLOCKS"), "(none)");
+}
+
+INSTANTIATE_TEST_SUITE_P(Variety, SimLogicalDrives, ::testing::ValuesIn(kVolumeCases),
+                         [](const ::testing::TestParamInfo<VolumeCase>& info) { return std::to_string(info.index); });
 
 }  // namespace
