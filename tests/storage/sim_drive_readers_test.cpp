@@ -350,3 +350,32 @@ INSTANTIATE_TEST_SUITE_P(Variety, SimLogicalDrives, ::testing::ValuesIn(kVolumeC
                          [](const ::testing::TestParamInfo<VolumeCase>& info) { return std::to_string(info.index); });
 
 }  // namespace
+
+namespace {
+
+// A controller beyond 128 physical drives keeps an erase word per drive past its fixed record.
+// (The topology names patterns from 1: its pattern 4 is the bits 3.)
+class SimExtendedEraseProgress : public SimulatedStateFixture {};
+
+TEST_F(SimExtendedEraseProgress, ShowsTheDrivesPatternAndPercentage) {
+    useTopologyText(R"({"name": "erase", "controllers": [{"slot": 1, "serial": "KDXC00501", "model_code": "0x4A2B1A7C",
+        "sas": true, "max_physical": 256, "features": ["erase"],
+        "physical_drives": [
+            {"location": "1I:1:1", "blocks": 585871964, "interface": "SAS"},
+            {"location": "1I:1:2", "blocks": 585871964, "interface": "SAS",
+             "erase": {"state": "erasing", "pattern": 4, "percent": 69}}]}]})");
+    Schema::ModRoot rootDevice;
+    DevicePtr root = rootDevice.getDevicePtr();
+    root->perform(Operation(new Operations::DiscoverArrayController()));
+    ASSERT_FALSE(root->beginChild() == root->endChild());
+    DevicePtr controller = *root->beginChild();
+    controller->perform(Operation(new Operations::ReadArrayControllerInfo()));
+    DevicePtr drive = adopt(controller, physicalDrive(1));
+    drive->perform(Operation(new Operations::ReadPhysicalDriveInfo()));
+    EXPECT_EQ(attribute(drive, "ATTR_NAME_STATUS"), "ATTR_VALUE_STATUS_ERASE_IN_PROGRESS");
+    EXPECT_EQ(attribute(drive, "ATTR_NAME_ERASE_STATUS"), "ATTR_VALUE_ERASE_STATUS_ERASING");
+    EXPECT_EQ(attribute(drive, "ATTR_NAME_ERASE_PATTERN"), "ATTR_VALUE_ERASE_PATTERN_4");
+    EXPECT_EQ(attribute(drive, "ATTR_NAME_ERASE_PERCENT_COMPLETE"), "69");
+}
+
+}  // namespace
