@@ -8,7 +8,7 @@
 
 namespace {
 
-const char kDefaultAccessKey[] = "KADEXKEY";
+const char kDefaultAccessKey[] = "KDXSSPKY";
 const char kAccessKeySetting[] = "KDX_SSP_ACCESS_KEY";
 
 bool isAccessKey(const Common::string& key) {

@@ -14,7 +14,7 @@ const unsigned int KEY_LENGTH = 8;
 const unsigned int CDB_LENGTH = 16;
 
 // The system's SSP access key: every keyed access-control command presents it, and a command that
-// sets a new key gives it as the new key. A setting of eight upper-case letters: "KADEXKEY" unless
+// sets a new key gives it as the new key. A setting of eight upper-case letters: "KDXSSPKY" unless
 // the environment's KDX_SSP_ACCESS_KEY names another such key (any other setting is ignored).
 const Common::string& sspAccessKey();
 // Takes a new access key; refuses (false) one that is not eight upper-case letters or that is

@@ -55,13 +55,13 @@ class SspAccessKeyFromTheEnvironment : public ::testing::TestWithParam<Environme
 TEST_P(SspAccessKeyFromTheEnvironment, IsTakenOnlyWhenWellFormed) { EXPECT_EQ(runChild(GetParam()), 0); }
 
 INSTANTIATE_TEST_SUITE_P(Settings, SspAccessKeyFromTheEnvironment,
-                         ::testing::Values(EnvironmentCase{"not set", nullptr, "KADEXKEY"},
+                         ::testing::Values(EnvironmentCase{"not set", nullptr, "KDXSSPKY"},
                                            EnvironmentCase{"eight upper-case letters", "QVKDXKEY", "QVKDXKEY"},
-                                           EnvironmentCase{"lower case", "qvkdxkey", "KADEXKEY"},
-                                           EnvironmentCase{"seven letters", "QVKDXKE", "KADEXKEY"},
-                                           EnvironmentCase{"a digit", "QVKDXKE1", "KADEXKEY"},
-                                           EnvironmentCase{"the probe key", AccessControl::PROBE_KEY, "KADEXKEY"},
-                                           EnvironmentCase{"empty", "", "KADEXKEY"}),
+                                           EnvironmentCase{"lower case", "qvkdxkey", "KDXSSPKY"},
+                                           EnvironmentCase{"seven letters", "QVKDXKE", "KDXSSPKY"},
+                                           EnvironmentCase{"a digit", "QVKDXKE1", "KDXSSPKY"},
+                                           EnvironmentCase{"the probe key", AccessControl::PROBE_KEY, "KDXSSPKY"},
+                                           EnvironmentCase{"empty", "", "KDXSSPKY"}),
                          [](const ::testing::TestParamInfo<EnvironmentCase>& info) {
                              return std::to_string(info.index);
                          });

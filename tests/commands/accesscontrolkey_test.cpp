@@ -11,7 +11,7 @@ std::string text(const Common::string& value) { return std::string(value.c_str()
 
 TEST(SspAccessKey, StartsAsTheSystemsKeyAndTakesOnlyEightUpperCaseLettersOtherThanTheProbeKey) {
     const std::string original = text(AccessControl::sspAccessKey());
-    EXPECT_EQ("KADEXKEY", original);
+    EXPECT_EQ("KDXSSPKY", original);
     EXPECT_NE(original, AccessControl::PROBE_KEY);
     const char* const refused[] = {
         "KDXSSPK", "KDXSSPKYZ", "kdxsspky", "KDXSSPK1", "KDX SSPK", "", AccessControl::PROBE_KEY};
