@@ -44,6 +44,7 @@ KDX_SIM_BMIC_REPLY(passThroughSpecialInquiry);  // 0x92
 KDX_SIM_BMIC_REPLY(senseMnpStatistics);         // 0xA0
 KDX_SIM_BMIC_REPLY(mnpParameterControl);        // 0xA4
 KDX_SIM_BMIC_REPLY(physicalDriveErrorLog);      // 0xA6
+KDX_SIM_BMIC_REPLY(failPhysicalDrive);          // 0xF1
 
 // Erase states of drives and logical drives: erase_progress_reply.cpp.
 KDX_SIM_BMIC_REPLY(senseDriveEraseProgress);  // 0xE5

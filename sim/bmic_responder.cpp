@@ -53,6 +53,7 @@ const BmicReply kReplies[] = {
     {0xD8, kRead, Addressing::Controller, loggedInDevices},
     {0xE0, kNoData, Addressing::LogicalDrive, acceptMediaExchange},
     {0xE5, kRead, Addressing::Controller, senseDriveEraseProgress},
+    {0xF1, kWrite, Addressing::Controller, failPhysicalDrive},
 };
 
 }  // namespace

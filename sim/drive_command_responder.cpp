@@ -8,6 +8,7 @@
 #include "commands/structures/physical_drive_structures.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <string>
 
@@ -192,6 +193,22 @@ ControlOutcome mnpParameterControl(Database& db, const ControllerRow& c, const B
                                    std::vector<uint8_t>& reply) {
     if (!addressedDrive(db, c, command)) return invalidField();
     assign(reply, _MNP_PARAMETER_CONTROL{});
+    return {};
+}
+
+// The host orders a drive failed: the drive stops working, and every logical drive on it
+// derives its state from that.
+ControlOutcome failPhysicalDrive(Database& db, const ControllerRow& c, const BmicCommand& command,
+                                 std::vector<uint8_t>&) {
+    if (command.dataOut.size() < sizeof(_FAIL_PHYSICAL_DRIVE_OPERATION))
+        return ControlOutcome::checkCondition(kSenseIllegalRequest, kAscInvalidFieldInParameterList);
+    uint16_t index = 0;
+    std::memcpy(&index, command.dataOut.data() + offsetof(_FAIL_PHYSICAL_DRIVE_OPERATION, wPhysicalDrive),
+                sizeof(index));
+    if (index < c.deviceIndexBias()) return invalidField();
+    auto drive = physicalDriveByNumber(db, c.configOwner, index - c.deviceIndexBias());
+    if (!drive) return invalidField();
+    Statement(db, "UPDATE physical_drives SET status = 'failed' WHERE id = ?").bind(1, drive->id).run();
     return {};
 }
 

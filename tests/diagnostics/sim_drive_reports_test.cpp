@@ -1,6 +1,7 @@
 // Diagnostic reads of a drive against the simulated library, over a tree assembled by hand: the
-// physical-drive visit's blocks in order with the drive's own identity, and the fail-drive
-// operation withheld while staged writes wait for a commit.
+// physical-drive visit's blocks in order with the drive's own identity, replies cut short, filled
+// with garbage or refused, the cage and SEP visits, and the fail-drive operation: what it
+// changes, and that it is withheld while staged writes wait for a commit.
 #include "tests/support/simulated_state_fixture.h"
 
 #include <cstring>
@@ -9,6 +10,7 @@
 
 #include "commands/commandmod.h"
 #include "commands/commandtraits.h"
+#include "commands/logicaldrivecommand.h"
 #include "commands/sensecontrollercommand.h"
 #include "commands/setcontrollercommand.h"
 #include "diagnostics/readdevicediagnosticinfo.h"
@@ -17,6 +19,8 @@
 #include "io/localarraycontrolleriterator.h"
 #include "io/physicaldriveiterator.h"
 #include "schema/arraycontroller.h"
+#include "schema/drivecage.h"
+#include "schema/sep.h"
 #include "schema/modroot.h"
 #include "schema/physicaldrive.h"
 #include "tests/diagnostics/report_dump.h"
@@ -64,6 +68,22 @@ protected:
         return names;
     }
 
+    Core::OperationReturn reportOf(const Schema::DevicePtr& device) {
+        return device->perform(Common::shared_ptr<Core::DeviceOperation>(new Operations::ReadDeviceDiagnosticInfo()));
+    }
+    // The report without its root line, which names the device by its run-time identity.
+    static std::string belowRoot(const std::string& dump) { return dump.substr(dump.find('\n') + 1); }
+    // The text of the first member of that name in the dump, quoted as the dump shows it.
+    static std::string memberValue(const std::string& dump, const std::string& name) {
+        const size_t member = dump.find("NAME=\"" + name + "\"");
+        if (member == std::string::npos) return "(absent)";
+        const size_t value = dump.find("VALUE=", member);
+        return dump.substr(value + 6, dump.find('\n', value) - value - 6);
+    }
+    void injectFault(const std::string& columns, const std::string& values) {
+        execute("INSERT INTO faults(remaining, " + columns + ") VALUES(1000, " + values + ")");
+    }
+
     Schema::ModRoot root;
     IMHANDLE handle = nullptr;
     Schema::DevicePtr controller;
@@ -97,6 +117,110 @@ TEST_F(SimDriveReports, APhysicalDriveReportReadsEveryBlockInOrderAndShowsTheDri
         EXPECT_EQ(static_cast<uint32_t>(drive.physicalDriveNumber() & 0xFF), request.detail >> 24) << request.opcode;
     }
     EXPECT_EQ((std::vector<int64_t>{0x15, 0xA0, 0xA0, 0xA4, 0xA6}), driveOpcodes);
+}
+
+TEST_F(SimDriveReports, RepliesCutShortOrFilledWithGarbageAreLaidOutOnlyFromTheBytesTheyHold) {
+    useTopologyFile(shippedTopology("default.json"));
+    buildTree();
+    // The identify reply ends before the drive's serial number; the surface status is garbage.
+    injectFault("kind, opcode, reply, reply_length", "'bmic', 21, 'short', 52");
+    injectFault("kind, opcode, reply", "'bmic', 112, 'garbage'");
+    const Core::OperationReturn result = reportOf(firstDrive);
+    EXPECT_TRUE(result);
+    EXPECT_EQ((std::vector<std::string>{"PHYSICAL_DRIVE_STATUS", "SURFACE_STATUS", "SENSE_MNP_STATISTICS",
+                                        "SENSE_MNP_STATISTICS", "SENSE_MNP_VIOLATIONS", "MNP_PARAMETER_CONTROL",
+                                        "SERIAL_SCSI_PHYSICAL_DRIVE_ERROR_LOG", "MODE_SENSE_10", "VPD_PAGE_80",
+                                        "VPD_PAGE_83"}),
+              structureNames(result));
+    const std::string dump = dumpReport(result);
+    std::string unread = "\"";
+    for (int i = 0; i < 40; ++i) unread += "\\x00";
+    EXPECT_EQ(unread + "\"", memberValue(dump, "sDriveSerialNumber")) << "the serial number was not delivered";
+    EXPECT_NE(std::string::npos, dump.find("STRUCTURE NAME=\"SURFACE_STATUS\" SIZE=u32:1536"));
+}
+
+TEST_F(SimDriveReports, AControllerThatRefusesEveryCommandLeavesOneRecordPerCommandInTheVisitsOrder) {
+    useTopologyFile(shippedTopology("default.json"));
+    buildTree();
+    // The controller's commands fail in the library, the drive's SCSI pages with check condition.
+    for (int opcode : {0x15, 0x70, 0xA0, 0xA3, 0xA4, 0xA6})
+        injectFault("kind, opcode, library_status", "'bmic', " + std::to_string(opcode) + ", 5");
+    for (int opcode : {0x5A, 0x12})
+        injectFault("kind, opcode, scsi_status, sense_key, asc", "'scsi', " + std::to_string(opcode) + ", 2, 5, 36");
+    const Core::OperationReturn result = reportOf(firstDrive);
+    EXPECT_TRUE(result);
+    const std::string lowLevel = "    ERROR NAME=\"i32LowLevelStatus\" TYPE=\"INT32\" VALUE=\"0x00000005\"\n";
+    const std::string checkCondition =
+        "    ERROR NAME=\"wCommandStatus\" TYPE=\"WORD\" VALUE=\"0x0000\"\n"
+        "    ERROR NAME=\"bScsiStatus\" TYPE=\"BYTE\" VALUE=\"0x02\"\n"
+        "    ERROR NAME=\"bSenseKey\" TYPE=\"BYTE\" VALUE=\"0x05\"\n"
+        "    ERROR NAME=\"bASC\" TYPE=\"BYTE\" VALUE=\"0x24\"\n"
+        "    ERROR NAME=\"bASCQ\" TYPE=\"BYTE\" VALUE=\"0x00\"\n";
+    EXPECT_EQ("  STRUCTURE NAME=\"PHYSICAL_DRIVE_STATUS\"\n" + lowLevel + "  STRUCTURE NAME=\"SURFACE_STATUS\"\n" +
+                  lowLevel +
+                  "  STRUCTURE NAME=\"SENSE_MNP_STATISTICS\" VARIATION=\"ATTR_VALUE_VARIATION_MNP_SINCE_FACTORY\"\n" +
+                  lowLevel +
+                  "  STRUCTURE NAME=\"SENSE_MNP_STATISTICS\" VARIATION=\"ATTR_VALUE_VARIATION_MNP_SINCE_RESET\"\n" +
+                  lowLevel + "  STRUCTURE NAME=\"SENSE_MNP_VIOLATIONS\"\n" + lowLevel +
+                  "  STRUCTURE NAME=\"MNP_PARAMETER_CONTROL\"\n" + lowLevel +
+                  "  STRUCTURE NAME=\"SERIAL_SCSI_PHYSICAL_DRIVE_ERROR_LOG\"\n" + lowLevel +
+                  "  STRUCTURE NAME=\"MODE_SENSE_10\"\n" + checkCondition + "  STRUCTURE NAME=\"VPD_PAGE_80\"\n" +
+                  checkCondition + "  STRUCTURE NAME=\"VPD_PAGE_83\"\n" + checkCondition,
+              belowRoot(dumpReport(result)));
+}
+
+TEST_F(SimDriveReports, ADriveCageAndAnEnclosureProcessorReportTheirOneStructureEach) {
+    useTopologyFile(shippedTopology("default.json"));
+    buildTree();
+    Schema::DevicePtr cage(new Schema::DriveCage(1, 0, "1I", PhysicalDriveMap(128)));
+    Schema::DevicePtr sep(new Schema::SEP(static_cast<unsigned short>(0x180)));
+    controller->receive(cage);
+    controller->receive(sep);
+    const Core::OperationReturn cageReport = reportOf(cage);
+    EXPECT_TRUE(cageReport);
+    EXPECT_EQ("  STRUCTURE NAME=\"SENSE_BUS_PARAMETERS\" SIZE=u32:1024\n", belowRoot(dumpReport(cageReport, false)));
+    EXPECT_NE(std::string::npos, dumpReport(cageReport).find("TYPE=\"ATTR_VALUE_TYPE_DRIVE_CAGE\""));
+    const Core::OperationReturn sepReport = reportOf(sep);
+    EXPECT_TRUE(sepReport);
+    EXPECT_EQ(1u, structureNames(sepReport).size());
+    EXPECT_EQ("PHYSICAL_DRIVE_STATUS", structureNames(sepReport).front());
+}
+
+TEST_F(SimDriveReports, FailingADriveStopsItAndLeavesItsMirrorDegradedForTheNextReads) {
+    useTopologyFile(shippedTopology("default.json"));
+    buildTree();
+    Schema::ArrayController& bmic = static_cast<Schema::ArrayController&>(*controller);
+    SenseLogicalDriveCommand<SenseLogicalDriveStatusTrait> before(0, 0, 0);
+    ASSERT_TRUE(before(bmic));
+    EXPECT_EQ(0, before.result()->bUnitStatus);
+    EXPECT_EQ("\"0x01\"", memberValue(dumpReport(reportOf(firstDrive)), "bDeviceFlags")) << "the drive works";
+
+    const size_t mark = requestLog().size();
+    const Core::OperationReturn result =
+        firstDrive->perform(Common::shared_ptr<Core::DeviceOperation>(new Operations::WriteFailPhysicalDrive()));
+    EXPECT_TRUE(result);
+    const std::vector<LoggedRequest> sent = requestLog("call = 'bmic' AND seq > " + std::to_string(mark));
+    ASSERT_EQ(1u, sent.size());
+    EXPECT_EQ(0xF1, sent[0].opcode);
+
+    // The mirror that holds the drive runs on its partner alone.
+    SenseLogicalDriveCommand<SenseLogicalDriveStatusTrait> after(0, 0, 0);
+    ASSERT_TRUE(after(bmic));
+    EXPECT_EQ(3, after.result()->bUnitStatus);
+    EXPECT_EQ("\"0x00\"", memberValue(dumpReport(reportOf(firstDrive)), "bDeviceFlags")) << "the drive stopped";
+}
+
+TEST_F(SimDriveReports, AFailOrderForADriveTheControllerLacksIsRefused) {
+    useTopologyFile(shippedTopology("default.json"));
+    buildTree();
+    Schema::DevicePtr stranger(new Schema::PhysicalDrive(handle, 99, Schema::PhysicalDrive::DATA));
+    controller->receive(stranger);
+    const Core::OperationReturn result =
+        stranger->perform(Common::shared_ptr<Core::DeviceOperation>(new Operations::WriteFailPhysicalDrive()));
+    EXPECT_FALSE(result);
+    SenseLogicalDriveCommand<SenseLogicalDriveStatusTrait> status(0, 0, 0);
+    ASSERT_TRUE(status(static_cast<Schema::ArrayController&>(*controller)));
+    EXPECT_EQ(0, status.result()->bUnitStatus);
 }
 
 TEST_F(SimDriveReports, FailingADriveIsWithheldWhileStagedWritesWaitForACommit) {
