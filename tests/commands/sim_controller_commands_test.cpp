@@ -105,7 +105,9 @@ const std::vector<Instance>& instances() {
         SET(FlushDisableCacheTrait, 512, 0),
         SET(WriteServerNameTrait, 2048, 0),
         SET(EraseDriveTrait, 512, 0),
-        SET(FailPhysicalDriveTrait, 512, 0),
+        // The zeroed order names drive 0 of this SAS controller, which the controller fails.
+        {"FailPhysicalDriveTrait", [](BMICDevice& d) { return set<FailPhysicalDriveTrait>(d, 0); }, 0xF1, LIBRARY_WRITE,
+         512, 0, 0, 0},
         {"DisableOtherControllerTrait", [](BMICDevice& d) { return noTransfer<DisableOtherControllerTrait>(d, 0); },
          0x89, LIBRARY_NONE, 0, 0, 0, kInvalidOpcode},
     };
