@@ -1,0 +1,138 @@
+// The diagnostic report of an external storage system against the simulated library, over a tree
+// assembled by hand: its blocks in the visit's order, the enclosure status, the connection names
+// and the host and access-list reports, and a storage system that refuses every command.
+#include "tests/support/simulated_state_fixture.h"
+
+#include <string>
+
+#include "commands/accesscontrolkey.h"
+#include "commands/commandmod.h"
+#include "diagnostics/readdevicediagnosticinfo.h"
+#include "io/fibrehbaiterator.h"
+#include "io/remotearraycontrolleriterator.h"
+#include "schema/arraycontroller.h"
+#include "schema/modroot.h"
+#include "schema/storagemodnames.h"
+#include "schema/storagesystem.h"
+#include "tests/diagnostics/report_dump.h"
+
+namespace {
+
+namespace ACN = Interface::StorageMod::ArrayController;
+namespace SSN = Interface::StorageMod::StorageSystem;
+
+class SimStorageSystemReport : public SimulatedStateFixture {
+protected:
+    void SetUp() override {
+        Interface::CommandMod::InitializeModule(false);
+        useTopologyFile(shippedTopology("storage-system.json"));
+        FibreHBAIterator adapters;
+        ASSERT_EQ(adapters.count(), 1u);
+        RemoteArrayControllerIterator remotes(*adapters.begin());
+        ASSERT_GT(remotes.count(), 0u);
+        Schema::StorageSystem::_STORAGE_SYSTEM_PATH path;
+        path.handle = *remotes.begin();
+        path.active = true;
+        system = Schema::DevicePtr(
+            new Schema::StorageSystem(path, 32, 128, "KDXS00500", "QV SERVENTA 1000", ACN::ATTR_VALUE_BUS_TYPE_FIBRE));
+        root.getDevicePtr()->receive(system);
+        controller = Schema::DevicePtr(new Schema::ArrayController(path.handle, true, 32, 128, "SIM-AC"));
+        system->receive(controller);
+        publish(*controller, ACN::ATTR_NAME_BUS_TYPE, ACN::ATTR_VALUE_BUS_TYPE_FIBRE);
+        publish(*controller, ACN::ATTR_NAME_FIRMWARE_VERSION, "2.10");
+        // The simulated storage system's access key, which this host is set to present.
+        ASSERT_TRUE(AccessControl::setSspAccessKey("KADEXKEY"));
+    }
+    void TearDown() override {
+        AccessControl::setSspAccessKey(m_formerKey);
+        SimulatedStateFixture::TearDown();
+    }
+
+    static void publish(Core::Device& device, const char* name, const char* value) {
+        device.Receive(Core::Attribute(name, Core::AttributeValue(Common::string(value))));
+    }
+    Core::OperationReturn report() {
+        return system->perform(Common::shared_ptr<Core::DeviceOperation>(new Operations::ReadDeviceDiagnosticInfo()));
+    }
+    static std::string belowRoot(const std::string& dump) { return dump.substr(dump.find('\n') + 1); }
+
+    const Common::string m_formerKey = AccessControl::sspAccessKey();
+    Schema::ModRoot root;
+    Schema::DevicePtr system;
+    Schema::DevicePtr controller;
+};
+
+// The two commands the simulated controller does not know, in the record of its refusal.
+const char kUnknownCommand[] =
+    "    ERROR NAME=\"wCommandStatus\" TYPE=\"WORD\" VALUE=\"0x0000\"\n"
+    "    ERROR NAME=\"bScsiStatus\" TYPE=\"BYTE\" VALUE=\"0x02\"\n"
+    "    ERROR NAME=\"bSenseKey\" TYPE=\"BYTE\" VALUE=\"0x05\"\n"
+    "    ERROR NAME=\"bASC\" TYPE=\"BYTE\" VALUE=\"0x20\"\n"
+    "    ERROR NAME=\"bASCQ\" TYPE=\"BYTE\" VALUE=\"0x00\"\n";
+
+TEST_F(SimStorageSystemReport, AStorageSystemWithHostModesAndAccessListsReportsEveryBlockInTheVisitsOrder) {
+    publish(*system, SSN::ATTR_NAME_STORAGE_SYSTEM_NAME, SSN::ATTR_VALUE_STORAGE_SYSTEM_NAME_VOSKAR);
+    publish(*controller, ACN::ATTR_NAME_CONTROLLER_NAME, ACN::ATTR_VALUE_CONTROLLER_NAME_VOSKAR);
+    const Core::OperationReturn result = report();
+    EXPECT_TRUE(result);
+    EXPECT_EQ(std::string("  STRUCTURE NAME=\"CACHE_CONFIG_STATUS\" SIZE=u32:512\n"
+                          "  STRUCTURE NAME=\"CONTROLLER_PARAMETERS\" SIZE=u32:512\n"
+                          "  STRUCTURE NAME=\"MAINTENANCE_OPERATION\"\n") +
+                  kUnknownCommand +
+                  "  STRUCTURE NAME=\"MNP_STATUS\" SIZE=u32:512\n"
+                  "  STRUCTURE NAME=\"SENSE_MNP_VIOLATIONS\"\n" +
+                  kUnknownCommand +
+                  "  STRUCTURE NAME=\"REDUNDANT_CONTROLLER_PARAMETERS\" SIZE=u32:512\n"
+                  "  STRUCTURE NAME=\"SUBSYSTEM_PARAMETERS\" SIZE=u32:1536\n"
+                  "  STRUCTURE NAME=\"SURFACE_STATUS\" SIZE=u32:1536\n"
+                  "  STRUCTURE NAME=\"EXTERNAL_BOX_PARAMETERS\" SIZE=u32:512\n"
+                  "  STRUCTURE NAME=\"CONNECTION_NAME_INTIATORID_ENTRIES\" SIZE=u32:2048\n"
+                  "  STRUCTURE NAME=\"HOST_MODE_ATTRIBUTES\"\n"
+                  "  STRUCTURE NAME=\"HOST_MODE_ELEMENTS\"\n"
+                  "  STRUCTURE NAME=\"SSP2_ACLENTRIES\"\n",
+              belowRoot(dumpReport(result, false)));
+
+    const std::string dump = dumpReport(result);
+    EXPECT_EQ(0u, dump.find("DIAGNOSTIC_DATA ASSOCIATION={UNIQUE_ID="));
+    EXPECT_NE(std::string::npos, dump.find("TYPE=\"ATTR_VALUE_TYPE_STORAGE_SYSTEM\"\n"));
+    // The two initiators of the fibre system, by their port names in hexadecimal.
+    EXPECT_NE(std::string::npos,
+              dump.find("        MEMBER NAME=\"initiatorID\" OFFSET=u32:16 SIZE=u32:16 TYPE=\"char []\" "
+                        "VALUE=\"502AB5D400000001\"\n"))
+        << dump;
+    EXPECT_NE(std::string::npos, dump.find("VALUE=\"502AB5D5000000EF\"\n"));
+    EXPECT_NE(std::string::npos, dump.find("MEMBER NAME=\"wNumberEntries\" OFFSET=u32:0 SIZE=u32:2 TYPE=\"WORD\" "
+                                           "VALUE=\"0x0002\"\n"));
+}
+
+TEST_F(SimStorageSystemReport, WithoutHostModesOrSecondGenerationAccessListsNeitherIsAsked) {
+    publish(*controller, ACN::ATTR_NAME_CONTROLLER_NAME, ACN::ATTR_VALUE_CONTROLLER_NAME_WESKIL);
+    const size_t mark = requestLog().size();
+    const Core::OperationReturn result = report();
+    EXPECT_TRUE(result);
+    const std::string skeleton = dumpReport(result, false);
+    EXPECT_EQ(std::string::npos, skeleton.find("HOST_MODE")) << skeleton;
+    EXPECT_EQ(std::string::npos, skeleton.find("SSP2_ACLENTRIES")) << skeleton;
+    EXPECT_TRUE(requestLog("call = 'scsi' AND seq > " + std::to_string(mark)).empty());
+}
+
+TEST_F(SimStorageSystemReport, AStorageSystemThatRefusesEveryCommandStillGivesEveryBlockItsRecord) {
+    for (int opcode : {0x11, 0xC1, 0x64, 0x72, 0x82, 0x66, 0x70, 0x67, 0xD7})
+        execute("INSERT INTO faults(remaining, kind, opcode, library_status) VALUES(100, 'bmic', " +
+                std::to_string(opcode) + ", 9)");
+    execute("INSERT INTO faults(remaining, kind, opcode, library_status) VALUES(100, 'scsi', 134, 9)");
+    const Core::OperationReturn result = report();
+    EXPECT_FALSE(result) << "the storage system's identify fails the report";
+    const std::string lowLevel = "    ERROR NAME=\"i32LowLevelStatus\" TYPE=\"INT32\" VALUE=\"0x00000009\"\n";
+    EXPECT_EQ("  STRUCTURE NAME=\"CACHE_CONFIG_STATUS\"\n" + lowLevel + "  STRUCTURE NAME=\"CONTROLLER_PARAMETERS\"\n" +
+                  lowLevel + "  STRUCTURE NAME=\"MAINTENANCE_OPERATION\"\n" + kUnknownCommand +
+                  "  STRUCTURE NAME=\"MNP_STATUS\"\n" + lowLevel + "  STRUCTURE NAME=\"SENSE_MNP_VIOLATIONS\"\n" +
+                  kUnknownCommand + "  STRUCTURE NAME=\"REDUNDANT_CONTROLLER_PARAMETERS\"\n" + lowLevel +
+                  "  STRUCTURE NAME=\"SUBSYSTEM_PARAMETERS\"\n" + lowLevel + "  STRUCTURE NAME=\"SURFACE_STATUS\"\n" +
+                  lowLevel + "  STRUCTURE NAME=\"EXTERNAL_BOX_PARAMETERS\"\n" + lowLevel +
+                  "  STRUCTURE NAME=\"CONNECTION_NAME_INTIATORID_ENTRIES\"\n" + lowLevel +
+                  "  STRUCTURE NAME=\"SSP2_ACLENTRIES\"\n" + lowLevel,
+              belowRoot(dumpReport(result, false)));
+}
+
+}  // namespace
