@@ -10,10 +10,12 @@
 #include "diagnostics/readdevicediagnosticinfo.h"
 #include "io/fibrehbaiterator.h"
 #include "io/remotearraycontrolleriterator.h"
+#include "io/tapedriveiterator.h"
 #include "schema/arraycontroller.h"
 #include "schema/modroot.h"
 #include "schema/storagemodnames.h"
 #include "schema/storagesystem.h"
+#include "schema/tapedrive.h"
 #include "tests/diagnostics/report_dump.h"
 
 namespace {
@@ -32,6 +34,7 @@ protected:
         ASSERT_GT(remotes.count(), 0u);
         Schema::StorageSystem::_STORAGE_SYSTEM_PATH path;
         path.handle = *remotes.begin();
+        m_controllerHandle = path.handle;
         path.active = true;
         system = Schema::DevicePtr(
             new Schema::StorageSystem(path, 32, 128, "KDXS00500", "QV SERVENTA 1000", ACN::ATTR_VALUE_BUS_TYPE_FIBRE));
@@ -56,6 +59,7 @@ protected:
     }
     static std::string belowRoot(const std::string& dump) { return dump.substr(dump.find('\n') + 1); }
 
+    IMHANDLE m_controllerHandle = nullptr;
     const Common::string m_formerKey = AccessControl::sspAccessKey();
     Schema::ModRoot root;
     Schema::DevicePtr system;
@@ -114,6 +118,37 @@ TEST_F(SimStorageSystemReport, WithoutHostModesOrSecondGenerationAccessListsNeit
     EXPECT_EQ(std::string::npos, skeleton.find("HOST_MODE")) << skeleton;
     EXPECT_EQ(std::string::npos, skeleton.find("SSP2_ACLENTRIES")) << skeleton;
     EXPECT_TRUE(requestLog("call = 'scsi' AND seq > " + std::to_string(mark)).empty());
+}
+
+TEST_F(SimStorageSystemReport, ATapeDriveOfTheStorageSystemIsAddressedPastTheBusesAndReadsItsPages) {
+    publish(*system, SSN::ATTR_NAME_STORAGE_SYSTEM_NAME, SSN::ATTR_VALUE_STORAGE_SYSTEM_NAME_VOSKAR);
+    TapeDriveIterator tapes(m_controllerHandle);
+    ASSERT_EQ(1u, tapes.count());
+    // The library lists the tape at its controller's index, past the 128 bus places.
+    const unsigned short number = static_cast<unsigned short>(tapes.getDeviceIndex(*tapes.begin()) - 128);
+    Schema::DevicePtr tape(new Schema::TapeDrive(*tapes.begin(), number));
+    controller->receive(tape);
+    const size_t mark = requestLog().size();
+    const Core::OperationReturn result =
+        tape->perform(Common::shared_ptr<Core::DeviceOperation>(new Operations::ReadDeviceDiagnosticInfo()));
+    EXPECT_TRUE(result);
+    EXPECT_EQ(
+        "  STRUCTURE NAME=\"PHYSICAL_DRIVE_STATUS\" SIZE=u32:2048\n"
+        "  STRUCTURE NAME=\"PASS_THROUGH_SPECIAL_INQUIRY\" SIZE=u32:802\n"
+        "  STRUCTURE NAME=\"VPD_PAGE_80\"\n"
+        "  STRUCTURE NAME=\"VPD_PAGE_83\"\n",
+        belowRoot(dumpReport(result, false)));
+    const std::string dump = dumpReport(result);
+    EXPECT_NE(std::string::npos, dump.find("TYPE=\"ATTR_VALUE_TYPE_TAPE_DRIVE\"\n"));
+    EXPECT_NE(std::string::npos, dump.find("VALUE=\"TP00001")) << "the tape's own serial number";
+    // The parallel controller knows the tape by its number past its 128 bus places; a remote
+    // controller takes the identify request's detail bytes in reverse order.
+    const unsigned int addressed = number + 128u;
+    for (const LoggedRequest& sent : requestLog("call = 'bmic' AND seq > " + std::to_string(mark))) {
+        const uint32_t index = sent.opcode == 0x15 ? (sent.detail & 0xFFu) : (sent.detail >> 24);
+        EXPECT_EQ(addressed & 0xFFu, index) << sent.opcode;
+        EXPECT_EQ(addressed & 0xFF00u, static_cast<unsigned int>(sent.unit)) << sent.opcode;
+    }
 }
 
 TEST_F(SimStorageSystemReport, AStorageSystemThatRefusesEveryCommandStillGivesEveryBlockItsRecord) {
