@@ -58,6 +58,8 @@ ControlOutcome serialOutputBuffer(Database& db, const ControllerRow& controller,
     reply[6] = 0x5A;
     reply[7] = 0x5A;
     putBigEndian(&reply[8], 4, reply.size());
+    // The ring has not wrapped: the firmware writes next right after the text.
+    putBigEndian(&reply[16], 4, log.size());
     return {};
 }
 

@@ -3,11 +3,13 @@
 // and the host and access-list reports, and a storage system that refuses every command.
 #include "tests/support/simulated_state_fixture.h"
 
+#include <cstdio>
 #include <string>
 
 #include "commands/accesscontrolkey.h"
 #include "commands/commandmod.h"
 #include "diagnostics/readdevicediagnosticinfo.h"
+#include "diagnostics/readserialoutputbuffer.h"
 #include "io/fibrehbaiterator.h"
 #include "io/remotearraycontrolleriterator.h"
 #include "io/tapedriveiterator.h"
@@ -149,6 +151,35 @@ TEST_F(SimStorageSystemReport, ATapeDriveOfTheStorageSystemIsAddressedPastTheBus
         EXPECT_EQ(addressed & 0xFFu, index) << sent.opcode;
         EXPECT_EQ(addressed & 0xFF00u, static_cast<unsigned int>(sent.unit)) << sent.opcode;
     }
+}
+
+TEST_F(SimStorageSystemReport, TheSerialOutputBufferShowsItsHeaderAndTheFirmwaresTextUpToItsWritePosition) {
+    const Core::OperationReturn result =
+        system->perform(Common::shared_ptr<Core::DeviceOperation>(new Operations::ReadSerialOutputBuffer()));
+    EXPECT_TRUE(result);
+    const std::string text = "Firmware 2.10 started\\x0D\\x0A";
+    std::string drives;
+    for (int bay = 1; bay <= 6; ++bay) drives += "Drive 1:1:" + std::to_string(bay) + " online\\x0D\\x0A";
+    const unsigned int length = 23 + 6 * 20;
+    char lengthText[16];
+    std::snprintf(lengthText, sizeof lengthText, "0x%08X", 1024 + length);
+    char splitText[16];
+    std::snprintf(splitText, sizeof splitText, "0x%08X", length);
+    EXPECT_EQ(std::string("  STRUCTURE NAME=\"SERIAL_OUTPUT_BUFFER\"\n"
+                          "    MEMBER NAME=\"dwVersion\" SIZE=u32:4 TYPE=\"DWORD\" VALUE=\"0x00000002\"\n"
+                          "    MEMBER NAME=\"dwSignature\" SIZE=u32:4 TYPE=\"DWORD\" VALUE=\"0xA5A55A5A\"\n"
+                          "    MEMBER NAME=\"dwLength\" SIZE=u32:4 TYPE=\"DWORD\" VALUE=\"") +
+                  lengthText +
+                  "\"\n"
+                  "    MEMBER NAME=\"dwWrapped\" SIZE=u32:4 TYPE=\"DWORD\" VALUE=\"0x00000000\"\n"
+                  "    MEMBER NAME=\"dwSplitOffset\" SIZE=u32:4 TYPE=\"DWORD\" VALUE=\"" +
+                  splitText +
+                  "\"\n"
+                  "    MEMBER NAME=\"dwLockupValid\" SIZE=u32:4 TYPE=\"DWORD\" VALUE=\"0x00000000\"\n"
+                  "    MEMBER NAME=\"dwLockupCode\" SIZE=u32:4 TYPE=\"DWORD\" VALUE=\"0x00000000\"\n"
+                  "    MEMBER NAME=\"bSerialOutput\" SIZE=u32:" +
+                  std::to_string(length) + " TYPE=\"char []\" VALUE=\"" + text + drives + "\"\n",
+              belowRoot(dumpReport(result)));
 }
 
 TEST_F(SimStorageSystemReport, AStorageSystemThatRefusesEveryCommandStillGivesEveryBlockItsRecord) {
