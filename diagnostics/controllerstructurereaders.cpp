@@ -1,11 +1,10 @@
-// The controller structures that several visits read: a drive's identify data, the bus
-// parameters of a drive-cage position and the controller's state. Each reader sends its
+// The controller structures that several visits read: the bus parameters of a drive-cage
+// position and the controller's state. Each reader sends its
 // command and lays the reply out, or leaves the command's error record; the interpretation of
 // the members is added by the reader's own rows (see structuresection.h).
 #include "commands/commandtraits.h"
 #include "commands/packbmicdetail.h"
 #include "commands/sensecontrollercommand.h"
-#include "commands/sensephysicaldrivecommand.h"
 #include "diagnostics/readdevicediagnosticinfo.h"
 #include "diagnostics/structuresection.h"
 
@@ -20,12 +19,6 @@ void readControllerStructure(BMICDevice& device, const DiagnosticTree::NodePtr& 
 }
 
 }  // namespace
-
-void ReadDeviceDiagnosticInfo::GetIdentifyPhysicalDrive(BMICDevice& device, NodePtr parent,
-                                                        const unsigned short& number) {
-    SensePhysicalDriveCommand<IdentifyPhysicalDriveTrait, true> identify(number, 0);
-    DiagnosticTree::readStructure(identify, device, "PHYSICAL_DRIVE_STATUS", parent);
-}
 
 void ReadDeviceDiagnosticInfo::GetSenseBusParameters(BMICDevice& device, NodePtr parent, const unsigned char& target,
                                                      const unsigned char& bus) {

@@ -25,9 +25,17 @@ struct Outcome {
 
 constexpr Outcome kNone = {nullptr, nullptr};
 
+// A condition on other bits: some bit of `anyOf` set in the field (of this or another member).
+struct Guard {
+    Field field;
+    uint64_t anyOf;
+};
+
+constexpr Guard kAlways = {{0, 0}, 0};
+
 // One bit of a flag member, annotated as a bit-position child. A row makes a node when the
 // outcome of the bit's state has a meta value, or when the row has no meta values and the bit
-// is set. A guarded row applies only while every bit of `guard` is set in the same member.
+// is set. A guarded row applies only while its guard holds.
 struct BitRow {
     const char* member;
     Field field;
@@ -35,7 +43,7 @@ struct BitRow {
     const char* metaName;
     Outcome set;
     Outcome clear;
-    uint64_t guard;
+    Guard guard;
 };
 
 // How an element index names the device it stands for.

@@ -42,32 +42,36 @@ protected:
 };
 
 constexpr BitRow kFlagRows[] = {
-    {"bFlags", {0, 1}, 3, "ATTR_NAME_F", {"F3", nullptr}, kNone, 0},
-    {"bFlags", {0, 1}, 0, "ATTR_NAME_F", {"F0", kStatusWarning}, kNone, 0},
-    {"bFlags", {0, 1}, 7, "ATTR_NAME_F", {"F7", nullptr}, {"NOT_F7", nullptr}, 0},
-    {"bFlags", {0, 1}, 5, "ATTR_NAME_F", {"F5", nullptr}, kNone, 1u << 4},
+    {"bFlags", {0, 1}, 3, "ATTR_NAME_F", {"F3", nullptr}, kNone, kAlways},
+    {"bFlags", {0, 1}, 0, "ATTR_NAME_F", {"F0", kStatusWarning}, kNone, kAlways},
+    {"bFlags", {0, 1}, 7, "ATTR_NAME_F", {"F7", nullptr}, {"NOT_F7", nullptr}, kAlways},
+    {"bFlags", {0, 1}, 5, "ATTR_NAME_F", {"F5", nullptr}, kNone, {{0, 1}, 1u << 4}},
+    // Guarded by another member: bit 1 or 2 of the second byte.
+    {"bFlags", {0, 1}, 6, "ATTR_NAME_F", {"F6", nullptr}, {"NOT_F6", nullptr}, {{1, 1}, 0x06}},
 };
 
 TEST_F(InterpretationRows, BitRowsAddTheirNodesInRowOrderAndTwoValuedRowsAlsoForAClearBit) {
     struct Case {
-        unsigned char flags;
+        unsigned char flags, other;
         const char* nodes;
     };
     const Case cases[] = {
-        {0x00, "BIT_POSITION META_VALUE=<\"ATTR_NAME_F\" \"NOT_F7\"> VALUE=i32:7\n"},
-        {0xFF,
+        {0x00, 0x00, "BIT_POSITION META_VALUE=<\"ATTR_NAME_F\" \"NOT_F7\"> VALUE=i32:7\n"},
+        {0xFF, 0x02,
          "BIT_POSITION META_VALUE=<\"ATTR_NAME_F\" \"F3\"> VALUE=i32:3\n"
          "BIT_POSITION META_VALUE=<\"ATTR_NAME_F\" \"F0\"> STATUS=\"ATTR_VALUE_STATUS_WARNING\" VALUE=i32:0\n"
          "BIT_POSITION META_VALUE=<\"ATTR_NAME_F\" \"F7\"> VALUE=i32:7\n"
-         "BIT_POSITION META_VALUE=<\"ATTR_NAME_F\" \"F5\"> VALUE=i32:5\n"},
-        // Bit 5 counts only while its guard, bit 4, is set.
-        {0x20, "BIT_POSITION META_VALUE=<\"ATTR_NAME_F\" \"NOT_F7\"> VALUE=i32:7\n"},
-        {0x30,
+         "BIT_POSITION META_VALUE=<\"ATTR_NAME_F\" \"F5\"> VALUE=i32:5\n"
+         "BIT_POSITION META_VALUE=<\"ATTR_NAME_F\" \"F6\"> VALUE=i32:6\n"},
+        // Bit 5 counts only while its guard, bit 4, is set; bit 6 while the other byte's guard holds.
+        {0x20, 0x01, "BIT_POSITION META_VALUE=<\"ATTR_NAME_F\" \"NOT_F7\"> VALUE=i32:7\n"},
+        {0x30, 0x04,
          "BIT_POSITION META_VALUE=<\"ATTR_NAME_F\" \"NOT_F7\"> VALUE=i32:7\n"
-         "BIT_POSITION META_VALUE=<\"ATTR_NAME_F\" \"F5\"> VALUE=i32:5\n"},
+         "BIT_POSITION META_VALUE=<\"ATTR_NAME_F\" \"F5\"> VALUE=i32:5\n"
+         "BIT_POSITION META_VALUE=<\"ATTR_NAME_F\" \"NOT_F6\"> VALUE=i32:6\n"},
     };
     for (const Case& c : cases) {
-        layOut({c.flags}, {"bFlags"});
+        layOut({c.flags, c.other}, {"bFlags"});
         section().apply(kFlagRows);
         EXPECT_EQ(c.nodes, below("bFlags")) << int(c.flags);
     }
@@ -76,10 +80,10 @@ TEST_F(InterpretationRows, BitRowsAddTheirNodesInRowOrderAndTwoValuedRowsAlsoFor
 TEST_F(InterpretationRows, ARowWithoutMetaValuesMarksASetBitAndARowOutsideTheReplyAddsNothing) {
     layOut({0x02}, {"bFlags", "bLater"});
     const BitRow rows[] = {
-        {"bFlags", {0, 1}, 1, nullptr, kNone, kNone, 0},
-        {"bFlags", {0, 1}, 0, nullptr, kNone, kNone, 0},
-        {"bLater", {1, 1}, 0, "ATTR_NAME_F", {"SET", nullptr}, {"CLEAR", nullptr}, 0},
-        {"bMissing", {0, 1}, 1, nullptr, kNone, kNone, 0},
+        {"bFlags", {0, 1}, 1, nullptr, kNone, kNone, kAlways},
+        {"bFlags", {0, 1}, 0, nullptr, kNone, kNone, kAlways},
+        {"bLater", {1, 1}, 0, "ATTR_NAME_F", {"SET", nullptr}, {"CLEAR", nullptr}, kAlways},
+        {"bMissing", {0, 1}, 1, nullptr, kNone, kNone, kAlways},
     };
     const std::string before = dumpReport(*reportRoot);
     section().apply(rows);
@@ -146,7 +150,7 @@ TEST_F(InterpretationRows, AMapRowMarksEachSetElementWithItsAssociationInAscendi
 
 TEST_F(InterpretationRows, AnIndexRowGivesTheSelectedElementsTheirNodeAndTheElementsBitsBelowIt) {
     constexpr BitRow elementBits[] = {
-        {"", {0, 1}, 7, "ATTR_NAME_E", {"FAULT", kStatusWarning}, {"OK", nullptr}, 0},
+        {"", {0, 1}, 7, "ATTR_NAME_E", {"FAULT", kStatusWarning}, {"OK", nullptr}, kAlways},
     };
     const IndexRow row = {"bElements", 1, Selection::NonZero, Association::None, elementBits, 1};
     layOut({0x00, 0x80, 0x01, 0x00}, {"bElements"});
