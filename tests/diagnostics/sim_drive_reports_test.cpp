@@ -80,6 +80,16 @@ protected:
         const size_t value = dump.find("VALUE=", member);
         return dump.substr(value + 6, dump.find('\n', value) - value - 6);
     }
+    // The member's line in the dump and the lines of everything below it.
+    static std::string memberBlock(const std::string& dump, const std::string& name) {
+        const size_t key = dump.find("NAME=\"" + name + "\"");
+        if (key == std::string::npos) return "(absent)";
+        const size_t start = dump.rfind('\n', key) + 1;
+        const size_t indent = dump.find_first_not_of(' ', start) - start;
+        size_t end = dump.find('\n', key) + 1;
+        while (end < dump.size() && dump.find_first_not_of(' ', end) - end > indent) end = dump.find('\n', end) + 1;
+        return dump.substr(start, end - start);
+    }
     void injectFault(const std::string& columns, const std::string& values) {
         execute("INSERT INTO faults(remaining, " + columns + ") VALUES(1000, " + values + ")");
     }
@@ -117,6 +127,32 @@ TEST_F(SimDriveReports, APhysicalDriveReportReadsEveryBlockInOrderAndShowsTheDri
         EXPECT_EQ(static_cast<uint32_t>(drive.physicalDriveNumber() & 0xFF), request.detail >> 24) << request.opcode;
     }
     EXPECT_EQ((std::vector<int64_t>{0x15, 0xA0, 0xA0, 0xA4, 0xA6}), driveOpcodes);
+}
+
+TEST_F(SimDriveReports, ADrivesIdentifyDataIsInterpretedFromWhatTheControllerKnowsOfIt) {
+    useTopologyFile(shippedTopology("default.json"));
+    buildTree();
+    const std::string dump = dumpReport(reportOf(firstDrive));
+    const std::string flag = "      BIT_POSITION META_VALUE=<\"ATTR_NAME_DEVICE_FLAG\" \"ATTR_VALUE_DEVICE_FLAG_";
+    // A working SAS data drive of 15,000 rotations a minute, stamped, on the controller's own bus.
+    EXPECT_EQ(
+        "    MEMBER META_VALUE=<\"ATTR_NAME_STAMPED\" \"ATTR_VALUE_STAMPED_YES\"> NAME=\"bTessalDriveStamped\" "
+        "OFFSET=u32:101 SIZE=u32:1 TYPE=\"BYTE\" VALUE=\"0x01\"\n",
+        memberBlock(dump, "bTessalDriveStamped"));
+    EXPECT_EQ("    MEMBER NAME=\"bDeviceFlags\" OFFSET=u32:103 SIZE=u32:1 TYPE=\"BYTE\" VALUE=\"0x01\"\n" + flag +
+                  "DISK_DRIVE_PRESENT\"> VALUE=i32:0\n",
+              memberBlock(dump, "bDeviceFlags"));
+    EXPECT_EQ("    MEMBER NAME=\"bMoreDeviceFlags\" OFFSET=u32:104 SIZE=u32:1 TYPE=\"BYTE\" VALUE=\"0x20\"\n" + flag +
+                  "SMART_PREDICTIVE_FAILURE_NOT_SUPPORTED\"> VALUE=i32:0\n" + flag +
+                  "DEVICE_ATTACHED_TO_INTERNAL_CONNECTOR\"> VALUE=i32:4\n" + flag +
+                  "CONFIGURED_DATA_DRIVE\"> VALUE=i32:5\n",
+              memberBlock(dump, "bMoreDeviceFlags"));
+    EXPECT_EQ(
+        "    MEMBER META_VALUE=<\"ATTR_NAME_ROTATIONAL_SPEED\" u32:15000> NAME=\"dwRPM\" OFFSET=u32:116 "
+        "SIZE=u32:4 TYPE=\"DWORD\" VALUE=\"0x00003A98\"\n",
+        memberBlock(dump, "dwRPM"));
+    EXPECT_EQ("    MEMBER NAME=\"bRedundantPathFailureMap\" OFFSET=u32:1737 SIZE=u32:1 TYPE=\"BYTE\" VALUE=\"0x00\"\n",
+              memberBlock(dump, "bRedundantPathFailureMap"));
 }
 
 TEST_F(SimDriveReports, RepliesCutShortOrFilledWithGarbageAreLaidOutOnlyFromTheBytesTheyHold) {
