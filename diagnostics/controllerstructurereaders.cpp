@@ -30,10 +30,6 @@ void ReadDeviceDiagnosticInfo::GetSenseControllerCacheConfigStatus(BMICDevice& d
     readControllerStructure<SenseControllerCacheConfigStatusTrait>(device, parent, "CACHE_CONFIG_STATUS");
 }
 
-void ReadDeviceDiagnosticInfo::GetSenseControllerParameters(BMICDevice& device, NodePtr parent) {
-    readControllerStructure<SenseControllerParametersTrait>(device, parent, "CONTROLLER_PARAMETERS");
-}
-
 void ReadDeviceDiagnosticInfo::GetSenseMaintenance(BMICDevice& device, NodePtr parent) {
     readControllerStructure<SenseMaintenanceTrait>(device, parent, "MAINTENANCE_OPERATION");
 }

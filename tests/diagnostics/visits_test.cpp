@@ -191,7 +191,8 @@ TEST_F(Visits, AStorageSystemThatRefusesEverythingGivesEveryBlockItsRecordAndOnl
     EXPECT_EQ(rootLine("ATTR_VALUE_TYPE_STORAGE_SYSTEM", "SS:KDXS-1") + refusedStorageSystemBlocks() +
                   refused(1, "HOST_MODE_ATTRIBUTES") + refused(1, "HOST_MODE_ELEMENTS") + refused(1, "SSP2_ACLENTRIES"),
               dumpReport(result));
-    EXPECT_EQ((std::vector<uint8_t>{0x11, 0xC1, 0x64, 0x17, 0x72, 0xA3, 0x82, 0x66, 0x70, 0x67, 0xD7}),
+    // The parameter block is read after the identify data that counts the logical drives.
+    EXPECT_EQ((std::vector<uint8_t>{0x11, 0xC1, 0x11, 0x64, 0x17, 0x72, 0xA3, 0x82, 0x66, 0x70, 0x67, 0xD7}),
               opcodesOf(script.log, true));
     // Host attributes and host modes each with the access key and the empty key; the access list
     // with the probe key, the access key and the empty key.
