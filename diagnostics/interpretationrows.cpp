@@ -74,7 +74,9 @@ DiagnosticTree::ValueMap Section::association(Association kind, unsigned short n
 }
 
 void Section::applyBit(const BitRow& row, uint64_t value, const NodePtr& target) {
-    if (row.guard.anyOf != 0 && (m_reply.value(row.guard.field) & row.guard.anyOf) == 0) return;
+    const uint64_t guarded = m_reply.value(row.guard.field);
+    if (row.guard.anyOf != 0 && (guarded & row.guard.anyOf) == 0) return;
+    if ((guarded & row.guard.noneOf) != 0) return;
     const bool set = ((value >> row.bit) & 1) != 0;
     ValueMap values;
     values[Common::string(AC::ATTR_NAME_VALUE)] = Core::AttributeValue(static_cast<int>(row.bit));

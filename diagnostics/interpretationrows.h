@@ -25,13 +25,15 @@ struct Outcome {
 
 constexpr Outcome kNone = {nullptr, nullptr};
 
-// A condition on other bits: some bit of `anyOf` set in the field (of this or another member).
+// A condition on other bits of the field (of this or another member): some bit of `anyOf` set,
+// where it names any, and every bit of `noneOf` clear.
 struct Guard {
     Field field;
     uint64_t anyOf;
+    uint64_t noneOf;
 };
 
-constexpr Guard kAlways = {{0, 0}, 0};
+constexpr Guard kAlways = {{0, 0}, 0, 0};
 
 // One bit of a flag member, annotated as a bit-position child. A row makes a node when the
 // outcome of the bit's state has a meta value, or when the row has no meta values and the bit

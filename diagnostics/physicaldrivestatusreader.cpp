@@ -44,9 +44,9 @@ constexpr unsigned int kPhySlots = 256;
 #define KDX_GUARDED_SET(member, bit, value, status, guard) \
     { #member, KDX_PD_FIELD(member), bit, kFlag, {DPD::value, status }, kNone, guard }
 
-constexpr Guard kPredictiveFailureSupported = {KDX_PD_FIELD(bMoreDeviceFlags), 0x01};
-constexpr Guard kDevicePresent = {KDX_PD_FIELD(bDeviceFlags), 0x03};
-constexpr Guard kClockingKnown = {KDX_PD_FIELD(bYetMoreDeviceFlags), 0x05};
+constexpr Guard kPredictiveFailureSupported = {KDX_PD_FIELD(bMoreDeviceFlags), 0x01, 0};
+constexpr Guard kDevicePresent = {KDX_PD_FIELD(bDeviceFlags), 0x03, 0};
+constexpr Guard kClockingKnown = {KDX_PD_FIELD(bYetMoreDeviceFlags), 0x05, 0};
 
 constexpr BitRow kDeviceFlagRows[] = {
     KDX_SET(bDeviceFlags, 0, ATTR_VALUE_DEVICE_FLAG_DISK_DRIVE_PRESENT, nullptr),

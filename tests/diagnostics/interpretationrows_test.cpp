@@ -45,9 +45,11 @@ constexpr BitRow kFlagRows[] = {
     {"bFlags", {0, 1}, 3, "ATTR_NAME_F", {"F3", nullptr}, kNone, kAlways},
     {"bFlags", {0, 1}, 0, "ATTR_NAME_F", {"F0", kStatusWarning}, kNone, kAlways},
     {"bFlags", {0, 1}, 7, "ATTR_NAME_F", {"F7", nullptr}, {"NOT_F7", nullptr}, kAlways},
-    {"bFlags", {0, 1}, 5, "ATTR_NAME_F", {"F5", nullptr}, kNone, {{0, 1}, 1u << 4}},
+    {"bFlags", {0, 1}, 5, "ATTR_NAME_F", {"F5", nullptr}, kNone, {{0, 1}, 1u << 4, 0}},
     // Guarded by another member: bit 1 or 2 of the second byte.
-    {"bFlags", {0, 1}, 6, "ATTR_NAME_F", {"F6", nullptr}, {"NOT_F6", nullptr}, {{1, 1}, 0x06}},
+    {"bFlags", {0, 1}, 6, "ATTR_NAME_F", {"F6", nullptr}, {"NOT_F6", nullptr}, {{1, 1}, 0x06, 0}},
+    // Looked at only while bit 0 of the second byte is clear.
+    {"bFlags", {0, 1}, 1, "ATTR_NAME_F", {"F1", nullptr}, kNone, {{1, 1}, 0, 0x01}},
 };
 
 TEST_F(InterpretationRows, BitRowsAddTheirNodesInRowOrderAndTwoValuedRowsAlsoForAClearBit) {
@@ -57,12 +59,17 @@ TEST_F(InterpretationRows, BitRowsAddTheirNodesInRowOrderAndTwoValuedRowsAlsoFor
     };
     const Case cases[] = {
         {0x00, 0x00, "BIT_POSITION META_VALUE=<\"ATTR_NAME_F\" \"NOT_F7\"> VALUE=i32:7\n"},
+        {0x02, 0x00,
+         "BIT_POSITION META_VALUE=<\"ATTR_NAME_F\" \"NOT_F7\"> VALUE=i32:7\n"
+         "BIT_POSITION META_VALUE=<\"ATTR_NAME_F\" \"F1\"> VALUE=i32:1\n"},
+        {0x02, 0x01, "BIT_POSITION META_VALUE=<\"ATTR_NAME_F\" \"NOT_F7\"> VALUE=i32:7\n"},
         {0xFF, 0x02,
          "BIT_POSITION META_VALUE=<\"ATTR_NAME_F\" \"F3\"> VALUE=i32:3\n"
          "BIT_POSITION META_VALUE=<\"ATTR_NAME_F\" \"F0\"> STATUS=\"ATTR_VALUE_STATUS_WARNING\" VALUE=i32:0\n"
          "BIT_POSITION META_VALUE=<\"ATTR_NAME_F\" \"F7\"> VALUE=i32:7\n"
          "BIT_POSITION META_VALUE=<\"ATTR_NAME_F\" \"F5\"> VALUE=i32:5\n"
-         "BIT_POSITION META_VALUE=<\"ATTR_NAME_F\" \"F6\"> VALUE=i32:6\n"},
+         "BIT_POSITION META_VALUE=<\"ATTR_NAME_F\" \"F6\"> VALUE=i32:6\n"
+         "BIT_POSITION META_VALUE=<\"ATTR_NAME_F\" \"F1\"> VALUE=i32:1\n"},
         // Bit 5 counts only while its guard, bit 4, is set; bit 6 while the other byte's guard holds.
         {0x20, 0x01, "BIT_POSITION META_VALUE=<\"ATTR_NAME_F\" \"NOT_F7\"> VALUE=i32:7\n"},
         {0x30, 0x04,
