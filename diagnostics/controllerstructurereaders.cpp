@@ -1,9 +1,7 @@
-// The controller structures that several visits read: the bus parameters of a drive-cage
-// position and the controller's state. Each reader sends its
+// The controller-state structures that the storage-system and drive visits read. Each reader sends its
 // command and lays the reply out, or leaves the command's error record; the interpretation of
 // the members is added by the reader's own rows (see structuresection.h).
 #include "commands/commandtraits.h"
-#include "commands/packbmicdetail.h"
 #include "commands/sensecontrollercommand.h"
 #include "diagnostics/readdevicediagnosticinfo.h"
 #include "diagnostics/structuresection.h"
@@ -19,12 +17,6 @@ void readControllerStructure(BMICDevice& device, const DiagnosticTree::NodePtr& 
 }
 
 }  // namespace
-
-void ReadDeviceDiagnosticInfo::GetSenseBusParameters(BMICDevice& device, NodePtr parent, const unsigned char& target,
-                                                     const unsigned char& bus) {
-    SenseControllerCommand<SenseBusParametersTrait> sense(PACK_BMIC_DETAIL(0, 0, target, bus), 0);
-    DiagnosticTree::readStructure(sense, device, "SENSE_BUS_PARAMETERS", parent);
-}
 
 void ReadDeviceDiagnosticInfo::GetSenseControllerCacheConfigStatus(BMICDevice& device, NodePtr parent) {
     readControllerStructure<SenseControllerCacheConfigStatusTrait>(device, parent, "CACHE_CONFIG_STATUS");

@@ -108,7 +108,12 @@ TEST_F(Visits, AnEnclosureReadsTheBusParametersOfEachCageLocationInOrder) {
     EXPECT_EQ(rootLine("ATTR_VALUE_TYPE_STORAGE_ENCLOSURE", "AC:KDXC-1,SE:KDXE-1") +
                   refused(1, "SENSE_BUS_PARAMETERS") + refused(1, "SENSE_BUS_PARAMETERS"),
               dumpReport(result));
-    expectSent({{true, 0x65, PACK_BMIC_DETAIL(0, 0, 3, 1), 0}, {true, 0x65, PACK_BMIC_DETAIL(0, 0, 0, 2), 0}}, script);
+    // Each position is read after the identify data that tells how to read its connection flags.
+    expectSent({{true, 0x11, 0, 0},
+                {true, 0x65, PACK_BMIC_DETAIL(0, 0, 3, 1), 0},
+                {true, 0x11, 0, 0},
+                {true, 0x65, PACK_BMIC_DETAIL(0, 0, 0, 2), 0}},
+               script);
 }
 
 TEST_F(Visits, AnEnclosureWithoutCageLocationsReportsItsRootAlone) {
@@ -133,7 +138,7 @@ TEST_F(Visits, ADriveCageReadsItsBusPosition) {
     EXPECT_EQ(rootLine("ATTR_VALUE_TYPE_DRIVE_CAGE", "AC:KDXC-1,DC:491E") +
                   "  STRUCTURE NAME=\"SENSE_BUS_PARAMETERS\" SIZE=u32:1024\n",
               dump);
-    expectSent({{true, 0x65, PACK_BMIC_DETAIL(0, 0, 9, 4), 0}}, script);
+    expectSent({{true, 0x11, 0, 0}, {true, 0x65, PACK_BMIC_DETAIL(0, 0, 9, 4), 0}}, script);
     EXPECT_NE(std::string::npos, dumpReport(result).find("NAME=\"sVendorID\" OFFSET=u32:8 SIZE=u32:8 TYPE=\"char []\" "
                                                          "VALUE=\"QV KADEX\""));
 }

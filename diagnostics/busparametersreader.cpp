@@ -1,0 +1,258 @@
+// The bus parameters of a drive-cage or enclosure position in a report: connection flags (read
+// by the controller's SAS support), the SEPs and expanders on the bus, I/O-module and path
+// failures, zoned bays, fan and power-supply modules, and the extended drive maps.
+#include "commands/commandtraits.h"
+#include "commands/packbmicdetail.h"
+#include "commands/sensecontrollercommand.h"
+#include "commands/structures/enclosure_bus_inquiry_structures.h"
+#include "commands/typeproxy.h"
+#include "diagnostics/diagnosticmodnames.h"
+#include "diagnostics/interpretationrows.h"
+#include "diagnostics/readdevicediagnosticinfo.h"
+#include "diagnostics/structuresection.h"
+#include "schema/sep.h"
+
+#include <algorithm>
+#include <cstddef>
+
+namespace Operations {
+
+namespace {
+
+using namespace DiagnosticRows;
+using DiagnosticTree::ValueMap;
+namespace AC = Interface::DiagnosticMod::AttributeComposite;
+namespace DC = Interface::DiagnosticMod::DriveCage;
+namespace SE = Interface::DiagnosticMod::StorageEnclosure;
+
+#define KDX_BP_FIELD(member) \
+    Field { offsetof(_SENSE_BUS_PARAMETERS, member), sizeof(_SENSE_BUS_PARAMETERS::member) }
+
+constexpr const char* kWarning = AC::ATTR_VALUE_STATUS_WARNING;
+constexpr const char* kCritical = AC::ATTR_VALUE_STATUS_CRITICAL;
+constexpr const char* kInformational = AC::ATTR_VALUE_STATUS_INFORMATIONAL;
+
+// Bit 5 of bMoreControllerFlags in the identify data: the controller supports SAS.
+constexpr unsigned int kMoreControllerFlagsOffset = 145;
+constexpr unsigned char kSasSupported = 0x20;
+// A controller above this many physical drives carries the extended drive maps.
+constexpr unsigned int kLegacyPhysicalDrives = 128;
+// The zoned-bay map is 32 bytes, of which the first 128 bits are reported.
+constexpr uint32_t kZonedBays = 128;
+constexpr unsigned int kModuleCountBytes = 16;
+
+#define KDX_CONNECTION(member, bit, value, status, guard) \
+    { #member, KDX_BP_FIELD(member), bit, DC::ATTR_NAME_CONNECTION_FLAG, {DC::value, status }, kNone, guard }
+
+// Both connectors in use at once is an error of each.
+constexpr Guard kInternalToo = {KDX_BP_FIELD(wConnectionFlags), 0x02, 0};
+constexpr Guard kInternalNot = {KDX_BP_FIELD(wConnectionFlags), 0, 0x02};
+constexpr Guard kExternalToo = {KDX_BP_FIELD(wConnectionFlags), 0x01, 0};
+constexpr Guard kExternalNot = {KDX_BP_FIELD(wConnectionFlags), 0, 0x01};
+
+constexpr BitRow kConnectionRows[] = {
+    KDX_CONNECTION(wConnectionFlags, 0, ATTR_VALUE_CONNECTION_FLAG_EXTERNAL_CONNECTOR_IS_USED, kCritical, kInternalToo),
+    KDX_CONNECTION(wConnectionFlags, 0, ATTR_VALUE_CONNECTION_FLAG_EXTERNAL_CONNECTOR_IS_USED, nullptr, kInternalNot),
+    KDX_CONNECTION(wConnectionFlags, 1, ATTR_VALUE_CONNECTION_FLAG_INTERNAL_CONNECTOR_IS_USED, kCritical, kExternalToo),
+    KDX_CONNECTION(wConnectionFlags, 1, ATTR_VALUE_CONNECTION_FLAG_INTERNAL_CONNECTOR_IS_USED, nullptr, kExternalNot),
+    KDX_CONNECTION(wConnectionFlags, 2, ATTR_VALUE_CONNECTION_FLAG_DOWNGRADED_FROM_WIDE_TO_NARROW, kWarning, kAlways),
+    KDX_CONNECTION(wConnectionFlags, 3, ATTR_VALUE_CONNECTION_FLAG_SERVENTA_STORAGE_DETECTED, nullptr, kAlways),
+    KDX_CONNECTION(wConnectionFlags, 4, ATTR_VALUE_CONNECTION_FLAG_UNSUPPORTED_BACKPLANE_ATTACHED_TO_BUS, kWarning,
+                   kAlways),
+    KDX_CONNECTION(wConnectionFlags, 5, ATTR_VALUE_CONNECTION_FLAG_ENCLOSURE_INTERRUPT_TEST_FAILED, kWarning, kAlways),
+    KDX_CONNECTION(wConnectionFlags, 6, ATTR_VALUE_CONNECTION_FLAG_PROTOCOL_CHIP_NOT_PRESENT, kWarning, kAlways),
+    KDX_CONNECTION(wConnectionFlags, 7, ATTR_VALUE_CONNECTION_FLAG_BACKPLANE_SELECTION_ERROR, kWarning, kAlways),
+};
+
+// The upper byte as a parallel bus reads it.
+constexpr BitRow kParallelConnectionRows[] = {
+    KDX_CONNECTION(wConnectionFlags, 12, ATTR_VALUE_CONNECTION_FLAG_TERMINATION_POWER_ERROR, kCritical, kAlways),
+    KDX_CONNECTION(wConnectionFlags, 15, ATTR_VALUE_CONNECTION_FLAG_CONNECTION_ERROR, kCritical, kAlways),
+};
+
+// The upper byte as a SAS controller reads it.
+constexpr BitRow kSasConnectionRows[] = {
+    KDX_CONNECTION(wConnectionFlags, 8, ATTR_VALUE_CONNECTION_FLAG_PSOC_OUT_OF_REVISION, kCritical, kAlways),
+    KDX_CONNECTION(wConnectionFlags, 9, ATTR_VALUE_CONNECTION_FLAG_PSOC_ERROR, kCritical, kAlways),
+    KDX_CONNECTION(wConnectionFlags, 10, ATTR_VALUE_CONNECTION_FLAG_PHY_ERRORS_DETECTED, kWarning, kAlways),
+    KDX_CONNECTION(wConnectionFlags, 11, ATTR_VALUE_CONNECTION_FLAG_SGPIO_ERROR, kCritical, kAlways),
+    KDX_CONNECTION(wConnectionFlags, 12, ATTR_VALUE_CONNECTION_FLAG_SINGLE_PORTED_DEVICE_WHERE_ONLY_IO_MODULE_2_PRESENT,
+                   kCritical, kAlways),
+    KDX_CONNECTION(wConnectionFlags, 13,
+                   ATTR_VALUE_CONNECTION_FLAG_REDUNDANT_IO_MODULES_NOT_CABLED_FOR_GOOD_FAULT_TOLERANCE, kWarning,
+                   kAlways),
+    KDX_CONNECTION(wConnectionFlags, 14, ATTR_VALUE_CONNECTION_FLAG_IO_MODULES_HAVE_MULTIPLE_PATHS_TO_CONTROLLER,
+                   kWarning, kAlways),
+    KDX_CONNECTION(wConnectionFlags, 15, ATTR_VALUE_CONNECTION_FLAG_BOX_FAILURE_DUE_TO_PRIMARY_IO_MODULE, kCritical,
+                   kAlways),
+};
+
+constexpr BitRow kMoreConnectionRows[] = {
+    KDX_CONNECTION(bMoreConnectionFlags, 0, ATTR_VALUE_CONNECTION_FLAG_RUNNING_IN_LVD_MODE, nullptr, kAlways),
+    KDX_CONNECTION(bMoreConnectionFlags, 1, ATTR_VALUE_CONNECTION_FLAG_DAUGHTERCARD_ATTACHED, nullptr, kAlways),
+    {"bMoreConnectionFlags",
+     KDX_BP_FIELD(bMoreConnectionFlags),
+     2,
+     DC::ATTR_NAME_CONNECTION_FLAG,
+     {DC::ATTR_VALUE_CONNECTION_FLAG_USING_BAY_NUMBERING, nullptr},
+     {DC::ATTR_VALUE_CONNECTION_FLAG_USING_ID_NUMBERING, nullptr},
+     kAlways},
+    KDX_CONNECTION(bMoreConnectionFlags, 3, ATTR_VALUE_CONNECTION_FLAG_UNSUPPORTED_FLASH_ROM, kCritical, kAlways),
+    KDX_CONNECTION(bMoreConnectionFlags, 4, ATTR_VALUE_CONNECTION_FLAG_U160_DISABLED, kCritical, kAlways),
+    KDX_CONNECTION(bMoreConnectionFlags, 5, ATTR_VALUE_CONNECTION_FLAG_BLINK_NOT_SUPPORTED, kInformational, kAlways),
+    KDX_CONNECTION(bMoreConnectionFlags, 6, ATTR_VALUE_CONNECTION_FLAG_INCORRECT_CABLING, kCritical, kAlways),
+    KDX_CONNECTION(bMoreConnectionFlags, 7, ATTR_VALUE_CONNECTION_FLAG_BOX_SUPPORTS_IO_MODULE_REDUNDANCY, nullptr,
+                   kAlways),
+};
+
+constexpr ValueRow kFailureRows[] = {
+    {"bIOModuleFailureMap", KDX_BP_FIELD(bIOModuleFailureMap), Condition::NotZero, 0, nullptr, nullptr, nullptr,
+     kCritical},
+    {"bRedundantPathFailureMap", KDX_BP_FIELD(bRedundantPathFailureMap), Condition::NotZero, 0, nullptr, nullptr,
+     nullptr, kCritical},
+};
+
+constexpr MapRow kZonedBayRow = {"pbZonedInEnclosureBayMap",
+                                 Association::None,
+                                 DC::ATTR_NAME_ZONED_IN_ENCLOSURE_BAY,
+                                 {DC::ATTR_VALUE_ZONED_IN_ENCLOSURE_BAY_TRUE, nullptr},
+                                 {DC::ATTR_VALUE_ZONED_IN_ENCLOSURE_BAY_FALSE, nullptr}};
+
+constexpr ExtendedMember kExtendedInstalledDrives = {"bExtendedInstalledDriveMap", "BYTE []",
+                                                     KDX_BP_FIELD(wOffsetToExtendedInstalledDriveMap), 1};
+constexpr ExtendedMember kExtendedBus = {"bExtendedBusMap", "BYTE []", KDX_BP_FIELD(wOffsetToExtendedBusMap), 1};
+
+bool sasSupported(BMICDevice& device) {
+    SenseControllerCommand<IdentifyControllerTrait> identify(0, 0);
+    if (!identify(device)) return false;
+    return (reinterpret_cast<const unsigned char*>(identify.result().get())[kMoreControllerFlagsOffset] &
+            kSasSupported) != 0;
+}
+
+// One index child per listed device, naming it by the number in its slot of the array.
+void annotateDeviceNumbers(Section& section, const char* member, const Field& array, const Field& count) {
+    const unsigned int devices = static_cast<unsigned int>(section.reply().value(count));
+    for (unsigned int i = 0; i < devices && section.reply().holds(array.offset + 2 * i, 2); ++i) {
+        const unsigned short number = static_cast<unsigned short>(section.reply().value({array.offset + 2 * i, 2}));
+        section.appendIndex(member, static_cast<unsigned short>(i), AC::ATTR_NAME_ASSOCIATION,
+                            Core::AttributeValue(deviceNumberAssociationBig(number)));
+    }
+}
+
+void annotateSepTypes(Section& section) {
+    const unsigned int offset = offsetof(_SENSE_BUS_PARAMETERS, bSEPDeviceTypes);
+    const unsigned int seps = static_cast<unsigned int>(section.reply().value(KDX_BP_FIELD(bSEPCount)));
+    for (unsigned int i = 0; i < seps && section.reply().holds(offset + i, 1); ++i)
+        section.appendIndex("bSEPDeviceTypes", static_cast<unsigned short>(i), AC::ATTR_NAME_META_VALUE,
+                            metaPair("ATTR_NAME_SEP_TYPE", Schema::SEP::sepType(section.reply().bytes()[offset + i])));
+}
+
+const char* moduleStatus(unsigned char status, bool fan) {
+    static const char* const kFan[] = {SE::ATTR_VALUE_FAN_MODULE_STATUS_OK, SE::ATTR_VALUE_FAN_MODULE_STATUS_DEGRADED,
+                                       SE::ATTR_VALUE_FAN_MODULE_STATUS_FAILED,
+                                       SE::ATTR_VALUE_FAN_MODULE_STATUS_MISSING};
+    static const char* const kPower[] = {
+        SE::ATTR_VALUE_POWER_SUPPLY_MODULE_STATUS_OK, SE::ATTR_VALUE_POWER_SUPPLY_MODULE_STATUS_DEGRADED,
+        SE::ATTR_VALUE_POWER_SUPPLY_MODULE_STATUS_FAILED, SE::ATTR_VALUE_POWER_SUPPLY_MODULE_STATUS_MISSING};
+    return (fan ? kFan : kPower)[status & 0x03];
+}
+
+// A member the reflection table does not describe, over bytes that lie inside the reply.
+DiagnosticTree::NodePtr appendSynthesized(Section& section, const char* name, const Core::AttributeValue& size,
+                                          const Core::AttributeValue& offset, unsigned int start, unsigned int length) {
+    ValueMap values;
+    values[Common::string(AC::ATTR_NAME_TYPE)] = Core::AttributeValue(Common::string("BYTE []"));
+    values[Common::string(AC::ATTR_NAME_SIZE)] = size;
+    values[Common::string(AC::ATTR_NAME_OFFSET)] = offset;
+    values[Common::string(AC::ATTR_NAME_NAME)] = Core::AttributeValue(Common::string(name));
+    values[Common::string(AC::ATTR_NAME_VALUE)] =
+        Core::AttributeValue(toNumberTypeProxyWithSize(section.reply().bytes() + start, length));
+    return DiagnosticTree::appendNode(section.structure(), AC::ATTR_NAME_MEMBER, values);
+}
+
+// One index child per module with its state; the run stops at the end of the reply.
+void annotateModules(Section& section, const char* member, const char* metaName, unsigned int start, unsigned int count,
+                     bool fan) {
+    for (unsigned int i = 0; i < count; ++i)
+        section.appendIndex(member, static_cast<unsigned short>(i), AC::ATTR_NAME_META_VALUE,
+                            metaPair(metaName, moduleStatus(section.reply().bytes()[start + i], fan)));
+}
+
+void appendCountIndex(Section& section, int index, const char* metaName, unsigned char count) {
+    ValueMap values;
+    values[Common::string(AC::ATTR_NAME_VALUE)] = Core::AttributeValue(index);
+    values[Common::string(AC::ATTR_NAME_META_VALUE)] =
+        Core::AttributeValue(Core::Attribute(Common::string(metaName), Core::AttributeValue(count)));
+    DiagnosticTree::appendNode(DiagnosticTree::findComposite(section.structure(), "pbModuleCount"), AC::ATTR_NAME_INDEX,
+                               values);
+}
+
+// The fan and power-supply module block, read only where its sixteen count bytes lie inside
+// both the structure's own length and the reply.
+void annotateModuleBlock(Section& section) {
+    const Reply& reply = section.reply();
+    const uint64_t block = reply.value(KDX_BP_FIELD(wOffsetToElementTypeModules));
+    if (block == 0 || block >= reply.value(KDX_BP_FIELD(dwTotalStructureLength)) ||
+        !reply.holds(block, kModuleCountBytes))
+        return;
+    const unsigned int start = static_cast<unsigned int>(block);
+    const unsigned char fans = reply.bytes()[start];
+    const unsigned char supplies = reply.bytes()[start + 1];
+    appendSynthesized(section, "pbModuleCount", Core::AttributeValue(static_cast<int>(kModuleCountBytes)),
+                      Core::AttributeValue(static_cast<unsigned short>(start)), start, kModuleCountBytes);
+    appendCountIndex(section, 0, SE::ATTR_NAME_FAN_MODULE_COUNT, fans);
+    appendCountIndex(section, 1, SE::ATTR_NAME_POWER_SUPPLY_MODULE_COUNT, supplies);
+
+    const unsigned int fanStart = start + kModuleCountBytes;
+    const unsigned int fanBytes = std::min<unsigned int>(fans, reply.length() - fanStart);
+    appendSynthesized(section, "pbFanModuleStatus", Core::AttributeValue(static_cast<unsigned char>(fanBytes)),
+                      Core::AttributeValue(static_cast<int>(fanStart)), fanStart, fanBytes);
+    annotateModules(section, "pbFanModuleStatus", SE::ATTR_NAME_FAN_MODULE_STATUS, fanStart, fanBytes, true);
+
+    const unsigned int supplyStart = fanStart + fans;
+    const unsigned int supplyBytes =
+        supplyStart >= reply.length() ? 0 : std::min<unsigned int>(supplies, reply.length() - supplyStart);
+    appendSynthesized(
+        section, "pbPowerSupplyModuleStatus", Core::AttributeValue(static_cast<unsigned char>(supplyBytes)),
+        Core::AttributeValue(static_cast<int>(supplyStart)), std::min(supplyStart, reply.length()), supplyBytes);
+    annotateModules(section, "pbPowerSupplyModuleStatus", SE::ATTR_NAME_POWER_SUPPLY_MODULE_STATUS, supplyStart,
+                    supplyBytes, false);
+}
+
+void annotateExtendedMap(Section& section, const ExtendedMember& member, unsigned int physicalDrives) {
+    const ExtendedPart part = section.appendExtended(member, (physicalDrives + 7) / 8);
+    if (part.present())
+        section.applyMap(MapRow{member.name, Association::DeviceBig, nullptr, kNone, kNone}, part.offset,
+                         8 * part.size);
+}
+
+}  // namespace
+
+void ReadDeviceDiagnosticInfo::GetSenseBusParameters(BMICDevice& device, NodePtr parent, const unsigned char& target,
+                                                     const unsigned char& bus) {
+    const bool sas = sasSupported(device);
+    SenseControllerCommand<SenseBusParametersTrait> sense(PACK_BMIC_DETAIL(0, 0, target, bus), 0);
+    const NodePtr structure = DiagnosticTree::readStructure(sense, device, "SENSE_BUS_PARAMETERS", parent);
+    if (structure.get() == nullptr) return;
+    Section section(structure,
+                    Reply(reinterpret_cast<const unsigned char*>(sense.result().get()), sense.result().size()));
+    section.apply(kConnectionRows);
+    if (sas)
+        section.apply(kSasConnectionRows);
+    else
+        section.apply(kParallelConnectionRows);
+    annotateDeviceNumbers(section, "wSEPDeviceNumbers", KDX_BP_FIELD(wSEPDeviceNumbers), KDX_BP_FIELD(bSEPCount));
+    annotateDeviceNumbers(section, "wExpanderDeviceNumbers", KDX_BP_FIELD(wExpanderDeviceNumbers),
+                          KDX_BP_FIELD(bExpanderCount));
+    section.apply(kMoreConnectionRows);
+    annotateSepTypes(section);
+    section.apply(kFailureRows);
+    section.applyMap(kZonedBayRow, offsetof(_SENSE_BUS_PARAMETERS, pbZonedInEnclosureBayMap), kZonedBays);
+    annotateModuleBlock(section);
+    if (device.maxPhysicalUnits() > kLegacyPhysicalDrives) {
+        annotateExtendedMap(section, kExtendedInstalledDrives, device.maxPhysicalUnits());
+        annotateExtendedMap(section, kExtendedBus, device.maxPhysicalUnits());
+    }
+}
+
+}  // namespace Operations
