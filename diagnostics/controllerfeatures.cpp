@@ -63,6 +63,17 @@ bool hasSasFeatures(DevicePtr device) {
     return controller != nullptr && controller->sasFeatureSupport();
 }
 
+bool hasSmallDriveMap(DevicePtr device) {
+    const Schema::ArrayController* controller =
+        dynamic_cast<const Schema::ArrayController*>(firstControllerAtOrBelow(device).get());
+    return controller != nullptr && controller->smallDrivemapSupport();
+}
+
+unsigned short driveArrayOffset(DevicePtr device) {
+    const DevicePtr scope = storageScopeOf(device);
+    return hasSasFeatures(scope) || hasSmallDriveMap(scope) ? 0 : kParallelDriveNumberOffset;
+}
+
 bool offersHostModes(DevicePtr device) {
     const DevicePtr scope = storageScopeOf(device);
     const DevicePtr controller = firstControllerAtOrBelow(scope);

@@ -17,6 +17,12 @@ DevicePtr firstControllerAtOrBelow(DevicePtr device);
 
 // The first array controller at or below the device supports the SAS feature set.
 bool hasSasFeatures(DevicePtr device);
+// The first array controller at or below the device numbers its drives in a small drive map.
+bool hasSmallDriveMap(DevicePtr device);
+// Per-drive arrays of the controller's state put drive n at element n plus this offset: 0 behind
+// a controller with SAS features or a small drive map (looked up from the device's storage
+// scope), 128 otherwise.
+unsigned short driveArrayOffset(DevicePtr device);
 // The device's storage scope is a model that offers host modes (by its storage-system name, or
 // its first controller's name and firmware version).
 bool offersHostModes(DevicePtr device);

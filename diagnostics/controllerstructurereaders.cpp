@@ -22,16 +22,8 @@ void ReadDeviceDiagnosticInfo::GetSenseControllerCacheConfigStatus(BMICDevice& d
     readControllerStructure<SenseControllerCacheConfigStatusTrait>(device, parent, "CACHE_CONFIG_STATUS");
 }
 
-void ReadDeviceDiagnosticInfo::GetSenseMaintenance(BMICDevice& device, NodePtr parent) {
-    readControllerStructure<SenseMaintenanceTrait>(device, parent, "MAINTENANCE_OPERATION");
-}
-
 void ReadDeviceDiagnosticInfo::GetSenseMNPStatus(BMICDevice& device, NodePtr parent) {
     readControllerStructure<SenseMNPStatusTrait>(device, parent, "MNP_STATUS");
-}
-
-void ReadDeviceDiagnosticInfo::GetSenseMNPViolations(BMICDevice& device, NodePtr parent) {
-    readControllerStructure<SenseMNPViolationsTrait>(device, parent, "SENSE_MNP_VIOLATIONS");
 }
 
 void ReadDeviceDiagnosticInfo::GetSenseRedundantParameter(BMICDevice& device, NodePtr parent) {

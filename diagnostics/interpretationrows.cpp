@@ -134,7 +134,7 @@ void Section::applyMap(const MapRow& row, uint64_t offset, uint32_t count) {
     }
 }
 
-void Section::applyIndex(const IndexRow& row, uint64_t offset, uint32_t count) {
+void Section::applyIndex(const IndexRow& row, uint64_t offset, uint32_t count, unsigned short numberOffset) {
     for (uint32_t element = 0; element < count; ++element) {
         const uint64_t start = offset + static_cast<uint64_t>(element) * row.elementWidth;
         if (!m_reply.holds(start, row.elementWidth)) return;
@@ -146,7 +146,7 @@ void Section::applyIndex(const IndexRow& row, uint64_t offset, uint32_t count) {
         values[Common::string(AC::ATTR_NAME_VALUE)] = Core::AttributeValue(index);
         if (row.association != Association::None)
             values[Common::string(AC::ATTR_NAME_ASSOCIATION)] =
-                Core::AttributeValue(association(row.association, index));
+                Core::AttributeValue(association(row.association, static_cast<unsigned short>(index - numberOffset)));
         const NodePtr node = DiagnosticTree::appendNode(DiagnosticTree::findComposite(m_structure, row.member),
                                                         AC::ATTR_NAME_INDEX, values);
         for (std::size_t b = 0; b < row.bitCount; ++b) {

@@ -167,8 +167,9 @@ public:
 
     // A map of `count` bits starting at `offset` in the reply (bits outside it are clear).
     void applyMap(const MapRow& row, uint64_t offset, uint32_t count);
-    // `count` elements starting at `offset`; an element outside the reply is not read.
-    void applyIndex(const IndexRow& row, uint64_t offset, uint32_t count);
+    // `count` elements starting at `offset`; an element outside the reply is not read. Element i
+    // stands for number i minus `numberOffset`, in 16 bits.
+    void applyIndex(const IndexRow& row, uint64_t offset, uint32_t count, unsigned short numberOffset = 0);
 
     // Appends the extended member of `size` bytes after every node of the structure.
     ExtendedPart appendExtended(const ExtendedMember& member, uint32_t size);
