@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "common/conversion.h"
 #include "core/devicefinder.h"
 #include "core/kelmmod.h"
 #include "io/concretebmicdevice.h"
@@ -72,6 +73,25 @@ bool hasSmallDriveMap(DevicePtr device) {
 unsigned short driveArrayOffset(DevicePtr device) {
     const DevicePtr scope = storageScopeOf(device);
     return hasSasFeatures(scope) || hasSmallDriveMap(scope) ? 0 : kParallelDriveNumberOffset;
+}
+
+std::set<unsigned short> logicalDriveNumbers(DevicePtr device) {
+    std::set<unsigned short> numbers;
+    const DevicePtr scope = storageScopeOf(device);
+    if (scope.get() == nullptr) return numbers;
+    Core::DeviceFinder finder(scope);
+    finder.AddAttribute(Core::Attribute(Interface::KELMMod::Device::ATTR_NAME_TYPE,
+                                        Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE));
+    Core::DeviceList found;
+    finder.find(found, Core::DeviceFinder::DOWN);
+    // A position counts only when a drive's number reads back as exactly its decimal text.
+    for (Core::DeviceList::iterator drive = found.begin(); drive != found.end(); ++drive) {
+        const Common::string text = (*drive)->getValueFor(Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_NUMBER);
+        const unsigned long number = std::strtoul(text.c_str(), nullptr, 10);
+        if (number <= 0xFFFF && Conversion::toString(static_cast<unsigned short>(number)) == text)
+            numbers.insert(static_cast<unsigned short>(number));
+    }
+    return numbers;
 }
 
 bool offersHostModes(DevicePtr device) {

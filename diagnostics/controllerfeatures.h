@@ -5,6 +5,8 @@
 #include "common/ctlsharedptr.h"
 #include "core/device.h"
 
+#include <set>
+
 namespace ControllerFeatures {
 
 typedef Common::shared_ptr<Core::Device> DevicePtr;
@@ -23,6 +25,9 @@ bool hasSmallDriveMap(DevicePtr device);
 // a controller with SAS features or a small drive map (looked up from the device's storage
 // scope), 128 otherwise.
 unsigned short driveArrayOffset(DevicePtr device);
+// The drive numbers of every logical drive of the device's storage scope, searched downward
+// from it; empty without a scope.
+std::set<unsigned short> logicalDriveNumbers(DevicePtr device);
 // The device's storage scope is a model that offers host modes (by its storage-system name, or
 // its first controller's name and firmware version).
 bool offersHostModes(DevicePtr device);

@@ -18,10 +18,6 @@ void readControllerStructure(BMICDevice& device, const DiagnosticTree::NodePtr& 
 
 }  // namespace
 
-void ReadDeviceDiagnosticInfo::GetSenseControllerCacheConfigStatus(BMICDevice& device, NodePtr parent) {
-    readControllerStructure<SenseControllerCacheConfigStatusTrait>(device, parent, "CACHE_CONFIG_STATUS");
-}
-
 void ReadDeviceDiagnosticInfo::GetSenseMNPStatus(BMICDevice& device, NodePtr parent) {
     readControllerStructure<SenseMNPStatusTrait>(device, parent, "MNP_STATUS");
 }

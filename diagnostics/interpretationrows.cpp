@@ -26,6 +26,8 @@ bool conditionHolds(Condition condition, uint64_t value, uint64_t compared) {
             return value != 0;
         case Condition::Zero:
             return value == 0;
+        case Condition::AnySet:
+            return (value & compared) != 0;
     }
     return false;
 }
@@ -116,10 +118,11 @@ void Section::apply(const MemberAssociation& row) {
                Core::AttributeValue(association(row.association, static_cast<unsigned short>(value))));
 }
 
-void Section::applyMap(const MapRow& row, uint64_t offset, uint32_t count) {
+void Section::applyMap(const MapRow& row, uint64_t offset, uint32_t count, const std::set<unsigned short>* only) {
     const bool meta = row.set.value != nullptr || row.clear.value != nullptr;
     // Counted in 32 bits, so a map of 65,536 bits ends; the index stored stays 16-bit.
     for (uint32_t bit = 0; bit < count; ++bit) {
+        if (only != nullptr && only->count(static_cast<unsigned short>(bit)) == 0) continue;
         const bool set = m_reply.mapBit(offset, bit);
         ValueMap values;
         const unsigned short index = static_cast<unsigned short>(bit);

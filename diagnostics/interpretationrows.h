@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <set>
 
 namespace DiagnosticRows {
 
@@ -56,8 +57,8 @@ enum class Association {
     LogicalDrive,  // the index is a logical drive's number
 };
 
-// What a value row's condition is on its member.
-enum class Condition { Always, Equal, NotZero, Zero };
+// What a value row's condition is on its member (AnySet: some bit of the compared mask set).
+enum class Condition { Always, Equal, NotZero, Zero, AnySet };
 
 // A code member annotated on its own node: its meta value (a constant, or a text computed from
 // the value) and status when the condition holds.
@@ -165,8 +166,9 @@ public:
     }
     void apply(const MemberAssociation& row);
 
-    // A map of `count` bits starting at `offset` in the reply (bits outside it are clear).
-    void applyMap(const MapRow& row, uint64_t offset, uint32_t count);
+    // A map of `count` bits starting at `offset` in the reply (bits outside it are clear); with
+    // `only`, just the elements it holds.
+    void applyMap(const MapRow& row, uint64_t offset, uint32_t count, const std::set<unsigned short>* only = nullptr);
     // `count` elements starting at `offset`; an element outside the reply is not read. Element i
     // stands for number i minus `numberOffset`, in 16 bits.
     void applyIndex(const IndexRow& row, uint64_t offset, uint32_t count, unsigned short numberOffset = 0);
