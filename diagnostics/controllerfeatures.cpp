@@ -75,23 +75,44 @@ unsigned short driveArrayOffset(DevicePtr device) {
     return hasSasFeatures(scope) || hasSmallDriveMap(scope) ? 0 : kParallelDriveNumberOffset;
 }
 
-std::set<unsigned short> logicalDriveNumbers(DevicePtr device) {
+namespace {
+
+// The numbers that the devices of one kind of the scope carry under `attribute`. A position
+// counts only when a device's number reads back as exactly its decimal text.
+std::set<unsigned short> numbersOfKind(DevicePtr device, const char* type, const char* attribute) {
     std::set<unsigned short> numbers;
     const DevicePtr scope = storageScopeOf(device);
     if (scope.get() == nullptr) return numbers;
     Core::DeviceFinder finder(scope);
-    finder.AddAttribute(Core::Attribute(Interface::KELMMod::Device::ATTR_NAME_TYPE,
-                                        Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE));
+    finder.AddAttribute(Core::Attribute(Interface::KELMMod::Device::ATTR_NAME_TYPE, type));
     Core::DeviceList found;
     finder.find(found, Core::DeviceFinder::DOWN);
-    // A position counts only when a drive's number reads back as exactly its decimal text.
-    for (Core::DeviceList::iterator drive = found.begin(); drive != found.end(); ++drive) {
-        const Common::string text = (*drive)->getValueFor(Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_NUMBER);
+    for (Core::DeviceList::iterator each = found.begin(); each != found.end(); ++each) {
+        if (!(*each)->hasAttribute(attribute)) continue;
+        const Common::string text = (*each)->getValueFor(attribute);
         const unsigned long number = std::strtoul(text.c_str(), nullptr, 10);
         if (number <= 0xFFFF && Conversion::toString(static_cast<unsigned short>(number)) == text)
             numbers.insert(static_cast<unsigned short>(number));
     }
     return numbers;
+}
+
+}  // namespace
+
+std::set<unsigned short> logicalDriveNumbers(DevicePtr device) {
+    return numbersOfKind(device, Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE,
+                         Interface::StorageMod::LogicalDrive::ATTR_NAME_DRIVE_NUMBER);
+}
+
+std::set<unsigned short> physicalDriveNumbers(DevicePtr device) {
+    return numbersOfKind(device, Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TYPE_PHYSICAL_DRIVE,
+                         Interface::StorageMod::PhysicalDrive::ATTR_NAME_DEVICE_NUMBER);
+}
+
+bool hasExtendedDriveMaps(DevicePtr device) {
+    const Schema::ArrayController* controller =
+        dynamic_cast<const Schema::ArrayController*>(firstControllerAtOrBelow(device).get());
+    return controller != nullptr && controller->extendedDrivemapSupport();
 }
 
 bool offersHostModes(DevicePtr device) {

@@ -28,6 +28,10 @@ unsigned short driveArrayOffset(DevicePtr device);
 // The drive numbers of every logical drive of the device's storage scope, searched downward
 // from it; empty without a scope.
 std::set<unsigned short> logicalDriveNumbers(DevicePtr device);
+// The device numbers of every physical drive of the device's storage scope, the same way.
+std::set<unsigned short> physicalDriveNumbers(DevicePtr device);
+// The first array controller at or below the device supports the extended drive maps.
+bool hasExtendedDriveMaps(DevicePtr device);
 // The device's storage scope is a model that offers host modes (by its storage-system name, or
 // its first controller's name and firmware version).
 bool offersHostModes(DevicePtr device);

@@ -30,8 +30,4 @@ void ReadDeviceDiagnosticInfo::GetSenseSubsystemInformation(BMICDevice& device, 
     readControllerStructure<SenseSubsystemInformationTrait>(device, parent, "SUBSYSTEM_PARAMETERS");
 }
 
-void ReadDeviceDiagnosticInfo::GetSenseSurfaceStatus(BMICDevice& device, NodePtr parent) {
-    readControllerStructure<SenseSurfaceStatusTrait>(device, parent, "SURFACE_STATUS");
-}
-
 }  // namespace Operations

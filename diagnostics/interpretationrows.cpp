@@ -137,7 +137,12 @@ void Section::applyMap(const MapRow& row, uint64_t offset, uint32_t count, const
     }
 }
 
-void Section::applyIndex(const IndexRow& row, uint64_t offset, uint32_t count, unsigned short numberOffset) {
+unsigned short Section::associatedNumber(Association kind, unsigned short index) const {
+    return kind == Association::DeviceSmall ? shiftedDeviceNumber(index, m_device) : index;
+}
+
+void Section::applyIndex(const IndexRow& row, uint64_t offset, uint32_t count, unsigned short numberOffset,
+                         const std::set<unsigned short>* only) {
     for (uint32_t element = 0; element < count; ++element) {
         const uint64_t start = offset + static_cast<uint64_t>(element) * row.elementWidth;
         if (!m_reply.holds(start, row.elementWidth)) return;
@@ -145,6 +150,8 @@ void Section::applyIndex(const IndexRow& row, uint64_t offset, uint32_t count, u
         const uint64_t value = m_reply.value(field);
         if (row.selection == Selection::NonZero && value == 0) continue;
         const unsigned short index = static_cast<unsigned short>(element);
+        const unsigned short number = static_cast<unsigned short>(index - numberOffset);
+        if (only != nullptr && only->count(associatedNumber(row.association, number)) == 0) continue;
         ValueMap values;
         values[Common::string(AC::ATTR_NAME_VALUE)] = Core::AttributeValue(index);
         if (row.association != Association::None)

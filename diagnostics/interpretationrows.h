@@ -170,8 +170,10 @@ public:
     // `only`, just the elements it holds.
     void applyMap(const MapRow& row, uint64_t offset, uint32_t count, const std::set<unsigned short>* only = nullptr);
     // `count` elements starting at `offset`; an element outside the reply is not read. Element i
-    // stands for number i minus `numberOffset`, in 16 bits.
-    void applyIndex(const IndexRow& row, uint64_t offset, uint32_t count, unsigned short numberOffset = 0);
+    // stands for number i minus `numberOffset`, in 16 bits (a legacy index shifted to the
+    // controller's width); with `only`, just the elements whose number it holds.
+    void applyIndex(const IndexRow& row, uint64_t offset, uint32_t count, unsigned short numberOffset = 0,
+                    const std::set<unsigned short>* only = nullptr);
 
     // Appends the extended member of `size` bytes after every node of the structure.
     ExtendedPart appendExtended(const ExtendedMember& member, uint32_t size);
@@ -186,6 +188,8 @@ public:
     const Reply& reply() const { return m_reply; }
     const NodePtr& structure() const { return m_structure; }
     DiagnosticTree::ValueMap association(Association kind, unsigned short number) const;
+    // The number an element of that kind stands for.
+    unsigned short associatedNumber(Association kind, unsigned short index) const;
     bool holdsFor(const ValueRow& row) const;
 
 private:

@@ -1,0 +1,146 @@
+// The controller's surface-analysis state in a report: each element of its per-logical-drive and
+// per-physical-drive arrays linked to the drive that exists for it, the status bits of each
+// logical drive, the current volume, and the extended arrays of large controllers.
+#include "commands/commandtraits.h"
+#include "commands/sensecontrollercommand.h"
+#include "commands/structures/surface_maintenance_structures.h"
+#include "diagnostics/controllerfeatures.h"
+#include "diagnostics/diagnosticmodnames.h"
+#include "diagnostics/interpretationrows.h"
+#include "diagnostics/readdevicediagnosticinfo.h"
+#include "diagnostics/structuresection.h"
+
+#include <cstddef>
+
+namespace Operations {
+
+namespace {
+
+using namespace DiagnosticRows;
+namespace AC = Interface::DiagnosticMod::AttributeComposite;
+namespace DLD = Interface::DiagnosticMod::LogicalDrive;
+
+#define KDX_SS_FIELD(member) \
+    Field { offsetof(_SURFACE_STATUS, member), sizeof(_SURFACE_STATUS::member) }
+
+constexpr unsigned int kLegacyLogicalDrives = 32;
+constexpr unsigned int kLegacyPhysicalDrives = 128;
+
+#define KDX_SURFACE_BIT(bit, value, status) \
+    { "", {0, 1}, bit, DLD::ATTR_NAME_SURFACE_ANALYSIS_STATUS, {DLD::value, AC::status}, kNone, kAlways }
+
+constexpr BitRow kStatusBits[] = {
+    KDX_SURFACE_BIT(0, ATTR_VALUE_SURFACE_ANALYSIS_STATUS_CONSISTENCY_INITIALIZATION_COMPLETED,
+                    ATTR_VALUE_STATUS_INFORMATIONAL),
+    KDX_SURFACE_BIT(1, ATTR_VALUE_SURFACE_ANALYSIS_STATUS_CONSISTENCY_CHECK_FAILED, ATTR_VALUE_STATUS_CRITICAL),
+    KDX_SURFACE_BIT(2, ATTR_VALUE_SURFACE_ANALYSIS_STATUS_WILL_START_ON_FIRST_WRITE, ATTR_VALUE_STATUS_INFORMATIONAL),
+    KDX_SURFACE_BIT(4, ATTR_VALUE_SURFACE_ANALYSIS_STATUS_DEFECTS_DETECTED_ON_PREVIOUS_SCAN, ATTR_VALUE_STATUS_WARNING),
+    KDX_SURFACE_BIT(5, ATTR_VALUE_SURFACE_ANALYSIS_STATUS_DEFECTS_DETECTED_ON_CURRENT_SCAN, ATTR_VALUE_STATUS_WARNING),
+};
+constexpr std::size_t kStatusBitCount = sizeof kStatusBits / sizeof kStatusBits[0];
+
+enum class Drives { Logical, Physical };
+
+// One array of the fixed layout: its elements, and the drives they stand for.
+struct FixedArray {
+    const char* member;
+    unsigned int offset;
+    unsigned int elementWidth;
+    unsigned int count;
+    Drives drives;
+    Association association;
+    bool statusBits;
+};
+
+#define KDX_FIXED(member, count, drives, association, bits)                                                   \
+    {                                                                                                         \
+#member, offsetof(_SURFACE_STATUS, member), sizeof(_SURFACE_STATUS::member) / (count), count, drives, \
+            association, bits                                                                                 \
+    }
+
+constexpr FixedArray kFixedArrays[] = {
+    KDX_FIXED(pdwCurrentBlock, 32, Drives::Physical, Association::DeviceSmall, false),
+    KDX_FIXED(pbSurfaceAnalysisStatus, 8, Drives::Logical, Association::LogicalDrive, true),
+    KDX_FIXED(pdwInconsistentBlock, 8, Drives::Logical, Association::LogicalDrive, false),
+    KDX_FIXED(pdwSurfaceAnalysisPassTime, 32, Drives::Logical, Association::LogicalDrive, false),
+    KDX_FIXED(pdwSurfaceAnalysisPassCount, 32, Drives::Logical, Association::LogicalDrive, false),
+    KDX_FIXED(pwControllerResets, 32, Drives::Logical, Association::LogicalDrive, false),
+    KDX_FIXED(pdwBlocksReassigned, 32, Drives::Logical, Association::LogicalDrive, false),
+    KDX_FIXED(pdwBigCurrentBlock, 128, Drives::Physical, Association::DeviceBig, false),
+    KDX_FIXED(pbBigSurfaceAnalysisStatus, 32, Drives::Logical, Association::LogicalDrive, true),
+    KDX_FIXED(pdwBigInconsistentBlock, 32, Drives::Logical, Association::LogicalDrive, false),
+};
+
+// One extended array: its member, where its place is kept, and the drives it covers.
+struct ExtendedArray {
+    ExtendedMember member;
+    Drives drives;
+    Association association;
+    bool statusBits;
+};
+
+#define KDX_EXTENDED(name, type, offsetMember, width, drives, association, bits) \
+    { {name, type, KDX_SS_FIELD(offsetMember), width}, drives, association, bits }
+
+constexpr ExtendedArray kExtendedArrays[] = {
+    KDX_EXTENDED("wExtendedSurfaceAnalysisStatus", "WORD []", dwOffsetToExtendedSurfaceAnalysisStatus, 2,
+                 Drives::Logical, Association::LogicalDrive, true),
+    KDX_EXTENDED("dwExtendedSurfaceAnalysisPassTime", "DWORD []", dwOffsetToExtendedSurfaceAnalysisPassTime, 4,
+                 Drives::Logical, Association::LogicalDrive, false),
+    KDX_EXTENDED("dwExtendedSurfaceAnalysisPassCount", "DWORD []", dwOffsetToExtendedSurfaceAnalysisPassCount, 4,
+                 Drives::Logical, Association::LogicalDrive, false),
+    KDX_EXTENDED("wExtendedControllerResets", "WORD []", dwOffsetToExtendedControllerResets, 2, Drives::Logical,
+                 Association::LogicalDrive, false),
+    KDX_EXTENDED("dwExtendedBlocksReassigned", "DWORD []", dwOffsetToExtendedBlocksReassigned, 4, Drives::Logical,
+                 Association::LogicalDrive, false),
+    KDX_EXTENDED("qwExtendedInconsistentBlock", "QWORD []", dwOffsetToExtendedInconsistentBlock, 8, Drives::Logical,
+                 Association::LogicalDrive, false),
+    KDX_EXTENDED("qwExtendedCurrentBlock", "QWORD []", dwOffsetToExtendedCurrentBlock, 8, Drives::Physical,
+                 Association::DeviceBig, false),
+};
+
+constexpr MemberAssociation kCurrentVolume = {"wCurrentVolume", KDX_SS_FIELD(wCurrentVolume), Condition::Always, 0,
+                                              Association::LogicalDrive};
+
+IndexRow indexRow(const char* member, unsigned int width, Association association, bool statusBits) {
+    return IndexRow{member,
+                    width,
+                    Selection::All,
+                    association,
+                    statusBits ? kStatusBits : nullptr,
+                    statusBits ? kStatusBitCount : 0};
+}
+
+}  // namespace
+
+void ReadDeviceDiagnosticInfo::GetSenseSurfaceStatus(BMICDevice& device, NodePtr parent) {
+    Core::Device* tree = dynamic_cast<Core::Device*>(&device);
+    const Common::shared_ptr<Core::Device> self =
+        tree != nullptr ? tree->getDevicePtr() : Common::shared_ptr<Core::Device>();
+    const Common::shared_ptr<Core::Device> scope = ControllerFeatures::storageScopeOf(self);
+    const std::set<unsigned short> logical = ControllerFeatures::logicalDriveNumbers(self);
+    const std::set<unsigned short> physical = ControllerFeatures::physicalDriveNumbers(self);
+    SenseControllerCommand<SenseSurfaceStatusTrait> sense(0, 0);
+    const NodePtr structure = DiagnosticTree::readStructure(sense, device, "SURFACE_STATUS", parent);
+    if (structure.get() == nullptr) return;
+    Section section(structure,
+                    Reply(reinterpret_cast<const unsigned char*>(sense.result().get()), sense.result().size()), scope);
+    for (const FixedArray& array : kFixedArrays)
+        section.applyIndex(indexRow(array.member, array.elementWidth, array.association, array.statusBits),
+                           array.offset, array.count, 0, array.drives == Drives::Logical ? &logical : &physical);
+    if (ControllerFeatures::hasExtendedDriveMaps(scope)) section.apply(kCurrentVolume);
+    for (const ExtendedArray& array : kExtendedArrays) {
+        const unsigned int drives =
+            array.drives == Drives::Logical ? device.maxLogicalUnits() : device.maxPhysicalUnits();
+        const unsigned int legacy = array.drives == Drives::Logical ? kLegacyLogicalDrives : kLegacyPhysicalDrives;
+        if (drives <= legacy) continue;
+        // An array that would reach past the reply is shown empty and gets no rows.
+        const ExtendedPart part = section.appendExtended(array.member, drives * array.member.elementWidth);
+        if (part.present())
+            section.applyIndex(
+                indexRow(array.member.name, array.member.elementWidth, array.association, array.statusBits),
+                part.offset, drives, 0, array.drives == Drives::Logical ? &logical : &physical);
+    }
+}
+
+}  // namespace Operations
