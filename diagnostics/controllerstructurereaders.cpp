@@ -1,6 +1,6 @@
-// The controller-state structures that the storage-system and drive visits read. Each reader sends its
-// command and lays the reply out, or leaves the command's error record; the interpretation of
-// the members is added by the reader's own rows (see structuresection.h).
+// The controller-state structures a report shows as they are, without interpretation: the MNP
+// status and the subsystem information. Each reader sends its command and lays the reply out, or
+// leaves the command's error record.
 #include "commands/commandtraits.h"
 #include "commands/sensecontrollercommand.h"
 #include "diagnostics/readdevicediagnosticinfo.h"
@@ -20,10 +20,6 @@ void readControllerStructure(BMICDevice& device, const DiagnosticTree::NodePtr& 
 
 void ReadDeviceDiagnosticInfo::GetSenseMNPStatus(BMICDevice& device, NodePtr parent) {
     readControllerStructure<SenseMNPStatusTrait>(device, parent, "MNP_STATUS");
-}
-
-void ReadDeviceDiagnosticInfo::GetSenseRedundantParameter(BMICDevice& device, NodePtr parent) {
-    readControllerStructure<SenseRedundantParameterTrait>(device, parent, "REDUNDANT_CONTROLLER_PARAMETERS");
 }
 
 void ReadDeviceDiagnosticInfo::GetSenseSubsystemInformation(BMICDevice& device, NodePtr parent) {
