@@ -20,6 +20,8 @@ KDX_SIM_BMIC_REPLY(senseSurfaceStatus);         // 0x70
 KDX_SIM_BMIC_REPLY(senseMnpStatus);             // 0x72
 KDX_SIM_BMIC_REPLY(senseCacheConfiguration);    // 0xC1
 KDX_SIM_BMIC_REPLY(senseRedundantParameters);   // 0x82
+KDX_SIM_BMIC_REPLY(senseMaintenance);           // 0x17
+KDX_SIM_BMIC_REPLY(senseMnpViolations);         // 0xA3
 
 // Its buses and boxes: bus_parameter_replies.cpp.
 KDX_SIM_BMIC_REPLY(senseBusParameters);          // 0x65

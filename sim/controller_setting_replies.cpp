@@ -96,8 +96,9 @@ ControlOutcome senseSurfaceStatus(Database& db, const ControllerRow& c, const Bm
         s.dwOffsetToExtendedSurfaceAnalysisPassCount = reply.append(4 * n);
         s.dwOffsetToExtendedControllerResets = reply.append(2 * n);
         s.dwOffsetToExtendedBlocksReassigned = reply.append(4 * n);
-        s.dwOffsetToExtendedInconsistentBlock = reply.append(4 * n);
-        s.dwOffsetToExtendedCurrentBlock = reply.append(4 * size_t{c.maxPhysical});
+        // The extended block numbers are 64 bits wide.
+        s.dwOffsetToExtendedInconsistentBlock = reply.append(8 * n);
+        s.dwOffsetToExtendedCurrentBlock = reply.append(8 * size_t{c.maxPhysical});
         for (const LogicalDriveRow& ld : drives) {
             const auto i = static_cast<uint32_t>(ld.number);
             putLittleEndian(reply.at(s.dwOffsetToExtendedSurfaceAnalysisStatus + 2 * i), uint16_t{ld.surfaceStatus});
@@ -115,6 +116,40 @@ ControlOutcome senseSurfaceStatus(Database& db, const ControllerRow& c, const Bm
 ControlOutcome senseMnpStatus(Database&, const ControllerRow& c, const BmicCommand&, std::vector<uint8_t>& bytes) {
     ReplyRecord<_MNP_STATUS> reply(bytes);
     reply.head().wMNPDelay = c.mnpDelay;
+    reply.finish();
+    return {};
+}
+
+// No maintenance action runs on any drive: no LED is blinking, no load test is under way.
+ControlOutcome senseMaintenance(Database&, const ControllerRow& c, const BmicCommand&, std::vector<uint8_t>& bytes) {
+    ReplyRecord<_MAINTENANCE_OPERATION> reply(bytes);
+    auto& s = reply.head();
+    if (c.maxPhysical > 128) s.wOffsetToExtendedMaintenanceFlags = static_cast<uint16_t>(reply.append(c.maxPhysical));
+    s.dwTotalStructureLength = reply.total();
+    reply.finish();
+    return {};
+}
+
+// A drive that predicts its own failure has exceeded a monitoring threshold since power-on. The
+// fixed array numbers drives past the buses on a parallel controller; the extended one by number.
+ControlOutcome senseMnpViolations(Database& db, const ControllerRow& c, const BmicCommand&,
+                                  std::vector<uint8_t>& bytes) {
+    constexpr uint8_t kExceededSincePower = 0x01;
+    ReplyRecord<_SENSE_MNP_VIOLATIONS> reply(bytes);
+    auto& s = reply.head();
+    if (c.maxPhysical > 128)
+        s.wOffsetToExtendedThresholdViolationFlags = static_cast<uint16_t>(reply.append(c.maxPhysical));
+    s.wMaximumPhysicalDevicesSupported = static_cast<uint16_t>(c.maxPhysical);
+    for (const PhysicalDriveRow& d : physicalDrives(db, c.configOwner)) {
+        if (d.status != "predictive") continue;
+        const int64_t element = d.number + c.deviceIndexBias();
+        if (element < 256) s.pbThresholdViolationFlags[element] |= kExceededSincePower;
+        if (c.maxPhysical > 128 && d.number < c.maxPhysical)
+            *reply.at(s.wOffsetToExtendedThresholdViolationFlags + static_cast<uint32_t>(d.number)) |=
+                kExceededSincePower;
+    }
+    s.dwFixedStructureLength = sizeof(_SENSE_MNP_VIOLATIONS);
+    s.dwTotalStructureLength = reply.total();
     reply.finish();
     return {};
 }

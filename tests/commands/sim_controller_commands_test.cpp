@@ -71,7 +71,7 @@ constexpr int kInvalidField = 0x24;  // a drive command for a drive the controll
 const std::vector<Instance>& instances() {
     static const std::vector<Instance> table = {
         SENSE(IdentifyControllerTrait, 512, true),
-        SENSE(SenseMaintenanceTrait, 512, false),
+        SENSE(SenseMaintenanceTrait, 512, true),
         SENSE(KestrinLocalNVRAMTrait, 1024, false),
         SENSE(PendrelLocalNVRAMTrait, 8192, false),
         SENSE(UlvaneLocalNVRAMTrait, 1024, false),
@@ -84,7 +84,7 @@ const std::vector<Instance>& instances() {
         SENSE(SenseSurfaceStatusTrait, 1536, true),
         SENSE(SenseMNPStatusTrait, 512, true),
         SENSE(SenseRedundantParameterTrait, 512, true),
-        SENSE(SenseMNPViolationsTrait, 512, false),
+        SENSE(SenseMNPViolationsTrait, 512, true),
         SENSE(SenseControllerCacheConfigStatusTrait, 512, true),
         SENSE(LockManagementTrait, 4, false),
         SENSE(ReadServerNameTrait, 2048, false),

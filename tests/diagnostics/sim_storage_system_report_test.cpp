@@ -68,14 +68,6 @@ protected:
     Schema::DevicePtr controller;
 };
 
-// The two commands the simulated controller does not know, in the record of its refusal.
-const char kUnknownCommand[] =
-    "    ERROR NAME=\"wCommandStatus\" TYPE=\"WORD\" VALUE=\"0x0000\"\n"
-    "    ERROR NAME=\"bScsiStatus\" TYPE=\"BYTE\" VALUE=\"0x02\"\n"
-    "    ERROR NAME=\"bSenseKey\" TYPE=\"BYTE\" VALUE=\"0x05\"\n"
-    "    ERROR NAME=\"bASC\" TYPE=\"BYTE\" VALUE=\"0x20\"\n"
-    "    ERROR NAME=\"bASCQ\" TYPE=\"BYTE\" VALUE=\"0x00\"\n";
-
 TEST_F(SimStorageSystemReport, AStorageSystemWithHostModesAndAccessListsReportsEveryBlockInTheVisitsOrder) {
     publish(*system, SSN::ATTR_NAME_STORAGE_SYSTEM_NAME, SSN::ATTR_VALUE_STORAGE_SYSTEM_NAME_VOSKAR);
     publish(*controller, ACN::ATTR_NAME_CONTROLLER_NAME, ACN::ATTR_VALUE_CONTROLLER_NAME_VOSKAR);
@@ -83,12 +75,10 @@ TEST_F(SimStorageSystemReport, AStorageSystemWithHostModesAndAccessListsReportsE
     EXPECT_TRUE(result);
     EXPECT_EQ(std::string("  STRUCTURE NAME=\"CACHE_CONFIG_STATUS\" SIZE=u32:512\n"
                           "  STRUCTURE NAME=\"CONTROLLER_PARAMETERS\" SIZE=u32:512\n"
-                          "  STRUCTURE NAME=\"MAINTENANCE_OPERATION\"\n") +
-                  kUnknownCommand +
-                  "  STRUCTURE NAME=\"MNP_STATUS\" SIZE=u32:512\n"
-                  "  STRUCTURE NAME=\"SENSE_MNP_VIOLATIONS\"\n" +
-                  kUnknownCommand +
-                  "  STRUCTURE NAME=\"REDUNDANT_CONTROLLER_PARAMETERS\" SIZE=u32:512\n"
+                          "  STRUCTURE NAME=\"MAINTENANCE_OPERATION\" SIZE=u32:512\n"
+                          "  STRUCTURE NAME=\"MNP_STATUS\" SIZE=u32:512\n"
+                          "  STRUCTURE NAME=\"SENSE_MNP_VIOLATIONS\" SIZE=u32:512\n"
+                          "  STRUCTURE NAME=\"REDUNDANT_CONTROLLER_PARAMETERS\" SIZE=u32:512\n") +
                   "  STRUCTURE NAME=\"SUBSYSTEM_PARAMETERS\" SIZE=u32:1536\n"
                   "  STRUCTURE NAME=\"SURFACE_STATUS\" SIZE=u32:1536\n"
                   "  STRUCTURE NAME=\"EXTERNAL_BOX_PARAMETERS\" SIZE=u32:512\n"
@@ -183,7 +173,7 @@ TEST_F(SimStorageSystemReport, TheSerialOutputBufferShowsItsHeaderAndTheFirmware
 }
 
 TEST_F(SimStorageSystemReport, AStorageSystemThatRefusesEveryCommandStillGivesEveryBlockItsRecord) {
-    for (int opcode : {0x11, 0xC1, 0x64, 0x72, 0x82, 0x66, 0x70, 0x67, 0xD7})
+    for (int opcode : {0x11, 0xC1, 0x64, 0x17, 0x72, 0xA3, 0x82, 0x66, 0x70, 0x67, 0xD7})
         execute("INSERT INTO faults(remaining, kind, opcode, library_status) VALUES(100, 'bmic', " +
                 std::to_string(opcode) + ", 9)");
     execute("INSERT INTO faults(remaining, kind, opcode, library_status) VALUES(100, 'scsi', 134, 9)");
@@ -191,9 +181,9 @@ TEST_F(SimStorageSystemReport, AStorageSystemThatRefusesEveryCommandStillGivesEv
     EXPECT_FALSE(result) << "the storage system's identify fails the report";
     const std::string lowLevel = "    ERROR NAME=\"i32LowLevelStatus\" TYPE=\"INT32\" VALUE=\"0x00000009\"\n";
     EXPECT_EQ("  STRUCTURE NAME=\"CACHE_CONFIG_STATUS\"\n" + lowLevel + "  STRUCTURE NAME=\"CONTROLLER_PARAMETERS\"\n" +
-                  lowLevel + "  STRUCTURE NAME=\"MAINTENANCE_OPERATION\"\n" + kUnknownCommand +
+                  lowLevel + "  STRUCTURE NAME=\"MAINTENANCE_OPERATION\"\n" + lowLevel +
                   "  STRUCTURE NAME=\"MNP_STATUS\"\n" + lowLevel + "  STRUCTURE NAME=\"SENSE_MNP_VIOLATIONS\"\n" +
-                  kUnknownCommand + "  STRUCTURE NAME=\"REDUNDANT_CONTROLLER_PARAMETERS\"\n" + lowLevel +
+                  lowLevel + "  STRUCTURE NAME=\"REDUNDANT_CONTROLLER_PARAMETERS\"\n" + lowLevel +
                   "  STRUCTURE NAME=\"SUBSYSTEM_PARAMETERS\"\n" + lowLevel + "  STRUCTURE NAME=\"SURFACE_STATUS\"\n" +
                   lowLevel + "  STRUCTURE NAME=\"EXTERNAL_BOX_PARAMETERS\"\n" + lowLevel +
                   "  STRUCTURE NAME=\"CONNECTION_NAME_INTIATORID_ENTRIES\"\n" + lowLevel +
