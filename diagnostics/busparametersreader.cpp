@@ -234,8 +234,7 @@ void ReadDeviceDiagnosticInfo::GetSenseBusParameters(BMICDevice& device, NodePtr
     SenseControllerCommand<SenseBusParametersTrait> sense(PACK_BMIC_DETAIL(0, 0, target, bus), 0);
     const NodePtr structure = DiagnosticTree::readStructure(sense, device, "SENSE_BUS_PARAMETERS", parent);
     if (structure.get() == nullptr) return;
-    Section section(structure,
-                    Reply(reinterpret_cast<const unsigned char*>(sense.result().get()), sense.result().size()));
+    Section section(structure, Reply(DiagnosticTree::replyBytes(sense), sense.result().size()));
     section.apply(kConnectionRows);
     if (sas)
         section.apply(kSasConnectionRows);

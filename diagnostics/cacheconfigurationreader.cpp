@@ -116,14 +116,12 @@ constexpr ValueRow kNvramChain[] = {
 }  // namespace
 
 void ReadDeviceDiagnosticInfo::GetSenseControllerCacheConfigStatus(BMICDevice& device, NodePtr parent) {
-    Core::Device* tree = dynamic_cast<Core::Device*>(&device);
-    const std::set<unsigned short> logicalDrives = ControllerFeatures::logicalDriveNumbers(
-        tree != nullptr ? tree->getDevicePtr() : Common::shared_ptr<Core::Device>());
+    const std::set<unsigned short> logicalDrives =
+        ControllerFeatures::logicalDriveNumbers(DiagnosticTree::treeDeviceOf(device));
     SenseControllerCommand<SenseControllerCacheConfigStatusTrait> sense(0, 0);
     const NodePtr structure = DiagnosticTree::readStructure(sense, device, "CACHE_CONFIG_STATUS", parent);
     if (structure.get() == nullptr) return;
-    Section section(structure,
-                    Reply(reinterpret_cast<const unsigned char*>(sense.result().get()), sense.result().size()));
+    Section section(structure, Reply(DiagnosticTree::replyBytes(sense), sense.result().size()));
     section.applyMap(kAcceleratorRow, offsetof(_CACHE_CONFIG_STATUS, dwCacheDisabledMap), kLegacyLogicalDrives,
                      &logicalDrives);
     section.applyFirst(kCacheBoardRows);

@@ -141,8 +141,7 @@ void ReadDeviceDiagnosticInfo::GetSenseControllerParameters(BMICDevice& device, 
     SenseControllerCommand<SenseControllerParametersTrait> sense(0, 0);
     const NodePtr structure = DiagnosticTree::readStructure(sense, device, "CONTROLLER_PARAMETERS", parent);
     if (structure.get() == nullptr) return;
-    Section section(structure,
-                    Reply(reinterpret_cast<const unsigned char*>(sense.result().get()), sense.result().size()));
+    Section section(structure, Reply(DiagnosticTree::replyBytes(sense), sense.result().size()));
     // The configuration tool's password is never shown.
     section.storeValue("sDravoPassword", AC::ATTR_NAME_VALUE, Core::AttributeValue(Common::string()));
     section.apply(kConfigurationFlagRows);

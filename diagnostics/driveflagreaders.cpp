@@ -74,19 +74,13 @@ constexpr DriveFlagStructure kViolations = {
     kViolationBits,
     sizeof kViolationBits / sizeof kViolationBits[0]};
 
-Common::shared_ptr<Core::Device> deviceOf(BMICDevice& device) {
-    Core::Device* tree = dynamic_cast<Core::Device*>(&device);
-    return tree != nullptr ? tree->getDevicePtr() : Common::shared_ptr<Core::Device>();
-}
-
 template <class Trait>
 void readDriveFlags(BMICDevice& device, const DiagnosticTree::NodePtr& parent, const DriveFlagStructure& flags) {
-    const unsigned short offset = ControllerFeatures::driveArrayOffset(deviceOf(device));
+    const unsigned short offset = ControllerFeatures::driveArrayOffset(DiagnosticTree::treeDeviceOf(device));
     SenseControllerCommand<Trait> sense(0, 0);
     const DiagnosticTree::NodePtr structure = DiagnosticTree::readStructure(sense, device, flags.structure, parent);
     if (structure.get() == nullptr) return;
-    Section section(structure,
-                    Reply(reinterpret_cast<const unsigned char*>(sense.result().get()), sense.result().size()));
+    Section section(structure, Reply(DiagnosticTree::replyBytes(sense), sense.result().size()));
     section.applyIndex(
         IndexRow{flags.legacy, 1, Selection::NonZero, Association::DeviceBig, flags.bits, flags.bitCount},
         flags.legacyOffset, kLegacyDrives, offset);

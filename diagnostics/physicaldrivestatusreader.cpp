@@ -172,8 +172,7 @@ void ReadDeviceDiagnosticInfo::GetIdentifyPhysicalDrive(BMICDevice& device, Node
     SensePhysicalDriveCommand<IdentifyPhysicalDriveTrait, true> identify(number, 0);
     const NodePtr structure = DiagnosticTree::readStructure(identify, device, "PHYSICAL_DRIVE_STATUS", parent);
     if (structure.get() == nullptr) return;
-    Section section(structure,
-                    Reply(reinterpret_cast<const unsigned char*>(identify.result().get()), identify.result().size()));
+    Section section(structure, Reply(DiagnosticTree::replyBytes(identify), identify.result().size()));
     section.apply(kIdentityRows);
     section.apply(kDeviceFlagRows);
     annotateSpeed(section);

@@ -143,14 +143,12 @@ constexpr Ownership kOwnerships[] = {
 }  // namespace
 
 void ReadDeviceDiagnosticInfo::GetSenseRedundantParameter(BMICDevice& device, NodePtr parent) {
-    Core::Device* tree = dynamic_cast<Core::Device*>(&device);
-    const std::set<unsigned short> logicalDrives = ControllerFeatures::logicalDriveNumbers(
-        tree != nullptr ? tree->getDevicePtr() : Common::shared_ptr<Core::Device>());
+    const std::set<unsigned short> logicalDrives =
+        ControllerFeatures::logicalDriveNumbers(DiagnosticTree::treeDeviceOf(device));
     SenseControllerCommand<SenseRedundantParameterTrait> sense(0, 0);
     const NodePtr structure = DiagnosticTree::readStructure(sense, device, "REDUNDANT_CONTROLLER_PARAMETERS", parent);
     if (structure.get() == nullptr) return;
-    Section section(structure,
-                    Reply(reinterpret_cast<const unsigned char*>(sense.result().get()), sense.result().size()));
+    Section section(structure, Reply(DiagnosticTree::replyBytes(sense), sense.result().size()));
     const Reply& reply = section.reply();
     section.apply(kSupportedModeRows);
     const uint64_t currentMode = reply.value(KDX_RP_FIELD(bCurrentControllerMode));

@@ -24,4 +24,16 @@ NodePtr readStructure(Command& command, BMICDevice& device, const char* structur
     return node;
 }
 
+// The tree device that carries a command interface; empty for an interface of no tree device.
+inline Common::shared_ptr<Core::Device> treeDeviceOf(BMICDevice& device) {
+    Core::Device* tree = dynamic_cast<Core::Device*>(&device);
+    return tree != nullptr ? tree->getDevicePtr() : Common::shared_ptr<Core::Device>();
+}
+
+// The bytes a controller command's buffer holds after its reply.
+template <class Command>
+const unsigned char* replyBytes(const Command& command) {
+    return reinterpret_cast<const unsigned char*>(command.result().get());
+}
+
 }  // namespace DiagnosticTree

@@ -114,17 +114,14 @@ IndexRow indexRow(const char* member, unsigned int width, Association associatio
 }  // namespace
 
 void ReadDeviceDiagnosticInfo::GetSenseSurfaceStatus(BMICDevice& device, NodePtr parent) {
-    Core::Device* tree = dynamic_cast<Core::Device*>(&device);
-    const Common::shared_ptr<Core::Device> self =
-        tree != nullptr ? tree->getDevicePtr() : Common::shared_ptr<Core::Device>();
+    const Common::shared_ptr<Core::Device> self = DiagnosticTree::treeDeviceOf(device);
     const Common::shared_ptr<Core::Device> scope = ControllerFeatures::storageScopeOf(self);
     const std::set<unsigned short> logical = ControllerFeatures::logicalDriveNumbers(self);
     const std::set<unsigned short> physical = ControllerFeatures::physicalDriveNumbers(self);
     SenseControllerCommand<SenseSurfaceStatusTrait> sense(0, 0);
     const NodePtr structure = DiagnosticTree::readStructure(sense, device, "SURFACE_STATUS", parent);
     if (structure.get() == nullptr) return;
-    Section section(structure,
-                    Reply(reinterpret_cast<const unsigned char*>(sense.result().get()), sense.result().size()), scope);
+    Section section(structure, Reply(DiagnosticTree::replyBytes(sense), sense.result().size()), scope);
     for (const FixedArray& array : kFixedArrays)
         section.applyIndex(indexRow(array.member, array.elementWidth, array.association, array.statusBits),
                            array.offset, array.count, 0, array.drives == Drives::Logical ? &logical : &physical);

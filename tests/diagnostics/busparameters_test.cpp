@@ -35,11 +35,8 @@ protected:
     static void put16(std::vector<uint8_t>& bytes, unsigned int offset, uint16_t value) {
         std::memcpy(&bytes[offset], &value, 2);
     }
-    NodePtr member(const char* name) const { return DiagnosticTree::findComposite(*reportRoot->beginChild(), name); }
-    std::string own(const char* name) const {
-        const std::string dump = dumpReport(*member(name), false);
-        return dump.substr(0, dump.find('\n'));
-    }
+    NodePtr member(const char* name) const { return sectionMember(reportRoot, name); }
+    std::string own(const char* name) const { return ownLine(member(name)); }
     // Each child as "value text status" in a short form: bit or index, the meta value's text (or
     // the associated device), and "!" plus the status's last word when it has one.
     std::vector<std::string> children(const char* name) const {

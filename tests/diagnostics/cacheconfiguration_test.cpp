@@ -35,11 +35,8 @@ protected:
     static void put(std::vector<uint8_t>& bytes, unsigned int offset, T value) {
         std::memcpy(&bytes[offset], &value, sizeof value);
     }
-    NodePtr member(const char* name) const { return DiagnosticTree::findComposite(*reportRoot->beginChild(), name); }
-    std::string own(const char* name) const {
-        const std::string dump = dumpReport(*member(name), false);
-        return dump.substr(0, dump.find('\n'));
-    }
+    NodePtr member(const char* name) const { return sectionMember(reportRoot, name); }
+    std::string own(const char* name) const { return ownLine(member(name)); }
     std::string meta(const char* name) const {
         const DiagnosticTree::ValueMap values = DiagnosticTree::valuesOf(*member(name));
         const auto found = values.find("ATTR_NAME_META_VALUE");

@@ -32,11 +32,8 @@ protected:
         for (const auto& b : bytes) out[b.first] = b.second;
         return out;
     }
-    NodePtr member(const char* name) const { return DiagnosticTree::findComposite(*reportRoot->beginChild(), name); }
-    std::string own(const char* name) const {
-        const std::string dump = dumpReport(*member(name), false);
-        return dump.substr(0, dump.find('\n'));
-    }
+    NodePtr member(const char* name) const { return sectionMember(reportRoot, name); }
+    std::string own(const char* name) const { return ownLine(member(name)); }
     // The meta value's text on the member's own node, with its status when it has one.
     std::string meta(const char* name) const {
         const std::string line = own(name);

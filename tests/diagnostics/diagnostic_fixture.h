@@ -32,3 +32,13 @@ protected:
 };
 
 inline std::string text(const Common::string& value) { return std::string(value.c_str(), value.size()); }
+
+// The member of that name in the first structure under the report's root.
+inline DiagnosticTree::NodePtr sectionMember(const DiagnosticTree::NodePtr& reportRoot, const char* name) {
+    return DiagnosticTree::findComposite(*reportRoot->beginChild(), name);
+}
+// A node's own line of the dump, without what hangs below it.
+inline std::string ownLine(const DiagnosticTree::NodePtr& node) {
+    const std::string dump = dumpReport(*node, false);
+    return dump.substr(0, dump.find('\n'));
+}

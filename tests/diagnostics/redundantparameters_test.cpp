@@ -38,11 +38,8 @@ protected:
         for (const auto& b : bytes) out[b.first] = b.second;
         return out;
     }
-    NodePtr member(const char* name) const { return DiagnosticTree::findComposite(*reportRoot->beginChild(), name); }
-    std::string own(const char* name) const {
-        const std::string dump = dumpReport(*member(name), false);
-        return dump.substr(0, dump.find('\n'));
-    }
+    NodePtr member(const char* name) const { return sectionMember(reportRoot, name); }
+    std::string own(const char* name) const { return ownLine(member(name)); }
     // Each child as "value meta-text".
     std::vector<std::string> rows(const char* name) const {
         std::vector<std::string> out;

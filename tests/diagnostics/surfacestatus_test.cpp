@@ -55,11 +55,8 @@ protected:
         operation.GetSenseSurfaceStatus(static_cast<ScriptedController&>(*controller), reportRoot);
     }
     static std::vector<uint8_t> zeros(size_t length = 1536) { return std::vector<uint8_t>(length, 0); }
-    NodePtr member(const char* name) const { return DiagnosticTree::findComposite(*reportRoot->beginChild(), name); }
-    std::string own(const char* name) const {
-        const std::string dump = dumpReport(*member(name), false);
-        return dump.substr(0, dump.find('\n'));
-    }
+    NodePtr member(const char* name) const { return sectionMember(reportRoot, name); }
+    std::string own(const char* name) const { return ownLine(member(name)); }
     // The index children's values, each with the number its association names.
     std::vector<std::string> indexes(const char* name) const {
         std::vector<std::string> out;
