@@ -14,6 +14,7 @@
 #include "io/remotearraycontrolleriterator.h"
 #include "io/tapedriveiterator.h"
 #include "schema/arraycontroller.h"
+#include "schema/hostbusadapter.h"
 #include "schema/modroot.h"
 #include "schema/storagemodnames.h"
 #include "schema/storagesystem.h"
@@ -170,6 +171,19 @@ TEST_F(SimStorageSystemReport, TheSerialOutputBufferShowsItsHeaderAndTheFirmware
                   "    MEMBER NAME=\"bSerialOutput\" SIZE=u32:" +
                   std::to_string(length) + " TYPE=\"char []\" VALUE=\"" + text + drives + "\"\n",
               belowRoot(dumpReport(result)));
+}
+
+TEST_F(SimStorageSystemReport, TheHostsAdapterReportsItsTwoVitalProductDataPages) {
+    FibreHBAIterator adapters;
+    ASSERT_EQ(1u, adapters.count());
+    Schema::DevicePtr adapter(new Schema::HostBusAdapter(*adapters.begin()));
+    root.getDevicePtr()->receive(adapter);
+    const Core::OperationReturn result =
+        adapter->perform(Common::shared_ptr<Core::DeviceOperation>(new Operations::ReadDeviceDiagnosticInfo()));
+    EXPECT_TRUE(result);
+    const std::string dump = dumpReport(result, false);
+    EXPECT_NE(std::string::npos, dump.find("TYPE=\"ATTR_VALUE_TYPE_HBA\"\n")) << dump;
+    EXPECT_EQ("  STRUCTURE NAME=\"VPD_PAGE_80\"\n  STRUCTURE NAME=\"VPD_PAGE_83\"\n", belowRoot(dump));
 }
 
 TEST_F(SimStorageSystemReport, AStorageSystemThatRefusesEveryCommandStillGivesEveryBlockItsRecord) {
