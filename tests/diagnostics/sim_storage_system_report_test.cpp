@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <string>
 
-#include "commands/accesscontrolkey.h"
 #include "commands/commandmod.h"
 #include "diagnostics/readdevicediagnosticinfo.h"
 #include "diagnostics/readserialoutputbuffer.h"
@@ -46,12 +45,6 @@ protected:
         system->receive(controller);
         publish(*controller, ACN::ATTR_NAME_BUS_TYPE, ACN::ATTR_VALUE_BUS_TYPE_FIBRE);
         publish(*controller, ACN::ATTR_NAME_FIRMWARE_VERSION, "2.10");
-        // The simulated storage system's access key, which this host is set to present.
-        ASSERT_TRUE(AccessControl::setSspAccessKey("KADEXKEY"));
-    }
-    void TearDown() override {
-        AccessControl::setSspAccessKey(m_formerKey);
-        SimulatedStateFixture::TearDown();
     }
 
     static void publish(Core::Device& device, const char* name, const char* value) {
@@ -63,7 +56,6 @@ protected:
     static std::string belowRoot(const std::string& dump) { return dump.substr(dump.find('\n') + 1); }
 
     IMHANDLE m_controllerHandle = nullptr;
-    const Common::string m_formerKey = AccessControl::sspAccessKey();
     Schema::ModRoot root;
     Schema::DevicePtr system;
     Schema::DevicePtr controller;
