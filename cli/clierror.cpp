@@ -16,4 +16,6 @@ int CError::errorCode() { return m_nErrorCode; }
 
 void CError::reset() { m_nErrorCode = 0; }
 
+void CError::setErrorCode(int code) { m_nErrorCode = code; }
+
 bool CError::isOK() { return m_nErrorCode == 0; }

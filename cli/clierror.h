@@ -11,6 +11,8 @@ public:
     static void log(const std::string& message, const std::string& detail, int code);
     static int errorCode();
     static void reset();
+    // Sets the code without a report, for a failure already explained on the console.
+    static void setErrorCode(int code);
     static bool isOK();
 
 private:

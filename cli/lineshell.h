@@ -22,4 +22,6 @@ struct CProgramParts {
     std::function<void()> discoverDevices;
     // Creates the shell bound to the output stream.
     std::function<std::unique_ptr<CLineShell>(std::ostream*)> createShell;
+    // Drops the device tree before the program ends (none to drop when empty).
+    std::function<void()> releaseDevices;
 };

@@ -20,6 +20,14 @@ void CParamChecks::forcedCheck(bool& stop, bool forced, const std::string& quest
     if (!stop && !forced && !CLI_HELPERS::userResponse(question)) stop = true;
 }
 
+void CParamChecks::targetCheck(bool& stop, const std::vector<DevicePtr>& targets, const std::string& type,
+                               const std::string& message) {
+    if (stop) return;
+    if (!targets.empty() && CMFacade::isTargetType(targets.front(), type)) return;
+    CError::log(message, "", 1);
+    stop = true;
+}
+
 void CParamChecks::valueCheck(bool& stop, const std::string& value, const std::string& allowed1,
                               const std::string& allowed2, const std::string& allowed3, const std::string& allowed4) {
     if (stop) return;

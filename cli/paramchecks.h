@@ -4,9 +4,11 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "cli/clihelpers.h"
 #include "cli/cliprinter.h"
+#include "cli/cmfacade.h"
 
 class CParamChecks {
 public:
@@ -16,6 +18,9 @@ public:
                                 CLIPrinter& printer);
     // Unless forced, asks the question; a refusal stops without a report.
     static void forcedCheck(bool& stop, bool forced, const std::string& question);
+    // The first target must be of the device type; the report is the message.
+    static void targetCheck(bool& stop, const std::vector<DevicePtr>& targets, const std::string& type,
+                            const std::string& message);
     // The value must equal one of the allowed values that are not empty; the report is the value.
     static void valueCheck(bool& stop, const std::string& value, const std::string& allowed1,
                            const std::string& allowed2, const std::string& allowed3, const std::string& allowed4);

@@ -73,9 +73,13 @@ int RunProgram(int argc, char** argv, const CProgramParts& parts) {
     mutex.capture();
     const bool busy = mutex.eMutexState() == Mutex::MUTEX_BUSY;
     // Without rights nothing runs; the lock, if taken, goes back with the mutex at program end.
-    if (!isAdmin()) return CError::errorCode();
+    if (!isAdmin()) {
+        if (parts.releaseDevices) parts.releaseDevices();
+        return CError::errorCode();
+    }
     installSignalHandlers();
     const int status = interactive ? runInteractive(busy, parts, printer) : runOneShot(argc, argv, busy, parts);
+    if (parts.releaseDevices) parts.releaseDevices();
     if (!busy) cleanup(status);
     return status;
 }

@@ -20,6 +20,10 @@ Common::shared_ptr<Core::Device> CQRMModRoot::pModRoot(bool noRescan) {
     return sm_pModroot;
 }
 
+Common::shared_ptr<Core::Device> CQRMModRoot::pExistingRoot() { return sm_pModroot; }
+
+void CQRMModRoot::Release() { sm_pModroot = Common::shared_ptr<Core::Device>(); }
+
 void CQRMModRoot::Rescan(const Core::Device::ReenumeratePredicate& predicate) {
     if (sm_pModroot.get() == 0) return;
     QRMCommon::ClearCacheModCache(sm_pModroot);

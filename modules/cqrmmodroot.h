@@ -11,6 +11,10 @@ public:
     // controllers (and the host bus adapters and storage systems) without what lies behind
     // them. Later calls only return the root.
     static Common::shared_ptr<Core::Device> pModRoot(bool noRescan);
+    // The root when it has been created, otherwise an empty pointer; creates nothing.
+    static Common::shared_ptr<Core::Device> pExistingRoot();
+    // Drops the root and the tree below it, while everything the tree uses still exists.
+    static void Release();
     // Empties the command cache and re-enumerates the root as the predicate allows; nothing
     // while no root exists.
     static void Rescan(const Core::Device::ReenumeratePredicate& predicate);

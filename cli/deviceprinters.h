@@ -1,0 +1,23 @@
+// The printers the show command and the firmware check apply to one device at a time: the show
+// listing in its forms and the status lines.
+#pragma once
+
+#include <ostream>
+#include <string>
+
+#include "cli/cmfacade.h"
+
+struct CShowFlags {
+    bool m_detail = false;
+    // The selective-storage-presentation listing of a controller.
+    bool m_ssp = false;
+    // The configuration listing, with array titles.
+    bool m_config = false;
+    // The array a physical-drive listing was named inside (empty otherwise).
+    std::string m_arrayWord;
+};
+
+// Prints the device in the form the flags select; a device it cannot show is reported by it.
+void showDevice(const DevicePtr& device, const CShowFlags& flags, std::ostream& out);
+// Prints the device's status lines.
+void showStatus(const DevicePtr& device, std::ostream& out);

@@ -1,0 +1,58 @@
+// The shell object: runs one command line at a time. Help and version lines are answered at
+// once; every other line is split, checked, its target resolved and its storage systems locked,
+// the command word's executor run, and the locks released.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "cli/clihelpers.h"
+#include "cli/cliprinter.h"
+#include "cli/cmfacade.h"
+#include "cli/commandwords.h"
+#include "cli/deviceprinters.h"
+#include "cli/lineshell.h"
+#include "cli/targetfilter.h"
+
+class StorageCLI : public CLineShell {
+public:
+    explicit StorageCLI(std::ostream* out);
+    StorageCLI(std::ostream* out, TargetFilter::RootSource root);
+    ~StorageCLI() override;
+
+    void ExecuteCommandLine(const std::string& line) override;
+    bool isError() const { return m_words.m_error; }
+    bool isInvariant() const { return true; }
+
+private:
+    void ReInitialize();
+    void ParseCommandLine();
+    void ExecuteRescanCommand();
+    void ExecuteHelpCommand();
+    void ExecuteShowCommand();
+    void ExecuteShowAllCommand(bool detail);
+    void printEach(const std::vector<DevicePtr>& devices, const CShowFlags& flags);
+    // The configuration commands.
+    void ExecuteCreateCommand();
+    void ExecuteModifyCommand();
+    void ExecuteDeleteCommand();
+    void ExecuteAddCommand();
+    void ExecuteRemoveSpareCommand(bool drives);
+
+    std::string m_commandLine;
+    std::string m_arrayWord;
+    CCommandWords m_words;
+    // The parameters after the command word; executors take out what they use.
+    CParamList m_params;
+    std::vector<DevicePtr> m_targets;
+    std::ostream* m_out;
+    CMFacade m_facade;
+    CLIPrinter m_printer;
+    TargetFilter m_targetFilter;
+};
+
+// The devices of the type below the root (itself included), collected in listing order: for
+// arrays each followed by its spares; for physical drives the unassigned ones first, then those
+// being added to an array, then the data drives.
+void DevLister(const DevicePtr& root, const std::string& type, std::vector<DevicePtr>& out);

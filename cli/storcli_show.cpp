@@ -1,0 +1,89 @@
+// The show command: its form chosen from the parameters, then the printers applied to each
+// target; the config form refreshes each controller and lists everything below it.
+#include "cli/clierror.h"
+#include "cli/paramchecks.h"
+#include "cli/showform.h"
+#include "cli/storcli.h"
+#include "cli/targetfilter_search.h"
+#include "modules/qrmcommon.h"
+#include "text/keys.h"
+
+void StorageCLI::printEach(const std::vector<DevicePtr>& devices, const CShowFlags& flags) {
+    for (const DevicePtr& device : devices) showDevice(device, flags, *m_out);
+}
+
+void StorageCLI::ExecuteShowCommand() {
+    const CShowForm form = chooseShowForm(m_params, m_commandLine, m_printer);
+    CShowFlags flags;
+    flags.m_detail = form.m_detail;
+    switch (form.m_form) {
+        case CShowForm::SHOW_NOTHING:
+            return;
+        case CShowForm::SHOW_STATUS:
+            m_printer.print_ln("");
+            for (const DevicePtr& device : m_targets) showStatus(device, *m_out);
+            m_printer.print_ln("");
+            return;
+        case CShowForm::SHOW_SSP:
+            flags.m_ssp = true;
+            m_printer.print_ln("");
+            printEach(m_targets, flags);
+            m_printer.print_ln("");
+            return;
+        case CShowForm::SHOW_CONFIG:
+            ExecuteShowAllCommand(form.m_detail);
+            return;
+        case CShowForm::SHOW_PLAIN:
+            flags.m_arrayWord = m_arrayWord;
+            m_printer.print_ln("");
+            printEach(m_targets, flags);
+            m_printer.print_ln("");
+            return;
+    }
+}
+
+void StorageCLI::ExecuteShowAllCommand(bool detail) {
+    bool stop = false;
+    CParamChecks::extraneousCheck(stop, m_params, m_commandLine, m_printer);
+    CParamChecks::targetCheck(stop, m_targets, ATTR_VALUE_TYPE_ARRAY_CONTROLLER,
+                              "The target must be a controller when using the \"config\" parameter.");
+    CShowFlags flags;
+    flags.m_detail = detail;
+    flags.m_config = true;
+    for (const DevicePtr& target : m_targets) {
+        if (stop || !CError::isOK()) break;
+        // A controller inside an external storage system is refreshed and listed from the box.
+        const DevicePtr base = TargetSearch::storageSystemParentOr(target);
+        QRMCommon::ClearCacheModCache(base);
+        base->Reenumerate(Core::Device::ReenumeratePredicate());
+        m_printer.print_ln("");
+        showDevice(target, flags, *m_out);
+        m_printer.print_ln("");
+        std::vector<DevicePtr> below;
+        DevLister(base, ATTR_VALUE_TYPE_ARRAY, below);
+        DevLister(base, ATTR_VALUE_TYPE_LOGICAL_DRIVE, below);
+        DevLister(base, ATTR_VALUE_TYPE_PHYSICAL_DRIVE, below);
+        printEach(below, flags);
+        m_printer.print_ln("");
+    }
+}
+
+void DevLister(const DevicePtr& root, const std::string& type, std::vector<DevicePtr>& out) {
+    std::vector<DevicePtr> working;
+    Core::DeviceFinder main = TargetSearch::finderFor(root, {{ATTR_NAME_TYPE, type}});
+    if (type == ATTR_VALUE_TYPE_PHYSICAL_DRIVE) {
+        main.AddAssociation(ASSOCIATION_DATA_DRIVE);
+        Core::DeviceFinder transient = TargetSearch::finderFor(root, {{ATTR_NAME_TYPE, type}});
+        transient.AddAssociation(ASSOCIATION_TRANSIENT_DATA_DRIVE);
+        working = TargetSearch::run(transient);
+        for (const DevicePtr& drive : TargetSearch::find(root, {{ATTR_NAME_TYPE, type}})) {
+            if (hasAttributeValue(drive, ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_UNASSIGNED)) out.push_back(drive);
+        }
+    }
+    for (const DevicePtr& device : TargetSearch::run(main)) working.push_back(device);
+    for (const DevicePtr& device : working) {
+        out.push_back(device);
+        if (type != ATTR_VALUE_TYPE_ARRAY) continue;
+        for (const DevicePtr& spare : TargetSearch::associated(device, ASSOCIATION_SPARE_DRIVE)) out.push_back(spare);
+    }
+}

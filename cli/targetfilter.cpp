@@ -1,0 +1,136 @@
+#include "cli/targetfilter.h"
+
+#include <set>
+
+#include "cli/clierror.h"
+#include "cli/clihelpers.h"
+#include "cli/cliwordsnames.h"
+#include "cli/targetfilter_search.h"
+#include "cli/targetgrammar.h"
+#include "modules/cqrmmodroot.h"
+#include "modules/qrmcommon.h"
+#include "text/guitranslator.h"
+#include "text/keys.h"
+
+namespace {
+
+std::string text(const Common::string& value) { return std::string(value.c_str(), value.size()); }
+
+std::string invalidTarget(const std::string& word) {
+    return "Invalid target syntax. \"" + word + "\" is not a valid target. Type \"help\" for more details.";
+}
+
+}  // namespace
+
+TargetFilter::TargetFilter(std::ostream* stream) : TargetFilter(stream, &CQRMModRoot::pModRoot) {}
+
+TargetFilter::TargetFilter(std::ostream* stream, RootSource root)
+    : m_printer(stream), m_stream(stream), m_root(root), m_lockControllers(false), m_firmwareRefused(false) {}
+
+TargetFilter::TargetFilter(const TargetFilter& other)
+    : m_targetWords(other.m_targetWords),
+      m_targets(other.m_targets),
+      m_targetText(other.m_targetText),
+      m_printer(other.m_printer),
+      m_stream(other.m_stream),
+      m_root(other.m_root),
+      m_lockControllers(false),
+      m_firmwareRefused(other.m_firmwareRefused) {
+    Rescan();
+}
+
+TargetFilter& TargetFilter::operator=(const TargetFilter& other) {
+    if (this == &other) return *this;
+    m_targetWords = other.m_targetWords;
+    m_targets = other.m_targets;
+    m_targetText = other.m_targetText;
+    m_printer = other.m_printer;
+    m_stream = other.m_stream;
+    m_root = other.m_root;
+    m_firmwareRefused = other.m_firmwareRefused;
+    return *this;
+}
+
+TargetFilter::~TargetFilter() { UnlockSelectedControllers(); }
+
+DevicePtr TargetFilter::root() const { return m_root(false); }
+
+void TargetFilter::process() {
+    m_targetWords.clear();
+    m_controllers.clear();
+    // A refusal explains itself once; it must not silence the reports of later commands.
+    m_firmwareRefused = false;
+    m_targetWords = CTargetGrammar::targetWords(m_targetText);
+    const std::string* first = m_targetWords.data();
+    const std::string* last = first + m_targetWords.size();
+    if (!CTargetGrammar::validateWildcards(first, last)) return;
+    if (!CTargetGrammar::validateTarget(first, last)) return;
+
+    const std::string* word = first + 1;
+    m_controllerWord = *word;
+    const bool selected = processCtrlList(word, last);
+    word = CTargetGrammar::selectorEnd(word, last);
+    if (word == last || !selected) return;
+
+    const std::string selector = word + 1 != last ? *(word + 1) : std::string();
+    if (*word == CliWord::array) {
+        processArray(word + 1, last);
+    } else if (*word == CliWord::logicaldrive) {
+        processLDList(selector);
+        if (word + 2 < last) {
+            CError::log("Syntax error at \"logicaldrive\"", "", 1);
+            m_targets.clear();
+        }
+    } else if (*word == CliWord::physicaldrive) {
+        processPDList(selector, "");
+    } else if (*word == CliWord::sep) {
+        processSEPList(selector);
+    } else if (*word == CliWord::tapedrive) {
+        processTDList(selector);
+    } else {
+        CError::log(invalidTarget(*word), "", 1);
+    }
+}
+
+void TargetFilter::LoadTargetList(Core::DeviceFinder& finder, bool refresh) {
+    std::set<std::string> serials;
+    for (const DevicePtr& device : TargetSearch::run(finder)) {
+        if (CLI_HELPERS::isRedundantStandby(device)) continue;
+        if (device->hasAttribute(ATTR_NAME_CONTROLLER_SERIAL_NUMBER)) {
+            if (!serials.insert(attributeText(device, ATTR_NAME_CONTROLLER_SERIAL_NUMBER)).second) continue;
+        }
+        if (m_lockControllers && isLocked(device)) {
+            CError::log(
+                "\"" + text(Common::GUITranslator::ctrlName(device)) + "\" is locked by another instance of KDX.", "",
+                1);
+        } else if (isFirmwareOK(device)) {
+            m_targets.push_back(device);
+        } else {
+            m_firmwareRefused = true;
+        }
+    }
+    for (const DevicePtr& target : m_targets) {
+        if (!CError::isOK()) break;
+        if (refresh) {
+            DevicePtr base = target;
+            if (target->hasParent() && CMFacade::isTargetType(target->pParent(), ATTR_VALUE_TYPE_STORAGE_SYSTEM))
+                base = target->pParent();
+            QRMCommon::ClearCacheModCache(base);
+            const Core::OperationReturnList returns = base->Reenumerate(Core::Device::ReenumeratePredicate());
+            for (Core::OperationReturnList::const_iterator it = returns.begin(); it != returns.end(); ++it) {
+                if (!CError::isOK()) break;
+                const std::string status = text(it->getValueFor(ATTR_NAME_STATUS));
+                if (status == ATTR_VALUE_STATUS_COMMUNICATION_ERROR || status == ATTR_VALUE_STATUS_FAILURE) {
+                    CError::log("An error occurred when communicating to the controller specified by \"" +
+                                    m_controllerWord + "\". Check hardware and connections.",
+                                "", 1);
+                }
+            }
+        }
+        m_controllers.push_back(target);
+    }
+    if (!CError::isOK()) {
+        m_controllers.clear();
+        m_targets.clear();
+    }
+}

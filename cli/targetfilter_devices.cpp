@@ -1,0 +1,192 @@
+// The steps of target resolution after the controllers: arrays, logical drives, physical
+// drives, SEPs and tape drives of the first selected device.
+#include <algorithm>
+
+#include "cli/clierror.h"
+#include "cli/clihelpers.h"
+#include "cli/cliwordsnames.h"
+#include "cli/targetfilter.h"
+#include "cli/targetfilter_search.h"
+#include "cli/targetgrammar.h"
+#include "core/deviceoperation.h"
+#include "text/keys.h"
+
+namespace {
+
+// The enclosure model whose SEPs the set-configuration-mode command addresses.
+constexpr char kSepProductId[] = "KDX SEP MODES   ";
+static_assert(sizeof(kSepProductId) == 17, "a product identification is 16 characters");
+
+void appendAll(std::vector<DevicePtr>& to, const std::vector<DevicePtr>& from) {
+    to.insert(to.end(), from.begin(), from.end());
+}
+
+}  // namespace
+
+void TargetFilter::processArray(const std::string* word, const std::string* last) {
+    const std::string selector = *word;
+    if (!m_targets.empty()) {
+        DevicePtr start = m_targets.front();
+        if (CMFacade::isTargetType(start, ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
+            start = TargetSearch::storageSystemParentOr(start);
+        if (selector == CliWord::all)
+            m_targets = TargetSearch::find(start, {{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY}});
+        else
+            m_targets =
+                TargetSearch::find(start, {{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY}, {ATTR_NAME_ARRAY_LABEL, selector}});
+    }
+    if (m_targets.empty() && !m_firmwareRefused) {
+        if (selector == CliWord::all)
+            CError::log("Controller identified by \"" + m_controllerWord + "\" does not contain any arrays.", "", 1);
+        else
+            CError::log("Controller identified by \"" + m_controllerWord +
+                            "\" does not have an array identified by \"" + selector + "\".",
+                        "", 1);
+        return;
+    }
+
+    const std::string* next = word + 1;
+    if (next == last) return;
+    const std::string deviceSelector = next + 1 != last ? *(next + 1) : std::string();
+    if (*next == CliWord::logicaldrive) {
+        processLDList(deviceSelector);
+        if (next + 2 < last) {
+            CError::log("Syntax error at \"logicaldrive\"", "", 1);
+            m_targets.clear();
+        }
+    } else if (*next == CliWord::physicaldrive) {
+        processPDList(deviceSelector, selector);
+    } else if (*next == CliWord::tapedrive) {
+        processTDList(deviceSelector);
+    } else {
+        CError::log("Invalid target syntax. \"" + *next + "\" is not a valid target. Type \"help\" for more details.",
+                    "", 1);
+    }
+}
+
+bool TargetFilter::processLDList(const std::string& word) {
+    if (m_targets.empty()) return false;
+    DevicePtr start = m_targets.front();
+    if (!hasAttributeValue(start, ATTR_NAME_LOCATION, ATTR_VALUE_LOCATION_LOCAL) &&
+        !CMFacade::isTargetType(start, ATTR_VALUE_TYPE_ARRAY) && start->hasParent())
+        start = start->pParent();
+    if (word == CliWord::all)
+        m_targets = TargetSearch::find(start, {{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_LOGICAL_DRIVE}});
+    else
+        m_targets = TargetSearch::find(start, {{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_LOGICAL_DRIVE},
+                                               {ATTR_NAME_DRIVE_NUMBER, CMFacade::toZeroIndex(word)}});
+    if (!m_targets.empty()) return true;
+    if (word == CliWord::all)
+        CError::log("The specified device does not have any logical drives.", "", 1);
+    else
+        CError::log("The specified device does not have a logicaldrive identified by \"" + word + "\"", "", 1);
+    return false;
+}
+
+bool TargetFilter::processPDList(const std::string& word, const std::string& arrayWord) {
+    if (m_targets.empty()) return false;
+    const DevicePtr start = m_targets.front();
+    const TargetSearch::Criterion physicalDrive(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_PHYSICAL_DRIVE);
+    const TargetSearch::Criterion unassigned(ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_UNASSIGNED);
+
+    if (word == CliWord::allunassigned) {
+        m_targets = TargetSearch::find(start, {physicalDrive, unassigned});
+    } else if (word == CliWord::all) {
+        m_targets.clear();
+        DevicePtr searchRoot = start;
+        if ((CMFacade::isTargetType(start, ATTR_VALUE_TYPE_ARRAY) ||
+             CMFacade::isTargetType(start, ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) &&
+            start->hasParent() && !CMFacade::isTargetType(start->pParent(), ATTR_VALUE_TYPE_MOD_ROOT))
+            searchRoot = start->pParent();
+        if (arrayWord.empty()) {
+            for (Core::DeviceIterator it = searchRoot->beginChild(); it != searchRoot->endChild(); ++it) {
+                if (CMFacade::isTargetType(*it, ATTR_VALUE_TYPE_ARRAY))
+                    appendAll(m_targets, TargetSearch::associated(*it, ASSOCIATION_SPARE_DRIVE));
+            }
+            Core::DeviceFinder transient = TargetSearch::finderFor(searchRoot, {physicalDrive});
+            transient.AddAssociation(ASSOCIATION_TRANSIENT_DATA_DRIVE);
+            appendAll(m_targets, TargetSearch::run(transient));
+            appendAll(m_targets, TargetSearch::find(searchRoot, {physicalDrive, unassigned}));
+            Core::DeviceFinder data = TargetSearch::finderFor(searchRoot, {physicalDrive});
+            data.AddAssociation(ASSOCIATION_DATA_DRIVE);
+            appendAll(m_targets, TargetSearch::run(data));
+            m_arrayWord.clear();
+        } else {
+            m_targets = TargetSearch::find(searchRoot, {physicalDrive});
+            m_arrayWord = arrayWord;
+            SetPDTargetDevice(arrayWord);
+        }
+    } else {
+        const DevicePtr drive = CMFacade::findDrive(start, CLI_HELPERS::cli_split(upperCase(word), true, ':'), false);
+        m_targets.clear();
+        if (drive.get()) m_targets.push_back(drive);
+    }
+
+    if (!m_targets.empty()) return true;
+    if (word == CliWord::all)
+        CError::log("The specified controller does not have any physical drives on it.", "", 1);
+    else
+        CError::log("The specified controller does not have any physical drives identified by '" + word + "'", "", 1);
+    return false;
+}
+
+void TargetFilter::SetPDTargetDevice(const std::string& label) {
+    if (label.empty()) return;
+    std::vector<DevicePtr> kept;
+    for (const DevicePtr& drive : m_targets) {
+        DevicePtr array;
+        if (drive->hasAssociation(ASSOCIATION_DATA_DRIVE)) {
+            const std::vector<DevicePtr> arrays = TargetSearch::associated(drive, ASSOCIATION_DATA_DRIVE);
+            if (!arrays.empty()) array = arrays.front();
+        } else if (drive->hasAssociation(ASSOCIATION_TRANSIENT_DATA_DRIVE)) {
+            const std::vector<DevicePtr> arrays = TargetSearch::associated(drive, ASSOCIATION_TRANSIENT_DATA_DRIVE);
+            if (!arrays.empty()) array = arrays.front();
+        } else {
+            for (const DevicePtr& spared : TargetSearch::associated(drive, ASSOCIATION_SPARE_DRIVE)) {
+                if (hasAttributeValue(spared, ATTR_NAME_ARRAY_LABEL, label)) array = spared;
+            }
+        }
+        if (hasAttributeValue(array, ATTR_NAME_ARRAY_LABEL, label)) kept.push_back(drive);
+    }
+    m_targets = kept;
+}
+
+bool TargetFilter::processSEPList(const std::string& word) {
+    if (m_targets.empty()) return false;
+    const DevicePtr start = TargetSearch::storageSystemParentOr(m_targets.front());
+    std::string number = word;
+    number.erase(std::remove(number.begin(), number.end(), '-'), number.end());
+    const std::vector<DevicePtr> found =
+        word == CliWord::all
+            ? TargetSearch::find(start, {{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_SEP}, {ATTR_NAME_PRODUCT_ID, kSepProductId}})
+            : TargetSearch::find(start, {{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_SEP},
+                                         {ATTR_NAME_PRODUCT_ID, kSepProductId},
+                                         {ATTR_NAME_DEVICE_NUMBER, upperCase(number)}});
+    m_targets.clear();
+    for (const DevicePtr& sep : found) {
+        if (sep->hasOperation(OPERATION_WRITE_SET_SEP_CONFIGURATION_MODE)) m_targets.push_back(sep);
+    }
+    if (!m_targets.empty()) return true;
+    if (word == CliWord::all)
+        CError::log("The specified device does not have any SEPs.", "", 1);
+    else
+        CError::log("The specified device does not have a SEP identified by \"" + upperCase(word) + "\"", "", 1);
+    return false;
+}
+
+bool TargetFilter::processTDList(const std::string& word) {
+    if (m_targets.empty()) return false;
+    if (word != CliWord::all) {
+        CError::log(
+            "<controller> td all show [detail] is currently the only syntax supported for targeting tape drives.", "",
+            1);
+        return false;
+    }
+    DevicePtr start = m_targets.front();
+    if (CMFacade::isTargetType(start, ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
+        start = TargetSearch::storageSystemParentOr(start);
+    m_targets = TargetSearch::find(start, {{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_TAPE_DRIVE}});
+    if (!m_targets.empty()) return true;
+    CError::log("The specified controller does not have any tape drives identified by '" + word + "'", "", 1);
+    return false;
+}
