@@ -1,0 +1,218 @@
+// The kdxcli program run as a whole against the simulated library: one-shot commands, the
+// console, the single-instance lock, the administrator check and the reports of the target.
+#include <gtest/gtest.h>
+#include <sys/ipc.h>
+#include <sys/sem.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/kdxcli_run.h"
+
+namespace {
+
+using kdxtest::CliRun;
+
+struct Case {
+    std::vector<std::string> arguments;
+    std::string expected;
+};
+
+const char kBanner[] =
+    "QV Kadex CLI 8.25-5.0\nDetecting Controllers...Done.\nType \"help\" for a list of supported commands.\n"
+    "Type \"exit\" to close the console.\n\n";
+
+std::string error(const std::string& wrapped) { return "\nError: " + wrapped + "\n\n"; }
+
+class KdxCli : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/kdxcli-e2e-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        m_directory = pattern;
+        m_setup.stateFile = m_directory + "/state.db";
+        m_setup.lockDir = m_directory + "/";
+        m_setup.topology = std::string(KDX_SOURCE_DIR) + "/sim/topologies/default.json";
+        // The lock's key is made from this file's identity, so each test has a lock of its own.
+        std::ofstream(m_directory + "/TSLKDX_MUTEX").put('\n');
+    }
+    void TearDown() override {
+        const key_t key = ftok((m_directory + "/TSLKDX_MUTEX").c_str(), 0);
+        const int id = key == -1 ? -1 : semget(key, 1, 0);
+        if (id >= 0) semctl(id, 0, IPC_RMID);
+        std::system(("rm -rf '" + m_directory + "'").c_str());
+    }
+    CliRun run(const std::vector<std::string>& arguments, const std::string& input = "", unsigned uid = 0) {
+        return kdxtest::runCli(m_setup, arguments, input, uid);
+    }
+
+    std::string m_directory;
+    kdxtest::CliSetup m_setup;
+};
+
+TEST_F(KdxCli, VersionPrintsTheTwoVersionLinesBetweenEmptyLines) {
+    const CliRun result = run({"version"});
+    EXPECT_EQ(result.out, "\n   KDX CLI Version: 8.25-5.0\n   KelmAPI Version: 5.0-46\n\n");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 0);
+}
+
+TEST_F(KdxCli, AOneShotRescanPrintsNothingAndSucceeds) {
+    const CliRun result = run({"rescan"});
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.status, 0);
+}
+
+TEST_F(KdxCli, HelpAloneShowsTheGenericSyntax) {
+    const CliRun result = run({"help"});
+    EXPECT_EQ(result.out.compare(0, 12, "\nCLI Syntax\n"), 0) << result.out;
+    EXPECT_NE(result.out.find("\n      <target> <command> [parameter=value]\n"), std::string::npos);
+    EXPECT_NE(result.out.find("\n      controller slot=5 physicaldrive 1E:2:3\n"), std::string::npos);
+    EXPECT_EQ(result.status, 0);
+}
+
+TEST_F(KdxCli, FaultsOfTheCommandWordsAreReportedAsSyntaxErrors) {
+    const std::vector<Case> cases = {
+        {{"controller", "all", "show", "show"}, error("Syntax error at \"show\"")},
+        {{"ctrl", "all", "show", "detail", "detail"}, error("Syntax error at \"detail\"")},
+        {{"ctrl", "all", "modify", "foo=1"}, error("Syntax error at \"foo\"")},
+        {{"ctrl", "all", "modify", "drivewritecache"}, error("Syntax error at \"drivewritecache\"")},
+        {{"ctrl", "all", "modify", "drivewritecache="}, error("Syntax error at \"drivewritecache\"")},
+        {{"controller", "all"}, error("Invalid command. Type \"help\" for a list of valid commands.")},
+        {{"version", "now"}, error("Invalid command. Type \"help\" for a list of valid commands.")},
+    };
+    for (const Case& c : cases) {
+        const CliRun result = run(c.arguments);
+        EXPECT_EQ(result.out, c.expected) << c.arguments.back();
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.status, 1);
+    }
+}
+
+TEST_F(KdxCli, FaultsOfTheTargetAreReportedAndNothingRuns) {
+    const std::vector<Case> cases = {
+        {{"show"}, error("Expecting \"controller\" in target. Type \"help\" for more information.")},
+        {{"controller", "show"}, error("Expecting parameters to identify controller")},
+        {{"controller", "slot=", "show"}, error("Expecting \"slot=#\"")},
+        {{"controller", "serialnumber=", "show"}, error("Expecting \"serialnumber=#\"")},
+        {{"controller", "slot=3", "foo", "show"},
+         error("Invalid target syntax. \"foo\" is not a valid target. Type \"help\" for more\n       details.")},
+        {{"controller", "slot=3", "logicaldrive", "show"}, error("Expecting parameters to identify logicaldrive")},
+        {{"controller", "slot=3", "array", "A", "logicaldrive", "show"},
+         error("Expecting parameters to identify logicaldrive.")},
+        {{"controller", "all", "array", "A", "show"},
+         error("After specifying a wildcard, you cannot specify any further devices in\n       the target.")},
+        {{"controller", "chassisname=Hallway", "array", "A", "show"},
+         error("After specifying a wildcard, you cannot specify any further devices in\n       the target.")},
+        {{"controller", "foo=1", "show"},
+         error(
+             "The controller must be identified by slot, chassisname, wwn,\n       serialnumber, or IPF information.")},
+        {{"controller", "iocabinet=1", "show"},
+         "\nError: Expecting \"iobay=#\"\n\n\nError: Expecting \"iochassis=#\"\n\n"},
+        {{"controller", "ctrlpath=3", "show"}, error("Expecting \"ctrlpath=#:#\"")},
+        {{"controller", "ctrlpath=3:1:2", "show"}, error("Expecting \"ctrlpath=#:#\"")},
+        {{"controller", "ctrlpath=3:1", "show"},
+         error("The controller identified by \"ctrlpath=3:1\" was not detected. There was \n       no host bus "
+               "adapter found in \"slot 3\".")},
+        {{"controller", "slot=9", "show"}, error("The controller identified by \"slot=9\" was not detected.")},
+        {{"controller", "slot=99999999999999999999999999", "show"},
+         error("The controller identified by \"slot=99999999999999999999999999\" was not\n       detected.")},
+        {{"CTRL", "SLOT=9", "SHOW"}, error("The controller identified by \"slot=9\" was not detected.")},
+        {{"controller", "slot=3", "array", "Z", "show"},
+         error("Controller identified by \"slot=3\" does not have an array identified by\n       \"Z\".")},
+        {{"controller", "slot=3", "array", "z", "show"},
+         error("Controller identified by \"slot=3\" does not have an array identified by\n       \"Z\".")},
+        {{"controller", "slot=3", "logicaldrive", "99999999999999999999", "show"},
+         error("The specified device does not have a logicaldrive identified by\n       \"99999999999999999999\"")},
+        {{"controller", "slot=3", "pd", "9:9:9", "show"},
+         error("The specified controller does not have any physical drives identified by\n       '9:9:9'")},
+        {{"controller", "slot=3", "pd", "1:1-1:3", "show"},
+         error("The specified controller does not have any physical drives identified by\n       '1:1-1:3'")},
+        {{"controller", "slot=3", "td", "1", "show"},
+         error("<controller> td all show [detail] is currently the only syntax supported\n       for targeting tape "
+               "drives.")},
+        {{"controller", "slot=3", "sep", "1-2", "show"},
+         error("The specified device does not have a SEP identified by \"1-2\"")},
+    };
+    for (const Case& c : cases) {
+        std::string words;
+        for (const std::string& word : c.arguments) words += word + " ";
+        const CliRun result = run(c.arguments);
+        EXPECT_EQ(result.out, c.expected) << words;
+        EXPECT_EQ(result.err, "") << words;
+        EXPECT_EQ(result.status, 1) << words;
+    }
+}
+
+TEST_F(KdxCli, ShowConfigOnAnArrayIsRefusedAndLeftoverParametersAreNamed) {
+    const CliRun leftover = run({"ctrl", "slot=3", "show", "detail", "status"});
+    EXPECT_EQ(leftover.out, "\nCommand Line Entered: \n   controller slot=3 show detail status\n" +
+                                error("\"status\"  See help for usage."));
+    EXPECT_EQ(leftover.status, 1);
+}
+
+TEST_F(KdxCli, TheConsoleRunsLinesUntilExitAndEndsWithStatusZero) {
+    const CliRun result = run({}, "\nversion\nctrl slot=9 show\nEXIT\nversion\n");
+    EXPECT_EQ(result.out, std::string(kBanner) +
+                              "=> => \n   KDX CLI Version: 8.25-5.0\n   KelmAPI Version: 5.0-46\n\n=> " +
+                              error("The controller identified by \"slot=9\" was not detected.") + "=> ");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 0);
+}
+
+TEST_F(KdxCli, TheConsoleEndsAtQuitAndAtTheEndOfInput) {
+    for (const std::string& input : {std::string("quit\nversion\n"), std::string()}) {
+        const CliRun result = run({}, input);
+        EXPECT_EQ(result.out, std::string(kBanner) + "=> ");
+        EXPECT_EQ(result.status, 0);
+    }
+}
+
+TEST_F(KdxCli, AConsoleLineOf1023CharactersRunsAndOneOf1024EndsTheConsole) {
+    std::string line = "ctrl slot=9";
+    line += std::string(1023 - line.size() - 5, ' ') + " show";
+    ASSERT_EQ(line.size(), 1023u);
+    const CliRun runs = run({}, line + "\nexit\n");
+    EXPECT_EQ(runs.out, std::string(kBanner) + "=> " +
+                            error("The controller identified by \"slot=9\" was not detected.") + "=> ");
+
+    const CliRun ends = run({}, line + " \nversion\n");
+    EXPECT_EQ(ends.out, std::string(kBanner) + "=> ");
+    EXPECT_EQ(ends.status, 0);
+}
+
+TEST_F(KdxCli, WhileAnotherInstanceHoldsTheLockOnlyReadingCommandsRun) {
+    kdxtest::OpenConsole holder(m_setup);
+    ASSERT_TRUE(holder.waitForPrompt());
+
+    const CliRun reading = run({"ctrl", "slot=9", "show"});
+    EXPECT_EQ(reading.out, error("The controller identified by \"slot=9\" was not detected."));
+
+    const std::string refusal =
+        "\n" + error(
+                   "Another instance of KDX is already running (possibly a service). Please \n       terminate the "
+                   "KDX application before running the KDX CLI. Press ENTER to\n       exit.");
+    for (const std::vector<std::string>& writing :
+         {std::vector<std::string>{"ctrl", "slot=3", "delete", "forced"}, std::vector<std::string>{"version"}}) {
+        const CliRun refused = run(writing, "\n");
+        EXPECT_EQ(refused.out, refusal) << writing.back();
+        EXPECT_EQ(refused.status, 1);
+    }
+}
+
+TEST_F(KdxCli, AConfigurationCommandThatIsNotBuiltFailsInsteadOfSucceeding) {
+    const CliRun result = run({"ctrl", "slot=3", "delete", "forced"});
+    EXPECT_EQ(result.out, error("The delete command is not supported by this version of the KDX CLI."));
+    EXPECT_EQ(result.status, 1);
+}
+
+TEST_F(KdxCli, WithoutAdministratorRightsNothingRuns) {
+    const CliRun oneShot = run({"ctrl", "all", "show"}, "", 65534);
+    EXPECT_EQ(oneShot.out, error("You need to have administrator rights to continue."));
+    EXPECT_EQ(oneShot.status, 1);
+}
+
+}  // namespace

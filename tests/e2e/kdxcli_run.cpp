@@ -1,0 +1,130 @@
+#include "tests/e2e/kdxcli_run.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+
+namespace kdxtest {
+
+namespace {
+
+// In the child: the environment of one run, then the program.
+[[noreturn]] void execCli(const CliSetup& setup, const std::vector<std::string>& arguments, unsigned uid) {
+    setenv("LD_LIBRARY_PATH", KDX_SIM_LIBRARY_DIR, 1);
+    setenv("KDXSIM_DB", setup.stateFile.c_str(), 1);
+    setenv("KDXSIM_TOPOLOGY", setup.topology.c_str(), 1);
+    setenv("KDXXE_LOCK_FILES_DIR", setup.lockDir.c_str(), 1);
+    if (uid != 0 && setuid(uid) != 0) _exit(120);
+    std::vector<char*> argv;
+    const char* program = KDX_CLI;
+    argv.push_back(const_cast<char*>(program));
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    execv(program, argv.data());
+    _exit(121);
+}
+
+int statusOf(int raw) {
+    if (WIFEXITED(raw)) return WEXITSTATUS(raw);
+    if (WIFSIGNALED(raw)) return 128 + WTERMSIG(raw);
+    return -1;
+}
+
+}  // namespace
+
+CliRun runCli(const CliSetup& setup, const std::vector<std::string>& arguments, const std::string& input,
+              unsigned uid) {
+    int in[2], out[2], err[2];
+    CliRun run;
+    if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) return run;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(in[0], 0);
+        dup2(out[1], 1);
+        dup2(err[1], 2);
+        for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
+        execCli(setup, arguments, uid);
+    }
+    close(in[0]);
+    close(out[1]);
+    close(err[1]);
+    signal(SIGPIPE, SIG_IGN);
+    if (!input.empty() && write(in[1], input.data(), input.size()) < 0) {
+        // A program that stopped reading early still has its output read below.
+    }
+    close(in[1]);
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+    int open = 2;
+    char buffer[4096];
+    while (open > 0 && std::chrono::steady_clock::now() < deadline) {
+        if (poll(fds, 2, 1000) <= 0) continue;
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
+            const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+            if (n <= 0) {
+                close(fds[i].fd);
+                fds[i].fd = -1;
+                --open;
+            } else {
+                (i == 0 ? run.out : run.err).append(buffer, static_cast<std::size_t>(n));
+            }
+        }
+    }
+    for (pollfd& fd : fds) {
+        if (fd.fd >= 0) close(fd.fd);
+    }
+    if (open > 0) kill(pid, SIGKILL);
+    int raw = 0;
+    waitpid(pid, &raw, 0);
+    run.status = open > 0 ? -1 : statusOf(raw);
+    return run;
+}
+
+OpenConsole::OpenConsole(const CliSetup& setup) : m_pid(-1), m_input(-1), m_output(-1) {
+    int in[2], out[2];
+    if (pipe(in) != 0 || pipe(out) != 0) return;
+    m_pid = fork();
+    if (m_pid == 0) {
+        dup2(in[0], 0);
+        dup2(out[1], 1);
+        for (int fd : {in[0], in[1], out[0], out[1]}) close(fd);
+        execCli(setup, {}, 0);
+    }
+    close(in[0]);
+    close(out[1]);
+    m_input = in[1];
+    m_output = out[0];
+}
+
+bool OpenConsole::waitForPrompt() {
+    std::string seen;
+    char buffer[512];
+    pollfd fd = {m_output, POLLIN, 0};
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (seen.find("=> ") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+        if (poll(&fd, 1, 1000) <= 0) continue;
+        const ssize_t n = read(m_output, buffer, sizeof buffer);
+        if (n <= 0) return false;
+        seen.append(buffer, static_cast<std::size_t>(n));
+    }
+    return seen.find("=> ") != std::string::npos;
+}
+
+OpenConsole::~OpenConsole() {
+    if (m_pid <= 0) return;
+    const char exitLine[] = "exit\n";
+    if (write(m_input, exitLine, sizeof exitLine - 1) < 0) kill(m_pid, SIGTERM);
+    close(m_input);
+    int raw = 0;
+    waitpid(m_pid, &raw, 0);
+    close(m_output);
+}
+
+}  // namespace kdxtest

@@ -1,0 +1,42 @@
+// Runs the kdxcli program as a child process against the simulated library, with its own state
+// file and lock directory, and hands back what it wrote and how it ended.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace kdxtest {
+
+struct CliRun {
+    std::string out;
+    std::string err;
+    // The exit status, or 128 + the signal that ended it; -1 when it had to be killed.
+    int status = -1;
+};
+
+struct CliSetup {
+    std::string stateFile;
+    std::string lockDir;
+    std::string topology;
+};
+
+// The arguments run with the text as standard input (closed after it); as another user when
+// uid is not 0.
+CliRun runCli(const CliSetup& setup, const std::vector<std::string>& arguments, const std::string& input = "",
+              unsigned uid = 0);
+
+// A console run that stays open (holding the single-instance lock) until it is closed.
+class OpenConsole {
+public:
+    explicit OpenConsole(const CliSetup& setup);
+    ~OpenConsole();
+    // Waits until the console has printed its first prompt.
+    bool waitForPrompt();
+
+private:
+    int m_pid;
+    int m_input;
+    int m_output;
+};
+
+}  // namespace kdxtest
