@@ -4,7 +4,6 @@
 #include "cli/clihelp.h"
 #include "cli/cliwordsnames.h"
 #include "cli/commandroute.h"
-#include "modules/cqrmmodroot.h"
 
 namespace {
 
@@ -13,10 +12,10 @@ constexpr char kDelete[] = "delete";
 
 }  // namespace
 
-StorageCLI::StorageCLI(std::ostream* out) : StorageCLI(out, &CQRMModRoot::pModRoot) {}
+StorageCLI::StorageCLI(std::ostream* out) : StorageCLI(out, TargetFilter::processModel()) {}
 
-StorageCLI::StorageCLI(std::ostream* out, TargetFilter::RootSource root)
-    : m_out(out), m_printer(out), m_targetFilter(out, root) {}
+StorageCLI::StorageCLI(std::ostream* out, TargetFilter::DeviceModel model)
+    : m_out(out), m_printer(out), m_targetFilter(out, model) {}
 
 StorageCLI::~StorageCLI() = default;
 

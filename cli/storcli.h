@@ -18,7 +18,7 @@
 class StorageCLI : public CLineShell {
 public:
     explicit StorageCLI(std::ostream* out);
-    StorageCLI(std::ostream* out, TargetFilter::RootSource root);
+    StorageCLI(std::ostream* out, TargetFilter::DeviceModel model);
     ~StorageCLI() override;
 
     void ExecuteCommandLine(const std::string& line) override;

@@ -5,7 +5,6 @@
 #include "cli/showform.h"
 #include "cli/storcli.h"
 #include "cli/targetfilter_search.h"
-#include "modules/qrmcommon.h"
 #include "text/keys.h"
 
 void StorageCLI::printEach(const std::vector<DevicePtr>& devices, const CShowFlags& flags) {
@@ -54,8 +53,7 @@ void StorageCLI::ExecuteShowAllCommand(bool detail) {
         if (stop || !CError::isOK()) break;
         // A controller inside an external storage system is refreshed and listed from the box.
         const DevicePtr base = TargetSearch::storageSystemParentOr(target);
-        QRMCommon::ClearCacheModCache(base);
-        base->Reenumerate(Core::Device::ReenumeratePredicate());
+        m_targetFilter.refresh(base);
         m_printer.print_ln("");
         showDevice(target, flags, *m_out);
         m_printer.print_ln("");

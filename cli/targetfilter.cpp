@@ -22,10 +22,20 @@ std::string invalidTarget(const std::string& word) {
 
 }  // namespace
 
-TargetFilter::TargetFilter(std::ostream* stream) : TargetFilter(stream, &CQRMModRoot::pModRoot) {}
+TargetFilter::DeviceModel TargetFilter::processModel() {
+    DeviceModel model;
+    model.root = &CQRMModRoot::pModRoot;
+    model.refresh = [](const DevicePtr& device) {
+        QRMCommon::ClearCacheModCache(device);
+        return device->Reenumerate(Core::Device::ReenumeratePredicate());
+    };
+    return model;
+}
 
-TargetFilter::TargetFilter(std::ostream* stream, RootSource root)
-    : m_printer(stream), m_stream(stream), m_root(root), m_lockControllers(false), m_firmwareRefused(false) {}
+TargetFilter::TargetFilter(std::ostream* stream) : TargetFilter(stream, processModel()) {}
+
+TargetFilter::TargetFilter(std::ostream* stream, DeviceModel model)
+    : m_printer(stream), m_stream(stream), m_model(model), m_lockControllers(false), m_firmwareRefused(false) {}
 
 TargetFilter::TargetFilter(const TargetFilter& other)
     : m_targetWords(other.m_targetWords),
@@ -33,7 +43,7 @@ TargetFilter::TargetFilter(const TargetFilter& other)
       m_targetText(other.m_targetText),
       m_printer(other.m_printer),
       m_stream(other.m_stream),
-      m_root(other.m_root),
+      m_model(other.m_model),
       m_lockControllers(false),
       m_firmwareRefused(other.m_firmwareRefused) {
     Rescan();
@@ -46,14 +56,14 @@ TargetFilter& TargetFilter::operator=(const TargetFilter& other) {
     m_targetText = other.m_targetText;
     m_printer = other.m_printer;
     m_stream = other.m_stream;
-    m_root = other.m_root;
+    m_model = other.m_model;
     m_firmwareRefused = other.m_firmwareRefused;
     return *this;
 }
 
 TargetFilter::~TargetFilter() { UnlockSelectedControllers(); }
 
-DevicePtr TargetFilter::root() const { return m_root(false); }
+DevicePtr TargetFilter::root() const { return m_model.root(false); }
 
 void TargetFilter::process() {
     m_targetWords.clear();
@@ -115,8 +125,7 @@ void TargetFilter::LoadTargetList(Core::DeviceFinder& finder, bool refresh) {
             DevicePtr base = target;
             if (target->hasParent() && CMFacade::isTargetType(target->pParent(), ATTR_VALUE_TYPE_STORAGE_SYSTEM))
                 base = target->pParent();
-            QRMCommon::ClearCacheModCache(base);
-            const Core::OperationReturnList returns = base->Reenumerate(Core::Device::ReenumeratePredicate());
+            const Core::OperationReturnList returns = m_model.refresh(base);
             for (Core::OperationReturnList::const_iterator it = returns.begin(); it != returns.end(); ++it) {
                 if (!CError::isOK()) break;
                 const std::string status = text(it->getValueFor(ATTR_NAME_STATUS));

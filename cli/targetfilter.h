@@ -15,11 +15,18 @@
 
 class TargetFilter {
 public:
-    // Where the searches start: the process-wide root, created and first discovered on demand.
-    typedef std::function<DevicePtr(bool)> RootSource;
+    // What the filter reads the device tree through: the root the searches start at (the
+    // process-wide root, created and first discovered on demand), and the re-read of one
+    // controller or storage system from the hardware (its cached answers discarded, then
+    // re-enumerated with every phase allowed).
+    struct DeviceModel {
+        std::function<DevicePtr(bool)> root;
+        std::function<Core::OperationReturnList(const DevicePtr&)> refresh;
+    };
+    static DeviceModel processModel();
 
     explicit TargetFilter(std::ostream* stream);
-    TargetFilter(std::ostream* stream, RootSource root);
+    TargetFilter(std::ostream* stream, DeviceModel model);
     // A copy re-enumerates the whole device tree; an assignment does not.
     TargetFilter(const TargetFilter& other);
     TargetFilter& operator=(const TargetFilter& other);
@@ -62,6 +69,8 @@ public:
     void UnlockSelectedControllers();
     // Re-enumerates the whole device tree from its root; nothing while no root exists.
     void Rescan();
+    // Re-reads the device from the hardware.
+    Core::OperationReturnList refresh(const DevicePtr& device) const { return m_model.refresh(device); }
     // False, with the reason on the console, for a controller that must not be used.
     bool isFirmwareOK(DevicePtr controller);
 
@@ -97,7 +106,7 @@ private:
     std::string m_targetText;
     CLIPrinter m_printer;
     std::ostream* m_stream;
-    RootSource m_root;
+    DeviceModel m_model;
     bool m_lockControllers;
     bool m_firmwareRefused;
 };

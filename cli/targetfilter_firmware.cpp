@@ -4,7 +4,6 @@
 #include "cli/deviceprinters.h"
 #include "cli/targetfilter.h"
 #include "cli/targetfilter_search.h"
-#include "modules/qrmcommon.h"
 #include "core/deviceoperation.h"
 #include "text/keys.h"
 
@@ -48,18 +47,17 @@ bool TargetFilter::isFirmwareOK(DevicePtr controller) {
             }
         }
     } else {
-        QRMCommon::ClearCacheModCache(controller);
-        controller->Reenumerate(Core::Device::ReenumeratePredicate());
+        refresh(controller);
     }
     const std::vector<DevicePtr> unsupported = TargetSearch::find(
         start, {{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_PHYSICAL_DRIVE}, {ATTR_NAME_STATUS, ATTR_VALUE_STATUS_NOT_SUPPORTED}});
     if (unsupported.empty()) return true;
-    std::string listing = "Unsupported drives:\n";
+    std::string listing = "Unsupported drives:";
     for (const DevicePtr& drive : unsupported)
-        listing +=
-            "   Box " + attributeText(drive, ATTR_NAME_BOX) + "   Bay " + attributeText(drive, ATTR_NAME_BAY) + "\n";
+        listing += "\n   Box " + attributeText(drive, ATTR_NAME_BOX) + "   Bay " + attributeText(drive, ATTR_NAME_BAY);
     showController();
     explain(m_printer, kUnsupportedText, "");
-    explain(m_printer, listing, "");
+    // Each line is far narrower than the console; written as it is, its indent stays.
+    m_printer.print("\n" + listing + "\n\n");
     return false;
 }

@@ -1,0 +1,85 @@
+// A small device tree built by hand for the shell's tests: one host controller with two arrays,
+// their logical drives, data, spare and unassigned drives and a tape drive, and controllers that
+// target resolution must leave out or refuse.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "cli/targetfilter.h"
+
+#include "common/ctlsharedptr.h"
+#include "core/deviceassociation.h"
+#include "schema/logicaldrive.h"
+#include "schema/modroot.h"
+#include "schema/tapedrive.h"
+#include "tests/support/hand_built_tree.h"
+#include "text/keys.h"
+
+namespace kdxtest {
+
+using HandBuiltTree::DevicePtr;
+using HandBuiltTree::set;
+
+inline void associate(const DevicePtr& from, const char* name, std::initializer_list<DevicePtr> to) {
+    Common::shared_ptr<Core::DeviceAssociation> association(new Core::DeviceAssociation(name));
+    for (const DevicePtr& device : to) association->receive(device);
+    from->receive(association);
+}
+
+struct ShellTree {
+    DevicePtr root{new Schema::ModRoot()};
+    // The devices re-read, in order.
+    std::vector<DevicePtr> refreshed;
+    DevicePtr controller, arrayA, arrayB, ldA, ldB, dataA, dataB, spare, unassigned, tape;
+
+    DevicePtr addController(const char* key, const char* slot, const char* serial) {
+        const DevicePtr added = HandBuiltTree::adopt(root, HandBuiltTree::controller(key));
+        set(added, ATTR_NAME_SLOT, slot);
+        set(added, ATTR_NAME_CONTROLLER_SERIAL_NUMBER, serial);
+        set(added, ATTR_NAME_LOCATION, ATTR_VALUE_LOCATION_LOCAL);
+        return added;
+    }
+
+    DevicePtr addDrive(unsigned short number, const char* bay, const char* driveType) {
+        const DevicePtr drive = HandBuiltTree::adopt(controller, HandBuiltTree::physicalDrive(number));
+        set(drive, ATTR_NAME_PORT, "1I");
+        set(drive, ATTR_NAME_BOX, "1");
+        set(drive, ATTR_NAME_BAY, bay);
+        set(drive, ATTR_NAME_DRIVE_TYPE, driveType);
+        return drive;
+    }
+
+    // The tree as the shell's device model; a re-read only records the device.
+    TargetFilter::DeviceModel model() {
+        TargetFilter::DeviceModel result;
+        result.root = [this](bool) { return root; };
+        result.refresh = [this](const DevicePtr& device) {
+            refreshed.push_back(device);
+            return Core::OperationReturnList();
+        };
+        return result;
+    }
+
+    ShellTree() {
+        controller = addController("AC:KDXC00001", "1", "KDXC00001");
+        arrayA = HandBuiltTree::adopt(controller, HandBuiltTree::array(0));
+        arrayB = HandBuiltTree::adopt(controller, HandBuiltTree::array(1));
+        set(arrayA, ATTR_NAME_ARRAY_LABEL, "A");
+        set(arrayB, ATTR_NAME_ARRAY_LABEL, "B");
+        ldA = HandBuiltTree::adopt(arrayA, DevicePtr(new Schema::LogicalDrive(0, nullptr, false, "")));
+        ldB = HandBuiltTree::adopt(arrayB, DevicePtr(new Schema::LogicalDrive(1, nullptr, false, "")));
+        dataA = addDrive(0, "1", ATTR_VALUE_DRIVE_TYPE_DATA);
+        dataB = addDrive(1, "2", ATTR_VALUE_DRIVE_TYPE_DATA);
+        spare = addDrive(2, "3", ATTR_VALUE_DRIVE_TYPE_SPARE);
+        unassigned = addDrive(3, "4", ATTR_VALUE_DRIVE_TYPE_UNASSIGNED);
+        tape = HandBuiltTree::adopt(controller, DevicePtr(new Schema::TapeDrive(nullptr, 4)));
+        associate(dataA, ASSOCIATION_DATA_DRIVE, {arrayA});
+        associate(dataB, ASSOCIATION_DATA_DRIVE, {arrayB});
+        associate(spare, ASSOCIATION_SPARE_DRIVE, {arrayA, arrayB});
+        associate(arrayA, ASSOCIATION_SPARE_DRIVE, {spare});
+        associate(arrayB, ASSOCIATION_SPARE_DRIVE, {spare});
+    }
+};
+
+}  // namespace kdxtest
