@@ -1,0 +1,83 @@
+// The shell object on a tree built by hand: what each command line resolves, runs and reports.
+#include "cli/storcli.h"
+
+#include <gtest/gtest.h>
+
+#include "cli/clierror.h"
+#include "cli/clihelpers.h"
+#include "tests/cli/shelltree.h"
+#include "tests/cli/standardstreams.h"
+
+namespace {
+
+using kdxtest::DevicePtr;
+using kdxtest::errorReport;
+
+class ShellObject : public ::testing::Test {
+protected:
+    // Runs the typed line as the console would; the output and the error code it left.
+    std::pair<std::string, int> runLine(const std::string& typed) {
+        kdxtest::StandardStreams streams;
+        StorageCLI shell(&std::cout, m_tree.model());
+        shell.ExecuteCommandLine(CLI_HELPERS::ReplaceSynonyms(typed));
+        return {streams.output(), CError::errorCode()};
+    }
+
+    kdxtest::ShellTree m_tree;
+};
+
+TEST_F(ShellObject, RescanIgnoresTheTargetWords) {
+    EXPECT_EQ(runLine("ctrl slot=9 rescan"), std::make_pair(std::string(), 0));
+    EXPECT_TRUE(m_tree.refreshed.empty());
+}
+
+TEST_F(ShellObject, HelpAfterTargetWordsResolvesTheTargetAndRunsNothing) {
+    EXPECT_EQ(runLine("ctrl slot=1 help"), std::make_pair(std::string(), 0));
+    EXPECT_EQ(runLine("ctrl slot=9 help"),
+              std::make_pair(errorReport("The controller identified by \"slot=9\" was not detected."), 1));
+}
+
+TEST_F(ShellObject, ShowConfigNeedsAControllerAndTakesNoFurtherParameters) {
+    EXPECT_EQ(runLine("ctrl slot=1 array A show config"),
+              std::make_pair(errorReport("The target must be a controller when using the \"config\" parameter."), 1));
+    EXPECT_EQ(runLine("ctrl slot=1 show config forced"),
+              std::make_pair("\nCommand Line Entered: \n   controller slot=1 show config forced\n" +
+                                 errorReport("\"forced\"  See help for usage."),
+                             1));
+}
+
+TEST_F(ShellObject, ShowConfigReReadsTheControllerBeforeListingIt) {
+    const std::pair<std::string, int> result = runLine("ctrl slot=1 show config");
+    EXPECT_EQ(result.second, 0);
+    // Once by target loading, once by the listing itself.
+    EXPECT_EQ(m_tree.refreshed, (std::vector<DevicePtr>{m_tree.controller, m_tree.controller}));
+}
+
+TEST_F(ShellObject, ACommandOnAFirmwareRefusedControllerFailsWhileShowingItDoesNot) {
+    kdxtest::set(m_tree.controller, ATTR_NAME_CONTROLLER_STATE,
+                 ATTR_VALUE_CONTROLLER_STATE_MARNAVEL_204_FIRMWARE_NEEDS_UPGRADE);
+    EXPECT_EQ(runLine("ctrl slot=1 show").second, 0);
+    const std::pair<std::string, int> refused = runLine("ctrl slot=1 delete forced");
+    EXPECT_EQ(refused.second, 1);
+    EXPECT_EQ(refused.first.find("Error:"), std::string::npos) << refused.first;
+}
+
+TEST_F(ShellObject, AConfigurationCommandWithoutItsExecutorIsRefused) {
+    const struct {
+        const char* typed;
+        const char* command;
+    } cases[] = {
+        {"ctrl slot=1 create type=ld drives=1i:1:4", "create"}, {"ctrl slot=1 modify drivewritecache=enable", "modify"},
+        {"ctrl slot=1 ld 1 delete forced", "delete"},           {"ctrl slot=1 array A add spares=1i:1:4", "add"},
+        {"ctrl slot=1 array A remove spares=1i:1:3", "remove"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(runLine(c.typed),
+                  std::make_pair(errorReport(std::string("The ") + c.command +
+                                             " command is not supported by this version of the KDX CLI."),
+                                 1))
+            << c.typed;
+    }
+}
+
+}  // namespace
