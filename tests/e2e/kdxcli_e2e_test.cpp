@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/ipc.h>
 #include <sys/sem.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -201,6 +202,14 @@ TEST_F(KdxCli, WhileAnotherInstanceHoldsTheLockOnlyReadingCommandsRun) {
         EXPECT_EQ(refused.out, refusal) << writing.back();
         EXPECT_EQ(refused.status, 1);
     }
+}
+
+TEST_F(KdxCli, AnInterruptedConsoleEndsWithTheSignalsNumberAndGivesTheLockBack) {
+    kdxtest::OpenConsole holder(m_setup);
+    ASSERT_TRUE(holder.waitForPrompt());
+    EXPECT_EQ(holder.interrupt(SIGINT), 2);
+    const CliRun next = run({"ctrl", "slot=9", "delete", "forced"});
+    EXPECT_EQ(next.out, error("The controller identified by \"slot=9\" was not detected."));
 }
 
 TEST_F(KdxCli, AConfigurationCommandThatIsNotBuiltFailsInsteadOfSucceeding) {

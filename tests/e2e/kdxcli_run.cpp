@@ -117,6 +117,17 @@ bool OpenConsole::waitForPrompt() {
     return seen.find("=> ") != std::string::npos;
 }
 
+int OpenConsole::interrupt(int signal) {
+    if (m_pid <= 0) return -1;
+    kill(m_pid, signal);
+    int raw = 0;
+    waitpid(m_pid, &raw, 0);
+    m_pid = -1;
+    close(m_input);
+    close(m_output);
+    return statusOf(raw);
+}
+
 OpenConsole::~OpenConsole() {
     if (m_pid <= 0) return;
     const char exitLine[] = "exit\n";

@@ -32,6 +32,9 @@ public:
     ~OpenConsole();
     // Waits until the console has printed its first prompt.
     bool waitForPrompt();
+    // Sends the signal and waits for the console to end: its exit status, 128 + the signal that
+    // ended it, or -1.
+    int interrupt(int signal);
 
 private:
     int m_pid;

@@ -1,5 +1,6 @@
 // libFuzzer program: arbitrary bytes as a console line and as program arguments, through every
-// text step of the shell. Besides crashes and sanitizer findings it traps when a wrapped error
+// text step of the shell, then run by the shell object against a small hand-built device tree
+// (target resolution included). Besides crashes and sanitizer findings it traps when a wrapped error
 // line is wider than the console or a drive range names more ids than its address space holds.
 #include <cstddef>
 #include <cstdint>
@@ -12,7 +13,9 @@
 #include "cli/cliformatter.h"
 #include "cli/programentry.h"
 #include "common/compoundlist.h"
+#include "cli/storcli.h"
 #include "tests/cli/linepath.h"
+#include "tests/cli/shelltree.h"
 
 namespace {
 
@@ -59,7 +62,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // As typed at the console: the text up to the first zero byte.
     const std::string line(bytes.c_str());
-    kdxtest::followLine(line);
+    const kdxtest::LinePathResult path = kdxtest::followLine(line);
+    static kdxtest::ShellTree tree;
+    {
+        StorageCLI shell(&std::cout, tree.model());
+        shell.ExecuteCommandLine(path.rewritten);
+    }
+    tree.refreshed.clear();
+    CError::reset();
     checkWrap(line);
     checkExpansion(line);
 
