@@ -148,6 +148,32 @@ TEST_F(KdxCli, FaultsOfTheTargetAreReportedAndNothingRuns) {
     }
 }
 
+TEST_F(KdxCli, ControllersAreSelectedByTheirLocationAndChassisSerialNumber) {
+    m_setup.topology = std::string(KDX_SOURCE_DIR) + "/sim/topologies/variety.json";
+    for (const std::vector<std::string>& found : {
+             std::vector<std::string>{"ctrl", "iocabinet=3", "iobay=4", "iochassis=5", "show"},
+             std::vector<std::string>{"ctrl", "iocabinet=3", "iochassis=5", "iobay=4", "show"},
+             std::vector<std::string>{"ctrl", "csn=KDXS10100", "show"},
+         }) {
+        const CliRun result = run(found);
+        EXPECT_EQ(result.status, 0) << found[1];
+        EXPECT_EQ(result.out.find("Error"), std::string::npos) << found[1] << result.out;
+    }
+    const std::vector<Case> missing = {
+        {{"ctrl", "iocabinet=3", "iobay=4", "iochassis=6", "show"},
+         error("The controller identified by \"iocabinet=3\" was not detected.")},
+        {{"ctrl", "chassisname=SAS SHELF", "show"},
+         error("The controller identified by \"chassisname=SAS SHELF\" was not detected.")},
+        {{"ctrl", "chassisserialnumber=kdxs10100", "show"},
+         error("The controller identified by \"chassisserialnumber=kdxs10100\" was not\n       detected.")},
+    };
+    for (const Case& c : missing) {
+        const CliRun result = run(c.arguments);
+        EXPECT_EQ(result.out, c.expected) << c.arguments[1];
+        EXPECT_EQ(result.status, 1);
+    }
+}
+
 TEST_F(KdxCli, ShowConfigOnAnArrayIsRefusedAndLeftoverParametersAreNamed) {
     const CliRun leftover = run({"ctrl", "slot=3", "show", "detail", "status"});
     EXPECT_EQ(leftover.out, "\nCommand Line Entered: \n   controller slot=3 show detail status\n" +
