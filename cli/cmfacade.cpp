@@ -6,6 +6,7 @@
 #include "common/conversion.h"
 #include "core/deviceassociation.h"
 #include "core/devicefinder.h"
+#include "text/guitranslator.h"
 #include "text/keys.h"
 
 namespace {
@@ -104,6 +105,84 @@ DevicePtr CMFacade::findDrive(const DevicePtr& device, const std::vector<std::st
         finder.Add(Core::Attribute(ATTR_NAME_SCSI_ID, StripSkippableTag(ids[1]).c_str()));
     }
     return finder.find(Core::DeviceFinder::DOWN);
+}
+
+std::string CMFacade::padDigits(const std::string& text, unsigned width) {
+    if (width == 0 || text.size() + 1 >= width) return text;
+    return std::string(width - 1 - text.size(), '0') + text;
+}
+
+std::string CMFacade::ldName(const DevicePtr& device, unsigned width) {
+    if (!device.get() || !device->hasAttribute(ATTR_NAME_DRIVE_NUMBER)) return std::string();
+    const Common::string shown = Common::GUITranslator::getDisplayValue(
+        ATTR_NAME_DRIVE_NUMBER, device->getValueFor(ATTR_NAME_DRIVE_NUMBER), device->getValueFor(ATTR_NAME_TYPE));
+    return "logicaldrive " + padDigits(text(shown), width);
+}
+
+std::string CMFacade::pdName(const DevicePtr& device, unsigned width) {
+    if (!device.get()) return std::string();
+    if (isBoxBay(device, false)) {
+        std::string name = "physicaldrive ";
+        if (device->hasAttribute(ATTR_NAME_PORT)) name += padDigits(attributeText(device, ATTR_NAME_PORT), width) + ":";
+        if (device->hasAttribute(ATTR_NAME_BOX)) name += padDigits(attributeText(device, ATTR_NAME_BOX), width) + ":";
+        if (device->hasAttribute(ATTR_NAME_BAY)) name += padDigits(attributeText(device, ATTR_NAME_BAY), width);
+        return name;
+    }
+    if (device->hasAttribute(ATTR_NAME_SCSI_BUS) && device->hasAttribute(ATTR_NAME_SCSI_ID)) {
+        return "physicaldrive " + padDigits(toOneIndex(attributeText(device, ATTR_NAME_SCSI_BUS)), width) + ":" +
+               padDigits(attributeText(device, ATTR_NAME_SCSI_ID), width);
+    }
+    return std::string();
+}
+
+std::string CMFacade::arrayName(const DevicePtr& device) {
+    DevicePtr current = device;
+    while (current.get() && current->hasParent() && !current->hasAttribute(ATTR_NAME_ARRAY_LABEL))
+        current = current->pParent();
+    if (!current.get() || !current->hasAttribute(ATTR_NAME_ARRAY_LABEL)) return std::string();
+    return "array " + attributeText(current, ATTR_NAME_ARRAY_LABEL);
+}
+
+std::string CMFacade::deviceName(const DevicePtr& device, unsigned width) {
+    if (!device.get()) return std::string();
+    std::string name;
+    if (isTargetType(device, ATTR_VALUE_TYPE_ARRAY_CONTROLLER) || isTargetType(device, ATTR_VALUE_TYPE_STORAGE_SYSTEM))
+        name = text(Common::GUITranslator::ctrlName(device));
+    else if (isTargetType(device, ATTR_VALUE_TYPE_ARRAY))
+        name = arrayName(device);
+    else if (isTargetType(device, ATTR_VALUE_TYPE_LOGICAL_DRIVE))
+        name = ldName(device, width);
+    else if (isTargetType(device, ATTR_VALUE_TYPE_PHYSICAL_DRIVE))
+        name = pdName(device, width);
+    return name.empty() ? attributeText(device, ATTR_NAME_UNIQUE_ID) : name;
+}
+
+DevicePtr CMFacade::controller(const DevicePtr& device) {
+    DevicePtr current = device;
+    while (current.get() && current->hasParent() && !current->hasAttribute(ATTR_NAME_CONTROLLER_NAME) &&
+           !current->hasAttribute(ATTR_NAME_BOX_NAME))
+        current = current->pParent();
+    if (current.get() && current->hasAttribute(ATTR_NAME_BOX_NAME)) {
+        Core::DeviceFinder finder(current);
+        finder.Add(Core::Attribute(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER));
+        return finder.find(Core::DeviceFinder::DOWN);
+    }
+    return current;
+}
+
+DevicePtr CMFacade::array(const DevicePtr& device) {
+    if (!device.get()) return device;
+    DevicePtr taken = device;
+    for (const char* association :
+         {ASSOCIATION_DATA_DRIVE, ASSOCIATION_TRANSIENT_DATA_DRIVE, ASSOCIATION_SPARE_DRIVE}) {
+        if (!device->hasAssociation(association)) continue;
+        const Common::shared_ptr<Core::DeviceAssociation> found = device->getAssociation(association);
+        if (found->beginDevice() != found->endDevice()) taken = *found->beginDevice();
+        break;
+    }
+    if (isTargetType(taken, ATTR_VALUE_TYPE_LOGICAL_DRIVE)) return device->pParent();
+    if (taken->hasAttribute(ATTR_NAME_TYPE) && !isTargetType(taken, ATTR_VALUE_TYPE_ARRAY)) return device;
+    return taken;
 }
 
 std::string CMFacade::toOneIndex(const std::string& number) { return shifted(number, 1); }

@@ -25,6 +25,21 @@ public:
     static bool isTargetType(const DevicePtr& device, const std::string& type);
     // The nearest device at or above the device that is a storage system, or the device itself.
     static DevicePtr storagesystem(const DevicePtr& device);
+    // The shell's names of a device: "logicaldrive 2", "physicaldrive 1E:2:3", "array A", a
+    // controller's or storage system's display name, else its unique id. A width of 6 zero-fills
+    // every number to five characters (the form sort keys compare); 0 names as displayed.
+    static std::string deviceName(const DevicePtr& device, unsigned width);
+    static std::string ldName(const DevicePtr& device, unsigned width);
+    static std::string pdName(const DevicePtr& device, unsigned width);
+    static std::string arrayName(const DevicePtr& device);
+    // The controller of a device (the first controller of a storage system), or the top of the tree.
+    static DevicePtr controller(const DevicePtr& device);
+    // The array of a device: itself for an array, a logical drive's parent, the first array a
+    // data, transient or spare drive belongs to; otherwise the device itself.
+    static DevicePtr array(const DevicePtr& device);
+    // The text preceded by zeros to width - 1 characters; a text that long or longer, or width 0,
+    // leaves it as it is.
+    static std::string padDigits(const std::string& text, unsigned width);
     // True when the first drive (or tape drive) below the device is addressed by box and bay,
     // or carries a port.
     static bool isBoxBay(const DevicePtr& device, bool tape);

@@ -24,6 +24,8 @@ public:
     void ExecuteCommandLine(const std::string& line) override;
     bool isError() const { return m_words.m_error; }
     bool isInvariant() const { return true; }
+    // Puts the devices into display order; a device listed several times keeps every place.
+    static void SortDevicesEx(std::vector<DevicePtr>& devices);
 
 private:
     void ReInitialize();

@@ -1,6 +1,8 @@
 // The show command: its form chosen from the parameters, then the printers applied to each
 // target; the config form refreshes each controller and lists everything below it.
 #include "cli/clierror.h"
+#include "cli/clisort.h"
+#include "common/ctlalgorithm.h"
 #include "cli/paramchecks.h"
 #include "cli/showform.h"
 #include "cli/storcli.h"
@@ -11,7 +13,30 @@ void StorageCLI::printEach(const std::vector<DevicePtr>& devices, const CShowFla
     for (const DevicePtr& device : devices) showDevice(device, flags, *m_out);
 }
 
+void StorageCLI::SortDevicesEx(std::vector<DevicePtr>& devices) {
+    std::vector<std::string> keys;
+    for (const DevicePtr& device : devices) keys.push_back(CLI_SORT::genDeviceNameString(device));
+    Common::sort(keys.begin(), keys.end(), CLI_SORT::DevicesPred(CLI_SORT::DevicesPred::ASCENDING));
+    std::vector<DevicePtr> sorted;
+    for (const std::string& key : keys) {
+        CLI_SORT::ClearSparesList();
+        // Each scan moves a shared spare's key on to its next array, so the key turns up within
+        // as many scans as the device has arrays; the bound only guards a tree that changed.
+        bool found = false;
+        for (std::size_t scan = 0; !found && scan <= devices.size(); ++scan) {
+            for (const DevicePtr& device : devices) {
+                if (CLI_SORT::genDeviceNameString(device) != key) continue;
+                sorted.push_back(device);
+                found = true;
+                break;
+            }
+        }
+    }
+    devices.swap(sorted);
+}
+
 void StorageCLI::ExecuteShowCommand() {
+    SortDevicesEx(m_targets);
     const CShowForm form = chooseShowForm(m_params, m_commandLine, m_printer);
     CShowFlags flags;
     flags.m_detail = form.m_detail;
@@ -61,6 +86,8 @@ void StorageCLI::ExecuteShowAllCommand(bool detail) {
         DevLister(base, ATTR_VALUE_TYPE_ARRAY, below);
         DevLister(base, ATTR_VALUE_TYPE_LOGICAL_DRIVE, below);
         DevLister(base, ATTR_VALUE_TYPE_PHYSICAL_DRIVE, below);
+        SortDevicesEx(below);
+        CLI_SORT::ClearSparesList();
         printEach(below, flags);
         m_printer.print_ln("");
     }

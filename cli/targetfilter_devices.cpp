@@ -4,6 +4,7 @@
 
 #include "cli/clierror.h"
 #include "cli/clihelpers.h"
+#include "cli/clisort.h"
 #include "cli/cliwordsnames.h"
 #include "cli/targetfilter.h"
 #include "cli/targetfilter_search.h"
@@ -143,7 +144,10 @@ void TargetFilter::SetPDTargetDevice(const std::string& label) {
             if (!arrays.empty()) array = arrays.front();
         } else {
             for (const DevicePtr& spared : TargetSearch::associated(drive, ASSOCIATION_SPARE_DRIVE)) {
-                if (hasAttributeValue(spared, ATTR_NAME_ARRAY_LABEL, label)) array = spared;
+                if (hasAttributeValue(spared, ATTR_NAME_ARRAY_LABEL, label))
+                    array = spared;
+                else
+                    CLI_SORT::UpdateSparesList(drive, spared);
             }
         }
         if (hasAttributeValue(array, ATTR_NAME_ARRAY_LABEL, label)) kept.push_back(drive);

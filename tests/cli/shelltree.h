@@ -38,6 +38,7 @@ struct ShellTree {
         set(added, ATTR_NAME_SLOT, slot);
         set(added, ATTR_NAME_CONTROLLER_SERIAL_NUMBER, serial);
         set(added, ATTR_NAME_LOCATION, ATTR_VALUE_LOCATION_LOCAL);
+        set(added, ATTR_NAME_CONTROLLER_NAME, ATTR_VALUE_CONTROLLER_NAME_WESKIL);
         return added;
     }
 
