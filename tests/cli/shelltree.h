@@ -62,6 +62,16 @@ struct ShellTree {
         return result;
     }
 
+    // Associations are recorded on both ends, so each end holds the other: undo them, or the
+    // tree outlives the test.
+    ~ShellTree() {
+        for (const DevicePtr& device : {arrayA, arrayB, dataA, dataB, spare}) {
+            while (device->beginAssociation() != device->endAssociation()) device->clear(*device->beginAssociation());
+        }
+    }
+    ShellTree(const ShellTree&) = delete;
+    ShellTree& operator=(const ShellTree&) = delete;
+
     ShellTree() {
         controller = addController("AC:KDXC00001", "1", "KDXC00001");
         arrayA = HandBuiltTree::adopt(controller, HandBuiltTree::array(0));
