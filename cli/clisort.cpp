@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "cli/targetfilter_search.h"
+#include "cli/target_search.h"
 #include "text/keys.h"
 
 std::vector<std::string> CLI_SORT::stringListSpares;

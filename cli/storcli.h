@@ -11,7 +11,7 @@
 #include "cli/cliprinter.h"
 #include "cli/cmfacade.h"
 #include "cli/commandwords.h"
-#include "cli/deviceprinters.h"
+#include "cli/device_printers.h"
 #include "cli/lineshell.h"
 #include "cli/targetfilter.h"
 

@@ -6,7 +6,7 @@
 #include "cli/paramchecks.h"
 #include "cli/showform.h"
 #include "cli/storcli.h"
-#include "cli/targetfilter_search.h"
+#include "cli/target_search.h"
 #include "text/keys.h"
 
 void StorageCLI::printEach(const std::vector<DevicePtr>& devices, const CShowFlags& flags) {

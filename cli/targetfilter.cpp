@@ -5,7 +5,7 @@
 #include "cli/clierror.h"
 #include "cli/clihelpers.h"
 #include "cli/cliwordsnames.h"
-#include "cli/targetfilter_search.h"
+#include "cli/target_search.h"
 #include "cli/targetgrammar.h"
 #include "modules/cqrmmodroot.h"
 #include "modules/qrmcommon.h"
@@ -78,7 +78,7 @@ void TargetFilter::process() {
 
     const std::string* word = first + 1;
     m_controllerWord = *word;
-    const bool selected = processCtrlList(word, last);
+    const bool selected = processCtrlList(*word);
     word = CTargetGrammar::selectorEnd(word, last);
     if (word == last || !selected) return;
 

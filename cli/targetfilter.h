@@ -79,7 +79,7 @@ public:
 private:
     void process();
     void LoadTargetList(Core::DeviceFinder& finder, bool refresh);
-    bool processCtrlList(const std::string* word, const std::string* last);
+    bool processCtrlList(const std::string& selector);
     void selectByChassisName(const std::string& value);
     bool selectByControllerPath(const std::string& word, const std::string& value);
     void selectByChassisSerialNumber(const std::string& value);

@@ -3,15 +3,14 @@
 #include "cli/clierror.h"
 #include "cli/cliwordsnames.h"
 #include "cli/targetfilter.h"
-#include "cli/targetfilter_search.h"
+#include "cli/target_search.h"
 #include "cli/targetgrammar.h"
 #include "common/compoundlist.h"
 #include "text/keys.h"
 
 using TargetSearch::finderFor;
 
-bool TargetFilter::processCtrlList(const std::string* word, const std::string*) {
-    const std::string selector = *word;
+bool TargetFilter::processCtrlList(const std::string& selector) {
     const std::pair<std::string, std::string> pair = CTargetGrammar::SplitIntoNameValuePair(selector, "=");
     const std::string& name = pair.first;
     const std::string& value = pair.second;

@@ -7,7 +7,7 @@
 #include "cli/clisort.h"
 #include "cli/cliwordsnames.h"
 #include "cli/targetfilter.h"
-#include "cli/targetfilter_search.h"
+#include "cli/target_search.h"
 #include "cli/targetgrammar.h"
 #include "core/deviceoperation.h"
 #include "text/keys.h"

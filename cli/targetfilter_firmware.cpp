@@ -1,9 +1,9 @@
 // The firmware check of target loading: controllers that must not be configured are shown and
 // explained on the console and left out.
 #include "cli/cliformatter.h"
-#include "cli/deviceprinters.h"
+#include "cli/device_printers.h"
 #include "cli/targetfilter.h"
-#include "cli/targetfilter_search.h"
+#include "cli/target_search.h"
 #include "core/deviceoperation.h"
 #include "text/keys.h"
 

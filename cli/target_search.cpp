@@ -1,4 +1,4 @@
-#include "cli/targetfilter_search.h"
+#include "cli/target_search.h"
 
 #include "core/deviceassociation.h"
 #include "text/keys.h"

@@ -1,6 +1,6 @@
 #include "cli/clihelpers.h"
 #include "cli/cmfacade.h"
-#include "cli/targetfilter_search.h"
+#include "cli/target_search.h"
 #include "text/keys.h"
 
 bool CLI_HELPERS::isRedundantStandby(Common::shared_ptr<Core::Device> controller) {

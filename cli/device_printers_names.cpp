@@ -1,7 +1,7 @@
 // The device printers until the full listings come: each device by its display name alone, a
 // controller or storage system by the name the shell gives it, any other device by its
 // identity.
-#include "cli/deviceprinters.h"
+#include "cli/device_printers.h"
 
 #include "text/guitranslator.h"
 #include "text/keys.h"
