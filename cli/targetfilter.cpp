@@ -25,9 +25,9 @@ std::string invalidTarget(const std::string& word) {
 TargetFilter::DeviceModel TargetFilter::processModel() {
     DeviceModel model;
     model.root = &CQRMModRoot::pModRoot;
-    model.refresh = [](const DevicePtr& device) {
+    model.reread = [](const DevicePtr& device, const Core::Device::ReenumeratePredicate& predicate) {
         QRMCommon::ClearCacheModCache(device);
-        return device->Reenumerate(Core::Device::ReenumeratePredicate());
+        return device->Reenumerate(predicate);
     };
     return model;
 }
@@ -62,6 +62,10 @@ TargetFilter& TargetFilter::operator=(const TargetFilter& other) {
 }
 
 TargetFilter::~TargetFilter() { UnlockSelectedControllers(); }
+
+Core::OperationReturnList TargetFilter::refresh(const DevicePtr& device) const {
+    return m_model.reread(device, Core::Device::ReenumeratePredicate());
+}
 
 DevicePtr TargetFilter::root() const { return m_model.root(false); }
 
@@ -102,7 +106,7 @@ void TargetFilter::process() {
     }
 }
 
-void TargetFilter::LoadTargetList(Core::DeviceFinder& finder, bool refresh) {
+void TargetFilter::LoadTargetList(Core::DeviceFinder& finder, bool reread) {
     std::set<std::string> serials;
     for (const DevicePtr& device : TargetSearch::run(finder)) {
         if (CLI_HELPERS::isRedundantStandby(device)) continue;
@@ -121,11 +125,11 @@ void TargetFilter::LoadTargetList(Core::DeviceFinder& finder, bool refresh) {
     }
     for (const DevicePtr& target : m_targets) {
         if (!CError::isOK()) break;
-        if (refresh) {
+        if (reread) {
             DevicePtr base = target;
             if (target->hasParent() && CMFacade::isTargetType(target->pParent(), ATTR_VALUE_TYPE_STORAGE_SYSTEM))
                 base = target->pParent();
-            const Core::OperationReturnList returns = m_model.refresh(base);
+            const Core::OperationReturnList returns = refresh(base);
             for (Core::OperationReturnList::const_iterator it = returns.begin(); it != returns.end(); ++it) {
                 if (!CError::isOK()) break;
                 const std::string status = text(it->getValueFor(ATTR_NAME_STATUS));

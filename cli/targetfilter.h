@@ -16,12 +16,12 @@
 class TargetFilter {
 public:
     // What the filter reads the device tree through: the root the searches start at (the
-    // process-wide root, created and first discovered on demand), and the re-read of one
-    // controller or storage system from the hardware (its cached answers discarded, then
-    // re-enumerated with every phase allowed).
+    // process-wide root, created and first discovered on demand), and the re-read of a device
+    // from the hardware (its cached answers discarded, then re-enumerated as the predicate
+    // allows).
     struct DeviceModel {
         std::function<DevicePtr(bool)> root;
-        std::function<Core::OperationReturnList(const DevicePtr&)> refresh;
+        std::function<Core::OperationReturnList(const DevicePtr&, const Core::Device::ReenumeratePredicate&)> reread;
     };
     static DeviceModel processModel();
 
@@ -69,8 +69,8 @@ public:
     void UnlockSelectedControllers();
     // Re-enumerates the whole device tree from its root; nothing while no root exists.
     void Rescan();
-    // Re-reads the device from the hardware.
-    Core::OperationReturnList refresh(const DevicePtr& device) const { return m_model.refresh(device); }
+    // Re-reads the device from the hardware with every phase allowed.
+    Core::OperationReturnList refresh(const DevicePtr& device) const;
     // False, with the reason on the console, for a controller that must not be used.
     bool isFirmwareOK(DevicePtr controller);
 
@@ -78,7 +78,7 @@ public:
 
 private:
     void process();
-    void LoadTargetList(Core::DeviceFinder& finder, bool refresh);
+    void LoadTargetList(Core::DeviceFinder& finder, bool reread);
     bool processCtrlList(const std::string& selector);
     void selectByChassisName(const std::string& value);
     bool selectByControllerPath(const std::string& word, const std::string& value);

@@ -2,7 +2,6 @@
 #include "cli/clierror.h"
 #include "cli/targetfilter.h"
 #include "modules/cqrmmodroot.h"
-#include "modules/qrmcommon.h"
 #include "storage/defaultreenumeratepredicate.h"
 #include "text/guitranslator.h"
 #include "core/deviceoperation.h"
@@ -41,8 +40,7 @@ bool TargetFilter::isLocked(DevicePtr controller) {
         if (!contains(m_probedStorageSystems, storageSystem)) m_probedStorageSystems.push_back(storageSystem);
         return false;
     }
-    QRMCommon::ClearCacheModCache(storageSystem);
-    storageSystem->Reenumerate(Interface::StorageMod::DefaultReenumeratePredicate(root()));
+    m_model.reread(storageSystem, Interface::StorageMod::DefaultReenumeratePredicate(root()));
     if (storageSystem->hasOperation(OPERATION_WRITE_UNLOCK_STORAGE_SYSTEM) &&
         hasAttributeValue(storageSystem, ATTR_NAME_LOCK_STATE, ATTR_VALUE_LOCK_STATE_LOCKED_BY_THIS))
         storageSystem->perform(storageSystem->getOperation(OPERATION_WRITE_UNLOCK_STORAGE_SYSTEM));
@@ -64,15 +62,13 @@ void TargetFilter::LockSelectedControllers() {
 void TargetFilter::release(const DevicePtr& entry) {
     if (!entry->isValid()) return;
     const DevicePtr storageSystem = CMFacade::storagesystem(entry);
-    QRMCommon::ClearCacheModCache(storageSystem);
-    storageSystem->Reenumerate(Interface::StorageMod::DefaultReenumeratePredicate(root()));
+    m_model.reread(storageSystem, Interface::StorageMod::DefaultReenumeratePredicate(root()));
     if (!storageSystem->hasOperation(OPERATION_WRITE_UNLOCK_STORAGE_SYSTEM)) return;
     const Core::OperationReturn result =
         storageSystem->perform(storageSystem->getOperation(OPERATION_WRITE_UNLOCK_STORAGE_SYSTEM));
     if (!result) {
         CError::log("An internal error occurred while unlocking " + displayName(storageSystem), "", 1);
-        QRMCommon::ClearCacheModCache(storageSystem);
-        storageSystem->Reenumerate(Core::Device::ReenumeratePredicate());
+        refresh(storageSystem);
         return;
     }
     if (storageSystem->hasAttribute(ATTR_NAME_LOCK_STATE) &&

@@ -3,6 +3,7 @@
 // target resolution must leave out or refuse.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,8 +30,10 @@ inline void associate(const DevicePtr& from, const char* name, std::initializer_
 
 struct ShellTree {
     DevicePtr root{new Schema::ModRoot()};
-    // The devices re-read, in order.
+    // The devices re-read, in order; a re-read also runs the hook and offers the writes whose
+    // filters pass, as a re-enumeration does.
     std::vector<DevicePtr> refreshed;
+    std::function<void(const DevicePtr&)> onReread;
     DevicePtr controller, arrayA, arrayB, ldA, ldB, dataA, dataB, spare, unassigned, tape;
 
     DevicePtr addController(const char* key, const char* slot, const char* serial) {
@@ -55,9 +58,12 @@ struct ShellTree {
     TargetFilter::DeviceModel model() {
         TargetFilter::DeviceModel result;
         result.root = [this](bool) { return root; };
-        result.refresh = [this](const DevicePtr& device) {
+        result.reread = [this](const DevicePtr& device, const Core::Device::ReenumeratePredicate& predicate) {
             refreshed.push_back(device);
-            return Core::OperationReturnList();
+            Core::OperationReturnList returns;
+            if (onReread) onReread(device);
+            device->RegisterWriteOperations(returns, predicate);
+            return returns;
         };
         return result;
     }

@@ -1,0 +1,182 @@
+// The storage-system locks around a command, on a hand-built box whose lock and unlock
+// operations answer from a scripted holder as a controller keeps it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cli/storcli.h"
+#include "core/deviceoperation.h"
+#include "core/filter.h"
+#include "core/filterreturn.h"
+#include "schema/storagesystem.h"
+#include "tests/cli/shelltree.h"
+#include "tests/cli/standardstreams.h"
+#include "text/guitranslator.h"
+
+namespace {
+
+using kdxtest::DevicePtr;
+using kdxtest::errorReport;
+using kdxtest::set;
+
+// Who holds the box's lock, as its controller would tell, and what was asked of it.
+struct LockHolder {
+    std::string holder = "none";
+    bool failUnlock = false;
+    std::vector<std::string> calls;
+    static LockHolder& instance() {
+        static LockHolder holder;
+        return holder;
+    }
+};
+
+const char* stateFor(const std::string& holder) {
+    if (holder == "this") return ATTR_VALUE_LOCK_STATE_LOCKED_BY_THIS;
+    if (holder == "other") return ATTR_VALUE_LOCK_STATE_LOCKED_BY_OTHER;
+    return ATTR_VALUE_LOCK_STATE_LOCKED_BY_NONE;
+}
+
+class LockWrite : public Core::DeviceOperation {
+public:
+    LockWrite() : Core::DeviceOperation(TYPE_MODIFIER_ALL) {}
+    Core::OperationReturn visit(Core::Device& device) override {
+        LockHolder& lock = LockHolder::instance();
+        lock.calls.push_back("lock");
+        if (lock.holder != "other") lock.holder = "this";
+        Publish(device, Core::Attribute(ATTR_NAME_LOCK_STATE, stateFor(lock.holder)), false);
+        return Core::OperationReturn();
+    }
+
+protected:
+    Common::string nameImpl() const override { return OPERATION_WRITE_LOCK_STORAGE_SYSTEM; }
+    EnOperationType eTypeImpl() const override { return TYPE_WRITE; }
+};
+
+class UnlockWrite : public Core::DeviceOperation {
+public:
+    UnlockWrite() : Core::DeviceOperation(TYPE_MODIFIER_ALL) {}
+    Core::OperationReturn visit(Core::Device& device) override {
+        LockHolder& lock = LockHolder::instance();
+        lock.calls.push_back("unlock");
+        if (lock.failUnlock) return Core::OperationReturn(ATTR_VALUE_STATUS_FAILURE);
+        lock.holder = "none";
+        Publish(device, Core::Attribute(ATTR_NAME_LOCK_STATE, stateFor(lock.holder)), false);
+        return Core::OperationReturn();
+    }
+
+protected:
+    // Offered only while this instance holds the lock.
+    class HeldByThis : public Core::Filter {
+    protected:
+        Core::FilterReturn applyImpl(DevicePtr device) const override {
+            if (device->getValueFor(ATTR_NAME_LOCK_STATE) == ATTR_VALUE_LOCK_STATE_LOCKED_BY_THIS)
+                return Core::FilterReturn();
+            return Core::FilterReturn(ATTR_VALUE_UNAVAILABLE_REASON_NOT_LOCKED_BY_THIS);
+        }
+    };
+    Common::string nameImpl() const override { return OPERATION_WRITE_UNLOCK_STORAGE_SYSTEM; }
+    EnOperationType eTypeImpl() const override { return TYPE_WRITE; }
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override {
+        return Common::shared_ptr<Core::Filter>(new HeldByThis());
+    }
+};
+
+class StorageSystemLocks : public ::testing::Test {
+protected:
+    void SetUp() override {
+        LockHolder::instance() = LockHolder();
+        Core::OperationList& operations = *DeviceOperationRegistry<Schema::StorageSystem>::DeviceOperationListPtr();
+        m_savedOperations = operations;
+        operations.push_back(Common::shared_ptr<Core::DeviceOperation>(new LockWrite()));
+        operations.push_back(Common::shared_ptr<Core::DeviceOperation>(new UnlockWrite()));
+
+        m_box = HandBuiltTree::adopt(m_tree.root, HandBuiltTree::storageSystem("KDXS00001"));
+        set(m_box, ATTR_NAME_BOX_NAME, "Box1");
+        m_first = HandBuiltTree::adopt(m_box, HandBuiltTree::controller("AC:KDXR00001", true));
+        set(m_first, ATTR_NAME_CONTROLLER_SERIAL_NUMBER, "KDXR00001");
+        set(m_first, ATTR_NAME_SLOT, "7");
+        // A re-read learns the holder from the controller and offers what it then allows.
+        m_tree.onReread = [](const DevicePtr& device) {
+            if (CMFacade::isTargetType(device, ATTR_VALUE_TYPE_STORAGE_SYSTEM))
+                set(device, ATTR_NAME_LOCK_STATE, stateFor(LockHolder::instance().holder));
+        };
+        rereadBox();
+        m_tree.refreshed.clear();
+    }
+    void TearDown() override {
+        *DeviceOperationRegistry<Schema::StorageSystem>::DeviceOperationListPtr() = m_savedOperations;
+    }
+    void rereadBox() {
+        Core::OperationReturnList returns;
+        m_tree.onReread(m_box);
+        m_box->RegisterWriteOperations(returns, Core::Device::ReenumeratePredicate());
+    }
+    std::pair<std::string, int> runLine(const std::string& typed) {
+        kdxtest::StandardStreams streams;
+        {
+            StorageCLI shell(&std::cout, m_tree.model());
+            shell.ExecuteCommandLine(CLI_HELPERS::ReplaceSynonyms(typed));
+        }
+        return {streams.output(), CError::errorCode()};
+    }
+    std::string boxName() const {
+        const Common::string name = Common::GUITranslator::ctrlName(m_box);
+        return std::string(name.c_str(), name.size());
+    }
+
+    kdxtest::ShellTree m_tree;
+    DevicePtr m_box, m_first;
+    Core::OperationList m_savedOperations;
+};
+
+TEST_F(StorageSystemLocks, ACommandLocksItsBoxAndReleasesItAfterwards) {
+    const std::pair<std::string, int> result = runLine("ctrl chassisname=Box1 delete forced");
+    EXPECT_EQ(result.first, errorReport("The delete command is not supported by this version of the KDX CLI."));
+    // The probe of target loading, the lock around the command, its release.
+    EXPECT_EQ(LockHolder::instance().calls, (std::vector<std::string>{"lock", "lock", "unlock"}));
+    EXPECT_EQ(LockHolder::instance().holder, "none");
+}
+
+TEST_F(StorageSystemLocks, ShowTakesNoLock) {
+    runLine("ctrl chassisname=Box1 show");
+    EXPECT_TRUE(LockHolder::instance().calls.empty());
+}
+
+TEST_F(StorageSystemLocks, ABoxHeldByAnotherInstanceIsRefusedAndLeftHeld) {
+    LockHolder::instance().holder = "other";
+    rereadBox();
+    const std::string name = Common::GUITranslator::ctrlName(m_first).c_str();
+    EXPECT_EQ(runLine("ctrl slot=7 delete forced"),
+              std::make_pair(errorReport("\"" + name + "\" is locked by another instance of KDX."), 1));
+    EXPECT_EQ(LockHolder::instance().holder, "other");
+    EXPECT_EQ(LockHolder::instance().calls, std::vector<std::string>{"lock"});
+}
+
+TEST_F(StorageSystemLocks, AProbedBoxWhoseControllerIsRefusedIsStillReleased) {
+    set(m_first, ATTR_NAME_CONTROLLER_STATE, ATTR_VALUE_CONTROLLER_STATE_MARNAVEL_204_FIRMWARE_NEEDS_UPGRADE);
+    const std::pair<std::string, int> result = runLine("ctrl slot=7 delete forced");
+    EXPECT_EQ(result.second, 1);
+    EXPECT_EQ(LockHolder::instance().calls, (std::vector<std::string>{"lock", "unlock"}));
+    EXPECT_EQ(LockHolder::instance().holder, "none");
+}
+
+TEST_F(StorageSystemLocks, TwoControllersOfOneBoxLockItTwiceAndTheSecondReleaseFindsItFree) {
+    const DevicePtr second = HandBuiltTree::adopt(m_box, HandBuiltTree::controller("AC:KDXR00002", true));
+    set(second, ATTR_NAME_CONTROLLER_SERIAL_NUMBER, "KDXR00002");
+    const std::pair<std::string, int> result = runLine("ctrl chassisname=Box1 delete forced");
+    EXPECT_EQ(result.first, errorReport("The delete command is not supported by this version of the KDX CLI."));
+    // Each controller probed, each locked, one release.
+    EXPECT_EQ(LockHolder::instance().calls, (std::vector<std::string>{"lock", "lock", "lock", "lock", "unlock"}));
+    EXPECT_EQ(LockHolder::instance().holder, "none");
+}
+
+TEST_F(StorageSystemLocks, AFailedReleaseIsReported) {
+    LockHolder::instance().failUnlock = true;
+    const std::pair<std::string, int> result = runLine("ctrl chassisname=Box1 delete forced");
+    EXPECT_EQ(result.first, errorReport("The delete command is not supported by this version of the KDX CLI.") +
+                                errorReport("An internal error occurred while unlocking " + boxName()));
+    EXPECT_EQ(result.second, 1);
+}
+
+}  // namespace
