@@ -31,14 +31,9 @@ void VirtualArray::Expand(const PhysicalDriveMap& added, const bool& growParityG
     const unsigned short n = dataDriveCount();
     for (LogicalDriveList::iterator it = m_logicalDrives.begin(); it != m_logicalDrives.end(); ++it) {
         VirtualLogicalDrive& drive = *it;
-        unsigned short dataDrives = 0;
-        if (growParityGroups && hasParityGroups(drive.m_raidLevel)) {
-            drive.changeParityGroupsBy(added, true);
-            dataDrives = drive.dataDrivesOver(n);
-            drive.m_drivesForFaultTolerance = static_cast<unsigned char>(n - dataDrives);
-        } else {
-            dataDrives = drive.dataDrivesOver(n);
-        }
+        unsigned short dataDrives = growParityGroups && hasParityGroups(drive.m_raidLevel)
+                                        ? drive.regroup(added, true, n)
+                                        : drive.dataDrivesOver(n);
         // A mirror cannot take an odd drive count: it becomes a parity level where the
         // controller offers one.
         if (isMirror(drive.m_raidLevel) && n % 2 == 1) {
@@ -49,8 +44,7 @@ void VirtualArray::Expand(const PhysicalDriveMap& added, const bool& growParityG
                 drive.m_raidLevel = LD::ATTR_VALUE_RAID_5;
                 drive.m_stripeSize = m_raid5DefaultStripeSize;
             }
-            dataDrives = drive.dataDrivesOver(n);
-            drive.m_drivesForFaultTolerance = static_cast<unsigned char>(n - dataDrives);
+            dataDrives = drive.faultToleranceOver(n);
         }
         drive.m_driveMap = m_dataDriveMap;
         drive.fitStripes(dataDrives);
@@ -77,14 +71,9 @@ void VirtualArray::Shrink(const PhysicalDriveMap& removed, const bool& shrinkPar
     const unsigned short n = dataDriveCount();
     for (LogicalDriveList::iterator it = m_logicalDrives.begin(); it != m_logicalDrives.end(); ++it) {
         VirtualLogicalDrive& drive = *it;
-        unsigned short dataDrives = 0;
-        if (shrinkParityGroups && hasParityGroups(drive.m_raidLevel)) {
-            drive.changeParityGroupsBy(removed, false);
-            dataDrives = drive.dataDrivesOver(n);
-            drive.m_drivesForFaultTolerance = static_cast<unsigned char>(n - dataDrives);
-        } else {
-            dataDrives = drive.dataDrivesOver(n);
-        }
+        const unsigned short dataDrives = shrinkParityGroups && hasParityGroups(drive.m_raidLevel)
+                                              ? drive.regroup(removed, false, n)
+                                              : drive.dataDrivesOver(n);
         drive.m_driveMap = m_dataDriveMap;
         drive.fitStripes(dataDrives);
     }
@@ -100,9 +89,7 @@ void VirtualArray::Migrate(const unsigned short& logicalDriveNumber, const Commo
         drive.m_parityGroupCount = parityGroups;
         drive.m_stripeSize = stripeSize;
         drive.m_raidLevel = raidLevel;
-        const unsigned short dataDrives = drive.dataDrivesOver(n);
-        drive.m_drivesForFaultTolerance = static_cast<unsigned char>(n - dataDrives);
-        drive.fitStripes(dataDrives);
+        drive.fitStripes(drive.faultToleranceOver(n));
     }
     layOut();
 }

@@ -230,15 +230,25 @@ void VirtualLogicalDrive::fitStripes(const unsigned short& dataDrives) {
     if (!stripeFit(m_useableBlocks, m_stripeSize, dataDrives, m_blocksPerDrive)) layoutUndefined();
 }
 
-void VirtualLogicalDrive::changeParityGroupsBy(const PhysicalDriveMap& changed, const bool& grow) {
+unsigned short VirtualLogicalDrive::faultToleranceOver(const unsigned short& driveCount) {
+    const unsigned short dataDrives = dataDrivesOver(driveCount);
+    m_drivesForFaultTolerance = static_cast<unsigned char>(driveCount - dataDrives);
+    return dataDrives;
+}
+
+unsigned short VirtualLogicalDrive::regroup(const PhysicalDriveMap& changed, const bool& grow,
+                                            const unsigned short& driveCount) {
     const unsigned short perGroup =
         m_parityGroupCount == 0 ? 0 : static_cast<unsigned short>(m_driveMap.count() / m_parityGroupCount);
     if (perGroup == 0) {
+        // No whole groups to count: the layout stays undefined rather than divide by 0.
         layoutUndefined();
-        return;
+    } else {
+        const unsigned char groups = static_cast<unsigned char>(changed.count() / perGroup);
+        m_parityGroupCount =
+            static_cast<unsigned char>(grow ? m_parityGroupCount + groups : m_parityGroupCount - groups);
     }
-    const unsigned char groups = static_cast<unsigned char>(changed.count() / perGroup);
-    m_parityGroupCount = static_cast<unsigned char>(grow ? m_parityGroupCount + groups : m_parityGroupCount - groups);
+    return faultToleranceOver(driveCount);
 }
 
 void VirtualLogicalDrive::extentWritten() {

@@ -69,11 +69,14 @@ private:
     unsigned short currentDataDrives() const;
     // The data drives of the current level and parity groups over `driveCount` drives.
     unsigned short dataDrivesOver(const unsigned short& driveCount) const;
+    // The data drives over `driveCount` drives; the rest of them carry redundancy.
+    unsigned short faultToleranceOver(const unsigned short& driveCount);
+    // Parity groups grown or shrunk by whole groups of the drives in `changed`, then the
+    // data drives and redundancy over `driveCount` drives.
+    unsigned short regroup(const PhysicalDriveMap& changed, const bool& grow, const unsigned short& driveCount);
     // Blocks per drive for the current size, stripe and `dataDrives`; a geometry that gives
     // none leaves the layout undefined, which isValid refuses.
     void fitStripes(const unsigned short& dataDrives);
-    // Parity groups grown or shrunk by whole groups of the drives in `changed`.
-    void changeParityGroupsBy(const PhysicalDriveMap& changed, const bool& grow);
     // A drive the transformation could not compute stays invalid.
     void layoutUndefined() { m_layoutDefined = false; }
     // Records the drive as written: its original extent becomes its current one.

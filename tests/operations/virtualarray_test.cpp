@@ -487,6 +487,18 @@ INSTANTIATE_TEST_SUITE_P(
         MigrationCase{LD::ATTR_VALUE_RAID_1E, 64, 100000,
                       "The stripe size or data drive count of this volume is zero"}));
 
+TEST(ArrayModelInAStorageSystem, TakesTheCacheOfTheControllerBesideTheArray) {
+    ArrayTree tree(SS::ATTR_VALUE_TYPE_STORAGE_SYSTEM);
+    tree.addArray(drives({0, 1, 2}), drives({}), 100000, 2048);
+    tree.addLogicalDrive({0, LD::ATTR_VALUE_RAID_5, 0, 512, 1000, 128, 1});
+    VirtualArray model(tree.array);
+    model.Migrate(0, LD::ATTR_VALUE_RAID_5, 0, 256);
+    EXPECT_FALSE(model.isValid());
+    tree.transformationCache(512);
+    EXPECT_TRUE(model.isValid());
+    EXPECT_EQ(12u, model.logicalDrives().begin()->physicalDriveCount());
+}
+
 TEST_F(ArrayModel, StripeMigrationFromALevelWithoutDataDrivesTakesNoMultipleOfZero) {
     tree.addArray(drives({0, 1, 2}), drives({}), 100000, 2048);
     tree.addLogicalDrive({0, LD::ATTR_VALUE_RAID_1E, 0, 700, 1000, 128, 1});

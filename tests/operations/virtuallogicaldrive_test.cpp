@@ -38,6 +38,14 @@ protected:
 
     BMICDevice& controller() { return dynamic_cast<BMICDevice&>(*tree.array); }
 
+    // The sensed record as the image of a new logical drive of `spec` writes it.
+    std::vector<unsigned char> writtenRecord(const LogicalDriveSpec& spec) {
+        VirtualLogicalDrive image(tree.addLogicalDrive(spec));
+        Record record = sensedRecord();
+        EXPECT_TRUE(image.UpdateConfigBuffer(controller(), record, drives({})));
+        return bytesOf(record);
+    }
+
     ArrayTree tree;
 };
 
@@ -56,10 +64,7 @@ TEST_P(RecordGeometry, CylindersBeyondTheTableGoToTheBigBlockCount) {
     const GeometryCase& c = GetParam();
     LogicalDriveSpec spec{0, LD::ATTR_VALUE_RAID_5, 0, 512, c.useable, 128, 1};
     spec.sectors = c.sectors;
-    VirtualLogicalDrive image(tree.addLogicalDrive(spec));
-    Record record = sensedRecord();
-    ASSERT_TRUE(image.UpdateConfigBuffer(controller(), record, drives({})));
-    const std::vector<unsigned char> bytes = bytesOf(record);
+    const std::vector<unsigned char> bytes = writtenRecord(spec);
     EXPECT_EQ(c.bigBlocks, field(bytes, 16, 8));
     EXPECT_EQ(c.cylinders, field(bytes, 30, 2));  // wMaxCylinders
     EXPECT_EQ(c.cylinders, field(bytes, 42, 2));  // wLandingZone
@@ -91,10 +96,7 @@ TEST_P(RecordLevel, SetsTheFaultToleranceModeOfTheLevel) {
     const LevelCase& c = GetParam();
     LogicalDriveSpec spec{0, c.raid, 0, 512, 1000, 128, 1};
     spec.parityGroups = c.parityGroups;
-    VirtualLogicalDrive image(tree.addLogicalDrive(spec));
-    Record record = sensedRecord();
-    ASSERT_TRUE(image.UpdateConfigBuffer(controller(), record, drives({})));
-    const std::vector<unsigned char> bytes = bytesOf(record);
+    const std::vector<unsigned char> bytes = writtenRecord(spec);
     EXPECT_EQ(c.mode, field(bytes, 12, 2)) << c.raid;
     EXPECT_EQ(c.distribution, field(bytes, 6, 1)) << c.raid;
     EXPECT_EQ(c.groupsWritten, field(bytes, 29, 1)) << c.raid;
