@@ -50,6 +50,20 @@ bool hasAttributeValue(const DevicePtr& device, const char* name, const std::str
 
 std::string StripSkippableTag(const std::string& text) { return text.substr(0, text.find('*')); }
 
+std::string CMFacade::attrVal(const DevicePtr& device, const std::string& name) {
+    if (!device.get()) return std::string();
+    DevicePtr holder = device;
+    if (!holder->hasAttribute(name.c_str())) {
+        if (!holder->hasParent() || !isTargetType(holder->pParent(), ATTR_VALUE_TYPE_STORAGE_SYSTEM))
+            return std::string();
+        holder = holder->pParent();
+        if (!holder->hasAttribute(name.c_str())) return std::string();
+    }
+    const Common::string shown = Common::GUITranslator::getDisplayValue(name.c_str(), holder->getValueFor(name.c_str()),
+                                                                        holder->getValueFor(ATTR_NAME_TYPE));
+    return std::string(shown.c_str(), shown.size());
+}
+
 bool CMFacade::isTargetType(const DevicePtr& device, const std::string& type) {
     return hasAttributeValue(device, ATTR_NAME_TYPE, type);
 }

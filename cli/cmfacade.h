@@ -50,5 +50,8 @@ public:
     // The number plus or minus one, as text; a text without a number reads as 0.
     static std::string toOneIndex(const std::string& number);
     static std::string toZeroIndex(const std::string& number);
+    // The display text of the device's value of the attribute, else of its storage-system
+    // parent's value; empty when neither has it.
+    static std::string attrVal(const DevicePtr& device, const std::string& name);
     bool isInvariant() const { return true; }
 };

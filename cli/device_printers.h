@@ -4,6 +4,7 @@
 
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "cli/cmfacade.h"
 
@@ -19,5 +20,10 @@ struct CShowFlags {
 
 // Prints the device in the form the flags select; a device it cannot show is reported by it.
 void showDevice(const DevicePtr& device, const CShowFlags& flags, std::ostream& out);
+// Prints the devices in turn as one pass: a heading printed for one device is not repeated for
+// the next one under it.
+void showDevices(const std::vector<DevicePtr>& devices, const CShowFlags& flags, std::ostream& out);
+// The device's display name on a line of its own: the listing of the kinds not yet displayed.
+void printDeviceName(const DevicePtr& device, std::ostream& out);
 // Prints the device's status lines.
 void showStatus(const DevicePtr& device, std::ostream& out);

@@ -10,7 +10,7 @@
 #include "text/keys.h"
 
 void StorageCLI::printEach(const std::vector<DevicePtr>& devices, const CShowFlags& flags) {
-    for (const DevicePtr& device : devices) showDevice(device, flags, *m_out);
+    showDevices(devices, flags, *m_out);
 }
 
 void StorageCLI::SortDevicesEx(std::vector<DevicePtr>& devices) {

@@ -1,0 +1,278 @@
+#include "cli/showop.h"
+
+#include <vector>
+
+#include "cli/clierror.h"
+#include "cli/device_printers.h"
+#include "cli/target_search.h"
+#include "text/guitranslator.h"
+#include "text/keys.h"
+
+const std::string CLI_COMMA = ",";
+const std::string CLI_NULL;
+const std::string CLI_COLON = ":";
+
+namespace {
+
+const char kCompoundDelimiter[] = "*-*";
+
+struct LabelledLine {
+    const char* label;
+    const char* name;
+    const char* suffix;
+};
+
+std::string text(const Common::string& value) { return std::string(value.c_str(), value.size()); }
+
+std::vector<std::string> items(const std::string& value) {
+    std::vector<std::string> result;
+    std::string::size_type start = 0;
+    for (;;) {
+        const std::string::size_type end = value.find(kCompoundDelimiter, start);
+        result.push_back(value.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos) return result;
+        start = end + sizeof(kCompoundDelimiter) - 1;
+    }
+}
+
+bool has(const DevicePtr& device, const char* name) { return device.get() && device->hasAttribute(name); }
+
+// The controllers of the storage system the controller belongs to, itself included; a
+// controller outside a storage system is alone in it.
+std::vector<DevicePtr> storageSystemControllers(const DevicePtr& controller) {
+    const DevicePtr start = TargetSearch::storageSystemParentOr(controller);
+    return TargetSearch::find(start, {{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER}});
+}
+
+}  // namespace
+
+CShowOp::CShowOp(bool detail, std::ostream* out, bool ssp, bool config)
+    : m_printer(out), m_out(out), m_detail(detail), m_config(config), m_ssp(ssp) {}
+
+void CShowOp::operator()(const DevicePtr& device) {
+    Common::shared_ptr<Core::DeviceOperation> operation;
+    getDeviceOp(device, operation);
+}
+
+void CShowOp::Show(const DevicePtr& device, const std::string& name, const std::string& label,
+                   const std::string& suffix, unsigned indent, unsigned width) {
+    std::string prefix;
+    for (unsigned level = 0; level < indent; ++level) prefix += "   ";
+    const std::string value = CMFacade::attrVal(device, name);
+    if (value.empty()) return;
+    for (const std::string& item : items(value)) m_printer.print(prefix + label + item + suffix, width);
+}
+
+std::string CShowOp::controllerTitle(const std::string& title, const DevicePtr&) {
+    if (title.empty() || title == m_lastControllerTitle || m_config) return std::string();
+    m_lastControllerTitle = title;
+    return title + "\n";
+}
+
+void CShowOp::ShowController(const DevicePtr& device) {
+    if (m_detail)
+        showControllerDetail(device);
+    else
+        showControllerSummary(device);
+}
+
+void CShowOp::showControllerSummary(const DevicePtr& device) {
+    // A standby partner of a redundant pair is left out; its active partner stands for both.
+    if (has(device, ATTR_NAME_IO_SLOT) &&
+        hasAttributeValue(device, ATTR_NAME_REDUNDANT_STATE, ATTR_VALUE_REDUNDANT_STATE_STANDBY))
+        return;
+    m_printer.print(text(Common::GUITranslator::ctrlName(device)), 35);
+    if (has(device, ATTR_NAME_CONTROLLER_SERIAL_NUMBER) &&
+        !attributeText(device, ATTR_NAME_CONTROLLER_SERIAL_NUMBER).empty()) {
+        m_printer.print("  (");
+        Show(device, ATTR_NAME_CONTROLLER_SERIAL_NUMBER, "sn: ", CLI_NULL, 0, 18);
+        Show(device, ATTR_NAME_CHASSIS_SERIAL_NUMBER, ", csn: ", CLI_NULL, 0, 22);
+        Show(device, ATTR_NAME_WWN_PORT, ", wwn: ", CLI_NULL, 0, 18);
+        m_printer.print_ln(")");
+    } else {
+        m_printer.print_ln("");
+    }
+    static const LabelledLine location[] = {
+        {"   Cabinet: ", ATTR_NAME_CABINET, "\n"},       {"   Cell: ", ATTR_NAME_CELL, "\n"},
+        {"   IO Cabinet: ", ATTR_NAME_IO_CABINET, "\n"}, {"   IO Bay: ", ATTR_NAME_IO_BAY, "\n"},
+        {"   IO Chassis: ", ATTR_NAME_IO_CHASSIS, "\n"},
+    };
+    for (const LabelledLine& line : location) Show(device, line.name, line.label, line.suffix, 1, 0);
+}
+
+void CShowOp::showControllerDetail(const DevicePtr& device) {
+    const auto lines = [&](const LabelledLine* begin, const LabelledLine* end) {
+        for (const LabelledLine* line = begin; line != end; ++line)
+            Show(device, line->name, line->label, line->suffix, 1, 0);
+    };
+    m_printer.print_ln(text(Common::GUITranslator::ctrlName(device)));
+
+    static const LabelledLine identity[] = {
+        {"Bus Interface: ", ATTR_NAME_BUS_TYPE, "\n"},
+        {"Cabinet: ", ATTR_NAME_CABINET, "\n"},
+        {"Cell: ", ATTR_NAME_CELL, "\n"},
+        {"IO Cabinet: ", ATTR_NAME_IO_CABINET, "\n"},
+        {"IO Bay: ", ATTR_NAME_IO_BAY, "\n"},
+        {"IO Chassis: ", ATTR_NAME_IO_CHASSIS, "\n"},
+        {"WWN: ", ATTR_NAME_WWN_PORT, "\n"},
+        {"Slot: ", ATTR_NAME_SLOT, "\n"},
+        {"Serial Number: ", ATTR_NAME_CONTROLLER_SERIAL_NUMBER, "\n"},
+        {"Chassis Serial Number: ", ATTR_NAME_CHASSIS_SERIAL_NUMBER, "\n"},
+        {"Cache Serial Number: ", ATTR_NAME_CONTROLLER_CACHE_SERIAL_NUMBER, "\n"},
+        {"Chassis Name: ", ATTR_NAME_BOX_NAME, "\n"},
+    };
+    lines(std::begin(identity), std::end(identity));
+
+    if (has(device, ATTR_NAME_IS_PKW_SUPPORTED)) {
+        const bool off = attributeText(device, ATTR_NAME_IS_PKW_SUPPORTED) == ATTR_VALUE_IS_PKW_SUPPORTED_FALSE;
+        m_printer.print_ln(std::string("   RAID 6 (PKW) Status: ") + (off ? "Disabled" : "Enabled"));
+    }
+
+    static const LabelledLine state[] = {
+        {"SSP State: ", ATTR_NAME_SSP_STATE, "\n"},
+        {"Controller Status: ", ATTR_NAME_STATUS, "\n"},
+        {"Redundancy State: ", ATTR_NAME_REDUNDANT_STATE, "\n"},
+        {"Redundancy Status: ", ATTR_NAME_REDUNDANCY_STATUS, "\n"},
+        {"Redundancy Mode: ", ATTR_NAME_REDUNDANCY_MODE, "\n"},
+        {"Preferred Path Mode: ", ATTR_NAME_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE, "\n"},
+    };
+    lines(std::begin(state), std::end(state));
+
+    m_printer.print_ln("   Chassis Slot: " + CMFacade::attrVal(device, ATTR_NAME_IO_SLOT));
+
+    const std::vector<DevicePtr> controllers = storageSystemControllers(device);
+    const std::string ownSlot = attributeText(device, ATTR_NAME_IO_SLOT);
+    for (const DevicePtr& partner : controllers) {
+        if (!has(partner, ATTR_NAME_IO_SLOT) || !has(device, ATTR_NAME_IO_SLOT)) continue;
+        if (attributeText(partner, ATTR_NAME_IO_SLOT) == ownSlot) continue;
+        m_printer.print_ln("   Redundant Controller: ");
+        m_printer.print("         Chassis Slot: " + CMFacade::attrVal(partner, ATTR_NAME_IO_SLOT));
+        Show(partner, ATTR_NAME_CONTROLLER_SERIAL_NUMBER, ", sn: ", CLI_NULL, 0, 0);
+        Show(partner, ATTR_NAME_WWN_PORT, ", wwn: ", CLI_NULL, 0, 0);
+        m_printer.print_ln("");
+    }
+
+    static const LabelledLine firmware[] = {
+        {"Hardware Revision: Rev ", ATTR_NAME_HARDWARE_REVISION, "\n"},
+        {"Firmware Version: ", ATTR_NAME_FIRMWARE_VERSION, "\n"},
+        {"Rebuild Priority: ", ATTR_NAME_REBUILD_PRIORITY, "\n"},
+        {"Expand Priority: ", ATTR_NAME_EXPAND_PRIORITY, "\n"},
+        {"Surface Scan Priority: ", ATTR_NAME_SURFACE_ANALYSIS_PRIORITY, "\n"},
+    };
+    lines(std::begin(firmware), std::end(firmware));
+
+    if (has(device, ATTR_NAME_MONDAY_SCHEDULE_START)) {
+        static const LabelledLine days[] = {
+            {"SU:", ATTR_NAME_SUNDAY_SCHEDULE_START, ATTR_NAME_SUNDAY_SCHEDULE_DURATION},
+            {"M:", ATTR_NAME_MONDAY_SCHEDULE_START, ATTR_NAME_MONDAY_SCHEDULE_DURATION},
+            {"T:", ATTR_NAME_TUESDAY_SCHEDULE_START, ATTR_NAME_TUESDAY_SCHEDULE_DURATION},
+            {"W:", ATTR_NAME_WEDNESDAY_SCHEDULE_START, ATTR_NAME_WEDNESDAY_SCHEDULE_DURATION},
+            {"TH:", ATTR_NAME_THURSDAY_SCHEDULE_START, ATTR_NAME_THURSDAY_SCHEDULE_DURATION},
+            {"F:", ATTR_NAME_FRIDAY_SCHEDULE_START, ATTR_NAME_FRIDAY_SCHEDULE_DURATION},
+            {"SA:", ATTR_NAME_SATURDAY_SCHEDULE_START, ATTR_NAME_SATURDAY_SCHEDULE_DURATION},
+        };
+        // Here the label is the day tag, the name the start and the suffix the duration.
+        std::string schedule = "   Surface Scan Schedule: ";
+        for (const LabelledLine& day : days) {
+            if (&day != days) schedule += ",";
+            schedule +=
+                std::string(day.label) + attributeText(device, day.name) + "-" + attributeText(device, day.suffix);
+        }
+        m_printer.print_ln(schedule);
+    }
+
+    static const LabelledLine tuning[] = {
+        {"Surface Scan Delay: ", ATTR_NAME_SURFACE_ANALYSIS_DELAY, " secs\n"},
+        {"Queue Depth: ", ATTR_NAME_QUEUE_DEPTH, "\n"},
+        {"Monitor and Performance Delay: ", ATTR_NAME_MNP_DELAY, "\n"},
+        {"Elevator Sort: ", ATTR_NAME_ELEVATOR_SORT, "\n"},
+        {"Degraded Performance Optimization: ", ATTR_NAME_DEGRADED_PERFORMANCE_OPTIMIZATION, "\n"},
+        {"Inconsistency Repair Policy: ", ATTR_NAME_INCONSISTENCY_REPAIR_POLICY, "\n"},
+    };
+    lines(std::begin(tuning), std::end(tuning));
+    if (attributeText(device, ATTR_NAME_BUS_TYPE) == ATTR_VALUE_BUS_TYPE_PCI)
+        Show(device, ATTR_NAME_POST_PROMPT_TIMEOUT, "Post Prompt Timeout: ", " secs\n", 1, 0);
+    static const LabelledLine cache[] = {
+        {"Cache Board Present: ", ATTR_NAME_CACHE_BOARD_PRESENT, "\n"},
+        {"Cache Status: ", ATTR_NAME_CACHE_STATUS, "\n"},
+        {"Accelerator Ratio: ", ATTR_NAME_CACHE_RATIO, "\n"},
+        {"Drive Write Cache: ", ATTR_NAME_DRIVE_WRITE_CACHE, "\n"},
+        {"Read Cache Size: ", ATTR_NAME_CACHE_SIZE_READ, "\n"},
+        {"Write Cache Size: ", ATTR_NAME_CACHE_SIZE_WRITE, "\n"},
+        {"Total Cache Size: ", ATTR_NAME_CACHE_SIZE_TOTAL, "\n"},
+    };
+    lines(std::begin(cache), std::end(cache));
+
+    for (const DevicePtr& holder : controllers) {
+        std::string indent = "   ";
+        if (has(holder, ATTR_NAME_IO_SLOT)) {
+            m_printer.print_ln("   Chassis Slot " + CMFacade::attrVal(holder, ATTR_NAME_IO_SLOT) + " Battery Info");
+            indent = "      ";
+        }
+        if (has(holder, ATTR_NAME_BATTERY_PACK_COUNT))
+            m_printer.print_ln(indent + "Battery Pack Count: " + attributeText(holder, ATTR_NAME_BATTERY_PACK_COUNT));
+        if (has(holder, ATTR_NAME_BATTERY_STATUS)) {
+            const std::string status = attributeText(holder, ATTR_NAME_BATTERY_STATUS);
+            const char* shown = status == ATTR_VALUE_BATTERY_STATUS_NOT_FULLY_CHARGED ? "Recharging"
+                                : status == ATTR_VALUE_BATTERY_STATUS_FAILED          ? "Failed (Replace Batteries)"
+                                                                                      : "OK";
+            m_printer.print_ln(indent + "Battery Status: " + shown);
+        }
+        if (has(holder, ATTR_NAME_BATTERY_FAILED_LIST)) {
+            const Common::list<Core::AttributeValue> failed = holder->getPublicValueFor(ATTR_NAME_BATTERY_FAILED_LIST);
+            for (const Core::AttributeValue& battery : failed)
+                m_printer.print_ln(indent + "Failed Battery Location: Battery " +
+                                   CMFacade::toOneIndex(text(Common::string(battery))));
+        }
+    }
+
+    const std::vector<DevicePtr> adapters = TargetSearch::associated(device, ASSOCIATION_INTERCONNECT_PATH);
+    if (!adapters.empty()) Show(adapters.front(), ATTR_NAME_SLOT, "Host Bus Adapter Slot: ", "\n", 1, 0);
+    static const LabelledLine adapter[] = {
+        {"Host Bus Adapter Port: ", ATTR_NAME_HBA_PORT, "\n"},
+        {"SATA NCQ Supported: ", ATTR_NAME_NCQ_SUPPORTED, "\n"},
+    };
+    lines(std::begin(adapter), std::end(adapter));
+
+    for (Core::DeviceIterator it = device->beginChild(); it != device->endChild(); ++it) {
+        if (!CMFacade::isTargetType(*it, ATTR_VALUE_TYPE_STORAGE_ENCLOSURE)) continue;
+        if (!hasAttributeValue(*it, ATTR_NAME_MULTI_DOMAIN_STATUS,
+                               ATTR_VALUE_MULTI_DOMAIN_STATUS_CABLING_NOT_RECOMMENDED))
+            continue;
+        m_printer.print_ln("   " + text(Common::GUITranslator::LoadStr(STR_WARN_NOT_RECOMMENDED_REDUNDANT_CABLING)));
+    }
+}
+
+bool CShowOp::getDeviceOp(const DevicePtr& device, Common::shared_ptr<Core::DeviceOperation>&) {
+    std::ostream& out = *m_out;
+    if (m_ssp) {
+        if (!CMFacade::isTargetType(device, ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
+            CError::log("The specified target must be a controller.", "", 1);
+        else
+            printDeviceName(CMFacade::storagesystem(device), out);
+        return false;
+    }
+    static const char* const standIns[] = {ATTR_VALUE_TYPE_PHYSICAL_DRIVE, ATTR_VALUE_TYPE_TAPE_DRIVE,
+                                           ATTR_VALUE_TYPE_LOGICAL_DRIVE, ATTR_VALUE_TYPE_ARRAY};
+    for (const char* kind : standIns) {
+        if (!CMFacade::isTargetType(device, kind)) continue;
+        printDeviceName(device, out);
+        return false;
+    }
+    if (CMFacade::isTargetType(device, ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
+        ShowController(device);
+    else if (CMFacade::isTargetType(device, ATTR_VALUE_TYPE_SEP))
+        printDeviceName(device, out);
+    else
+        CError::log("Cannot show this device. Not supported by show command.", "", 1);
+    return false;
+}
+
+void showDevice(const DevicePtr& device, const CShowFlags& flags, std::ostream& out) {
+    showDevices({device}, flags, out);
+}
+
+void showDevices(const std::vector<DevicePtr>& devices, const CShowFlags& flags, std::ostream& out) {
+    CShowOp show(flags.m_detail, &out, flags.m_ssp, flags.m_config);
+    for (const DevicePtr& device : devices) show(device);
+}
