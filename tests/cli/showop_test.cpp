@@ -92,8 +92,9 @@ TEST(ControllerDetail, AHostControllerHasNoPartnerNorBatteryHeadingAndAnEmptyCha
     set(controller, ATTR_NAME_BATTERY_PACK_COUNT, "2");
     set(controller, ATTR_NAME_BATTERY_STATUS, ATTR_VALUE_BATTERY_STATUS_FAILED);
     Common::list<Core::AttributeValue> failed;
-    failed.push_back(Core::AttributeValue("0"));
-    failed.push_back(Core::AttributeValue("2"));
+    // Battery numbers as the cache reader publishes them: zero-based, one byte each.
+    failed.push_back(Core::AttributeValue(static_cast<unsigned char>(0)));
+    failed.push_back(Core::AttributeValue(static_cast<unsigned char>(2)));
     controller->Receive(Core::Attribute(ATTR_NAME_BATTERY_FAILED_LIST, Core::AttributeValue(failed)));
     EXPECT_EQ(show(controller, true), kName +
                                           "\n"
