@@ -138,7 +138,9 @@ void Device::ReenumerateChildrenFor(Common::shared_ptr<Device> device, const Ree
             FilterReturn verdict = operation->pFilter()->apply(device);
             if (!verdict) {
                 p.m_unavailableReasons.push_back(reasonFor(verdict, *operation));
-                if (discovery) discoveryTrustworthy = false;
+                // Only a discovery this re-enumeration would have run could have confirmed children.
+                if (discovery && predicate.canPerformDiscoverFor(device, operation->name()))
+                    discoveryTrustworthy = false;
                 continue;
             }
             if (runsDuringReenumeration(
