@@ -1,0 +1,64 @@
+#include "storage/discoverdiskextent.h"
+
+#include <cstring>
+
+#include "io/infomgr_binding.h"
+#include "schema/diskextent.h"
+#include "schema/logicaldrive.h"
+#include "storage/discovery_support.h"
+
+namespace Operations {
+
+namespace {
+
+using Interface::KELMMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS;
+
+constexpr unsigned int kBlockShift = 9;
+
+// The library wants its two class roots opened before it lists objects below a volume.
+void touchClassRoots() {
+    const uint32_t roots[] = {InfoMgr::kClassLocalArrayControllers, InfoMgr::kClassFibreHostBusAdapters};
+    for (uint32_t root : roots) {
+        IMHANDLE handle = nullptr;
+        if (InfoMgrOpenObject(nullptr, root, &handle, 0, 0) == InfoMgr::kStatusSuccess && handle != nullptr)
+            InfoMgrCloseObject(handle);
+    }
+}
+
+// The mount point, read no further than its field even when the library ends it with no NUL.
+Common::string mountPoint(const _INFOMGR_DISK_EXTENT_INFO& record) {
+    if (record.dwNameFlag != InfoMgr::kExtentNameWanted) return Common::string();
+    return Common::string(record.sName, static_cast<unsigned int>(strnlen(record.sName, sizeof(record.sName))));
+}
+
+}  // namespace
+
+DiscoverDiskExtent::DiscoverDiskExtent() : NamedOperation(TYPE_MODIFIER_ALL) {}
+
+DiscoverDiskExtent::~DiscoverDiskExtent() {}
+
+Core::OperationReturn DiscoverDiskExtent::visit(Schema::LogicalDrive& logicalDrive) {
+    const Core::OperationReturn result(ATTR_VALUE_STATUS_SUCCESS);
+    touchClassRoots();
+    const IMHANDLE volume = static_cast<ConcreteSCSIDevice&>(logicalDrive).handle();
+    for (uint32_t index = 0;; ++index) {
+        IMHANDLE extent = nullptr;
+        // A library that keeps failing would otherwise be asked forever.
+        if (InfoMgrEnumObject(volume, InfoMgr::kEnumDiskExtents, index, &extent, 0, 0) != InfoMgr::kStatusSuccess)
+            break;
+        _INFOMGR_DISK_EXTENT_INFO record;
+        std::memset(&record, 0, sizeof(record));
+        record.dwNameFlag = InfoMgr::kExtentNameWanted;
+        uint32_t size = sizeof(record);
+        if (InfoMgrGetObjectInfo(extent, InfoMgr::kInfoDiskExtent, 0, &record, &size) != InfoMgr::kStatusSuccess)
+            continue;
+        const unsigned int number = record.dwExtentNumber;
+        const unsigned long long offset = record.qwStartBytes >> kBlockShift;
+        const unsigned long long length = record.qwLengthBytes >> kBlockShift;
+        publish(logicalDrive,
+                DiscoverySupport::DevicePtr(new Schema::DiskExtent(number, offset, length, mountPoint(record))));
+    }
+    return result;
+}
+
+}  // namespace Operations

@@ -1,0 +1,23 @@
+// Discovery of the disk extents (host partitions) the library reports on a logical drive.
+#pragma once
+
+#include "core/namedoperation.h"
+#include "schema/storagemodnames.h"
+#include "schema/visitors.h"
+
+namespace Operations {
+
+// Publishes one extent per record the library gives, offsets and sizes in 512-byte blocks. The
+// walk ends at the first index the library does not answer with an object.
+class DiscoverDiskExtent
+    : public Schema::VisitorLogicalDrive,
+      public Core::NamedOperation<Interface::StorageMod::LogicalDrive::OPERATION_DISCOVER_DISK_EXTENTS,
+                                  Core::DeviceOperation::TYPE_DISCOVER> {
+public:
+    DiscoverDiskExtent();
+    ~DiscoverDiskExtent() override;
+
+    Core::OperationReturn visit(Schema::LogicalDrive& logicalDrive) override;
+};
+
+}  // namespace Operations

@@ -1,0 +1,135 @@
+#include "storage/discoverphysicaldrive.h"
+
+#include "commands/sensecontrollercommand.h"
+#include "core/devicefinder.h"
+#include "io/concretebmicdevice.h"
+#include "io/physicaldriveiterator.h"
+#include "schema/array.h"
+#include "schema/arraycontroller.h"
+#include "schema/drivecage.h"
+#include "schema/physicaldrive.h"
+#include "schema/storagesystem.h"
+#include "storage/cage_positions.h"
+#include "storage/finders/controller_finders.h"
+#include "storage/logical_drive_walk.h"
+
+namespace Operations {
+
+namespace {
+
+using namespace DiscoverySupport;
+using Interface::KELMMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS;
+namespace PD = Interface::StorageMod::PhysicalDrive;
+
+constexpr unsigned int kParallelIndexOffset = 128;
+
+// The arrays that so far exist only in the tree keep their drives data and spare drives.
+void addDrivesOfArraysWithoutLogicalDrives(const DevicePtr& unit, PhysicalDriveMap& data, PhysicalDriveMap& spare) {
+    if (unit.get() == nullptr) return;
+    Core::DeviceFinder finder(unit);
+    finder.AddAttribute(Core::Attribute(Interface::KELMMod::Device::ATTR_NAME_TYPE,
+                                        Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY));
+    Core::DeviceList arrays;
+    finder.find(arrays, Core::DeviceFinder::DOWN);
+    for (Core::DeviceList::iterator it = arrays.begin(); it != arrays.end(); ++it) {
+        const Schema::Array* array = dynamic_cast<const Schema::Array*>((*it).get());
+        if (array == nullptr || array->logicalDriveMap().count() != 0 || array->isDeleted()) continue;
+        data |= array->dataDriveList();
+        spare |= array->spareDriveList();
+    }
+}
+
+IMHANDLE handleOf(PhysicalDriveIterator& drives, uint32_t index) {
+    for (PhysicalDriveIterator::iterator it = drives.begin(); it != drives.end(); ++it)
+        if (drives.getDeviceIndex(*it) == index) return *it;
+    return nullptr;
+}
+
+// Drives of a controller inside a storage system hang under the storage system.
+Core::FilterReturn availability(const DevicePtr& device) {
+    if (isController(*device) && !isLocal(*device)) return Core::FilterReturn(kNotApplicable);
+    return Core::FilterReturn();
+}
+
+}  // namespace
+
+DiscoverPhysicalDrive::DiscoverPhysicalDrive() : NamedOperation(TYPE_MODIFIER_ALL) {}
+
+DiscoverPhysicalDrive::~DiscoverPhysicalDrive() {}
+
+Core::OperationReturn DiscoverPhysicalDrive::visit(Schema::ArrayController& controller) {
+    return discover(controller, controller);
+}
+
+Core::OperationReturn DiscoverPhysicalDrive::visit(Schema::DriveCage& cage) { return discover(cage, cage); }
+
+Core::OperationReturn DiscoverPhysicalDrive::visit(Schema::StorageSystem& storageSystem) {
+    return discover(storageSystem, storageSystem);
+}
+
+void DiscoverPhysicalDrive::DiscoverDataAndSpareDrives(BMICDevice& bmic,
+                                                       const Common::copy_ptr<_IDENTIFY_CONTROLLER>& identify,
+                                                       PhysicalDriveMap& data, PhysicalDriveMap& transient,
+                                                       PhysicalDriveMap& spare, PhysicalDriveMap& activeSpare,
+                                                       Core::OperationReturn& result) {
+    walkConfiguredLogicalDrives(bmic, *identify.get(), result, [&](const LogicalDriveReading& reading) {
+        data |= AssignedDriveMap(bmic, reading.config);
+        spare |= SpareDriveMap(bmic, reading.config);
+        activeSpare |= ActiveSpareDriveMap(bmic, reading.status);
+        const unsigned short originalDrives = reading.original->wAssignedDrives;
+        if (reading.transforming && originalDrives != 0) transient |= AssignedDriveMap(bmic, reading.original);
+    });
+}
+
+Core::OperationReturn DiscoverPhysicalDrive::discover(Core::Device& device, BMICDevice& bmic) {
+    Core::OperationReturn result(ATTR_VALUE_STATUS_SUCCESS);
+    SenseControllerCommand<IdentifyControllerTrait> identify(0, 0);
+    if (!DeviceCommandReturn::executeCommand(identify, bmic, result) || !result) return result;
+    const _IDENTIFY_CONTROLLER& id = *identify.result().get();
+    const bool sas = isSas(id);
+    const PhysicalDriveMap cage = cagePositions(device, bmic, id);
+    const bool isCage = isOfType(device, Interface::StorageMod::DriveCage::ATTR_VALUE_TYPE_DRIVE_CAGE);
+
+    PhysicalDriveMap data(bmic), transient(bmic), spare(bmic), activeSpare(bmic);
+    const DevicePtr unit = storageSystemFinder(device.getDevicePtr());
+    addDrivesOfArraysWithoutLogicalDrives(unit, data, spare);
+    DiscoverDataAndSpareDrives(bmic, identify.result(), data, transient, spare, activeSpare, result);
+    if (!result) return result;
+
+    const PresentDriveMap present(bmic, identify.result());
+    const NonDiskDriveMap nonDisk(bmic, identify.result());
+    const ConcreteBMICDevice* unitDevice = dynamic_cast<const ConcreteBMICDevice*>(unit.get());
+    PhysicalDriveIterator drives(unitDevice != nullptr ? unitDevice->handle() : nullptr);
+    const uint32_t indexOffset = sas ? 0 : kParallelIndexOffset;
+    for (unsigned int n = 0; n < data.size(); ++n) {
+        const bool isData = data.test(n) || transient.test(n);
+        const bool isSpare = !isData && spare.test(n);
+        const bool isUnassigned = !isData && !isSpare && present.test(n) && !nonDisk.test(n);
+        if (!isData && !isSpare && !isUnassigned) continue;
+        if (cage.test(n) != isCage) continue;
+        IMHANDLE handle = handleOf(drives, n + indexOffset);
+        const unsigned short number = static_cast<unsigned short>(n);
+        Schema::PhysicalDrive* drive = nullptr;
+        if (isData) {
+            drive = new Schema::PhysicalDrive(handle, number, Schema::PhysicalDrive::DATA);
+            if (transient.test(n) && !data.test(n))
+                PublishPrivateAttribute(
+                    *drive,
+                    Core::PrivateAttribute(PD::ATTR_NAME_TRANSIENT_DATA_DRIVE,
+                                           Common::Any(Common::string(PD::ATTR_VALUE_TRANSIENT_DATA_DRIVE_TRUE))));
+        } else if (isSpare) {
+            drive = new Schema::PhysicalDrive(handle, number, Schema::PhysicalDrive::SPARE);
+            publishText(
+                *drive, PD::ATTR_NAME_IS_ACTIVE_SPARE,
+                activeSpare.test(n) ? PD::ATTR_VALUE_IS_ACTIVE_SPARE_TRUE : PD::ATTR_VALUE_IS_ACTIVE_SPARE_FALSE);
+        } else {
+            drive = new Schema::PhysicalDrive(handle, number, Schema::PhysicalDrive::UNASSIGNED);
+        }
+        publish(device, DevicePtr(drive));
+    }
+    return result;
+}
+
+Common::shared_ptr<Core::Filter> DiscoverPhysicalDrive::pFilterImpl() const { return makeVerdictFilter(availability); }
+
+}  // namespace Operations

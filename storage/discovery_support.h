@@ -1,0 +1,117 @@
+// What the discovery operations share: the kind and place tests their filters make, the drive-map
+// fields of the controller replies they read, and publishing a text attribute.
+#pragma once
+
+#include "commands/drivemapfieldtemplates.h"
+#include "commands/structures/enclosure_bus_inquiry_structures.h"
+#include "commands/structures/controller_identity_structures.h"
+#include "commands/structures/logical_drive_structures.h"
+#include "common/conversion.h"
+#include "core/device.h"
+#include "core/filter.h"
+#include "core/filterreturn.h"
+#include "core/kelmmod.h"
+#include "schema/storagemodnames.h"
+#include "schema/storagesystem.h"
+
+namespace DiscoverySupport {
+
+typedef Common::shared_ptr<Core::Device> DevicePtr;
+
+inline const char* const kNotApplicable =
+    Interface::KELMMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE;
+inline const char* const kUnknownReason =
+    Interface::KELMMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_UNKNOWN;
+
+inline bool isOfType(const Core::Device& device, const char* type) {
+    return device.hasAttribute(Interface::KELMMod::Device::ATTR_NAME_TYPE) &&
+           device.getValueFor(Interface::KELMMod::Device::ATTR_NAME_TYPE) == type;
+}
+
+inline bool isController(const Core::Device& device) {
+    return isOfType(device, Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
+}
+
+inline bool isStorageSystem(const Core::Device& device) {
+    return isOfType(device, Interface::StorageMod::StorageSystem::ATTR_VALUE_TYPE_STORAGE_SYSTEM);
+}
+
+// A controller in this host (not one reached inside a storage system).
+inline bool isLocal(const Core::Device& device) {
+    namespace AC = Interface::StorageMod::ArrayController;
+    return device.hasAttribute(AC::ATTR_NAME_LOCATION) &&
+           device.getValueFor(AC::ATTR_NAME_LOCATION) == AC::ATTR_VALUE_LOCATION_LOCAL;
+}
+
+// Whether the storage system's first path (active paths sort first) leads to an active controller.
+inline bool firstPathActive(const Schema::StorageSystem& storageSystem) {
+    const Schema::StorageSystem::PathList paths = storageSystem.storageSystemPathList();
+    return !paths.empty() && (*paths.begin()).active;
+}
+
+// Publishes a text, leaving the attribute out when the text is empty.
+inline void publishText(Core::Device& device, const char* name, const Common::string& value) {
+    Core::AttributePublisher::Publish(device, Core::Attribute(name, Core::AttributeValue(value)), false);
+}
+
+template <class Number>
+Common::string decimal(Number number) {
+    return Conversion::toString(number);
+}
+
+// Bits of `drives` that `data` does not hold.
+inline PhysicalDriveMap withoutDrives(const PhysicalDriveMap& drives, const PhysicalDriveMap& data) {
+    PhysicalDriveMap rest(drives.size());
+    for (unsigned int n = 0; n < drives.size(); ++n) rest.set(n, drives.test(n) && !data.test(n));
+    return rest;
+}
+
+// A filter whose rule answers the whole verdict, so that another filter's reason passes through.
+template <class Rule>
+class VerdictFilter : public Core::Filter {
+public:
+    explicit VerdictFilter(Rule rule) : m_rule(rule) {}
+
+protected:
+    Core::FilterReturn applyImpl(DevicePtr device) const override {
+        return device.get() != nullptr ? m_rule(device) : Core::FilterReturn(kNotApplicable);
+    }
+
+private:
+    Rule m_rule;
+};
+
+template <class Rule>
+Common::shared_ptr<Core::Filter> makeVerdictFilter(Rule rule) {
+    return Common::shared_ptr<Core::Filter>(new VerdictFilter<Rule>(rule));
+}
+
+// Drive maps of the controller replies, each in its 32-drive, 128-drive and extended forms.
+typedef Common::copy_ptr<_IDENTIFY_CONTROLLER> IdentifyBuffer;
+typedef Common::copy_ptr<_LOGICAL_DRIVE_CONFIG> ConfigBuffer;
+typedef Common::copy_ptr<_LOGICAL_DRIVE_STATUS> StatusBuffer;
+typedef Common::copy_ptr<_SENSE_BUS_PARAMETERS> BusBuffer;
+typedef PhysicalDriveDriveMapTemplate3<IdentifyBuffer, 18, 4, 54, 16, 162, 2> PresentDriveMap;
+typedef PhysicalDriveDriveMapTemplate3<IdentifyBuffer, 31, 4, 86, 16, 166, 2> NonDiskDriveMap;
+typedef PhysicalDriveDriveMapTemplate3<ConfigBuffer, 46, 4, 98, 16, 250, 2> AssignedDriveMap;
+typedef PhysicalDriveDriveMapTemplate3<ConfigBuffer, 52, 4, 114, 16, 252, 2> SpareDriveMap;
+typedef PhysicalDriveDriveMapTemplate3<StatusBuffer, 1, 4, 539, 16, 1004, 2> FailedDriveMap;
+typedef PhysicalDriveDriveMapTemplate3<StatusBuffer, 494, 4, 827, 16, 1008, 2> ActiveSpareDriveMap;
+typedef PhysicalDriveDriveMapTemplate3<BusBuffer, 200, 4, 232, 16, 407, 2> BusDriveMap;
+
+constexpr unsigned char kSasFeatures = 0x20;
+constexpr unsigned char kExtendedCountFollows = 255;
+
+inline bool isSas(const _IDENTIFY_CONTROLLER& identify) {
+    const unsigned char flags = identify.bMoreControllerFlags;
+    return (flags & kSasFeatures) != 0;
+}
+
+// How many configured logical drives the controller reports.
+inline unsigned int configuredLogicalDrives(const _IDENTIFY_CONTROLLER& identify) {
+    const unsigned char count = identify.bConfiguredLogicalDrives;
+    const unsigned short extended = identify.wExtendedLogicalUnitCount;
+    return count == kExtendedCountFollows ? extended : count;
+}
+
+}  // namespace DiscoverySupport
