@@ -1,13 +1,22 @@
 #include "core/eventsourceregistry.h"
 #include "core/kelmmod.h"
 #include "core/operationdeclarations.h"
-#include "schema/arraycontroller.h"
 #include "schema/array.h"
+#include "schema/arraycontroller.h"
+#include "schema/drivecage.h"
+#include "schema/drivegroup.h"
 #include "schema/logicaldrive.h"
 #include "schema/modroot.h"
 #include "schema/physicaldrive.h"
 #include "schema/storagesystem.h"
+#include "storage/associationoperations.h"
+#include "storage/discoverarray.h"
 #include "storage/discoverarraycontroller.h"
+#include "storage/discoverdiskextent.h"
+#include "storage/discoverlogicaldrive.h"
+#include "storage/discovermirrorgroup.h"
+#include "storage/discoverparitygroup.h"
+#include "storage/discoverphysicaldrive.h"
 #include "storage/discoverstoragesystem.h"
 #include "storage/eventsourceinfomanager.h"
 #include "storage/raw_command_operations.h"
@@ -27,7 +36,23 @@ namespace StorageMod {
 namespace {
 
 // One creator per operation class, kept for the whole run.
+DeviceOperationCreator<Operations::AssociationArrayControllerHostBusAdapter> s_associationControllerAdapter;
+DeviceOperationCreator<Operations::AssociationArrayControllerLogicalDrive> s_associationControllerLogicalDrive;
+DeviceOperationCreator<Operations::AssociationArrayControllerPhysicalDrive> s_associationControllerPhysicalDrive;
+DeviceOperationCreator<Operations::AssociationArrayPhysicalDrive> s_associationArrayPhysicalDrive;
+DeviceOperationCreator<Operations::AssociationLogicalDriveInitiator> s_associationLogicalDriveInitiator;
+DeviceOperationCreator<Operations::AssociationMirrorGroupPhysicalDrive> s_associationMirrorGroupPhysicalDrive;
+DeviceOperationCreator<Operations::AssociationParityGroupPhysicalDrive> s_associationParityGroupPhysicalDrive;
+DeviceOperationCreator<Operations::AssociationPhysicalDrivePhysicalDrive> s_associationPhysicalDrivePhysicalDrive;
+DeviceOperationCreator<Operations::AssociationStorageSystemInitiator> s_associationStorageSystemInitiator;
+DeviceOperationCreator<Operations::AssociationStorageSystemPhysicalDrive> s_associationStorageSystemPhysicalDrive;
+DeviceOperationCreator<Operations::DiscoverArray> s_discoverArray;
 DeviceOperationCreator<Operations::DiscoverArrayController> s_discoverArrayController;
+DeviceOperationCreator<Operations::DiscoverDiskExtent> s_discoverDiskExtent;
+DeviceOperationCreator<Operations::DiscoverLogicalDrive> s_discoverLogicalDrive;
+DeviceOperationCreator<Operations::DiscoverMirrorGroup> s_discoverMirrorGroup;
+DeviceOperationCreator<Operations::DiscoverParityGroup> s_discoverParityGroup;
+DeviceOperationCreator<Operations::DiscoverPhysicalDrive> s_discoverPhysicalDrive;
 DeviceOperationCreator<Operations::DiscoverStorageSystem> s_discoverStorageSystem;
 DeviceOperationCreator<Operations::WriteAllowedControllerDiscovery> s_writeAllowedControllerDiscovery;
 DeviceOperationCreator<Operations::WriteStorageReenumerate> s_writeStorageReenumerate;
@@ -47,6 +72,9 @@ constexpr const char* kArrayController = ArrayController::ATTR_VALUE_TYPE_ARRAY_
 constexpr const char* kArray = Array::ATTR_VALUE_TYPE_ARRAY;
 constexpr const char* kLogicalDrive = LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE;
 constexpr const char* kPhysicalDrive = PhysicalDrive::ATTR_VALUE_TYPE_PHYSICAL_DRIVE;
+constexpr const char* kDriveCage = DriveCage::ATTR_VALUE_TYPE_DRIVE_CAGE;
+constexpr const char* kMirrorGroup = MirrorGroup::ATTR_VALUE_TYPE_MIRROR_GROUP;
+constexpr const char* kParityGroup = ParityGroup::ATTR_VALUE_TYPE_PARITY_GROUP;
 
 // Grouped by kind, one row per declared pair.
 constexpr OperationDeclaration kDeclarations[] = {
@@ -54,6 +82,8 @@ constexpr OperationDeclaration kDeclarations[] = {
     declarationFor<Schema::ModRoot>(kModRoot, &s_writeAllowedControllerDiscovery),
     declarationFor<Schema::ModRoot>(kModRoot, &s_discoverStorageSystem),
     declarationFor<Schema::StorageSystem>(kStorageSystem, &s_discoverArrayController),
+    declarationFor<Schema::StorageSystem>(kStorageSystem, &s_discoverArray),
+    declarationFor<Schema::StorageSystem>(kStorageSystem, &s_discoverPhysicalDrive),
     declarationFor<Schema::StorageSystem>(kStorageSystem, &s_writeStorageReenumerate),
     declarationFor<Schema::StorageSystem>(kStorageSystem, &s_readStorageSystemInfo),
     declarationFor<Schema::StorageSystem>(kStorageSystem, &s_readBmicCommand),
@@ -66,6 +96,23 @@ constexpr OperationDeclaration kDeclarations[] = {
     declarationFor<Schema::LogicalDrive>(kLogicalDrive, &s_readScsiCommand),
     declarationFor<Schema::LogicalDrive>(kLogicalDrive, &s_writeScsiCommand),
     declarationFor<Schema::PhysicalDrive>(kPhysicalDrive, &s_readPhysicalDriveInfo),
+    declarationFor<Schema::ArrayController>(kArrayController, &s_discoverArray),
+    declarationFor<Schema::ArrayController>(kArrayController, &s_discoverPhysicalDrive),
+    declarationFor<Schema::Array>(kArray, &s_discoverLogicalDrive),
+    declarationFor<Schema::LogicalDrive>(kLogicalDrive, &s_discoverDiskExtent),
+    declarationFor<Schema::LogicalDrive>(kLogicalDrive, &s_discoverMirrorGroup),
+    declarationFor<Schema::LogicalDrive>(kLogicalDrive, &s_discoverParityGroup),
+    declarationFor<Schema::DriveCage>(kDriveCage, &s_discoverPhysicalDrive),
+    declarationFor<Schema::StorageSystem>(kStorageSystem, &s_associationStorageSystemInitiator),
+    declarationFor<Schema::StorageSystem>(kStorageSystem, &s_associationStorageSystemPhysicalDrive),
+    declarationFor<Schema::ArrayController>(kArrayController, &s_associationControllerAdapter),
+    declarationFor<Schema::ArrayController>(kArrayController, &s_associationControllerLogicalDrive),
+    declarationFor<Schema::ArrayController>(kArrayController, &s_associationControllerPhysicalDrive),
+    declarationFor<Schema::Array>(kArray, &s_associationArrayPhysicalDrive),
+    declarationFor<Schema::LogicalDrive>(kLogicalDrive, &s_associationLogicalDriveInitiator),
+    declarationFor<Schema::PhysicalDrive>(kPhysicalDrive, &s_associationPhysicalDrivePhysicalDrive),
+    declarationFor<Schema::MirrorGroup>(kMirrorGroup, &s_associationMirrorGroupPhysicalDrive),
+    declarationFor<Schema::ParityGroup>(kParityGroup, &s_associationParityGroupPhysicalDrive),
 };
 
 }  // namespace
