@@ -127,3 +127,11 @@ static_assert(std::size(kControllersBySubsystem) == 36 && std::size(kControllers
 static_assert(std::size(kStorageSystemsByProduct) == 18, "18 storage-system models");
 
 }  // namespace DiscoveryModels
+
+namespace DiscoveryModels {
+
+// The enclosure processors whose configuration mode can be read (and set), by their 16-character
+// product identification, blank-padded.
+inline constexpr const char* kConfigurationModeProcessors[] = {"KDX SEP MODES   ", "KDX SEP MODES V2"};
+
+}  // namespace DiscoveryModels

@@ -1,0 +1,44 @@
+// Discovery of the initiators (host ports) that can reach an external storage system, with its
+// access list and whether selective storage presentation is on.
+#pragma once
+
+#include "common/ctllist.h"
+#include "common/ctlmap.h"
+#include "core/namedoperation.h"
+#include "schema/storagemodnames.h"
+#include "schema/visitors.h"
+
+namespace Operations {
+
+// Identifiers come from the access list, the connection-name table, the two logged-in lists,
+// this host's own adapter ports and the host-attribute list, merged without duplicates in that
+// order. An empty identifier is skipped; a source that fails leaves its failure in the return
+// while the initiators read from the others are still published.
+class DiscoverInitiator
+    : public Schema::VisitorStorageSystem,
+      public Core::NamedOperation<Interface::StorageMod::StorageSystem::OPERATION_DISCOVER_INITIATORS,
+                                  Core::DeviceOperation::TYPE_DISCOVER> {
+public:
+    typedef Common::list<Common::string> IdList;
+    typedef Common::map<Common::string, Common::string> IdMap;
+
+    DiscoverInitiator();
+    ~DiscoverInitiator() override;
+
+    Core::OperationReturn visit(Schema::StorageSystem& storageSystem) override;
+
+    bool getSSP2InitiatorIDs(Schema::StorageSystem& storageSystem, IdList& ids);
+    bool getConnectionNames(bool binaryIds, const Common::string& busType, Schema::StorageSystem& storageSystem,
+                            IdMap& names, IdList& ids);
+    bool getLogggedInInitiatorIDs(bool binaryIds, const Common::string& busType, Schema::StorageSystem& storageSystem,
+                                  IdList& ids, unsigned int listType);
+    bool getLocalInitiatorIDs(const Common::string& busType, Schema::StorageSystem& storageSystem, IdList& ids);
+    bool getHostModes(Schema::StorageSystem& storageSystem, IdMap& modes, IdList& ids);
+    static void Merge(IdList& into, const IdList& from);
+    bool contains(const IdList& list, const Common::string& id) const;
+
+protected:
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
+};
+
+}  // namespace Operations

@@ -1,0 +1,162 @@
+#include "storage/discoversep.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "commands/commandtraits.h"
+#include "commands/devicecommandreturn.h"
+#include "commands/packbmicdetail.h"
+#include "commands/reportphysicallunstype2.h"
+#include "commands/sensecontrollercommand.h"
+#include "commands/sepconfigurationmode.h"
+#include "operations/filters/filtersascontrollerfeatures.h"
+#include "schema/arraycontroller.h"
+#include "schema/physicaldrive.h"
+#include "schema/sep.h"
+#include "schema/storageenclosure.h"
+#include "storage/discovery_models.h"
+#include "storage/discovery_support.h"
+#include "storage/finders/controller_finders.h"
+#include "storage/identify_texts.h"
+#include "storage/wire_text.h"
+
+namespace Operations {
+
+namespace {
+
+using namespace DiscoverySupport;
+using namespace IdentifyTexts;
+using Interface::KELMMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE;
+using Interface::KELMMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS;
+namespace S = Interface::StorageMod::SEP;
+namespace SE = Interface::StorageMod::StorageEnclosure;
+
+constexpr unsigned char kNoEnclosure = 0xFF;
+constexpr unsigned int kSepNumberSlots = 16;
+constexpr double kModesFromFirmware = 2.0;
+
+const char* const kNvramModes[] = {S::ATTR_VALUE_NVRAM_CONFIGURATION_MODE_0, S::ATTR_VALUE_NVRAM_CONFIGURATION_MODE_1,
+                                   S::ATTR_VALUE_NVRAM_CONFIGURATION_MODE_2, S::ATTR_VALUE_NVRAM_CONFIGURATION_MODE_3,
+                                   S::ATTR_VALUE_NVRAM_CONFIGURATION_MODE_4, S::ATTR_VALUE_NVRAM_CONFIGURATION_MODE_5,
+                                   S::ATTR_VALUE_NVRAM_CONFIGURATION_MODE_6, S::ATTR_VALUE_NVRAM_CONFIGURATION_MODE_7};
+const char* const kCurrentModes[] = {
+    S::ATTR_VALUE_CURRENT_CONFIGURATION_MODE_0, S::ATTR_VALUE_CURRENT_CONFIGURATION_MODE_1,
+    S::ATTR_VALUE_CURRENT_CONFIGURATION_MODE_2, S::ATTR_VALUE_CURRENT_CONFIGURATION_MODE_3,
+    S::ATTR_VALUE_CURRENT_CONFIGURATION_MODE_4, S::ATTR_VALUE_CURRENT_CONFIGURATION_MODE_5,
+    S::ATTR_VALUE_CURRENT_CONFIGURATION_MODE_6, S::ATTR_VALUE_CURRENT_CONFIGURATION_MODE_7};
+
+Common::string modeText(const char* const (&table)[8], unsigned char mode) {
+    return mode < 8 ? Common::string(table[mode]) : Common::string();
+}
+
+bool readsModes(const Common::string& product, const Common::string& firmware) {
+    bool listed = false;
+    for (const char* row : DiscoveryModels::kConfigurationModeProcessors) listed = listed || product == row;
+    return listed && std::atof(firmware.c_str()) >= kModesFromFirmware;
+}
+
+Core::FilterReturn availability(const DevicePtr& device) {
+    if (isController(*device)) {
+        if (!isLocal(*device)) return Core::FilterReturn(kNotApplicable);
+        return FilterSASControllerFeatures().apply(device);
+    }
+    if (isOfType(*device, SE::ATTR_VALUE_TYPE_STORAGE_ENCLOSURE) &&
+        !device->hasPrivateAttribute(SE::ATTR_NAME_BOX_INDEX))
+        return Core::FilterReturn(kNotApplicable);
+    return Core::FilterReturn();
+}
+
+// Keeps the first failure of the walk; later SEPs are still looked at.
+void keepFirstFailure(Core::OperationReturn& walk, const Core::OperationReturn& one) {
+    if (walk && !one) walk = one;
+}
+
+}  // namespace
+
+DiscoverSEP::DiscoverSEP() : NamedOperation(TYPE_MODIFIER_ALL) {}
+
+DiscoverSEP::~DiscoverSEP() {}
+
+Core::OperationReturn DiscoverSEP::visit(Schema::ArrayController& controller) {
+    ConcreteSCSIDevice& scsi = controller;
+    void* const handle = scsi.handle();
+    return discover(controller, controller, scsi, handle, kNoEnclosure);
+}
+
+Core::OperationReturn DiscoverSEP::visit(Schema::StorageEnclosure& enclosure) {
+    const DevicePtr owner = storageSystemFinder(enclosure.pParent());
+    ConcreteBMICDevice* bmic = dynamic_cast<ConcreteBMICDevice*>(owner.get());
+    ConcreteSCSIDevice* scsi = dynamic_cast<ConcreteSCSIDevice*>(owner.get());
+    if (bmic == nullptr || scsi == nullptr) return Core::OperationReturn(ATTR_VALUE_STATUS_FAILURE);
+    const unsigned char boxIndex = enclosure.getPrivateValueFor(SE::ATTR_NAME_BOX_INDEX).value<unsigned char>();
+    void* const handle = scsi->handle();
+    return discover(enclosure, *bmic, *scsi, handle, boxIndex);
+}
+
+Core::OperationReturn DiscoverSEP::discover(Core::Device& target, ConcreteBMICDevice& bmic, ConcreteSCSIDevice& scsi,
+                                            void* const& handle, const unsigned char& boxIndex) {
+    Core::OperationReturn result(ATTR_VALUE_STATUS_SUCCESS);
+    const DevicePtr owner = storageSystemFinder(target.getDevicePtr());
+    if (owner.get() != nullptr && isStorageSystem(*owner)) {
+        SenseControllerCommand<SenseBusParametersTrait> bus(PACK_BMIC_DETAIL(0, 0, 0, boxIndex), 0);
+        if (!bus(bmic)) return result;
+        const unsigned int count = bus.result()->bSEPCount;
+        // The count is the controller's; no more numbers are read than the reply holds.
+        for (unsigned int i = 0; i < count && i < kSepNumberSlots; ++i) {
+            const unsigned short number = bus.result()->wSEPDeviceNumbers[i];
+            keepFirstFailure(result, publishSepInfo(target, owner, bmic, new Schema::SEP(number), boxIndex));
+        }
+        return result;
+    }
+    ReportPhysicalLunsType2 report;
+    if (!report(scsi)) return result;
+    for (ReportPhysicalLunsType2::EntryList::const_iterator it = report.begin(); it != report.end(); ++it) {
+        const _REPORT_PHYSICAL_LUNS_TYPE_2_ENTRY& entry = *it;
+        if (entry.bDeviceType != ReportPhysicalLunsType2::DEVICE_TYPE_ENCLOSURE_PROCESSOR ||
+            (entry.bLunAddress[3] & 0x3F) != 0)
+            continue;
+        ConcretePassThruDevice::_DEVICE_ADDRESS address;
+        address.controller = handle;
+        std::memcpy(address.busAddress, entry.bLunAddress, sizeof(address.busAddress));
+        keepFirstFailure(result, publishSepInfo(target, owner, bmic, new Schema::SEP(address), boxIndex));
+    }
+    return result;
+}
+
+Core::OperationReturn DiscoverSEP::publishSepInfo(Core::Device& target, DevicePtr owner, ConcreteBMICDevice& bmic,
+                                                  Schema::SEP* sep, const unsigned char& boxIndex) {
+    const DevicePtr device(sep);
+    Common::copy_ptr<_PHYSICAL_DRIVE_STATUS> status;
+    Core::OperationReturn result = Schema::PhysicalDrive::identifyPhysicalDrive(owner, bmic, sep->bmicIndex(), status);
+    if (!result) return result;
+    const _PHYSICAL_DRIVE_STATUS& identify = *status.get();
+    const unsigned char box = identify.bBoxIndex;
+    if (box != boxIndex) return result;
+    const unsigned char physicalBox = identify.bPhysicalBox;
+    const Common::string product = textOf<16>(identify.sDriveModel + 8);
+    const Common::string firmware = wireText(identify.sDriveFirmwareRevision);
+    publishText(*sep, S::ATTR_NAME_PORT, portOf(identify));
+    if (physicalBox != 0xFF && physicalBox != 0)
+        publishText(*sep, S::ATTR_NAME_BOX, decimal(static_cast<unsigned int>(physicalBox)));
+    publishText(*sep, S::ATTR_NAME_VENDOR_ID, textOf<8>(identify.sDriveModel));
+    publishText(*sep, S::ATTR_NAME_PRODUCT_ID, product);
+    publishText(*sep, S::ATTR_NAME_FIRMWARE_REVISION, firmware);
+    publishText(*sep, S::ATTR_NAME_WWID, wwidOf(identify));
+    // A SEP named by the bus report has no address to send the mode read to.
+    const bool addressed = static_cast<ConcretePassThruDevice&>(*sep).address().controller != nullptr;
+    if (addressed && readsModes(product, firmware)) {
+        _SEP_CONFIGURATION_MODE_BUFFER modes;
+        std::memset(&modes, 0, sizeof(modes));
+        ReadSEPConfigurationMode read(modes);
+        if (DeviceCommandReturn::executeCommand(read, static_cast<ConcretePassThruDevice&>(*sep), result) && result) {
+            publishText(*sep, S::ATTR_NAME_NVRAM_CONFIGURATION_MODE, modeText(kNvramModes, modes.bStoredMode));
+            publishText(*sep, S::ATTR_NAME_CURRENT_CONFIGURATION_MODE, modeText(kCurrentModes, modes.bCurrentMode));
+        }
+    }
+    publish(target, device);
+    return result;
+}
+
+Common::shared_ptr<Core::Filter> DiscoverSEP::pFilterImpl() const { return makeVerdictFilter(availability); }
+
+}  // namespace Operations

@@ -1,0 +1,191 @@
+#include "storage/discovertapedrive.h"
+
+#include <cstring>
+
+#include "commands/commandtraits.h"
+#include "commands/devicecommandreturn.h"
+#include "commands/sensecontrollercommand.h"
+#include "commands/sensephysicaldrivecommand.h"
+#include "common/ctllist.h"
+#include "common/ctlmap.h"
+#include "core/devicefinder.h"
+#include "io/concretebmicdevice.h"
+#include "io/tapedriveiterator.h"
+#include "schema/arraycontroller.h"
+#include "schema/drivecage.h"
+#include "schema/physicaldrive.h"
+#include "schema/storagesystem.h"
+#include "schema/tapedrive.h"
+#include "storage/cage_positions.h"
+#include "storage/finders/controller_finders.h"
+#include "storage/wire_text.h"
+
+namespace Operations {
+
+namespace {
+
+using namespace DiscoverySupport;
+using Interface::KELMMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS;
+namespace TD = Interface::StorageMod::TapeDrive;
+namespace AC = Interface::StorageMod::ArrayController;
+
+constexpr unsigned int kParallelIndexOffset = 128;
+constexpr unsigned char kSequentialAccess = 1;
+constexpr unsigned char kCdRom = 5;
+constexpr unsigned int kPathCount = 8;
+
+bool makersVendor(const char (&vendor)[8]) {
+    return std::memcmp(vendor, "TESSAL  ", 8) == 0 || std::memcmp(vendor, "QV      ", 8) == 0;
+}
+
+const char* bootRecoveryMode(const _PASS_THROUGH_SPECIAL_INQUIRY& inquiry) {
+    const _SCSI_STANDARD_INQUIRY_DATA& standard = inquiry.standardInquiryResponse;
+    if (!makersVendor(standard.sVendorID) || std::memcmp(standard.bVendorSpecific2, "DR-", 3) != 0)
+        return TD::ATTR_VALUE_ZRCV_MODE_NOT_SUPPORTED;
+    return (standard.deviceInfo[0] & 0x1F) == kCdRom ? TD::ATTR_VALUE_ZRCV_MODE_SUPPORTED_ENABLED
+                                                     : TD::ATTR_VALUE_ZRCV_MODE_SUPPORTED_DISABLED;
+}
+
+Common::string orUnknown(unsigned char value, const char* unknown) {
+    return value == 0xFF ? Common::string(unknown) : decimal(static_cast<unsigned int>(value));
+}
+
+// Whether the first controller of the anchor reports multi-path support.
+bool multiPathSupported(const DevicePtr& anchor) {
+    if (anchor.get() == nullptr) return false;
+    Core::DeviceFinder finder(anchor);
+    finder.AddAttribute(
+        Core::Attribute(Interface::KELMMod::Device::ATTR_NAME_TYPE, AC::ATTR_VALUE_TYPE_ARRAY_CONTROLLER));
+    const DevicePtr controller = finder.find(Core::DeviceFinder::DOWN);
+    return controller.get() != nullptr && controller->hasPrivateAttribute(AC::ATTR_NAME_MULTI_PATH_SUPPORTED) &&
+           controller->getPrivateValueFor(AC::ATTR_NAME_MULTI_PATH_SUPPORTED).toString() ==
+               AC::ATTR_VALUE_MULTI_PATH_SUPPORTED_TRUE;
+}
+
+void publishPaths(Core::Device& tape, const _PHYSICAL_DRIVE_STATUS& status) {
+    typedef Common::map<Common::string, Core::AttributeValue, Common::DefaultAllocator> PathEntry;
+    typedef Common::list<Core::AttributeValue, Common::DefaultAllocator> PathList;
+    const unsigned char present = status.bRedundantPathPresentMap, failed = status.bRedundantPathFailureMap;
+    const unsigned char active = status.bActivePathNumber, bay = status.bPhysicalBay;
+    const char* ports = status.sMultiPathPort1;
+    const unsigned char* boxes =
+        reinterpret_cast<const unsigned char*>(&status) + offsetof(_PHYSICAL_DRIVE_STATUS, bMultiPathBox1);
+    PathList paths;
+    for (unsigned int n = 0; n < kPathCount; ++n) {
+        if (((present | failed) & (1u << n)) == 0) continue;
+        PathEntry entry;
+        entry[TD::ATTR_NAME_PORT] =
+            Core::AttributeValue(Common::string(ports + 2 * n, static_cast<unsigned int>(strnlen(ports + 2 * n, 2))));
+        entry[TD::ATTR_NAME_BOX] = Core::AttributeValue(decimal(static_cast<unsigned int>(boxes[n])));
+        entry[TD::ATTR_NAME_BAY] = Core::AttributeValue(decimal(static_cast<unsigned int>(bay)));
+        entry[TD::ATTR_NAME_MULTI_DOMAIN_STATUS] =
+            Core::AttributeValue((failed & (1u << n)) != 0 ? TD::ATTR_VALUE_MULTI_DOMAIN_STATUS_PATH_FAILURE
+                                                           : TD::ATTR_VALUE_MULTI_DOMAIN_STATUS_OK);
+        entry[TD::ATTR_NAME_IS_PATH_ACTIVE] = Core::AttributeValue(active == n ? TD::ATTR_VALUE_IS_PATH_ACTIVE_TRUE
+                                                                               : TD::ATTR_VALUE_IS_PATH_ACTIVE_FALSE);
+        paths.push_back(Core::AttributeValue(entry));
+    }
+    if (!paths.empty())
+        Core::AttributePublisher::Publish(
+            tape, Core::Attribute(TD::ATTR_NAME_MULTI_DOMAIN_PATHS, Core::AttributeValue(paths)), false);
+}
+
+void publishLocation(Core::Device& tape, const _PHYSICAL_DRIVE_STATUS& status, bool sas, const DevicePtr& anchor) {
+    if (sas) {
+        const Common::string port = wireText(status.sPhysicalPort);
+        publishText(tape, TD::ATTR_NAME_PORT,
+                    port.empty() || port == "??" || port == "  " ? Common::string(TD::ATTR_VALUE_PORT_UNKNOWN) : port);
+        publishText(tape, TD::ATTR_NAME_BOX, orUnknown(status.bPhysicalBox, TD::ATTR_VALUE_BOX_UNKNOWN));
+        publishText(tape, TD::ATTR_NAME_BAY, orUnknown(status.bPhysicalBay, TD::ATTR_VALUE_BAY_UNKNOWN));
+        if (multiPathSupported(anchor)) publishPaths(tape, status);
+    } else {
+        publishText(tape, TD::ATTR_NAME_SCSI_BUS, decimal(static_cast<unsigned int>(status.bSCSIBus)));
+        publishText(tape, TD::ATTR_NAME_SCSI_ID, decimal(static_cast<unsigned int>(status.bSCSIID)));
+    }
+}
+
+IMHANDLE handleOf(TapeDriveIterator& tapes, uint32_t index) {
+    for (TapeDriveIterator::iterator it = tapes.begin(); it != tapes.end(); ++it)
+        if (tapes.getDeviceIndex(*it) == index) return *it;
+    return nullptr;
+}
+
+// Tapes of a storage system's controllers are found through the storage system.
+Core::FilterReturn availability(const DevicePtr& device) {
+    if (isController(*device) && !isLocal(*device)) return Core::FilterReturn(kNotApplicable);
+    return Core::FilterReturn();
+}
+
+}  // namespace
+
+DiscoverTapeDrive::DiscoverTapeDrive() : NamedOperation(TYPE_MODIFIER_ALL) {}
+
+DiscoverTapeDrive::~DiscoverTapeDrive() {}
+
+Core::OperationReturn DiscoverTapeDrive::visit(Schema::ArrayController& controller) {
+    return discover(controller, controller);
+}
+
+Core::OperationReturn DiscoverTapeDrive::visit(Schema::DriveCage& cage) { return discover(cage, cage); }
+
+Core::OperationReturn DiscoverTapeDrive::visit(Schema::StorageSystem& storageSystem) {
+    return discover(storageSystem, storageSystem);
+}
+
+Core::OperationReturn DiscoverTapeDrive::discover(Core::Device& device, BMICDevice& bmic) {
+    Core::OperationReturn result(ATTR_VALUE_STATUS_SUCCESS);
+    SenseControllerCommand<IdentifyControllerTrait> identify(0, 0);
+    if (!DeviceCommandReturn::executeCommand(identify, bmic, result) || !result) return result;
+    const _IDENTIFY_CONTROLLER& id = *identify.result().get();
+    const bool sas = isSas(id);
+    const PhysicalDriveMap cage = cagePositions(device, bmic, id);
+    const bool isCage = isOfType(device, Interface::StorageMod::DriveCage::ATTR_VALUE_TYPE_DRIVE_CAGE);
+    const NonDiskDriveMap nonDisk(bmic, identify.result());
+    const DevicePtr anchor = storageSystemFinder(device.getDevicePtr());
+    const ConcreteBMICDevice* unit = dynamic_cast<const ConcreteBMICDevice*>(anchor.get());
+    TapeDriveIterator tapes(unit != nullptr ? unit->handle() : nullptr);
+    const unsigned int offset = sas ? 0 : kParallelIndexOffset;
+    for (unsigned int i = 0; i < nonDisk.size(); ++i) {
+        if (!nonDisk.test(i) || cage.test(i) != isCage) continue;
+        const unsigned int commandNumber = i + offset;
+        SensePhysicalDriveCommand<PassThroughSpecialInquiryTrait, false> inquiry(
+            static_cast<unsigned short>(commandNumber), 0);
+        if (!inquiry(bmic)) continue;
+        const _PASS_THROUGH_SPECIAL_INQUIRY& reply = *inquiry.result().get();
+        const unsigned char type = reply.deviceInformationResponse.bDeviceType & 0x7F;
+        if (type != kSequentialAccess && type != kCdRom) continue;
+        Common::copy_ptr<_PHYSICAL_DRIVE_STATUS> status;
+        Schema::PhysicalDrive::identifyPhysicalDrive(anchor, bmic, static_cast<unsigned short>(i), status);
+        Schema::TapeDrive* tape = new Schema::TapeDrive(handleOf(tapes, commandNumber), static_cast<unsigned short>(i));
+        const DevicePtr child(tape);
+        publishLocation(*tape, *status.get(), sas, anchor);
+        const _SCSI_STANDARD_INQUIRY_DATA& standard = reply.standardInquiryResponse;
+        const _SCSI_TESSAL_INQUIRY_DATA& makers = reply.tessalInquiryResponse;
+        publishText(*tape, TD::ATTR_NAME_PRODUCT_ID, wireText(standard.sProductID));
+        publishText(*tape, TD::ATTR_NAME_VENDOR_ID, wireText(standard.sVendorID));
+        publishText(*tape, TD::ATTR_NAME_REVISION_LEVEL, wireText(standard.sProductRevisionLevel));
+        publishText(*tape, TD::ATTR_NAME_TESSAL_PRODUCT_ID, wireText(makers.sProductID));
+        publishText(*tape, TD::ATTR_NAME_TESSAL_VENDOR_ID, wireText(makers.sVendorID));
+        publishText(*tape, TD::ATTR_NAME_TESSAL_REVISION_LEVEL, wireText(makers.sProductRevisionLevel));
+        publishText(*tape, TD::ATTR_NAME_SERIAL_NUMBER, wireText(reply.deviceInformationResponse.sSerialNumber));
+        const char* mode = bootRecoveryMode(reply);
+        publishText(*tape, TD::ATTR_NAME_ZRCV_MODE, mode);
+        publishText(*tape, TD::ATTR_NAME_STATUS,
+                    std::strcmp(mode, TD::ATTR_VALUE_ZRCV_MODE_SUPPORTED_ENABLED) == 0
+                        ? TD::ATTR_VALUE_STATUS_OK_ZRCV_MODE
+                        : TD::ATTR_VALUE_STATUS_OK);
+        const unsigned char present = status->bRedundantPathPresentMap, failed = status->bRedundantPathFailureMap;
+        if ((present | failed) != 0)
+            Core::AttributePublisher::PublishAttribute(
+                *tape,
+                Core::Attribute(TD::ATTR_NAME_MULTI_DOMAIN_STATUS,
+                                Core::AttributeValue(failed != 0 ? TD::ATTR_VALUE_MULTI_DOMAIN_STATUS_PATH_FAILURE
+                                                                 : TD::ATTR_VALUE_MULTI_DOMAIN_STATUS_OK)));
+        publish(device, child);
+    }
+    return result;
+}
+
+Common::shared_ptr<Core::Filter> DiscoverTapeDrive::pFilterImpl() const { return makeVerdictFilter(availability); }
+
+}  // namespace Operations
