@@ -5,19 +5,30 @@
 #include "schema/arraycontroller.h"
 #include "schema/drivecage.h"
 #include "schema/drivegroup.h"
+#include "schema/expander.h"
 #include "schema/logicaldrive.h"
 #include "schema/modroot.h"
 #include "schema/physicaldrive.h"
+#include "schema/sep.h"
+#include "schema/storageenclosure.h"
 #include "schema/storagesystem.h"
 #include "storage/associationoperations.h"
 #include "storage/discoverarray.h"
 #include "storage/discoverarraycontroller.h"
 #include "storage/discoverdiskextent.h"
+#include "storage/discoverdrivecage.h"
+#include "storage/discoverexpander.h"
+#include "storage/discoverhostbusadapter.h"
+#include "storage/discoverinitiator.h"
 #include "storage/discoverlogicaldrive.h"
 #include "storage/discovermirrorgroup.h"
 #include "storage/discoverparitygroup.h"
+#include "storage/discoverphy.h"
 #include "storage/discoverphysicaldrive.h"
+#include "storage/discoversep.h"
+#include "storage/discoverstorageenclosure.h"
 #include "storage/discoverstoragesystem.h"
+#include "storage/discovertapedrive.h"
 #include "storage/eventsourceinfomanager.h"
 #include "storage/raw_command_operations.h"
 #include "storage/readarraycontrollerinfo.h"
@@ -49,11 +60,19 @@ DeviceOperationCreator<Operations::AssociationStorageSystemPhysicalDrive> s_asso
 DeviceOperationCreator<Operations::DiscoverArray> s_discoverArray;
 DeviceOperationCreator<Operations::DiscoverArrayController> s_discoverArrayController;
 DeviceOperationCreator<Operations::DiscoverDiskExtent> s_discoverDiskExtent;
+DeviceOperationCreator<Operations::DiscoverDriveCage> s_discoverDriveCage;
+DeviceOperationCreator<Operations::DiscoverExpander> s_discoverExpander;
+DeviceOperationCreator<Operations::DiscoverHostBusAdapter> s_discoverHostBusAdapter;
+DeviceOperationCreator<Operations::DiscoverInitiator> s_discoverInitiator;
 DeviceOperationCreator<Operations::DiscoverLogicalDrive> s_discoverLogicalDrive;
 DeviceOperationCreator<Operations::DiscoverMirrorGroup> s_discoverMirrorGroup;
 DeviceOperationCreator<Operations::DiscoverParityGroup> s_discoverParityGroup;
+DeviceOperationCreator<Operations::DiscoverPhy> s_discoverPhy;
+DeviceOperationCreator<Operations::DiscoverSEP> s_discoverSep;
 DeviceOperationCreator<Operations::DiscoverPhysicalDrive> s_discoverPhysicalDrive;
+DeviceOperationCreator<Operations::DiscoverStorageEnclosure> s_discoverStorageEnclosure;
 DeviceOperationCreator<Operations::DiscoverStorageSystem> s_discoverStorageSystem;
+DeviceOperationCreator<Operations::DiscoverTapeDrive> s_discoverTapeDrive;
 DeviceOperationCreator<Operations::WriteAllowedControllerDiscovery> s_writeAllowedControllerDiscovery;
 DeviceOperationCreator<Operations::WriteStorageReenumerate> s_writeStorageReenumerate;
 DeviceOperationCreator<Operations::ReadArrayControllerInfo> s_readArrayControllerInfo;
@@ -75,10 +94,14 @@ constexpr const char* kPhysicalDrive = PhysicalDrive::ATTR_VALUE_TYPE_PHYSICAL_D
 constexpr const char* kDriveCage = DriveCage::ATTR_VALUE_TYPE_DRIVE_CAGE;
 constexpr const char* kMirrorGroup = MirrorGroup::ATTR_VALUE_TYPE_MIRROR_GROUP;
 constexpr const char* kParityGroup = ParityGroup::ATTR_VALUE_TYPE_PARITY_GROUP;
+constexpr const char* kEnclosure = StorageEnclosure::ATTR_VALUE_TYPE_STORAGE_ENCLOSURE;
+constexpr const char* kExpander = Expander::ATTR_VALUE_TYPE_EXPANDER;
+constexpr const char* kSep = SEP::ATTR_VALUE_TYPE_SEP;
 
 // Grouped by kind, one row per declared pair.
 constexpr OperationDeclaration kDeclarations[] = {
     declarationFor<Schema::ModRoot>(kModRoot, &s_discoverArrayController),
+    declarationFor<Schema::ModRoot>(kModRoot, &s_discoverHostBusAdapter),
     declarationFor<Schema::ModRoot>(kModRoot, &s_writeAllowedControllerDiscovery),
     declarationFor<Schema::ModRoot>(kModRoot, &s_discoverStorageSystem),
     declarationFor<Schema::StorageSystem>(kStorageSystem, &s_discoverArrayController),
@@ -103,6 +126,20 @@ constexpr OperationDeclaration kDeclarations[] = {
     declarationFor<Schema::LogicalDrive>(kLogicalDrive, &s_discoverMirrorGroup),
     declarationFor<Schema::LogicalDrive>(kLogicalDrive, &s_discoverParityGroup),
     declarationFor<Schema::DriveCage>(kDriveCage, &s_discoverPhysicalDrive),
+    declarationFor<Schema::StorageSystem>(kStorageSystem, &s_discoverStorageEnclosure),
+    declarationFor<Schema::ArrayController>(kArrayController, &s_discoverStorageEnclosure),
+    declarationFor<Schema::StorageEnclosure>(kEnclosure, &s_discoverDriveCage),
+    declarationFor<Schema::PhysicalDrive>(kPhysicalDrive, &s_discoverPhy),
+    declarationFor<Schema::ArrayController>(kArrayController, &s_discoverSep),
+    declarationFor<Schema::StorageSystem>(kStorageSystem, &s_discoverTapeDrive),
+    declarationFor<Schema::StorageSystem>(kStorageSystem, &s_discoverInitiator),
+    declarationFor<Schema::ArrayController>(kArrayController, &s_discoverExpander),
+    declarationFor<Schema::StorageEnclosure>(kEnclosure, &s_discoverExpander),
+    declarationFor<Schema::ArrayController>(kArrayController, &s_discoverTapeDrive),
+    declarationFor<Schema::DriveCage>(kDriveCage, &s_discoverTapeDrive),
+    declarationFor<Schema::StorageEnclosure>(kEnclosure, &s_discoverSep),
+    declarationFor<Schema::Expander>(kExpander, &s_discoverPhy),
+    declarationFor<Schema::SEP>(kSep, &s_discoverPhy),
     declarationFor<Schema::StorageSystem>(kStorageSystem, &s_associationStorageSystemInitiator),
     declarationFor<Schema::StorageSystem>(kStorageSystem, &s_associationStorageSystemPhysicalDrive),
     declarationFor<Schema::ArrayController>(kArrayController, &s_associationControllerAdapter),

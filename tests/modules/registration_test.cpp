@@ -34,14 +34,6 @@ using Names = std::vector<std::string>;
 // the day their class comes in, and this list shrinks with it.
 const std::set<std::string> kNotYetBuilt = {
     // Discovery, associations and readers of the storage kinds.
-    "OPERATION_DISCOVER_HOST_BUS_ADAPTERS",
-    "OPERATION_DISCOVER_STORAGE_ENCLOSURES",
-    "OPERATION_DISCOVER_INITIATORS",
-    "OPERATION_DISCOVER_TAPE_DRIVES",
-    "OPERATION_DISCOVER_SEPS",
-    "OPERATION_DISCOVER_DRIVE_CAGES",
-    "OPERATION_DISCOVER_PHYS",
-    "OPERATION_DISCOVER_EXPANDERS",
     // The configuration module's operations.
     "OPERATION_WRITE_AUTO_CONFIGURE_STORAGE",
     "OPERATION_WRITE_CLEAR_CONFIGURATION",

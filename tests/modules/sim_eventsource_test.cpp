@@ -85,7 +85,7 @@ protected:
                       DevicePtr root = rootDevice.getDevicePtr();
                       Interface::StorageMod::DefaultReenumeratePredicate predicate(root);
                       root->Reenumerate(predicate);
-                      ASSERT_EQ(childKeys(root), std::vector<std::string>{"AC:KDXC00001"});
+                      ASSERT_EQ(unitKeys(root), std::vector<std::string>{"AC:KDXC00001"});
                       body(root);
                   }),
                   0);
@@ -159,7 +159,7 @@ TEST_F(SimEventSource, OnlyTheModRootTakesSubscriptions) {
     withDiscoveredRoot([&](const DevicePtr& root) {
         EventSourceInfoManager source;
         EXPECT_TRUE(source.supportsEventsFor(root));
-        EXPECT_FALSE(source.supportsEventsFor(*root->beginChild()));
+        EXPECT_FALSE(source.supportsEventsFor(childKeyedAs(root, "AC:KDXC00001")));
         EXPECT_FALSE(source.supportsEventsFor(storageSystem("KDXS00E00")));
         EXPECT_FALSE(source.supportsEventsFor(DevicePtr()));
     });
@@ -180,7 +180,7 @@ TEST_F(SimEventSource, AnEventBringsEverySubscriberTheChangesOfItsCopyAndLeavesT
         const std::string change = std::string(kFirmwareChange) + "2.50>2.60";
         EXPECT_TRUE(first->waitFor(change));
         EXPECT_TRUE(second->waitFor(change));
-        EXPECT_EQ(text((*root->beginChild())->getValueFor("ATTR_NAME_FIRMWARE_VERSION")), "2.50");
+        EXPECT_EQ(text(childKeyedAs(root, "AC:KDXC00001")->getValueFor("ATTR_NAME_FIRMWARE_VERSION")), "2.50");
 
         source.UnregisterForEvents(root, firstPtr);
         EXPECT_EQ(registrations(kCancel).size(), 0u);

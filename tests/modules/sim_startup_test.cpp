@@ -105,8 +105,8 @@ TEST_F(SimStartUp, AnUnsupportedModelIsLeftOutAndBoxesBehindHostPortsAreFoundByC
     useTopologyFile(shippedTopology("variety.json"));
     inFreshProcess([&] {
         DevicePtr root = CQRMModRoot::pModRoot(false);
-        EXPECT_EQ(childKeys(root), (std::vector<std::string>{"AC:KDXC10001", "AC:KDXC10002", "AC:KDXC10003",
-                                                             "AC:KDXC10004", "SS:KDXS10100", "SS:KDXS10200"}))
+        EXPECT_EQ(unitKeys(root), (std::vector<std::string>{"AC:KDXC10001", "AC:KDXC10002", "AC:KDXC10003",
+                                                            "AC:KDXC10004", "SS:KDXS10100", "SS:KDXS10200"}))
             << "controllers first, then the boxes in chassis order; the fifth controller's model is not supported";
         const std::pair<const char*, std::vector<std::string>> boxes[] = {
             {"SS:KDXS10100", {"AC:KDXC10101_P2", "AC:KDXC10102_P2"}},
@@ -139,7 +139,7 @@ TEST_F(SimStartUp, WithoutTheFirstRescanTheRootHasNoChildrenButOffersItsOperatio
         EXPECT_EQ(CQRMModRoot::pModRoot(false).get(), root.get());
         EXPECT_EQ(childKeys(root), std::vector<std::string>{}) << "a later call does not discover either";
         rescanFromTheRoot(root);
-        EXPECT_EQ(childKeys(root), std::vector<std::string>{"AC:KDXC00001"});
+        EXPECT_EQ(unitKeys(root), std::vector<std::string>{"AC:KDXC00001"});
     });
 }
 
@@ -149,7 +149,7 @@ TEST_F(SimStartUp, ARescanBeforeTheRootExistsDoesNothing) {
         const Core::ReenumeratePredicate everything;
         CQRMModRoot::Rescan(everything);
         EXPECT_NE(access(getenv("KDXSIM_DB"), F_OK), 0) << "the library was not even asked";
-        EXPECT_EQ(childKeys(CQRMModRoot::pModRoot(false)), std::vector<std::string>{"AC:KDXC00001"});
+        EXPECT_EQ(unitKeys(CQRMModRoot::pModRoot(false)), std::vector<std::string>{"AC:KDXC00001"});
     });
 }
 
@@ -159,18 +159,18 @@ TEST_F(SimStartUp, TheMaskDropsAModelAndARescanBringsItBackWhenTheMaskAllowsIt) 
         {"slot": 5, "model_code": "0x4A2B1A82", "serial": "KDXC00D05"}]})");
     inFreshProcess([&] {
         DevicePtr root = CQRMModRoot::pModRoot(false);
-        EXPECT_EQ(childKeys(root), std::vector<std::string>{"AC:KDXC00D01"});
+        EXPECT_EQ(unitKeys(root), std::vector<std::string>{"AC:KDXC00D01"});
 
         Common::shared_ptr<Core::DeviceOperation> mask = root->getOperation(kMaskOperation);
         CacheModTesting::setArguments(*mask, {{"ATTR_NAME_MASK_TYPE", "ATTR_VALUE_MASK_TYPE_DISABLED"}});
         EXPECT_TRUE(root->perform(mask));
-        EXPECT_EQ(childKeys(root), std::vector<std::string>{"AC:KDXC00D01"}) << "the tree waits for the next rescan";
+        EXPECT_EQ(unitKeys(root), std::vector<std::string>{"AC:KDXC00D01"}) << "the tree waits for the next rescan";
         rescanFromTheRoot(root);
-        EXPECT_EQ(childKeys(root), (std::vector<std::string>{"AC:KDXC00D01", "AC:KDXC00D05"}));
+        EXPECT_EQ(unitKeys(root), (std::vector<std::string>{"AC:KDXC00D01", "AC:KDXC00D05"}));
 
         QRMCommon::MaskControllers(root);
         rescanFromTheRoot(root);
-        EXPECT_EQ(childKeys(root), std::vector<std::string>{"AC:KDXC00D01"});
+        EXPECT_EQ(unitKeys(root), std::vector<std::string>{"AC:KDXC00D01"});
     });
 }
 

@@ -59,4 +59,21 @@ inline std::vector<std::string> childKeys(const DevicePtr& device) {
     return keys;
 }
 
+// The child of a device with an identity key, or an empty pointer.
+inline DevicePtr childKeyedAs(const DevicePtr& device, const std::string& key) {
+    for (Core::DeviceIterator it = device->beginChild(); it != device->endChild(); ++it)
+        if (text((*it)->toString()) == key) return *it;
+    return DevicePtr();
+}
+
+// The keys of a device's children other than host bus adapters: the units (controllers and
+// storage systems) the root holds beside the adapters.
+inline std::vector<std::string> unitKeys(const DevicePtr& device) {
+    std::vector<std::string> keys;
+    for (Core::DeviceIterator it = device->beginChild(); it != device->endChild(); ++it)
+        if (text((*it)->getValueFor("ATTR_NAME_TYPE")) != "ATTR_VALUE_TYPE_HBA")
+            keys.push_back(text((*it)->toString()));
+    return keys;
+}
+
 }  // namespace HandBuiltTree
