@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/accesscontrolkey.h"
 #include "core/deviceassociation.h"
 #include "core/kelmmod.h"
 #include "modules/qrmcommon.h"
@@ -10,6 +11,7 @@
 #include "schema/modroot.h"
 #include "storage/associationoperations.h"
 #include "storage/defaultreenumeratepredicate.h"
+#include "storage/discoverinitiator.h"
 #include "storage/discovermirrorgroup.h"
 #include "storage/discoverparitygroup.h"
 #include "tests/support/hand_built_tree.h"
@@ -195,6 +197,158 @@ TEST_F(SimDiscoveryTree, AMirroredVolumeSplitsItsDataDrivesIntoTwoGroupsOfPartne
     DevicePtr parity = childKeyed(array, "AC:KDXC00301,LD:1");
     ASSERT_NE(parity.get(), nullptr);
     EXPECT_EQ(groupsOf(parity, "ATTR_VALUE_RAID_5"), std::vector<std::string>{});
+}
+
+// The subtree of a unit after start-up found it and it was re-enumerated whole, its controllers
+// marked in good order as their information read would mark them.
+std::vector<std::string> unitTree(const DevicePtr& root, const std::string& key) {
+    Interface::StorageMod::DefaultReenumeratePredicate shallow(root);
+    root->Reenumerate(shallow);
+    const DevicePtr unit = childKeyed(root, key);
+    if (unit.get() == nullptr) return {};
+    set(unit, "ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_OK");
+    const Core::ReenumeratePredicate everything;
+    unit->Reenumerate(everything);
+    std::vector<std::string> lines{text(unit->toString()) + associationsOf(unit)};
+    dump(unit, lines);
+    return lines;
+}
+
+// Attribute texts of a device, "name=value" each, "(none)" for an absent one.
+std::vector<std::string> attributesOf(const DevicePtr& device, std::initializer_list<const char*> names) {
+    std::vector<std::string> values;
+    for (const char* name : names)
+        values.push_back(std::string(name) + "=" +
+                         (device->hasAttribute(name) ? text(device->getValueFor(name)) : std::string("(none)")));
+    return values;
+}
+
+TEST_F(SimDiscoveryTree, ASasControllerHoldsItsEnclosuresWithProcessorAndCageAndTheDrivesInEachCage) {
+    useTopologyFile(shippedTopology("default.json"));
+    std::vector<std::string> expected = {
+        "AC:KDXC00001 ASSOCIATION_UNASSIGNED_PHYSICAL_DRIVE=AC:KDXC00001,PD:7,AC:KDXC00001,PD:8,AC:KDXC00001,PD:9,"
+        "AC:KDXC00001,PD:10,AC:KDXC00001,PD:11 "
+        "ASSOCIATION_PREFERRED_PATH=AC:KDXC00001,LD:0,AC:KDXC00001,LD:1,AC:KDXC00001,LD:2",
+        "AC:KDXC00001,SE:KDXE0000100 <- AC:KDXC00001", "AC:KDXC00001,S:128 <- AC:KDXC00001,SE:KDXE0000100",
+        "AC:KDXC00001,DC:001I <- AC:KDXC00001,SE:KDXE0000100"};
+    const char* const roles[] = {"ASSOCIATION_DATA_DRIVE=AC:KDXC00001,A:0", "ASSOCIATION_DATA_DRIVE=AC:KDXC00001,A:0",
+                                 "ASSOCIATION_DATA_DRIVE=AC:KDXC00001,A:1", "ASSOCIATION_DATA_DRIVE=AC:KDXC00001,A:1",
+                                 "ASSOCIATION_DATA_DRIVE=AC:KDXC00001,A:1", "ASSOCIATION_DATA_DRIVE=AC:KDXC00001,A:1",
+                                 "ASSOCIATION_SPARE_DRIVE=AC:KDXC00001,A:1"};
+    for (int n = 0; n < 12; ++n) {
+        const std::string drive = "AC:KDXC00001,PD:" + std::to_string(n);
+        if (n == 8) {
+            expected.push_back("AC:KDXC00001,SE:KDXE0000210 <- AC:KDXC00001");
+            expected.push_back("AC:KDXC00001,S:129 <- AC:KDXC00001,SE:KDXE0000210");
+            expected.push_back("AC:KDXC00001,DC:102I <- AC:KDXC00001,SE:KDXE0000210");
+        }
+        const std::string cage = n < 8 ? "AC:KDXC00001,DC:001I" : "AC:KDXC00001,DC:102I";
+        expected.push_back(drive + " <- " + cage + (n < 7 ? std::string(" ") + roles[n] : std::string()));
+        expected.push_back(drive + ",PY:0 <- " + drive);
+    }
+    expected.insert(expected.end(),
+                    {"AC:KDXC00001,A:0 <- AC:KDXC00001 ASSOCIATION_DATA_DRIVE=AC:KDXC00001,PD:0,AC:KDXC00001,PD:1",
+                     "AC:KDXC00001,LD:0 <- AC:KDXC00001,A:0 ASSOCIATION_PREFERRED_PATH=AC:KDXC00001",
+                     "AC:KDXC00001,A:1 <- AC:KDXC00001 ASSOCIATION_DATA_DRIVE=AC:KDXC00001,PD:2,AC:KDXC00001,PD:3,"
+                     "AC:KDXC00001,PD:4,AC:KDXC00001,PD:5 ASSOCIATION_SPARE_DRIVE=AC:KDXC00001,PD:6",
+                     "AC:KDXC00001,LD:1 <- AC:KDXC00001,A:1 ASSOCIATION_PREFERRED_PATH=AC:KDXC00001",
+                     "AC:KDXC00001,LD:2 <- AC:KDXC00001,A:1 ASSOCIATION_PREFERRED_PATH=AC:KDXC00001"});
+    EXPECT_EQ(unitTree(root, "AC:KDXC00001"), expected);
+
+    const DevicePtr controller = childKeyed(root, "AC:KDXC00001");
+    ASSERT_NE(controller.get(), nullptr);
+    const DevicePtr enclosure = childKeyed(controller, "AC:KDXC00001,SE:KDXE0000100");
+    ASSERT_NE(enclosure.get(), nullptr);
+    EXPECT_EQ(attributesOf(enclosure, {"ATTR_NAME_BOX", "ATTR_NAME_SERIAL_NUMBER", "ATTR_NAME_LOCATION",
+                                       "ATTR_NAME_BUS_MODE", "ATTR_NAME_STATUS"}),
+              (std::vector<std::string>{"ATTR_NAME_BOX=1", "ATTR_NAME_SERIAL_NUMBER=KDXE00001",
+                                        "ATTR_NAME_LOCATION=ATTR_VALUE_LOCATION_INTERNAL", "ATTR_NAME_BUS_MODE=(none)",
+                                        "ATTR_NAME_STATUS=ATTR_VALUE_STATUS_OK"}));
+    const DevicePtr cage = childKeyed(enclosure, "AC:KDXC00001,DC:001I");
+    ASSERT_NE(cage.get(), nullptr);
+    EXPECT_EQ(
+        attributesOf(cage, {"ATTR_NAME_PORT", "ATTR_NAME_DRIVE_BAYS", "ATTR_NAME_DUPLEX_LOCATION", "ATTR_NAME_STATUS"}),
+        (std::vector<std::string>{"ATTR_NAME_PORT=1I", "ATTR_NAME_DRIVE_BAYS=8", "ATTR_NAME_DUPLEX_LOCATION=(none)",
+                                  "ATTR_NAME_STATUS=ATTR_VALUE_STATUS_OK"}));
+    const DevicePtr spare = childKeyed(cage, "AC:KDXC00001,PD:6");
+    ASSERT_NE(spare.get(), nullptr);
+    EXPECT_EQ(attributesOf(spare, {"ATTR_NAME_DRIVE_TYPE", "ATTR_NAME_IS_ACTIVE_SPARE"}),
+              (std::vector<std::string>{"ATTR_NAME_DRIVE_TYPE=ATTR_VALUE_DRIVE_TYPE_SPARE",
+                                        "ATTR_NAME_IS_ACTIVE_SPARE=ATTR_VALUE_IS_ACTIVE_SPARE_FALSE"}));
+}
+
+TEST_F(SimDiscoveryTree, AStorageSystemHoldsItsDuplexEnclosureOnTwoBusesWithATapeAndItsInitiators) {
+    useTopologyFile(shippedTopology("storage-system.json"));
+    const std::vector<std::string> tree = unitTree(root, "SS:KDXS00500");
+    const DevicePtr box = childKeyed(root, "SS:KDXS00500");
+    ASSERT_NE(box.get(), nullptr);
+    // The box's own key is the one its topology gives it; the start-up's information read would
+    // tell it how many logical drives it holds.
+    ASSERT_TRUE(AccessControl::setSspAccessKey("KADEXKEY"));
+    set(box, "ATTR_NAME_LOGICAL_DRIVE_COUNT", "1");
+    EXPECT_TRUE(box->perform(Common::shared_ptr<Core::DeviceOperation>(new Operations::DiscoverInitiator())));
+    box->perform(Common::shared_ptr<Core::DeviceOperation>(new Operations::AssociationStorageSystemInitiator()));
+    std::vector<std::string> lines{text(box->toString()) + associationsOf(box)};
+    dump(box, lines);
+    std::vector<std::string> expected = {
+        "SS:KDXS00500 "
+        "ASSOCIATION_INITIATOR_WITH_ACCESS=SS:KDXS00500,I:502AB5D400000001,SS:KDXS00500,I:502AB5D5000000EF",
+        "AC:KDXC00501 <- SS:KDXS00500 ASSOCIATION_PREFERRED_PATH=SS:KDXS00500,LD:0",
+        "AC:KDXC00502 <- SS:KDXS00500 ASSOCIATION_PREFERRED_PATH=SS:KDXS00500,LD:0",
+        "SS:KDXS00500,SE:KDXE00501 <- SS:KDXS00500",
+        "SS:KDXS00500,DC:00 <- SS:KDXS00500,SE:KDXE00501",
+        "SS:KDXS00500,PD:0 <- SS:KDXS00500,DC:00 ASSOCIATION_DATA_DRIVE=SS:KDXS00500,A:0",
+        "SS:KDXS00500,PD:1 <- SS:KDXS00500,DC:00 ASSOCIATION_DATA_DRIVE=SS:KDXS00500,A:0",
+        "SS:KDXS00500,PD:2 <- SS:KDXS00500,DC:00 ASSOCIATION_DATA_DRIVE=SS:KDXS00500,A:0",
+        "SS:KDXS00500,PD:3 <- SS:KDXS00500,DC:00 ASSOCIATION_SPARE_DRIVE=SS:KDXS00500,A:0",
+        "SS:KDXS00500,PD:4 <- SS:KDXS00500,DC:00",
+        "SS:KDXS00500,PD:5 <- SS:KDXS00500,DC:00",
+        "SS:KDXS00500,TD:6 <- SS:KDXS00500,DC:00",
+        "SS:KDXS00500,DC:10 <- SS:KDXS00500,SE:KDXE00501",
+        "SS:KDXS00500,A:0 <- SS:KDXS00500 ASSOCIATION_DATA_DRIVE=SS:KDXS00500,PD:0,SS:KDXS00500,PD:1,SS:KDXS00500,PD:2 "
+        "ASSOCIATION_SPARE_DRIVE=SS:KDXS00500,PD:3",
+        "SS:KDXS00500,LD:0 <- SS:KDXS00500,A:0 ASSOCIATION_PREFERRED_PATH=AC:KDXC00501,AC:KDXC00502",
+        "SS:KDXS00500,I:502AB5D400000001 <- SS:KDXS00500",
+        "SS:KDXS00500,I:502AB5D5000000EF <- SS:KDXS00500"};
+    EXPECT_EQ(lines, expected);
+    EXPECT_EQ(std::vector<std::string>(tree.begin() + 1, tree.end()),
+              std::vector<std::string>(expected.begin() + 1, expected.end() - 2))
+        << "the whole re-enumeration finds everything but the initiators, which wait for the box's information";
+
+    const DevicePtr enclosure = childKeyed(box, "SS:KDXS00500,SE:KDXE00501");
+    ASSERT_NE(enclosure.get(), nullptr);
+    EXPECT_EQ(attributesOf(enclosure, {"ATTR_NAME_BOX", "ATTR_NAME_BUS_MODE", "ATTR_NAME_LOCATION"}),
+              (std::vector<std::string>{"ATTR_NAME_BOX=1", "ATTR_NAME_BUS_MODE=ATTR_VALUE_BUS_MODE_DUPLEX",
+                                        "ATTR_NAME_LOCATION=ATTR_VALUE_LOCATION_INTERNAL"}));
+    const DevicePtr top = childKeyed(enclosure, "SS:KDXS00500,DC:00");
+    const DevicePtr bottom = childKeyed(enclosure, "SS:KDXS00500,DC:10");
+    ASSERT_NE(top.get(), nullptr);
+    ASSERT_NE(bottom.get(), nullptr);
+    EXPECT_EQ(attributesOf(top, {"ATTR_NAME_DRIVE_BAYS", "ATTR_NAME_DUPLEX_LOCATION"}),
+              (std::vector<std::string>{"ATTR_NAME_DRIVE_BAYS=14",
+                                        "ATTR_NAME_DUPLEX_LOCATION=ATTR_VALUE_DUPLEX_LOCATION_TOP"}));
+    EXPECT_EQ(attributesOf(bottom, {"ATTR_NAME_DUPLEX_LOCATION"}),
+              std::vector<std::string>{"ATTR_NAME_DUPLEX_LOCATION=ATTR_VALUE_DUPLEX_LOCATION_BOTTOM"});
+    // A tape of the maker supports boot recovery unless its topology says otherwise.
+    const DevicePtr tape = childKeyed(top, "SS:KDXS00500,TD:6");
+    ASSERT_NE(tape.get(), nullptr);
+    EXPECT_EQ(
+        attributesOf(tape, {"ATTR_NAME_SERIAL_NUMBER", "ATTR_NAME_ZRCV_MODE", "ATTR_NAME_STATUS", "ATTR_NAME_PORT"}),
+        (std::vector<std::string>{"ATTR_NAME_SERIAL_NUMBER=TP00001",
+                                  "ATTR_NAME_ZRCV_MODE=ATTR_VALUE_ZRCV_MODE_SUPPORTED_DISABLED",
+                                  "ATTR_NAME_STATUS=ATTR_VALUE_STATUS_OK", "ATTR_NAME_PORT=(none)"}));
+    const DevicePtr local = childKeyed(box, "SS:KDXS00500,I:502AB5D400000001");
+    const DevicePtr remote = childKeyed(box, "SS:KDXS00500,I:502AB5D5000000EF");
+    ASSERT_NE(local.get(), nullptr);
+    ASSERT_NE(remote.get(), nullptr);
+    const auto initiator = {"ATTR_NAME_CONNECTION_NAME", "ATTR_NAME_LOCATION", "ATTR_NAME_HOST_MODE"};
+    EXPECT_EQ(attributesOf(local, initiator), (std::vector<std::string>{"ATTR_NAME_CONNECTION_NAME=hostA",
+                                                                        "ATTR_NAME_LOCATION=ATTR_VALUE_LOCATION_LOCAL",
+                                                                        "ATTR_NAME_HOST_MODE=Windows"}));
+    EXPECT_EQ(attributesOf(remote, initiator),
+              (std::vector<std::string>{"ATTR_NAME_CONNECTION_NAME=hostB",
+                                        "ATTR_NAME_LOCATION=ATTR_VALUE_LOCATION_REMOTE", "ATTR_NAME_HOST_MODE=Linux"}));
+    EXPECT_EQ(text(box->getValueFor("ATTR_NAME_SSP_STATE")), "ATTR_VALUE_SSP_STATE_ENABLED");
 }
 
 }  // namespace
