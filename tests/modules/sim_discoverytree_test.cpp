@@ -7,6 +7,7 @@
 #include "core/deviceassociation.h"
 #include "core/kelmmod.h"
 #include "modules/qrmcommon.h"
+#include "schema/array.h"
 #include "schema/drivegroup.h"
 #include "schema/modroot.h"
 #include "storage/associationoperations.h"
@@ -349,6 +350,63 @@ TEST_F(SimDiscoveryTree, AStorageSystemHoldsItsDuplexEnclosureOnTwoBusesWithATap
               (std::vector<std::string>{"ATTR_NAME_CONNECTION_NAME=hostB",
                                         "ATTR_NAME_LOCATION=ATTR_VALUE_LOCATION_REMOTE", "ATTR_NAME_HOST_MODE=Linux"}));
     EXPECT_EQ(text(box->getValueFor("ATTR_NAME_SSP_STATE")), "ATTR_VALUE_SSP_STATE_ENABLED");
+}
+
+// Every device of a kind at or below a device.
+std::vector<DevicePtr> devicesOfType(const DevicePtr& device, const char* type) {
+    std::vector<DevicePtr> found;
+    if (text(device->getValueFor("ATTR_NAME_TYPE")) == type) found.push_back(device);
+    for (Core::DeviceIterator it = device->beginChild(); it != device->endChild(); ++it) {
+        const std::vector<DevicePtr> below = devicesOfType(*it, type);
+        found.insert(found.end(), below.begin(), below.end());
+    }
+    return found;
+}
+
+TEST_F(SimDiscoveryTree, ADriveWhoseIdentifyClaimsMorePhysThanItsTablesHoldGetsNoMoreThanTheTablesHold) {
+    useTopologyFile(shippedTopology("default.json"));
+    ASSERT_EQ(simulatorTool("fault bmic 0x15 1000 reply=garbage"), 0);
+    unitTree(root, "AC:KDXC00001");
+    const DevicePtr controller = childKeyed(root, "AC:KDXC00001");
+    ASSERT_NE(controller.get(), nullptr);
+    const std::vector<DevicePtr> drives = devicesOfType(controller, "ATTR_VALUE_TYPE_PHYSICAL_DRIVE");
+    ASSERT_FALSE(drives.empty());
+    // The garbled count is far beyond the tables, so each drive gets exactly what they hold.
+    for (const DevicePtr& drive : drives) EXPECT_EQ(childKeys(drive).size(), 256u) << text(drive->toString());
+}
+
+TEST_F(SimDiscoveryTree, GarbledLogicalDriveRecordsOfALargeControllerReadNoMapPastTheirBuffer) {
+    useTopologyFile(shippedTopology("large.json"));
+    Interface::StorageMod::DefaultReenumeratePredicate shallow(root);
+    root->Reenumerate(shallow);
+    ASSERT_FALSE(unitKeys(root).empty());
+    const DevicePtr controller = childKeyed(root, unitKeys(root).front());
+    set(controller, "ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_OK");
+    ASSERT_EQ(simulatorTool("fault bmic 0x50 1000 reply=garbage"), 0);
+    ASSERT_EQ(simulatorTool("fault bmic 0x12 1000 reply=garbage"), 0);
+    const Core::ReenumeratePredicate everything;
+    controller->Reenumerate(everything);
+    // Whatever the offsets claim, every array's maps stay within the controller's drive count.
+    for (const DevicePtr& device : devicesOfType(controller, "ATTR_VALUE_TYPE_ARRAY")) {
+        const Schema::Array& array = static_cast<const Schema::Array&>(*device);
+        EXPECT_LE(array.dataDriveList().size(), 256u);
+    }
+}
+
+TEST_F(SimDiscoveryTree, AGarbledConnectionNameTableGivesNoMoreNamesThanItCanHold) {
+    useTopologyFile(shippedTopology("storage-system.json"));
+    unitTree(root, "SS:KDXS00500");
+    const DevicePtr box = childKeyed(root, "SS:KDXS00500");
+    ASSERT_NE(box.get(), nullptr);
+    ASSERT_TRUE(AccessControl::setSspAccessKey("KADEXKEY"));
+    set(box, "ATTR_NAME_LOGICAL_DRIVE_COUNT", "1");
+    ASSERT_EQ(simulatorTool("fault bmic 0xD7 1 reply=garbage"), 0);
+    ASSERT_EQ(simulatorTool("fault bmic 0xD8 2 reply=garbage"), 0);
+    box->perform(Common::shared_ptr<Core::DeviceOperation>(new Operations::DiscoverInitiator()));
+    // 63 rows of names, two logged-in lists of what fits, the host's adapter and the box's own.
+    EXPECT_LE(devicesOfType(box, "ATTR_VALUE_TYPE_INITIATOR").size(), 63u + 2u * 127u + 1u + 2u);
+    for (const DevicePtr& initiator : devicesOfType(box, "ATTR_VALUE_TYPE_INITIATOR"))
+        EXPECT_FALSE(text(initiator->getValueFor("ATTR_NAME_INITIATOR_ID")).empty());
 }
 
 }  // namespace
