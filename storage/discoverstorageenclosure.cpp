@@ -147,6 +147,9 @@ Core::OperationReturn DiscoverStorageEnclosure::visit(Core::Device& device, Conc
                     discover(walk, static_cast<unsigned char>(bus), static_cast<unsigned char>(target));
         }
         previous = walk.previous;
+    } else {
+        // A controller that cannot be identified said nothing about its enclosures.
+        previous.clear();
     }
     for (Core::DeviceList::iterator it = previous.begin(); it != previous.end(); ++it) revoke(device, *it);
     return result;

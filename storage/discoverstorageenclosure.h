@@ -25,7 +25,7 @@ public:
     Core::OperationReturn visit(Schema::ArrayController& controller) override;
     Core::OperationReturn visit(Schema::StorageSystem& storageSystem) override;
     // Probes every location (box index on SAS, bus and target otherwise) and removes the
-    // enclosures that none answered for.
+    // enclosures that none answered for; a controller whose identify fails keeps them all.
     Core::OperationReturn visit(Core::Device& device, ConcreteBMICDevice& bmic);
 
 protected:

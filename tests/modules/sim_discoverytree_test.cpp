@@ -13,6 +13,7 @@
 #include "storage/associationoperations.h"
 #include "storage/defaultreenumeratepredicate.h"
 #include "storage/discoverinitiator.h"
+#include "storage/discoverstorageenclosure.h"
 #include "storage/discovermirrorgroup.h"
 #include "storage/discoverparitygroup.h"
 #include "tests/support/hand_built_tree.h"
@@ -407,6 +408,31 @@ TEST_F(SimDiscoveryTree, AGarbledConnectionNameTableGivesNoMoreNamesThanItCanHol
     EXPECT_LE(devicesOfType(box, "ATTR_VALUE_TYPE_INITIATOR").size(), 63u + 2u * 127u + 1u + 2u);
     for (const DevicePtr& initiator : devicesOfType(box, "ATTR_VALUE_TYPE_INITIATOR"))
         EXPECT_FALSE(text(initiator->getValueFor("ATTR_NAME_INITIATOR_ID")).empty());
+}
+
+TEST_F(SimDiscoveryTree, AnEnclosureThatStopsAnsweringIsRemovedWhileAFailedIdentifyRemovesNothing) {
+    useTopologyFile(shippedTopology("default.json"));
+    unitTree(root, "AC:KDXC00001");
+    const DevicePtr controller = childKeyed(root, "AC:KDXC00001");
+    ASSERT_NE(controller.get(), nullptr);
+    const std::vector<std::string> both = {"AC:KDXC00001,SE:KDXE0000100", "AC:KDXC00001,SE:KDXE0000210"};
+    const auto enclosures = [&] {
+        std::vector<std::string> keys;
+        for (const DevicePtr& e : devicesOfType(controller, "ATTR_VALUE_TYPE_STORAGE_ENCLOSURE"))
+            keys.push_back(text(e->toString()));
+        return keys;
+    };
+    ASSERT_EQ(enclosures(), both);
+    const Common::shared_ptr<Core::DeviceOperation> discovery(new Operations::DiscoverStorageEnclosure());
+
+    ASSERT_EQ(simulatorTool("fault bmic 0x11 1 scsi=2 key=5 asc=36"), 0);
+    EXPECT_FALSE(controller->perform(discovery));
+    EXPECT_EQ(enclosures(), both);
+
+    // The second box stops answering.
+    ASSERT_EQ(simulatorTool("fault bmic 0x65 10 scsi=2 key=5 asc=36 detail=1"), 0);
+    EXPECT_TRUE(controller->perform(discovery));
+    EXPECT_EQ(enclosures(), std::vector<std::string>{"AC:KDXC00001,SE:KDXE0000100"});
 }
 
 }  // namespace
