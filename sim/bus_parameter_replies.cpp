@@ -51,6 +51,12 @@ std::vector<int64_t> drivesBehind(Database& db, const ControllerRow& c, const En
     std::vector<int64_t> drives;
     for (const DrivePlace& d : drivePlaces(db, c.configOwner))
         if (c.sas ? d.box == e.box : d.number / kParallelDrivesPerBus == location.bus) drives.push_back(d.number);
+    // A tape in one of the box's bays sits on the same bus as its disks.
+    Statement tapes(db, "SELECT number, box FROM tape_drives WHERE controller_id = ? ORDER BY number");
+    tapes.bind(1, c.configOwner);
+    while (tapes.step())
+        if (c.sas ? tapes.integer(1) == e.box : tapes.integer(0) / kParallelDrivesPerBus == location.bus)
+            drives.push_back(tapes.integer(0));
     return drives;
 }
 

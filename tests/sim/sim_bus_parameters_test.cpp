@@ -25,6 +25,7 @@ protected:
     }
 };
 
+// The first box also holds the controller's tape (number 29, after its 29 disks) in its last bay.
 TEST_F(SimBusParameters, ASasControllerAnswersEachBoxIndexWithItsEnclosure) {
     useTopology("variety");
     IMHANDLE c = controllerWithSerial("KDXC10001");
@@ -39,7 +40,7 @@ TEST_F(SimBusParameters, ASasControllerAnswersEachBoxIndexWithItsEnclosure) {
         std::vector<unsigned> drives;
     };
     const Case cases[] = {
-        {0, 1, 8, "1I", "SERVENTA KX8    ", "KDXE10001", 128, 129, 0, 0, 0, 0, {0, 1, 2, 3, 4, 5, 6}},
+        {0, 1, 8, "1I", "SERVENTA KX8    ", "KDXE10001", 128, 129, 0, 0, 0, 0, {0, 1, 2, 3, 4, 5, 6, 29}},
         {1,
          2,
          12,
