@@ -49,9 +49,18 @@ Common::string modeText(const char* const (&table)[8], unsigned char mode) {
     return mode < 8 ? Common::string(table[mode]) : Common::string();
 }
 
+// A product identification without the blanks that pad it to its field.
+Common::string unpadded(const Common::string& text) {
+    unsigned int length = text.size();
+    while (length > 0 && text.c_str()[length - 1] == ' ') --length;
+    return Common::string(text.c_str(), length);
+}
+
+// Devices pad the identification with blanks or with NUL bytes; either names the same model.
 bool readsModes(const Common::string& product, const Common::string& firmware) {
     bool listed = false;
-    for (const char* row : DiscoveryModels::kConfigurationModeProcessors) listed = listed || product == row;
+    for (const char* row : DiscoveryModels::kConfigurationModeProcessors)
+        listed = listed || unpadded(product) == unpadded(Common::string(row));
     return listed && std::atof(firmware.c_str()) >= kModesFromFirmware;
 }
 

@@ -1,5 +1,7 @@
 // A whole controller re-enumerated against the simulated library: the tree below it (keys, kinds,
 // parents) and its association lists, and the same tree again on a second re-enumeration.
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -433,6 +435,126 @@ TEST_F(SimDiscoveryTree, AnEnclosureThatStopsAnsweringIsRemovedWhileAFailedIdent
     ASSERT_EQ(simulatorTool("fault bmic 0x65 10 scsi=2 key=5 asc=36 detail=1"), 0);
     EXPECT_TRUE(controller->perform(discovery));
     EXPECT_EQ(enclosures(), std::vector<std::string>{"AC:KDXC00001,SE:KDXE0000100"});
+}
+
+// What start-up's information reads would add, for the links and groups that wait for them: a
+// storage system's logical-drive count and the RAID level of each logical drive.
+void addInformationOfReaders(const DevicePtr& box, const DevicePtr& controller) {
+    set(box, "ATTR_NAME_LOGICAL_DRIVE_COUNT", "1");
+    const char* const levels[] = {"ATTR_VALUE_RAID_10", "ATTR_VALUE_RAID_5", "ATTR_VALUE_RAID_50"};
+    for (int n = 0; n < 3; ++n) {
+        for (const DevicePtr& volume : devicesOfType(controller, "ATTR_VALUE_TYPE_LOGICAL_DRIVE"))
+            if (text(volume->toString()) == "AC:KDXC40001,LD:" + std::to_string(n))
+                set(volume, "ATTR_NAME_RAID", levels[n]);
+    }
+}
+
+// Performs an operation the re-enumeration would perform once the readers are in.
+void perform(const DevicePtr& device, Core::DeviceOperation* operation) {
+    device->perform(Common::shared_ptr<Core::DeviceOperation>(operation));
+}
+
+// How many devices of each kind lie below a device.
+std::map<std::string, size_t> kindsBelow(const DevicePtr& device) {
+    std::map<std::string, size_t> counts;
+    const std::function<void(const DevicePtr&)> walk = [&](const DevicePtr& d) {
+        for (Core::DeviceIterator it = d->beginChild(); it != d->endChild(); ++it) {
+            ++counts[text((*it)->getValueFor("ATTR_NAME_TYPE"))];
+            walk(*it);
+        }
+    };
+    walk(device);
+    return counts;
+}
+
+TEST_F(SimDiscoveryTree, TheDiscoveryFixturePlacesEveryKindAndLinksRolesPathsAndAccess) {
+    useTopologyFile(shippedTopology("discovery.json"));
+    // A rescan from the root empties the units again, so both are re-enumerated after one.
+    Interface::StorageMod::DefaultReenumeratePredicate shallow(root);
+    root->Reenumerate(shallow);
+    const Core::ReenumeratePredicate everything;
+    for (const std::string& key : unitKeys(root)) {
+        set(childKeyed(root, key), "ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_OK");
+        childKeyed(root, key)->Reenumerate(everything);
+    }
+    EXPECT_EQ(childKeys(root), (std::vector<std::string>{"HBA:502AB5D400000401", "HBA:502AB5D300000401", "AC:KDXC40001",
+                                                         "SS:KDXS40500"}))
+        << "the fibre adapter by its port name, the host controller by its SAS address";
+    const DevicePtr controller = childKeyed(root, "AC:KDXC40001");
+    const DevicePtr box = childKeyed(root, "SS:KDXS40500");
+    ASSERT_NE(controller.get(), nullptr);
+    ASSERT_NE(box.get(), nullptr);
+    addInformationOfReaders(box, controller);
+    ASSERT_TRUE(AccessControl::setSspAccessKey("KADEXKEY"));
+    perform(box, new Operations::DiscoverInitiator());
+    perform(box, new Operations::AssociationStorageSystemInitiator());
+    for (const DevicePtr& volume : devicesOfType(box, "ATTR_VALUE_TYPE_LOGICAL_DRIVE"))
+        perform(volume, new Operations::AssociationLogicalDriveInitiator());
+    for (const DevicePtr& volume : devicesOfType(controller, "ATTR_VALUE_TYPE_LOGICAL_DRIVE")) {
+        perform(volume, new Operations::DiscoverMirrorGroup());
+        perform(volume, new Operations::DiscoverParityGroup());
+    }
+
+    EXPECT_EQ(kindsBelow(controller), (std::map<std::string, size_t>{{"ATTR_VALUE_TYPE_STORAGE_ENCLOSURE", 1},
+                                                                     {"ATTR_VALUE_TYPE_SEP", 1},
+                                                                     {"ATTR_VALUE_TYPE_DRIVE_CAGE", 1},
+                                                                     {"ATTR_VALUE_TYPE_PHYSICAL_DRIVE", 14},
+                                                                     {"ATTR_VALUE_TYPE_PHY", 14},
+                                                                     {"ATTR_VALUE_TYPE_TAPE_DRIVE", 1},
+                                                                     {"ATTR_VALUE_TYPE_ARRAY", 2},
+                                                                     {"ATTR_VALUE_TYPE_LOGICAL_DRIVE", 3},
+                                                                     {"ATTR_VALUE_TYPE_MIRROR_GROUP", 2},
+                                                                     {"ATTR_VALUE_TYPE_PARITY_GROUP", 2}}));
+    EXPECT_EQ(kindsBelow(box), (std::map<std::string, size_t>{{"ATTR_VALUE_TYPE_ARRAY_CONTROLLER", 2},
+                                                              {"ATTR_VALUE_TYPE_STORAGE_ENCLOSURE", 1},
+                                                              {"ATTR_VALUE_TYPE_DRIVE_CAGE", 2},
+                                                              {"ATTR_VALUE_TYPE_PHYSICAL_DRIVE", 5},
+                                                              {"ATTR_VALUE_TYPE_TAPE_DRIVE", 1},
+                                                              {"ATTR_VALUE_TYPE_ARRAY", 1},
+                                                              {"ATTR_VALUE_TYPE_LOGICAL_DRIVE", 1},
+                                                              {"ATTR_VALUE_TYPE_INITIATOR", 2}}));
+
+    std::vector<std::string> groups;
+    for (const char* type : {"ATTR_VALUE_TYPE_MIRROR_GROUP", "ATTR_VALUE_TYPE_PARITY_GROUP"})
+        for (const DevicePtr& group : devicesOfType(controller, type)) {
+            perform(group, type[16] == 'M' ? static_cast<Core::DeviceOperation*>(
+                                                 new Operations::AssociationMirrorGroupPhysicalDrive())
+                                           : new Operations::AssociationParityGroupPhysicalDrive());
+            groups.push_back(text(group->toString()) + associationsOf(group));
+        }
+    EXPECT_EQ(groups, (std::vector<std::string>{
+                          "AC:KDXC40001,LD:0,MG:0 ASSOCIATION_DATA_DRIVE=AC:KDXC40001,PD:0,AC:KDXC40001,PD:1",
+                          "AC:KDXC40001,LD:0,MG:1 ASSOCIATION_DATA_DRIVE=AC:KDXC40001,PD:2,AC:KDXC40001,PD:3",
+                          "AC:KDXC40001,LD:2,PG:0 ASSOCIATION_DATA_DRIVE=AC:KDXC40001,PD:4,AC:KDXC40001,PD:5,"
+                          "AC:KDXC40001,PD:6",
+                          "AC:KDXC40001,LD:2,PG:1 ASSOCIATION_DATA_DRIVE=AC:KDXC40001,PD:7,AC:KDXC40001,PD:8,"
+                          "AC:KDXC40001,PD:9"}));
+
+    const DevicePtr tape = devicesOfType(controller, "ATTR_VALUE_TYPE_TAPE_DRIVE").front();
+    EXPECT_EQ(text(tape->pParent()->toString()), "AC:KDXC40001,DC:001I") << "the tape sits in a bay of the cage";
+    const DevicePtr sep = devicesOfType(controller, "ATTR_VALUE_TYPE_SEP").front();
+    EXPECT_EQ(
+        attributesOf(sep, {"ATTR_NAME_FIRMWARE_REVISION", "ATTR_NAME_NVRAM_CONFIGURATION_MODE",
+                           "ATTR_NAME_CURRENT_CONFIGURATION_MODE"}),
+        (std::vector<std::string>{"ATTR_NAME_FIRMWARE_REVISION=2.10",
+                                  "ATTR_NAME_NVRAM_CONFIGURATION_MODE=ATTR_VALUE_NVRAM_CONFIGURATION_MODE_2",
+                                  "ATTR_NAME_CURRENT_CONFIGURATION_MODE=ATTR_VALUE_CURRENT_CONFIGURATION_MODE_2"}));
+
+    // A grant-all entry links its initiator to the box only, an entry naming logical drive 0 to
+    // that drive only.
+    EXPECT_EQ(associationsOf(box), " ASSOCIATION_INITIATOR_WITH_ACCESS=SS:KDXS40500,I:502AB5D400000401");
+    EXPECT_EQ(associationsOf(childKeyed(childKeyed(box, "SS:KDXS40500,A:0"), "SS:KDXS40500,LD:0")),
+              " ASSOCIATION_PREFERRED_PATH=AC:KDXC40501,AC:KDXC40502 "
+              "ASSOCIATION_INITIATOR_WITH_ACCESS=SS:KDXS40500,I:502AB5D5000004EF");
+    const auto initiator = {"ATTR_NAME_CONNECTION_NAME", "ATTR_NAME_LOCATION", "ATTR_NAME_STATUS"};
+    EXPECT_EQ(
+        attributesOf(childKeyed(box, "SS:KDXS40500,I:502AB5D400000401"), initiator),
+        (std::vector<std::string>{"ATTR_NAME_CONNECTION_NAME=hostA", "ATTR_NAME_LOCATION=ATTR_VALUE_LOCATION_LOCAL",
+                                  "ATTR_NAME_STATUS=ATTR_VALUE_STATUS_ONLINE"}));
+    EXPECT_EQ(
+        attributesOf(childKeyed(box, "SS:KDXS40500,I:502AB5D5000004EF"), initiator),
+        (std::vector<std::string>{"ATTR_NAME_CONNECTION_NAME=hostB", "ATTR_NAME_LOCATION=ATTR_VALUE_LOCATION_REMOTE",
+                                  "ATTR_NAME_STATUS=ATTR_VALUE_STATUS_OFFLINE"}));
 }
 
 }  // namespace
