@@ -17,7 +17,20 @@ ModRoot::ModRoot() {
 
 ModRoot::ModRoot(const ModRoot& other) : KindBase(other), m_key(other.m_key), m_self(this) {}
 
+namespace {
+
+// Links recorded both ways (an array and its drives, a controller and its paths) hold each
+// other; dropping them lets the devices go with the tree.
+void dropAssociations(Core::Device& device) {
+    Core::OperationReturnList none;
+    device.DeleteAssociations(none);
+    for (Core::DeviceIterator it = device.beginChild(); it != device.endChild(); ++it) dropAssociations(**it);
+}
+
+}  // namespace
+
 ModRoot::~ModRoot() {
+    dropAssociations(*this);
     // The root is being destroyed by its owner; its own pointer must not
     // delete it a second time.
     m_self.releaseWithNoDeletion();
