@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "commands/accesscontrolkey.h"
 #include "core/deviceassociation.h"
 #include "core/kelmmod.h"
 #include "modules/qrmcommon.h"
@@ -286,9 +285,7 @@ TEST_F(SimDiscoveryTree, AStorageSystemHoldsItsDuplexEnclosureOnTwoBusesWithATap
     const std::vector<std::string> tree = unitTree(root, "SS:KDXS00500");
     const DevicePtr box = childKeyed(root, "SS:KDXS00500");
     ASSERT_NE(box.get(), nullptr);
-    // The box's own key is the one its topology gives it; the start-up's information read would
-    // tell it how many logical drives it holds.
-    ASSERT_TRUE(AccessControl::setSspAccessKey("KADEXKEY"));
+    // The start-up's information read would tell the box how many logical drives it holds.
     set(box, "ATTR_NAME_LOGICAL_DRIVE_COUNT", "1");
     EXPECT_TRUE(box->perform(Common::shared_ptr<Core::DeviceOperation>(new Operations::DiscoverInitiator())));
     box->perform(Common::shared_ptr<Core::DeviceOperation>(new Operations::AssociationStorageSystemInitiator()));
@@ -401,7 +398,6 @@ TEST_F(SimDiscoveryTree, AGarbledConnectionNameTableGivesNoMoreNamesThanItCanHol
     unitTree(root, "SS:KDXS00500");
     const DevicePtr box = childKeyed(root, "SS:KDXS00500");
     ASSERT_NE(box.get(), nullptr);
-    ASSERT_TRUE(AccessControl::setSspAccessKey("KADEXKEY"));
     set(box, "ATTR_NAME_LOGICAL_DRIVE_COUNT", "1");
     ASSERT_EQ(simulatorTool("fault bmic 0xD7 1 reply=garbage"), 0);
     ASSERT_EQ(simulatorTool("fault bmic 0xD8 2 reply=garbage"), 0);
@@ -485,7 +481,6 @@ TEST_F(SimDiscoveryTree, TheDiscoveryFixturePlacesEveryKindAndLinksRolesPathsAnd
     ASSERT_NE(controller.get(), nullptr);
     ASSERT_NE(box.get(), nullptr);
     addInformationOfReaders(box, controller);
-    ASSERT_TRUE(AccessControl::setSspAccessKey("KADEXKEY"));
     perform(box, new Operations::DiscoverInitiator());
     perform(box, new Operations::AssociationStorageSystemInitiator());
     for (const DevicePtr& volume : devicesOfType(box, "ATTR_VALUE_TYPE_LOGICAL_DRIVE"))
