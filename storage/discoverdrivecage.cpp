@@ -3,7 +3,7 @@
 #include "commands/commandtraits.h"
 #include "commands/packbmicdetail.h"
 #include "commands/sensecontrollercommand.h"
-#include "operations/filters/filtersascontrollerfeatures.h"
+#include "operations/filters/controller_feature_filters.h"
 #include "schema/drivecage.h"
 #include "schema/storageenclosure.h"
 #include "storage/discovery_support.h"

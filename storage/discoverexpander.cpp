@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "commands/reportphysicallunstype2.h"
-#include "operations/filters/filtersascontrollerfeatures.h"
+#include "operations/filters/controller_feature_filters.h"
 #include "schema/arraycontroller.h"
 #include "schema/expander.h"
 #include "schema/physicaldrive.h"

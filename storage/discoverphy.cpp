@@ -1,6 +1,6 @@
 #include "storage/discoverphy.h"
 
-#include "operations/filters/filtersascontrollerfeatures.h"
+#include "operations/filters/controller_feature_filters.h"
 #include "schema/expander.h"
 #include "schema/phy.h"
 #include "schema/physicaldrive.h"

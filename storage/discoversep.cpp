@@ -9,7 +9,7 @@
 #include "commands/reportphysicallunstype2.h"
 #include "commands/sensecontrollercommand.h"
 #include "commands/sepconfigurationmode.h"
-#include "operations/filters/filtersascontrollerfeatures.h"
+#include "operations/filters/controller_feature_filters.h"
 #include "schema/arraycontroller.h"
 #include "schema/physicaldrive.h"
 #include "schema/sep.h"
