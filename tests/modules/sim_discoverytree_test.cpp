@@ -26,7 +26,8 @@ using namespace HandBuiltTree;
 
 // One host SAS controller without enclosures, so every drive hangs under the controller: a RAID
 // 1 array, an array of a RAID 5 and a RAID 1+0 with a spare, and one unassigned drive. Each
-// simulated disk reports one phy.
+// simulated disk reports one phy; the controller can split mirrors, so each mirrored volume
+// gets its two mirror groups.
 const char* const kTopology = R"({"name": "tree", "controllers": [{
     "slot": 3, "model_code": "0x4A2B1A7C", "firmware": "2.50", "serial": "KDXC00301", "sas": true,
     "features": ["split_mirror_legacy"],
@@ -103,11 +104,15 @@ const std::vector<std::string> kExpectedTree = {
     "ASSOCIATION_PREFERRED_PATH=AC:KDXC00301,LD:0,AC:KDXC00301,LD:1,AC:KDXC00301,LD:2",
     std::string("AC:KDXC00301,A:0 <- AC:KDXC00301 ") + kData + "=AC:KDXC00301,PD:0,AC:KDXC00301,PD:1",
     "AC:KDXC00301,LD:0 <- AC:KDXC00301,A:0 ASSOCIATION_PREFERRED_PATH=AC:KDXC00301",
+    std::string("AC:KDXC00301,LD:0,MG:0 <- AC:KDXC00301,LD:0 ") + kData + "=AC:KDXC00301,PD:0",
+    std::string("AC:KDXC00301,LD:0,MG:1 <- AC:KDXC00301,LD:0 ") + kData + "=AC:KDXC00301,PD:1",
     "AC:KDXC00301,LD:0,DE:0 <- AC:KDXC00301,LD:0",
     std::string("AC:KDXC00301,A:1 <- AC:KDXC00301 ") + kData +
         "=AC:KDXC00301,PD:2,AC:KDXC00301,PD:3,AC:KDXC00301,PD:4,AC:KDXC00301,PD:5 " + kSpare + "=AC:KDXC00301,PD:6",
     "AC:KDXC00301,LD:1 <- AC:KDXC00301,A:1 ASSOCIATION_PREFERRED_PATH=AC:KDXC00301",
     "AC:KDXC00301,LD:2 <- AC:KDXC00301,A:1 ASSOCIATION_PREFERRED_PATH=AC:KDXC00301",
+    std::string("AC:KDXC00301,LD:2,MG:0 <- AC:KDXC00301,LD:2 ") + kData + "=AC:KDXC00301,PD:2,AC:KDXC00301,PD:3",
+    std::string("AC:KDXC00301,LD:2,MG:1 <- AC:KDXC00301,LD:2 ") + kData + "=AC:KDXC00301,PD:4,AC:KDXC00301,PD:5",
     std::string("AC:KDXC00301,PD:0 <- AC:KDXC00301 ") + kData + "=AC:KDXC00301,A:0",
     "AC:KDXC00301,PD:0,PY:0 <- AC:KDXC00301,PD:0",
     std::string("AC:KDXC00301,PD:1 <- AC:KDXC00301 ") + kData + "=AC:KDXC00301,A:0",
@@ -158,9 +163,9 @@ DevicePtr childKeyed(const DevicePtr& device, const std::string& key) {
     return DevicePtr();
 }
 
-// The groups a logical drive of a RAID level gets, each as "key: drives | linked drives".
+// The groups a logical drive of the RAID level it read gets, each as "key: drives | linked drives".
 std::vector<std::string> groupsOf(const DevicePtr& volume, const char* raid) {
-    set(volume, "ATTR_NAME_RAID", raid);
+    EXPECT_EQ(text(volume->getValueFor("ATTR_NAME_RAID")), raid) << "the level as the logical drive's read gave it";
     volume->perform(Common::shared_ptr<Core::DeviceOperation>(new Operations::DiscoverMirrorGroup()));
     volume->perform(Common::shared_ptr<Core::DeviceOperation>(new Operations::DiscoverParityGroup()));
     std::vector<std::string> groups;
@@ -285,17 +290,15 @@ TEST_F(SimDiscoveryTree, AStorageSystemHoldsItsDuplexEnclosureOnTwoBusesWithATap
     const std::vector<std::string> tree = unitTree(root, "SS:KDXS00500");
     const DevicePtr box = childKeyed(root, "SS:KDXS00500");
     ASSERT_NE(box.get(), nullptr);
-    // The start-up's information read would tell the box how many logical drives it holds.
-    set(box, "ATTR_NAME_LOGICAL_DRIVE_COUNT", "1");
-    EXPECT_TRUE(box->perform(Common::shared_ptr<Core::DeviceOperation>(new Operations::DiscoverInitiator())));
-    box->perform(Common::shared_ptr<Core::DeviceOperation>(new Operations::AssociationStorageSystemInitiator()));
-    std::vector<std::string> lines{text(box->toString()) + associationsOf(box)};
-    dump(box, lines);
-    std::vector<std::string> expected = {
-        "SS:KDXS00500 "
-        "ASSOCIATION_INITIATOR_WITH_ACCESS=SS:KDXS00500,I:502AB5D400000001,SS:KDXS00500,I:502AB5D5000000EF",
-        "AC:KDXC00501 <- SS:KDXS00500 ASSOCIATION_PREFERRED_PATH=SS:KDXS00500,LD:0",
-        "AC:KDXC00502 <- SS:KDXS00500 ASSOCIATION_PREFERRED_PATH=SS:KDXS00500,LD:0",
+    // Both controllers are reached through the one adapter and see the unassigned drives of the
+    // box; in active-standby only the active controller is the logical drive's preferred path.
+    const std::string unassigned = " ASSOCIATION_UNASSIGNED_PHYSICAL_DRIVE=SS:KDXS00500,PD:4,SS:KDXS00500,PD:5";
+    const std::vector<std::string> expected = {
+        "SS:KDXS00500" + unassigned +
+            " ASSOCIATION_INITIATOR_WITH_ACCESS=SS:KDXS00500,I:502AB5D400000001,SS:KDXS00500,I:502AB5D5000000EF",
+        "AC:KDXC00501 <- SS:KDXS00500 ASSOCIATION_INTERCONNECT_PATH=HBA:502AB5D400000001" + unassigned +
+            " ASSOCIATION_PREFERRED_PATH=SS:KDXS00500,LD:0",
+        "AC:KDXC00502 <- SS:KDXS00500 ASSOCIATION_INTERCONNECT_PATH=HBA:502AB5D400000001" + unassigned,
         "SS:KDXS00500,SE:KDXE00501 <- SS:KDXS00500",
         "SS:KDXS00500,DC:00 <- SS:KDXS00500,SE:KDXE00501",
         "SS:KDXS00500,PD:0 <- SS:KDXS00500,DC:00 ASSOCIATION_DATA_DRIVE=SS:KDXS00500,A:0",
@@ -308,13 +311,10 @@ TEST_F(SimDiscoveryTree, AStorageSystemHoldsItsDuplexEnclosureOnTwoBusesWithATap
         "SS:KDXS00500,DC:10 <- SS:KDXS00500,SE:KDXE00501",
         "SS:KDXS00500,A:0 <- SS:KDXS00500 ASSOCIATION_DATA_DRIVE=SS:KDXS00500,PD:0,SS:KDXS00500,PD:1,SS:KDXS00500,PD:2 "
         "ASSOCIATION_SPARE_DRIVE=SS:KDXS00500,PD:3",
-        "SS:KDXS00500,LD:0 <- SS:KDXS00500,A:0 ASSOCIATION_PREFERRED_PATH=AC:KDXC00501,AC:KDXC00502",
+        "SS:KDXS00500,LD:0 <- SS:KDXS00500,A:0 ASSOCIATION_PREFERRED_PATH=AC:KDXC00501",
         "SS:KDXS00500,I:502AB5D400000001 <- SS:KDXS00500",
         "SS:KDXS00500,I:502AB5D5000000EF <- SS:KDXS00500"};
-    EXPECT_EQ(lines, expected);
-    EXPECT_EQ(std::vector<std::string>(tree.begin() + 1, tree.end()),
-              std::vector<std::string>(expected.begin() + 1, expected.end() - 2))
-        << "the whole re-enumeration finds everything but the initiators, which wait for the box's information";
+    EXPECT_EQ(tree, expected);
 
     const DevicePtr enclosure = childKeyed(box, "SS:KDXS00500,SE:KDXE00501");
     ASSERT_NE(enclosure.get(), nullptr);
@@ -398,7 +398,6 @@ TEST_F(SimDiscoveryTree, AGarbledConnectionNameTableGivesNoMoreNamesThanItCanHol
     unitTree(root, "SS:KDXS00500");
     const DevicePtr box = childKeyed(root, "SS:KDXS00500");
     ASSERT_NE(box.get(), nullptr);
-    set(box, "ATTR_NAME_LOGICAL_DRIVE_COUNT", "1");
     ASSERT_EQ(simulatorTool("fault bmic 0xD7 1 reply=garbage"), 0);
     ASSERT_EQ(simulatorTool("fault bmic 0xD8 2 reply=garbage"), 0);
     box->perform(Common::shared_ptr<Core::DeviceOperation>(new Operations::DiscoverInitiator()));
@@ -433,23 +432,6 @@ TEST_F(SimDiscoveryTree, AnEnclosureThatStopsAnsweringIsRemovedWhileAFailedIdent
     EXPECT_EQ(enclosures(), std::vector<std::string>{"AC:KDXC00001,SE:KDXE0000100"});
 }
 
-// What start-up's information reads would add, for the links and groups that wait for them: a
-// storage system's logical-drive count and the RAID level of each logical drive.
-void addInformationOfReaders(const DevicePtr& box, const DevicePtr& controller) {
-    set(box, "ATTR_NAME_LOGICAL_DRIVE_COUNT", "1");
-    const char* const levels[] = {"ATTR_VALUE_RAID_10", "ATTR_VALUE_RAID_5", "ATTR_VALUE_RAID_50"};
-    for (int n = 0; n < 3; ++n) {
-        for (const DevicePtr& volume : devicesOfType(controller, "ATTR_VALUE_TYPE_LOGICAL_DRIVE"))
-            if (text(volume->toString()) == "AC:KDXC40001,LD:" + std::to_string(n))
-                set(volume, "ATTR_NAME_RAID", levels[n]);
-    }
-}
-
-// Performs an operation the re-enumeration would perform once the readers are in.
-void perform(const DevicePtr& device, Core::DeviceOperation* operation) {
-    device->perform(Common::shared_ptr<Core::DeviceOperation>(operation));
-}
-
 // How many devices of each kind lie below a device.
 std::map<std::string, size_t> kindsBelow(const DevicePtr& device) {
     std::map<std::string, size_t> counts;
@@ -480,16 +462,6 @@ TEST_F(SimDiscoveryTree, TheDiscoveryFixturePlacesEveryKindAndLinksRolesPathsAnd
     const DevicePtr box = childKeyed(root, "SS:KDXS40500");
     ASSERT_NE(controller.get(), nullptr);
     ASSERT_NE(box.get(), nullptr);
-    addInformationOfReaders(box, controller);
-    perform(box, new Operations::DiscoverInitiator());
-    perform(box, new Operations::AssociationStorageSystemInitiator());
-    for (const DevicePtr& volume : devicesOfType(box, "ATTR_VALUE_TYPE_LOGICAL_DRIVE"))
-        perform(volume, new Operations::AssociationLogicalDriveInitiator());
-    for (const DevicePtr& volume : devicesOfType(controller, "ATTR_VALUE_TYPE_LOGICAL_DRIVE")) {
-        perform(volume, new Operations::DiscoverMirrorGroup());
-        perform(volume, new Operations::DiscoverParityGroup());
-    }
-
     EXPECT_EQ(kindsBelow(controller), (std::map<std::string, size_t>{{"ATTR_VALUE_TYPE_STORAGE_ENCLOSURE", 1},
                                                                      {"ATTR_VALUE_TYPE_SEP", 1},
                                                                      {"ATTR_VALUE_TYPE_DRIVE_CAGE", 1},
@@ -511,12 +483,8 @@ TEST_F(SimDiscoveryTree, TheDiscoveryFixturePlacesEveryKindAndLinksRolesPathsAnd
 
     std::vector<std::string> groups;
     for (const char* type : {"ATTR_VALUE_TYPE_MIRROR_GROUP", "ATTR_VALUE_TYPE_PARITY_GROUP"})
-        for (const DevicePtr& group : devicesOfType(controller, type)) {
-            perform(group, type[16] == 'M' ? static_cast<Core::DeviceOperation*>(
-                                                 new Operations::AssociationMirrorGroupPhysicalDrive())
-                                           : new Operations::AssociationParityGroupPhysicalDrive());
+        for (const DevicePtr& group : devicesOfType(controller, type))
             groups.push_back(text(group->toString()) + associationsOf(group));
-        }
     EXPECT_EQ(groups, (std::vector<std::string>{
                           "AC:KDXC40001,LD:0,MG:0 ASSOCIATION_DATA_DRIVE=AC:KDXC40001,PD:0,AC:KDXC40001,PD:1",
                           "AC:KDXC40001,LD:0,MG:1 ASSOCIATION_DATA_DRIVE=AC:KDXC40001,PD:2,AC:KDXC40001,PD:3",
@@ -536,10 +504,13 @@ TEST_F(SimDiscoveryTree, TheDiscoveryFixturePlacesEveryKindAndLinksRolesPathsAnd
                                   "ATTR_NAME_CURRENT_CONFIGURATION_MODE=ATTR_VALUE_CURRENT_CONFIGURATION_MODE_2"}));
 
     // A grant-all entry links its initiator to the box only, an entry naming logical drive 0 to
-    // that drive only.
-    EXPECT_EQ(associationsOf(box), " ASSOCIATION_INITIATOR_WITH_ACCESS=SS:KDXS40500,I:502AB5D400000401");
+    // that drive only. The one drive in no array is the box's unassigned drive, and in
+    // active-standby only the active controller is the drive's preferred path.
+    EXPECT_EQ(associationsOf(box),
+              " ASSOCIATION_UNASSIGNED_PHYSICAL_DRIVE=SS:KDXS40500,PD:4 "
+              "ASSOCIATION_INITIATOR_WITH_ACCESS=SS:KDXS40500,I:502AB5D400000401");
     EXPECT_EQ(associationsOf(childKeyed(childKeyed(box, "SS:KDXS40500,A:0"), "SS:KDXS40500,LD:0")),
-              " ASSOCIATION_PREFERRED_PATH=AC:KDXC40501,AC:KDXC40502 "
+              " ASSOCIATION_PREFERRED_PATH=AC:KDXC40501 "
               "ASSOCIATION_INITIATOR_WITH_ACCESS=SS:KDXS40500,I:502AB5D5000004EF");
     const auto initiator = {"ATTR_NAME_CONNECTION_NAME", "ATTR_NAME_LOCATION", "ATTR_NAME_STATUS"};
     EXPECT_EQ(
