@@ -180,16 +180,20 @@ TEST_F(SimEventSource, AnEventBringsEverySubscriberTheChangesOfItsCopyAndLeavesT
         const std::string change = std::string(kFirmwareChange) + "2.50>2.60";
         EXPECT_TRUE(first->waitFor(change));
         EXPECT_TRUE(second->waitFor(change));
+        EXPECT_TRUE(first->waitFor("ATTR_VALUE_EVENT_QUALIFIER_NEW_DEVICE AC:KDXC00001,LD:0  >"));
         EXPECT_EQ(text(childKeyedAs(root, "AC:KDXC00001")->getValueFor("ATTR_NAME_FIRMWARE_VERSION")), "2.50");
 
+        // The copy was found shallow at start-up, so the first event also brings the devices
+        // below the controller as new; the unregistration waits until that event is published.
         source.UnregisterForEvents(root, firstPtr);
+        const std::vector<std::string> firstReceived = first->events();
         EXPECT_EQ(registrations(kCancel).size(), 0u);
         changeFirmware("2.70");
         ASSERT_TRUE(raiseLibraryEvent(2));
         EXPECT_TRUE(second->waitFor(std::string(kFirmwareChange) + "2.60>2.70"));
         source.UnregisterForEvents(root, secondPtr);
         EXPECT_EQ(registrations(kCancel).size(), 2u);
-        EXPECT_EQ(first->events().size(), 1u) << "nothing reaches an unregistered subscriber";
+        EXPECT_EQ(first->events(), firstReceived) << "nothing reaches an unregistered subscriber";
     });
 }
 
