@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/e2e/kdxcli_run.h"
@@ -172,6 +173,77 @@ TEST_F(KdxCli, ControllersAreSelectedByTheirLocationAndChassisSerialNumber) {
         EXPECT_EQ(result.out, c.expected) << c.arguments[1];
         EXPECT_EQ(result.status, 1);
     }
+}
+
+// A selection run on a shipped topology: the controller it must show, or the whole report.
+struct Selection {
+    const char* topology;
+    std::vector<std::string> arguments;
+    std::string shown;
+    std::string report;
+};
+
+TEST_F(KdxCli, ControllersAreSelectedByTheirSerialNumberWorldWideNameAndChassisName) {
+    const std::vector<Selection> cases = {
+        // The shell lower-cases serial numbers and names; the selection compares them upper-cased.
+        {"variety.json", {"ctrl", "serialnumber=kdxc10002", "show"}, "Kaldren in Slot 2\n", ""},
+        {"variety.json", {"ctrl", "sn=KDXC10003", "show"}, "KDX Ulvane 1 in Slot 3\n", ""},
+        {"variety.json",
+         {"ctrl", "serialnumber=kdxc1000", "show"},
+         "",
+         error("The controller identified by \"serialnumber=kdxc1000\" was not detected.")},
+        {"storage-system.json", {"ctrl", "wwn=502ab5d200000501", "show"}, "KDX Voskar 50 Storage in lab array\n", ""},
+        // The standby member of an active-standby pair is never selected on its own.
+        {"storage-system.json",
+         {"ctrl", "wwn=502AB5D200000502", "show"},
+         "",
+         error("The controller identified by \"wwn=502ab5d200000502\" was not detected.")},
+        // Controllers in the host have no port name of their own.
+        {"variety.json",
+         {"ctrl", "wwn=502ab5d300000101", "show"},
+         "",
+         error("The controller identified by \"wwn=502ab5d300000101\" was not detected.")},
+        {"storage-system.json", {"ctrl", "chassisname=lab array", "show"}, "KDX Voskar 50 Storage in lab array\n", ""},
+        {"storage-system.json", {"ctrl", "ch=lab array", "show"}, "KDX Voskar 50 Storage in lab array\n", ""},
+        // A chassis name keeps its case and is compared exactly.
+        {"storage-system.json",
+         {"ctrl", "chassisname=Lab Array", "show"},
+         "",
+         error("The controller identified by \"chassisname=Lab Array\" was not detected.")},
+        {"storage-system.json",
+         {"ctrl", "chassisname=lab", "show"},
+         "",
+         error("The controller identified by \"chassisname=lab\" was not detected.")},
+    };
+    for (const Selection& c : cases) {
+        m_setup.topology = std::string(KDX_SOURCE_DIR) + "/sim/topologies/" + c.topology;
+        m_setup.stateFile = m_directory + "/" + c.topology + ".db";
+        const CliRun result = run(c.arguments);
+        const std::string words = c.arguments[1];
+        EXPECT_EQ(result.err, "") << words;
+        if (c.shown.empty()) {
+            EXPECT_EQ(result.out, c.report) << words;
+            EXPECT_EQ(result.status, 1) << words;
+        } else {
+            EXPECT_NE(result.out.find(c.shown), std::string::npos) << words << ": " << result.out;
+            EXPECT_EQ(result.out.find("Error"), std::string::npos) << words << ": " << result.out;
+            EXPECT_EQ(result.status, 0) << words;
+        }
+    }
+}
+
+TEST_F(KdxCli, AChassisNameThatTwoStorageSystemsCarrySelectsNeither) {
+    m_setup.topology = std::string(KDX_SOURCE_DIR) + "/tests/e2e/twin-boxes.json";
+    const CliRun twins = run({"ctrl", "chassisname=twin", "show"});
+    EXPECT_EQ(twins.out, error("Two or more controllers have the same chassis name. The desired\n       controller can "
+                               "be targeted using either its serial number, chassis\n       serial number or "
+                               "world-wide name (wwn). Type \"help chassisname\" for more\n       details."));
+    EXPECT_EQ(twins.status, 1);
+    // Either one is still reached by what only it carries.
+    const CliRun one = run({"ctrl", "csn=KDXS00620", "show"});
+    EXPECT_EQ(one.out.find("Error"), std::string::npos) << one.out;
+    EXPECT_NE(one.out.find("KDX Voskar 50 Storage in twin\n"), std::string::npos) << one.out;
+    EXPECT_EQ(one.status, 0);
 }
 
 TEST_F(KdxCli, ShowConfigOnAnArrayIsRefusedAndLeftoverParametersAreNamed) {
