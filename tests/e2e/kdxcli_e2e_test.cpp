@@ -246,6 +246,61 @@ TEST_F(KdxCli, AChassisNameThatTwoStorageSystemsCarrySelectsNeither) {
     EXPECT_EQ(one.status, 0);
 }
 
+bool endsWith(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+size_t occurrences(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+    return count;
+}
+
+TEST_F(KdxCli, AControllerWhoseFirmwareMustBeUpgradedIsShownExplainedAndLeftOut) {
+    // Slot 4 of this topology runs the firmware with the known defect.
+    m_setup.topology = std::string(KDX_SOURCE_DIR) + "/sim/topologies/variety.json";
+    const std::string upgrade =
+        "\nFIRMWARE UPGRADE REQUIRED: The firmware running on this controller has a known \n"
+        "                           potential for data loss that can occur while\n"
+        "                           executing a surface analysis scan. This controller\n"
+        "                           cannot be configured until the firmware is upgraded \n"
+        "                           to version 2.08 or later. This issue affects all\n"
+        "                           Strevan TAVREL/TAVRELi/MOSKIN controllers running\n"
+        "                           version 2.04 firmware.\n\n";
+    // Show included. A show that could show nothing else succeeds; a configuration command runs
+    // nothing and must not end as a success.
+    const std::vector<std::pair<std::vector<std::string>, int>> commands = {
+        {{"ctrl", "slot=4", "show"}, 0},
+        {{"ctrl", "sn=KDXC10004", "show", "status"}, 0},
+        {{"ctrl", "slot=4", "delete", "forced"}, 1},
+    };
+    for (const auto& command : commands) {
+        const std::vector<std::string>& words = command.first;
+        const CliRun refused = run(words);
+        EXPECT_EQ(refused.out.rfind("\nKDX Tolvast 30 in Slot 4\n", 0), 0u) << words[2] << ": " << refused.out;
+        EXPECT_TRUE(endsWith(refused.out, upgrade)) << words[2] << ": " << refused.out;
+        EXPECT_EQ(occurrences(refused.out, "FIRMWARE UPGRADE REQUIRED"), 1u) << refused.out;
+        EXPECT_EQ(refused.out.find("Error"), std::string::npos) << words[2] << ": " << refused.out;
+        EXPECT_EQ(refused.err, "");
+        EXPECT_EQ(refused.status, command.second) << words[2];
+    }
+    // Among all controllers only that one is left out; the others are still shown.
+    const CliRun all = run({"ctrl", "all", "show"});
+    EXPECT_EQ(occurrences(all.out, upgrade), 1u) << all.out;
+    EXPECT_NE(all.out.find("Kaldren in Slot 2\n"), std::string::npos) << all.out;
+    EXPECT_NE(all.out.find("KDX Ulvane 1 in Slot 3\n"), std::string::npos) << all.out;
+    EXPECT_EQ(all.out.find("Error"), std::string::npos) << all.out;
+    EXPECT_EQ(all.status, 0);
+    // In the console the refusal is no error either, and the next line still runs.
+    // A refusal does not silence the reports of later lines.
+    const CliRun console = run({}, "ctrl slot=4 show\nctrl slot=2 show\nctrl slot=9 show\nexit\n");
+    EXPECT_EQ(occurrences(console.out, upgrade), 1u) << console.out;
+    EXPECT_NE(console.out.find("Kaldren in Slot 2\n"), std::string::npos) << console.out;
+    EXPECT_NE(console.out.find(error("The controller identified by \"slot=9\" was not detected.")), std::string::npos)
+        << console.out;
+    EXPECT_EQ(console.status, 0);
+}
+
 TEST_F(KdxCli, ShowConfigOnAnArrayIsRefusedAndLeftoverParametersAreNamed) {
     const CliRun leftover = run({"ctrl", "slot=3", "show", "detail", "status"});
     EXPECT_EQ(leftover.out, "\nCommand Line Entered: \n   controller slot=3 show detail status\n" +
