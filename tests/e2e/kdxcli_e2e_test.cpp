@@ -6,8 +6,11 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -299,6 +302,88 @@ TEST_F(KdxCli, AControllerWhoseFirmwareMustBeUpgradedIsShownExplainedAndLeftOut)
     EXPECT_NE(console.out.find(error("The controller identified by \"slot=9\" was not detected.")), std::string::npos)
         << console.out;
     EXPECT_EQ(console.status, 0);
+}
+
+// The storage-system lock requests of the simulated library's log, per controller path in the
+// order sent: "take" or "release".
+std::map<std::string, std::vector<std::string>> lockRequests(const std::string& log) {
+    std::map<std::string, std::vector<std::string>> requests;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find(" op=0xd4 ") == std::string::npos) continue;
+        const size_t handle = line.find(" handle=");
+        const std::string path = line.substr(handle + 8, line.find(' ', handle + 8) - handle - 8);
+        if (line.find(" detail=0x80002400 ") != std::string::npos)
+            requests[path].push_back("take");
+        else if (line.find(" detail=0x80000000 ") != std::string::npos)
+            requests[path].push_back("release");
+        else
+            requests[path].push_back(line);
+    }
+    return requests;
+}
+
+const std::vector<std::string> kTakenAndReleased = {"take", "take", "release"};
+
+TEST_F(KdxCli, ACommandLocksItsStorageSystemAndReleasesItAfterwardsWhileShowTakesNoLock) {
+    m_setup.topology = std::string(KDX_SOURCE_DIR) + "/sim/topologies/storage-system.json";
+    const CliRun shown = run({"ctrl", "ch=lab array", "show"});
+    EXPECT_EQ(shown.status, 0) << shown.out;
+    EXPECT_TRUE(lockRequests(kdxtest::runSimTool(m_setup, "log")).empty());
+
+    // The probe of the candidate and the lock before the command, then the one release.
+    const CliRun command = run({"ctrl", "ch=lab array", "delete", "forced"});
+    EXPECT_EQ(command.out, error("The delete command is not supported by this version of the KDX CLI."));
+    const auto requests = lockRequests(kdxtest::runSimTool(m_setup, "log"));
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests.begin()->second, kTakenAndReleased);
+
+    // Each console line releases its own locks before the next one runs.
+    kdxtest::runSimTool(m_setup, "load " + m_setup.topology);
+    const CliRun console = run({}, "ctrl ch=\"lab array\" delete forced\nctrl sn=KDXC00501 delete forced\nexit\n");
+    EXPECT_EQ(console.status, 0);
+    const auto perLine = lockRequests(kdxtest::runSimTool(m_setup, "log"));
+    ASSERT_EQ(perLine.size(), 1u);
+    EXPECT_EQ(perLine.begin()->second,
+              (std::vector<std::string>{"take", "take", "release", "take", "take", "release"}));
+}
+
+TEST_F(KdxCli, AStorageSystemHeldByAnotherHostIsRefusedAndLeftHeldByIt) {
+    m_setup.topology = std::string(KDX_SOURCE_DIR) + "/sim/topologies/storage-system.json";
+    ASSERT_NE(kdxtest::runSimTool(m_setup, "load " + m_setup.topology + " && echo loaded"), "");
+    ASSERT_NE(kdxtest::runSimTool(m_setup, "lock KDXS00500 other && echo held"), "");
+    const CliRun refused = run({"ctrl", "ch=lab array", "delete", "forced"});
+    EXPECT_EQ(refused.out,
+              error("\"KDX Voskar 50 Storage in lab array\" is locked by another instance of\n       KDX."));
+    EXPECT_EQ(refused.status, 1);
+    // Only the probe, answered "held elsewhere": nothing to give back.
+    const auto requests = lockRequests(kdxtest::runSimTool(m_setup, "log"));
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests.begin()->second, std::vector<std::string>{"take"});
+    // Show takes no lock, so it still runs.
+    const CliRun shown = run({"ctrl", "ch=lab array", "show"});
+    EXPECT_NE(shown.out.find("KDX Voskar 50 Storage in lab array\n"), std::string::npos) << shown.out;
+    EXPECT_EQ(shown.status, 0);
+    // Once the other host lets go, the command gets through to its executor.
+    ASSERT_NE(kdxtest::runSimTool(m_setup, "lock KDXS00500 none && echo freed"), "");
+    const CliRun freed = run({"ctrl", "ch=lab array", "delete", "forced"});
+    EXPECT_EQ(freed.out, error("The delete command is not supported by this version of the KDX CLI."));
+}
+
+TEST_F(KdxCli, AStorageSystemProbedForASelectionThatIsThenDroppedIsStillReleased) {
+    // All controllers: one box is free and probed, the other is held elsewhere, which drops the
+    // whole selection.
+    m_setup.topology = std::string(KDX_SOURCE_DIR) + "/tests/e2e/twin-boxes.json";
+    ASSERT_NE(kdxtest::runSimTool(m_setup, "load " + m_setup.topology + " && echo loaded"), "");
+    ASSERT_NE(kdxtest::runSimTool(m_setup, "lock KDXS00620 other && echo held"), "");
+    const CliRun refused = run({"ctrl", "all", "delete", "forced"});
+    EXPECT_EQ(refused.out, error("\"KDX Voskar 50 Storage in twin\" is locked by another instance of KDX."));
+    EXPECT_EQ(refused.status, 1);
+    const auto requests = lockRequests(kdxtest::runSimTool(m_setup, "log"));
+    std::vector<std::vector<std::string>> sequences;
+    for (const auto& path : requests) sequences.push_back(path.second);
+    std::sort(sequences.begin(), sequences.end());
+    EXPECT_EQ(sequences, (std::vector<std::vector<std::string>>{{"take"}, {"take", "release"}}));
 }
 
 TEST_F(KdxCli, ShowConfigOnAnArrayIsRefusedAndLeftoverParametersAreNamed) {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 
 namespace kdxtest {
@@ -36,6 +37,17 @@ int statusOf(int raw) {
 }
 
 }  // namespace
+
+std::string runSimTool(const CliSetup& setup, const std::string& arguments) {
+    const std::string command = "KDXSIM_DB='" + setup.stateFile + "' KDXSIM_TOPOLOGY='" + setup.topology + "' '" +
+                                KDX_SIM_TOOL + "' " + arguments;
+    FILE* tool = popen(command.c_str(), "r");
+    if (tool == nullptr) return "";
+    std::string printed;
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, tool)) > 0;) printed.append(buffer, n);
+    return pclose(tool) == 0 ? printed : "";
+}
 
 CliRun runCli(const CliSetup& setup, const std::vector<std::string>& arguments, const std::string& input,
               unsigned uid) {

@@ -25,6 +25,10 @@ struct CliSetup {
 CliRun runCli(const CliSetup& setup, const std::vector<std::string>& arguments, const std::string& input = "",
               unsigned uid = 0);
 
+// Runs the simulator's own tool on the setup's state (`kdxsim log`, say): what it printed, or
+// nothing when it failed.
+std::string runSimTool(const CliSetup& setup, const std::string& arguments);
+
 // A console run that stays open (holding the single-instance lock) until it is closed.
 class OpenConsole {
 public:
