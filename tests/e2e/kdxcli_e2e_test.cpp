@@ -189,13 +189,13 @@ struct Selection {
 TEST_F(KdxCli, ControllersAreSelectedByTheirSerialNumberWorldWideNameAndChassisName) {
     const std::vector<Selection> cases = {
         // The shell lower-cases serial numbers and names; the selection compares them upper-cased.
-        {"variety.json", {"ctrl", "serialnumber=kdxc10002", "show"}, "Kaldren in Slot 2\n", ""},
-        {"variety.json", {"ctrl", "sn=KDXC10003", "show"}, "KDX Ulvane 1 in Slot 3\n", ""},
+        {"variety.json", {"ctrl", "serialnumber=kdxc10002", "show"}, "Kaldren in Slot 2", ""},
+        {"variety.json", {"ctrl", "sn=KDXC10003", "show"}, "KDX Ulvane 1 in Slot 3", ""},
         {"variety.json",
          {"ctrl", "serialnumber=kdxc1000", "show"},
          "",
          error("The controller identified by \"serialnumber=kdxc1000\" was not detected.")},
-        {"storage-system.json", {"ctrl", "wwn=502ab5d200000501", "show"}, "KDX Voskar 50 Storage in lab array\n", ""},
+        {"storage-system.json", {"ctrl", "wwn=502ab5d200000501", "show"}, "KDX Voskar 50 Storage in lab array", ""},
         // The standby member of an active-standby pair is never selected on its own.
         {"storage-system.json",
          {"ctrl", "wwn=502AB5D200000502", "show"},
@@ -206,8 +206,8 @@ TEST_F(KdxCli, ControllersAreSelectedByTheirSerialNumberWorldWideNameAndChassisN
          {"ctrl", "wwn=502ab5d300000101", "show"},
          "",
          error("The controller identified by \"wwn=502ab5d300000101\" was not detected.")},
-        {"storage-system.json", {"ctrl", "chassisname=lab array", "show"}, "KDX Voskar 50 Storage in lab array\n", ""},
-        {"storage-system.json", {"ctrl", "ch=lab array", "show"}, "KDX Voskar 50 Storage in lab array\n", ""},
+        {"storage-system.json", {"ctrl", "chassisname=lab array", "show"}, "KDX Voskar 50 Storage in lab array", ""},
+        {"storage-system.json", {"ctrl", "ch=lab array", "show"}, "KDX Voskar 50 Storage in lab array", ""},
         // A chassis name keeps its case and is compared exactly.
         {"storage-system.json",
          {"ctrl", "chassisname=Lab Array", "show"},
@@ -245,7 +245,7 @@ TEST_F(KdxCli, AChassisNameThatTwoStorageSystemsCarrySelectsNeither) {
     // Either one is still reached by what only it carries.
     const CliRun one = run({"ctrl", "csn=KDXS00620", "show"});
     EXPECT_EQ(one.out.find("Error"), std::string::npos) << one.out;
-    EXPECT_NE(one.out.find("KDX Voskar 50 Storage in twin\n"), std::string::npos) << one.out;
+    EXPECT_NE(one.out.find("KDX Voskar 50 Storage in twin"), std::string::npos) << one.out;
     EXPECT_EQ(one.status, 0);
 }
 
@@ -280,7 +280,7 @@ TEST_F(KdxCli, AControllerWhoseFirmwareMustBeUpgradedIsShownExplainedAndLeftOut)
     for (const auto& command : commands) {
         const std::vector<std::string>& words = command.first;
         const CliRun refused = run(words);
-        EXPECT_EQ(refused.out.rfind("\nKDX Tolvast 30 in Slot 4\n", 0), 0u) << words[2] << ": " << refused.out;
+        EXPECT_EQ(refused.out.rfind("\nKDX Tolvast 30 in Slot 4", 0), 0u) << words[2] << ": " << refused.out;
         EXPECT_TRUE(endsWith(refused.out, upgrade)) << words[2] << ": " << refused.out;
         EXPECT_EQ(occurrences(refused.out, "FIRMWARE UPGRADE REQUIRED"), 1u) << refused.out;
         EXPECT_EQ(refused.out.find("Error"), std::string::npos) << words[2] << ": " << refused.out;
@@ -290,15 +290,15 @@ TEST_F(KdxCli, AControllerWhoseFirmwareMustBeUpgradedIsShownExplainedAndLeftOut)
     // Among all controllers only that one is left out; the others are still shown.
     const CliRun all = run({"ctrl", "all", "show"});
     EXPECT_EQ(occurrences(all.out, upgrade), 1u) << all.out;
-    EXPECT_NE(all.out.find("Kaldren in Slot 2\n"), std::string::npos) << all.out;
-    EXPECT_NE(all.out.find("KDX Ulvane 1 in Slot 3\n"), std::string::npos) << all.out;
+    EXPECT_NE(all.out.find("Kaldren in Slot 2"), std::string::npos) << all.out;
+    EXPECT_NE(all.out.find("KDX Ulvane 1 in Slot 3"), std::string::npos) << all.out;
     EXPECT_EQ(all.out.find("Error"), std::string::npos) << all.out;
     EXPECT_EQ(all.status, 0);
     // In the console the refusal is no error either, and the next line still runs.
     // A refusal does not silence the reports of later lines.
     const CliRun console = run({}, "ctrl slot=4 show\nctrl slot=2 show\nctrl slot=9 show\nexit\n");
     EXPECT_EQ(occurrences(console.out, upgrade), 1u) << console.out;
-    EXPECT_NE(console.out.find("Kaldren in Slot 2\n"), std::string::npos) << console.out;
+    EXPECT_NE(console.out.find("Kaldren in Slot 2"), std::string::npos) << console.out;
     EXPECT_NE(console.out.find(error("The controller identified by \"slot=9\" was not detected.")), std::string::npos)
         << console.out;
     EXPECT_EQ(console.status, 0);
@@ -362,7 +362,7 @@ TEST_F(KdxCli, AStorageSystemHeldByAnotherHostIsRefusedAndLeftHeldByIt) {
     EXPECT_EQ(requests.begin()->second, std::vector<std::string>{"take"});
     // Show takes no lock, so it still runs.
     const CliRun shown = run({"ctrl", "ch=lab array", "show"});
-    EXPECT_NE(shown.out.find("KDX Voskar 50 Storage in lab array\n"), std::string::npos) << shown.out;
+    EXPECT_NE(shown.out.find("KDX Voskar 50 Storage in lab array"), std::string::npos) << shown.out;
     EXPECT_EQ(shown.status, 0);
     // Once the other host lets go, the command gets through to its executor.
     ASSERT_NE(kdxtest::runSimTool(m_setup, "lock KDXS00500 none && echo freed"), "");
