@@ -11,13 +11,6 @@ typedef Common::Synchronization::ScopedMutexLock<Common::Synchronization::Recurs
 // Stands for an interval that no subscription has set yet.
 const unsigned int kIntervalNotSet = 300001;
 
-EventSourceManager::RecordList::iterator recordFor(EventSourceManager& records, const Core::Device& device) {
-    EventSourceManager::RecordList::iterator it = records.begin();
-    for (; it != records.end(); ++it)
-        if (*(*it).device == device) break;
-    return it;
-}
-
 }  // namespace
 
 Common::Synchronization::RecursiveProcessMutex& subscriberSourceMutex() {
@@ -49,21 +42,9 @@ void EventSourceKELMModTreeDelta::RegisterForEvents(
     EventSourceManager::_SUBSCRIBER_AND_PREDICATE entry;
     entry.subscriber = subscriber;
     entry.predicate = predicate;
-    EventSourceManager::RecordList::iterator existing = recordFor(m_subscriptions, *device);
-    if (existing != m_subscriptions.end()) {
-        (*existing).subscribers->push_back(entry);
-        return;
-    }
-    EventSourceManager::_DEVICE_AND_SUBSCRIBER record;
-    record.run = Common::shared_ptr<bool>(new bool(true));
-    record.device = device;
-    record.subscribers =
-        Common::shared_ptr<EventSourceManager::SubscriberList>(new EventSourceManager::SubscriberList());
-    record.subscribers->push_back(entry);
-    EventPollerThread* poller = new EventPollerThread(record.run, &m_pollInterval, device, record.subscribers);
-    record.poller = poller;
-    record.thread = new Common::Synchronization::Thread(*poller);
-    m_subscriptions.Add(record);
+    if (m_subscriptions.joinRecord(*device, entry)) return;
+    EventSourceManager::_DEVICE_AND_SUBSCRIBER record = EventSourceManager::newRecord(device, entry);
+    m_subscriptions.launch(record, new EventPollerThread(record.run, &m_pollInterval, device, record.subscribers));
 }
 
 void EventSourceKELMModTreeDelta::UnregisterForEvents(Common::shared_ptr<Core::Device> device,
@@ -71,26 +52,9 @@ void EventSourceKELMModTreeDelta::UnregisterForEvents(Common::shared_ptr<Core::D
     EventSourceManager::_DEVICE_AND_SUBSCRIBER ending;
     {
         SourceLock lock(subscriberSourceMutex());
-        EventSourceManager::RecordList::iterator record = recordFor(m_subscriptions, *device);
-        if (record == m_subscriptions.end()) return;
-        EventSourceManager::SubscriberList& subscribers = *(*record).subscribers;
-        EventSourceManager::SubscriberList::iterator it = subscribers.begin();
-        while (it != subscribers.end()) {
-            if ((*it).subscriber.get() == subscriber.get()) {
-                subscribers.erase(it);
-                it = subscribers.begin();
-            } else {
-                ++it;
-            }
-        }
-        if (!subscribers.empty()) return;
-        *(*record).run = false;
-        ending = *record;
-        m_subscriptions.Erase(record);
+        if (!m_subscriptions.dropSubscriber(*device, subscriber.get(), ending)) return;
     }
     // The poller may be waiting for the source lock, so it is joined only
     // after that lock is given up.
-    ending.thread->Join();
-    delete ending.thread;
-    delete ending.poller;
+    EventSourceManager::finish(ending);
 }

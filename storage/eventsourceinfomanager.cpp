@@ -12,13 +12,6 @@ typedef Common::Synchronization::ScopedMutexLock<Common::Synchronization::Recurs
 // Stands for a tolerance that no registration has set yet.
 const unsigned int kToleranceNotSet = 300001;
 
-EventSourceManager::RecordList::iterator recordFor(EventSourceManager& records, const Core::Device& device) {
-    EventSourceManager::RecordList::iterator it = records.begin();
-    for (; it != records.end(); ++it)
-        if (*(*it).device == device) break;
-    return it;
-}
-
 }  // namespace
 
 Common::Synchronization::RecursiveProcessMutex& subscriberIMSourceMutex() {
@@ -55,21 +48,9 @@ void EventSourceInfoManager::RegisterForEvents(Core::EventSourceParameters& para
     EventSourceManager::_SUBSCRIBER_AND_PREDICATE entry;
     entry.subscriber = subscriber;
     entry.predicate = predicate;
-    EventSourceManager::RecordList::iterator existing = recordFor(m_subscriptions, *device);
-    if (existing != m_subscriptions.end()) {
-        (*existing).subscribers->push_back(entry);
-        return;
-    }
-    EventSourceManager::_DEVICE_AND_SUBSCRIBER record;
-    record.run = Common::shared_ptr<bool>(new bool(true));
-    record.device = device;
-    record.subscribers =
-        Common::shared_ptr<EventSourceManager::SubscriberList>(new EventSourceManager::SubscriberList());
-    record.subscribers->push_back(entry);
-    IMEventThread* body = new IMEventThread(record.run, &m_delayTolerance, device, record.subscribers);
-    record.poller = body;
-    record.thread = new Common::Synchronization::Thread(*body);
-    m_subscriptions.Add(record);
+    if (m_subscriptions.joinRecord(*device, entry)) return;
+    EventSourceManager::_DEVICE_AND_SUBSCRIBER record = EventSourceManager::newRecord(device, entry);
+    m_subscriptions.launch(record, new IMEventThread(record.run, &m_delayTolerance, device, record.subscribers));
 }
 
 void EventSourceInfoManager::UnregisterForEvents(Common::shared_ptr<Core::Device> device,
@@ -77,26 +58,11 @@ void EventSourceInfoManager::UnregisterForEvents(Common::shared_ptr<Core::Device
     EventSourceManager::_DEVICE_AND_SUBSCRIBER ending;
     {
         SourceLock lock(subscriberIMSourceMutex());
-        EventSourceManager::RecordList::iterator record = recordFor(m_subscriptions, *device);
-        if (record == m_subscriptions.end()) return;
-        EventSourceManager::SubscriberList& subscribers = *(*record).subscribers;
-        EventSourceManager::SubscriberList::iterator it = subscribers.begin();
-        while (it != subscribers.end()) {
-            if ((*it).subscriber.get() == subscriber.get())
-                it = subscribers.erase(it);
-            else
-                ++it;
-        }
-        if (!subscribers.empty()) return;
-        *(*record).run = false;
-        ending = *record;
-        m_subscriptions.Erase(record);
+        if (!m_subscriptions.dropSubscriber(*device, subscriber.get(), ending)) return;
     }
     // The thread may be waiting for the source lock to process an event, so it is joined only
     // after that lock is given up.
-    ending.thread->Join();
-    delete ending.thread;
-    delete ending.poller;
+    EventSourceManager::finish(ending);
 }
 
 unsigned int EventSourceInfoManager::delayTolerance() const {
