@@ -34,7 +34,7 @@ const char* firstReason(Steps&&... steps) {
 }
 
 // A filter over a rule that answers the reason a device is unavailable, or null when it is
-// available.
+// available. Asked about no device at all it answers unavailable, without asking the rule.
 template <class Rule>
 class ReasonFilter : public Filter {
 public:
@@ -42,6 +42,11 @@ public:
 
 protected:
     FilterReturn applyImpl(Common::shared_ptr<Device> device) const override {
+        if (device.get() == nullptr) {
+            FilterReturn refused;
+            refused = false;
+            return refused;
+        }
         const char* reason = m_rule(*device);
         return reason != nullptr ? FilterReturn(reason) : FilterReturn();
     }

@@ -5,6 +5,8 @@
 #include "core/device.h"
 #include "core/deviceoperation.h"
 #include "core/kelmmod.h"
+#include "core/namedoperation.h"
+#include "testtree.h"
 
 using Core::Attribute;
 using Core::AttributeValue;
@@ -84,6 +86,18 @@ TEST(FilterReturn, AssignmentsSetAndRevokeTheReason) {
     available = "OTHER";
     EXPECT_EQ(Common::string("OTHER"), available.getValueFor(reason));
     EXPECT_TRUE(Core::NullFilter().apply(Common::shared_ptr<Core::Device>()));
+}
+
+TEST(ReasonFilter, NoDeviceIsUnavailableWithoutAskingTheRule) {
+    bool asked = false;
+    auto filter = Core::makeFilter([&asked](const Core::Device&) -> const char* {
+        asked = true;
+        return nullptr;
+    });
+    EXPECT_FALSE(filter->apply(Common::shared_ptr<Core::Device>()));
+    EXPECT_FALSE(asked);
+    EXPECT_TRUE(filter->apply(TestTree::DevicePtr(new TestTree::Drive("0"))));
+    EXPECT_TRUE(asked);
 }
 
 TEST(DeviceOperation, SetArgumentOnlyDropsAnIdenticalEntry) {
