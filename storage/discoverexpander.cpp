@@ -3,12 +3,12 @@
 #include <cstring>
 
 #include "commands/reportphysicallunstype2.h"
-#include "operations/filters/controller_feature_filters.h"
 #include "schema/arraycontroller.h"
 #include "schema/expander.h"
 #include "schema/physicaldrive.h"
 #include "schema/storageenclosure.h"
 #include "storage/discovery_support.h"
+#include "storage/enclosure_discovery.h"
 #include "storage/finders/controller_finders.h"
 #include "storage/identify_texts.h"
 
@@ -21,20 +21,6 @@ using namespace IdentifyTexts;
 using Interface::KELMMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE;
 using Interface::KELMMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS;
 namespace E = Interface::StorageMod::Expander;
-namespace SE = Interface::StorageMod::StorageEnclosure;
-
-constexpr unsigned char kNoEnclosure = 0xFF;
-
-Core::FilterReturn availability(const DevicePtr& device) {
-    if (isController(*device)) {
-        if (!isLocal(*device)) return Core::FilterReturn(kNotApplicable);
-        return FilterSASControllerFeatures().apply(device);
-    }
-    if (isOfType(*device, SE::ATTR_VALUE_TYPE_STORAGE_ENCLOSURE) &&
-        !device->hasPrivateAttribute(SE::ATTR_NAME_BOX_INDEX))
-        return Core::FilterReturn(kNotApplicable);
-    return Core::FilterReturn();
-}
 
 }  // namespace
 
@@ -45,17 +31,14 @@ DiscoverExpander::~DiscoverExpander() {}
 Core::OperationReturn DiscoverExpander::visit(Schema::ArrayController& controller) {
     ConcreteSCSIDevice& scsi = controller;
     void* const handle = scsi.handle();
-    return discover(controller, controller, scsi, handle, kNoEnclosure);
+    return discover(controller, controller, scsi, handle, EnclosureDiscovery::kNoEnclosure);
 }
 
 Core::OperationReturn DiscoverExpander::visit(Schema::StorageEnclosure& enclosure) {
-    const DevicePtr owner = storageSystemFinder(enclosure.pParent());
-    ConcreteBMICDevice* bmic = dynamic_cast<ConcreteBMICDevice*>(owner.get());
-    ConcreteSCSIDevice* scsi = dynamic_cast<ConcreteSCSIDevice*>(owner.get());
-    if (bmic == nullptr || scsi == nullptr) return Core::OperationReturn(ATTR_VALUE_STATUS_FAILURE);
-    const unsigned char boxIndex = enclosure.getPrivateValueFor(SE::ATTR_NAME_BOX_INDEX).value<unsigned char>();
-    void* const handle = scsi->handle();
-    return discover(enclosure, *bmic, *scsi, handle, boxIndex);
+    EnclosureDiscovery::BoxInterfaces box;
+    if (!EnclosureDiscovery::boxInterfaces(enclosure, box)) return Core::OperationReturn(ATTR_VALUE_STATUS_FAILURE);
+    void* const handle = box.scsi->handle();
+    return discover(enclosure, *box.bmic, *box.scsi, handle, box.boxIndex);
 }
 
 Core::OperationReturn DiscoverExpander::discover(Core::Device& target, ConcreteBMICDevice& bmic,
@@ -92,6 +75,8 @@ Core::OperationReturn DiscoverExpander::discover(Core::Device& target, ConcreteB
     return result;
 }
 
-Common::shared_ptr<Core::Filter> DiscoverExpander::pFilterImpl() const { return makeVerdictFilter(availability); }
+Common::shared_ptr<Core::Filter> DiscoverExpander::pFilterImpl() const {
+    return makeVerdictFilter(EnclosureDiscovery::controllerOrBoxAvailability);
+}
 
 }  // namespace Operations

@@ -9,13 +9,13 @@
 #include "commands/reportphysicallunstype2.h"
 #include "commands/sensecontrollercommand.h"
 #include "commands/sepconfigurationmode.h"
-#include "operations/filters/controller_feature_filters.h"
 #include "schema/arraycontroller.h"
 #include "schema/physicaldrive.h"
 #include "schema/sep.h"
 #include "schema/storageenclosure.h"
 #include "storage/discovery_models.h"
 #include "storage/discovery_support.h"
+#include "storage/enclosure_discovery.h"
 #include "storage/finders/controller_finders.h"
 #include "storage/identify_texts.h"
 #include "storage/wire_text.h"
@@ -29,9 +29,7 @@ using namespace IdentifyTexts;
 using Interface::KELMMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE;
 using Interface::KELMMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS;
 namespace S = Interface::StorageMod::SEP;
-namespace SE = Interface::StorageMod::StorageEnclosure;
 
-constexpr unsigned char kNoEnclosure = 0xFF;
 constexpr unsigned int kSepNumberSlots = 16;
 constexpr double kModesFromFirmware = 2.0;
 
@@ -64,17 +62,6 @@ bool readsModes(const Common::string& product, const Common::string& firmware) {
     return listed && std::atof(firmware.c_str()) >= kModesFromFirmware;
 }
 
-Core::FilterReturn availability(const DevicePtr& device) {
-    if (isController(*device)) {
-        if (!isLocal(*device)) return Core::FilterReturn(kNotApplicable);
-        return FilterSASControllerFeatures().apply(device);
-    }
-    if (isOfType(*device, SE::ATTR_VALUE_TYPE_STORAGE_ENCLOSURE) &&
-        !device->hasPrivateAttribute(SE::ATTR_NAME_BOX_INDEX))
-        return Core::FilterReturn(kNotApplicable);
-    return Core::FilterReturn();
-}
-
 // Keeps the first failure of the walk; later SEPs are still looked at.
 void keepFirstFailure(Core::OperationReturn& walk, const Core::OperationReturn& one) {
     if (walk && !one) walk = one;
@@ -89,17 +76,14 @@ DiscoverSEP::~DiscoverSEP() {}
 Core::OperationReturn DiscoverSEP::visit(Schema::ArrayController& controller) {
     ConcreteSCSIDevice& scsi = controller;
     void* const handle = scsi.handle();
-    return discover(controller, controller, scsi, handle, kNoEnclosure);
+    return discover(controller, controller, scsi, handle, EnclosureDiscovery::kNoEnclosure);
 }
 
 Core::OperationReturn DiscoverSEP::visit(Schema::StorageEnclosure& enclosure) {
-    const DevicePtr owner = storageSystemFinder(enclosure.pParent());
-    ConcreteBMICDevice* bmic = dynamic_cast<ConcreteBMICDevice*>(owner.get());
-    ConcreteSCSIDevice* scsi = dynamic_cast<ConcreteSCSIDevice*>(owner.get());
-    if (bmic == nullptr || scsi == nullptr) return Core::OperationReturn(ATTR_VALUE_STATUS_FAILURE);
-    const unsigned char boxIndex = enclosure.getPrivateValueFor(SE::ATTR_NAME_BOX_INDEX).value<unsigned char>();
-    void* const handle = scsi->handle();
-    return discover(enclosure, *bmic, *scsi, handle, boxIndex);
+    EnclosureDiscovery::BoxInterfaces box;
+    if (!EnclosureDiscovery::boxInterfaces(enclosure, box)) return Core::OperationReturn(ATTR_VALUE_STATUS_FAILURE);
+    void* const handle = box.scsi->handle();
+    return discover(enclosure, *box.bmic, *box.scsi, handle, box.boxIndex);
 }
 
 Core::OperationReturn DiscoverSEP::discover(Core::Device& target, ConcreteBMICDevice& bmic, ConcreteSCSIDevice& scsi,
@@ -166,6 +150,8 @@ Core::OperationReturn DiscoverSEP::publishSepInfo(Core::Device& target, DevicePt
     return result;
 }
 
-Common::shared_ptr<Core::Filter> DiscoverSEP::pFilterImpl() const { return makeVerdictFilter(availability); }
+Common::shared_ptr<Core::Filter> DiscoverSEP::pFilterImpl() const {
+    return makeVerdictFilter(EnclosureDiscovery::controllerOrBoxAvailability);
+}
 
 }  // namespace Operations
