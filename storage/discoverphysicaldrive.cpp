@@ -39,18 +39,6 @@ void addDrivesOfArraysWithoutLogicalDrives(const DevicePtr& unit, PhysicalDriveM
     }
 }
 
-IMHANDLE handleOf(PhysicalDriveIterator& drives, uint32_t index) {
-    for (PhysicalDriveIterator::iterator it = drives.begin(); it != drives.end(); ++it)
-        if (drives.getDeviceIndex(*it) == index) return *it;
-    return nullptr;
-}
-
-// Drives of a controller inside a storage system hang under the storage system.
-Core::FilterReturn availability(const DevicePtr& device) {
-    if (isController(*device) && !isLocal(*device)) return Core::FilterReturn(kNotApplicable);
-    return Core::FilterReturn();
-}
-
 }  // namespace
 
 DiscoverPhysicalDrive::DiscoverPhysicalDrive() : NamedOperation(TYPE_MODIFIER_ALL) {}
@@ -107,7 +95,7 @@ Core::OperationReturn DiscoverPhysicalDrive::discover(Core::Device& device, BMIC
         const bool isUnassigned = !isData && !isSpare && present.test(n) && !nonDisk.test(n);
         if (!isData && !isSpare && !isUnassigned) continue;
         if (cage.test(n) != isCage) continue;
-        IMHANDLE handle = handleOf(drives, n + indexOffset);
+        IMHANDLE handle = handleWithIndex(drives, n + indexOffset);
         const unsigned short number = static_cast<unsigned short>(n);
         Schema::PhysicalDrive* drive = nullptr;
         if (isData) {
@@ -130,6 +118,8 @@ Core::OperationReturn DiscoverPhysicalDrive::discover(Core::Device& device, BMIC
     return result;
 }
 
-Common::shared_ptr<Core::Filter> DiscoverPhysicalDrive::pFilterImpl() const { return makeVerdictFilter(availability); }
+Common::shared_ptr<Core::Filter> DiscoverPhysicalDrive::pFilterImpl() const {
+    return makeVerdictFilter(notOnARemoteController);
+}
 
 }  // namespace Operations

@@ -104,18 +104,6 @@ void publishLocation(Core::Device& tape, const _PHYSICAL_DRIVE_STATUS& status, b
     }
 }
 
-IMHANDLE handleOf(TapeDriveIterator& tapes, uint32_t index) {
-    for (TapeDriveIterator::iterator it = tapes.begin(); it != tapes.end(); ++it)
-        if (tapes.getDeviceIndex(*it) == index) return *it;
-    return nullptr;
-}
-
-// Tapes of a storage system's controllers are found through the storage system.
-Core::FilterReturn availability(const DevicePtr& device) {
-    if (isController(*device) && !isLocal(*device)) return Core::FilterReturn(kNotApplicable);
-    return Core::FilterReturn();
-}
-
 }  // namespace
 
 DiscoverTapeDrive::DiscoverTapeDrive() : NamedOperation(TYPE_MODIFIER_ALL) {}
@@ -156,7 +144,8 @@ Core::OperationReturn DiscoverTapeDrive::discover(Core::Device& device, BMICDevi
         if (type != kSequentialAccess && type != kCdRom) continue;
         Common::copy_ptr<_PHYSICAL_DRIVE_STATUS> status;
         Schema::PhysicalDrive::identifyPhysicalDrive(anchor, bmic, static_cast<unsigned short>(i), status);
-        Schema::TapeDrive* tape = new Schema::TapeDrive(handleOf(tapes, commandNumber), static_cast<unsigned short>(i));
+        Schema::TapeDrive* tape =
+            new Schema::TapeDrive(handleWithIndex(tapes, commandNumber), static_cast<unsigned short>(i));
         const DevicePtr child(tape);
         publishLocation(*tape, *status.get(), sas, anchor);
         const _SCSI_STANDARD_INQUIRY_DATA& standard = reply.standardInquiryResponse;
@@ -186,6 +175,8 @@ Core::OperationReturn DiscoverTapeDrive::discover(Core::Device& device, BMICDevi
     return result;
 }
 
-Common::shared_ptr<Core::Filter> DiscoverTapeDrive::pFilterImpl() const { return makeVerdictFilter(availability); }
+Common::shared_ptr<Core::Filter> DiscoverTapeDrive::pFilterImpl() const {
+    return makeVerdictFilter(notOnARemoteController);
+}
 
 }  // namespace Operations

@@ -11,6 +11,7 @@
 #include "core/filter.h"
 #include "core/filterreturn.h"
 #include "core/kelmmod.h"
+#include "io/infomgr_abi.h"
 #include "schema/storagemodnames.h"
 #include "schema/storagesystem.h"
 
@@ -47,6 +48,20 @@ inline bool isLocal(const Core::Device& device) {
 inline bool firstPathActive(const Schema::StorageSystem& storageSystem) {
     const Schema::StorageSystem::PathList paths = storageSystem.storageSystemPathList();
     return !paths.empty() && (*paths.begin()).active;
+}
+
+// The handle a device walk lists under this device index; null when it lists none.
+template <class Walk>
+IMHANDLE handleWithIndex(Walk& walk, uint32_t index) {
+    for (typename Walk::iterator it = walk.begin(); it != walk.end(); ++it)
+        if (walk.getDeviceIndex(*it) == index) return *it;
+    return nullptr;
+}
+
+// A controller inside a storage system reaches its drives and tapes through the storage system.
+inline Core::FilterReturn notOnARemoteController(const DevicePtr& device) {
+    if (isController(*device) && !isLocal(*device)) return Core::FilterReturn(kNotApplicable);
+    return Core::FilterReturn();
 }
 
 // Publishes a text, leaving the attribute out when the text is empty.
