@@ -60,4 +60,39 @@ Common::shared_ptr<Filter> makeFilter(Rule rule) {
     return Common::shared_ptr<Filter>(new ReasonFilter<Rule>(rule));
 }
 
+// The first refusal among verdicts asked in turn (each step a callable answering a
+// FilterReturn), with its reason; available when every step passes.
+template <class... Steps>
+FilterReturn firstRefusal(Steps&&... steps) {
+    FilterReturn verdict;
+    (void)((!(verdict = steps())) || ...);
+    return verdict;
+}
+
+// A filter over a rule that answers a whole verdict, for rules built from other filters.
+// Asked about no device at all it answers unavailable, without asking the rule.
+template <class Rule>
+class VerdictFilter : public Filter {
+public:
+    explicit VerdictFilter(Rule rule) : m_rule(rule) {}
+
+protected:
+    FilterReturn applyImpl(Common::shared_ptr<Device> device) const override {
+        if (device.get() == nullptr) {
+            FilterReturn refused;
+            refused = false;
+            return refused;
+        }
+        return m_rule(device);
+    }
+
+private:
+    Rule m_rule;
+};
+
+template <class Rule>
+Common::shared_ptr<Filter> makeVerdictFilter(Rule rule) {
+    return Common::shared_ptr<Filter>(new VerdictFilter<Rule>(rule));
+}
+
 }  // namespace Core

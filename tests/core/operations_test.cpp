@@ -100,6 +100,31 @@ TEST(ReasonFilter, NoDeviceIsUnavailableWithoutAskingTheRule) {
     EXPECT_TRUE(asked);
 }
 
+TEST(VerdictFilter, TheFirstRefusalKeepsItsReasonAndStopsTheSteps) {
+    const char* reason = Interface::KELMMod::UnavailableOperationReason::ATTR_NAME_UNAVAILABLE_REASON;
+    int asked = 0;
+    const auto pass = [&asked] {
+        ++asked;
+        return Core::FilterReturn();
+    };
+    const auto refuse = [&asked](const char* why) {
+        return [&asked, why] {
+            ++asked;
+            return Core::FilterReturn(why);
+        };
+    };
+    auto filter = Core::makeVerdictFilter([&](const Common::shared_ptr<Core::Device>&) {
+        return Core::firstRefusal(pass, refuse("FIRST"), refuse("SECOND"));
+    });
+    EXPECT_FALSE(filter->apply(Common::shared_ptr<Core::Device>()));
+    EXPECT_EQ(0, asked);
+    const Core::FilterReturn verdict = filter->apply(TestTree::DevicePtr(new TestTree::Drive("0")));
+    EXPECT_FALSE(verdict);
+    EXPECT_EQ(Common::string("FIRST"), verdict.getValueFor(reason));
+    EXPECT_EQ(2, asked);
+    EXPECT_TRUE(Core::firstRefusal(pass, pass));
+}
+
 TEST(DeviceOperation, SetArgumentOnlyDropsAnIdenticalEntry) {
     TreeOperation op;
     op.SetArgument(set("ATTR_NAME_UNIQUE_ID", "first"));
