@@ -8,6 +8,7 @@
 #include "core/deviceoperation.h"
 #include "core/filter.h"
 #include "core/filterreturn.h"
+#include "core/kelmmod.h"
 
 namespace Core {
 
@@ -69,8 +70,8 @@ FilterReturn firstRefusal(Steps&&... steps) {
     return verdict;
 }
 
-// A filter over a rule that answers a whole verdict, for rules built from other filters.
-// Asked about no device at all it answers unavailable, without asking the rule.
+// A filter over a rule that answers a whole verdict, so that another filter's reason passes
+// through. Asked about no device at all it answers not applicable, without asking the rule.
 template <class Rule>
 class VerdictFilter : public Filter {
 public:
@@ -78,11 +79,8 @@ public:
 
 protected:
     FilterReturn applyImpl(Common::shared_ptr<Device> device) const override {
-        if (device.get() == nullptr) {
-            FilterReturn refused;
-            refused = false;
-            return refused;
-        }
+        if (device.get() == nullptr)
+            return FilterReturn(Interface::KELMMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
         return m_rule(device);
     }
 

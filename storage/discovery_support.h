@@ -11,6 +11,7 @@
 #include "core/filter.h"
 #include "core/filterreturn.h"
 #include "core/kelmmod.h"
+#include "core/namedoperation.h"
 #include "io/infomgr_abi.h"
 #include "schema/storagemodnames.h"
 #include "schema/storagesystem.h"
@@ -81,25 +82,7 @@ inline PhysicalDriveMap withoutDrives(const PhysicalDriveMap& drives, const Phys
     return rest;
 }
 
-// A filter whose rule answers the whole verdict, so that another filter's reason passes through.
-template <class Rule>
-class VerdictFilter : public Core::Filter {
-public:
-    explicit VerdictFilter(Rule rule) : m_rule(rule) {}
-
-protected:
-    Core::FilterReturn applyImpl(DevicePtr device) const override {
-        return device.get() != nullptr ? m_rule(device) : Core::FilterReturn(kNotApplicable);
-    }
-
-private:
-    Rule m_rule;
-};
-
-template <class Rule>
-Common::shared_ptr<Core::Filter> makeVerdictFilter(Rule rule) {
-    return Common::shared_ptr<Core::Filter>(new VerdictFilter<Rule>(rule));
-}
+using Core::makeVerdictFilter;
 
 // Drive maps of the controller replies, each in its 32-drive, 128-drive and extended forms.
 typedef Common::copy_ptr<_IDENTIFY_CONTROLLER> IdentifyBuffer;

@@ -116,7 +116,9 @@ TEST(VerdictFilter, TheFirstRefusalKeepsItsReasonAndStopsTheSteps) {
     auto filter = Core::makeVerdictFilter([&](const Common::shared_ptr<Core::Device>&) {
         return Core::firstRefusal(pass, refuse("FIRST"), refuse("SECOND"));
     });
-    EXPECT_FALSE(filter->apply(Common::shared_ptr<Core::Device>()));
+    const Core::FilterReturn nothing = filter->apply(Common::shared_ptr<Core::Device>());
+    EXPECT_FALSE(nothing);
+    EXPECT_EQ(Common::string("ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE"), nothing.getValueFor(reason));
     EXPECT_EQ(0, asked);
     const Core::FilterReturn verdict = filter->apply(TestTree::DevicePtr(new TestTree::Drive("0")));
     EXPECT_FALSE(verdict);
