@@ -16,12 +16,6 @@ namespace {
 
 const char kCompoundDelimiter[] = "*-*";
 
-struct LabelledLine {
-    const char* label;
-    const char* name;
-    const char* suffix;
-};
-
 std::string text(const Common::string& value) { return std::string(value.c_str(), value.size()); }
 
 std::vector<std::string> items(const std::string& value) {
@@ -46,8 +40,16 @@ std::vector<DevicePtr> storageSystemControllers(const DevicePtr& controller) {
 
 }  // namespace
 
-CShowOp::CShowOp(bool detail, std::ostream* out, bool ssp, bool config)
-    : m_printer(out), m_out(out), m_detail(detail), m_config(config), m_ssp(ssp) {}
+CShowOp::CShowOp(bool detail, std::ostream* out, bool ssp, bool config, bool ldBreakDone, bool pdBreakDone,
+                 bool arrayBreakDone)
+    : m_printer(out),
+      m_out(out),
+      m_detail(detail),
+      m_config(config),
+      m_ssp(ssp),
+      m_ldBreakDone(ldBreakDone),
+      m_pdBreakDone(pdBreakDone),
+      m_arrayBreakDone(arrayBreakDone) {}
 
 void CShowOp::operator()(const DevicePtr& device) {
     Common::shared_ptr<Core::DeviceOperation> operation;
@@ -66,6 +68,8 @@ void CShowOp::Show(const DevicePtr& device, const std::string& name, const std::
 std::string CShowOp::controllerTitle(const std::string& title, const DevicePtr&) {
     if (title.empty() || title == m_lastControllerTitle || m_config) return std::string();
     m_lastControllerTitle = title;
+    // Array numbers start again under each controller, so its first array needs its heading.
+    m_lastArrayTitle.clear();
     return title + "\n";
 }
 
@@ -92,22 +96,18 @@ void CShowOp::showControllerSummary(const DevicePtr& device) {
     } else {
         m_printer.print_ln("");
     }
-    static const LabelledLine location[] = {
+    static const ShowLine location[] = {
         {"   Cabinet: ", ATTR_NAME_CABINET, "\n"},       {"   Cell: ", ATTR_NAME_CELL, "\n"},
         {"   IO Cabinet: ", ATTR_NAME_IO_CABINET, "\n"}, {"   IO Bay: ", ATTR_NAME_IO_BAY, "\n"},
         {"   IO Chassis: ", ATTR_NAME_IO_CHASSIS, "\n"},
     };
-    for (const LabelledLine& line : location) Show(device, line.name, line.label, line.suffix, 1, 0);
+    Show(device, location, 1);
 }
 
 void CShowOp::showControllerDetail(const DevicePtr& device) {
-    const auto lines = [&](const LabelledLine* begin, const LabelledLine* end) {
-        for (const LabelledLine* line = begin; line != end; ++line)
-            Show(device, line->name, line->label, line->suffix, 1, 0);
-    };
     m_printer.print_ln(text(Common::GUITranslator::ctrlName(device)));
 
-    static const LabelledLine identity[] = {
+    static const ShowLine identity[] = {
         {"Bus Interface: ", ATTR_NAME_BUS_TYPE, "\n"},
         {"Cabinet: ", ATTR_NAME_CABINET, "\n"},
         {"Cell: ", ATTR_NAME_CELL, "\n"},
@@ -121,14 +121,14 @@ void CShowOp::showControllerDetail(const DevicePtr& device) {
         {"Cache Serial Number: ", ATTR_NAME_CONTROLLER_CACHE_SERIAL_NUMBER, "\n"},
         {"Chassis Name: ", ATTR_NAME_BOX_NAME, "\n"},
     };
-    lines(std::begin(identity), std::end(identity));
+    Show(device, identity, 1);
 
     if (has(device, ATTR_NAME_IS_PKW_SUPPORTED)) {
         const bool off = attributeText(device, ATTR_NAME_IS_PKW_SUPPORTED) == ATTR_VALUE_IS_PKW_SUPPORTED_FALSE;
         m_printer.print_ln(std::string("   RAID 6 (PKW) Status: ") + (off ? "Disabled" : "Enabled"));
     }
 
-    static const LabelledLine state[] = {
+    static const ShowLine state[] = {
         {"SSP State: ", ATTR_NAME_SSP_STATE, "\n"},
         {"Controller Status: ", ATTR_NAME_STATUS, "\n"},
         {"Redundancy State: ", ATTR_NAME_REDUNDANT_STATE, "\n"},
@@ -136,7 +136,7 @@ void CShowOp::showControllerDetail(const DevicePtr& device) {
         {"Redundancy Mode: ", ATTR_NAME_REDUNDANCY_MODE, "\n"},
         {"Preferred Path Mode: ", ATTR_NAME_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE, "\n"},
     };
-    lines(std::begin(state), std::end(state));
+    Show(device, state, 1);
 
     m_printer.print_ln("   Chassis Slot: " + CMFacade::attrVal(device, ATTR_NAME_IO_SLOT));
 
@@ -152,17 +152,17 @@ void CShowOp::showControllerDetail(const DevicePtr& device) {
         m_printer.print_ln("");
     }
 
-    static const LabelledLine firmware[] = {
+    static const ShowLine firmware[] = {
         {"Hardware Revision: Rev ", ATTR_NAME_HARDWARE_REVISION, "\n"},
         {"Firmware Version: ", ATTR_NAME_FIRMWARE_VERSION, "\n"},
         {"Rebuild Priority: ", ATTR_NAME_REBUILD_PRIORITY, "\n"},
         {"Expand Priority: ", ATTR_NAME_EXPAND_PRIORITY, "\n"},
         {"Surface Scan Priority: ", ATTR_NAME_SURFACE_ANALYSIS_PRIORITY, "\n"},
     };
-    lines(std::begin(firmware), std::end(firmware));
+    Show(device, firmware, 1);
 
     if (has(device, ATTR_NAME_MONDAY_SCHEDULE_START)) {
-        static const LabelledLine days[] = {
+        static const ShowLine days[] = {
             {"SU:", ATTR_NAME_SUNDAY_SCHEDULE_START, ATTR_NAME_SUNDAY_SCHEDULE_DURATION},
             {"M:", ATTR_NAME_MONDAY_SCHEDULE_START, ATTR_NAME_MONDAY_SCHEDULE_DURATION},
             {"T:", ATTR_NAME_TUESDAY_SCHEDULE_START, ATTR_NAME_TUESDAY_SCHEDULE_DURATION},
@@ -173,7 +173,7 @@ void CShowOp::showControllerDetail(const DevicePtr& device) {
         };
         // Here the label is the day tag, the name the start and the suffix the duration.
         std::string schedule = "   Surface Scan Schedule: ";
-        for (const LabelledLine& day : days) {
+        for (const ShowLine& day : days) {
             if (&day != days) schedule += ",";
             schedule +=
                 std::string(day.label) + attributeText(device, day.name) + "-" + attributeText(device, day.suffix);
@@ -181,7 +181,7 @@ void CShowOp::showControllerDetail(const DevicePtr& device) {
         m_printer.print_ln(schedule);
     }
 
-    static const LabelledLine tuning[] = {
+    static const ShowLine tuning[] = {
         {"Surface Scan Delay: ", ATTR_NAME_SURFACE_ANALYSIS_DELAY, " secs\n"},
         {"Queue Depth: ", ATTR_NAME_QUEUE_DEPTH, "\n"},
         {"Monitor and Performance Delay: ", ATTR_NAME_MNP_DELAY, "\n"},
@@ -189,10 +189,10 @@ void CShowOp::showControllerDetail(const DevicePtr& device) {
         {"Degraded Performance Optimization: ", ATTR_NAME_DEGRADED_PERFORMANCE_OPTIMIZATION, "\n"},
         {"Inconsistency Repair Policy: ", ATTR_NAME_INCONSISTENCY_REPAIR_POLICY, "\n"},
     };
-    lines(std::begin(tuning), std::end(tuning));
+    Show(device, tuning, 1);
     if (attributeText(device, ATTR_NAME_BUS_TYPE) == ATTR_VALUE_BUS_TYPE_PCI)
         Show(device, ATTR_NAME_POST_PROMPT_TIMEOUT, "Post Prompt Timeout: ", " secs\n", 1, 0);
-    static const LabelledLine cache[] = {
+    static const ShowLine cache[] = {
         {"Cache Board Present: ", ATTR_NAME_CACHE_BOARD_PRESENT, "\n"},
         {"Cache Status: ", ATTR_NAME_CACHE_STATUS, "\n"},
         {"Accelerator Ratio: ", ATTR_NAME_CACHE_RATIO, "\n"},
@@ -201,7 +201,7 @@ void CShowOp::showControllerDetail(const DevicePtr& device) {
         {"Write Cache Size: ", ATTR_NAME_CACHE_SIZE_WRITE, "\n"},
         {"Total Cache Size: ", ATTR_NAME_CACHE_SIZE_TOTAL, "\n"},
     };
-    lines(std::begin(cache), std::end(cache));
+    Show(device, cache, 1);
 
     for (const DevicePtr& holder : controllers) {
         std::string indent = "   ";
@@ -228,11 +228,11 @@ void CShowOp::showControllerDetail(const DevicePtr& device) {
 
     const std::vector<DevicePtr> adapters = TargetSearch::associated(device, ASSOCIATION_INTERCONNECT_PATH);
     if (!adapters.empty()) Show(adapters.front(), ATTR_NAME_SLOT, "Host Bus Adapter Slot: ", "\n", 1, 0);
-    static const LabelledLine adapter[] = {
+    static const ShowLine adapter[] = {
         {"Host Bus Adapter Port: ", ATTR_NAME_HBA_PORT, "\n"},
         {"SATA NCQ Supported: ", ATTR_NAME_NCQ_SUPPORTED, "\n"},
     };
-    lines(std::begin(adapter), std::end(adapter));
+    Show(device, adapter, 1);
 
     for (Core::DeviceIterator it = device->beginChild(); it != device->endChild(); ++it) {
         if (!CMFacade::isTargetType(*it, ATTR_VALUE_TYPE_STORAGE_ENCLOSURE)) continue;
@@ -252,14 +252,15 @@ bool CShowOp::getDeviceOp(const DevicePtr& device, Common::shared_ptr<Core::Devi
             printDeviceName(CMFacade::storagesystem(device), out);
         return false;
     }
-    static const char* const standIns[] = {ATTR_VALUE_TYPE_PHYSICAL_DRIVE, ATTR_VALUE_TYPE_TAPE_DRIVE,
-                                           ATTR_VALUE_TYPE_LOGICAL_DRIVE, ATTR_VALUE_TYPE_ARRAY};
-    for (const char* kind : standIns) {
-        if (!CMFacade::isTargetType(device, kind)) continue;
+    if (CMFacade::isTargetType(device, ATTR_VALUE_TYPE_PHYSICAL_DRIVE))
+        ShowPD(device);
+    else if (CMFacade::isTargetType(device, ATTR_VALUE_TYPE_TAPE_DRIVE))
         printDeviceName(device, out);
-        return false;
-    }
-    if (CMFacade::isTargetType(device, ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
+    else if (CMFacade::isTargetType(device, ATTR_VALUE_TYPE_LOGICAL_DRIVE))
+        ShowLD(device);
+    else if (CMFacade::isTargetType(device, ATTR_VALUE_TYPE_ARRAY))
+        ShowArray(device);
+    else if (CMFacade::isTargetType(device, ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
         ShowController(device);
     else if (CMFacade::isTargetType(device, ATTR_VALUE_TYPE_SEP))
         printDeviceName(device, out);

@@ -2,6 +2,7 @@
 // labelled lines; one functor lives for one show pass and carries its titles from device to device.
 #pragma once
 
+#include <cstddef>
 #include <ostream>
 #include <string>
 
@@ -13,10 +14,19 @@ extern const std::string CLI_COMMA;
 extern const std::string CLI_NULL;
 extern const std::string CLI_COLON;
 
+// One labelled line of a display: the label, the attribute shown, the text after the value.
+struct ShowLine {
+    const char* label;
+    const char* name;
+    const char* suffix;
+};
+
 class CShowOp {
 public:
-    // The stream is not owned and must outlive the functor.
-    CShowOp(bool detail, std::ostream* out, bool ssp, bool config);
+    // The stream is not owned and must outlive the functor. The three break flags record which
+    // blank lines of a configuration listing have already been printed (see the members).
+    CShowOp(bool detail, std::ostream* out, bool ssp, bool config, bool ldBreakDone = false,
+            bool pdBreakDone = false, bool arrayBreakDone = true);
 
     // Prints the device; never hands out an operation, so the answer is always false.
     bool getDeviceOp(const DevicePtr& device, Common::shared_ptr<Core::DeviceOperation>& operation);
@@ -25,22 +35,50 @@ public:
     // One labelled value per item of the device's display value; nothing when that is empty.
     void Show(const DevicePtr& device, const std::string& name, const std::string& label, const std::string& suffix,
               unsigned indent, unsigned width);
+    // Each line of the table in turn, at one indent and without filling.
+    template <std::size_t N>
+    void Show(const DevicePtr& device, const ShowLine (&lines)[N], unsigned indent) {
+        for (const ShowLine& line : lines) Show(device, line.name, line.label, line.suffix, indent, 0);
+    }
     // The heading of a run of devices under one controller: the title once, then empty.
     std::string controllerTitle(const std::string& title, const DevicePtr& device);
 
+    // The heading of a run of drives of one array, or of the unassigned drives; empty while the
+    // run goes on.
+    std::string arrayTitle(const DevicePtr& device);
+
     void ShowController(const DevicePtr& device);
+    void ShowArray(const DevicePtr& array);
+    void ShowLD(const DevicePtr& drive);
+    void ShowPD(const DevicePtr& drive);
+    // The active and redundant paths of a drive reached through more than one.
+    void ShowMultiPaths(const DevicePtr& drive);
 
     bool isInvariant() const { return true; }
 
 private:
     void showControllerDetail(const DevicePtr& device);
     void showControllerSummary(const DevicePtr& device);
+    void showLogicalDriveDetail(const DevicePtr& drive, const std::string& status);
+    void showMountPoints(const DevicePtr& drive);
+    void showDriveGroups(const DevicePtr& drive, const char* type, const char* numberName, const char* label);
+    void showPhysicalDriveAddress(const DevicePtr& drive, bool boxBay);
+    void showPhysicalDriveDetail(const DevicePtr& drive, bool boxBay);
+    void showPhysicalDriveSummary(const DevicePtr& drive, bool boxBay);
 
     CLIPrinter m_printer;
     // The same stream, for the stand-in listings of the kinds not yet displayed.
     std::ostream* m_out;
     std::string m_lastControllerTitle;
+    // The array number of the last array heading, or the unassigned key.
+    std::string m_lastArrayTitle;
     bool m_detail;
     bool m_config;
     bool m_ssp;
+    // Configuration listing: the blank line ahead of the current array's logical drives is out.
+    bool m_ldBreakDone;
+    // Configuration listing: the blank line ahead of the current run of physical drives is out.
+    bool m_pdBreakDone;
+    // Configuration listing: no blank line is due ahead of the next array.
+    bool m_arrayBreakDone;
 };

@@ -60,6 +60,8 @@ void StorageCLI::ExecuteShowCommand() {
         case CShowForm::SHOW_PLAIN:
             flags.m_arrayWord = m_arrayWord;
             m_printer.print_ln("");
+            // The array headings hand a shared spare out to its arrays afresh.
+            CLI_SORT::ClearSparesList();
             printEach(m_targets, flags);
             m_printer.print_ln("");
             return;
