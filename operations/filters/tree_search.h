@@ -1,0 +1,60 @@
+// Searches of the device tree that the filters and the configuration operations share: devices of
+// one kind at or below a device, and attribute texts and numbers read by name.
+#pragma once
+
+#include "common/conversion.h"
+#include "core/device.h"
+#include "core/devicefinder.h"
+#include "core/kelmmod.h"
+
+namespace TreeSearch {
+
+typedef Common::shared_ptr<Core::Device> DevicePtr;
+
+// Whether the device carries the attribute with exactly this text; a missing one never matches.
+inline bool hasText(const Core::Device& device, const char* name, const char* value) {
+    return device.hasAttribute(name) && device.getValueFor(name) == value;
+}
+
+inline bool isOfType(const Core::Device& device, const char* type) {
+    return hasText(device, Interface::KELMMod::Device::ATTR_NAME_TYPE, type);
+}
+
+// The attribute's text read as a number; 0 when it is missing or holds no digits.
+template <class Number>
+Number numberOf(const Core::Device& device, const char* name) {
+    Number value = 0;
+    if (device.hasAttribute(name)) Conversion::toNumber(value, device.getValueFor(name));
+    return value;
+}
+
+// Every device of the type at or below `from`: `from` first, then its subtree in child order.
+inline Core::DeviceList devicesOfType(const DevicePtr& from, const char* type) {
+    Core::DeviceList found;
+    if (from.get() == nullptr) return found;
+    Core::DeviceFinder finder(from);
+    finder.AddAttribute(Core::Attribute(Interface::KELMMod::Device::ATTR_NAME_TYPE, type));
+    finder.find(found, Core::DeviceFinder::DOWN);
+    return found;
+}
+
+inline unsigned int countOfType(const DevicePtr& from, const char* type) {
+    return static_cast<unsigned int>(devicesOfType(from, type).size());
+}
+
+// The first device of the type at or below `from`, or an empty pointer.
+inline DevicePtr firstOfType(const DevicePtr& from, const char* type) {
+    if (from.get() == nullptr) return DevicePtr();
+    Core::DeviceFinder finder(from);
+    finder.AddAttribute(Core::Attribute(Interface::KELMMod::Device::ATTR_NAME_TYPE, type));
+    return finder.find(Core::DeviceFinder::DOWN);
+}
+
+// The nearest device of the type at or above `from` (the device itself first).
+inline DevicePtr nearestAbove(const DevicePtr& from, const char* type) {
+    for (DevicePtr device = from; device.get() != nullptr; device = device->pParent())
+        if (isOfType(*device, type)) return device;
+    return DevicePtr();
+}
+
+}  // namespace TreeSearch
