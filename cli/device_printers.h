@@ -1,5 +1,5 @@
 // The printers the show command and the firmware check apply to one device at a time: the show
-// listing in its forms and the status lines.
+// listing in its forms.
 #pragma once
 
 #include <ostream>
@@ -25,5 +25,3 @@ void showDevice(const DevicePtr& device, const CShowFlags& flags, std::ostream& 
 void showDevices(const std::vector<DevicePtr>& devices, const CShowFlags& flags, std::ostream& out);
 // The device's display name on a line of its own: the listing of the kinds not yet displayed.
 void printDeviceName(const DevicePtr& device, std::ostream& out);
-// Prints the device's status lines.
-void showStatus(const DevicePtr& device, std::ostream& out);

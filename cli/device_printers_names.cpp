@@ -13,5 +13,3 @@ void printDeviceName(const DevicePtr& device, std::ostream& out) {
     const Common::string name = named ? Common::GUITranslator::ctrlName(device) : device->toString();
     out << std::string(name.c_str(), name.size()) << "\n" << std::flush;
 }
-
-void showStatus(const DevicePtr& device, std::ostream& out) { printDeviceName(device, out); }

@@ -5,6 +5,7 @@
 #include "common/ctlalgorithm.h"
 #include "cli/paramchecks.h"
 #include "cli/showform.h"
+#include "cli/statusop.h"
 #include "cli/storcli.h"
 #include "cli/target_search.h"
 #include "text/keys.h"
@@ -43,11 +44,13 @@ void StorageCLI::ExecuteShowCommand() {
     switch (form.m_form) {
         case CShowForm::SHOW_NOTHING:
             return;
-        case CShowForm::SHOW_STATUS:
+        case CShowForm::SHOW_STATUS: {
+            CStatusOp status(m_out);
             m_printer.print_ln("");
-            for (const DevicePtr& device : m_targets) showStatus(device, *m_out);
+            for (const DevicePtr& device : m_targets) status(device);
             m_printer.print_ln("");
             return;
+        }
         case CShowForm::SHOW_SSP:
             flags.m_ssp = true;
             m_printer.print_ln("");
