@@ -70,9 +70,8 @@ void CStatusOp::ShowPhysicalDriveStatus(const DevicePtr& drive) {
     else
         line += ", ??? GB";
     if (drive->hasAssociation(ASSOCIATION_SPARE_DRIVE))
-        line += hasAttributeValue(drive, ATTR_NAME_IS_ACTIVE_SPARE, ATTR_VALUE_IS_ACTIVE_SPARE_TRUE)
-                    ? ", active spare"
-                    : ", spare";
+        line += hasAttributeValue(drive, ATTR_NAME_IS_ACTIVE_SPARE, ATTR_VALUE_IS_ACTIVE_SPARE_TRUE) ? ", active spare"
+                                                                                                     : ", spare";
     m_printer.print_ln(line + "): " + CMFacade::attrVal(drive, ATTR_NAME_STATUS));
 }
 

@@ -125,12 +125,12 @@ TEST_F(StatusLines, AControllerShowsCacheAndBatteryLinesOnlyWhenItHasThem) {
     const std::string name = "KDX Weskil 60 in Slot 3\n";
     EXPECT_EQ(status(m_controller), name + "   Controller Status: OK\n\n");
     set(m_controller, ATTR_NAME_BATTERY_STATUS, ATTR_VALUE_BATTERY_STATUS_FAILED);
-    EXPECT_EQ(status(m_controller), name + "   Controller Status: OK\n   Battery Status: Failed (Replace Batteries)\n\n");
+    EXPECT_EQ(status(m_controller),
+              name + "   Controller Status: OK\n   Battery Status: Failed (Replace Batteries)\n\n");
     set(m_controller, ATTR_NAME_CACHE_STATUS, ATTR_VALUE_CACHE_STATUS_OK);
     set(m_controller, ATTR_NAME_STATUS, "");
     // An empty status leaves its line out, but not the name and the closing empty line.
-    EXPECT_EQ(status(m_controller),
-              name + "   Cache Status: OK\n   Battery Status: Failed (Replace Batteries)\n\n");
+    EXPECT_EQ(status(m_controller), name + "   Cache Status: OK\n   Battery Status: Failed (Replace Batteries)\n\n");
     EXPECT_TRUE(CError::isOK());
 }
 

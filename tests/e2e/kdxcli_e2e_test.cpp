@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/e2e/kdxcli_run.h"
+#include "tests/e2e/sim_fixture.h"
 
 namespace {
 
@@ -32,30 +33,15 @@ const char kBanner[] =
 
 std::string error(const std::string& wrapped) { return "\nError: " + wrapped + "\n\n"; }
 
-class KdxCli : public ::testing::Test {
+class KdxCli : public kdxtest::SimTopologyTest {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/kdxcli-e2e-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_directory = pattern;
-        m_setup.stateFile = m_directory + "/state.db";
-        m_setup.lockDir = m_directory + "/";
+        SimTopologyTest::SetUp();
         m_setup.topology = std::string(KDX_SOURCE_DIR) + "/sim/topologies/default.json";
-        // The lock's key is made from this file's identity, so each test has a lock of its own.
-        std::ofstream(m_directory + "/TSLKDX_MUTEX").put('\n');
-    }
-    void TearDown() override {
-        const key_t key = ftok((m_directory + "/TSLKDX_MUTEX").c_str(), 0);
-        const int id = key == -1 ? -1 : semget(key, 1, 0);
-        if (id >= 0) semctl(id, 0, IPC_RMID);
-        std::system(("rm -rf '" + m_directory + "'").c_str());
     }
     CliRun run(const std::vector<std::string>& arguments, const std::string& input = "", unsigned uid = 0) {
         return kdxtest::runCli(m_setup, arguments, input, uid);
     }
-
-    std::string m_directory;
-    kdxtest::CliSetup m_setup;
 };
 
 TEST_F(KdxCli, VersionPrintsTheTwoVersionLinesBetweenEmptyLines) {

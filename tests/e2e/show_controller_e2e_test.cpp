@@ -1,22 +1,15 @@
 // The controller listings of the real program against the simulated library: the summary lines
 // of "ctrl all show" for a host controller and for a redundant pair in a storage system.
 #include <gtest/gtest.h>
-#include <sys/ipc.h>
-#include <sys/sem.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include "tests/e2e/kdxcli_run.h"
+#include "tests/e2e/sim_fixture.h"
 
 namespace {
 
-std::string pad(const std::string& text, std::size_t width) {
-    return text.size() < width ? text + std::string(width - text.size(), ' ') : text;
-}
+using kdxtest::pad;
 
 // Each expected line, whole, in the order given; other lines may stand between them.
 ::testing::AssertionResult linesInOrder(const std::string& out, const std::vector<std::string>& lines) {
@@ -30,30 +23,7 @@ std::string pad(const std::string& text, std::size_t width) {
     return ::testing::AssertionSuccess();
 }
 
-class ShowController : public ::testing::Test {
-protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/kdxcli-show-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_directory = pattern;
-        m_setup.stateFile = m_directory + "/state.db";
-        m_setup.lockDir = m_directory + "/";
-        std::ofstream(m_directory + "/TSLKDX_MUTEX").put('\n');
-    }
-    void TearDown() override {
-        const key_t key = ftok((m_directory + "/TSLKDX_MUTEX").c_str(), 0);
-        const int id = key == -1 ? -1 : semget(key, 1, 0);
-        if (id >= 0) semctl(id, 0, IPC_RMID);
-        std::system(("rm -rf '" + m_directory + "'").c_str());
-    }
-    kdxtest::CliRun run(const char* topology, const std::vector<std::string>& arguments) {
-        m_setup.topology = std::string(KDX_SOURCE_DIR) + "/sim/topologies/" + topology;
-        return kdxtest::runCli(m_setup, arguments);
-    }
-
-    std::string m_directory;
-    kdxtest::CliSetup m_setup;
-};
+class ShowController : public kdxtest::SimTopologyTest {};
 
 TEST_F(ShowController, AHostControllerIsSummarisedByItsNameAndSerialNumber) {
     const kdxtest::CliRun result = run("default.json", {"ctrl", "all", "show"});

@@ -1,0 +1,58 @@
+// A fixture for runs of the real program on one of the simulator's bundled topologies, each test
+// with its own state file and lock directory.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/ipc.h>
+#include <sys/sem.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/kdxcli_run.h"
+
+namespace kdxtest {
+
+class SimTopologyTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/kdxcli-show-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        m_directory = pattern;
+        m_setup.stateFile = m_directory + "/state.db";
+        m_setup.lockDir = m_directory + "/";
+        // The lock's key is made from this file's identity, so each test has a lock of its own.
+        std::ofstream(m_directory + "/TSLKDX_MUTEX").put('\n');
+    }
+    void TearDown() override {
+        const key_t key = ftok((m_directory + "/TSLKDX_MUTEX").c_str(), 0);
+        const int id = key == -1 ? -1 : semget(key, 1, 0);
+        if (id >= 0) semctl(id, 0, IPC_RMID);
+        std::system(("rm -rf '" + m_directory + "'").c_str());
+    }
+    // A one-shot run on the topology file of sim/topologies.
+    CliRun run(const char* topology, const std::vector<std::string>& arguments) {
+        m_setup.topology = std::string(KDX_SOURCE_DIR) + "/sim/topologies/" + topology;
+        return runCli(m_setup, arguments);
+    }
+    // Runs the arguments and compares the whole output and the exit status.
+    void expectRun(const char* topology, const std::vector<std::string>& arguments, const std::string& expected,
+                   int status = 0) {
+        const CliRun result = run(topology, arguments);
+        EXPECT_EQ(result.out, expected);
+        EXPECT_EQ(result.status, status);
+    }
+
+    std::string m_directory;
+    CliSetup m_setup;
+};
+
+// The text followed by blanks up to the width; a longer text as it is.
+inline std::string pad(const std::string& text, std::size_t width) {
+    return text.size() < width ? text + std::string(width - text.size(), ' ') : text;
+}
+
+}  // namespace kdxtest
