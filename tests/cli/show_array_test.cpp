@@ -1,0 +1,144 @@
+// The array lines of the show functor, its array headings over runs of drives, and the blank
+// lines of the configuration listing, on the shell's hand-built tree.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/clisort.h"
+#include "cli/showop.h"
+#include "tests/cli/shelltree.h"
+
+namespace {
+
+using HandBuiltTree::DevicePtr;
+using HandBuiltTree::set;
+
+const std::string kTitle = "KDX Weskil 60 in Slot 1\n";
+
+// Gives the tree the values the readers publish, so every line of the summaries has its parts.
+void describe(kdxtest::ShellTree& tree) {
+    for (const DevicePtr& array : {tree.arrayA, tree.arrayB}) {
+        set(array, ATTR_NAME_INTERFACE, ATTR_VALUE_INTERFACE_SAS);
+        set(array, ATTR_NAME_FREE_BLOCKS, "0");
+        set(array, ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK);
+    }
+    for (const DevicePtr& ld : {tree.ldA, tree.ldB}) {
+        set(ld, ATTR_NAME_USEABLE_BLOCKS, "209715200");
+        set(ld, ATTR_NAME_RAID, ATTR_VALUE_RAID_1);
+        set(ld, ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK);
+    }
+    for (const DevicePtr& pd : {tree.dataA, tree.dataB, tree.spare, tree.unassigned}) {
+        set(pd, ATTR_NAME_INTERFACE, ATTR_VALUE_INTERFACE_SAS);
+        set(pd, ATTR_NAME_TOTAL_BLOCKS, "71132960");
+        set(pd, ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK);
+    }
+}
+
+std::string showAll(CShowOp op, const std::vector<DevicePtr>& devices, std::ostringstream& out) {
+    CLI_SORT::ClearSparesList();
+    for (const DevicePtr& device : devices) op(device);
+    return out.str();
+}
+
+std::string pdLine(const char* bay, const char* markers = "") {
+    return std::string("      physicaldrive 1I:1:") + bay + " (port 1I:box 1:bay " + bay + ", SAS, 36 GB, OK" + markers +
+           ")\n";
+}
+
+TEST(ArrayDisplay, TheSummaryNamesTheControllerOnceAndGivesEachArrayOneLine) {
+    kdxtest::ShellTree tree;
+    describe(tree);
+    std::ostringstream out;
+    EXPECT_EQ(showAll(CShowOp(false, &out, false, false), {tree.arrayA, tree.arrayB}, out),
+              kTitle + "\n   array A (SAS, Unused Space: 0 MB)\n   array B (SAS, Unused Space: 0 MB)\n");
+}
+
+TEST(ArrayDisplay, AnAbsentPartLeavesItsLabelAndSeparatorOut) {
+    kdxtest::ShellTree tree;
+    set(tree.arrayA, ATTR_NAME_FREE_BLOCKS, "0");
+    std::ostringstream out;
+    EXPECT_EQ(showAll(CShowOp(false, &out, false, false), {tree.arrayA}, out),
+              kTitle + "\n   array AUnused Space: 0 MB)\n");
+}
+
+TEST(ArrayDisplay, TheDetailFormGivesOneLabelledLinePerKnownValue) {
+    kdxtest::ShellTree tree;
+    describe(tree);
+    set(tree.arrayB, ATTR_NAME_STATUS, ATTR_VALUE_STATUS_FAILED);
+    set(tree.arrayB, ATTR_NAME_FREE_BLOCKS, "41943040");
+    std::ostringstream out;
+    EXPECT_EQ(showAll(CShowOp(true, &out, false, false), {tree.arrayB}, out),
+              kTitle +
+                  "\n"
+                  "   Array: B\n"
+                  "      Interface Type: SAS\n"
+                  "      Unused Space: 20480 MB\n"
+                  "      Status: Failed\n");
+}
+
+TEST(ArrayHeadings, EachArrayHeadsItsRunOnceAndTheUnassignedDrivesComeUnderTheirOwn) {
+    kdxtest::ShellTree tree;
+    describe(tree);
+    set(tree.arrayB, ATTR_NAME_STATUS, ATTR_VALUE_STATUS_FAILED);
+    std::ostringstream out;
+    // The spare serves both arrays, so the sorted listing holds it once under each.
+    const std::string listing = showAll(CShowOp(false, &out, false, false),
+                                        {tree.dataA, tree.spare, tree.dataB, tree.spare, tree.unassigned}, out);
+    EXPECT_EQ(listing, kTitle + "\n   array A\n\n" + pdLine("1") + pdLine("3", ", spare") +
+                           "\n   array B (Failed)\n\n" + pdLine("2") + pdLine("3", ", spare") + "\n   unassigned\n\n" +
+                           pdLine("4"));
+}
+
+TEST(ArrayHeadings, ASpareWhoseArraysHaveAllHadTheirTurnGetsNoHeading) {
+    kdxtest::ShellTree tree;
+    std::ostringstream out;
+    CShowOp op(false, &out, false, false);
+    CLI_SORT::ClearSparesList();
+    EXPECT_EQ(op.arrayTitle(tree.spare), "\n   array A\n\n");
+    EXPECT_EQ(op.arrayTitle(tree.spare), "\n   array B\n\n");
+    EXPECT_EQ(op.arrayTitle(tree.spare), "");
+    EXPECT_EQ(op.arrayTitle(tree.ldA), "\n   array A\n\n");
+    EXPECT_EQ(op.arrayTitle(tree.ldA), "");
+    EXPECT_EQ(op.arrayTitle(tree.unassigned), "\n   unassigned\n\n");
+    EXPECT_EQ(op.arrayTitle(tree.unassigned), "");
+    // A device that is neither in an array nor unassigned has no heading.
+    EXPECT_EQ(op.arrayTitle(tree.controller), "");
+}
+
+TEST(ArrayHeadings, TheFirstArrayOfTheNextControllerIsHeadedEvenWhenItsNumberRepeats) {
+    kdxtest::ShellTree tree;
+    describe(tree);
+    const DevicePtr other = tree.addController("AC:KDXC00002", "2", "KDXC00002");
+    const DevicePtr array = HandBuiltTree::adopt(other, HandBuiltTree::array(0));
+    set(array, ATTR_NAME_ARRAY_LABEL, "A");
+    const DevicePtr ld = HandBuiltTree::adopt(array, DevicePtr(new Schema::LogicalDrive(0, nullptr, false, "")));
+    set(ld, ATTR_NAME_USEABLE_BLOCKS, "209715200");
+    set(ld, ATTR_NAME_RAID, ATTR_VALUE_RAID_1);
+    set(ld, ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK);
+    std::ostringstream out;
+    const std::string ldLine = "      logicaldrive 1 (100.0 GB, RAID 1, OK)\n";
+    EXPECT_EQ(showAll(CShowOp(false, &out, false, false), {tree.ldA, ld}, out),
+              kTitle + "\n   array A\n\n" + ldLine + "KDX Weskil 60 in Slot 2\n\n   array A\n\n" + ldLine);
+}
+
+TEST(ConfigurationListing, EachRunOpensWithOneBlankLineAndOnlyTheUnassignedDrivesGetAHeading) {
+    kdxtest::ShellTree tree;
+    describe(tree);
+    std::ostringstream out;
+    const std::string listing = showAll(CShowOp(false, &out, false, true),
+                                        {tree.arrayA, tree.ldA, tree.dataA, tree.spare, tree.arrayB, tree.ldB,
+                                         tree.dataB, tree.spare, tree.unassigned},
+                                        out);
+    EXPECT_EQ(listing, "   array A (SAS, Unused Space: 0 MB)\n"
+                       "\n      logicaldrive 1 (100.0 GB, RAID 1, OK)\n"
+                       "\n" +
+                           pdLine("1") + pdLine("3", ", spare") +
+                           "\n   array B (SAS, Unused Space: 0 MB)\n"
+                           "\n      logicaldrive 2 (100.0 GB, RAID 1, OK)\n"
+                           "\n" +
+                           pdLine("2") + pdLine("3", ", spare") + "\n   unassigned\n\n" + pdLine("4"));
+}
+
+}  // namespace
