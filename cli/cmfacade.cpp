@@ -50,6 +50,36 @@ bool hasAttributeValue(const DevicePtr& device, const char* name, const std::str
 
 std::string StripSkippableTag(const std::string& text) { return text.substr(0, text.find('*')); }
 
+namespace Common {
+
+std::vector<DevicePtr> getChildren(const DevicePtr& device, const std::string& type) {
+    static const char* const kFollowed[] = {
+        "ATTR_VALUE_TYPE_ARRAYATTR_VALUE_TYPE_PHYSICAL_DRIVEASSOCIATION_SPARE_DRIVE",
+        "ATTR_VALUE_TYPE_ARRAYATTR_VALUE_TYPE_PHYSICAL_DRIVEASSOCIATION_DATA_DRIVE",
+        "ATTR_VALUE_TYPE_STORAGE_SYSTEMATTR_VALUE_TYPE_PHYSICAL_DRIVEASSOCIATION_UNASSIGNED_PHYSICAL_DRIVE",
+        "ATTR_VALUE_TYPE_ARRAY_CONTROLLERATTR_VALUE_TYPE_PHYSICAL_DRIVEASSOCIATION_UNASSIGNED_PHYSICAL_DRIVE"};
+    std::vector<DevicePtr> children;
+    if (!device.get()) return children;
+    const auto wanted = [&type](const DevicePtr& candidate) {
+        return type.empty() || attributeText(candidate, ATTR_NAME_TYPE) == type;
+    };
+    const std::string ownType = attributeText(device, ATTR_NAME_TYPE);
+    for (Core::AssociationIterator a = device->beginAssociation(); a != device->endAssociation(); ++a) {
+        const std::string association = text((*a)->name());
+        for (Core::DeviceIterator d = (*a)->beginDevice(); d != (*a)->endDevice(); ++d) {
+            const std::string key = ownType + attributeText(*d, ATTR_NAME_TYPE) + association;
+            bool followed = false;
+            for (const char* candidate : kFollowed) followed = followed || key == candidate;
+            if (followed && wanted(*d)) children.push_back(*d);
+        }
+    }
+    for (Core::DeviceIterator c = device->beginChild(); c != device->endChild(); ++c)
+        if (wanted(*c)) children.push_back(*c);
+    return children;
+}
+
+}  // namespace Common
+
 std::string CMFacade::attrVal(const DevicePtr& device, const std::string& name) {
     if (!device.get()) return std::string();
     DevicePtr holder = device;
@@ -197,6 +227,23 @@ DevicePtr CMFacade::array(const DevicePtr& device) {
     if (isTargetType(taken, ATTR_VALUE_TYPE_LOGICAL_DRIVE)) return device->pParent();
     if (taken->hasAttribute(ATTR_NAME_TYPE) && !isTargetType(taken, ATTR_VALUE_TYPE_ARRAY)) return device;
     return taken;
+}
+
+bool CMFacade::isDriveArrayType(const DevicePtr& first, const DevicePtr& second) {
+    return first.get() && second.get() && first->hasAttribute(ATTR_NAME_INTERFACE) &&
+           second->hasAttribute(ATTR_NAME_INTERFACE) &&
+           attributeText(first, ATTR_NAME_INTERFACE) == attributeText(second, ATTR_NAME_INTERFACE);
+}
+
+std::vector<DevicePtr> CMFacade::initiatorList(const DevicePtr& device) {
+    std::vector<DevicePtr> initiators;
+    if (!device.get()) return initiators;
+    Core::DeviceFinder finder(device);
+    finder.Add(Core::Attribute(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_INITIATOR));
+    Core::DeviceList found;
+    finder.find(found, Core::DeviceFinder::DOWN);
+    for (auto it = found.begin(); it != found.end(); ++it) initiators.push_back(*it);
+    return initiators;
 }
 
 std::string CMFacade::toOneIndex(const std::string& number) { return shifted(number, 1); }

@@ -1,0 +1,93 @@
+// Command-line values of an operation's arguments: short forms translated, the special words
+// resolved, sizes in MB turned into blocks, and values the device does not offer refused.
+#include <iostream>
+
+#include "cli/capabilitynodes.h"
+#include "cli/clierror.h"
+#include "cli/climessages.h"
+#include "cli/cmfacade.h"
+#include "common/conversion.h"
+#include "text/guisizeconvert.h"
+#include "text/keys.h"
+
+namespace {
+
+const char kQuery[] = "?";
+
+std::string text(const Common::string& value) { return std::string(value.c_str(), value.size()); }
+
+// The block count a size typed in MB stands for; a size equal to a bound in whole MB is that
+// bound exactly, so that "the largest size offered" typed as a number still fits.
+std::string sizeInBlocks(const CapabilityPtr& capabilityClass, const std::string& typed) {
+    if (typed == "default" || typed == "max") return capabilityText(capabilityClass, ATTR_NAME_MAXIMUM_VALUE);
+    const std::string minimum = capabilityText(capabilityClass, ATTR_NAME_MINIMUM_VALUE);
+    const std::string maximum = capabilityText(capabilityClass, ATTR_NAME_MAXIMUM_VALUE);
+    double number = 0;
+    Conversion::toNumber(number, Common::string(typed.c_str()));
+    if (number == wholeMegabytes(minimum)) return minimum;
+    if (number == wholeMegabytes(maximum)) return maximum;
+    const unsigned long long blocks = Conversion::SizeConvert::convertToBlocks(
+        Common::string(typed.c_str()), Conversion::SizeConvert::UNIT_MB, Conversion::SizeConvert::CONVERT_UI);
+    return text(Conversion::toString(blocks));
+}
+
+}  // namespace
+
+std::string CMFacade::toConfigMod(const std::string& name, const std::string& value) {
+    struct Entry {
+        const char* name;
+        const char* typed;
+        const char* value;
+    };
+    static const Entry kValues[] = {
+#define KDX_VALUE(NAME, TYPED, VALUE) {NAME, TYPED, VALUE},
+#include "cli/facade_values.def"
+#undef KDX_VALUE
+    };
+    for (const Entry& entry : kValues)
+        if (name == entry.name && value == entry.typed) return entry.value;
+    return value;
+}
+
+bool CMFacade::processParams(const DevicePtr& device, const std::string& operationName, CNameValueList& params) {
+    unsigned queries = 0;
+    for (const auto& pair : params)
+        if (pair.second == kQuery) ++queries;
+    if (queries >= 2) {
+        CError::log("Only one query can be issued at a time.", "", 1);
+        return false;
+    }
+    if (!device.get() || !device->hasOperation(operationName.c_str())) {
+        CError::log(CliMessage::notSupported, "", 1);
+        return false;
+    }
+    const OperationPtr operation = device->getOperation(operationName.c_str());
+    CapabilityPtr root = operation->getCapabilityPtr(device);
+
+    // Values checked after an error was reported elsewhere in the command would reach the
+    // operation untranslated (megabytes taken as blocks), so nothing is to be performed.
+    if (!CError::isOK()) return false;
+    for (auto& pair : params) {
+        if (!CError::isOK()) return false;
+        const std::string& name = pair.first;
+        const std::string typed = pair.second;
+        const std::string translated = toConfigMod(name, typed);
+        const CapabilityPtr capabilityClass = capabilityClassOf(root, name);
+        const CapabilityPtr selected = hasCapOption2(capabilityClass, name, translated);
+        const std::string options = capOptions(capabilityClass, name);
+        if (typed == kQuery) {
+            std::cout << options << "\n" << std::flush;
+            return false;
+        }
+        if (selected.get()) {
+            root = selected;
+            pair.second = isSizeRange(capabilityClass) ? sizeInBlocks(capabilityClass, typed)
+                                                       : capabilityText(selected, name.c_str());
+            continue;
+        }
+        if (typed == "default") continue;
+        CError::log(capError(device, name, typed), options, 1);
+        return false;
+    }
+    return true;
+}
