@@ -23,5 +23,3 @@ void showDevice(const DevicePtr& device, const CShowFlags& flags, std::ostream& 
 // Prints the devices in turn as one pass: a heading printed for one device is not repeated for
 // the next one under it.
 void showDevices(const std::vector<DevicePtr>& devices, const CShowFlags& flags, std::ostream& out);
-// The device's display name on a line of its own: the listing of the kinds not yet displayed.
-void printDeviceName(const DevicePtr& device, std::ostream& out);

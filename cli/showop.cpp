@@ -244,18 +244,17 @@ void CShowOp::showControllerDetail(const DevicePtr& device) {
 }
 
 bool CShowOp::getDeviceOp(const DevicePtr& device, Common::shared_ptr<Core::DeviceOperation>&) {
-    std::ostream& out = *m_out;
     if (m_ssp) {
         if (!CMFacade::isTargetType(device, ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
             CError::log("The specified target must be a controller.", "", 1);
         else
-            printDeviceName(CMFacade::storagesystem(device), out);
+            ShowSSP(CMFacade::storagesystem(device));
         return false;
     }
     if (CMFacade::isTargetType(device, ATTR_VALUE_TYPE_PHYSICAL_DRIVE))
         ShowPD(device);
     else if (CMFacade::isTargetType(device, ATTR_VALUE_TYPE_TAPE_DRIVE))
-        printDeviceName(device, out);
+        ShowTD(device);
     else if (CMFacade::isTargetType(device, ATTR_VALUE_TYPE_LOGICAL_DRIVE))
         ShowLD(device);
     else if (CMFacade::isTargetType(device, ATTR_VALUE_TYPE_ARRAY))
@@ -263,7 +262,7 @@ bool CShowOp::getDeviceOp(const DevicePtr& device, Common::shared_ptr<Core::Devi
     else if (CMFacade::isTargetType(device, ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
         ShowController(device);
     else if (CMFacade::isTargetType(device, ATTR_VALUE_TYPE_SEP))
-        printDeviceName(device, out);
+        ShowSEP(device);
     else
         CError::log("Cannot show this device. Not supported by show command.", "", 1);
     return false;

@@ -25,8 +25,8 @@ class CShowOp {
 public:
     // The stream is not owned and must outlive the functor. The three break flags record which
     // blank lines of a configuration listing have already been printed (see the members).
-    CShowOp(bool detail, std::ostream* out, bool ssp, bool config, bool ldBreakDone = false,
-            bool pdBreakDone = false, bool arrayBreakDone = true);
+    CShowOp(bool detail, std::ostream* out, bool ssp, bool config, bool ldBreakDone = false, bool pdBreakDone = false,
+            bool arrayBreakDone = true);
 
     // Prints the device; never hands out an operation, so the answer is always false.
     bool getDeviceOp(const DevicePtr& device, Common::shared_ptr<Core::DeviceOperation>& operation);
@@ -53,6 +53,10 @@ public:
     void ShowPD(const DevicePtr& drive);
     // The active and redundant paths of a drive reached through more than one.
     void ShowMultiPaths(const DevicePtr& drive);
+    void ShowSEP(const DevicePtr& sep);
+    void ShowTD(const DevicePtr& tapeDrive);
+    // The presentation state of a storage system's initiators; any other device is refused.
+    void ShowSSP(const DevicePtr& storageSystem);
 
     bool isInvariant() const { return true; }
 
@@ -67,7 +71,7 @@ private:
     void showPhysicalDriveSummary(const DevicePtr& drive, bool boxBay);
 
     CLIPrinter m_printer;
-    // The same stream, for the stand-in listings of the kinds not yet displayed.
+    // The same stream, for the functor a logical drive's display lists its drives with.
     std::ostream* m_out;
     std::string m_lastControllerTitle;
     // The array number of the last array heading, or the unassigned key.

@@ -3,16 +3,15 @@
 #include <string>
 
 #include "cli/clierror.h"
+#include "cli/clihelpers.h"
 #include "text/guitranslator.h"
 #include "text/keys.h"
 
 namespace {
 
-std::string text(const Common::string& value) { return std::string(value.c_str(), value.size()); }
-
 // The catalogue's display text of a raw value, for the device type given (empty for none).
 std::string displayText(const char* name, const std::string& raw, const char* type = "") {
-    return text(Common::GUITranslator::getDisplayValue(name, Common::string(raw.c_str()), type));
+    return CLI_HELPERS::textOf(Common::GUITranslator::getDisplayValue(name, Common::string(raw.c_str()), type));
 }
 
 // The display text of the device's value, read without asking whether the device has it.
@@ -82,7 +81,7 @@ void CStatusOp::ShowLogicalDriveStatus(const DevicePtr& logicalDrive) {
     const std::string status = attributeText(logicalDrive, ATTR_NAME_STATUS);
     std::string shown;
     if (status == ATTR_VALUE_STATUS_EXPANDING)
-        shown = text(Common::GUITranslator::LoadStr(ATTR_VALUE_STATUS_TRANSFORMING)) + ", " +
+        shown = CLI_HELPERS::textOf(Common::GUITranslator::LoadStr(ATTR_VALUE_STATUS_TRANSFORMING)) + ", " +
                 displayOf(logicalDrive, ATTR_NAME_EXPAND_PERCENT_COMPLETE) + " complete";
     else if (status == ATTR_VALUE_STATUS_RECOVERING)
         shown = displayOf(logicalDrive, ATTR_NAME_STATUS) + ", " +
@@ -98,7 +97,7 @@ void CStatusOp::ShowArrayStatus(const DevicePtr& array) {
 }
 
 void CStatusOp::ShowControllerStatus(const DevicePtr& controller) {
-    m_printer(text(Common::GUITranslator::ctrlName(controller)));
+    m_printer(CLI_HELPERS::textOf(Common::GUITranslator::ctrlName(controller)));
     m_printer("\n");
     m_printer.attr_print(displayOf(controller, ATTR_NAME_STATUS), "   Controller Status: ", "\n");
     if (controller->hasAttribute(ATTR_NAME_CACHE_STATUS))

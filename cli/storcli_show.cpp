@@ -1,6 +1,7 @@
 // The show command: its form chosen from the parameters, then the printers applied to each
 // target; the config form refreshes each controller and lists everything below it.
 #include "cli/clierror.h"
+#include "cli/clihelpers.h"
 #include "cli/clisort.h"
 #include "common/ctlalgorithm.h"
 #include "cli/paramchecks.h"
@@ -53,6 +54,12 @@ void StorageCLI::ExecuteShowCommand() {
         }
         case CShowForm::SHOW_SSP:
             flags.m_ssp = true;
+            // "controller all" reads the controllers alone; the initiators and logical drives
+            // of their storage systems are read here, as the config form reads its own.
+            if (CLI_HELPERS::isWildcard(m_commandLine)) {
+                for (const DevicePtr& target : m_targets)
+                    m_targetFilter.refresh(TargetSearch::storageSystemParentOr(target));
+            }
             m_printer.print_ln("");
             printEach(m_targets, flags);
             m_printer.print_ln("");

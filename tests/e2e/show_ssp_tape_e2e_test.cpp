@@ -1,0 +1,113 @@
+// The presentation listing and the tape-drive lines of the real program on the simulator's
+// topologies, compared whole. The SEP lines have no run of their own here: the shell selects only
+// SEPs that offer the configuration-mode write, and no topology's SEP offers it yet.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/e2e/sim_fixture.h"
+
+namespace {
+
+class ShowSsp : public kdxtest::SimTopologyTest {};
+class ShowTape : public kdxtest::SimTopologyTest {};
+
+// An adapter block as the listing prints it, padded to the value column.
+std::string adapter(const std::string& id, const std::string& name, const std::string& location,
+                    const std::string& status, const std::string& hostMode) {
+    return "\n   Adapter ID:        " + id + "\n      connectionname: " + name + "\n      Location:       " + location +
+           "\n      Status:         " + status + "\n      Host Mode:      " + hostMode + "\n";
+}
+
+TEST_F(ShowSsp, EveryInitiatorOfTheBoxSeesTheLogicalDriveItsAccessGrants) {
+    // Presentation is on and neither initiator names logical drives, so both have access to all
+    // of them. hostA is this host's adapter port, so it is local; hostB is another host's.
+    expectRun("storage-system.json", {"ctrl", "all", "show", "ssp"},
+              "\n"
+              "KDX Voskar 50 Storage in lab array\n" +
+                  adapter("502AB5D400000001", "hostA", "Local", "Online", "Windows") +
+                  "      logicaldrive 1 is unmasked\n" +
+                  adapter("502AB5D5000000EF", "hostB", "Remote", "Online", "Linux") +
+                  "      logicaldrive 1 is unmasked\n"
+                  "\n");
+}
+
+TEST_F(ShowSsp, AnInitiatorWithoutAccessSeesTheLogicalDriveMasked) {
+    // Both adapters of this host reach the box: one with access to everything, one to logical
+    // drive 1 alone; the offline host has none.
+    expectRun("two-paths.json", {"ctrl", "ch=two path array", "show", "ssp"},
+              "\n"
+              "KDX Voskar 50 Storage in two path array\n" +
+                  adapter("502AB5D400000011", "first port", "Local", "Online", "Linux") +
+                  "      logicaldrive 1 is unmasked\n" +
+                  adapter("502AB5D400000021", "second port", "Local", "Online", "Linux") +
+                  "      logicaldrive 1 is unmasked\n" +
+                  adapter("502AB5D5000000F1", "offline host", "Remote", "Offline", "Windows") +
+                  "      logicaldrive 1 is masked\n"
+                  "\n");
+}
+
+TEST_F(ShowSsp, AHostControllerHasNoPresentationToShow) {
+    expectRun("default.json", {"ctrl", "slot=3", "show", "ssp"},
+              "\n\nError: There is no ssp information available for this device.\n\n\n", 1);
+}
+
+TEST_F(ShowSsp, OnlyControllersAreAccepted) {
+    expectRun("storage-system.json", {"ctrl", "ch=lab array", "array", "A", "show", "ssp"},
+              "\n\nError: The specified target must be a controller.\n\n\n", 1);
+}
+
+TEST_F(ShowTape, ABoxBayTapeDriveIsSummarisedWithItsPortBoxAndBay) {
+    expectRun("variety.json", {"ctrl", "slot=1", "tapedrive", "all", "show"},
+              "\n"
+              "KDX Weskil 60 in Slot 1 (1,2,3,4,5)\n"
+              "   tapedrive 1I:1:8 (port 1I:box 1:bay 8, OK)\n"
+              "\n");
+}
+
+TEST_F(ShowTape, ABoxBayTapeDriveInDetail) {
+    // The tape drive comes after the controller's 29 physical drives in its numbering; the
+    // simulator reports revision 1.00 for every tape drive and splits the model after the eight
+    // characters of the vendor.
+    expectRun("variety.json", {"ctrl", "slot=1", "tapedrive", "all", "show", "detail"},
+              "\n"
+              "KDX Weskil 60 in Slot 1 (1,2,3,4,5)\n"
+              "   tapedrive 1I:1:8\n"
+              "      Port: 1I\n"
+              "      Box: 1\n"
+              "      Bay: 8\n"
+              "      Status: OK\n"
+              "      Serial Number: TP10001\n"
+              "      Device Number: 29\n"
+              "      Firmware Revision: 1.00\n"
+              "      Vendor ID: QV      \n"
+              "      Product ID: TAPE LTO5\n"
+              "\n");
+}
+
+TEST_F(ShowTape, AScsiTapeDriveInBootRecoveryModeFillsItsId) {
+    // Seated on the first bus after the four drives, at id 4.
+    expectRun("variety.json", {"ctrl", "slot=2", "tapedrive", "all", "show"},
+              "\n"
+              "Kaldren in Slot 2\n"
+              "   tapedrive 1:4   (port 1:id 4, CDROM emulation mode)\n"
+              "\n");
+}
+
+TEST_F(ShowTape, AScsiTapeDriveOfAStorageSystemInDetail) {
+    expectRun("storage-system.json", {"ctrl", "ch=lab array", "tapedrive", "all", "show", "detail"},
+              "\n"
+              "KDX Voskar 50 Storage in lab array\n"
+              "   tapedrive 1:6\n"
+              "      SCSI Bus: 1\n"
+              "      SCSI ID: 6\n"
+              "      Status: OK\n"
+              "      Serial Number: TP00001\n"
+              "      Device Number: 6\n"
+              "      Firmware Revision: 1.00\n"
+              "      Vendor ID: QV      \n"
+              "      Product ID: TAPE LTO3\n"
+              "\n");
+}
+
+}  // namespace
