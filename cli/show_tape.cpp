@@ -9,7 +9,7 @@
 namespace {
 
 // One labelled value of a composed line, as the labelled-line routine takes it.
-struct Piece {
+struct Segment {
     const char* name;
     const char* label;
     const char* suffix;
@@ -19,31 +19,31 @@ struct Piece {
 
 const char kName[] = "tapedrive ";
 
-const Piece kPortBoxBayHeading[] = {
+const Segment kPortBoxBayHeading[] = {
     {ATTR_NAME_PORT, kName, ":", 1, 0},
     {ATTR_NAME_BOX, "", ":", 0, 0},
     {ATTR_NAME_BAY, "", "\n", 0, 0},
 };
-const Piece kBoxBayHeading[] = {
+const Segment kBoxBayHeading[] = {
     {ATTR_NAME_BOX, kName, ":", 1, 0},
     {ATTR_NAME_BAY, "", "\n", 0, 0},
 };
-const Piece kScsiHeading[] = {
+const Segment kScsiHeading[] = {
     {ATTR_NAME_SCSI_BUS, kName, ":", 1, 0},
     {ATTR_NAME_SCSI_ID, "", "\n", 0, 0},
 };
 
-const Piece kPortBoxBaySummary[] = {
+const Segment kPortBoxBaySummary[] = {
     {ATTR_NAME_PORT, kName, ":", 1, 0},    {ATTR_NAME_BOX, "", ":", 0, 0},     {ATTR_NAME_BAY, "", "", 0, 0},
     {ATTR_NAME_PORT, " (port ", "", 0, 0}, {ATTR_NAME_BOX, ":box ", "", 0, 6}, {ATTR_NAME_BAY, ":bay ", "", 0, 6},
 };
-const Piece kBoxBaySummary[] = {
+const Segment kBoxBaySummary[] = {
     {ATTR_NAME_BOX, kName, ":", 1, 0},
     {ATTR_NAME_BAY, "", "", 0, 0},
     {ATTR_NAME_BOX, " (box ", "", 0, 0},
     {ATTR_NAME_BAY, ":bay ", "", 0, 6},
 };
-const Piece kScsiSummary[] = {
+const Segment kScsiSummary[] = {
     {ATTR_NAME_SCSI_BUS, kName, ":", 1, 0},
     {ATTR_NAME_SCSI_ID, "", "", 0, 3},
     {ATTR_NAME_SCSI_BUS, " (port ", "", 0, 0},
@@ -56,9 +56,9 @@ void CShowOp::ShowTD(const DevicePtr& tapeDrive) {
     m_printer.print(controllerTitle(CLI_HELPERS::textOf(Common::GUITranslator::ctrlName(tapeDrive)), tapeDrive));
     const bool boxBay = CMFacade::isBoxBay(tapeDrive, true);
     const bool withPort = boxBay && tapeDrive->hasAttribute(ATTR_NAME_PORT);
-    const auto show = [&](const Piece* begin, const Piece* end) {
-        for (const Piece* piece = begin; piece != end; ++piece)
-            Show(tapeDrive, piece->name, piece->label, piece->suffix, piece->indent, piece->width);
+    const auto show = [&](const Segment* begin, const Segment* end) {
+        for (const Segment* segment = begin; segment != end; ++segment)
+            Show(tapeDrive, segment->name, segment->label, segment->suffix, segment->indent, segment->width);
     };
 
     if (!m_detail) {
