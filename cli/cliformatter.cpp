@@ -54,3 +54,5 @@ std::string CFormatter::getWord(const std::string& text, unsigned index) const {
     while (last < text.size() && !isBlank(text[last])) ++last;
     return text.substr(first, last - first);
 }
+
+std::string warningText(const std::string& text) { return "\n" + CFormatter().format(text, "Warning: ", 79) + "\n\n"; }

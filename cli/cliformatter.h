@@ -12,3 +12,7 @@ public:
     std::string getWord(const std::string& text, unsigned index) const;
     bool isInvariant() const { return true; }
 };
+
+// A warning as the shell prints it: a line break, the text wrapped at 79 columns behind
+// "Warning: ", two line breaks.
+std::string warningText(const std::string& text);

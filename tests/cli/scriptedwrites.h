@@ -58,6 +58,18 @@ private:
     Effect m_effect;
 };
 
+// A discovery that cannot confirm what it finds: a re-enumeration then keeps a hand-built
+// device's children instead of pruning them as no longer present.
+class UnconfirmedDiscovery : public Core::DeviceOperation {
+public:
+    UnconfirmedDiscovery() : Core::DeviceOperation(TYPE_MODIFIER_ALL) {}
+    Core::OperationReturn visit(Core::Device&) override { return Core::OperationReturn(ATTR_VALUE_STATUS_FAILURE); }
+
+protected:
+    Common::string nameImpl() const override { return "OPERATION_DISCOVER_UNCONFIRMED"; }
+    EnOperationType eTypeImpl() const override { return TYPE_DISCOVER; }
+};
+
 // The kind's registered operations replaced for one test; the former list comes back after it.
 template <class Kind>
 class OfferedWrites {
@@ -66,7 +78,10 @@ public:
     ~OfferedWrites() { *DeviceOperationRegistry<Kind>::DeviceOperationListPtr() = m_saved; }
     OfferedWrites(const OfferedWrites&) = delete;
     OfferedWrites& operator=(const OfferedWrites&) = delete;
-    void add(ScriptedWrite* operation) {
+    OfferedWrites(bool keepChildren) : OfferedWrites() {
+        if (keepChildren) add(new UnconfirmedDiscovery());
+    }
+    void add(Core::DeviceOperation* operation) {
         DeviceOperationRegistry<Kind>::DeviceOperationListPtr()->push_back(Common::shared_ptr<Core::DeviceOperation>(operation));
     }
 

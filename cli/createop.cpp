@@ -1,0 +1,245 @@
+#include "cli/createop.h"
+
+#include <algorithm>
+#include <set>
+
+#include "cli/clierror.h"
+#include "cli/climessages.h"
+#include "cli/cliformatter.h"
+#include "common/conversion.h"
+#include "core/devicefinder.h"
+#include "modules/qrmcommon.h"
+#include "text/keys.h"
+
+namespace {
+
+const char kDefault[] = "default";
+const char kQuery[] = "?";
+const char* const kDriveTypeKeywords[] = {"parallelscsi", "sas", "saslogical", "sata", "satalogical"};
+
+// The device the drives of a controller hang below and its arrays are made at: the controller,
+// or its storage system.
+DevicePtr scopeOf(const DevicePtr& device) {
+    const DevicePtr controller = CMFacade::controller(device);
+    if (controller.get() && controller->hasParent() &&
+        CMFacade::isTargetType(controller->pParent(), ATTR_VALUE_TYPE_STORAGE_SYSTEM))
+        return controller->pParent();
+    return controller;
+}
+
+std::string driveTypeKeyword(const std::string& interfaceValue) {
+    for (const char* keyword : kDriveTypeKeywords)
+        if (CMFacade::toConfigMod(ATTR_NAME_INTERFACE, keyword) == interfaceValue) return keyword;
+    return std::string();
+}
+
+DevicePtr findBelow(const DevicePtr& device, std::initializer_list<std::pair<const char*, std::string>> criteria) {
+    Core::DeviceFinder finder(device);
+    for (const auto& criterion : criteria) finder.Add(Core::Attribute(criterion.first, criterion.second.c_str()));
+    return finder.find(Core::DeviceFinder::DOWN);
+}
+
+std::string text(const Common::string& value) { return std::string(value.c_str(), value.size()); }
+
+}  // namespace
+
+CCreateOp::CCreateOp(const std::string& raid, const std::string& parityGroups, const std::string& stripeSize,
+                     const std::string& sectors, const std::string& size, const std::string& accelerator,
+                     const std::string& drives, const std::string& unused, const std::string& driveType,
+                     std::ostream* out)
+    : CPerformOp(out),
+      m_raid(raid),
+      m_parityGroups(parityGroups),
+      m_stripeSize(stripeSize),
+      m_sectors(sectors),
+      m_size(size),
+      m_accelerator(accelerator),
+      m_drives(drives),
+      m_unused(unused),
+      m_driveType(driveType),
+      m_printer(out),
+      m_createdArray(false) {}
+
+bool CCreateOp::getDeviceOp(DevicePtr device, OperationPtr&) {
+    m_createdArray = false;
+    const DevicePtr scope = scopeOf(device);
+    bool goOn = m_driveType.empty() || driveTypeCheck(scope);
+    m_driveType = CMFacade::toConfigMod(ATTR_NAME_INTERFACE, m_driveType);
+    DevicePtr target = device;
+    goOn = goOn && arraySetup(target, true);
+    if (goOn && !ldSetup(target) && m_createdArray &&
+        !findBelow(target, {{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_LOGICAL_DRIVE}}).get())
+        DeleteArray(target);
+    m_createdArray = false;
+    return false;
+}
+
+bool CCreateOp::driveTypeCheck(const DevicePtr& scope) {
+    const std::string asked = CMFacade::toConfigMod(ATTR_NAME_INTERFACE, m_driveType);
+    std::set<std::string> present;
+    Core::DeviceFinder finder(scope);
+    finder.Add(Core::Attribute(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_PHYSICAL_DRIVE));
+    Core::DeviceList drives;
+    finder.find(drives, Core::DeviceFinder::DOWN);
+    for (auto it = drives.begin(); it != drives.end(); ++it)
+        if ((*it)->hasAttribute(ATTR_NAME_INTERFACE)) present.insert(attributeText(*it, ATTR_NAME_INTERFACE));
+    if (present.empty() && asked != kQuery) return true;
+
+    std::string options;
+    if (present.empty()) {
+        options = "\n   There are no options currently available.";
+    } else {
+        options = "\nAvailable options are:";
+        for (const std::string& value : present) options += "\n   " + driveTypeKeyword(value);
+    }
+    options += "\n";
+    if (asked == kQuery) {
+        m_printer.print_ln(options);
+        return false;
+    }
+    if (present.count(asked) != 0) return true;
+    CError::log(CMFacade::capError(scope, ATTR_NAME_INTERFACE, m_driveType), options, 1);
+    return false;
+}
+
+bool CCreateOp::arraySetup(DevicePtr& target, bool allowExisting) {
+    if (!CMFacade::isTargetType(target, ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) return true;
+    if (target->hasParent() && CMFacade::isTargetType(target->pParent(), ATTR_VALUE_TYPE_STORAGE_SYSTEM))
+        target = target->pParent();
+    if (m_drives.empty()) m_drives = "allunassigned";
+    const DevicePtr scope = scopeOf(target);
+
+    std::string message;
+    bool namedUnassigned = false;
+    bool rangeUnassigned = false;
+    const std::vector<DevicePtr> drives =
+        CMFacade::getPDList(scope, message, m_drives, m_driveType, namedUnassigned, rangeUnassigned);
+    if (!message.empty()) {
+        CError::log(message, "", 1);
+        return false;
+    }
+    if (drives.empty()) {
+        CError::log(m_drives == "allunassigned"
+                        ? "The specified controller does not have any unassigned physical drives on it."
+                        : "None of the specified physical drives where detected. Use the \"show\" command on devices "
+                          "to show additional details about the configuration.",
+                    "", 1);
+        return false;
+    }
+    if (namedUnassigned || rangeUnassigned) {
+        const DevicePtr created = CreateArray(target, drives);
+        if (!created.get()) return false;
+        target = created;
+        m_createdArray = true;
+        return true;
+    }
+    if (!allowExisting) return false;
+    const DevicePtr existing = CMFacade::getArray(drives, message);
+    if (!message.empty()) {
+        CError::log(message, "", 1);
+        return false;
+    }
+    target = existing;
+    return true;
+}
+
+DevicePtr CCreateOp::CreateArray(const DevicePtr& device, const std::vector<DevicePtr>& drives) {
+    const DevicePtr scope = scopeOf(device);
+    if (!scope.get() || !scope->hasOperation(OPERATION_WRITE_CREATE_ARRAY)) {
+        CError::log(CliMessage::notSupported, "", 1);
+        return DevicePtr();
+    }
+    const OperationPtr operation = scope->getOperation(OPERATION_WRITE_CREATE_ARRAY);
+    std::vector<DevicePtr> members;
+    std::string firstInterface;
+    for (const DevicePtr& drive : drives) {
+        const bool usable = drive.get() && drive->hasAttribute(ATTR_NAME_INTERFACE) &&
+                            hasAttributeValue(drive, ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_UNASSIGNED) &&
+                            hasAttributeValue(drive, ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK);
+        if (!usable) {
+            CError::log("One or more drives specified are currently in a state that is preventing the operation from "
+                        "completing. Use the \"show\" command to check the status of the drives you are attempting "
+                        "to use.",
+                        "", 1);
+            return DevicePtr();
+        }
+        const std::string interfaceType = attributeText(drive, ATTR_NAME_INTERFACE);
+        if ((!firstInterface.empty() && interfaceType != firstInterface) ||
+            (!m_driveType.empty() && interfaceType != m_driveType)) {
+            CError::log("The array could not be created because drives of differing types were specified (e.g. you "
+                        "can't mix sas and sata, etc). Use the \"drivetype\" parameter to specify drive type.",
+                        "", 1);
+            return DevicePtr();
+        }
+        firstInterface = interfaceType;
+        members.push_back(drive);
+    }
+
+    operation->ClearArgumentList();
+    for (const DevicePtr& drive : members) {
+        if (!drive->hasAttribute(ATTR_NAME_UNIQUE_ID)) continue;
+        operation->SetArgument(Core::DeviceOperation::Argument(
+            Core::DeviceOperation::ACTION_SET, Core::Attribute(ATTR_NAME_UNIQUE_ID, drive->getValueFor(ATTR_NAME_UNIQUE_ID))));
+    }
+    const Core::OperationReturn result = scope->perform(operation);
+    CMFacade::opErrMsg(result);
+    QRMCommon::ClearCacheModCache(scope);
+    scope->Reenumerate(Core::Device::ReenumeratePredicate());
+    if (!result || !result.hasAttribute(ATTR_NAME_ARRAY_NUMBER)) return DevicePtr();
+    return findBelow(scope, {{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY},
+                             {ATTR_NAME_ARRAY_NUMBER, text(result.getValueFor(ATTR_NAME_ARRAY_NUMBER))}});
+}
+
+bool CCreateOp::ldSetup(DevicePtr& array) {
+    CNameValueList logicalDrive = {{ATTR_NAME_RAID, m_raid},
+                                   {ATTR_NAME_PARITY_GROUP_COUNT, m_parityGroups},
+                                   {ATTR_NAME_STRIPE_SIZE, m_stripeSize},
+                                   {ATTR_NAME_SECTORS, m_sectors},
+                                   {ATTR_NAME_USEABLE_BLOCKS, m_size}};
+    CNameValueList accelerator = {{ATTR_NAME_ARRAY_ACCELERATOR, m_accelerator}};
+    if (!CError::isOK() || !CMFacade::processParams(array, OPERATION_WRITE_CREATE_LOGICAL_DRIVE, accelerator) ||
+        !CMFacade::processParams(array, OPERATION_WRITE_CREATE_LOGICAL_DRIVE, logicalDrive))
+        return false;
+
+    const OperationPtr operation = array->getOperation(OPERATION_WRITE_CREATE_LOGICAL_DRIVE);
+    operation->ClearArgumentList();
+    CNameValueList arguments = accelerator;
+    arguments.insert(arguments.end(), logicalDrive.begin(), logicalDrive.end());
+    for (const auto& pair : arguments) {
+        if (pair.second == kDefault) continue;
+        operation->SetArgument(Core::DeviceOperation::Argument(
+            Core::DeviceOperation::ACTION_SET, Core::Attribute(pair.first.c_str(), pair.second.c_str())));
+    }
+    const unsigned short arrayNumber = Conversion::toNumber<unsigned short>(array->getValueFor(ATTR_NAME_ARRAY_NUMBER));
+    const Core::OperationReturn result = array->perform(operation);
+
+    if (arrayNumber != 0 && result.hasAttribute(ATTR_NAME_DRIVE_NUMBER) && array->hasParent()) {
+        const unsigned newDrive = Conversion::toNumber<unsigned>(result.getValueFor(ATTR_NAME_DRIVE_NUMBER));
+        for (int earlier = arrayNumber - 1; earlier >= 0; --earlier) {
+            const DevicePtr other = findBelow(array->pParent(), {{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY},
+                                                                 {ATTR_NAME_ARRAY_NUMBER, std::to_string(earlier)}});
+            bool hasDrives = false;
+            unsigned smallest = 0;
+            for (const DevicePtr& child : Common::getChildren(other, ATTR_VALUE_TYPE_LOGICAL_DRIVE)) {
+                if (!child->hasAttribute(ATTR_NAME_DRIVE_NUMBER)) continue;
+                const unsigned number = Conversion::toNumber<unsigned>(child->getValueFor(ATTR_NAME_DRIVE_NUMBER));
+                smallest = hasDrives ? std::min(smallest, number) : number;
+                hasDrives = true;
+            }
+            if (hasDrives && smallest > newDrive) {
+                m_printer.print(warningText("Creation of this logical drive has caused array letters to become renamed."));
+                break;
+            }
+        }
+    }
+    CMFacade::opErrMsg(result);
+    return CError::isOK();
+}
+
+bool CCreateOp::DeleteArray(const DevicePtr& array) {
+    if (!array.get() || !array->hasOperation(OPERATION_WRITE_DELETE_ARRAY)) return false;
+    const OperationPtr operation = array->getOperation(OPERATION_WRITE_DELETE_ARRAY);
+    operation->ClearArgumentList();
+    CMFacade::opErrMsg(array->perform(operation));
+    return CError::errorCode() == 0;
+}

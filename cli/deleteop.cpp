@@ -1,0 +1,47 @@
+#include "cli/deleteop.h"
+
+#include "cli/clierror.h"
+#include "modules/qrmcommon.h"
+#include "text/keys.h"
+
+CDeleteOp::CDeleteOp(std::ostream* out) : CPerformOp(out) {}
+
+bool CDeleteOp::getDeviceOp(DevicePtr device, OperationPtr& operation) {
+    if (!device.get()) return false;
+    // A controller of an external storage system keeps its configuration at the storage system.
+    if (CMFacade::isTargetType(device, ATTR_VALUE_TYPE_ARRAY_CONTROLLER) && device->hasParent() &&
+        CMFacade::isTargetType(device->pParent(), ATTR_VALUE_TYPE_STORAGE_SYSTEM))
+        device = device->pParent();
+
+    if (device->hasOperation(OPERATION_WRITE_CLEAR_CONFIGURATION)) {
+        operation = device->getOperation(OPERATION_WRITE_CLEAR_CONFIGURATION);
+        operation->ClearArgumentList();
+        CMFacade::opErrMsg(device->perform(operation));
+        // The cleared arrays and logical drives leave the tree.
+        QRMCommon::ClearCacheModCache(device);
+        device->Reenumerate(Core::Device::ReenumeratePredicate());
+        return false;
+    }
+    for (const char* name : {OPERATION_WRITE_DELETE_ARRAY, OPERATION_WRITE_DELETE_LOGICAL_DRIVE}) {
+        if (!device->hasOperation(name)) continue;
+        operation = device->getOperation(name);
+        operation->ClearArgumentList();
+        return true;
+    }
+
+    const std::string name = CMFacade::deviceName(device, 0);
+    if (CMFacade::isTargetType(device, ATTR_VALUE_TYPE_ARRAY_CONTROLLER) ||
+        CMFacade::isTargetType(device, ATTR_VALUE_TYPE_STORAGE_SYSTEM))
+        CError::log("Could not clear configuration. Please check your configuration for possible hardware or "
+                    "configuration problems. Use the \"show\" command on devices to show additional details about "
+                    "the configuration.",
+                    "", 1);
+    else if (CMFacade::isTargetType(device, ATTR_VALUE_TYPE_LOGICAL_DRIVE))
+        CError::log("Unable to delete " + name +
+                        ". Please verify that the logical drive is the last logical drive on the array and no other "
+                        "operations are being performed on it.",
+                    "", 1);
+    else
+        CError::log("Could not delete " + name, "", 1);
+    return false;
+}
