@@ -15,7 +15,7 @@ constexpr char kDelete[] = "delete";
 StorageCLI::StorageCLI(std::ostream* out) : StorageCLI(out, TargetFilter::processModel()) {}
 
 StorageCLI::StorageCLI(std::ostream* out, TargetFilter::DeviceModel model)
-    : m_out(out), m_printer(out), m_targetFilter(out, model) {}
+    : m_out(out), m_printer(out), m_targetFilter(out, model), m_implicitTarget(out, model) {}
 
 StorageCLI::~StorageCLI() = default;
 
@@ -42,6 +42,8 @@ void StorageCLI::ExecuteCommandLine(const std::string& line) {
 }
 
 void StorageCLI::ParseCommandLine() {
+    m_commandLine = m_implicitTarget.processCmdLn(m_commandLine);
+    if (m_commandLine.empty()) return;
     if (!m_words.parse(m_commandLine)) return;
     const std::string command = m_words.m_command;
     if (command == CliWord::rescan) {

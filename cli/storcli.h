@@ -12,6 +12,7 @@
 #include "cli/cmfacade.h"
 #include "cli/commandwords.h"
 #include "cli/device_printers.h"
+#include "cli/implicittarget.h"
 #include "cli/lineshell.h"
 #include "cli/targetfilter.h"
 
@@ -52,6 +53,8 @@ private:
     CMFacade m_facade;
     CLIPrinter m_printer;
     TargetFilter m_targetFilter;
+    // The console's stored target, kept from line to line.
+    CImplicitTarget m_implicitTarget;
 };
 
 // The devices of the type below the root (itself included), collected in listing order: for
