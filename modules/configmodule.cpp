@@ -4,6 +4,7 @@
 #include "modules/configmod.h"
 #include "operations/writeclearconfiguration.h"
 #include "operations/writecreatearray.h"
+#include "operations/writecreatelogicaldrive.h"
 #include "operations/writedeletearray.h"
 #include "operations/writedeletelogicaldrive.h"
 #include "operations/writelockstoragesystem.h"
@@ -23,6 +24,7 @@ namespace {
 // One creator per operation class, kept for the whole run.
 DeviceOperationCreator<Operations::WriteClearConfiguration> s_clearConfigurationCreator;
 DeviceOperationCreator<Operations::WriteCreateArray> s_createArrayCreator;
+DeviceOperationCreator<Operations::WriteCreateLogicalDrive> s_createLogicalDriveCreator;
 DeviceOperationCreator<Operations::WriteDeleteArray> s_deleteArrayCreator;
 DeviceOperationCreator<Operations::WriteManageSpareDrive> s_manageSpareDriveCreator;
 DeviceOperationCreator<Operations::WriteDeleteLogicalDrive> s_deleteLogicalDriveCreator;
@@ -41,6 +43,7 @@ void InitializeModule() {
     const std::initializer_list<OperationDeclaration> declarations = {
         declarationFor<Schema::ArrayController>(kController, &s_clearConfigurationCreator),
         declarationFor<Schema::ArrayController>(kController, &s_createArrayCreator),
+        declarationFor<Schema::Array>(kArray, &s_createLogicalDriveCreator),
         declarationFor<Schema::Array>(kArray, &s_deleteArrayCreator),
         declarationFor<Schema::Array>(kArray, &s_manageSpareDriveCreator),
         declarationFor<Schema::LogicalDrive>(kLogicalDrive, &s_deleteLogicalDriveCreator),

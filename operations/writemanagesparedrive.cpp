@@ -6,6 +6,7 @@
 #include "commands/logicaldrivecommand.h"
 #include "core/capabilityfinder.h"
 #include "operations/configuration_support.h"
+#include "operations/logical_drive_record.h"
 #include "operations/filters/filtercontrollerstatus.h"
 #include "schema/array.h"
 #include "schema/arraycontroller.h"
@@ -19,17 +20,15 @@ namespace {
 
 using namespace ConfigurationSupport;
 using namespace TreeSearch;
+using namespace LogicalDriveRecord;
 namespace A = Interface::StorageMod::Array;
 namespace LD = Interface::StorageMod::LogicalDrive;
 namespace PD = Interface::StorageMod::PhysicalDrive;
-namespace CAP = Interface::KELMMod::Capability;
 namespace OR = Interface::KELMMod::OperationReturn;
+namespace CAP = Interface::KELMMod::Capability;
 namespace Reason = Interface::ConfigMod::UnavailableOperationReason;
 const char* const UNIQUE_ID = Interface::KELMMod::Device::ATTR_NAME_UNIQUE_ID;
 typedef Common::shared_ptr<Core::Capability> CapabilityPtr;
-typedef Common::copy_ptr<_LOGICAL_DRIVE_CONFIG> ConfigRecord;
-typedef PhysicalDriveDriveMapTemplate3<ConfigRecord, 46, 4, 98, 16, 250, 2> DataDriveField;
-typedef PhysicalDriveDriveMapTemplate3<ConfigRecord, 52, 4, 114, 16, 252, 2> SpareDriveField;
 
 // Only a working drive becomes a spare; any other named drive is left out of the set.
 void addSpare(const DevicePtr& drive, PhysicalDriveMap& spares) {
@@ -47,7 +46,7 @@ void writeSpares(Schema::Array& array, unsigned short logicalDrive, const Physic
     BMICDevice& bmic = array;
     SenseLogicalDriveCommand<SenseLogicalDriveConfigurationTrait> sense(logicalDrive, 0, 0);
     if (!DeviceCommandReturn::executeCommand(sense, bmic, result) || !result) return;
-    ConfigRecord record = sense.result();
+    Record record = sense.result();
     const DataDriveField data(bmic, record);
     if (!data.WriteTo(record) || !SpareDriveField(bmic, spares).WriteTo(record)) {
         // The record does not hold its maps where it says: nothing is sent.

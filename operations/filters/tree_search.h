@@ -11,9 +11,10 @@ namespace TreeSearch {
 
 typedef Common::shared_ptr<Core::Device> DevicePtr;
 
-// Whether the device carries the attribute with exactly this text; a missing one never matches.
-inline bool hasText(const Core::Device& device, const char* name, const char* value) {
-    return device.hasAttribute(name) && device.getValueFor(name) == value;
+// Whether a device (or a capability node) carries the attribute with exactly this text; a
+// missing one never matches.
+inline bool hasText(const Core::AttributeSource& source, const char* name, const char* value) {
+    return source.hasAttribute(name) && source.getValueFor(name) == value;
 }
 
 inline bool isOfType(const Core::Device& device, const char* type) {
