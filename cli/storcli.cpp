@@ -4,6 +4,7 @@
 #include "cli/clihelp.h"
 #include "cli/cliwordsnames.h"
 #include "cli/commandroute.h"
+#include "cli/smarthelp.h"
 
 namespace {
 
@@ -93,7 +94,16 @@ void StorageCLI::ExecuteHelpCommand() {
         CLIHelp::ShowGenericHelpInfo(*m_out);
         return;
     }
-    // No help topic is built into this program yet, so every topic and search finds nothing.
+    const CSmartHelp help(request.m_query, request.m_lead);
+    if (request.m_kind == CHelpRequest::HELP_TOPIC) {
+        *m_out << "\n" << help.getDescriptionSection() << "\n" << help.getExampleSection() << "\n" << std::flush;
+        return;
+    }
     m_printer.print_ln("");
-    m_printer.print_ln(CLIHelp::noMatchText(request.m_words));
+    if (help.hasResponse()) {
+        m_printer.print_ln(help.getDescriptionSection());
+        m_printer.print_ln(help.getExampleSection());
+    } else {
+        m_printer.print_ln(CLIHelp::noMatchText(request.m_words));
+    }
 }
