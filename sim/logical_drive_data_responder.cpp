@@ -1,6 +1,7 @@
 #include "sim/logical_drive_data_responder.h"
 
 #include "sim/host_volumes.h"
+#include "sim/logical_drive_configuration_writes.h"
 
 #include "commands/structures/logical_drive_structures.h"
 
@@ -85,14 +86,15 @@ void deleteLogicalDrive(Database& db, const ControllerRow& c, const LogicalDrive
     Statement(db, "DELETE FROM arrays WHERE id = ?").bind(1, drive.arrayId).run();
 }
 
-// Only a deletion (no drives assigned) is simulated; any other configuration
-// change is refused rather than pretended.
+// A record without drives deletes the logical drive; one with drives creates it or changes
+// its settings.
 ControlOutcome setConfiguration(Database& db, const ControllerRow& c, const BmicCommand& command) {
     if (command.direction != InfoMgr::kDirectionToDevice) return refuse(kAscInvalidField);
     if (command.dataOut.size() < sizeof(_LOGICAL_DRIVE_CONFIG)) return refuse(kAscParameterListLength);
+    if (command.unit >= c.maxLogical) return refuse(kAscInvalidField);
     _LOGICAL_DRIVE_CONFIG config;
     std::memcpy(&config, command.dataOut.data(), sizeof(config));
-    if (config.wAssignedDrives != 0) return refuse(kAscInvalidFieldInParameterList);
+    if (config.wAssignedDrives != 0) return configureLogicalDrive(db, c, command);
     auto drive = addressedDrive(db, c, command);
     if (!drive) return refuse(kAscInvalidField);
     if (!lastOnItsArray(db, *drive)) return refuse(kAscInvalidFieldInParameterList);

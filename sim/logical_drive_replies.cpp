@@ -15,7 +15,6 @@ namespace {
 
 constexpr uint16_t kBlockSize = 512;
 constexpr uint8_t kHeads = 255;
-constexpr uint8_t kSectorsPerTrack = 32;
 constexpr uint16_t kBigDriveCylinders = 0xFFFF;
 constexpr uint8_t kTransforming = 0x02;
 constexpr uint8_t kBootDisabled = 0x01;
@@ -24,17 +23,17 @@ constexpr uint8_t kPathFailure = 0x02;
 constexpr uint8_t kNoDriveByte = 0xFF;
 constexpr uint16_t kNoDriveWord = 0xFFFF;
 
-_DRIVE_PARAM_TABLE geometryFor(uint64_t blocks) {
+_DRIVE_PARAM_TABLE geometryFor(uint64_t blocks, uint8_t sectors) {
     _DRIVE_PARAM_TABLE table{};
-    const uint64_t perCylinder = uint64_t{kHeads} * kSectorsPerTrack;
+    const uint64_t perCylinder = uint64_t{kHeads} * sectors;
     const uint64_t cylinders = blocks / perCylinder;
     const bool classic = blocks % perCylinder == 0 && cylinders < kBigDriveCylinders;
     table.wMaxCylinders = classic ? static_cast<uint16_t>(cylinders) : kBigDriveCylinders;
     table.bMaxHeads = kHeads;
-    table.bPhysSectorsPerTrack = kSectorsPerTrack;
+    table.bPhysSectorsPerTrack = sectors;
     table.wMaxPhysicalCylinders = table.wMaxCylinders;
     table.bMaxPhysicalHeads = kHeads;
-    table.bSectorsPerTrack = kSectorsPerTrack;
+    table.bSectorsPerTrack = sectors;
     return table;
 }
 
@@ -73,7 +72,7 @@ void configuration(Database& db, const ControllerRow& c, const std::optional<Log
         config.wDrivesConsumedForFaultTolerance = ld->consumedDrives;
         config.wBlockSize = kBlockSize;
         config.bNumberOfParityGroups = ld->parityGroups;
-        config.logicalDriveParamTable = geometryFor(ld->blocks);
+        config.logicalDriveParamTable = geometryFor(ld->blocks, ld->sectors);
         const bool classic = classicGeometry(config.logicalDriveParamTable);
         config.dwBlocksOnVolume = classic ? static_cast<uint32_t>(ld->blocks) : 0xFFFFFFFFu;
         config.qwBigBlocksInLogicalDrive = classic ? 0 : ld->blocks;
@@ -86,7 +85,8 @@ void configuration(Database& db, const ControllerRow& c, const std::optional<Log
         config.dwBlocksPerDrive = static_cast<uint32_t>(perDrive);
         config.qwExtendedBlocksPerDrive = perDrive;
         config.bConfigModMajorVer = ld->configVersion;
-        config.bLogicalDriveProperty = ld->blocks > 0xFFFFFFFFu ? kBigLogicalDrive : 0;
+        // A size the geometry cannot express is kept in the big field, as the record says here.
+        config.bLogicalDriveProperty = classic ? 0 : kBigLogicalDrive;
     }
     uint16_t dataOffset = 0, spareOffset = 0;
     config.dwDriveAssignmentMap = writeDriveMap(reply, c, config.pbBigDriveAssignmentMap, dataOffset, data);
@@ -201,7 +201,7 @@ ControlOutcome identifyLogicalDrive(Database& db, const ControllerRow& c, const 
     auto& id = reply.head();
     if (ld) {
         id.wBlockSize = kBlockSize;
-        id.logicalDriveParamTable = geometryFor(ld->blocks);
+        id.logicalDriveParamTable = geometryFor(ld->blocks, ld->sectors);
         id.dwBlocksOnVolume = ld->blocks > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(ld->blocks);
         id.qwBigBlocksInLogicalDrive = ld->blocks;
         id.bFaultToleranceMode = static_cast<uint8_t>(ld->faultTolerance);

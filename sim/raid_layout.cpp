@@ -54,4 +54,37 @@ RaidLayout raidLayoutFor(const std::string& level, unsigned drives, unsigned gro
     return layout;
 }
 
+std::optional<unsigned> capacityDrivesFor(uint16_t faultTolerance, uint8_t distribution, uint8_t groups,
+                                          unsigned n) {
+    const bool grouped = distribution == kParityGroupDistribution;
+    switch (faultTolerance) {
+        case 0:  // striping
+            if (n >= 1) return n;
+            break;
+        case 1:  // parity on one drive
+            if (n > 2) return n - 1;
+            break;
+        case 2:  // mirroring: one pair, or striped pairs
+            if (n == 2 || (n >= 4 && n % 2 == 0)) return n / 2;
+            break;
+        case 3:  // distributed parity, alone or in parity groups
+            if (!grouped && n > 2) return n - 1;
+            if (grouped && groups >= 2 && n % groups == 0 && n / groups > 2) return n - groups;
+            break;
+        case 5:  // double parity, alone or in parity groups
+            if (!grouped && n > 3) return n - 2;
+            if (grouped && groups >= 2 && n % groups == 0 && n / groups > 3) return n - 2u * groups;
+            break;
+        default:  // mirrored parity (mode 4) is not among the levels these controllers offer
+            break;
+    }
+    return std::nullopt;
+}
+
+uint64_t stripeFit(uint64_t blocks, uint64_t stripe, uint64_t capacityDrives) {
+    const uint64_t row = stripe * capacityDrives;
+    if ((blocks / stripe) % capacityDrives != 0) return stripe * (blocks / row + 1);
+    return stripe * (blocks / row) + blocks % stripe;
+}
+
 }  // namespace Sim

@@ -66,7 +66,8 @@ CREATE TABLE IF NOT EXISTS logical_drives(
   media_exchanged INTEGER, expand_failure INTEGER, path_failure INTEGER, erase_word INTEGER,
   cache_disabled INTEGER, surface_status INTEGER, surface_pass_time INTEGER,
   surface_pass_count INTEGER, surface_reassigned INTEGER, config_version INTEGER,
-  boot_disabled INTEGER, original_drives TEXT);
+  boot_disabled INTEGER, original_drives TEXT, sectors INTEGER, data_drives TEXT,
+  original_record BLOB);
 CREATE TABLE IF NOT EXISTS disk_extents(
   id INTEGER PRIMARY KEY, logical_drive_id INTEGER, number INTEGER, offset_bytes INTEGER,
   size_bytes INTEGER, mount_point TEXT);

@@ -1,5 +1,7 @@
 #include "sim/state_rows.h"
 
+#include "sim/raid_layout.h"
+
 #include <algorithm>
 #include <sstream>
 
@@ -66,7 +68,8 @@ const char* const kLogicalColumns =
     "SELECT id, array_id, number, fault_tolerance, distribution, parity_groups, consumed_drives, stripe_blocks,"
     " blocks, data_offset, label, access_name, in_use, unit_status, blocks_left, media_exchanged, expand_failure,"
     " path_failure, erase_word, cache_disabled, surface_status, surface_pass_time, surface_pass_count,"
-    " surface_reassigned, config_version, boot_disabled, original_drives FROM logical_drives WHERE controller_id = ?";
+    " surface_reassigned, config_version, boot_disabled, original_drives, ifnull(sectors, 32), ifnull(data_drives, ''), original_record"
+    " FROM logical_drives WHERE controller_id = ?";
 
 LogicalDriveRow logicalFrom(Database& db, const Statement& q) {
     LogicalDriveRow l;
@@ -97,6 +100,10 @@ LogicalDriveRow logicalFrom(Database& db, const Statement& q) {
     l.configVersion = as<uint8_t>(q, 24);
     l.bootDisabled = q.integer(25) != 0;
     l.originalDrives = splitNumbers(q.text(26));
+    l.sectors = as<uint8_t>(q, 27);
+    l.dataDrives = splitNumbers(q.text(28));
+    l.ownDrives = !l.dataDrives.empty();
+    l.originalRecord = q.blob(29);
     // Sorted here rather than by the database, which would build a temporary table.
     Statement members(db,
                       "SELECT d.number, a.role, a.replaces FROM array_drives a JOIN physical_drives d"
@@ -104,6 +111,7 @@ LogicalDriveRow logicalFrom(Database& db, const Statement& q) {
     members.bind(1, l.arrayId);
     while (members.step()) {
         const bool data = members.text(1) == "data";
+        if (data && l.ownDrives) continue;
         (data ? l.dataDrives : l.spareDrives).push_back(members.integer(0));
         if (!data && !members.isNull(2)) l.activeSpares[members.integer(0)] = members.integer(2);
     }
@@ -116,8 +124,7 @@ LogicalDriveRow logicalFrom(Database& db, const Statement& q) {
 
 uint64_t LogicalDriveRow::blocksPerDrive() const {
     const uint64_t carrying = dataDrives.size() > consumedDrives ? dataDrives.size() - consumedDrives : 1;
-    const uint64_t stripe = stripeBlocks ? stripeBlocks : 1;
-    return (blocks + stripe * carrying - 1) / (stripe * carrying) * stripe;
+    return stripeFit(blocks, stripeBlocks ? stripeBlocks : 1, carrying);
 }
 
 std::optional<ControllerRow> controllerRow(Database& db, int64_t id) {

@@ -109,14 +109,19 @@ struct LogicalDriveRow {
     bool bootDisabled = false;
     uint16_t eraseWord = 0;
     uint8_t surfaceStatus = 0, configVersion = 0;
+    uint8_t sectors = 32;  // sectors per track of the geometry the host is given
     uint32_t surfacePassTime = 0, surfacePassCount = 0, surfaceReassigned = 0;
     std::vector<int64_t> originalDrives;  // the layout a transformation started from
-    std::vector<int64_t> dataDrives;      // drive numbers
+    std::vector<uint8_t> originalRecord;  // the configuration a change replaced, while it is carried out
+    // Drive numbers: the array's data drives, or the drive's own while a change moves the
+    // array's logical drives one by one onto another set of drives.
+    std::vector<int64_t> dataDrives;
+    bool ownDrives = false;
     std::vector<int64_t> spareDrives;
     std::map<int64_t, int64_t> activeSpares;  // spare number -> number of the drive it replaces
 
     uint64_t blocksPerDrive() const;
-    bool transforming() const { return !originalDrives.empty(); }
+    bool transforming() const { return !originalDrives.empty() || !originalRecord.empty(); }
 };
 
 std::optional<ControllerRow> controllerRow(Database& db, int64_t id);

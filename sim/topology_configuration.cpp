@@ -252,12 +252,16 @@ private:
             throw TopologyError(e.what());
         }
         const int64_t stripe = number(ld, "stripe_kb", kDefaultStripeKiB) * kBlocksPerKiB;
+        if (stripe <= 0) throw TopologyError("logical drive " + std::to_string(ldNumber) + " needs a stripe size");
         const int64_t data = assigned - layout.consumedDrives;
         const int64_t free = (driveBlocks - offset) / stripe * stripe;
         const int64_t blocks = number(ld, "blocks", free * data);
-        if (blocks <= 0 || (blocks + stripe * data - 1) / (stripe * data) * stripe > free)
+        const int64_t perDrive = blocks > 0 ? static_cast<int64_t>(stripeFit(static_cast<uint64_t>(blocks),
+                                                                             static_cast<uint64_t>(stripe),
+                                                                             static_cast<uint64_t>(data)))
+                                            : 0;
+        if (blocks <= 0 || perDrive > free)
             throw TopologyError("logical drive " + std::to_string(ldNumber) + " does not fit its array");
-        const int64_t perDrive = (blocks + stripe * data - 1) / (stripe * data) * stripe;
         const json& surface = child(ld, "surface");
         const std::string status = text(ld, "status");
         Statement insert(m_db,

@@ -153,6 +153,25 @@ protected:
         return answer;
     }
 
+    // A command that sends `bytes` to the controller.
+    BmicAnswer bmicWrite(IMHANDLE controller, uint8_t opcode, uint32_t detail, uint16_t unit,
+                         const std::vector<uint8_t>& bytes) {
+        BmicAnswer answer;
+        answer.data = bytes;
+        auto& r = answer.record;
+        r.bOpcode = opcode;
+        r.dwDetail = detail;
+        r.wUnit = unit;
+        r.pBuffer = answer.data.data();
+        r.dwBufferLength = static_cast<uint32_t>(answer.data.size());
+        r.pSenseBuffer = answer.sense;
+        r.dwSenseLength = sizeof(answer.sense);
+        uint32_t size = sizeof(r);
+        answer.status =
+            m_lib.control(controller, InfoMgr::kControlBmic, InfoMgr::kDirectionToDevice, &r, &size, nullptr, 0);
+        return answer;
+    }
+
     // A command to a device behind a controller: its index in the detail's top byte and the
     // unit's high byte, or in the detail's low byte where a storage system's controller takes
     // the identify command byte-reversed.

@@ -30,20 +30,7 @@ protected:
     }
 
     BmicAnswer send(uint8_t opcode, uint32_t detail, uint16_t unit, const std::vector<uint8_t>& bytes) {
-        BmicAnswer answer;
-        answer.data = bytes;
-        auto& r = answer.record;
-        r.bOpcode = opcode;
-        r.dwDetail = detail;
-        r.wUnit = unit;
-        r.pBuffer = answer.data.data();
-        r.dwBufferLength = static_cast<uint32_t>(answer.data.size());
-        r.pSenseBuffer = answer.sense;
-        r.dwSenseLength = sizeof(answer.sense);
-        uint32_t size = sizeof(r);
-        answer.status =
-            m_lib.control(m_controller, InfoMgr::kControlBmic, InfoMgr::kDirectionToDevice, &r, &size, nullptr, 0);
-        return answer;
+        return bmicWrite(m_controller, opcode, detail, unit, bytes);
     }
 
     BmicAnswer writeBlock(uint16_t unit, uint32_t block, const std::vector<uint8_t>& bytes) {
@@ -171,7 +158,9 @@ TEST_F(SimLogicalDriveData, OnlyTheLastDriveOfAnArrayIsDeleted) {
 
 TEST_F(SimLogicalDriveData, OtherConfigurationChangesAreRefused) {
     std::vector<uint8_t> unchanged = configuration(1);
-    expectRefused(send(kSetConfiguration, 0, 1, unchanged), 0x26, "configuration with drives");
+    std::vector<uint8_t> moved = unchanged;
+    moved[offsetof(_LOGICAL_DRIVE_CONFIG, dwDataOffset)] ^= 0x80;
+    expectRefused(send(kSetConfiguration, 0, 1, moved), 0x26, "a layout changed by a configuration write");
     expectRefused(send(kSetConfiguration, 0, 1, std::vector<uint8_t>(100, 0)), 0x1A, "short record");
     expectRefused(send(kSetConfiguration, 0, 7, std::vector<uint8_t>(sizeof(_LOGICAL_DRIVE_CONFIG), 0)), 0x24,
                   "deletion of an unconfigured unit");

@@ -1,0 +1,261 @@
+// Configuration writes that assign drives: creating logical drives (with the array their drives
+// form or belong to), changing an existing drive's spares and boot flag, and the writes a
+// controller refuses, which leave the state as it was.
+#include "tests/sim/sim_fixture.h"
+
+#include "commands/structures/controller_identity_structures.h"
+#include "commands/structures/logical_drive_structures.h"
+
+#include <cstddef>
+
+namespace {
+
+constexpr uint8_t kIdentifyLogicalDrive = 0x10;
+constexpr uint8_t kIdentifyController = 0x11;
+constexpr uint8_t kSenseStatus = 0x12;
+constexpr uint8_t kSenseConfiguration = 0x50;
+constexpr uint8_t kSetConfiguration = 0x51;
+constexpr uint64_t kCylinder32 = 255 * 32;
+constexpr uint32_t kReservedBlocks = 16;
+// Drive numbers in config.json.
+constexpr unsigned kSmallDrive = 12;  // 286,749,488 blocks
+constexpr unsigned kBigDrive = 13;
+constexpr unsigned kSpareOfB = 14;
+constexpr unsigned kFailedDrive = 15;
+constexpr uint64_t kSmallDriveBlocks = 286749488;
+
+// A layout as the create operation writes it into the record it sensed for the number.
+struct Layout {
+    uint16_t mode = 0;
+    std::vector<unsigned> drives;
+    uint8_t groups = 0;  // parity groups (distribution 7) when not 0
+    uint64_t blocks = 1000 * kCylinder32;
+    uint32_t offset = 0;
+    std::vector<unsigned> spares;
+    uint16_t stripe = 128;
+};
+
+Layout layout(uint16_t mode, std::vector<unsigned> drives, uint8_t groups = 0, uint64_t blocks = 1000 * kCylinder32,
+              uint32_t offset = 0, std::vector<unsigned> spares = {}, uint16_t stripe = 128) {
+    return {mode, std::move(drives), groups, blocks, offset, std::move(spares), stripe};
+}
+
+void put16(std::vector<uint8_t>& r, size_t at, uint16_t v) { std::memcpy(r.data() + at, &v, sizeof v); }
+void put32(std::vector<uint8_t>& r, size_t at, uint32_t v) { std::memcpy(r.data() + at, &v, sizeof v); }
+void put64(std::vector<uint8_t>& r, size_t at, uint64_t v) { std::memcpy(r.data() + at, &v, sizeof v); }
+
+class SimLogicalDriveConfiguration : public SimFixture {
+protected:
+    void SetUp() override {
+        SimFixture::SetUp();
+        useTopology("config");
+        m_controller = firstLocalController();
+        ASSERT_NE(m_controller, nullptr);
+    }
+
+    BmicAnswer send(uint8_t opcode, uint16_t unit, const std::vector<uint8_t>& bytes) {
+        return bmicWrite(m_controller, opcode, 0, unit, bytes);
+    }
+
+    std::vector<uint8_t> configuration(uint16_t unit) {
+        return bmic(m_controller, kSenseConfiguration, 0, unit, sizeof(_LOGICAL_DRIVE_CONFIG)).data;
+    }
+
+    std::vector<uint8_t> record(uint16_t unit, const Layout& l) {
+        std::vector<uint8_t> r = configuration(unit);
+        put16(r, offsetof(_LOGICAL_DRIVE_CONFIG, wCPCPort), 2);
+        r[offsetof(_LOGICAL_DRIVE_CONFIG, bDataDistributionMode)] = l.groups ? 7 : 2;
+        put16(r, offsetof(_LOGICAL_DRIVE_CONFIG, wAssignedDrives), static_cast<uint16_t>(l.drives.size()));
+        put16(r, offsetof(_LOGICAL_DRIVE_CONFIG, wFaultToleranceMode), l.mode);
+        r[offsetof(_LOGICAL_DRIVE_CONFIG, bNumberOfParityGroups)] = l.groups;
+        put16(r, offsetof(_LOGICAL_DRIVE_CONFIG, wBlockSize), 512);
+        put16(r, offsetof(_LOGICAL_DRIVE_CONFIG, wDistribution), l.stripe);
+        put32(r, offsetof(_LOGICAL_DRIVE_CONFIG, dwDataOffset), l.offset);
+        const size_t table = offsetof(_LOGICAL_DRIVE_CONFIG, logicalDriveParamTable);
+        const uint64_t cylinders = l.blocks / kCylinder32;
+        const bool big = cylinders > 65535;
+        put16(r, table + offsetof(_DRIVE_PARAM_TABLE, wMaxCylinders), big ? 65535 : static_cast<uint16_t>(cylinders));
+        r[table + offsetof(_DRIVE_PARAM_TABLE, bMaxHeads)] = 255;
+        r[table + offsetof(_DRIVE_PARAM_TABLE, bSectorsPerTrack)] = 32;
+        r[offsetof(_LOGICAL_DRIVE_CONFIG, bLogicalDriveProperty)] = big ? 1 : 0;
+        if (big) put64(r, offsetof(_LOGICAL_DRIVE_CONFIG, qwBigBlocksInLogicalDrive), l.blocks);
+        setMap(r, offsetof(_LOGICAL_DRIVE_CONFIG, pbBigDriveAssignmentMap), l.drives);
+        setMap(r, offsetof(_LOGICAL_DRIVE_CONFIG, pbBigSpareAssignmentMap), l.spares);
+        return r;
+    }
+
+    static void setMap(std::vector<uint8_t>& r, size_t at, const std::vector<unsigned>& drives) {
+        std::memset(r.data() + at, 0, 16);
+        for (unsigned d : drives) r[at + d / 8] |= static_cast<uint8_t>(1u << (d % 8));
+    }
+
+    BmicAnswer create(uint16_t unit, const Layout& l) { return send(kSetConfiguration, unit, record(unit, l)); }
+
+    uint8_t configuredCount() {
+        return bmic(m_controller, kIdentifyController, 0, 0, sizeof(_IDENTIFY_CONTROLLER))
+            .data[offsetof(_IDENTIFY_CONTROLLER, bConfiguredLogicalDrives)];
+    }
+
+    // Everything a configuration write may change, as the state keeps it.
+    std::vector<std::string> state() {
+        std::vector<std::string> rows = query(
+            "SELECT id||'|'||array_id||'|'||number||'|'||fault_tolerance||'|'||blocks||'|'||data_offset||'|'||"
+            "stripe_blocks||'|'||boot_disabled||'|'||ifnull(data_drives,'') FROM logical_drives ORDER BY id");
+        for (const std::string& row :
+             query("SELECT array_id||'|'||drive_id||'|'||role||'|'||ifnull(replaces,'') FROM array_drives ORDER BY 1"))
+            rows.push_back(row);
+        for (const std::string& row : query("SELECT id||'|'||position FROM arrays ORDER BY id")) rows.push_back(row);
+        return rows;
+    }
+
+    static bool accepted(const BmicAnswer& a) { return a.status == 0 && a.record.bScsiStatus == 0; }
+
+    static std::vector<unsigned> mapped(const std::vector<uint8_t>& r, size_t at) {
+        std::vector<unsigned> drives;
+        for (unsigned d = 0; d < 128; ++d)
+            if (bitSet(r, at, d)) drives.push_back(d);
+        return drives;
+    }
+
+    IMHANDLE m_controller = nullptr;
+};
+
+struct CreateCase {
+    const char* what;
+    uint16_t unit;
+    Layout layout;
+    bool accepted;
+    uint32_t capacityDrives;  // when accepted
+};
+
+const std::vector<unsigned> kSix = {5, 6, 7, 8, 9, 10};
+const std::vector<unsigned> kEight = {5, 6, 7, 8, 9, 10, 11, kSmallDrive};
+
+const uint32_t kLastFit = static_cast<uint32_t>(kSmallDriveBlocks - kReservedBlocks - 1000 * kCylinder32);
+constexpr uint32_t kEndOfB = 307200000;  // array B's logical drives end here on each drive
+
+const CreateCase kCreateCases[] = {
+    {"RAID 0 on one drive", 1, layout(0, {5}), true, 1},
+    {"RAID 1 on two drives", 1, layout(2, {5, 6}), true, 1},
+    {"mirroring on three drives", 1, layout(2, {5, 6, 7}), false, 0},
+    {"RAID 1+0 on four drives", 1, layout(2, {5, 6, 7, 8}), true, 2},
+    {"RAID 4 on three drives", 1, layout(1, {5, 6, 7}), true, 2},
+    {"RAID 5 on two drives", 1, layout(3, {5, 6}), false, 0},
+    {"RAID 5 on three drives", 1, layout(3, {5, 6, 7}), true, 2},
+    {"RAID 6 on three drives", 1, layout(5, {5, 6, 7}), false, 0},
+    {"RAID 6 on four drives", 1, layout(5, {5, 6, 7, 8}), true, 2},
+    {"RAID 50 on six drives in two groups", 1, layout(3, kSix, 2), true, 4},
+    {"RAID 50 on five drives in two groups", 1, layout(3, {5, 6, 7, 8, 9}, 2), false, 0},
+    {"RAID 50 on six drives in three groups", 1, layout(3, kSix, 3), false, 0},
+    {"RAID 60 on eight drives in two groups", 1, layout(5, kEight, 2), true, 4},
+    {"RAID 60 on six drives in two groups", 1, layout(5, kSix, 2), false, 0},
+    {"mirrored parity", 1, layout(4, kEight), false, 0},
+    {"drives of three sizes", 1, layout(3, {11, kSmallDrive, kBigDrive}), true, 2},
+    {"no drives", 1, layout(0, {}), false, 0},
+    {"a failed drive", 1, layout(3, {5, 6, kFailedDrive}), false, 0},
+    {"a spare as a data drive", 1, layout(3, {5, 6, kSpareOfB}), false, 0},
+    {"part of an array", 1, layout(3, {4, 5, 6}), false, 0},
+    {"part of an array only", 1, layout(2, {2, 3}), false, 0},
+    {"ends at the configuration area", 1, layout(0, {kSmallDrive}, 0, 1000 * kCylinder32, kLastFit), true, 1},
+    {"reaches into the configuration area", 1, layout(0, {kSmallDrive}, 0, 1000 * kCylinder32, kLastFit + 1), false,
+     0},
+    {"larger than its drive", 1, layout(0, {kSmallDrive}, 0, 35141 * kCylinder32), false, 0},
+    {"after the last logical drive of an array", 1, layout(3, {2, 3, 4}, 0, 1000 * kCylinder32, kEndOfB, {kSpareOfB}),
+     true, 2},
+    {"over the last logical drive of an array", 1,
+     layout(3, {2, 3, 4}, 0, 1000 * kCylinder32, kEndOfB - 128, {kSpareOfB}), false, 0},
+    {"with a spare", 1, layout(3, {5, 6, 7}, 0, 1000 * kCylinder32, 0, {8}), true, 2},
+    {"with another array's data drive as a spare", 1, layout(3, {5, 6, 7}, 0, 1000 * kCylinder32, 0, {0}), false, 0},
+    {"with a number in use", 5, layout(3, {5, 6, 7}), false, 0},
+    {"a stripe of no blocks", 1, layout(3, {5, 6, 7}, 0, 1000 * kCylinder32, 0, {}, 0), false, 0},
+    {"no size", 1, layout(3, {5, 6, 7}, 0, 0), false, 0},
+    {"a size past the cylinders", 1, layout(3, {5, 6, 7}, 0, 100000 * kCylinder32), true, 2},
+};
+
+TEST_F(SimLogicalDriveConfiguration, CreatesWhatTheLevelAndTheDrivesAllow) {
+    for (const CreateCase& c : kCreateCases) {
+        SCOPED_TRACE(c.what);
+        loadTopology("config");
+        const std::vector<std::string> before = state();
+        const uint8_t count = configuredCount();
+        const BmicAnswer a = create(c.unit, c.layout);
+        ASSERT_EQ(a.status, 0u);
+        if (!c.accepted) {
+            EXPECT_EQ(a.record.bScsiStatus, 2);
+            EXPECT_EQ(a.senseKey(), 5);
+            EXPECT_EQ(state(), before);
+            EXPECT_EQ(configuredCount(), count);
+            continue;
+        }
+        ASSERT_TRUE(accepted(a));
+        EXPECT_EQ(configuredCount(), count + 1);
+        const std::vector<uint8_t> r = configuration(c.unit);
+        const Layout& l = c.layout;
+        EXPECT_EQ(field<uint16_t>(r, offsetof(_LOGICAL_DRIVE_CONFIG, wAssignedDrives)), l.drives.size());
+        EXPECT_EQ(field<uint16_t>(r, offsetof(_LOGICAL_DRIVE_CONFIG, wFaultToleranceMode)), l.mode);
+        EXPECT_EQ(mapped(r, offsetof(_LOGICAL_DRIVE_CONFIG, pbBigDriveAssignmentMap)), l.drives);
+        EXPECT_EQ(field<uint32_t>(r, offsetof(_LOGICAL_DRIVE_CONFIG, dwDataOffset)), l.offset);
+        EXPECT_EQ(field<uint16_t>(r, offsetof(_LOGICAL_DRIVE_CONFIG, wDrivesConsumedForFaultTolerance)),
+                  l.drives.size() - c.capacityDrives);
+        // Whole stripes over the drives that carry the data.
+        const uint64_t perDrive = field<uint32_t>(r, offsetof(_LOGICAL_DRIVE_CONFIG, dwBlocksPerDrive));
+        EXPECT_GE(perDrive * c.capacityDrives, l.blocks);
+        EXPECT_LT(perDrive * c.capacityDrives, l.blocks + uint64_t{l.stripe} * c.capacityDrives);
+        const BmicAnswer id = bmic(m_controller, kIdentifyLogicalDrive, 0, c.unit, sizeof(_IDENTIFY_LOGICAL_DRIVE));
+        EXPECT_EQ(field<uint64_t>(id.data, offsetof(_IDENTIFY_LOGICAL_DRIVE, qwBigBlocksInLogicalDrive)), l.blocks);
+        EXPECT_EQ(bmic(m_controller, kSenseStatus, 0, c.unit, sizeof(_LOGICAL_DRIVE_STATUS)).data[0], 0);
+    }
+}
+
+TEST_F(SimLogicalDriveConfiguration, NewDrivesFormAnArrayAndAnArraysDrivesKeepTheirs) {
+    const auto arrays = [this] { return query("SELECT count(*) FROM arrays")[0]; };
+    ASSERT_EQ(arrays(), "2");
+    // Array A's first logical drive leaves space behind it.
+    ASSERT_TRUE(accepted(create(1, layout(2, {0, 1}, 0, 1000 * kCylinder32, 204800000))));
+    EXPECT_EQ(arrays(), "2");
+    EXPECT_EQ(query("SELECT count(DISTINCT array_id) FROM logical_drives WHERE number IN (0, 1)")[0], "1");
+    ASSERT_TRUE(accepted(create(2, layout(3, {5, 6, 7}, 0, 1000 * kCylinder32, 0, {8}))));
+    EXPECT_EQ(arrays(), "3");
+    EXPECT_EQ(query("SELECT role FROM array_drives m JOIN physical_drives d ON d.id = m.drive_id"
+                    " WHERE d.number = 8")[0],
+              "spare");
+    // A striped drive on an array with spares is written without them and keeps them.
+    ASSERT_TRUE(accepted(create(3, layout(0, {5, 6, 7}, 0, 1000 * kCylinder32, 4096000))));
+    EXPECT_EQ(mapped(configuration(3), offsetof(_LOGICAL_DRIVE_CONFIG, pbBigSpareAssignmentMap)),
+              std::vector<unsigned>{8});
+    EXPECT_EQ(configuredCount(), 6);
+}
+
+TEST_F(SimLogicalDriveConfiguration, ARecordTheControllerCannotReadIsRefused) {
+    const std::vector<std::string> before = state();
+    std::vector<uint8_t> r = record(1, layout(3, {5, 6, 7}));
+    put16(r, offsetof(_LOGICAL_DRIVE_CONFIG, wAssignedDrives), 2);
+    EXPECT_FALSE(accepted(send(kSetConfiguration, 1, r)));
+    EXPECT_FALSE(accepted(send(kSetConfiguration, 32, record(1, layout(3, {5, 6, 7})))));
+    EXPECT_EQ(state(), before);
+}
+
+TEST_F(SimLogicalDriveConfiguration, AFailedWriteLeavesNoLogicalDrive) {
+    ASSERT_EQ(runCli("fault bmic 0x51 1 command=4"), 0);
+    const std::vector<std::string> before = state();
+    const std::vector<uint8_t> r = record(1, layout(3, {5, 6, 7}));
+    BmicAnswer failed = send(kSetConfiguration, 1, r);
+    EXPECT_EQ(failed.record.wCommandStatus, 4);
+    EXPECT_EQ(state(), before);
+    EXPECT_EQ(field<uint16_t>(configuration(1), offsetof(_LOGICAL_DRIVE_CONFIG, wAssignedDrives)), 0);
+    EXPECT_TRUE(accepted(send(kSetConfiguration, 1, r)));
+    EXPECT_EQ(field<uint16_t>(configuration(1), offsetof(_LOGICAL_DRIVE_CONFIG, wAssignedDrives)), 3);
+}
+
+TEST_F(SimLogicalDriveConfiguration, ANewDriveStartsEmptyWhereADeletedOneWas) {
+    // Blocks written to the last row before it is deleted.
+    std::vector<uint8_t> block(512, 0x5A);
+    ASSERT_TRUE(accepted(send(0x30, 9, block)));
+    std::vector<uint8_t> gone = configuration(9);
+    put16(gone, offsetof(_LOGICAL_DRIVE_CONFIG, wAssignedDrives), 0);
+    ASSERT_TRUE(accepted(send(kSetConfiguration, 9, gone)));
+    ASSERT_TRUE(accepted(create(9, layout(3, {2, 3, 4}, 0, 1000 * kCylinder32, 204800000, {kSpareOfB}))));
+    EXPECT_EQ(bmic(m_controller, 0x20, 0, 9, 512).data, std::vector<uint8_t>(512, 0));
+}
+
+}  // namespace
