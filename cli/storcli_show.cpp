@@ -57,8 +57,10 @@ void StorageCLI::ExecuteShowCommand() {
             // "controller all" reads the controllers alone; the initiators and logical drives
             // of their storage systems are read here, as the config form reads its own.
             if (CLI_HELPERS::isWildcard(m_commandLine)) {
-                for (const DevicePtr& target : m_targets)
-                    m_targetFilter.refresh(TargetSearch::storageSystemParentOr(target));
+                for (const DevicePtr& target : m_targets) {
+                    const DevicePtr box = TargetSearch::storageSystemParentOr(target);
+                    if (box.get() != target.get()) m_targetFilter.refresh(box);
+                }
             }
             m_printer.print_ln("");
             printEach(m_targets, flags);

@@ -33,9 +33,11 @@ protected:
         if (id >= 0) semctl(id, 0, IPC_RMID);
         std::system(("rm -rf '" + m_directory + "'").c_str());
     }
-    // A one-shot run on the topology file of sim/topologies.
+    // A one-shot run on the topology file of sim/topologies; the runs of one test on one
+    // topology share its state.
     CliRun run(const char* topology, const std::vector<std::string>& arguments) {
         m_setup.topology = std::string(KDX_SOURCE_DIR) + "/sim/topologies/" + topology;
+        m_setup.stateFile = m_directory + "/" + topology + ".db";
         return runCli(m_setup, arguments);
     }
     // Runs the arguments and compares the whole output and the exit status.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/e2e/sim_fixture.h"
 
@@ -146,6 +147,28 @@ TEST_F(ShowStatus, TheRedundantPairOfABoxIsOneTargetNamedByItsBox) {
               "   Battery Status: OK\n"
               "\n"
               "\n");
+}
+
+TEST_F(ShowStatus, EveryOtherTopologyShowsItsControllersHealthy) {
+    struct Case {
+        const char* topology;
+        std::vector<std::string> controllers;
+    };
+    // A box is named by its model and box name, a host controller by its model and slot; the
+    // failed standby controller of the two-path box is not a target of its own.
+    const Case cases[] = {
+        {"default.json", {"KDX Weskil 60 in Slot 3"}},
+        {"two-paths.json", {"KDX Voskar 50 Storage in two path array"}},
+        {"large.json", {"KDX Dunmeric 12 in Slot 1"}},
+        {"discovery.json", {"KDX Voskar 50 Storage in fixture box", "KDX Weskil 60 in Slot 3"}},
+    };
+    for (const Case& c : cases) {
+        std::string expected = "\n";
+        for (const std::string& name : c.controllers)
+            expected += name + "\n   Controller Status: OK\n   Cache Status: OK\n   Battery Status: OK\n\n";
+        SCOPED_TRACE(c.topology);
+        expectRun(c.topology, {"ctrl", "all", "show", "status"}, expected + "\n");
+    }
 }
 
 TEST_F(ShowStatus, AParameterAfterStatusIsReportedAndNothingIsShown) {
