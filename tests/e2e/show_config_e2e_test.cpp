@@ -384,4 +384,30 @@ TEST_F(ShowConfig, ANamedArrayIsShownInDetail) {
               "\n");
 }
 
+// The detail forms of the variety controller's drives in their states: a failed data drive and
+// the active spare rebuilding in its place, and a logical drive being erased.
+TEST_F(ShowConfig, EachStateShowsInTheDetailFormsToo) {
+    const std::string heading = "\nKDX Weskil 60 in Slot 1 (1,2,3,4,5)\n\n   array A (Failed)\n\n";
+    const auto cageDrive = [](const char* bay, const char* status, const char* type, const char* serial) {
+        return std::string("      physicaldrive 1I:1:") + bay + "\n         Port: 1I\n         Box: 1\n         Bay: " +
+               bay + "\n         Status: " + status + "\n         Drive Type: " + type +
+               " Drive\n         Interface Type: SAS\n         Size: 299.9 GB\n         Rotational Speed: 15000\n"
+               "         Firmware Revision: KX04\n         Serial Number: " +
+               serial + "\n         Model: QV      KX0300SAS15\n         PHY Count: 1\n         PHY Transfer Rate: 3.0GBPS\n";
+    };
+    expectRun("variety.json", {"ctrl", "slot=1", "pd", "1I:1:2", "show"},
+              heading + cageDrive("2", "Failed", "Data", "KXS10002") + "\n");
+    expectRun("variety.json", {"ctrl", "slot=1", "pd", "1I:1:5", "show"},
+              heading + cageDrive("5", "Rebuilding", "Spare", "KXS10005") + "\n");
+    expectRun("variety.json", {"ctrl", "slot=1", "ld", "13", "show"},
+              "\nKDX Weskil 60 in Slot 1 (1,2,3,4,5)\n\n   array E\n\n" +
+                  logicalDriveDetail("13", "47.7 GB", "RAID 1", "128 KB",
+                                     "         Status: Erase In Progress\n         MultiDomain Status: OK\n"
+                                     "         Array Accelerator: Enabled\n",
+                                     volumeId("KDXC10001", 12),
+                                     "         Erase Status: Erasing\n         Mount Points: None\n"
+                                     "         Logical Drive Label: scratch\n") +
+                  "\n");
+}
+
 }  // namespace
