@@ -4,17 +4,32 @@
 #include "modules/configmod.h"
 #include "operations/writeclearconfiguration.h"
 #include "operations/writecreatearray.h"
+#include "operations/writecreateinitiator.h"
 #include "operations/writecreatelogicaldrive.h"
 #include "operations/writedeletearray.h"
 #include "operations/writedeletelogicaldrive.h"
 #include "operations/writelockstoragesystem.h"
+#include "operations/writemanageboxname.h"
+#include "operations/writemanageconnectionname.h"
+#include "operations/writemanagehostmode.h"
 #include "operations/writemanagesparedrive.h"
+#include "operations/writemanagesspacl.h"
+#include "operations/writemanagesspstate.h"
+#include "operations/writesetasymmetricalactiveactivesubmode.h"
+#include "operations/writesetpreferredpath.h"
+#include "operations/writesetsepconfigurationmode.h"
+#include "operations/writesetstorageenclosureserialnumber.h"
 #include "operations/writeunlockstoragesystem.h"
+#include "operations/writezrcvmode.h"
 #include "schema/array.h"
 #include "schema/arraycontroller.h"
+#include "schema/initiator.h"
 #include "schema/logicaldrive.h"
+#include "schema/sep.h"
+#include "schema/storageenclosure.h"
 #include "schema/storagemodnames.h"
 #include "schema/storagesystem.h"
+#include "schema/tapedrive.h"
 
 namespace Interface {
 namespace ConfigMod {
@@ -30,11 +45,27 @@ DeviceOperationCreator<Operations::WriteManageSpareDrive> s_manageSpareDriveCrea
 DeviceOperationCreator<Operations::WriteDeleteLogicalDrive> s_deleteLogicalDriveCreator;
 DeviceOperationCreator<Operations::WriteLockStorageSystem> s_lockCreator;
 DeviceOperationCreator<Operations::WriteUnlockStorageSystem> s_unlockCreator;
+DeviceOperationCreator<Operations::WriteManageBoxName> s_boxNameCreator;
+DeviceOperationCreator<Operations::WriteSetAsymmetricalActiveActiveSubmode> s_submodeCreator;
+DeviceOperationCreator<Operations::WriteSetPreferredPath> s_preferredPathCreator;
+DeviceOperationCreator<Operations::WriteSetStorageEnclosureSerialNumber> s_enclosureSerialCreator;
+DeviceOperationCreator<Operations::WriteSetSEPConfigurationMode> s_sepModeCreator;
+DeviceOperationCreator<Operations::WriteEnableZRCVMode> s_enableZrcvCreator;
+DeviceOperationCreator<Operations::WriteDisableZRCVMode> s_disableZrcvCreator;
+DeviceOperationCreator<Operations::WriteManageSSPState> s_sspStateCreator;
+DeviceOperationCreator<Operations::WriteManageSSPACL> s_sspAclCreator;
+DeviceOperationCreator<Operations::WriteManageHostMode> s_hostModeCreator;
+DeviceOperationCreator<Operations::WriteManageConnectionName> s_connectionNameCreator;
+DeviceOperationCreator<Operations::WriteCreateInitiator> s_createInitiatorCreator;
 
 constexpr const char* kController = Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER;
 constexpr const char* kArray = Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY;
 constexpr const char* kLogicalDrive = Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE;
 constexpr const char* kStorageSystem = Interface::StorageMod::StorageSystem::ATTR_VALUE_TYPE_STORAGE_SYSTEM;
+constexpr const char* kEnclosure = Interface::StorageMod::StorageEnclosure::ATTR_VALUE_TYPE_STORAGE_ENCLOSURE;
+constexpr const char* kSep = Interface::StorageMod::SEP::ATTR_VALUE_TYPE_SEP;
+constexpr const char* kTapeDrive = Interface::StorageMod::TapeDrive::ATTR_VALUE_TYPE_TAPE_DRIVE;
+constexpr const char* kInitiator = Interface::StorageMod::Initiator::ATTR_VALUE_TYPE_INITIATOR;
 
 }  // namespace
 
@@ -51,6 +82,19 @@ void InitializeModule() {
         declarationFor<Schema::StorageSystem>(kStorageSystem, &s_unlockCreator),
         declarationFor<Schema::StorageSystem>(kStorageSystem, &s_clearConfigurationCreator),
         declarationFor<Schema::StorageSystem>(kStorageSystem, &s_createArrayCreator),
+        declarationFor<Schema::StorageSystem>(kStorageSystem, &s_boxNameCreator),
+        declarationFor<Schema::StorageSystem>(kStorageSystem, &s_submodeCreator),
+        declarationFor<Schema::LogicalDrive>(kLogicalDrive, &s_preferredPathCreator),
+        declarationFor<Schema::StorageEnclosure>(kEnclosure, &s_enclosureSerialCreator),
+        declarationFor<Schema::SEP>(kSep, &s_sepModeCreator),
+        declarationFor<Schema::TapeDrive>(kTapeDrive, &s_enableZrcvCreator),
+        declarationFor<Schema::TapeDrive>(kTapeDrive, &s_disableZrcvCreator),
+        declarationFor<Schema::StorageSystem>(kStorageSystem, &s_sspStateCreator),
+        declarationFor<Schema::LogicalDrive>(kLogicalDrive, &s_sspAclCreator),
+        declarationFor<Schema::StorageSystem>(kStorageSystem, &s_sspAclCreator),
+        declarationFor<Schema::Initiator>(kInitiator, &s_hostModeCreator),
+        declarationFor<Schema::Initiator>(kInitiator, &s_connectionNameCreator),
+        declarationFor<Schema::StorageSystem>(kStorageSystem, &s_createInitiatorCreator),
     };
     DeclareOperations(declarations);
 }

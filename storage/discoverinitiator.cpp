@@ -1,6 +1,5 @@
 #include "storage/discoverinitiator.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "commands/accesscontrolkey.h"
@@ -17,6 +16,7 @@
 #include "schema/initiator.h"
 #include "schema/storagesystem.h"
 #include "storage/discovery_support.h"
+#include "storage/initiator_identifier.h"
 
 namespace Operations {
 
@@ -30,21 +30,9 @@ namespace AC = Interface::StorageMod::ArrayController;
 namespace I = Interface::StorageMod::Initiator;
 namespace HBA = Interface::StorageMod::HostBusAdapter;
 
-constexpr unsigned int kIdWidth = 16;
 constexpr unsigned short kAllLogicalDrives = 0xFFFF;
 constexpr unsigned int kConnectionNameRows = 63;
 constexpr const char* kDefaultHostMode = "Default";
-
-Common::string binaryId(const unsigned char* bytes) {
-    char text[17];
-    for (unsigned int i = 0; i < 8; ++i) std::snprintf(text + 2 * i, 3, "%02X", bytes[i]);
-    return Common::string(text, 16);
-}
-
-Common::string textId(const unsigned char* bytes) {
-    const char* text = reinterpret_cast<const char*>(bytes);
-    return Common::string(text, static_cast<unsigned int>(strnlen(text, kIdWidth)));
-}
 
 DevicePtr firstOfType(const DevicePtr& from, const char* type, Core::DeviceFinder::EnDirection direction) {
     Core::DeviceFinder finder(from);
@@ -123,7 +111,7 @@ bool DiscoverInitiator::getSSP2InitiatorIDs(Schema::StorageSystem& storageSystem
     }
     for (SSP2AccessList::const_iterator it = entries.begin(); it != entries.end(); ++it) {
         const SSP2_ACLENTRY& entry = *it;
-        const Common::string id = entry.bIdentifierType == 1 ? binaryId(entry.initiatorID) : textId(entry.initiatorID);
+        const Common::string id = entry.bIdentifierType == 1 ? InitiatorIdentifier::transportText(entry.initiatorID) : InitiatorIdentifier::accessText(entry.initiatorID);
         ids.push_back(id);
         if (entry.isGrantAll) {
             storageSystem.AddACLEntry(Schema::StorageSystem::ACLEntry(kAllLogicalDrives, id));
@@ -145,8 +133,8 @@ bool DiscoverInitiator::getConnectionNames(bool binaryIds, const Common::string&
     // The count is the controller's; no more rows are read than the reply holds.
     for (unsigned int i = 0; i < rows && i < kConnectionNameRows; ++i) {
         const _CONNECTION_NAME_INITIATORID_PAIR& pair = table.connectionNameWWNPair[i];
-        const Common::string id = binary ? binaryId(pair.initiatorID) : textId(pair.initiatorID);
-        names[id] = textId(pair.bConnectionName);
+        const Common::string id = binary ? InitiatorIdentifier::transportText(pair.initiatorID) : InitiatorIdentifier::accessText(pair.initiatorID);
+        names[id] = InitiatorIdentifier::accessText(pair.bConnectionName);
         ids.push_back(id);
     }
     return true;
@@ -166,7 +154,7 @@ bool DiscoverInitiator::getLogggedInInitiatorIDs(bool binaryIds, const Common::s
     const uint32_t held = (size - GetLoggedInDevices::HEADER_LENGTH) / GetLoggedInDevices::ENTRY_LENGTH;
     for (uint32_t i = 0; i < count && i < held; ++i) {
         const unsigned char* entry = bytes + GetLoggedInDevices::HEADER_LENGTH + i * GetLoggedInDevices::ENTRY_LENGTH;
-        ids.push_back(binary ? binaryId(entry) : textId(entry));
+        ids.push_back(binary ? InitiatorIdentifier::transportText(entry) : InitiatorIdentifier::accessText(entry));
     }
     return true;
 }
@@ -221,7 +209,7 @@ bool DiscoverInitiator::getHostModes(Schema::StorageSystem& storageSystem, IdMap
     static const unsigned char kNoPort[8] = {};
     for (HostAttributeList::const_iterator it = hosts.begin(); it != hosts.end(); ++it) {
         if (std::memcmp((*it).bWWPN, kNoPort, sizeof(kNoPort)) == 0) continue;
-        const Common::string id = binaryId((*it).bWWPN);
+        const Common::string id = InitiatorIdentifier::transportText((*it).bWWPN);
         HostModeTable::const_iterator name = table.find((*it).bHostModeNumber);
         modes[id] = name != table.end() ? (*name).second : Common::string();
         ids.push_back(id);
