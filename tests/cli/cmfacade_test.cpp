@@ -176,6 +176,11 @@ TEST(FacadeCapabilities, AValueSelectsItsInstanceExactly) {
     option(unmarked, ATTR_VALUE_RAID_0);
     EXPECT_EQ(CMFacade::hasCapOption2(unmarked, ATTR_NAME_RAID, "default").get(), nullptr);
 
+    const CapabilityPtr empty(new Core::CapabilityClass(ATTR_NAME_USEABLE_BLOCKS, ATTR_VALUE_INSTANCE_TYPE_NUMERIC,
+                                                        ATTR_VALUE_CARDINALITY_SINGLE, "", ATTR_VALUE_INSTANCE_RANGE_OPEN));
+    empty->Receive(Core::Attribute(ATTR_NAME_MAXIMUM_VALUE, "10241000"));
+    EXPECT_EQ(CMFacade::hasCapOption2(empty, ATTR_NAME_USEABLE_BLOCKS, "max").get(), nullptr) << "nothing to select";
+
     const CapabilityPtr size = sizeClass("204800", "10241000");
     for (const char* inside : {"100", "5000", "max", "default", "2500"})
         EXPECT_NE(CMFacade::hasCapOption2(size, ATTR_NAME_USEABLE_BLOCKS, inside).get(), nullptr) << inside;
@@ -194,6 +199,31 @@ TEST_F(FacadeOptions, TheOperationsTreeAnswersForItsArguments) {
     std::string minimum = "untouched", maximum = "untouched";
     EXPECT_FALSE(CMFacade::GetMinMaxBlocks(m_tree.arrayA, operation, ATTR_VALUE_RAID_0, "256", "32", minimum, maximum));
     EXPECT_EQ(minimum + maximum, "untoucheduntouched");
+}
+
+TEST(FacadeCapabilities, AnArgumentsValueIsTheClasssOverTheRoots) {
+    kdxtest::ShellTree tree;
+    kdxtest::OfferedWrites<Schema::Array> writes;
+    const CapabilityPtr root = capabilityRoot();
+    root->Receive(Core::Attribute(ATTR_NAME_RAID, "from the root"));
+    root->Receive(Core::Attribute(ATTR_NAME_SECTORS, "32"));
+    const CapabilityPtr raid = below(root, listClass(ATTR_NAME_RAID));
+    raid->Receive(Core::Attribute(ATTR_NAME_RAID, "from the class"));
+    below(root, listClass(ATTR_NAME_STRIPE_SIZE));
+    writes.add(new kdxtest::ScriptedWrite(kCreateLd, root));
+    kdxtest::offerWrites(tree.arrayA);
+    const OperationPtr operation = tree.arrayA->getOperation(kCreateLd);
+
+    std::string value = "untouched";
+    EXPECT_TRUE(CMFacade::capAttrVal(tree.arrayA, operation, ATTR_NAME_RAID, value));
+    EXPECT_EQ(value, "from the class");
+    EXPECT_TRUE(CMFacade::capAttrVal(tree.arrayA, operation, ATTR_NAME_SECTORS, value));
+    EXPECT_EQ(value, "32");
+    EXPECT_TRUE(CMFacade::capAttrVal(tree.arrayA, operation, ATTR_NAME_STRIPE_SIZE, value));
+    EXPECT_EQ(value, "") << "a class without the attribute gives the empty text";
+    value = "untouched";
+    EXPECT_FALSE(CMFacade::capAttrVal(tree.arrayA, operation, ATTR_NAME_USEABLE_BLOCKS, value));
+    EXPECT_EQ(value, "untouched");
 }
 
 TEST(FacadeCapabilities, SizeLimitsFollowOnlyTheFirstChildOfEachChoice) {
@@ -298,6 +328,17 @@ TEST(FacadeNames, AParallelScsiDriveIsNamedAndFoundByItsOneBasedBus) {
 
     const DevicePtr nameless = HandBuiltTree::adopt(controller, HandBuiltTree::physicalDrive(4));
     EXPECT_EQ(CMFacade::deviceName(nameless, 0), HandBuiltTree::text(nameless->getValueFor(ATTR_NAME_UNIQUE_ID)));
+}
+
+TEST(FacadeNames, ADriveBeingAddedBelongsToItsArrayButIsNoChildOfIt) {
+    kdxtest::ShellTree tree;
+    kdxtest::associate(tree.unassigned, ASSOCIATION_TRANSIENT_DATA_DRIVE, {tree.arrayB});
+    kdxtest::associate(tree.arrayB, ASSOCIATION_TRANSIENT_DATA_DRIVE, {tree.unassigned});
+    EXPECT_EQ(CMFacade::array(tree.unassigned).get(), tree.arrayB.get());
+    const std::vector<DevicePtr> children = Common::getChildren(tree.arrayB, ATTR_VALUE_TYPE_PHYSICAL_DRIVE);
+    EXPECT_EQ(children, std::vector<DevicePtr>{tree.spare}) << "no association of array B lists its data drive";
+    while (tree.unassigned->beginAssociation() != tree.unassigned->endAssociation())
+        tree.unassigned->clear(*tree.unassigned->beginAssociation());
 }
 
 TEST(FacadeNames, PaddingLeavesTextsOfWidthLessOneOrMoreAlone) {

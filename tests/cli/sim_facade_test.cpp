@@ -127,6 +127,11 @@ TEST_F(SimFacadeHost, ChildrenAreTheArraysDrivesOrTheUnassignedDrivesThenTheChil
                                         "AC:KDXC00001,LD:2"}));
     EXPECT_EQ(keys(Common::getChildren(controller, ATTR_VALUE_TYPE_PHYSICAL_DRIVE)), keys(drives({7, 8, 9, 10, 11})))
         << "drives below the enclosures are no children of the controller";
+    std::vector<std::string> everything = keys(drives({7, 8, 9, 10, 11}));
+    for (Core::DeviceIterator it = controller->beginChild(); it != controller->endChild(); ++it)
+        everything.push_back(text((*it)->toString()));
+    EXPECT_EQ(keys(Common::getChildren(controller, "")), everything)
+        << "the preferred-path links to logical drives are no children";
     EXPECT_EQ(keys(Common::getChildren(controller, ATTR_VALUE_TYPE_ARRAY)),
               (std::vector<std::string>{"AC:KDXC00001,A:0", "AC:KDXC00001,A:1"}));
 }
