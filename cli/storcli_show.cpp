@@ -19,21 +19,36 @@ void StorageCLI::SortDevicesEx(std::vector<DevicePtr>& devices) {
     std::vector<std::string> keys;
     for (const DevicePtr& device : devices) keys.push_back(CLI_SORT::genDeviceNameString(device));
     Common::sort(keys.begin(), keys.end(), CLI_SORT::DevicesPred(CLI_SORT::DevicesPred::ASCENDING));
+
+    // Each place is filled by scanning the devices afresh (spare lists emptied) until one gives
+    // the key sought. Every such search sees the same scans: the n-th scan's keys depend only on
+    // the scans before it, since an unsuccessful scan runs to its end. So each scan's keys are
+    // computed once, when a search first needs them, instead of once per place.
+    std::vector<std::vector<std::string>> scans;
+    const auto scanKeys = [&](std::size_t scan) -> const std::vector<std::string>& {
+        if (scans.empty()) CLI_SORT::ClearSparesList();
+        while (scans.size() <= scan) {
+            scans.emplace_back();
+            for (const DevicePtr& device : devices) scans.back().push_back(CLI_SORT::genDeviceNameString(device));
+        }
+        return scans[scan];
+    };
     std::vector<DevicePtr> sorted;
     for (const std::string& key : keys) {
-        CLI_SORT::ClearSparesList();
         // Each scan moves a shared spare's key on to its next array, so the key turns up within
         // as many scans as the device has arrays; the bound only guards a tree that changed.
         bool found = false;
         for (std::size_t scan = 0; !found && scan <= devices.size(); ++scan) {
-            for (const DevicePtr& device : devices) {
-                if (CLI_SORT::genDeviceNameString(device) != key) continue;
-                sorted.push_back(device);
+            const std::vector<std::string>& scanned = scanKeys(scan);
+            for (std::size_t at = 0; !found && at < scanned.size(); ++at) {
+                if (scanned[at] != key) continue;
+                sorted.push_back(devices[at]);
                 found = true;
-                break;
             }
         }
     }
+    // The listings empty the lists again before they print.
+    CLI_SORT::ClearSparesList();
     devices.swap(sorted);
 }
 
