@@ -2,6 +2,7 @@
 
 #include "sim/bmic_replies.h"
 #include "sim/logical_drive_data_responder.h"
+#include "sim/logical_drive_transformation.h"
 
 #include <algorithm>
 #include <iterator>
@@ -32,6 +33,7 @@ const BmicReply kReplies[] = {
     {0x17, kRead, Addressing::Controller, senseMaintenance},
     {0x50, kRead, Addressing::LogicalDrive, senseLogicalDriveConfiguration},
     {0x52, kNoData, Addressing::LogicalDrive, bypassVolumeState},
+    {0x54, kWrite, Addressing::LogicalDrive, changeLogicalDriveConfiguration},
     {0x55, kRead, Addressing::LogicalDrive, senseOriginalLogicalDriveConfiguration},
     {0x57, kWrite, Addressing::LogicalDrive, labelLogicalDrive},
     {0x59, kRead, Addressing::Controller, senseExpansionAbility},

@@ -2,6 +2,7 @@
 
 #include "sim/host_volumes.h"
 #include "sim/logical_drive_configuration_writes.h"
+#include "sim/logical_drive_placement.h"
 
 #include "commands/structures/logical_drive_structures.h"
 
@@ -81,7 +82,10 @@ void deleteLogicalDrive(Database& db, const ControllerRow& c, const LogicalDrive
     Statement(db, "DELETE FROM logical_drives WHERE id = ?").bind(1, drive.id).run();
     Statement rest(db, "SELECT count(*) FROM logical_drives WHERE array_id = ?");
     rest.bind(1, drive.arrayId).step();
-    if (rest.integer(0) != 0) return;
+    if (rest.integer(0) != 0) {
+        regroupArrayDrives(db, c, drive.arrayId, 0, {});
+        return;
+    }
     Statement(db, "DELETE FROM array_drives WHERE array_id = ?").bind(1, drive.arrayId).run();
     Statement(db, "DELETE FROM arrays WHERE id = ?").bind(1, drive.arrayId).run();
 }

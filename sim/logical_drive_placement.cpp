@@ -136,6 +136,27 @@ void setArraySpares(Database& db, int64_t owner, int64_t arrayId, const std::vec
     setMembers(db, owner, arrayId, "spare", spares, standingIn);
 }
 
+void regroupArrayDrives(Database& db, const ControllerRow& c, int64_t arrayId, int64_t changed,
+                        const std::vector<int64_t>& drives) {
+    std::map<int64_t, std::vector<int64_t>> byLogicalDrive;
+    for (const LogicalDriveRow& ld : logicalDrives(db, c.configOwner))
+        if (ld.arrayId == arrayId) byLogicalDrive[ld.id] = ld.id == changed ? drives : ld.dataDrives;
+    if (byLogicalDrive.empty()) return;
+    DriveSet all;
+    const std::vector<int64_t>& first = byLogicalDrive.begin()->second;
+    bool same = true;
+    for (const auto& ld : byLogicalDrive) {
+        all.insert(ld.second.begin(), ld.second.end());
+        same = same && ld.second == first;
+    }
+    for (const auto& ld : byLogicalDrive)
+        Statement(db, "UPDATE logical_drives SET data_drives = ? WHERE id = ?")
+            .bind(1, same ? std::string() : joinNumbers(ld.second))
+            .bind(2, ld.first)
+            .run();
+    setArrayDataDrives(db, c.configOwner, arrayId, std::vector<int64_t>(all.begin(), all.end()));
+}
+
 bool dropsAnActiveSpare(const LogicalDriveRow& drive, const std::vector<int64_t>& spares) {
     return std::any_of(drive.activeSpares.begin(), drive.activeSpares.end(), [&](const auto& active) {
         return std::find(spares.begin(), spares.end(), active.first) == spares.end();

@@ -36,6 +36,12 @@ bool usableAsSpares(Database& db, int64_t owner, const std::vector<int64_t>& spa
 void setArrayDataDrives(Database& db, int64_t owner, int64_t arrayId, const std::vector<int64_t>& data);
 void setArraySpares(Database& db, int64_t owner, int64_t arrayId, const std::vector<int64_t>& spares);
 
+// The array's data drives are those of its logical drives (`changed`, when not 0, now on
+// `drives`). While they differ (a change moves the logical drives one by one) each logical drive
+// keeps its own; a drive none of them uses any more leaves the array.
+void regroupArrayDrives(Database& db, const ControllerRow& controller, int64_t arrayId, int64_t changed,
+                        const std::vector<int64_t>& drives);
+
 // An active spare that a new spare map leaves out: the array would lose the drive rebuilding
 // its data.
 bool dropsAnActiveSpare(const LogicalDriveRow& drive, const std::vector<int64_t>& spares);

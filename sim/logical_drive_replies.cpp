@@ -1,6 +1,7 @@
 #include "sim/bmic_replies.h"
 #include "sim/inquiry_pages.h"
 #include "sim/logical_drive_health.h"
+#include "sim/logical_drive_transformation.h"
 #include "sim/reply_record.h"
 #include "sim/wire_text.h"
 
@@ -219,7 +220,9 @@ ControlOutcome identifyLogicalDrive(Database& db, const ControllerRow& c, const 
 
 ControlOutcome senseLogicalDriveStatus(Database& db, const ControllerRow& c, const BmicCommand& command,
                                        std::vector<uint8_t>& bytes) {
-    status(db, c, addressedLogicalDrive(db, c, command), bytes);
+    auto ld = addressedLogicalDrive(db, c, command);
+    if (ld) advanceTransformation(db, c, *ld);
+    status(db, c, ld, bytes);
     return {};
 }
 
@@ -234,6 +237,10 @@ ControlOutcome senseLogicalDriveConfiguration(Database& db, const ControllerRow&
 ControlOutcome senseOriginalLogicalDriveConfiguration(Database& db, const ControllerRow& c, const BmicCommand& command,
                                                       std::vector<uint8_t>& bytes) {
     auto ld = addressedLogicalDrive(db, c, command);
+    if (ld && !ld->originalRecord.empty()) {
+        bytes = ld->originalRecord;
+        return {};
+    }
     if (ld && ld->transforming()) {
         ld->dataDrives = ld->originalDrives;
         ld->originalDrives.clear();

@@ -67,7 +67,8 @@ CREATE TABLE IF NOT EXISTS logical_drives(
   cache_disabled INTEGER, surface_status INTEGER, surface_pass_time INTEGER,
   surface_pass_count INTEGER, surface_reassigned INTEGER, config_version INTEGER,
   boot_disabled INTEGER, original_drives TEXT, sectors INTEGER, data_drives TEXT,
-  original_record BLOB);
+  original_record BLOB, transformation_reads INTEGER, transformation_order INTEGER);
+CREATE TABLE IF NOT EXISTS transformation_pace(controller_id INTEGER PRIMARY KEY, reads INTEGER);
 CREATE TABLE IF NOT EXISTS disk_extents(
   id INTEGER PRIMARY KEY, logical_drive_id INTEGER, number INTEGER, offset_bytes INTEGER,
   size_bytes INTEGER, mount_point TEXT);

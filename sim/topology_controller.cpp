@@ -16,6 +16,8 @@ namespace {
 
 constexpr int64_t kDefaultMaxLogical = 32;
 constexpr int64_t kDefaultMaxPhysical = 128;
+// Status reads a change of layout takes from its start to its end.
+constexpr int64_t kTransformationReads = 8;
 constexpr int64_t kKiBPerMB = 1024;
 constexpr uint8_t kPortWwnKind = 2;
 constexpr uint8_t kSasAddressKind = 3;
@@ -189,6 +191,12 @@ int64_t loadController(Database& db, const json& c, const ControllerPlacement& p
     if (!placement.configOwner)
         Statement(db, "UPDATE controllers SET config_owner = id WHERE id = ?").bind(1, id).run();
     loadCache(db, id, child(c, "cache"));
+    const int64_t transformationReads = number(c, "transformation_reads", kTransformationReads);
+    if (transformationReads < 1) throw TopologyError("a transformation takes at least one status read");
+    Statement(db, "INSERT INTO transformation_pace(controller_id, reads) VALUES(?,?)")
+        .bind(1, id)
+        .bind(2, transformationReads)
+        .run();
     Statement(db, "INSERT INTO controller_records(controller_id, kind, bytes) VALUES(?, 'parameters', ?)")
         .bind(1, id)
         .bindBlob(2, parameterRecord(c, placement))

@@ -11,6 +11,7 @@ namespace {
 constexpr uint8_t kBigLogicalDrive = 0x01;
 constexpr uint8_t kBootDisabled = 0x01;
 constexpr size_t kBigMapDrives = 128;
+constexpr uint16_t kMostCylinders = 0xFFFF;
 
 // The drives whose bits are set in the map at `at`, which covers `drives` drives.
 std::vector<int64_t> drivesIn(const uint8_t* at, size_t drives) {
@@ -45,9 +46,13 @@ std::optional<WrittenLayout> readWrittenLayout(const ControllerRow& c, const std
     layout.stripeBlocks = config.wDistribution;
     const _DRIVE_PARAM_TABLE& geometry = config.logicalDriveParamTable;
     layout.sectors = geometry.bSectorsPerTrack;
-    layout.blocks = (config.bLogicalDriveProperty & kBigLogicalDrive)
-                        ? uint64_t{config.qwBigBlocksInLogicalDrive}
-                        : uint64_t{geometry.wMaxCylinders} * geometry.bMaxHeads * geometry.bSectorsPerTrack;
+    layout.blocksPerCylinder = uint32_t{geometry.bMaxHeads} * geometry.bSectorsPerTrack;
+    // A size beyond the cylinders travels in the big field; a change of layout clears that field
+    // for a size the cylinders hold but leaves the record's big-drive flag as it was.
+    const uint64_t big = config.qwBigBlocksInLogicalDrive;
+    const bool useBig = big != 0 && ((config.bLogicalDriveProperty & kBigLogicalDrive) != 0 ||
+                                     geometry.wMaxCylinders == kMostCylinders);
+    layout.blocks = useBig ? big : uint64_t{geometry.wMaxCylinders} * geometry.bMaxHeads * geometry.bSectorsPerTrack;
     layout.dataOffset = config.dwDataOffset;
     layout.bootDisabled = (config.bBIOSDisableFlag & kBootDisabled) != 0;
     layout.configVersion = config.bConfigModMajorVer;

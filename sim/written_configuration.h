@@ -15,8 +15,9 @@ struct WrittenLayout {
     uint16_t faultTolerance = 0;
     uint8_t distribution = 0, parityGroups = 0;
     uint16_t stripeBlocks = 0;
-    uint64_t blocks = 0;  // the usable size: whole cylinders, or the big field when the record says so
+    uint64_t blocks = 0;  // the usable size: whole cylinders, or the big field
     uint8_t sectors = 0;
+    uint32_t blocksPerCylinder = 0;
     uint64_t dataOffset = 0;
     bool bootDisabled = false;
     uint8_t configVersion = 0;

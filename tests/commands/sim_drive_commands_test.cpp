@@ -23,6 +23,7 @@ namespace {
 constexpr unsigned char kIllegalRequest = 5;
 constexpr unsigned char kInvalidOpcode = 0x20;
 constexpr unsigned char kInvalidField = 0x24;
+constexpr unsigned char kInvalidParameterList = 0x26;
 constexpr uint16_t NO_PARTNER = 0xFFFF;
 
 template <class S>
@@ -113,7 +114,8 @@ TEST_F(SimDriveCommands, EveryVariantReachesTheControllerWithItsAddressAndLength
         LOGICAL(senseLogical, MirrorDrivePairInfoTrait, 7, LIBRARY_READ, 1024, false, kInvalidField),
         LOGICAL(senseLogical, ReadVolumeProfileDataTrait, 0, LIBRARY_READ, 24368, true, 0),
         LOGICAL(setLogical, LabelLogicalDriveTrait, 1, LIBRARY_WRITE, 512, true, 0),
-        LOGICAL(setLogical, ChangeLogicalDriveConfigurationTrait, 1, LIBRARY_WRITE, 512, false, kInvalidOpcode),
+        // A change to a layout without drives is refused.
+        LOGICAL(setLogical, ChangeLogicalDriveConfigurationTrait, 1, LIBRARY_WRITE, 512, false, kInvalidParameterList),
         LOGICAL(setLogical, JoinSplitLogicalDriveTrait, 1, LIBRARY_WRITE, 512, false, kInvalidOpcode),
         LOGICAL(noTransferLogical, BypassVolumeStateTrait, 2, LIBRARY_NONE, 0, true, 0),
         LOGICAL(noTransferLogical, AcceptMediaExchangeTrait, 0, LIBRARY_NONE, 0, true, 0),

@@ -1,124 +1,13 @@
 // Configuration writes that assign drives: creating logical drives (with the array their drives
 // form or belong to), changing an existing drive's spares and boot flag, and the writes a
 // controller refuses, which leave the state as it was.
-#include "tests/sim/sim_fixture.h"
-
-#include "commands/structures/controller_identity_structures.h"
-#include "commands/structures/logical_drive_structures.h"
-
-#include <cstddef>
+#include "tests/sim/sim_configuration_fixture.h"
 
 namespace {
 
-constexpr uint8_t kIdentifyLogicalDrive = 0x10;
-constexpr uint8_t kIdentifyController = 0x11;
-constexpr uint8_t kSenseStatus = 0x12;
-constexpr uint8_t kSenseConfiguration = 0x50;
-constexpr uint8_t kSetConfiguration = 0x51;
-constexpr uint64_t kCylinder32 = 255 * 32;
-constexpr uint32_t kReservedBlocks = 16;
-// Drive numbers in config.json.
-constexpr unsigned kSmallDrive = 12;  // 286,749,488 blocks
-constexpr unsigned kBigDrive = 13;
-constexpr unsigned kSpareOfB = 14;
-constexpr unsigned kFailedDrive = 15;
-constexpr uint64_t kSmallDriveBlocks = 286749488;
+using namespace SimConfiguration;
 
-// A layout as the create operation writes it into the record it sensed for the number.
-struct Layout {
-    uint16_t mode = 0;
-    std::vector<unsigned> drives;
-    uint8_t groups = 0;  // parity groups (distribution 7) when not 0
-    uint64_t blocks = 1000 * kCylinder32;
-    uint32_t offset = 0;
-    std::vector<unsigned> spares;
-    uint16_t stripe = 128;
-};
-
-Layout layout(uint16_t mode, std::vector<unsigned> drives, uint8_t groups = 0, uint64_t blocks = 1000 * kCylinder32,
-              uint32_t offset = 0, std::vector<unsigned> spares = {}, uint16_t stripe = 128) {
-    return {mode, std::move(drives), groups, blocks, offset, std::move(spares), stripe};
-}
-
-void put16(std::vector<uint8_t>& r, size_t at, uint16_t v) { std::memcpy(r.data() + at, &v, sizeof v); }
-void put32(std::vector<uint8_t>& r, size_t at, uint32_t v) { std::memcpy(r.data() + at, &v, sizeof v); }
-void put64(std::vector<uint8_t>& r, size_t at, uint64_t v) { std::memcpy(r.data() + at, &v, sizeof v); }
-
-class SimLogicalDriveConfiguration : public SimFixture {
-protected:
-    void SetUp() override {
-        SimFixture::SetUp();
-        useTopology("config");
-        m_controller = firstLocalController();
-        ASSERT_NE(m_controller, nullptr);
-    }
-
-    BmicAnswer send(uint8_t opcode, uint16_t unit, const std::vector<uint8_t>& bytes) {
-        return bmicWrite(m_controller, opcode, 0, unit, bytes);
-    }
-
-    std::vector<uint8_t> configuration(uint16_t unit) {
-        return bmic(m_controller, kSenseConfiguration, 0, unit, sizeof(_LOGICAL_DRIVE_CONFIG)).data;
-    }
-
-    std::vector<uint8_t> record(uint16_t unit, const Layout& l) {
-        std::vector<uint8_t> r = configuration(unit);
-        put16(r, offsetof(_LOGICAL_DRIVE_CONFIG, wCPCPort), 2);
-        r[offsetof(_LOGICAL_DRIVE_CONFIG, bDataDistributionMode)] = l.groups ? 7 : 2;
-        put16(r, offsetof(_LOGICAL_DRIVE_CONFIG, wAssignedDrives), static_cast<uint16_t>(l.drives.size()));
-        put16(r, offsetof(_LOGICAL_DRIVE_CONFIG, wFaultToleranceMode), l.mode);
-        r[offsetof(_LOGICAL_DRIVE_CONFIG, bNumberOfParityGroups)] = l.groups;
-        put16(r, offsetof(_LOGICAL_DRIVE_CONFIG, wBlockSize), 512);
-        put16(r, offsetof(_LOGICAL_DRIVE_CONFIG, wDistribution), l.stripe);
-        put32(r, offsetof(_LOGICAL_DRIVE_CONFIG, dwDataOffset), l.offset);
-        const size_t table = offsetof(_LOGICAL_DRIVE_CONFIG, logicalDriveParamTable);
-        const uint64_t cylinders = l.blocks / kCylinder32;
-        const bool big = cylinders > 65535;
-        put16(r, table + offsetof(_DRIVE_PARAM_TABLE, wMaxCylinders), big ? 65535 : static_cast<uint16_t>(cylinders));
-        r[table + offsetof(_DRIVE_PARAM_TABLE, bMaxHeads)] = 255;
-        r[table + offsetof(_DRIVE_PARAM_TABLE, bSectorsPerTrack)] = 32;
-        r[offsetof(_LOGICAL_DRIVE_CONFIG, bLogicalDriveProperty)] = big ? 1 : 0;
-        if (big) put64(r, offsetof(_LOGICAL_DRIVE_CONFIG, qwBigBlocksInLogicalDrive), l.blocks);
-        setMap(r, offsetof(_LOGICAL_DRIVE_CONFIG, pbBigDriveAssignmentMap), l.drives);
-        setMap(r, offsetof(_LOGICAL_DRIVE_CONFIG, pbBigSpareAssignmentMap), l.spares);
-        return r;
-    }
-
-    static void setMap(std::vector<uint8_t>& r, size_t at, const std::vector<unsigned>& drives) {
-        std::memset(r.data() + at, 0, 16);
-        for (unsigned d : drives) r[at + d / 8] |= static_cast<uint8_t>(1u << (d % 8));
-    }
-
-    BmicAnswer create(uint16_t unit, const Layout& l) { return send(kSetConfiguration, unit, record(unit, l)); }
-
-    uint8_t configuredCount() {
-        return bmic(m_controller, kIdentifyController, 0, 0, sizeof(_IDENTIFY_CONTROLLER))
-            .data[offsetof(_IDENTIFY_CONTROLLER, bConfiguredLogicalDrives)];
-    }
-
-    // Everything a configuration write may change, as the state keeps it.
-    std::vector<std::string> state() {
-        std::vector<std::string> rows = query(
-            "SELECT id||'|'||array_id||'|'||number||'|'||fault_tolerance||'|'||blocks||'|'||data_offset||'|'||"
-            "stripe_blocks||'|'||boot_disabled||'|'||ifnull(data_drives,'') FROM logical_drives ORDER BY id");
-        for (const std::string& row :
-             query("SELECT array_id||'|'||drive_id||'|'||role||'|'||ifnull(replaces,'') FROM array_drives ORDER BY 1"))
-            rows.push_back(row);
-        for (const std::string& row : query("SELECT id||'|'||position FROM arrays ORDER BY id")) rows.push_back(row);
-        return rows;
-    }
-
-    static bool accepted(const BmicAnswer& a) { return a.status == 0 && a.record.bScsiStatus == 0; }
-
-    static std::vector<unsigned> mapped(const std::vector<uint8_t>& r, size_t at) {
-        std::vector<unsigned> drives;
-        for (unsigned d = 0; d < 128; ++d)
-            if (bitSet(r, at, d)) drives.push_back(d);
-        return drives;
-    }
-
-    IMHANDLE m_controller = nullptr;
-};
+using SimLogicalDriveConfiguration = ConfigurationFixture;
 
 struct CreateCase {
     const char* what;
@@ -132,7 +21,7 @@ const std::vector<unsigned> kSix = {5, 6, 7, 8, 9, 10};
 const std::vector<unsigned> kEight = {5, 6, 7, 8, 9, 10, 11, kSmallDrive};
 
 const uint32_t kLastFit = static_cast<uint32_t>(kSmallDriveBlocks - kReservedBlocks - 1000 * kCylinder32);
-constexpr uint32_t kEndOfB = 307200000;  // array B's logical drives end here on each drive
+constexpr uint32_t kEndOfB = 306000000;  // array B's logical drives end here on each drive
 
 const CreateCase kCreateCases[] = {
     {"RAID 0 on one drive", 1, layout(0, {5}), true, 1},
@@ -211,7 +100,7 @@ TEST_F(SimLogicalDriveConfiguration, NewDrivesFormAnArrayAndAnArraysDrivesKeepTh
     const auto arrays = [this] { return query("SELECT count(*) FROM arrays")[0]; };
     ASSERT_EQ(arrays(), "2");
     // Array A's first logical drive leaves space behind it.
-    ASSERT_TRUE(accepted(create(1, layout(2, {0, 1}, 0, 1000 * kCylinder32, 204800000))));
+    ASSERT_TRUE(accepted(create(1, layout(2, {0, 1}, 0, 1000 * kCylinder32, 204000000))));
     EXPECT_EQ(arrays(), "2");
     EXPECT_EQ(query("SELECT count(DISTINCT array_id) FROM logical_drives WHERE number IN (0, 1)")[0], "1");
     ASSERT_TRUE(accepted(create(2, layout(3, {5, 6, 7}, 0, 1000 * kCylinder32, 0, {8}))));
@@ -254,7 +143,7 @@ TEST_F(SimLogicalDriveConfiguration, ANewDriveStartsEmptyWhereADeletedOneWas) {
     std::vector<uint8_t> gone = configuration(9);
     put16(gone, offsetof(_LOGICAL_DRIVE_CONFIG, wAssignedDrives), 0);
     ASSERT_TRUE(accepted(send(kSetConfiguration, 9, gone)));
-    ASSERT_TRUE(accepted(create(9, layout(3, {2, 3, 4}, 0, 1000 * kCylinder32, 204800000, {kSpareOfB}))));
+    ASSERT_TRUE(accepted(create(9, layout(3, {2, 3, 4}, 0, 1000 * kCylinder32, 204000000, {kSpareOfB}))));
     EXPECT_EQ(bmic(m_controller, 0x20, 0, 9, 512).data, std::vector<uint8_t>(512, 0));
 }
 
