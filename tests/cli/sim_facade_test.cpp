@@ -8,39 +8,13 @@
 
 #include "cli/clihelpers.h"
 #include "cli/cmfacade.h"
-#include "core/devicefinder.h"
-#include "modules/qrmcommon.h"
-#include "schema/modroot.h"
-#include "storage/defaultreenumeratepredicate.h"
+#include "tests/cli/sim_discovered_tree.h"
 #include "tests/support/hand_built_tree.h"
-#include "tests/support/simulated_state_fixture.h"
 #include "text/guitranslator.h"
-#include "text/keys.h"
 
 namespace {
 
 using HandBuiltTree::text;
-
-class SimFacade : public SimulatedStateFixture {
-protected:
-    static void SetUpTestSuite() { QRMCommon::RegisterOperations(); }
-
-    void discover() {
-        Interface::StorageMod::DefaultReenumeratePredicate shallow(root);
-        root->Reenumerate(shallow);
-        const Core::ReenumeratePredicate everything;
-        for (Core::DeviceIterator it = root->beginChild(); it != root->endChild(); ++it) (*it)->Reenumerate(everything);
-    }
-
-    DevicePtr find(const char* name, const std::string& value) const {
-        Core::DeviceFinder finder(root);
-        finder.Add(Core::Attribute(name, value.c_str()));
-        return finder.find(Core::DeviceFinder::DOWN);
-    }
-
-    Schema::ModRoot rootDevice;
-    DevicePtr root = rootDevice.getDevicePtr();
-};
 
 std::vector<std::string> keys(const std::vector<DevicePtr>& devices) {
     std::vector<std::string> result;
@@ -52,7 +26,7 @@ std::string key(const DevicePtr& device) { return device.get() ? text(device->to
 
 // The shipped default topology: drives addressed port:box:bay, array A on 1I:1:1-2, array B on
 // 1I:1:3-6 with the spare 1I:1:7, unassigned 1I:1:8 and 2I:2:1-4.
-class SimFacadeHost : public SimFacade {
+class SimFacadeHost : public SimDiscoveredTree {
 protected:
     void SetUp() override {
         useTopologyFile(shippedTopology("default.json"));
@@ -200,7 +174,7 @@ TEST_F(SimFacadeHost, AnArrayIsFoundOnlyByExactlyItsDataDrives) {
 
 // The shipped box: a storage system whose drives (box:bay, no port), array and initiators sit
 // under it, beside its two controllers.
-class SimFacadeBox : public SimFacade {
+class SimFacadeBox : public SimDiscoveredTree {
 protected:
     void SetUp() override {
         useTopologyFile(shippedTopology("storage-system.json"));

@@ -8,14 +8,9 @@
 
 #include "cli/createop.h"
 #include "cli/deleteop.h"
-#include "core/devicefinder.h"
-#include "modules/qrmcommon.h"
-#include "schema/modroot.h"
-#include "storage/defaultreenumeratepredicate.h"
+#include "tests/cli/sim_discovered_tree.h"
 #include "tests/cli/standardstreams.h"
 #include "tests/support/hand_built_tree.h"
-#include "tests/support/simulated_state_fixture.h"
-#include "text/keys.h"
 
 namespace {
 
@@ -24,26 +19,12 @@ using HandBuiltTree::text;
 // The shipped configuration topology: controller KDXC30001 with array A (logical drive 0) on
 // 1I:1:1-2, array B (logical drives 5 and 9) on 1I:1:3-5, unassigned drives 1I:1:6-12 and
 // 2I:2:1-2, a failed unassigned 2I:2:4.
-class SimWriteFunctors : public SimulatedStateFixture {
+class SimWriteFunctors : public SimDiscoveredTree {
 protected:
-    static void SetUpTestSuite() { QRMCommon::RegisterOperations(); }
 
     void SetUp() override {
         useTopologyFile(shippedTopology("config.json"));
         discover();
-    }
-    // A fresh tree, discovered from what the controller now holds.
-    void discover() {
-        while (root->beginChild() != root->endChild()) root->clear(*root->beginChild());
-        Interface::StorageMod::DefaultReenumeratePredicate shallow(root);
-        root->Reenumerate(shallow);
-        const Core::ReenumeratePredicate everything;
-        for (Core::DeviceIterator it = root->beginChild(); it != root->endChild(); ++it) (*it)->Reenumerate(everything);
-    }
-    DevicePtr find(const std::string& uniqueId) const {
-        Core::DeviceFinder finder(root);
-        finder.Add(Core::Attribute(ATTR_NAME_UNIQUE_ID, uniqueId.c_str()));
-        return finder.find(Core::DeviceFinder::DOWN);
     }
     DevicePtr controller() const { return find("AC:KDXC30001"); }
     // The arrays and logical drives of the controller, by key.
@@ -63,8 +44,6 @@ protected:
         return CCreateOp(raid, "default", "default", "default", size, "disable", drives, "", "", &std::cout);
     }
 
-    Schema::ModRoot rootDevice;
-    DevicePtr root = rootDevice.getDevicePtr();
 };
 
 const std::vector<std::string> kConfigured = {"AC:KDXC30001,A:0", "AC:KDXC30001,LD:0", "AC:KDXC30001,A:1",
