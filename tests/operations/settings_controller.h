@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "core/deviceoperation.h"
+#include "schema/array.h"
+#include "schema/logicaldrive.h"
 #include "schema/modroot.h"
 #include "schema/physicaldrive.h"
 #include "tests/operations/array_model_tree.h"
@@ -48,6 +50,22 @@ public:
     }
 
     ScriptedUnit& unit() { return *m_unit; }
+
+    // An array of the given data drives below the unit.
+    DevicePtr addArray(std::initializer_list<unsigned int> data, std::initializer_list<unsigned int> spares = {}) {
+        PhysicalDriveMap none(128u);
+        DevicePtr array(new Schema::Array(static_cast<unsigned short>(arrays++), LogicalDriveMap(),
+                                          ArrayModelTesting::drives(data), none, ArrayModelTesting::drives(spares),
+                                          none, none));
+        unitPtr->receive(array);
+        return array;
+    }
+    // A logical drive of the array, numbered as the controller numbers it.
+    static DevicePtr addLogicalDrive(const DevicePtr& array, unsigned short number) {
+        DevicePtr drive(new Schema::LogicalDrive(number, 0, false, ""));
+        array->receive(drive);
+        return drive;
+    }
 
     // The record a sense of the opcode answers with, zero-filled to `length` bytes.
     std::vector<unsigned char>& record(uint8_t opcode, size_t length = 512) {
@@ -89,6 +107,7 @@ private:
     }
 
     ScriptedUnit* m_unit;
+    unsigned int arrays = 0;
     std::map<uint8_t, std::vector<unsigned char>> senses;
     std::set<uint8_t> failing;
 
@@ -105,6 +124,12 @@ inline void configure(const DevicePtr& unit) {
     unit->receive(drive);
     set(drive, Interface::StorageMod::PhysicalDrive::ATTR_NAME_STATUS,
         Interface::StorageMod::PhysicalDrive::ATTR_VALUE_STATUS_OK);
+}
+
+// Performs a new operation, its arguments set beforehand, on the device as a caller would; the
+// device's perform takes the operation over.
+inline Core::OperationReturn performOn(const DevicePtr& device, Core::DeviceOperation* operation) {
+    return device->perform(Common::shared_ptr<Core::DeviceOperation>(operation));
 }
 
 inline std::string status(const Core::OperationReturn& result) { return text(result.getValueFor(OR::ATTR_NAME_STATUS)); }
