@@ -31,9 +31,9 @@ typedef Common::shared_ptr<Core::Device> DevicePtr;
 
 // The enclosure models whose serial page may be rewritten, by their cages' product
 // identification: an enclosure of one such cage, or the two halves of a duplex enclosure.
-const char* const kSingleCage[] = {"SERVENTA KXEE   "};
-const char* const kFirstHalf[] = {"SERVENTA KXEE DT", "SERVENTA KXFE DT"};
-const char* const kSecondHalf[] = {"SERVENTA KXEE DB", "SERVENTA KXFE DB"};
+const char* const kSingleCage[] = {"SERVENTA KXE    "};
+const char* const kFirstHalf[] = {"SERVENTA KXE  DT", "SERVENTA KXF  DT"};
+const char* const kSecondHalf[] = {"SERVENTA KXE  DB", "SERVENTA KXF  DB"};
 
 constexpr unsigned int kSerialOffset = 2;
 constexpr unsigned int kSerialField = 24;

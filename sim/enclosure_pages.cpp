@@ -95,6 +95,7 @@ ControlOutcome writePage(Database& db, const ScsiCall& call, EnclosureState& sta
     if (cdb[3] == kChassisPage && data.size() == kChassisPageLength) {
         state.chassisPage = data;
         state.unreadyPolls = 1;  // the enclosure restarts to take the new serial number
+        adoptChassisPageSerial(db, state);
     } else if (cdb[3] == kRevisionPage && data.size() == kRevisionTransferLength) {
         if (!std::equal(std::begin(kRevisionSelector), std::end(kRevisionSelector), data.begin()) ||
             data[3] % kRevisionStep != 0 || data[3] > kRevisionImageLength - kRevisionStep)

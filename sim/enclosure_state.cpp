@@ -78,4 +78,13 @@ void saveEnclosureState(Database& db, const EnclosureState& s) {
         .run();
 }
 
+void adoptChassisPageSerial(Database& db, const EnclosureState& state) {
+    if (state.chassisPage.size() < kSerialOffset + kSerialWidth) return;
+    const char* bytes = reinterpret_cast<const char*>(&state.chassisPage[kSerialOffset]);
+    Statement(db, "UPDATE enclosures SET serial = ? WHERE id = ?")
+        .bind(1, std::string(bytes, strnlen(bytes, kSerialWidth)))
+        .bind(2, state.enclosureId)
+        .run();
+}
+
 }  // namespace Sim

@@ -35,5 +35,7 @@ struct EnclosureState {
 void seedEnclosureState(Database& db, int64_t enclosureId, const EnclosureSeed& seed);
 std::optional<EnclosureState> enclosureState(Database& db, int64_t enclosureId);
 void saveEnclosureState(Database& db, const EnclosureState& state);
+// A written chassis page becomes the serial number the enclosure reports everywhere.
+void adoptChassisPageSerial(Database& db, const EnclosureState& state);
 
 }  // namespace Sim

@@ -11,6 +11,7 @@
 #include "operations/writemanagesspacl.h"
 #include "operations/writemanagesspstate.h"
 #include "operations/writesetsepconfigurationmode.h"
+#include "operations/writesetstorageenclosureserialnumber.h"
 #include "operations/writezrcvmode.h"
 #include "schema/modroot.h"
 #include "tests/support/hand_built_tree.h"
@@ -181,6 +182,40 @@ TEST_F(SimStorageSystemOperations, ATapeSwitchedIntoBootRecoveryReportsItUntilSw
         }
     discover();
     EXPECT_EQ(modeOf(), "ATTR_VALUE_ZRCV_MODE_SUPPORTED_DISABLED");
+}
+
+TEST_F(SimStorageSystemOperations, ADuplexEnclosureTakesANewSerialNumberInUpperCase) {
+    const auto enclosure = [&]() {
+        Core::DeviceFinder finder(first("ATTR_VALUE_TYPE_STORAGE_SYSTEM"));
+        finder.AddAttribute(Core::Attribute(Interface::KELMMod::Device::ATTR_NAME_TYPE, "ATTR_VALUE_TYPE_STORAGE_ENCLOSURE"));
+        return finder.find(Core::DeviceFinder::DOWN);
+    };
+    const auto offer = [&]() {
+        const Core::FilterReturn verdict = Operations::WriteSetStorageEnclosureSerialNumber().pFilter()->apply(enclosure());
+        return verdict ? std::string("offered")
+                       : text(verdict.getValueFor(Interface::KELMMod::UnavailableOperationReason::ATTR_NAME_UNAVAILABLE_REASON));
+    };
+    ASSERT_TRUE(enclosure().get() != nullptr);
+    // The fixture's nine-character serial number is not one this page may replace; the
+    // operation itself does not ask its filter, so it can give the enclosure one that is.
+    EXPECT_EQ(offer(), "ATTR_VALUE_UNAVAILABLE_REASON_SERIAL_NUMBER_NOT_CHANGEABLE");
+    EXPECT_TRUE(perform(enclosure(), new Operations::WriteSetStorageEnclosureSerialNumber(),
+                        {argument(Core::DeviceOperation::ACTION_SET, "ATTR_NAME_SERIAL_NUMBER", "KDXE405010")}));
+    discover();
+    EXPECT_EQ(offer(), "offered");
+
+    const size_t sentBefore = requestLog("cdb LIKE '%0AE00093%'").size();
+    EXPECT_EQ(text(perform(enclosure(), new Operations::WriteSetStorageEnclosureSerialNumber(),
+                           {argument(Core::DeviceOperation::ACTION_SET, "ATTR_NAME_SERIAL_NUMBER", "kdx-40599")})
+                       .getValueFor(OR::ATTR_NAME_STATUS)),
+              OR::ATTR_VALUE_STATUS_ARGUMENT_INVALID);
+    EXPECT_EQ(requestLog("cdb LIKE '%0AE00093%'").size(), sentBefore);
+    EXPECT_TRUE(perform(enclosure(), new Operations::WriteSetStorageEnclosureSerialNumber(),
+                        {argument(Core::DeviceOperation::ACTION_SET, "ATTR_NAME_SERIAL_NUMBER", "kdxe40599a")}));
+    EXPECT_EQ(requestLog("cdb LIKE '%0AE00093%'").size(), sentBefore + 1);
+    EXPECT_EQ(offer(), "offered");
+    discover();
+    EXPECT_EQ(text(enclosure()->getValueFor("ATTR_NAME_SERIAL_NUMBER")), "KDXE40599A");
 }
 
 }  // namespace

@@ -99,8 +99,9 @@ TEST_F(SimScsiResponder, TheEnclosureCarrierTakesOnlyCdbsItCanHold) {
 }
 
 TEST_F(SimScsiResponder, AParameterListIsAsLongAsItsCdbSaysWhateverTheBufferHolds) {
-    std::vector<uint8_t> buffer(64, 0xAB);
+    std::vector<uint8_t> buffer(64, 'A');
     buffer[0] = 0x93;
+    buffer[1] = 30;
     std::vector<uint8_t> write(16, 0);
     const uint8_t inner[] = {0x0A, 0xE0, 0, 0x93, 32, 0};
     write[0] = 0xC5;
@@ -108,9 +109,11 @@ TEST_F(SimScsiResponder, AParameterListIsAsLongAsItsCdbSaysWhateverTheBufferHold
     std::memcpy(&write[3], inner, sizeof(inner));
     ScsiAnswer written = scsi(m_storageSystem, InfoMgr::kControlScsi, write, kToDevice, buffer);
     ASSERT_EQ(written.scsiStatus, 0);
-    EXPECT_EQ(query("SELECT length(chassis_page) FROM enclosure_state e JOIN enclosures n ON n.id = e.enclosure_id"
-                    " WHERE n.serial = 'KDXE00500'"),
-              (std::vector<std::string>{"32"}));
+    // Only the page's 32 bytes are taken, and its serial number is the one the enclosure now
+    // reports everywhere.
+    EXPECT_EQ(query("SELECT length(chassis_page) || ' ' || n.serial FROM enclosure_state e"
+                    " JOIN enclosures n ON n.id = e.enclosure_id WHERE n.kind = 'storage'"),
+              (std::vector<std::string>{"32 " + std::string(24, 'A')}));
 
     buffer.resize(16);
     ScsiAnswer shortList = scsi(m_storageSystem, InfoMgr::kControlScsi, write, kToDevice, buffer);
