@@ -14,6 +14,9 @@ KDX_SIM_BMIC_REPLY(identifyController);         // 0x11
 KDX_SIM_BMIC_REPLY(senseSubsystemInformation);  // 0x66
 KDX_SIM_BMIC_REPLY(senseExpansionAbility);      // 0x59
 
+// What it keeps in NVRAM for its board: local_nvram_reply.cpp.
+KDX_SIM_BMIC_REPLY(readLocalNvram);  // 0x43
+
 // What it is set to: controller_setting_replies.cpp.
 KDX_SIM_BMIC_REPLY(senseControllerParameters);  // 0x64
 KDX_SIM_BMIC_REPLY(senseSurfaceStatus);         // 0x70

@@ -31,6 +31,7 @@ const BmicReply kReplies[] = {
     {0x12, kRead, Addressing::LogicalDrive, senseLogicalDriveStatus},
     {0x15, kRead, Addressing::Device, identifyPhysicalDrive},
     {0x17, kRead, Addressing::Controller, senseMaintenance},
+    {0x43, kRead, Addressing::Controller, readLocalNvram},
     {0x50, kRead, Addressing::LogicalDrive, senseLogicalDriveConfiguration},
     {0x52, kNoData, Addressing::LogicalDrive, bypassVolumeState},
     {0x54, kWrite, Addressing::LogicalDrive, changeLogicalDriveConfiguration},

@@ -1,4 +1,5 @@
 #include "sim/bmic_replies.h"
+#include "sim/board_identity.h"
 #include "sim/controller_state_rows.h"
 #include "sim/enclosure_rows.h"
 #include "sim/redundancy_state.h"
@@ -14,7 +15,6 @@ namespace Sim {
 
 namespace {
 
-constexpr uint32_t kConfigurationSignature = 0x4B445853;
 constexpr uint8_t kMoreControllerFlagSas = 0x20;
 constexpr uint8_t kParallelDrivesPerBus = 16;
 constexpr uint8_t kMostPortsPerList = 8;
@@ -54,7 +54,7 @@ ControlOutcome identifyController(Database& db, const ControllerRow& c, const Bm
     id.wExtendedLogicalUnitCount = count;
     copyText(id.sRAMFirmwareRev, sizeof(id.sRAMFirmwareRev), c.firmware);
     copyText(id.sROMFirmwareRev, sizeof(id.sROMFirmwareRev), c.firmware);
-    id.dwBoardID = c.modelCode;
+    id.dwBoardID = reportedBoardId(c);
     id.dwConfigurationSignature = kConfigurationSignature;
     id.cMarketingRevision = static_cast<char>(c.marketingRevision);
     id.bControllerFlags = c.controllerFlags;

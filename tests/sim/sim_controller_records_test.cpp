@@ -62,7 +62,8 @@ TEST_F(SimControllerRecords, IdentifyControllerReportsEachControllersModelFeatur
     for (const Case& c : cases) {
         SCOPED_TRACE(c.serial);
         BmicAnswer a = readOf(c.serial, kIdentifyController, sizeof(S));
-        EXPECT_EQ(field<uint32_t>(a.data, AT(S, dwBoardID)), c.board);
+        // The board as the controller's registers hold it: the subsystem vendor in the low half.
+        EXPECT_EQ(field<uint32_t>(a.data, AT(S, dwBoardID)), (c.board << 16) | (c.board >> 16));
         EXPECT_EQ(textAt(a.data, AT(S, sRAMFirmwareRev), 4), c.firmware);
         EXPECT_EQ(a.data[AT(S, bMoreControllerFlags)], c.moreFlags);
         EXPECT_EQ(field<uint32_t>(a.data, AT(S, dwYetMoreControllerFlags)), c.yetMoreFlags);
