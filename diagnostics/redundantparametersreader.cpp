@@ -8,6 +8,7 @@
 #include "diagnostics/diagnosticmodnames.h"
 #include "diagnostics/interpretationrows.h"
 #include "diagnostics/readdevicediagnosticinfo.h"
+#include "diagnostics/redundancyrows.h"
 #include "diagnostics/structuresection.h"
 #include "schema/arraycontroller.h"
 #include "schema/storagemodnames.h"
@@ -19,10 +20,8 @@ namespace Operations {
 namespace {
 
 using namespace DiagnosticRows;
-namespace AC = Interface::DiagnosticMod::AttributeComposite;
 namespace DAC = Interface::DiagnosticMod::ArrayController;
 namespace SAC = Interface::StorageMod::ArrayController;
-namespace SSS = Interface::StorageMod::StorageSystem;
 
 #define KDX_RP_FIELD(member) \
     Field { offsetof(_REDUNDANT_CONTROLLER_PARAMETERS, member), sizeof(_REDUNDANT_CONTROLLER_PARAMETERS::member) }
@@ -31,61 +30,10 @@ constexpr unsigned int kLegacyLogicalDrives = 32;
 constexpr uint64_t kAsymmetricalActiveActive = 0x08;
 constexpr uint64_t kActiveActiveFlags = 0x80;
 
-#define KDX_SET_ROW(member, bit, metaName, value) \
-    { #member, KDX_RP_FIELD(member), bit, metaName, {value, nullptr }, kNone, kAlways }
 #define KDX_TWO_ROW(member, bit, metaName, setValue, clearValue) \
     { #member, KDX_RP_FIELD(member), bit, metaName, {setValue, nullptr }, {clearValue, nullptr }, kAlways }
 
-constexpr BitRow kSupportedModeRows[] = {
-    KDX_SET_ROW(bSupportedControllerModes, 0, SSS::ATTR_NAME_REDUNDANCY_MODES_SUPPORTED,
-                SSS::ATTR_VALUE_REDUNDANCY_MODES_SUPPORTED_ACTIVE_STANDBY),
-    KDX_SET_ROW(bSupportedControllerModes, 1, SSS::ATTR_NAME_REDUNDANCY_MODES_SUPPORTED,
-                SSS::ATTR_VALUE_REDUNDANCY_MODES_SUPPORTED_PRIMARY_SECONDARY),
-    KDX_TWO_ROW(bSupportedControllerModes, 2, SAC::ATTR_NAME_SUPPORTS_DISABLE_OTHER_CONTROLLER,
-                SAC::ATTR_VALUE_SUPPORTS_DISABLE_OTHER_CONTROLLER_TRUE,
-                SAC::ATTR_VALUE_SUPPORTS_DISABLE_OTHER_CONTROLLER_FALSE),
-    KDX_SET_ROW(bSupportedControllerModes, 3, SSS::ATTR_NAME_REDUNDANCY_MODES_SUPPORTED,
-                SSS::ATTR_VALUE_REDUNDANCY_MODES_SUPPORTED_ASYMMETRICAL_ACTIVE_ACTIVE),
-    KDX_SET_ROW(bSupportedControllerModes, 4, SSS::ATTR_NAME_REDUNDANCY_MODES_SUPPORTED,
-                SSS::ATTR_VALUE_REDUNDANCY_MODES_SUPPORTED_SYMMETRICAL_ACTIVE_ACTIVE),
-};
-
-constexpr ValueRow kNotRedundantRow = {
-    "bCurrentControllerMode",       KDX_RP_FIELD(bCurrentControllerMode),          Condition::Zero, 0,
-    SSS::ATTR_NAME_REDUNDANCY_MODE, SSS::ATTR_VALUE_REDUNDANCY_MODE_NOT_REDUNDANT, nullptr,         nullptr};
-
-constexpr BitRow kCurrentModeRows[] = {
-    KDX_SET_ROW(bCurrentControllerMode, 0, SSS::ATTR_NAME_REDUNDANCY_MODE,
-                SSS::ATTR_VALUE_REDUNDANCY_MODE_ACTIVE_STANDBY),
-    KDX_SET_ROW(bCurrentControllerMode, 1, SSS::ATTR_NAME_REDUNDANCY_MODE,
-                SSS::ATTR_VALUE_REDUNDANCY_MODE_PRIMARY_SECONDARY),
-    KDX_SET_ROW(bCurrentControllerMode, 3, SSS::ATTR_NAME_REDUNDANCY_MODE,
-                SSS::ATTR_VALUE_REDUNDANCY_MODE_ASYMMETRICAL_ACTIVE_ACTIVE),
-};
-
-constexpr BitRow kControllerStatusRows[] = {
-    KDX_TWO_ROW(bControllerStatus, 0, DAC::ATTR_NAME_CONTROLLER_STATUS,
-                DAC::ATTR_VALUE_CONTROLLER_STATUS_LOCATION_INTERNAL,
-                DAC::ATTR_VALUE_CONTROLLER_STATUS_LOCATION_EXTERNAL),
-    KDX_SET_ROW(bControllerStatus, 1, DAC::ATTR_NAME_CONTROLLER_STATUS,
-                DAC::ATTR_VALUE_CONTROLLER_STATUS_REDUNDANT_CONTROLLER_DETECTED),
-    KDX_SET_ROW(bControllerStatus, 2, DAC::ATTR_NAME_CONTROLLER_STATUS, DAC::ATTR_VALUE_CONTROLLER_STATUS_PREFERRED),
-    KDX_SET_ROW(bControllerStatus, 3, DAC::ATTR_NAME_CONTROLLER_STATUS,
-                DAC::ATTR_VALUE_CONTROLLER_STATUS_REALLY_ASYMMETRICAL_ACTIVE_ACTIVE),
-};
-
-Common::string failReasonText(uint64_t code) {
-    return Schema::ArrayController::redundancyFailReason(static_cast<unsigned char>(code));
-}
-
-constexpr ValueRow kFailReasonRow = {"bRedundantFailureReason",
-                                     KDX_RP_FIELD(bRedundantFailureReason),
-                                     Condition::NotZero,
-                                     0,
-                                     SAC::ATTR_NAME_REDUNDANCY_STATE,
-                                     nullptr,
-                                     failReasonText,
-                                     AC::ATTR_VALUE_STATUS_CRITICAL};
+typedef RedundancyRows<_REDUNDANT_CONTROLLER_PARAMETERS> Redundancy;
 
 // The active-active row counts only on controllers that support asymmetrical active-active.
 constexpr Guard kSupportsAsymmetrical = {KDX_RP_FIELD(bSupportedControllerModes), kAsymmetricalActiveActive, 0};
@@ -150,15 +98,15 @@ void ReadDeviceDiagnosticInfo::GetSenseRedundantParameter(BMICDevice& device, No
     if (structure.get() == nullptr) return;
     Section section(structure, Reply(DiagnosticTree::replyBytes(sense), sense.result().size()));
     const Reply& reply = section.reply();
-    section.apply(kSupportedModeRows);
+    section.apply(Redundancy::supportedModes);
     const uint64_t currentMode = reply.value(KDX_RP_FIELD(bCurrentControllerMode));
     if (currentMode == 0) {
-        section.apply(kNotRedundantRow);
+        section.apply(Redundancy::notRedundant);
     } else {
-        section.apply(kCurrentModeRows);
-        section.apply(kControllerStatusRows);
+        section.apply(Redundancy::currentModes);
+        section.apply(Redundancy::controllerStatus);
     }
-    section.apply(kFailReasonRow);
+    section.apply(Redundancy::failReason);
     section.apply(kSlotControlRows);
     if ((reply.value(KDX_RP_FIELD(bSupportedControllerModes)) & kAsymmetricalActiveActive) != 0 &&
         (reply.value(KDX_RP_FIELD(bSlotControlFlags)) & kActiveActiveFlags) != 0)

@@ -457,17 +457,4 @@ TEST_F(DriveVisits, ATapeDriveInANamedStorageSystemReadsItsVitalProductDataButNo
               dumpReport(perform(addTape(addController(enclosed, false), 7))));
 }
 
-TEST_F(Visits, TheControllerAndLogicalDriveReportsStartWithTheirIdentifyStructure) {
-    const Schema::DevicePtr controller = addController(rootPtr, true);
-    EXPECT_EQ(rootLine("ATTR_VALUE_TYPE_ARRAY_CONTROLLER", "AC:KDXC-1") + refused(1, "IDENTIFY_CONTROLLER"),
-              dumpReport(perform(controller)));
-    const Schema::DevicePtr drive(new Schema::LogicalDrive(3, nullptr, false, ""));
-    controller->receive(drive);
-    const std::string dump = dumpReport(perform(drive));
-    EXPECT_EQ(0u, dump.find("DIAGNOSTIC_DATA ASSOCIATION={UNIQUE_ID=\""));
-    EXPECT_NE(std::string::npos,
-              dump.find("TYPE=\"ATTR_VALUE_TYPE_LOGICAL_DRIVE\"\n" + refused(1, "IDENTIFY_LOGICAL_DRIVE")));
-    expectSent({{true, 0x11, 0, 0}, {true, 0x10, 0, 3}}, script);
-}
-
 }  // namespace

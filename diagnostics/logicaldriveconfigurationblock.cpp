@@ -1,0 +1,142 @@
+// A logical drive's configuration record in its report: its distribution mode, surface-analysis
+// and protection flags, RAID level, boot and drive-type settings, and the data and spare drives
+// in every drive-map layout, which it also hands to the later blocks.
+#include "commands/commandtraits.h"
+#include "commands/logicaldrivecommand.h"
+#include "commands/structures/logical_drive_structures.h"
+#include "diagnostics/diagnosticmodnames.h"
+#include "diagnostics/interpretationrows.h"
+#include "diagnostics/logicaldrivereportsections.h"
+#include "diagnostics/structuresection.h"
+#include "schema/array.h"
+#include "schema/logicaldrive.h"
+#include "schema/storagemodnames.h"
+
+#include <cstddef>
+
+namespace LogicalDriveReport {
+
+namespace {
+
+using namespace DiagnosticRows;
+namespace AC = Interface::DiagnosticMod::AttributeComposite;
+namespace DLD = Interface::DiagnosticMod::LogicalDrive;
+namespace SLD = Interface::StorageMod::LogicalDrive;
+
+#define KDX_LC_FIELD(member) \
+    Field { offsetof(_LOGICAL_DRIVE_CONFIG, member), sizeof(_LOGICAL_DRIVE_CONFIG::member) }
+
+Common::string distributionText(uint64_t code) {
+    return Schema::LogicalDrive::dataDistributionMode(static_cast<unsigned char>(code));
+}
+Common::string mixingText(uint64_t code) { return Schema::Array::driveTypeMixing(static_cast<unsigned char>(code)); }
+
+constexpr ValueRow kDistributionRow = {"bDataDistributionMode", KDX_LC_FIELD(bDataDistributionMode),
+                                       Condition::Always,       0,
+                                       "ATTR_NAME_DATA_DISTRIBUTION_MODE", nullptr,
+                                       distributionText,        nullptr};
+
+// Bits 0 to 4 turn a feature off when set; bits 5 and 7 turn a protection on.
+#define KDX_SURFACE(bit, name, setValue, clearValue, status)                                         \
+    {                                                                                                \
+        "bSurfaceAnalysisControl", KDX_LC_FIELD(bSurfaceAnalysisControl), bit, DLD::ATTR_NAME_##name, \
+            {DLD::ATTR_VALUE_##name##_##setValue, status}, {DLD::ATTR_VALUE_##name##_##clearValue, nullptr}, kAlways \
+    }
+constexpr BitRow kSurfaceRows[] = {
+    KDX_SURFACE(0, SURFACE_ANALYSIS_CONSISTENCY, DISABLED, ENABLED, nullptr),
+    KDX_SURFACE(1, SURFACE_ANALYSIS_CONSISTENCY_REPAIR, DISABLED, ENABLED, nullptr),
+    KDX_SURFACE(2, SURFACE_ANALYSIS, DISABLED, ENABLED, nullptr),
+    KDX_SURFACE(3, QUICK_REBUILD, DISABLED, ENABLED, nullptr),
+    KDX_SURFACE(4, SURFACE_ANALYSIS_SKIP_NEVER_ACCESSED_REGIONS, DISABLED, ENABLED, nullptr),
+    KDX_SURFACE(5, READ_PROTECT, ENABLED, DISABLED, AC::ATTR_VALUE_STATUS_WARNING),
+    KDX_SURFACE(7, WRITE_PROTECT, ENABLED, DISABLED, AC::ATTR_VALUE_STATUS_WARNING),
+};
+
+constexpr MapRow kDriveMap = {"dwDriveAssignmentMap", Association::DeviceSmall, nullptr, kNone, kNone};
+constexpr MapRow kSpareMap = {"dwSpareAssignmentMap", Association::DeviceSmall, nullptr, kNone, kNone};
+
+constexpr BitRow kStripeLockUpRow = {"bConfigurationFlags",
+                                     KDX_LC_FIELD(bConfigurationFlags),
+                                     0,
+                                     SLD::ATTR_NAME_STATE,
+                                     {SLD::ATTR_VALUE_STATE_POTENTIAL_STRIPE_SIZE_LOCK_UP, AC::ATTR_VALUE_STATUS_CRITICAL},
+                                     kNone,
+                                     kAlways};
+
+constexpr BitRow kBootRow = {"bBIOSDisableFlag",
+                             KDX_LC_FIELD(bBIOSDisableFlag),
+                             0,
+                             SLD::ATTR_NAME_BOOT_SUPPORT,
+                             {SLD::ATTR_VALUE_BOOT_SUPPORT_DISABLED, nullptr},
+                             {SLD::ATTR_VALUE_BOOT_SUPPORT_ENABLED, nullptr},
+                             kAlways};
+
+constexpr MapRow kBigDriveMap = {"pbBigDriveAssignmentMap", Association::DeviceBig, nullptr, kNone, kNone};
+constexpr MapRow kBigSpareMap = {"pbBigSpareAssignmentMap", Association::DeviceBig, nullptr, kNone, kNone};
+
+constexpr ValueRow kMixingRow = {"bDriveTypeMixFlag",
+                                 KDX_LC_FIELD(bDriveTypeMixFlag),
+                                 Condition::Always,
+                                 0,
+                                 Interface::StorageMod::Array::ATTR_NAME_DRIVE_TYPE_MIXING,
+                                 nullptr,
+                                 mixingText,
+                                 nullptr};
+
+struct ExtendedMap {
+    ExtendedMember member;
+    MapRow row;
+};
+constexpr ExtendedMap kExtendedMaps[] = {
+    {{"bExtendedDriveAssignmentMap", "BYTE []", KDX_LC_FIELD(wOffsetToExtendedDriveAssignmentMap), 1},
+     {"bExtendedDriveAssignmentMap", Association::DeviceBig, nullptr, kNone, kNone}},
+    {{"bExtendedSpareAssignmentMap", "BYTE []", KDX_LC_FIELD(wOffsetToExtendedSpareAssignmentMap), 1},
+     {"bExtendedSpareAssignmentMap", Association::DeviceBig, nullptr, kNone, kNone}},
+};
+
+constexpr unsigned int kSmallMapBits = 32;
+constexpr unsigned int kBigMapBits = 128;
+constexpr unsigned int kLegacyPhysicalDrives = 128;
+
+void addBigMap(const Reply& reply, unsigned int offset, std::set<unsigned short>& drives) {
+    for (unsigned int bit = 0; bit < kBigMapBits; ++bit)
+        if (reply.mapBit(offset, bit)) drives.insert(static_cast<unsigned short>(bit));
+}
+
+}  // namespace
+
+void appendConfiguration(const Visit& visit, DriveSets& drives) {
+    SenseLogicalDriveCommand<SenseLogicalDriveConfigurationTrait> sense(visit.number, 0, 0);
+    const NodePtr structure = DiagnosticTree::readStructure(sense, visit.device, "LOGICAL_DRIVE_CONFIG", visit.root);
+    if (structure.get() == nullptr) return;
+    Section section(structure, Reply(DiagnosticTree::replyBytes(sense), sense.result().size()), visit.drive);
+    const Reply& reply = section.reply();
+    section.apply(kDistributionRow);
+    section.apply(kSurfaceRows);
+    if (reply.holds(KDX_LC_FIELD(wDrivesConsumedForFaultTolerance)))
+        section.storeMeta("wFaultToleranceMode", SLD::ATTR_NAME_RAID,
+                          Core::AttributeValue(Schema::LogicalDrive::faultTolerance(
+                              static_cast<unsigned char>(reply.value(KDX_LC_FIELD(wFaultToleranceMode))),
+                              static_cast<unsigned char>(reply.value(KDX_LC_FIELD(bDataDistributionMode))),
+                              static_cast<unsigned short>(reply.value(KDX_LC_FIELD(wDrivesConsumedForFaultTolerance))))));
+    drives.small |= static_cast<uint32_t>(reply.value(KDX_LC_FIELD(dwDriveAssignmentMap)));
+    section.applyMap(kDriveMap, offsetof(_LOGICAL_DRIVE_CONFIG, dwDriveAssignmentMap), kSmallMapBits);
+    drives.small |= static_cast<uint32_t>(reply.value(KDX_LC_FIELD(dwSpareAssignmentMap)));
+    section.applyMap(kSpareMap, offsetof(_LOGICAL_DRIVE_CONFIG, dwSpareAssignmentMap), kSmallMapBits);
+    section.apply(kStripeLockUpRow);
+    section.apply(kBootRow);
+    addBigMap(reply, offsetof(_LOGICAL_DRIVE_CONFIG, pbBigDriveAssignmentMap), drives.big);
+    section.applyMap(kBigDriveMap, offsetof(_LOGICAL_DRIVE_CONFIG, pbBigDriveAssignmentMap), kBigMapBits);
+    addBigMap(reply, offsetof(_LOGICAL_DRIVE_CONFIG, pbBigSpareAssignmentMap), drives.big);
+    section.applyMap(kBigSpareMap, offsetof(_LOGICAL_DRIVE_CONFIG, pbBigSpareAssignmentMap), kBigMapBits);
+    section.apply(kMixingRow);
+    for (const ExtendedMap& map : kExtendedMaps) {
+        const unsigned int physical = visit.device.maxPhysicalUnits();
+        if (physical <= kLegacyPhysicalDrives) break;
+        // A map that would reach past the reply is shown empty and gets no rows.
+        const ExtendedPart part = section.appendExtended(map.member, (physical + 7u) / 8u);
+        if (part.present()) section.applyMap(map.row, part.offset, 8u * part.size);
+    }
+}
+
+}  // namespace LogicalDriveReport

@@ -1,0 +1,67 @@
+// A mirrored logical drive's pairs in its report: for each of its drives, the drive it is paired
+// with, from the 256-entry array and, on controllers above 128 drives, the extended one.
+#include "commands/commandtraits.h"
+#include "commands/logicaldrivecommand.h"
+#include "commands/structures/logical_drive_structures.h"
+#include "diagnostics/diagnosticmodnames.h"
+#include "diagnostics/interpretationrows.h"
+#include "diagnostics/logicaldrivereportsections.h"
+#include "diagnostics/logicaldriverows.h"
+#include "diagnostics/structuresection.h"
+
+#include <cstddef>
+
+namespace LogicalDriveReport {
+
+namespace {
+
+using namespace DiagnosticRows;
+namespace AC = Interface::DiagnosticMod::AttributeComposite;
+
+constexpr unsigned int kWordSize = 2;
+constexpr unsigned int kPairedDrives = 256;
+constexpr unsigned int kLegacyPhysicalDrives = 128;
+
+constexpr ExtendedMember kExtendedPairs = {
+    "wExtendedPairedDrive", "WORD []",
+    Field{offsetof(_MIRROR_DRIVE_PAIR_INFO, wOffsetToExtendedPairedDrive),
+          sizeof(_MIRROR_DRIVE_PAIR_INFO::wOffsetToExtendedPairedDrive)},
+    kWordSize};
+
+// One index child per drive of the logical drive: its own number, and its partner's as the meta
+// value.
+void appendPairs(const Section& section, const char* member, uint64_t offset, unsigned int count,
+                 const DriveSets& drives) {
+    const NodePtr node = DiagnosticTree::findComposite(section.structure(), member);
+    for (unsigned int i = 0; i < count; ++i) {
+        const uint64_t at = offset + static_cast<uint64_t>(i) * kWordSize;
+        if (!section.reply().holds(at, kWordSize)) return;
+        if (!drives.holdsBig(i)) continue;
+        const unsigned short drive = static_cast<unsigned short>(i);
+        const unsigned short partner =
+            static_cast<unsigned short>(section.reply().value(Field{static_cast<unsigned int>(at), kWordSize}));
+        DiagnosticTree::ValueMap values;
+        values[Common::string(AC::ATTR_NAME_VALUE)] = Core::AttributeValue(drive);
+        values[Common::string(AC::ATTR_NAME_META_VALUE)] = Core::AttributeValue(Core::Attribute(
+            Common::string(AC::ATTR_NAME_ASSOCIATION), Core::AttributeValue(deviceNumberAssociationBig(partner))));
+        values[Common::string(AC::ATTR_NAME_ASSOCIATION)] = Core::AttributeValue(deviceNumberAssociationBig(drive));
+        DiagnosticTree::appendNode(node, AC::ATTR_NAME_INDEX, values);
+    }
+}
+
+}  // namespace
+
+void appendMirrorPairs(const Visit& visit, const DriveSets& drives) {
+    SenseLogicalDriveCommand<MirrorDrivePairInfoTrait> sense(visit.number, 0, 0);
+    const NodePtr structure = DiagnosticTree::readStructure(sense, visit.device, "MIRROR_DRIVE_PAIR_INFO", visit.root);
+    if (structure.get() == nullptr) return;
+    Section section(structure, Reply(DiagnosticTree::replyBytes(sense), sense.result().size()), visit.drive);
+    appendPairs(section, "pwPairedDrive", offsetof(_MIRROR_DRIVE_PAIR_INFO, pwPairedDrive), kPairedDrives, drives);
+    const unsigned int physical = visit.device.maxPhysicalUnits();
+    if (physical <= kLegacyPhysicalDrives) return;
+    // An array that would reach past the reply is shown empty and gets no rows.
+    const ExtendedPart part = appendExtendedWords(section, kExtendedPairs, physical);
+    if (part.present()) appendPairs(section, kExtendedPairs.name, part.offset, physical, drives);
+}
+
+}  // namespace LogicalDriveReport
