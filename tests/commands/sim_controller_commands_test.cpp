@@ -72,10 +72,11 @@ const std::vector<Instance>& instances() {
     static const std::vector<Instance> table = {
         SENSE(IdentifyControllerTrait, 512, true),
         SENSE(SenseMaintenanceTrait, 512, true),
-        SENSE(KestrinLocalNVRAMTrait, 1024, false),
-        SENSE(PendrelLocalNVRAMTrait, 8192, false),
-        SENSE(UlvaneLocalNVRAMTrait, 1024, false),
-        SENSE(OrvathLocalNVRAMTrait, 1024, false),
+        // The default board keeps its NVRAM and answers the read whatever layout the reader expects.
+        SENSE(KestrinLocalNVRAMTrait, 1024, true),
+        SENSE(PendrelLocalNVRAMTrait, 8192, true),
+        SENSE(UlvaneLocalNVRAMTrait, 1024, true),
+        SENSE(OrvathLocalNVRAMTrait, 1024, true),
         SENSE(SenseExpansionAbilityTrait, 512, true),
         SENSE(SenseControllerParametersTrait, 512, true),
         SENSE(SenseBusParametersTrait, 1024, true),

@@ -21,13 +21,15 @@
 
 class SimulatedStorageTree {
 public:
-    // Every logical drive the controller lists, each under its array.
-    void build() {
+    // Every logical drive the controller lists, each under its array; the controller takes the
+    // logical and physical drive counts given.
+    void build(unsigned short maxLogical = 32, unsigned short maxPhysical = 128) {
         namespace LD = Interface::StorageMod::LogicalDrive;
         LocalArrayControllerIterator controllers;
         ASSERT_GT(controllers.count(), 0u);
         controllerHandle = *controllers.begin();
-        controller = Schema::DevicePtr(new Schema::ArrayController(controllerHandle, false, 32, 128, "SIM-AC"));
+        controller = Schema::DevicePtr(
+            new Schema::ArrayController(controllerHandle, false, maxLogical, maxPhysical, "SIM-AC"));
         rootPtr->receive(controller);
         Schema::ArrayController& bmic = static_cast<Schema::ArrayController&>(*controller);
 
