@@ -4,6 +4,7 @@
 #include "tests/diagnostics/diagnostic_fixture.h"
 #include "tests/diagnostics/report_lines.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -512,6 +513,18 @@ TEST_F(ControllerReportTest, SectionsFollowTheControllersLocationAndEveryRefusal
         EXPECT_TRUE(result);
         EXPECT_EQ(c.structures, structureNames(result));
         EXPECT_EQ(std::string::npos, dumpReport(result).find("SIZE=")) << "every command was refused";
+        // The product-data pages are the controller's own; a board of identifier 0 keeps no NVRAM.
+        std::vector<uint8_t> pages;
+        for (const SentRequest& sent : script.log) {
+            if (!sent.bmic) {
+                EXPECT_EQ("KDXC-1", sent.device);
+                pages.push_back(sent.cdb.size() > 2 ? sent.cdb[2] : 0);
+            }
+        }
+        EXPECT_EQ((std::vector<uint8_t>{0x80, 0x83}), pages);
+        const std::vector<uint8_t> sent = opcodesOf(script.log, true);
+        EXPECT_EQ(0, std::count(sent.begin(), sent.end(), 0x43));
+        script.log.clear();
     }
 }
 

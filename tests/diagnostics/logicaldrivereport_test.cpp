@@ -465,6 +465,29 @@ TEST_F(LogicalDriveReportTest, Above128DrivesSevenExtendedMembersFollowTheDump) 
     EXPECT_TRUE(childLines(structure, "bExtendedDriveFailureMap").empty());
 }
 
+TEST_F(LogicalDriveReportTest, EveryDriveMapOfBothRecordsNamesItsDrives) {
+    build(nullptr);
+    std::vector<uint8_t> config = zeros(kConfigLength);
+    put(config, 52, 1u << 1, 4);
+    config[114] = 0x02;
+    config[73] = 0x01;
+    answer(kConfiguration, config, kConfigTotalAt);
+    std::vector<uint8_t> status = zeros(kStatusLength);
+    for (unsigned int map : {1u, 490u, 494u, 531u}) put(status, map, 1u << 1, 4);
+    for (unsigned int map : {539u, 811u, 827u, 971u, 1028u}) status[map] = 0x02;
+    answer(kStatus, status, kStatusTotalAt);
+    const NodePtr configuration = report("LOGICAL_DRIVE_CONFIG");
+    for (const char* member : {"dwSpareAssignmentMap", "pbBigSpareAssignmentMap"})
+        EXPECT_EQ(std::vector<std::string>{driveBitLine(1, 1)}, childLines(configuration, member)) << member;
+    EXPECT_EQ(std::vector<std::string>{flagLine(0, "ATTR_NAME_BOOT_SUPPORT", "ATTR_VALUE_BOOT_SUPPORT_DISABLED")},
+              childLines(configuration, "bBIOSDisableFlag"));
+    const NodePtr state = report("LOGICAL_DRIVE_STATUS");
+    for (const char* member : {"dwDriveFailureMap", "dwReplacementDriveMap", "dwActiveSpareMap", "dwReplacedMarkedOKMap",
+                               "pbBigDriveFailureMap", "pbBigReplacementDriveMap", "pbBigActiveSpareMap",
+                               "pbBigReplacedMarkedOKMap", "pbBigRedundantPathFailureMap"})
+        EXPECT_EQ(std::vector<std::string>{driveBitLine(1, 1)}, childLines(state, member)) << member;
+}
+
 // --- mirror pairs ---------------------------------------------------------------------------
 
 std::string pair(unsigned int drive, unsigned int partner) {
@@ -479,10 +502,18 @@ TEST_F(LogicalDriveReportTest, EachDriveOfAMirrorNamesItsPartner) {
     std::vector<uint8_t> pairs = zeros(kMirrorLength);
     put(pairs, 0, 1, 2);
     put(pairs, 2, 0, 2);
-    put(pairs, 4, 300, 2);  // drive 2 is not in the logical drive
+    put(pairs, 4, 2, 2);  // drive 2 is not in the logical drive
     answer(kMirror, pairs, kMirrorTotalAt);
     const NodePtr structure = report("MIRROR_DRIVE_PAIR_INFO");
     EXPECT_EQ((std::vector<std::string>{pair(0, 1), pair(1, 0)}), childLines(structure, "pwPairedDrive"));
+
+    // A partner is named as the controller gives it, whatever drive that is.
+    build(LDN::ATTR_VALUE_RAID_1);
+    configure(0, 0, {0});
+    put(pairs, 0, 300, 2);
+    answer(kMirror, pairs, kMirrorTotalAt);
+    EXPECT_EQ((std::vector<std::string>{pair(0, 300)}),
+              childLines(report("MIRROR_DRIVE_PAIR_INFO"), "pwPairedDrive"));
     EXPECT_EQ(std::string::npos, dumpReport(*structure).find("wExtendedPairedDrive"));
 }
 
