@@ -80,7 +80,8 @@ public:
 protected:
     FilterReturn applyImpl(Common::shared_ptr<Device> device) const override {
         if (device.get() == nullptr)
-            return FilterReturn(Interface::KELMMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
+            return FilterReturn(
+                Interface::KELMMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
         return m_rule(device);
     }
 

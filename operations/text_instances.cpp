@@ -7,7 +7,8 @@ namespace TextInstances {
 
 void currentAndDefault(Core::Capability& textClass, const Core::Device& device, const char* currentName,
                        const char* defaultName) {
-    const Common::string current = device.hasAttribute(currentName) ? device.getValueFor(currentName) : Common::string();
+    const Common::string current =
+        device.hasAttribute(currentName) ? device.getValueFor(currentName) : Common::string();
     const Common::string fallback = device.hasAttribute(defaultName) ? device.getValueFor(defaultName) : current;
     if (current == fallback) {
         Core::CapabilityPublisher::Publish(textClass, CapabilityNodes::instance(current, true, true));

@@ -93,8 +93,9 @@ Core::OperationReturn WriteCreateInitiator::visit(Schema::StorageSystem& storage
     const _CONNECTION_NAME_INTIATORID_ENTRIES& held = *read.result().get();
     for (unsigned int i = 0; i < held.wNumberEntries && i < ConnectionNameTable::MAXIMUM_ROWS; ++i) {
         const _CONNECTION_NAME_INITIATORID_PAIR& pair = held.connectionNameWWNPair[i];
-        const Common::string id = InitiatorIdentifier::isTransport(form) ? InitiatorIdentifier::transportText(pair.initiatorID)
-                                                                         : InitiatorIdentifier::accessText(pair.initiatorID);
+        const Common::string id = InitiatorIdentifier::isTransport(form)
+                                      ? InitiatorIdentifier::transportText(pair.initiatorID)
+                                      : InitiatorIdentifier::accessText(pair.initiatorID);
         rows[id.c_str()] = InitiatorIdentifier::accessText(pair.bConnectionName);
     }
     const Common::string id = upperCased(getArgValue(I::ATTR_NAME_INITIATOR_ID));

@@ -50,7 +50,8 @@ Core::OperationReturn WriteManageBoxName::visit(Schema::StorageSystem& storageSy
 
 Common::shared_ptr<Core::Capability> WriteManageBoxName::getCapabilityPtr(Common::shared_ptr<Core::Device> device) {
     Common::shared_ptr<Core::Capability> root(new Core::Capability());
-    Common::shared_ptr<Core::Capability> name = CapabilityNodes::openTextClass(SS::ATTR_NAME_BOX_NAME, 0, MAXIMUM_LENGTH);
+    Common::shared_ptr<Core::Capability> name =
+        CapabilityNodes::openTextClass(SS::ATTR_NAME_BOX_NAME, 0, MAXIMUM_LENGTH);
     TextInstances::currentAndDefault(*name, *device, SS::ATTR_NAME_BOX_NAME, SS::ATTR_NAME_CHASSIS_SERIAL_NUMBER);
     CapabilityPublisher::Publish(*root, name);
     return root;

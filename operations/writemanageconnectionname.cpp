@@ -32,9 +32,8 @@ Core::OperationReturn WriteManageConnectionName::visit(Schema::Initiator& initia
     const Common::shared_ptr<Core::Device> storageSystem = storageSystemFinder(initiator.getDevicePtr());
     const InitiatorIdentifier::Form form = InitiatorIdentifier::formOf(storageSystem);
     // The device carries the new name at once; the next discovery reads the controller's back.
-    Core::AttributePublisher::Publish(initiator, Core::Attribute(I::ATTR_NAME_CONNECTION_NAME,
-                                                                 getArgValue(I::ATTR_NAME_CONNECTION_NAME)),
-                                      true);
+    Core::AttributePublisher::Publish(
+        initiator, Core::Attribute(I::ATTR_NAME_CONNECTION_NAME, getArgValue(I::ATTR_NAME_CONNECTION_NAME)), true);
     Core::DeviceList initiators;
     if (storageSystem.get() != nullptr) {
         Core::DeviceFinder finder(storageSystem);
@@ -44,7 +43,8 @@ Core::OperationReturn WriteManageConnectionName::visit(Schema::Initiator& initia
     ConnectionNameTable::Table table;
     for (Core::DeviceList::iterator it = initiators.begin(); it != initiators.end(); ++it) {
         const Core::Device& named = **it;
-        if (!named.hasAttribute(I::ATTR_NAME_CONNECTION_NAME) || named.getValueFor(I::ATTR_NAME_CONNECTION_NAME).empty())
+        if (!named.hasAttribute(I::ATTR_NAME_CONNECTION_NAME) ||
+            named.getValueFor(I::ATTR_NAME_CONNECTION_NAME).empty())
             continue;
         if (!ConnectionNameTable::append(table, named.getValueFor(I::ATTR_NAME_INITIATOR_ID),
                                          named.getValueFor(I::ATTR_NAME_CONNECTION_NAME), form))

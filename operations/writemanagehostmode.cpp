@@ -81,7 +81,8 @@ bool WriteManageHostMode::updateInitiatorMode(Schema::Initiator& initiator, Host
     const Common::string mode = getArgValue(I::ATTR_NAME_HOST_MODE);
     const int number = modeNumberIn(getCapabilityPtr(initiator.getDevicePtr()), mode);
     if (number < 0) return false;
-    if (!initiator.hasAttribute(I::ATTR_NAME_CONNECTION_NAME) || initiator.getValueFor(I::ATTR_NAME_CONNECTION_NAME).empty())
+    if (!initiator.hasAttribute(I::ATTR_NAME_CONNECTION_NAME) ||
+        initiator.getValueFor(I::ATTR_NAME_CONNECTION_NAME).empty())
         return false;
     for (HostAttributeList::iterator it = list.begin(); it != list.end(); ++it) {
         if (InitiatorIdentifier::transportText((*it).bWWPN) != id) continue;
@@ -116,20 +117,23 @@ Core::OperationReturn WriteManageHostMode::visit(Schema::Initiator& initiator) {
 Common::shared_ptr<Core::Capability> WriteManageHostMode::getCapabilityPtr(Common::shared_ptr<Core::Device> device) {
     using namespace CapabilityNodes;
     Common::shared_ptr<Core::Capability> root(new Core::Capability());
-    Common::shared_ptr<Core::Capability> modes = closedTextClass(I::ATTR_NAME_HOST_MODE, Cap::ATTR_VALUE_CARDINALITY_SINGLE);
+    Common::shared_ptr<Core::Capability> modes =
+        closedTextClass(I::ATTR_NAME_HOST_MODE, Cap::ATTR_VALUE_CARDINALITY_SINGLE);
     CapabilityPublisher::Publish(*root, modes);
     SCSIDevice* scsi = dynamic_cast<SCSIDevice*>(device.get());
     HostModeTable table;
     if (scsi == nullptr || !readHostModeElements(*scsi, table) || table.empty()) return root;
     const Common::string lowest = (*table.begin()).second;
-    const Common::string current = device->hasAttribute(I::ATTR_NAME_HOST_MODE) ? device->getValueFor(I::ATTR_NAME_HOST_MODE)
-                                                                                : Common::string();
+    const Common::string current =
+        device->hasAttribute(I::ATTR_NAME_HOST_MODE) ? device->getValueFor(I::ATTR_NAME_HOST_MODE) : Common::string();
     for (HostModeTable::const_iterator it = table.begin(); it != table.end(); ++it) {
-        Common::shared_ptr<Core::Capability> mode = instance((*it).second, (*it).second == lowest, (*it).second == current);
-        Common::shared_ptr<Core::Capability> number =
-            classOf(I::ATTR_NAME_HOST_MODE_NUMBER, Cap::ATTR_VALUE_INSTANCE_TYPE_STRING, Cap::ATTR_VALUE_CARDINALITY_SINGLE,
-                    Cap::ATTR_VALUE_ACTION_NONE, Cap::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
-        CapabilityPublisher::Publish(*number, instance(Conversion::toString(static_cast<unsigned int>((*it).first)), false, false));
+        Common::shared_ptr<Core::Capability> mode =
+            instance((*it).second, (*it).second == lowest, (*it).second == current);
+        Common::shared_ptr<Core::Capability> number = classOf(
+            I::ATTR_NAME_HOST_MODE_NUMBER, Cap::ATTR_VALUE_INSTANCE_TYPE_STRING, Cap::ATTR_VALUE_CARDINALITY_SINGLE,
+            Cap::ATTR_VALUE_ACTION_NONE, Cap::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
+        CapabilityPublisher::Publish(
+            *number, instance(Conversion::toString(static_cast<unsigned int>((*it).first)), false, false));
         CapabilityPublisher::Publish(*mode, number);
         CapabilityPublisher::Publish(*modes, mode);
     }
@@ -138,10 +142,12 @@ Common::shared_ptr<Core::Capability> WriteManageHostMode::getCapabilityPtr(Commo
 
 Common::shared_ptr<Core::Filter> WriteManageHostMode::pFilterImpl() const {
     return Core::makeVerdictFilter([](const Common::shared_ptr<Core::Device>& device) {
-        if (!device->hasAttribute(I::ATTR_NAME_CONNECTION_NAME) || device->getValueFor(I::ATTR_NAME_CONNECTION_NAME).empty())
-            return Core::FilterReturn(
-                Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_REQUIRES_CONNECTION_NAME);
-        const Common::shared_ptr<Core::Device> controller = UnitController::firstControllerOf(storageSystemFinder(device));
+        if (!device->hasAttribute(I::ATTR_NAME_CONNECTION_NAME) ||
+            device->getValueFor(I::ATTR_NAME_CONNECTION_NAME).empty())
+            return Core::FilterReturn(Interface::ConfigMod::UnavailableOperationReason::
+                                          ATTR_VALUE_UNAVAILABLE_REASON_REQUIRES_CONNECTION_NAME);
+        const Common::shared_ptr<Core::Device> controller =
+            UnitController::firstControllerOf(storageSystemFinder(device));
         if (controller.get() == nullptr)
             return Core::FilterReturn(
                 Interface::KELMMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);

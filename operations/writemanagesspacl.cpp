@@ -155,17 +155,17 @@ void WriteManageSSPACL::UpdatedSSP2Entries(const SSP2AccessList& list, SSP2Acces
 
 Common::shared_ptr<Core::Capability> WriteManageSSPACL::getCapabilityPtr(DevicePtr device) {
     Common::shared_ptr<Core::Capability> root(new Core::Capability());
-    Common::shared_ptr<Core::Capability> adapters =
-        CapabilityNodes::classOf(ATTR_NAME_UNIQUE_ID, Cap::ATTR_VALUE_INSTANCE_TYPE_DEVICE,
-                                 Cap::ATTR_VALUE_CARDINALITY_MULTIPLE, Cap::ATTR_VALUE_ACTION_RELATIVE,
-                                 Cap::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
+    Common::shared_ptr<Core::Capability> adapters = CapabilityNodes::classOf(
+        ATTR_NAME_UNIQUE_ID, Cap::ATTR_VALUE_INSTANCE_TYPE_DEVICE, Cap::ATTR_VALUE_CARDINALITY_MULTIPLE,
+        Cap::ATTR_VALUE_ACTION_RELATIVE, Cap::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
     CapabilityPublisher::Publish(*root, adapters);
     const DevicePtr unit = storageSystemFinder(device);
     const Schema::StorageSystem* storageSystem = dynamic_cast<const Schema::StorageSystem*>(unit.get());
     if (storageSystem == nullptr) return root;
-    const unsigned short number = device->hasAttribute(LD::ATTR_NAME_DRIVE_NUMBER)
-                                      ? Conversion::toNumber<unsigned short>(device->getValueFor(LD::ATTR_NAME_DRIVE_NUMBER))
-                                      : ALL_LOGICAL_DRIVES;
+    const unsigned short number =
+        device->hasAttribute(LD::ATTR_NAME_DRIVE_NUMBER)
+            ? Conversion::toNumber<unsigned short>(device->getValueFor(LD::ATTR_NAME_DRIVE_NUMBER))
+            : ALL_LOGICAL_DRIVES;
     const Schema::StorageSystem::ACLList access = storageSystem->aclEntryList();
     Core::DeviceFinder finder(unit);
     finder.AddAttribute(Core::Attribute(Interface::KELMMod::Device::ATTR_NAME_TYPE, I::ATTR_VALUE_TYPE_INITIATOR));
@@ -174,26 +174,26 @@ Common::shared_ptr<Core::Capability> WriteManageSSPACL::getCapabilityPtr(DeviceP
     for (Core::DeviceList::iterator it = initiators.begin(); it != initiators.end(); ++it) {
         const Schema::StorageSystem::ACLEntry pair(number, (*it)->getValueFor(I::ATTR_NAME_INITIATOR_ID));
         const bool current = discovered(access, pair);
-        CapabilityPublisher::Publish(*adapters, CapabilityNodes::instance((*it)->getValueFor(ATTR_NAME_UNIQUE_ID), false, current));
+        CapabilityPublisher::Publish(
+            *adapters, CapabilityNodes::instance((*it)->getValueFor(ATTR_NAME_UNIQUE_ID), false, current));
     }
     return root;
 }
 
 Common::shared_ptr<Core::Filter> WriteManageSSPACL::pFilterImpl() const {
     return Core::makeVerdictFilter([](const DevicePtr& device) {
-        return Core::firstRefusal([&] { return FilterControllerStatus().apply(device); },
-                                  [&] { return FilterConfiguredController().apply(device); },
-                                  [&] { return FilterIsSSP2Controller().apply(device); },
-                                  [&] {
-                                      const DevicePtr unit = storageSystemFinder(device);
-                                      const bool on = unit.get() != nullptr &&
-                                                      unit->hasAttribute(SS::ATTR_NAME_SSP_STATE) &&
-                                                      unit->getValueFor(SS::ATTR_NAME_SSP_STATE) ==
-                                                          SS::ATTR_VALUE_SSP_STATE_ENABLED;
-                                      return on ? Core::FilterReturn()
-                                                : Core::FilterReturn(Interface::ConfigMod::UnavailableOperationReason::
-                                                                         ATTR_VALUE_UNAVAILABLE_REASON_SSP_NOT_ENABLED);
-                                  });
+        return Core::firstRefusal(
+            [&] { return FilterControllerStatus().apply(device); },
+            [&] { return FilterConfiguredController().apply(device); },
+            [&] { return FilterIsSSP2Controller().apply(device); },
+            [&] {
+                const DevicePtr unit = storageSystemFinder(device);
+                const bool on = unit.get() != nullptr && unit->hasAttribute(SS::ATTR_NAME_SSP_STATE) &&
+                                unit->getValueFor(SS::ATTR_NAME_SSP_STATE) == SS::ATTR_VALUE_SSP_STATE_ENABLED;
+                return on ? Core::FilterReturn()
+                          : Core::FilterReturn(Interface::ConfigMod::UnavailableOperationReason::
+                                                   ATTR_VALUE_UNAVAILABLE_REASON_SSP_NOT_ENABLED);
+            });
     });
 }
 

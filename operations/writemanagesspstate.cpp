@@ -78,8 +78,8 @@ Core::OperationReturn WriteManageSSPState::visit(Schema::StorageSystem& storageS
     const Common::string wanted = getArgValue(SS::ATTR_NAME_SSP_STATE);
     const Common::shared_ptr<Core::Device> controller = UnitController::firstControllerOf(storageSystem.getDevicePtr());
     if (controller.get() != nullptr && FilterIsSSP2Controller().apply(controller)) {
-        const bool done = wanted == SS::ATTR_VALUE_SSP_STATE_ENABLED ? enableSSP2(storageSystem)
-                                                                     : disableSSP2(storageSystem);
+        const bool done =
+            wanted == SS::ATTR_VALUE_SSP_STATE_ENABLED ? enableSSP2(storageSystem) : disableSSP2(storageSystem);
         result = Core::OperationReturn(done ? ATTR_VALUE_STATUS_SUCCESS : ATTR_VALUE_STATUS_FAILURE);
     }
     // The hosts' view of the box's logical drives follows the new state only after a rescan.

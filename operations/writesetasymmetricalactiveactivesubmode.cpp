@@ -52,12 +52,15 @@ Common::shared_ptr<Core::Capability> WriteSetAsymmetricalActiveActiveSubmode::ge
                                        ? device->getValueFor(SS::ATTR_NAME_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE)
                                        : Common::string();
     Common::shared_ptr<Core::Capability> root(new Core::Capability());
-    Common::shared_ptr<Core::Capability> submode = closedTextClass(
-        SS::ATTR_NAME_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE, Interface::KELMMod::Capability::ATTR_VALUE_CARDINALITY_SINGLE);
-    CapabilityPublisher::Publish(*submode, instance(SS::ATTR_VALUE_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE_EXPLICIT, false,
-                                                    current == SS::ATTR_VALUE_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE_EXPLICIT));
-    CapabilityPublisher::Publish(*submode, instance(SS::ATTR_VALUE_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE_IMPLICIT, true,
-                                                    current == SS::ATTR_VALUE_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE_IMPLICIT));
+    Common::shared_ptr<Core::Capability> submode =
+        closedTextClass(SS::ATTR_NAME_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE,
+                        Interface::KELMMod::Capability::ATTR_VALUE_CARDINALITY_SINGLE);
+    CapabilityPublisher::Publish(*submode,
+                                 instance(SS::ATTR_VALUE_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE_EXPLICIT, false,
+                                          current == SS::ATTR_VALUE_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE_EXPLICIT));
+    CapabilityPublisher::Publish(*submode,
+                                 instance(SS::ATTR_VALUE_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE_IMPLICIT, true,
+                                          current == SS::ATTR_VALUE_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE_IMPLICIT));
     CapabilityPublisher::Publish(*root, submode);
     return root;
 }
@@ -71,8 +74,9 @@ Common::shared_ptr<Core::Filter> WriteSetAsymmetricalActiveActiveSubmode::pFilte
                 // Only a box in asymmetrical active-active mode tells a submode.
                 return device->hasAttribute(SS::ATTR_NAME_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE)
                            ? Core::FilterReturn()
-                           : Core::FilterReturn(Interface::ConfigMod::UnavailableOperationReason::
-                                                    ATTR_VALUE_UNAVAILABLE_REASON_REDUNDANCY_MODE_NOT_ASYMMETRICAL_ACTIVE_ACTIVE);
+                           : Core::FilterReturn(
+                                 Interface::ConfigMod::UnavailableOperationReason::
+                                     ATTR_VALUE_UNAVAILABLE_REASON_REDUNDANCY_MODE_NOT_ASYMMETRICAL_ACTIVE_ACTIVE);
             });
     });
 }

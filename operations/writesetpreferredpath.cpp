@@ -29,7 +29,8 @@ constexpr const char* kFirstSlot = "0";
 constexpr const char* kSecondSlot = "1";
 
 bool alternatePathAlgorithm(const Common::shared_ptr<Core::Device>& controller) {
-    return controller.get() != nullptr && controller->hasPrivateAttribute(AC::ATTR_NAME_ALTERNATE_GBX_PREFERRED_PATH_ALGORITHM) &&
+    return controller.get() != nullptr &&
+           controller->hasPrivateAttribute(AC::ATTR_NAME_ALTERNATE_GBX_PREFERRED_PATH_ALGORITHM) &&
            controller->getPrivateValueFor(AC::ATTR_NAME_ALTERNATE_GBX_PREFERRED_PATH_ALGORITHM).toString() ==
                AC::ATTR_VALUE_ALTERNATE_GBX_PREFERRED_PATH_ALGORITHM_TRUE;
 }
@@ -85,9 +86,9 @@ Common::shared_ptr<Core::Filter> WriteSetPreferredPath::pFilterImpl() const {
         return Core::firstRefusal(
             [&] { return FilterControllerStatus().apply(device); },
             [&] {
-                const bool inBox = unit.get() != nullptr &&
-                                   unit->getValueFor(Interface::KELMMod::Device::ATTR_NAME_TYPE) ==
-                                       SS::ATTR_VALUE_TYPE_STORAGE_SYSTEM;
+                const bool inBox =
+                    unit.get() != nullptr &&
+                    unit->getValueFor(Interface::KELMMod::Device::ATTR_NAME_TYPE) == SS::ATTR_VALUE_TYPE_STORAGE_SYSTEM;
                 return inBox ? Core::FilterReturn() : refuse(ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
             },
             [&] {
@@ -104,7 +105,8 @@ Common::shared_ptr<Core::Filter> WriteSetPreferredPath::pFilterImpl() const {
                 return unit->getValueFor(SS::ATTR_NAME_REDUNDANCY_MODE) ==
                                SS::ATTR_VALUE_REDUNDANCY_MODE_ASYMMETRICAL_ACTIVE_ACTIVE
                            ? Core::FilterReturn()
-                           : refuse(Reason::ATTR_VALUE_UNAVAILABLE_REASON_REDUNDANCY_MODE_NOT_ASYMMETRICAL_ACTIVE_ACTIVE);
+                           : refuse(
+                                 Reason::ATTR_VALUE_UNAVAILABLE_REASON_REDUNDANCY_MODE_NOT_ASYMMETRICAL_ACTIVE_ACTIVE);
             });
     });
 }

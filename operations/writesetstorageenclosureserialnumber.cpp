@@ -44,7 +44,8 @@ Core::DeviceList cagesOf(const DevicePtr& storageSystem, const char* const (&pro
     Core::DeviceList cages;
     for (const char* product : products) {
         Core::DeviceFinder finder(storageSystem);
-        finder.AddAttribute(Core::Attribute(Interface::KELMMod::Device::ATTR_NAME_TYPE, DC::ATTR_VALUE_TYPE_DRIVE_CAGE));
+        finder.AddAttribute(
+            Core::Attribute(Interface::KELMMod::Device::ATTR_NAME_TYPE, DC::ATTR_VALUE_TYPE_DRIVE_CAGE));
         finder.AddAttribute(Core::Attribute(DC::ATTR_NAME_PRODUCT_ID, product));
         Core::DeviceList found;
         finder.find(found, Core::DeviceFinder::DOWN);
@@ -53,7 +54,8 @@ Core::DeviceList cagesOf(const DevicePtr& storageSystem, const char* const (&pro
     return cages;
 }
 
-ConcreteK9PassThroughDevice passThroughTo(Schema::StorageSystem& storageSystem, const Schema::StorageEnclosure& enclosure) {
+ConcreteK9PassThroughDevice passThroughTo(Schema::StorageSystem& storageSystem,
+                                          const Schema::StorageEnclosure& enclosure) {
     return ConcreteK9PassThroughDevice(static_cast<ConcreteSCSIDevice&>(storageSystem).handle(),
                                        enclosure.nonDiskDriveNumber());
 }
@@ -120,7 +122,8 @@ Core::OperationReturn WriteSetStorageEnclosureSerialNumber::visit(Schema::Storag
     unsigned int length = static_cast<unsigned int>(given.size());
     if (length == MAXIMUM_LENGTH - 1) serial[length++] = ' ';
 
-    const DevicePtr unit = enclosure.pParent().get() != nullptr ? storageSystemFinder(enclosure.pParent()) : DevicePtr();
+    const DevicePtr unit =
+        enclosure.pParent().get() != nullptr ? storageSystemFinder(enclosure.pParent()) : DevicePtr();
     Schema::StorageSystem* storageSystem = dynamic_cast<Schema::StorageSystem*>(unit.get());
     if (storageSystem == nullptr) return result;
     ConcreteK9PassThroughDevice device = passThroughTo(*storageSystem, enclosure);
@@ -141,8 +144,9 @@ Common::shared_ptr<Core::Capability> WriteSetStorageEnclosureSerialNumber::getCa
     Common::shared_ptr<Core::Capability> root(new Core::Capability());
     Common::shared_ptr<Core::Capability> serial =
         CapabilityNodes::openTextClass(SE::ATTR_NAME_SERIAL_NUMBER, MINIMUM_LENGTH, MAXIMUM_LENGTH);
-    const Common::string current =
-        device->hasAttribute(SE::ATTR_NAME_SERIAL_NUMBER) ? device->getValueFor(SE::ATTR_NAME_SERIAL_NUMBER) : Common::string();
+    const Common::string current = device->hasAttribute(SE::ATTR_NAME_SERIAL_NUMBER)
+                                       ? device->getValueFor(SE::ATTR_NAME_SERIAL_NUMBER)
+                                       : Common::string();
     CapabilityPublisher::Publish(*serial, CapabilityNodes::instance(current, true, true));
     CapabilityPublisher::Publish(*root, serial);
     return root;
@@ -154,8 +158,10 @@ Common::shared_ptr<Core::Filter> WriteSetStorageEnclosureSerialNumber::pFilterIm
         const DevicePtr unit = storageSystemFinder(device.getDevicePtr());
         Schema::StorageSystem* storageSystem = dynamic_cast<Schema::StorageSystem*>(unit.get());
         if (enclosure == nullptr || storageSystem == nullptr) return ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE;
-        if (!supportedCages(*storageSystem, *enclosure)) return Reason::ATTR_VALUE_UNAVAILABLE_REASON_SUPPORTED_DRIVE_CAGE_NOT_FOUND;
-        if (!device.hasAttribute(SE::ATTR_NAME_SERIAL_NUMBER)) return Reason::ATTR_VALUE_UNAVAILABLE_REASON_SERIAL_NUMBER_NOT_CHANGEABLE;
+        if (!supportedCages(*storageSystem, *enclosure))
+            return Reason::ATTR_VALUE_UNAVAILABLE_REASON_SUPPORTED_DRIVE_CAGE_NOT_FOUND;
+        if (!device.hasAttribute(SE::ATTR_NAME_SERIAL_NUMBER))
+            return Reason::ATTR_VALUE_UNAVAILABLE_REASON_SERIAL_NUMBER_NOT_CHANGEABLE;
         const unsigned int length = device.getValueFor(SE::ATTR_NAME_SERIAL_NUMBER).size();
         const bool changeable = length == 0 || (length >= MINIMUM_LENGTH && length <= MAXIMUM_LENGTH);
         return changeable ? nullptr : Reason::ATTR_VALUE_UNAVAILABLE_REASON_SERIAL_NUMBER_NOT_CHANGEABLE;

@@ -30,9 +30,11 @@ Core::OperationReturn sendModeSwitch(Schema::TapeDrive& tapeDrive, bool on, Core
 // Both switches are offered only on drives that support the mode, and only when it would change.
 Common::shared_ptr<Core::Filter> modeFilter(const char* modeOffered, const char* refusedReason) {
     return Core::makeFilter([modeOffered, refusedReason](Core::Device& device) -> const char* {
-        if (!device.hasAttribute(TD::ATTR_NAME_ZRCV_MODE)) return Reason::ATTR_VALUE_UNAVAILABLE_REASON_ZRCV_NOT_SUPPORTED;
+        if (!device.hasAttribute(TD::ATTR_NAME_ZRCV_MODE))
+            return Reason::ATTR_VALUE_UNAVAILABLE_REASON_ZRCV_NOT_SUPPORTED;
         const Common::string mode = device.getValueFor(TD::ATTR_NAME_ZRCV_MODE);
-        if (mode == TD::ATTR_VALUE_ZRCV_MODE_NOT_SUPPORTED) return Reason::ATTR_VALUE_UNAVAILABLE_REASON_ZRCV_NOT_SUPPORTED;
+        if (mode == TD::ATTR_VALUE_ZRCV_MODE_NOT_SUPPORTED)
+            return Reason::ATTR_VALUE_UNAVAILABLE_REASON_ZRCV_NOT_SUPPORTED;
         return mode == modeOffered ? nullptr : refusedReason;
     });
 }
@@ -58,13 +60,16 @@ Core::OperationReturn WriteEnableZRCVMode::visit(Schema::TapeDrive& tapeDrive) {
         Core::DeviceList others;
         down.find(others, Core::DeviceFinder::DOWN);
         for (Core::DeviceList::iterator it = others.begin(); it != others.end() && result; ++it)
-            if ((*it)->hasOperation(Interface::ConfigMod::TapeDrive::OPERATION_WRITE_DISABLE_ZRCV_MODE)) result = (*it)->perform((*it)->getOperation(Interface::ConfigMod::TapeDrive::OPERATION_WRITE_DISABLE_ZRCV_MODE));
+            if ((*it)->hasOperation(Interface::ConfigMod::TapeDrive::OPERATION_WRITE_DISABLE_ZRCV_MODE))
+                result = (*it)->perform(
+                    (*it)->getOperation(Interface::ConfigMod::TapeDrive::OPERATION_WRITE_DISABLE_ZRCV_MODE));
     }
     return result ? sendModeSwitch(tapeDrive, true, result) : result;
 }
 
 Common::shared_ptr<Core::Filter> WriteEnableZRCVMode::pFilterImpl() const {
-    return modeFilter(TD::ATTR_VALUE_ZRCV_MODE_SUPPORTED_DISABLED, Reason::ATTR_VALUE_UNAVAILABLE_REASON_ZRCV_IS_ENABLED);
+    return modeFilter(TD::ATTR_VALUE_ZRCV_MODE_SUPPORTED_DISABLED,
+                      Reason::ATTR_VALUE_UNAVAILABLE_REASON_ZRCV_IS_ENABLED);
 }
 
 WriteDisableZRCVMode::WriteDisableZRCVMode() : NamedOperation(TYPE_MODIFIER_ALL) {}
@@ -76,7 +81,8 @@ Core::OperationReturn WriteDisableZRCVMode::visit(Schema::TapeDrive& tapeDrive) 
 }
 
 Common::shared_ptr<Core::Filter> WriteDisableZRCVMode::pFilterImpl() const {
-    return modeFilter(TD::ATTR_VALUE_ZRCV_MODE_SUPPORTED_ENABLED, Reason::ATTR_VALUE_UNAVAILABLE_REASON_ZRCV_IS_DISABLED);
+    return modeFilter(TD::ATTR_VALUE_ZRCV_MODE_SUPPORTED_ENABLED,
+                      Reason::ATTR_VALUE_UNAVAILABLE_REASON_ZRCV_IS_DISABLED);
 }
 
 }  // namespace Operations

@@ -13,8 +13,8 @@ Common::shared_ptr<Core::Capability> closedTextClass(const char* argumentName, c
                                                                           ATTR_VALUE_INSTANCE_RANGE_CLOSED));
 }
 
-Common::shared_ptr<Core::Capability> classOf(const char* argumentName, const char* instanceType, const char* cardinality,
-                                             const char* action, const char* instanceRange) {
+Common::shared_ptr<Core::Capability> classOf(const char* argumentName, const char* instanceType,
+                                             const char* cardinality, const char* action, const char* instanceRange) {
     return Common::shared_ptr<Core::Capability>(
         new Core::CapabilityClass(argumentName, instanceType, cardinality, action, instanceRange));
 }

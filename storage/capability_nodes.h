@@ -10,8 +10,8 @@ namespace CapabilityNodes {
 // A class of one value (single) or of any number of values (multiple) from a closed set.
 Common::shared_ptr<Core::Capability> closedTextClass(const char* argumentName, const char* cardinality);
 // A class of any shape: its value type, cardinality, action and whether the values form a closed set.
-Common::shared_ptr<Core::Capability> classOf(const char* argumentName, const char* instanceType, const char* cardinality,
-                                             const char* action, const char* instanceRange);
+Common::shared_ptr<Core::Capability> classOf(const char* argumentName, const char* instanceType,
+                                             const char* cardinality, const char* action, const char* instanceRange);
 // A class of one text value of any form, its length limits as decimal text.
 Common::shared_ptr<Core::Capability> openTextClass(const char* argumentName, unsigned int minimum,
                                                    unsigned int maximum);

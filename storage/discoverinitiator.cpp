@@ -111,7 +111,8 @@ bool DiscoverInitiator::getSSP2InitiatorIDs(Schema::StorageSystem& storageSystem
     }
     for (SSP2AccessList::const_iterator it = entries.begin(); it != entries.end(); ++it) {
         const SSP2_ACLENTRY& entry = *it;
-        const Common::string id = entry.bIdentifierType == 1 ? InitiatorIdentifier::transportText(entry.initiatorID) : InitiatorIdentifier::accessText(entry.initiatorID);
+        const Common::string id = entry.bIdentifierType == 1 ? InitiatorIdentifier::transportText(entry.initiatorID)
+                                                             : InitiatorIdentifier::accessText(entry.initiatorID);
         ids.push_back(id);
         if (entry.isGrantAll) {
             storageSystem.AddACLEntry(Schema::StorageSystem::ACLEntry(kAllLogicalDrives, id));
@@ -133,7 +134,8 @@ bool DiscoverInitiator::getConnectionNames(bool binaryIds, const Common::string&
     // The count is the controller's; no more rows are read than the reply holds.
     for (unsigned int i = 0; i < rows && i < kConnectionNameRows; ++i) {
         const _CONNECTION_NAME_INITIATORID_PAIR& pair = table.connectionNameWWNPair[i];
-        const Common::string id = binary ? InitiatorIdentifier::transportText(pair.initiatorID) : InitiatorIdentifier::accessText(pair.initiatorID);
+        const Common::string id = binary ? InitiatorIdentifier::transportText(pair.initiatorID)
+                                         : InitiatorIdentifier::accessText(pair.initiatorID);
         names[id] = InitiatorIdentifier::accessText(pair.bConnectionName);
         ids.push_back(id);
     }

@@ -26,7 +26,8 @@ constexpr uint8_t kSasProtocol = 6;
 Form formOf(const Common::shared_ptr<Core::Device>& storageSystem) {
     if (storageSystem.get() == nullptr) return ACCESS_TEXT;
     Core::DeviceFinder finder(storageSystem);
-    finder.AddAttribute(Core::Attribute(Interface::KELMMod::Device::ATTR_NAME_TYPE, AC::ATTR_VALUE_TYPE_ARRAY_CONTROLLER));
+    finder.AddAttribute(
+        Core::Attribute(Interface::KELMMod::Device::ATTR_NAME_TYPE, AC::ATTR_VALUE_TYPE_ARRAY_CONTROLLER));
     const Common::shared_ptr<Core::Device> controller = finder.find(Core::DeviceFinder::DOWN);
     if (controller.get() != nullptr && controller->hasAttribute(AC::ATTR_NAME_BUS_TYPE) &&
         controller->getValueFor(AC::ATTR_NAME_BUS_TYPE) == AC::ATTR_VALUE_BUS_TYPE_FIBRE)

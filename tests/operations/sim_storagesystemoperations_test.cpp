@@ -59,7 +59,8 @@ protected:
     // The storage system's discovered access as "drive:id" pairs (65535 for all of its drives).
     std::vector<std::string> access() {
         std::vector<std::string> pairs;
-        const Schema::StorageSystem* box = dynamic_cast<const Schema::StorageSystem*>(first("ATTR_VALUE_TYPE_STORAGE_SYSTEM").get());
+        const Schema::StorageSystem* box =
+            dynamic_cast<const Schema::StorageSystem*>(first("ATTR_VALUE_TYPE_STORAGE_SYSTEM").get());
         if (box == nullptr) return pairs;
         const Schema::StorageSystem::ACLList list = box->aclEntryList();
         for (auto it = list.begin(); it != list.end(); ++it)
@@ -102,7 +103,8 @@ TEST_F(SimStorageSystemOperations, UnmaskingAndMaskingWriteOnlyTheChangedEntries
 
     // Host A may already reach every drive: masking one of them changes nothing and sends nothing.
     Core::DeviceFinder boxDrives(first("ATTR_VALUE_TYPE_STORAGE_SYSTEM"));
-    boxDrives.AddAttribute(Core::Attribute(Interface::KELMMod::Device::ATTR_NAME_TYPE, "ATTR_VALUE_TYPE_LOGICAL_DRIVE"));
+    boxDrives.AddAttribute(
+        Core::Attribute(Interface::KELMMod::Device::ATTR_NAME_TYPE, "ATTR_VALUE_TYPE_LOGICAL_DRIVE"));
     const DevicePtr logicalDrive = boxDrives.find(Core::DeviceFinder::DOWN);
     ASSERT_TRUE(logicalDrive.get() != nullptr);
     EXPECT_TRUE(perform(logicalDrive, new Operations::WriteManageSSPACL(),
@@ -129,13 +131,15 @@ TEST_F(SimStorageSystemOperations, UnderAnotherKeyTheAccessListIsNeitherReadNorC
 }
 
 TEST_F(SimStorageSystemOperations, SSPGoesOffAndComesBackWithAnEntryOnlyForTheFirstOnlineHost) {
-    EXPECT_TRUE(perform(first("ATTR_VALUE_TYPE_STORAGE_SYSTEM"), new Operations::WriteManageSSPState(),
-                        {argument(Core::DeviceOperation::ACTION_SET, "ATTR_NAME_SSP_STATE", "ATTR_VALUE_SSP_STATE_DISABLED")}));
+    EXPECT_TRUE(
+        perform(first("ATTR_VALUE_TYPE_STORAGE_SYSTEM"), new Operations::WriteManageSSPState(),
+                {argument(Core::DeviceOperation::ACTION_SET, "ATTR_NAME_SSP_STATE", "ATTR_VALUE_SSP_STATE_DISABLED")}));
     discover();
     EXPECT_EQ(text(first("ATTR_VALUE_TYPE_STORAGE_SYSTEM")->getValueFor("ATTR_NAME_SSP_STATE")),
               "ATTR_VALUE_SSP_STATE_DISABLED");
-    EXPECT_TRUE(perform(first("ATTR_VALUE_TYPE_STORAGE_SYSTEM"), new Operations::WriteManageSSPState(),
-                        {argument(Core::DeviceOperation::ACTION_SET, "ATTR_NAME_SSP_STATE", "ATTR_VALUE_SSP_STATE_ENABLED")}));
+    EXPECT_TRUE(
+        perform(first("ATTR_VALUE_TYPE_STORAGE_SYSTEM"), new Operations::WriteManageSSPState(),
+                {argument(Core::DeviceOperation::ACTION_SET, "ATTR_NAME_SSP_STATE", "ATTR_VALUE_SSP_STATE_ENABLED")}));
     discover();
     EXPECT_EQ(text(first("ATTR_VALUE_TYPE_STORAGE_SYSTEM")->getValueFor("ATTR_NAME_SSP_STATE")),
               "ATTR_VALUE_SSP_STATE_ENABLED");
@@ -162,7 +166,8 @@ TEST_F(SimStorageSystemOperations, AnEnclosureProcessorKeepsTheModeWrittenToIt) 
 TEST_F(SimStorageSystemOperations, ATapeSwitchedIntoBootRecoveryReportsItUntilSwitchedBack) {
     DevicePtr tape;
     for (const DevicePtr& device : all("ATTR_VALUE_TYPE_TAPE_DRIVE"))
-        if (text(device->getValueFor("ATTR_NAME_ZRCV_MODE")) == "ATTR_VALUE_ZRCV_MODE_SUPPORTED_DISABLED") tape = device;
+        if (text(device->getValueFor("ATTR_NAME_ZRCV_MODE")) == "ATTR_VALUE_ZRCV_MODE_SUPPORTED_DISABLED")
+            tape = device;
     ASSERT_TRUE(tape.get() != nullptr);
     const Common::string serial = tape->getValueFor("ATTR_NAME_SERIAL_NUMBER");
     EXPECT_TRUE(perform(tape, new Operations::WriteEnableZRCVMode()));
@@ -171,7 +176,8 @@ TEST_F(SimStorageSystemOperations, ATapeSwitchedIntoBootRecoveryReportsItUntilSw
     EXPECT_EQ(sent[0].cdb, "150000000800");
     const auto modeOf = [&]() {
         for (const DevicePtr& device : all("ATTR_VALUE_TYPE_TAPE_DRIVE"))
-            if (device->getValueFor("ATTR_NAME_SERIAL_NUMBER") == serial) return text(device->getValueFor("ATTR_NAME_ZRCV_MODE"));
+            if (device->getValueFor("ATTR_NAME_SERIAL_NUMBER") == serial)
+                return text(device->getValueFor("ATTR_NAME_ZRCV_MODE"));
         return std::string("gone");
     };
     discover();
@@ -187,13 +193,16 @@ TEST_F(SimStorageSystemOperations, ATapeSwitchedIntoBootRecoveryReportsItUntilSw
 TEST_F(SimStorageSystemOperations, ADuplexEnclosureTakesANewSerialNumberInUpperCase) {
     const auto enclosure = [&]() {
         Core::DeviceFinder finder(first("ATTR_VALUE_TYPE_STORAGE_SYSTEM"));
-        finder.AddAttribute(Core::Attribute(Interface::KELMMod::Device::ATTR_NAME_TYPE, "ATTR_VALUE_TYPE_STORAGE_ENCLOSURE"));
+        finder.AddAttribute(
+            Core::Attribute(Interface::KELMMod::Device::ATTR_NAME_TYPE, "ATTR_VALUE_TYPE_STORAGE_ENCLOSURE"));
         return finder.find(Core::DeviceFinder::DOWN);
     };
     const auto offer = [&]() {
-        const Core::FilterReturn verdict = Operations::WriteSetStorageEnclosureSerialNumber().pFilter()->apply(enclosure());
+        const Core::FilterReturn verdict =
+            Operations::WriteSetStorageEnclosureSerialNumber().pFilter()->apply(enclosure());
         return verdict ? std::string("offered")
-                       : text(verdict.getValueFor(Interface::KELMMod::UnavailableOperationReason::ATTR_NAME_UNAVAILABLE_REASON));
+                       : text(verdict.getValueFor(
+                             Interface::KELMMod::UnavailableOperationReason::ATTR_NAME_UNAVAILABLE_REASON));
     };
     ASSERT_TRUE(enclosure().get() != nullptr);
     // The fixture's nine-character serial number is not one this page may replace; the

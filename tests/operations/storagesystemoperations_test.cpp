@@ -57,7 +57,8 @@ std::string describe(const SSP2_ACLENTRY& entry) {
 
 std::vector<std::string> describe(const SSP2AccessList& list) {
     std::vector<std::string> lines;
-    for (auto it = list.begin(); it != list.end(); ++it) lines.push_back(text(InitiatorIdentifier::of(*it)) + " " + describe(*it));
+    for (auto it = list.begin(); it != list.end(); ++it)
+        lines.push_back(text(InitiatorIdentifier::of(*it)) + " " + describe(*it));
     return lines;
 }
 
@@ -206,13 +207,16 @@ TEST(StorageSystemCapabilities, ClosedSetsMarkTheirDefaultAndTheDevicesCurrentVa
     set(sep, "ATTR_NAME_NVRAM_CONFIGURATION_MODE", "ATTR_VALUE_NVRAM_CONFIGURATION_MODE_6");
     std::string modes = "ATTR_NAME_CONFIGURATION_MODE:";
     for (int m = 0; m < 8; ++m)
-        modes += " 'ATTR_VALUE_CONFIGURATION_MODE_" + std::to_string(m) + "'" + (m == 0 ? "d" : "") + (m == 6 ? "c" : "");
+        modes +=
+            " 'ATTR_VALUE_CONFIGURATION_MODE_" + std::to_string(m) + "'" + (m == 0 ? "d" : "") + (m == 6 ? "c" : "");
     EXPECT_EQ(offered(Operations::WriteSetSEPConfigurationMode().getCapabilityPtr(sep)), modes + ";");
 }
 
 std::string reason(const Core::Filter& filter, const DevicePtr& device) {
     const Core::FilterReturn verdict = filter.apply(device);
-    return verdict ? "offered" : text(verdict.getValueFor(Interface::KELMMod::UnavailableOperationReason::ATTR_NAME_UNAVAILABLE_REASON));
+    return verdict ? "offered"
+                   : text(verdict.getValueFor(
+                         Interface::KELMMod::UnavailableOperationReason::ATTR_NAME_UNAVAILABLE_REASON));
 }
 
 TEST(StorageSystemFilters, TheBootRecoverySwitchesAreOfferedOnlyWhereTheyWouldChangeTheMode) {
@@ -222,7 +226,8 @@ TEST(StorageSystemFilters, TheBootRecoverySwitchesAreOfferedOnlyWhereTheyWouldCh
         const char* disable;
     };
     const std::vector<Case> cases = {
-        {nullptr, "ATTR_VALUE_UNAVAILABLE_REASON_ZRCV_NOT_SUPPORTED", "ATTR_VALUE_UNAVAILABLE_REASON_ZRCV_NOT_SUPPORTED"},
+        {nullptr, "ATTR_VALUE_UNAVAILABLE_REASON_ZRCV_NOT_SUPPORTED",
+         "ATTR_VALUE_UNAVAILABLE_REASON_ZRCV_NOT_SUPPORTED"},
         {"ATTR_VALUE_ZRCV_MODE_NOT_SUPPORTED", "ATTR_VALUE_UNAVAILABLE_REASON_ZRCV_NOT_SUPPORTED",
          "ATTR_VALUE_UNAVAILABLE_REASON_ZRCV_NOT_SUPPORTED"},
         {"ATTR_VALUE_ZRCV_MODE_SUPPORTED_DISABLED", "offered", "ATTR_VALUE_UNAVAILABLE_REASON_ZRCV_IS_DISABLED"},
