@@ -1,0 +1,66 @@
+#include "operations/erase_state_request.h"
+
+#include "commands/commandtraits.h"
+#include "commands/devicecommandreturn.h"
+#include "commands/perdrivearraytemplates.h"
+#include "commands/sensecontrollercommand.h"
+#include "commands/setcontrollercommand.h"
+#include "operations/configmodnames.h"
+#include "operations/settings_support.h"
+#include "schema/logicaldrive.h"
+#include "schema/physicaldrive.h"
+#include "schema/storagemodnames.h"
+
+namespace Operations {
+namespace EraseState {
+
+namespace {
+
+namespace PD = Interface::StorageMod::PhysicalDrive;
+namespace LD = Interface::StorageMod::LogicalDrive;
+using EraseBuffer = Common::copy_ptr<_ERASE_STATE>;
+using PhysicalWords = PhysicalDriveWordArrayTemplate1<EraseBuffer, 0, 4>;
+using LogicalWords = LogicalDriveWordArrayTemplate1<EraseBuffer, 4, 4>;
+
+template <class Words>
+void clear(const Words& words) {
+    for (unsigned int i = 0; i < words.size(); ++i) *words[i] = 0;
+}
+
+}  // namespace
+
+Core::OperationReturn sendRequest(Core::Device& drive, BMICDevice& bmic, uint16_t word) {
+    Core::OperationReturn result = Settings::success();
+    SenseControllerCommand<SenseDriveEraseProgressTrait> sense(0, 0);
+    if (!DeviceCommandReturn::executeCommand(sense, bmic, result)) return result;
+    EraseBuffer record = sense.result();
+    const LogicalWords logical(bmic, record);
+    const PhysicalWords physical(bmic, record);
+    clear(logical);
+    clear(physical);
+    const Schema::PhysicalDrive* physicalDrive = dynamic_cast<const Schema::PhysicalDrive*>(&drive);
+    const Schema::LogicalDrive* logicalDrive = dynamic_cast<const Schema::LogicalDrive*>(&drive);
+    const bool isPhysical = drive.getValueFor(Interface::KELMMod::Device::ATTR_NAME_TYPE) == PD::ATTR_VALUE_TYPE_PHYSICAL_DRIVE;
+    if (isPhysical && physicalDrive != nullptr && physicalDrive->physicalDriveNumber() < physical.size()) {
+        *physical[physicalDrive->physicalDriveNumber()] = word;
+    } else if (!isPhysical && logicalDrive != nullptr && logicalDrive->logicalDriveNumber() < logical.size()) {
+        *logical[logicalDrive->logicalDriveNumber()] = word;
+    } else {
+        // The record has no word for this drive: a request elsewhere would name another drive.
+        return Settings::failure();
+    }
+    if (!physical.WriteTo(record) || !logical.WriteTo(record)) return Settings::failure();
+    SetControllerCommand<EraseDriveTrait> erase(record, 0, 0);
+    DeviceCommandReturn::executeCommand(erase, bmic, result);
+    return result;
+}
+
+const char* erasableStatusReason(const Core::Device& drive) {
+    if (!drive.hasAttribute(LD::ATTR_NAME_ERASE_STATUS)) return nullptr;
+    const Common::string status = drive.getValueFor(LD::ATTR_NAME_ERASE_STATUS);
+    if (status == LD::ATTR_VALUE_ERASE_STATUS_ABORTED || status == LD::ATTR_VALUE_ERASE_STATUS_FAILED) return nullptr;
+    return Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_PHYSICAL_DRIVE_NOT_ERASEABLE_FROM_STATUS;
+}
+
+}  // namespace EraseState
+}  // namespace Operations

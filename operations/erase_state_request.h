@@ -1,0 +1,27 @@
+// One request in the controller's erase-state record: the record is read, every drive's word
+// cleared and the one word of the drive set, so that a request names exactly one drive.
+#pragma once
+
+#include <cstdint>
+
+#include "commands/ports/bmicdevice.h"
+#include "core/device.h"
+#include "core/operationreturn.h"
+
+namespace Operations {
+namespace EraseState {
+
+// Request codes of the word's low bits.
+constexpr uint16_t kStartErase = 1;
+constexpr uint16_t kStopOrEnable = 2;
+
+// Sends the word for the drive (a physical drive by its number, anything else as a logical
+// drive). A failed read fails the request and so does a drive the record holds no word for:
+// nothing is written then.
+Core::OperationReturn sendRequest(Core::Device& drive, BMICDevice& bmic, uint16_t word);
+
+// Refused while the drive's erase status is one that still runs or has completed.
+const char* erasableStatusReason(const Core::Device& drive);
+
+}  // namespace EraseState
+}  // namespace Operations
