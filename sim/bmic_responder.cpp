@@ -2,6 +2,7 @@
 
 #include "sim/bmic_replies.h"
 #include "sim/logical_drive_data_responder.h"
+#include "sim/logical_drive_join_split.h"
 #include "sim/logical_drive_transformation.h"
 
 #include <algorithm>
@@ -39,6 +40,7 @@ const BmicReply kReplies[] = {
     {0x57, kWrite, Addressing::LogicalDrive, labelLogicalDrive},
     {0x59, kRead, Addressing::Controller, senseExpansionAbility},
     {0x5D, kRead, Addressing::LogicalDrive, mirrorDrivePairInfo},
+    {0x5E, kWrite, Addressing::LogicalDrive, joinOrSplitLogicalDrive},
     {0x64, kRead, Addressing::Controller, senseControllerParameters},
     {0x65, kRead, Addressing::Controller, senseBusParameters},
     {0x66, kRead, Addressing::Controller, senseSubsystemInformation},

@@ -3,18 +3,11 @@
 #include "sim/logical_drive_placement.h"
 #include "sim/written_configuration.h"
 
-#include "commands/structures/logical_drive_structures.h"
-
-#include <cstring>
-
 namespace Sim {
 
 namespace {
 
-constexpr uint8_t kAscInvalidFieldInParameterList = 0x26;
 constexpr uint16_t kStriping = 0;
-
-ControlOutcome refused() { return ControlOutcome::checkCondition(kSenseIllegalRequest, kAscInvalidFieldInParameterList); }
 
 int64_t newArray(Database& db, int64_t owner) {
     Statement position(db, "SELECT ifnull(max(position) + 1, 0) FROM arrays WHERE controller_id = ?");
@@ -55,7 +48,7 @@ void insertLogicalDrive(Database& db, int64_t owner, int64_t arrayId, int64_t nu
 // is written without spares: it leaves an existing array's spares alone.
 ControlOutcome createLogicalDrive(Database& db, const ControllerRow& c, int64_t number, const WrittenLayout& layout) {
     auto placement = placeLayout(db, c, layout, nullptr);
-    if (!placement) return refused();
+    if (!placement) return refusedRecord();
     int64_t arrayId = placement->arrayId;
     if (arrayId == 0) {
         arrayId = newArray(db, c.configOwner);
@@ -78,9 +71,9 @@ bool sameLayout(const LogicalDriveRow& ld, const WrittenLayout& layout) {
 // array shares) and a new boot flag; its layout changes only through a change command.
 ControlOutcome changeSettings(Database& db, const ControllerRow& c, const LogicalDriveRow& ld,
                               const WrittenLayout& layout) {
-    if (!sameLayout(ld, layout)) return refused();
-    if (!usableAsSpares(db, c.configOwner, layout.spareDrives, ld.dataDrives)) return refused();
-    if (dropsAnActiveSpare(ld, layout.spareDrives)) return refused();
+    if (!sameLayout(ld, layout)) return refusedRecord();
+    if (!usableAsSpares(db, c.configOwner, layout.spareDrives, ld.dataDrives)) return refusedRecord();
+    if (dropsAnActiveSpare(ld, layout.spareDrives)) return refusedRecord();
     setArraySpares(db, c.configOwner, ld.arrayId, layout.spareDrives);
     Statement(db, "UPDATE logical_drives SET boot_disabled = ? WHERE id = ?")
         .bind(1, layout.bootDisabled ? 1 : 0)
@@ -103,10 +96,7 @@ int64_t unusedLogicalDriveRow(Database& db) {
 
 ControlOutcome configureLogicalDrive(Database& db, const ControllerRow& c, const BmicCommand& command) {
     auto layout = readWrittenLayout(c, command.dataOut);
-    if (!layout) return refused();
-    _LOGICAL_DRIVE_CONFIG config;
-    std::memcpy(&config, command.dataOut.data(), sizeof(config));
-    if (config.wAssignedDrives != layout->dataDrives.size()) return refused();
+    if (!layout) return refusedRecord();
     auto existing = logicalDriveByNumber(db, c.configOwner, command.unit);
     return existing ? changeSettings(db, c, *existing, *layout) : createLogicalDrive(db, c, command.unit, *layout);
 }

@@ -5,20 +5,13 @@
 #include "sim/logical_drive_placement.h"
 #include "sim/written_configuration.h"
 
-#include "commands/structures/logical_drive_structures.h"
-
 #include <algorithm>
-#include <cstring>
 
 namespace Sim {
 
 namespace {
 
-constexpr uint8_t kAscInvalidFieldInParameterList = 0x26;
-constexpr uint8_t kAscParameterListLength = 0x1A;
 constexpr uint16_t kStriping = 0;
-
-ControlOutcome refused() { return ControlOutcome::checkCondition(kSenseIllegalRequest, kAscInvalidFieldInParameterList); }
 
 int64_t transformationReads(Database& db, int64_t controller) {
     Statement q(db, "SELECT reads FROM transformation_pace WHERE controller_id = ?");
@@ -66,22 +59,18 @@ void startTransformation(Database& db, const ControllerRow& c, const LogicalDriv
 // layout; so does one whose new layout the controller could not place.
 ControlOutcome changeLogicalDriveConfiguration(Database& db, const ControllerRow& c, const BmicCommand& command,
                                                std::vector<uint8_t>&) {
-    if (command.dataOut.size() < sizeof(_LOGICAL_DRIVE_CONFIG))
-        return ControlOutcome::checkCondition(kSenseIllegalRequest, kAscParameterListLength);
-    auto ld = logicalDriveByNumber(db, c.configOwner, command.unit);
-    if (!ld) return invalidField();
-    auto layout = readWrittenLayout(c, command.dataOut);
-    if (!layout || ld->transforming()) return refused();
-    _LOGICAL_DRIVE_CONFIG config;
-    std::memcpy(&config, command.dataOut.data(), sizeof(config));
+    DriveWrite write = readDriveWrite(db, c, command.unit, command.dataOut);
+    if (write.refusal) return *write.refusal;
+    const LogicalDriveRow& ld = write.drive;
+    WrittenLayout& layout = write.layout;
+    if (ld.transforming()) return refusedRecord();
     // A size the cylinders cannot hold exactly comes back rounded down to whole cylinders: the
     // drive keeps its size.
-    if (layout->blocks < ld->blocks && ld->blocks - layout->blocks < layout->blocksPerCylinder)
-        layout->blocks = ld->blocks;
-    if (config.wAssignedDrives != layout->dataDrives.size() || layout->blocks < ld->blocks) return refused();
-    auto placement = placeLayout(db, c, *layout, &*ld);
-    if (!placement) return refused();
-    startTransformation(db, c, *ld, *layout, *placement, currentRecord(db, c, command));
+    if (layout.blocks < ld.blocks && ld.blocks - layout.blocks < layout.blocksPerCylinder) layout.blocks = ld.blocks;
+    if (layout.blocks < ld.blocks) return refusedRecord();
+    auto placement = placeLayout(db, c, layout, &ld);
+    if (!placement) return refusedRecord();
+    startTransformation(db, c, ld, layout, *placement, currentRecord(db, c, command));
     return {};
 }
 

@@ -8,6 +8,8 @@ namespace Sim {
 
 namespace {
 
+constexpr uint8_t kAscParameterListLength = 0x1A;
+constexpr uint8_t kAscInvalidFieldInParameterList = 0x26;
 constexpr uint8_t kBigLogicalDrive = 0x01;
 constexpr uint8_t kBootDisabled = 0x01;
 constexpr size_t kBigMapDrives = 128;
@@ -38,7 +40,7 @@ std::optional<WrittenLayout> readWrittenLayout(const ControllerRow& c, const std
     std::memcpy(&config, record.data(), sizeof(config));
     auto data = driveMap(c, record, config.pbBigDriveAssignmentMap, config.wOffsetToExtendedDriveAssignmentMap);
     auto spares = driveMap(c, record, config.pbBigSpareAssignmentMap, config.wOffsetToExtendedSpareAssignmentMap);
-    if (!data || !spares) return std::nullopt;
+    if (!data || !spares || data->size() != config.wAssignedDrives) return std::nullopt;
     WrittenLayout layout;
     layout.faultTolerance = config.wFaultToleranceMode;
     layout.distribution = config.bDataDistributionMode;
@@ -56,9 +58,36 @@ std::optional<WrittenLayout> readWrittenLayout(const ControllerRow& c, const std
     layout.dataOffset = config.dwDataOffset;
     layout.bootDisabled = (config.bBIOSDisableFlag & kBootDisabled) != 0;
     layout.configVersion = config.bConfigModMajorVer;
+    layout.breakUpFlags = config.bBreakUpFlags;
+    layout.otherVolume = config.wOtherVolumeDriveNumber;
     layout.dataDrives = std::move(*data);
     layout.spareDrives = std::move(*spares);
     return layout;
 }
+
+DriveWrite readDriveWrite(Database& db, const ControllerRow& c, uint16_t unit, const std::vector<uint8_t>& record) {
+    DriveWrite write;
+    if (record.size() < sizeof(_LOGICAL_DRIVE_CONFIG)) {
+        write.refusal = shortRecord();
+        return write;
+    }
+    auto drive = logicalDriveByNumber(db, c.configOwner, unit);
+    auto layout = readWrittenLayout(c, record);
+    if (!drive) {
+        write.refusal = invalidField();
+    } else if (!layout) {
+        write.refusal = refusedRecord();
+    } else {
+        write.drive = std::move(*drive);
+        write.layout = std::move(*layout);
+    }
+    return write;
+}
+
+ControlOutcome refusedRecord() {
+    return ControlOutcome::checkCondition(kSenseIllegalRequest, kAscInvalidFieldInParameterList);
+}
+
+ControlOutcome shortRecord() { return ControlOutcome::checkCondition(kSenseIllegalRequest, kAscParameterListLength); }
 
 }  // namespace Sim

@@ -114,9 +114,9 @@ TEST_F(SimDriveCommands, EveryVariantReachesTheControllerWithItsAddressAndLength
         LOGICAL(senseLogical, MirrorDrivePairInfoTrait, 7, LIBRARY_READ, 1024, false, kInvalidField),
         LOGICAL(senseLogical, ReadVolumeProfileDataTrait, 0, LIBRARY_READ, 24368, true, 0),
         LOGICAL(setLogical, LabelLogicalDriveTrait, 1, LIBRARY_WRITE, 512, true, 0),
-        // A change to a layout without drives is refused.
+        // A change, join or split to a layout without drives is refused.
         LOGICAL(setLogical, ChangeLogicalDriveConfigurationTrait, 1, LIBRARY_WRITE, 512, false, kInvalidParameterList),
-        LOGICAL(setLogical, JoinSplitLogicalDriveTrait, 1, LIBRARY_WRITE, 512, false, kInvalidOpcode),
+        LOGICAL(setLogical, JoinSplitLogicalDriveTrait, 1, LIBRARY_WRITE, 512, false, kInvalidParameterList),
         LOGICAL(noTransferLogical, BypassVolumeStateTrait, 2, LIBRARY_NONE, 0, true, 0),
         LOGICAL(noTransferLogical, AcceptMediaExchangeTrait, 0, LIBRARY_NONE, 0, true, 0),
         LOGICAL(noTransferLogical, AcceptMediaExchangeTrait, 31, LIBRARY_NONE, 0, false, kInvalidField),
