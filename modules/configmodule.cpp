@@ -2,7 +2,10 @@
 
 #include "core/operationdeclarations.h"
 #include "modules/configmod.h"
+#include "operations/writeautoconfigurestorage.h"
 #include "operations/writeclearconfiguration.h"
+#include "operations/writeconfigureunassignedphysicaldrive.h"
+#include "operations/writeconfigureunusedspace.h"
 #include "operations/writecreatearray.h"
 #include "operations/writecreateinitiator.h"
 #include "operations/writecreatelogicaldrive.h"
@@ -37,7 +40,10 @@ namespace ConfigMod {
 namespace {
 
 // One creator per operation class, kept for the whole run.
+DeviceOperationCreator<Operations::WriteAutoConfigureStorage> s_autoConfigureCreator;
 DeviceOperationCreator<Operations::WriteClearConfiguration> s_clearConfigurationCreator;
+DeviceOperationCreator<Operations::WriteConfigureUnassignedPhysicalDrive> s_configureUnassignedCreator;
+DeviceOperationCreator<Operations::WriteConfigureUnusedSpace> s_configureUnusedSpaceCreator;
 DeviceOperationCreator<Operations::WriteCreateArray> s_createArrayCreator;
 DeviceOperationCreator<Operations::WriteCreateLogicalDrive> s_createLogicalDriveCreator;
 DeviceOperationCreator<Operations::WriteDeleteArray> s_deleteArrayCreator;
@@ -72,15 +78,20 @@ constexpr const char* kInitiator = Interface::StorageMod::Initiator::ATTR_VALUE_
 void InitializeModule() {
     // One row per (kind, operation class) pair, in the module's order.
     const std::initializer_list<OperationDeclaration> declarations = {
+        declarationFor<Schema::ArrayController>(kController, &s_autoConfigureCreator),
         declarationFor<Schema::ArrayController>(kController, &s_clearConfigurationCreator),
+        declarationFor<Schema::ArrayController>(kController, &s_configureUnassignedCreator),
         declarationFor<Schema::ArrayController>(kController, &s_createArrayCreator),
+        declarationFor<Schema::Array>(kArray, &s_configureUnusedSpaceCreator),
         declarationFor<Schema::Array>(kArray, &s_createLogicalDriveCreator),
         declarationFor<Schema::Array>(kArray, &s_deleteArrayCreator),
         declarationFor<Schema::Array>(kArray, &s_manageSpareDriveCreator),
         declarationFor<Schema::LogicalDrive>(kLogicalDrive, &s_deleteLogicalDriveCreator),
         declarationFor<Schema::StorageSystem>(kStorageSystem, &s_lockCreator),
         declarationFor<Schema::StorageSystem>(kStorageSystem, &s_unlockCreator),
+        declarationFor<Schema::StorageSystem>(kStorageSystem, &s_autoConfigureCreator),
         declarationFor<Schema::StorageSystem>(kStorageSystem, &s_clearConfigurationCreator),
+        declarationFor<Schema::StorageSystem>(kStorageSystem, &s_configureUnassignedCreator),
         declarationFor<Schema::StorageSystem>(kStorageSystem, &s_createArrayCreator),
         declarationFor<Schema::StorageSystem>(kStorageSystem, &s_boxNameCreator),
         declarationFor<Schema::StorageSystem>(kStorageSystem, &s_submodeCreator),

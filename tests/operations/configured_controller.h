@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "core/devicefinder.h"
 #include "core/kelmmod.h"
 #include "modules/qrmcommon.h"
 #include "schema/modroot.h"
+#include "schema/physicaldrive.h"
 #include "storage/defaultreenumeratepredicate.h"
 #include "tests/support/hand_built_tree.h"
 #include "tests/support/simulated_state_fixture.h"
@@ -43,6 +45,19 @@ protected:
         std::vector<std::string> keys;
         collect(controller, type, keys);
         return keys;
+    }
+
+    // The physical drive of the controller's number, wherever it hangs below the controller.
+    DevicePtr driveNumbered(unsigned short number) const {
+        Core::DeviceFinder finder(controller);
+        finder.AddAttribute(Core::Attribute(Interface::KELMMod::Device::ATTR_NAME_TYPE, "ATTR_VALUE_TYPE_PHYSICAL_DRIVE"));
+        Core::DeviceList drives;
+        finder.find(drives, Core::DeviceFinder::DOWN);
+        for (Core::DeviceIterator it = drives.begin(); it != drives.end(); ++it) {
+            const Schema::PhysicalDrive* drive = dynamic_cast<const Schema::PhysicalDrive*>((*it).get());
+            if (drive != nullptr && drive->physicalDriveNumber() == number) return *it;
+        }
+        return DevicePtr();
     }
 
     // Offered, or the reason the device records for leaving the operation out.

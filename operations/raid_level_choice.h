@@ -1,0 +1,15 @@
+// Choosing a RAID level for a number of drives, and the drives a level needs at least.
+#pragma once
+
+#include "common/ctlstring.h"
+
+namespace Operations {
+
+// The fewest drives an array of the level needs; 1 for a text that names no such level.
+unsigned char minimumDriveCountForRaidLevel(const Common::string& raidLevel);
+
+// The level proposed for `driveCount` drives: the most fault-tolerant parity level the drives
+// allow, or a mirror when parity levels are not allowed.
+Common::string maxRaidLevelForDataDriveCount(unsigned char driveCount, bool raid56Allowed, unsigned char raid1EAllowed);
+
+}  // namespace Operations
