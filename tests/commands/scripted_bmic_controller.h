@@ -18,6 +18,7 @@ struct SentBmicRequest {
     uint32_t bufferLength;
     uint32_t extra;
     std::vector<unsigned char> bytes;  // what the buffer held when it was sent
+    bool noCache = false, passThrough = false;
 };
 
 class ScriptedBmicController : public BMICDevice {
@@ -39,6 +40,8 @@ public:
                              request.buffer != nullptr, request.bufferLength, request.extra,  {}};
         const unsigned char* bytes = static_cast<const unsigned char*>(request.buffer);
         if (bytes) sent.bytes.assign(bytes, bytes + request.bufferLength);
+        sent.noCache = request.noCache != 0;
+        sent.passThrough = request.passThrough != 0;
         sent_.push_back(sent);
         return answer ? answer(request, sent_.size() - 1) : true;
     }
