@@ -2,6 +2,7 @@
 // what is offered, the order of the controller's deletes, what a rescan then shows, and the
 // refusals the caller sees.
 #include "operations/writedeletelogicaldrive.h"
+#include "schema/array.h"
 #include "tests/operations/configured_controller.h"
 
 namespace {
@@ -134,6 +135,48 @@ TEST_F(SimConfigurationRemoval, ADriveIdThatNamesNothingMakesNoArray) {
     EXPECT_EQ(HandBuiltTree::text(refused.getValueFor("ATTR_NAME_ARGUMENT_NAME")), "ATTR_NAME_UNIQUE_ID");
     rescan();
     EXPECT_EQ(keysOfType(kArray), (std::vector<std::string>{"AC:KDXC00001,A:0", "AC:KDXC00001,A:1"}));
+}
+
+}  // namespace
+
+namespace {
+
+const char* const kManageSpares = "OPERATION_WRITE_MANAGE_SPARE_DRIVE";
+
+std::string sparesOf(const Schema::Array& array) {
+    std::string line;
+    for (unsigned int n = 0; n < array.spareDriveList().size(); ++n)
+        if (array.spareDriveList().test(n)) line += (line.empty() ? "" : " ") + std::to_string(n);
+    return line;
+}
+
+TEST_F(SimConfigurationRemoval, NewSparesAreWrittenIntoEveryFaultTolerantLogicalDriveOfTheArray) {
+    const DevicePtr array = keyed("AC:KDXC00001,A:1");
+    ASSERT_NE(array.get(), nullptr);
+    EXPECT_EQ(sparesOf(dynamic_cast<const Schema::Array&>(*array)), "6");
+    ASSERT_EQ(offer(array, kManageSpares), "offered");
+    const DevicePtr unassigned = keyed("AC:KDXC00001,PD:7");
+    ASSERT_NE(unassigned.get(), nullptr);
+    const Core::OperationReturn result =
+        perform(array, kManageSpares, {{"ATTR_NAME_UNIQUE_ID", HandBuiltTree::text(unassigned->getValueFor("ATTR_NAME_UNIQUE_ID"))}});
+    ASSERT_TRUE(result) << statusOf(result);
+    EXPECT_EQ(configurationWrites(), (std::vector<unsigned int>{1, 2})) << "the RAID 5 and the RAID 1+0 drive";
+    rescan();
+    EXPECT_EQ(sparesOf(dynamic_cast<const Schema::Array&>(*keyed("AC:KDXC00001,A:1"))), "7");
+    EXPECT_EQ(HandBuiltTree::text(keyed("AC:KDXC00001,PD:6")->getValueFor("ATTR_NAME_DRIVE_TYPE")),
+              "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED");
+}
+
+TEST_F(SimConfigurationRemoval, AnEmptySpareSetRemovesTheSparesAndAnUnknownDriveChangesNothing) {
+    const DevicePtr array = keyed("AC:KDXC00001,A:1");
+    ASSERT_NE(array.get(), nullptr);
+    const Core::OperationReturn unknown = perform(array, kManageSpares, {{"ATTR_NAME_UNIQUE_ID", "no such drive"}});
+    EXPECT_EQ(statusOf(unknown), "ATTR_VALUE_STATUS_ARGUMENT_INVALID");
+    EXPECT_TRUE(configurationWrites().empty());
+    const Core::OperationReturn emptied = perform(array, kManageSpares);
+    ASSERT_TRUE(emptied) << statusOf(emptied);
+    rescan();
+    EXPECT_EQ(sparesOf(dynamic_cast<const Schema::Array&>(*keyed("AC:KDXC00001,A:1"))), "");
 }
 
 }  // namespace

@@ -1,0 +1,168 @@
+// The three automatic configurations through the operation interface against the simulated
+// library (no command line reaches them): unassigned drives formed into arrays with or without
+// spares, an array's free space filled, and the whole controller configured in one step.
+#include <algorithm>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/capabilityfinder.h"
+#include "operations/writeconfigureunusedspace.h"
+#include "schema/array.h"
+#include "tests/operations/configured_controller.h"
+
+namespace {
+
+using HandBuiltTree::text;
+namespace LD = Interface::StorageMod::LogicalDrive;
+namespace CAP = Interface::KELMMod::Capability;
+
+const char* const kConfigureUnassigned = "OPERATION_WRITE_CONFIGURE_UNASSIGNED_PHYSICAL_DRIVE";
+const char* const kConfigureUnusedSpace = "OPERATION_WRITE_CONFIGURE_UNUSED_SPACE";
+const char* const kAutoConfigure = "OPERATION_WRITE_AUTO_CONFIGURE_STORAGE";
+const char* const kCreateArray = "OPERATION_WRITE_CREATE_ARRAY";
+
+// A SAS controller without a cache board (so no accelerator is switched): one RAID 1 array of a small logical drive on drives 0 and 1,
+// and six equal unassigned drives, 2 to 7.
+const char* const kTopology = R"({"name": "automatic", "controllers": [{
+    "slot": 3, "model_code": "0x4A2B1A7C", "firmware": "2.50", "serial": "KDXC01401", "sas": true,
+    "cache": {"present": false},
+    "physical_drives": [
+      {"location": "1I:1:1", "blocks": 585871964, "model": "QV      KX0300SAS15", "serial": "KXA00001"},
+      {"location": "1I:1:2", "blocks": 585871964, "model": "QV      KX0300SAS15", "serial": "KXA00002"},
+      {"location": "1I:1:3", "blocks": 585871964, "model": "QV      KX0300SAS15", "serial": "KXA00003"},
+      {"location": "1I:1:4", "blocks": 585871964, "model": "QV      KX0300SAS15", "serial": "KXA00004"},
+      {"location": "1I:1:5", "blocks": 585871964, "model": "QV      KX0300SAS15", "serial": "KXA00005"},
+      {"location": "1I:1:6", "blocks": 585871964, "model": "QV      KX0300SAS15", "serial": "KXA00006"},
+      {"location": "1I:1:7", "blocks": 585871964, "model": "QV      KX0300SAS15", "serial": "KXA00007"},
+      {"location": "1I:1:8", "blocks": 585871964, "model": "QV      KX0300SAS15", "serial": "KXA00008"}],
+    "arrays": [{"drives": ["1I:1:1", "1I:1:2"], "logical_drives": [{"raid": "1", "blocks": 2097152}]}]}]})";
+
+// An array as "data drives | spares", drive numbers ascending.
+std::string layoutOf(const Schema::Array& array) {
+    std::string line;
+    for (unsigned int n = 0; n < array.dataDriveList().size(); ++n)
+        if (array.dataDriveList().test(n)) line += std::to_string(n) + " ";
+    line += "|";
+    for (unsigned int n = 0; n < array.spareDriveList().size(); ++n)
+        if (array.spareDriveList().test(n)) line += " " + std::to_string(n);
+    return line;
+}
+
+class SimAutomaticConfiguration : public ConfiguredController {
+protected:
+    void SetUp() override {
+        useTopologyText(kTopology);
+        ASSERT_NE(discover("KDXC01401").get(), nullptr);
+    }
+
+    std::vector<std::string> arrayLayouts() {
+        std::vector<std::string> layouts;
+        for (const std::string& key : keysOfType("ATTR_VALUE_TYPE_ARRAY"))
+            layouts.push_back(layoutOf(dynamic_cast<const Schema::Array&>(*keyed(key))));
+        return layouts;
+    }
+
+    // Each logical drive as "level on drives", in tree order.
+    std::vector<std::string> logicalDrives() {
+        std::vector<std::string> drives;
+        for (const std::string& key : keysOfType("ATTR_VALUE_TYPE_LOGICAL_DRIVE")) {
+            const DevicePtr volume = keyed(key);
+            const Schema::Array& array = dynamic_cast<const Schema::Array&>(*volume->pParent());
+            drives.push_back(text(volume->getValueFor(LD::ATTR_NAME_RAID)).substr(11) + " on " +
+                             layoutOf(array).substr(0, layoutOf(array).find('|')));
+        }
+        return drives;
+    }
+};
+
+TEST_F(SimAutomaticConfiguration, SixEqualDrivesBecomeOneArrayForRaid5) {
+    ASSERT_EQ(offer(controller, kConfigureUnassigned), "offered");
+    const Core::OperationReturn result = perform(controller, kConfigureUnassigned, {{"ATTR_NAME_RAID", "ATTR_VALUE_RAID_5"}});
+    ASSERT_TRUE(result) << statusOf(result);
+    EXPECT_TRUE(configurationWrites().empty()) << "arrays live in the tree until their first logical drive";
+    rescan();
+    EXPECT_EQ(arrayLayouts(), (std::vector<std::string>{"0 1 |", "2 3 4 5 6 7 |"}));
+    EXPECT_EQ(offer(controller, kCreateArray), "ATTR_VALUE_UNAVAILABLE_REASON_UNASSIGNED_DRIVES_FOR_CREATION_NOT_AVAILABLE");
+}
+
+TEST_F(SimAutomaticConfiguration, MirrorsWithSparesShareTheSpareAndLeaveTheLastDriveAlone) {
+    const Core::OperationReturn result = perform(controller, kConfigureUnassigned,
+                                                 {{"ATTR_NAME_RAID", "ATTR_VALUE_RAID_1"},
+                                                  {"ATTR_NAME_ASSIGN_SPARE", "ATTR_VALUE_ASSIGN_SPARE_TRUE"}});
+    ASSERT_TRUE(result) << statusOf(result);
+    rescan();
+    const std::vector<std::string> layouts = arrayLayouts();
+    ASSERT_EQ(layouts.size(), 4u) << "the old array and three new ones";
+    // Two mirrors share one spare; the last drive forms an array of its own, without a spare.
+    std::vector<std::string> made(layouts.begin() + 1, layouts.end());
+    std::multiset<std::string> spares;
+    unsigned int dataDrives = 0;
+    for (const std::string& layout : made) {
+        const std::string data = layout.substr(0, layout.find('|'));
+        dataDrives += static_cast<unsigned int>(std::count(data.begin(), data.end(), ' '));
+        spares.insert(layout.substr(layout.find('|')));
+    }
+    EXPECT_EQ(dataDrives, 5u) << "six drives, one of them the spare";
+    EXPECT_EQ(spares.count("|"), 1u) << "the one-drive array";
+    ASSERT_EQ(spares.size(), 3u);
+    EXPECT_EQ(*spares.rbegin(), *std::next(spares.begin(), 1)) << "the same spare for both mirrors";
+}
+
+TEST_F(SimAutomaticConfiguration, UnusedSpaceIsFilledWithTheDefaultLevelAtTheLargestSize) {
+    const DevicePtr array = keyed("AC:KDXC01401,A:0");
+    ASSERT_NE(array.get(), nullptr);
+    ASSERT_EQ(offer(array, kConfigureUnusedSpace), "offered");
+    const Core::OperationReturn result = perform(array, kConfigureUnusedSpace, {{"ATTR_NAME_RAID", "Any"}});
+    ASSERT_TRUE(result) << statusOf(result);
+    EXPECT_EQ(configurationWrites(), std::vector<unsigned int>{1});
+    rescan();
+    EXPECT_EQ(logicalDrives(), (std::vector<std::string>{"RAID_1 on 0 1 ", "RAID_1 on 0 1 "}));
+    EXPECT_EQ(offer(keyed("AC:KDXC01401,A:0"), kConfigureUnusedSpace),
+              "ATTR_VALUE_UNAVAILABLE_REASON_SPACE_FOR_CREATION_NOT_AVAILABLE");
+    // Asked all the same with nothing left to fill: success without a write.
+    Common::shared_ptr<Core::DeviceOperation> direct(new Operations::WriteConfigureUnusedSpace());
+    direct->SetArgument(Core::DeviceOperation::Argument(Core::DeviceOperation::ACTION_SET,
+                                                        Core::Attribute("ATTR_NAME_RAID", "Any")));
+    EXPECT_TRUE(keyed("AC:KDXC01401,A:0")->perform(direct));
+    EXPECT_EQ(configurationWrites().size(), 1u);
+}
+
+TEST_F(SimAutomaticConfiguration, AutoConfigurationMakesArraysThenFillsEveryArray) {
+    ASSERT_EQ(offer(controller, kAutoConfigure), "offered");
+    const Core::OperationReturn result = perform(controller, kAutoConfigure, {{"ATTR_NAME_RAID", "ATTR_VALUE_RAID_5"}});
+    ASSERT_TRUE(result) << statusOf(result);
+    rescan();
+    // The mirror cannot take RAID 5 and gets its default level; the new array gets RAID 5.
+    EXPECT_EQ(logicalDrives(),
+              (std::vector<std::string>{"RAID_1 on 0 1 ", "RAID_1 on 0 1 ", "RAID_5 on 2 3 4 5 6 7 "}));
+    EXPECT_EQ(offer(controller, kAutoConfigure), "ATTR_VALUE_UNAVAILABLE_REASON_UNASSIGNED_DRIVES_FOR_CREATION_NOT_AVAILABLE");
+}
+
+TEST_F(SimAutomaticConfiguration, AutoConfigurationOffersTheLevelsOfTheUnassignedDrivesFirst) {
+    const Common::shared_ptr<Core::Capability> tree = controller->getOperation(kAutoConfigure)->getCapabilityPtr(controller);
+    Core::CapabilityFinder finder(tree);
+    finder.Add(Core::Attribute(CAP::ATTR_NAME_ATTRIBUTE_NAME, LD::ATTR_NAME_RAID));
+    const Common::shared_ptr<Core::Capability> levels = finder.find();
+    ASSERT_NE(levels.get(), nullptr);
+    std::vector<std::string> offered;
+    for (Core::Capability::const_iterator it = levels->beginChild(); it != levels->endChild(); ++it) {
+        const bool isDefault = text((*it)->getValueFor(CAP::ATTR_NAME_DEFAULT_VALUE)) == CAP::ATTR_VALUE_DEFAULT_VALUE_TRUE;
+        const bool spares = (*it)->beginChild() != (*it)->endChild();
+        offered.push_back(text((*it)->getValueFor(LD::ATTR_NAME_RAID)).substr(11) + (isDefault ? "*" : "") +
+                          (spares ? "+spare" : ""));
+    }
+    EXPECT_EQ(offered, (std::vector<std::string>{"RAID_0", "RAID_1+spare", "RAID_10+spare", "RAID_5+spare",
+                                                 "RAID_6*+spare"}));
+}
+
+TEST_F(SimAutomaticConfiguration, AutoConfigurationWithoutALevelChangesNothing) {
+    const Core::OperationReturn result = perform(controller, kAutoConfigure);
+    EXPECT_EQ(statusOf(result), "ATTR_VALUE_STATUS_ARGUMENT_MISSING");
+    rescan();
+    EXPECT_EQ(arrayLayouts(), std::vector<std::string>{"0 1 |"});
+    EXPECT_TRUE(configurationWrites().empty());
+}
+
+}  // namespace
