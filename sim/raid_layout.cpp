@@ -54,8 +54,7 @@ RaidLayout raidLayoutFor(const std::string& level, unsigned drives, unsigned gro
     return layout;
 }
 
-std::optional<unsigned> capacityDrivesFor(uint16_t faultTolerance, uint8_t distribution, uint8_t groups,
-                                          unsigned n) {
+std::optional<unsigned> capacityDrivesFor(uint16_t faultTolerance, uint8_t distribution, uint8_t groups, unsigned n) {
     const bool grouped = distribution == kParityGroupDistribution;
     switch (faultTolerance) {
         case 0:  // striping

@@ -68,7 +68,8 @@ const char* const kLogicalColumns =
     "SELECT id, array_id, number, fault_tolerance, distribution, parity_groups, consumed_drives, stripe_blocks,"
     " blocks, data_offset, label, access_name, in_use, unit_status, blocks_left, media_exchanged, expand_failure,"
     " path_failure, erase_word, cache_disabled, surface_status, surface_pass_time, surface_pass_count,"
-    " surface_reassigned, config_version, boot_disabled, original_drives, ifnull(sectors, 32), ifnull(data_drives, ''), original_record"
+    " surface_reassigned, config_version, boot_disabled, original_drives, ifnull(sectors, 32), ifnull(data_drives, "
+    "''), original_record"
     " FROM logical_drives WHERE controller_id = ?";
 
 LogicalDriveRow logicalFrom(Database& db, const Statement& q) {

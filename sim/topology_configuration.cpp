@@ -256,10 +256,10 @@ private:
         const int64_t data = assigned - layout.consumedDrives;
         const int64_t free = (driveBlocks - offset) / stripe * stripe;
         const int64_t blocks = number(ld, "blocks", free * data);
-        const int64_t perDrive = blocks > 0 ? static_cast<int64_t>(stripeFit(static_cast<uint64_t>(blocks),
-                                                                             static_cast<uint64_t>(stripe),
-                                                                             static_cast<uint64_t>(data)))
-                                            : 0;
+        const int64_t perDrive =
+            blocks > 0 ? static_cast<int64_t>(stripeFit(static_cast<uint64_t>(blocks), static_cast<uint64_t>(stripe),
+                                                        static_cast<uint64_t>(data)))
+                       : 0;
         if (blocks <= 0 || perDrive > free)
             throw TopologyError("logical drive " + std::to_string(ldNumber) + " does not fit its array");
         const json& surface = child(ld, "surface");

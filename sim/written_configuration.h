@@ -23,8 +23,8 @@ struct WrittenLayout {
     uint64_t dataOffset = 0;
     bool bootDisabled = false;
     uint8_t configVersion = 0;
-    uint8_t breakUpFlags = 0;    // a join or split
-    uint16_t otherVolume = 0;    // the logical drive joined with, or the one a split makes
+    uint8_t breakUpFlags = 0;                      // a join or split
+    uint16_t otherVolume = 0;                      // the logical drive joined with, or the one a split makes
     std::vector<int64_t> dataDrives, spareDrives;  // drive numbers, ascending
 };
 

@@ -37,8 +37,9 @@ struct Layout {
     uint16_t stripe = 128;
 };
 
-inline Layout layout(uint16_t mode, std::vector<unsigned> drives, uint8_t groups = 0, uint64_t blocks = 1000 * kCylinder32,
-              uint32_t offset = 0, std::vector<unsigned> spares = {}, uint16_t stripe = 128) {
+inline Layout layout(uint16_t mode, std::vector<unsigned> drives, uint8_t groups = 0,
+                     uint64_t blocks = 1000 * kCylinder32, uint32_t offset = 0, std::vector<unsigned> spares = {},
+                     uint16_t stripe = 128) {
     return {mode, std::move(drives), groups, blocks, offset, std::move(spares), stripe};
 }
 
@@ -103,7 +104,8 @@ protected:
     std::vector<std::string> state() {
         std::vector<std::string> rows = query(
             "SELECT id||'|'||array_id||'|'||number||'|'||fault_tolerance||'|'||blocks||'|'||data_offset||'|'||"
-            "stripe_blocks||'|'||boot_disabled||'|'||ifnull(data_drives,'')||'|'||ifnull(transformation_reads,'')||'|'||"
+            "stripe_blocks||'|'||boot_disabled||'|'||ifnull(data_drives,'')||'|'||ifnull(transformation_reads,'')||'|'|"
+            "|"
             "ifnull(length(original_record),'') FROM logical_drives ORDER BY id");
         for (const std::string& row :
              query("SELECT array_id||'|'||drive_id||'|'||role||'|'||ifnull(replaces,'') FROM array_drives ORDER BY 1"))

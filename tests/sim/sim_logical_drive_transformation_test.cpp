@@ -139,10 +139,9 @@ TEST_F(SimLogicalDriveTransformation, ChangesTheControllerCannotCarryOutChangeNo
             const std::vector<uint8_t> now = configuration(c.unit);
             EXPECT_EQ(field<uint16_t>(now, offsetof(_LOGICAL_DRIVE_CONFIG, wFaultToleranceMode)), c.layout.mode);
             EXPECT_EQ(field<uint16_t>(now, offsetof(_LOGICAL_DRIVE_CONFIG, wDistribution)), c.layout.stripe);
-            EXPECT_EQ(field<uint64_t>(bmic(m_controller, kIdentifyLogicalDrive, 0, c.unit,
-                                           sizeof(_IDENTIFY_LOGICAL_DRIVE))
-                                          .data,
-                                      offsetof(_IDENTIFY_LOGICAL_DRIVE, qwBigBlocksInLogicalDrive)),
+            EXPECT_EQ(field<uint64_t>(
+                          bmic(m_controller, kIdentifyLogicalDrive, 0, c.unit, sizeof(_IDENTIFY_LOGICAL_DRIVE)).data,
+                          offsetof(_IDENTIFY_LOGICAL_DRIVE, qwBigBlocksInLogicalDrive)),
                       c.layout.blocks);
             continue;
         }
