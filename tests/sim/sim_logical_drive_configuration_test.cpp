@@ -147,3 +147,49 @@ TEST_F(SimLogicalDriveConfiguration, ANewDriveStartsEmptyWhereADeletedOneWas) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace SimConfiguration;
+
+using SimExtendedConfiguration = ConfigurationFixture;
+
+// Above 128 drives the maps lie past the structure, where the sensed record's offsets say.
+TEST_F(SimExtendedConfiguration, MapsPastTheStructureAreReadWhereTheRecordPlacesThem) {
+    loadTopology("large");
+    m_controller = firstLocalController();
+    const uint16_t unit = 36;  // the first unused number; drives 144 and 145 are unassigned
+    std::vector<uint8_t> r = bmic(m_controller, kSenseConfiguration, 0, unit, 1024).data;
+    r.resize(field<uint32_t>(r, offsetof(_LOGICAL_DRIVE_CONFIG, dwTotalStructureLength)));
+    const uint16_t dataMap = field<uint16_t>(r, offsetof(_LOGICAL_DRIVE_CONFIG, wOffsetToExtendedDriveAssignmentMap));
+    ASSERT_GE(dataMap, sizeof(_LOGICAL_DRIVE_CONFIG));
+    put16(r, offsetof(_LOGICAL_DRIVE_CONFIG, wAssignedDrives), 2);
+    put16(r, offsetof(_LOGICAL_DRIVE_CONFIG, wFaultToleranceMode), 2);
+    put16(r, offsetof(_LOGICAL_DRIVE_CONFIG, wDistribution), 128);
+    const size_t table = offsetof(_LOGICAL_DRIVE_CONFIG, logicalDriveParamTable);
+    put16(r, table + offsetof(_DRIVE_PARAM_TABLE, wMaxCylinders), 1000);
+    r[table + offsetof(_DRIVE_PARAM_TABLE, bMaxHeads)] = 255;
+    r[table + offsetof(_DRIVE_PARAM_TABLE, bSectorsPerTrack)] = 32;
+    r[dataMap + 144 / 8] |= 1u << (144 % 8);
+    r[dataMap + 145 / 8] |= 1u << (145 % 8);
+
+    std::vector<uint8_t> outside = r;
+    put16(outside, offsetof(_LOGICAL_DRIVE_CONFIG, wOffsetToExtendedDriveAssignmentMap),
+          static_cast<uint16_t>(r.size() - 4));
+    const std::vector<std::string> before = state();
+    EXPECT_FALSE(accepted(send(kSetConfiguration, unit, outside)));
+    EXPECT_EQ(state(), before);
+
+    ASSERT_TRUE(accepted(send(kSetConfiguration, unit, r)));
+    const std::vector<uint8_t> now = bmic(m_controller, kSenseConfiguration, 0, unit, 1024).data;
+    const uint16_t reported =
+        field<uint16_t>(now, offsetof(_LOGICAL_DRIVE_CONFIG, wOffsetToExtendedDriveAssignmentMap));
+    EXPECT_TRUE(bitSet(now, reported, 144));
+    EXPECT_TRUE(bitSet(now, reported, 145));
+    EXPECT_EQ(field<uint16_t>(now, offsetof(_LOGICAL_DRIVE_CONFIG, wAssignedDrives)), 2);
+    const std::vector<uint8_t> id = bmic(m_controller, kIdentifyController, 0, 0, sizeof(_IDENTIFY_CONTROLLER)).data;
+    EXPECT_EQ(id[offsetof(_IDENTIFY_CONTROLLER, bConfiguredLogicalDrives)], 0xFF);
+    EXPECT_EQ(field<uint16_t>(id, offsetof(_IDENTIFY_CONTROLLER, wExtendedLogicalUnitCount)), 37);
+}
+
+}  // namespace
