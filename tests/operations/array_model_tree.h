@@ -178,6 +178,29 @@ inline void senseConfiguration(BMICDevice::BMICRequest& request, unsigned int to
     put(bytes, 256, totalLength, 4);
 }
 
+// A settings operation that records the order of performs and answers a fixed status.
+class RecordedSetting : public Core::DeviceOperation {
+public:
+    RecordedSetting(const char* name, const char* status, std::vector<std::string>& log)
+        : DeviceOperation(TYPE_MODIFIER_ALL), m_name(name), m_status(status), m_log(log) {}
+    Core::OperationReturn visit(Core::Device&) override {
+        std::string entry = m_name;
+        for (const_iterator it = beginArgument(); it != endArgument(); ++it)
+            entry += " " + text((*it).second.first) + "=" + text(Common::string((*it).second.second));
+        m_log.push_back(entry);
+        return Core::OperationReturn(m_status);
+    }
+
+protected:
+    Common::string nameImpl() const override { return m_name; }
+    EnOperationType eTypeImpl() const override { return TYPE_WRITE; }
+
+private:
+    const char* m_name;
+    const char* m_status;
+    std::vector<std::string>& m_log;
+};
+
 // Collects what the logger writes while it lives.
 class LoggedLines {
 public:

@@ -320,41 +320,24 @@ TEST(CreateLogicalDrive, AFailedAcceleratorSwitchFailsTheCreationOfADriveThatExi
     EXPECT_FALSE(result.hasAttribute(LD::ATTR_NAME_DRIVE_NUMBER));
 }
 
-// A settings operation of the unit that answers a fixed status and counts its performs.
-class RecordingSetting : public Core::DeviceOperation {
-public:
-    RecordingSetting(const char* name, const char* status) : DeviceOperation(TYPE_MODIFIER_ALL), m_name(name), m_status(status) {}
-    Core::OperationReturn visit(Core::Device&) override {
-        ++performed;
-        return Core::OperationReturn(m_status);
-    }
-    int performed = 0;
-
-protected:
-    Common::string nameImpl() const override { return m_name; }
-    EnOperationType eTypeImpl() const override { return TYPE_WRITE; }
-
-private:
-    const char* m_name;
-    const char* m_status;
-};
-
 TEST(CreateLogicalDrive, TheControllersFirstDriveRestoresItsDefaultsWhoseFailureIsTheResult) {
     for (const char* status : {OR::ATTR_VALUE_STATUS_SUCCESS, OR::ATTR_VALUE_STATUS_FAILURE}) {
         Scenario s(2);
         s.controller.configured = 1;
-        RecordingSetting* setting = new RecordingSetting("OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS", status);
-        s.tree.unit().offer(Common::shared_ptr<Core::DeviceOperation>(setting));
+        std::vector<std::string> performed;
+        s.tree.unit().offer(Common::shared_ptr<Core::DeviceOperation>(
+            new RecordedSetting("OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS", status, performed)));
         const Core::OperationReturn result = s.create(Scenario::level("ATTR_VALUE_RAID_1"));
-        EXPECT_EQ(setting->performed, 1) << status;
+        EXPECT_EQ(performed.size(), 1u) << status;
         EXPECT_EQ(text(result.getValueFor(OR::ATTR_NAME_STATUS)), status);
         EXPECT_EQ(result.hasAttribute(LD::ATTR_NAME_DRIVE_NUMBER), std::string(status) == OR::ATTR_VALUE_STATUS_SUCCESS);
     }
     Scenario second(2);
-    RecordingSetting* setting = new RecordingSetting("OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS", OR::ATTR_VALUE_STATUS_SUCCESS);
-    second.tree.unit().offer(Common::shared_ptr<Core::DeviceOperation>(setting));
+    std::vector<std::string> performed;
+    second.tree.unit().offer(Common::shared_ptr<Core::DeviceOperation>(
+        new RecordedSetting("OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS", OR::ATTR_VALUE_STATUS_SUCCESS, performed)));
     ASSERT_TRUE(second.create(Scenario::level("ATTR_VALUE_RAID_1")));
-    EXPECT_EQ(setting->performed, 0) << "not the controller's first logical drive";
+    EXPECT_TRUE(performed.empty()) << "not the controller's first logical drive";
 }
 
 }  // namespace
