@@ -7,8 +7,11 @@
 #include <vector>
 
 #include "core/capabilityfinder.h"
+#include "core/operationcreator.h"
 #include "operations/raid_level_choice.h"
+#include "operations/writeclearconfiguration.h"
 #include "operations/writecreatearray.h"
+#include "operations/writedeletearray.h"
 #include "operations/writedeletelogicaldrive.h"
 #include "operations/writemanagesparedrive.h"
 #include "schema/physicaldrive.h"
@@ -294,6 +297,59 @@ TEST(DeleteLogicalDriveFilter, OnlyTheArraysLastLogicalDriveThatNoHostUses) {
         volume->Clear(LD::ATTR_NAME_DRIVE_IN_USE_BY_OS);
         if (c.inUse) publish(*volume, LD::ATTR_NAME_DRIVE_IN_USE_BY_OS, Common::string(c.inUse));
         const Core::FilterReturn verdict = Operations::WriteDeleteLogicalDrive().pFilter()->apply(volume);
+        const std::string seen =
+            verdict ? "available" : text(verdict.getValueFor(Interface::KELMMod::UnavailableOperationReason::ATTR_NAME_UNAVAILABLE_REASON));
+        EXPECT_EQ(seen, c.verdict) << c.what;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ConfigurationOperationFrame, ACreatorMakesAWriteOperationOfItsNameThatVisitsOnlyItsKinds) {
+    DeviceOperationCreator<Operations::WriteCreateArray> creator;
+    const Common::shared_ptr<Core::DeviceOperation> operation = creator.createOperationPtr();
+    EXPECT_EQ(text(operation->name()), "OPERATION_WRITE_CREATE_ARRAY");
+    EXPECT_EQ(operation->eType(), Core::DeviceOperation::TYPE_WRITE);
+    EXPECT_EQ(operation->typeModifier(), Core::DeviceOperation::TYPE_MODIFIER_ALL);
+    ArrayTree tree;
+    tree.addArray(drives({0}), drives({}), 1000000, 2048);
+    EXPECT_EQ(text(tree.array->perform(operation).getValueFor(OR::ATTR_NAME_STATUS)), OR::ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE);
+    // Each availability test has a filter of its own, with the same verdict.
+    const Common::shared_ptr<Core::Filter> first = operation->pFilter(), second = operation->pFilter();
+    EXPECT_NE(first.get(), second.get());
+    EXPECT_EQ(bool(first->apply(tree.unitPtr)), bool(second->apply(tree.unitPtr)));
+    DeviceOperationCreator<Operations::WriteDeleteArray> deleteCreator;
+    const CapabilityPtr none = deleteCreator.createOperationPtr()->getCapabilityPtr(tree.array);
+    EXPECT_TRUE(none->beginChild() == none->endChild());
+}
+
+TEST(ClearConfigurationFilter, NeedsAConfiguredLocalUnitWhoseLogicalDrivesNoHostUses) {
+    struct Case {
+        const char* what;
+        const char* location;
+        const char* logicalDrives;
+        const char* inUse;
+        const char* verdict;
+    } cases[] = {
+        {"configured, unused", "ATTR_VALUE_LOCATION_LOCAL", "1", "ATTR_VALUE_DRIVE_IN_USE_BY_OS_FALSE", "available"},
+        {"a drive the host uses", "ATTR_VALUE_LOCATION_LOCAL", "1", "ATTR_VALUE_DRIVE_IN_USE_BY_OS_TRUE",
+         "ATTR_VALUE_UNAVAILABLE_REASON_NOT_ALL_LOGICAL_DRIVES_DELETEABLE"},
+        {"only an array in the tree", "ATTR_VALUE_LOCATION_LOCAL", "0", "ATTR_VALUE_DRIVE_IN_USE_BY_OS_FALSE",
+         "ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_CONFIGURED"},
+        {"a controller inside a storage system", "ATTR_VALUE_LOCATION_REMOTE", "1", "ATTR_VALUE_DRIVE_IN_USE_BY_OS_TRUE",
+         "ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE"},
+    };
+    for (const Case& c : cases) {
+        ArrayTree tree;
+        tree.addArray(drives({0, 1}), drives({}), 1000000, 2048);
+        const DevicePtr volume = tree.addLogicalDrive({0, "ATTR_VALUE_RAID_1", 0, 1000, 1000, 128, 1});
+        publish(*volume, LD::ATTR_NAME_DRIVE_IN_USE_BY_OS, Common::string(c.inUse));
+        addDrive(tree, 0, "ATTR_VALUE_DRIVE_TYPE_DATA", "ATTR_VALUE_INTERFACE_SAS");
+        publish(*tree.unitPtr, AC::ATTR_NAME_LOCATION, Common::string(c.location));
+        publish(*tree.unitPtr, SS::ATTR_NAME_LOGICAL_DRIVE_COUNT, Common::string(c.logicalDrives));
+        const Core::FilterReturn verdict = Operations::WriteClearConfiguration().pFilter()->apply(tree.unitPtr);
         const std::string seen =
             verdict ? "available" : text(verdict.getValueFor(Interface::KELMMod::UnavailableOperationReason::ATTR_NAME_UNAVAILABLE_REASON));
         EXPECT_EQ(seen, c.verdict) << c.what;
