@@ -166,3 +166,31 @@ TEST_F(SimAutomaticConfiguration, AutoConfigurationWithoutALevelChangesNothing) 
 }
 
 }  // namespace
+
+namespace {
+
+// The same controller without any array yet.
+class SimEmptyController : public ConfiguredController {
+protected:
+    void SetUp() override {
+        std::string topology = kTopology;
+        const size_t arrays = topology.find(",\n    \"arrays\"");
+        topology = topology.substr(0, arrays) + "}]}";
+        useTopologyText(topology);
+        ASSERT_NE(discover("KDXC01401").get(), nullptr);
+    }
+};
+
+TEST_F(SimEmptyController, AutoConfigurationOfAnEmptyControllerMakesItsFirstArrayAndLogicalDrive) {
+    const Core::OperationReturn result = perform(controller, kAutoConfigure, {{"ATTR_NAME_RAID", "ATTR_VALUE_RAID_5"}});
+    ASSERT_TRUE(result) << statusOf(result);
+    EXPECT_EQ(configurationWrites(), std::vector<unsigned int>{0});
+    rescan();
+    EXPECT_EQ(keysOfType("ATTR_VALUE_TYPE_LOGICAL_DRIVE"), std::vector<std::string>{"AC:KDXC01401,LD:0"});
+    const DevicePtr volume = keyed("AC:KDXC01401,LD:0");
+    ASSERT_NE(volume.get(), nullptr);
+    EXPECT_EQ(text(volume->getValueFor(LD::ATTR_NAME_RAID)), "ATTR_VALUE_RAID_5");
+    EXPECT_EQ(offer(controller, kAutoConfigure), "ATTR_VALUE_UNAVAILABLE_REASON_UNASSIGNED_DRIVES_FOR_CREATION_NOT_AVAILABLE");
+}
+
+}  // namespace
