@@ -193,3 +193,77 @@ TEST_F(SimExtendedConfiguration, MapsPastTheStructureAreReadWhereTheRecordPlaces
 }
 
 }  // namespace
+
+namespace {
+
+using namespace SimConfiguration;
+
+constexpr size_t kBootFlag = offsetof(_LOGICAL_DRIVE_CONFIG, bBIOSDisableFlag);
+constexpr size_t kSpareMap = offsetof(_LOGICAL_DRIVE_CONFIG, pbBigSpareAssignmentMap);
+
+class SimLogicalDriveSettings : public ConfigurationFixture {
+protected:
+    // The sensed record of `unit` with other spares, as the spare operation writes it.
+    BmicAnswer writeSpares(uint16_t unit, const std::vector<unsigned>& spares) {
+        std::vector<uint8_t> r = configuration(unit);
+        setMap(r, kSpareMap, spares);
+        return send(kSetConfiguration, unit, r);
+    }
+    std::vector<std::string> sparesOfB() {
+        return query(
+            "SELECT d.number FROM array_drives m JOIN physical_drives d ON d.id = m.drive_id"
+            " WHERE m.role = 'spare' ORDER BY d.number");
+    }
+};
+
+TEST_F(SimLogicalDriveSettings, NewSparesAreTheArraysForEachOfItsLogicalDrives) {
+    ASSERT_TRUE(accepted(writeSpares(5, {8, kSpareOfB})));
+    EXPECT_EQ(sparesOfB(), (std::vector<std::string>{"8", "14"}));
+    EXPECT_EQ(mapped(configuration(9), kSpareMap), (std::vector<unsigned>{8, kSpareOfB}));
+    ASSERT_TRUE(accepted(writeSpares(9, {})));
+    EXPECT_TRUE(sparesOfB().empty());
+    EXPECT_TRUE(mapped(configuration(5), kSpareMap).empty());
+    EXPECT_EQ(query("SELECT count(*) FROM array_drives m JOIN physical_drives d ON d.id = m.drive_id"
+                    " WHERE d.number = 14")[0],
+              "0")
+        << "the old spare is unassigned";
+}
+
+TEST_F(SimLogicalDriveSettings, SparesThatCannotStandInAreRefused) {
+    const std::vector<std::string> before = state();
+    EXPECT_FALSE(accepted(writeSpares(5, {0})));  // array A's data
+    EXPECT_FALSE(accepted(writeSpares(5, {2})));  // its own data
+    EXPECT_FALSE(accepted(writeSpares(5, {100})));
+    EXPECT_EQ(state(), before);
+}
+
+TEST_F(SimLogicalDriveSettings, TheBootFlagFollowsTheRecord) {
+    const auto bootDisabled = [this] {
+        return bmic(m_controller, kIdentifyLogicalDrive, 0, 0, sizeof(_IDENTIFY_LOGICAL_DRIVE))
+            .data[offsetof(_IDENTIFY_LOGICAL_DRIVE, bBIOSDisableFlag)];
+    };
+    ASSERT_EQ(bootDisabled(), 0);
+    std::vector<uint8_t> r = configuration(0);
+    r[kBootFlag] |= 1;
+    ASSERT_TRUE(accepted(send(kSetConfiguration, 0, r)));
+    EXPECT_EQ(configuration(0)[kBootFlag] & 1, 1);
+    EXPECT_EQ(bootDisabled(), 1);
+    r[kBootFlag] &= static_cast<uint8_t>(~1u);
+    ASSERT_TRUE(accepted(send(kSetConfiguration, 0, r)));
+    EXPECT_EQ(bootDisabled(), 0);
+}
+
+TEST_F(SimLogicalDriveSettings, AnActiveSpareStaysWhileItStandsIn) {
+    loadTopology("variety");
+    m_controller = controllerWithSerial("KDXC10001");
+    std::vector<uint8_t> r = configuration(0);
+    const std::vector<unsigned> spares = mapped(r, kSpareMap);
+    ASSERT_FALSE(spares.empty());
+    ASSERT_TRUE(accepted(send(kSetConfiguration, 0, r))) << "the same spares";
+    const std::vector<std::string> before = state();
+    setMap(r, kSpareMap, {});
+    EXPECT_FALSE(accepted(send(kSetConfiguration, 0, r)));
+    EXPECT_EQ(state(), before);
+}
+
+}  // namespace
