@@ -15,6 +15,7 @@
 #include "operations/writedeletelogicaldrive.h"
 #include "operations/writemanagesparedrive.h"
 #include "schema/physicaldrive.h"
+#include "schema/storagesystem.h"
 #include "tests/operations/array_model_tree.h"
 
 namespace {
@@ -354,6 +355,104 @@ TEST(ClearConfigurationFilter, NeedsAConfiguredLocalUnitWhoseLogicalDrivesNoHost
             verdict ? "available" : text(verdict.getValueFor(Interface::KELMMod::UnavailableOperationReason::ATTR_NAME_UNAVAILABLE_REASON));
         EXPECT_EQ(seen, c.verdict) << c.what;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A drive for the hand-built trees of create array: its number, unique id and role.
+DevicePtr unassignedDrive(const DevicePtr& parent, unsigned short number) {
+    DevicePtr drive(new Schema::PhysicalDrive(nullptr, number, Schema::PhysicalDrive::DATA));
+    parent->receive(drive);
+    publish(*drive, PD::ATTR_NAME_DRIVE_TYPE, Common::string("ATTR_VALUE_DRIVE_TYPE_UNASSIGNED"));
+    publish(*drive, PD::ATTR_NAME_DEVICE_NUMBER, number);
+    publish(*drive, "ATTR_NAME_UNIQUE_ID", Common::string(("PD" + std::to_string(number)).c_str()));
+    return drive;
+}
+
+Core::OperationReturn createArray(const DevicePtr& device, const std::vector<std::string>& ids) {
+    Common::shared_ptr<Core::DeviceOperation> operation(new Operations::WriteCreateArray());
+    for (const std::string& id : ids)
+        operation->SetArgument(Core::DeviceOperation::Argument(Core::DeviceOperation::ACTION_SET,
+                                                               Core::Attribute("ATTR_NAME_UNIQUE_ID", id.c_str())));
+    return device->perform(operation);
+}
+
+TEST(CreateArray, TheNewArrayIsNumberedAfterTheOthersAndHoldsTheNamedDrives) {
+    Schema::ModRoot root;
+    const DevicePtr controller(new Schema::ArrayController(nullptr, false, 32, 128, "KDXC01410"));
+    root.getDevicePtr()->receive(controller);
+    for (unsigned short n = 0; n < 2; ++n) {
+        PhysicalDriveMap data(128u), none(128u);
+        data.set(10 + n, true);
+        controller->receive(DevicePtr(new Schema::Array(n, LogicalDriveMap(), data, none, none, none, none)));
+    }
+    std::vector<DevicePtr> named;
+    for (unsigned short n = 0; n < 3; ++n) named.push_back(unassignedDrive(controller, n));
+    const Core::OperationReturn result = createArray(controller, {"PD0", "PD1", "PD2"});
+    ASSERT_TRUE(result);
+    EXPECT_EQ(text(result.getValueFor(A::ATTR_NAME_ARRAY_NUMBER)), "2");
+    const Schema::Array* made = nullptr;
+    for (Core::DeviceIterator it = controller->beginChild(); it != controller->endChild(); ++it)
+        if (text((*it)->getValueFor(A::ATTR_NAME_ARRAY_NUMBER)) == "2") made = dynamic_cast<const Schema::Array*>((*it).get());
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->dataDriveList(), drives({0, 1, 2}));
+    EXPECT_EQ(made->spareDriveList().count() + made->failedDriveList().count() + made->activeSpareList().count() +
+                  made->logicalDriveMap().count(),
+              0u);
+    for (const DevicePtr& drive : named)
+        EXPECT_EQ(text(drive->getValueFor(PD::ATTR_NAME_DRIVE_TYPE)), "ATTR_VALUE_DRIVE_TYPE_DATA");
+}
+
+TEST(CreateArray, AnIdThatNamesNothingOrADriveBeyondTheMapMakesNoArray) {
+    // 0: the second id names nothing; otherwise it names a drive beyond a 128-drive map.
+    for (unsigned int outside : {0u, 200u}) {
+        Schema::ModRoot root;
+        const DevicePtr controller(new Schema::ArrayController(nullptr, false, 32, 128, "KDXC01411"));
+        root.getDevicePtr()->receive(controller);
+        const DevicePtr matched = unassignedDrive(controller, 3);
+        std::vector<std::string> ids = {"PD3", "nothing"};
+        if (outside != 0) {
+            unassignedDrive(controller, static_cast<unsigned short>(outside));
+            ids = {"PD3", "PD" + std::to_string(outside)};
+        }
+        const Core::OperationReturn result = createArray(controller, ids);
+        EXPECT_EQ(text(result.getValueFor(OR::ATTR_NAME_STATUS)), OR::ATTR_VALUE_STATUS_ARGUMENT_INVALID) << outside;
+        EXPECT_EQ(text(result.getValueFor(OR::ATTR_NAME_ARGUMENT_NAME)), "ATTR_NAME_UNIQUE_ID");
+        EXPECT_FALSE(result.hasAttribute(A::ATTR_NAME_ARRAY_NUMBER));
+        unsigned int arrays = 0;
+        for (Core::DeviceIterator it = controller->beginChild(); it != controller->endChild(); ++it)
+            arrays += text((*it)->getValueFor("ATTR_NAME_TYPE")) == A::ATTR_VALUE_TYPE_ARRAY ? 1 : 0;
+        EXPECT_EQ(arrays, 0u);
+        EXPECT_EQ(text(matched->getValueFor(PD::ATTR_NAME_DRIVE_TYPE)), "ATTR_VALUE_DRIVE_TYPE_DATA")
+            << "the drive found keeps its role in the tree";
+    }
+}
+
+TEST(CreateArray, InAStorageSystemTheArrayHangsUnderItAndItsControllerSetsTheLimit) {
+    Schema::ModRoot root;
+    Schema::StorageSystem::_STORAGE_SYSTEM_PATH path;
+    const DevicePtr box(new Schema::StorageSystem(path, 32, 128, "KDXS01412", "KDX TEST BOX    ", "ATTR_VALUE_BUS_TYPE_FIBRE"));
+    root.getDevicePtr()->receive(box);
+    const DevicePtr controller(new Schema::ArrayController(nullptr, true, 32, 128, "KDXC01412"));
+    box->receive(controller);
+    controller->ReceivePrivateAttribute(
+        Core::PrivateAttribute(AC::ATTR_NAME_MAX_DRIVES_PER_ARRAY, Common::Any(static_cast<unsigned short>(8))));
+    const DevicePtr drive = unassignedDrive(box, 4);
+    publish(*drive, PD::ATTR_NAME_INTERFACE, Common::string("ATTR_VALUE_INTERFACE_PARALLEL"));
+    Operations::WriteCreateArray operation;
+    const CapabilityPtr tree = operation.getCapabilityPtr(controller);
+    const CapabilityPtr interfaces = classNamed(tree, PD::ATTR_NAME_INTERFACE);
+    ASSERT_NE(interfaces.get(), nullptr) << "drives are searched below the storage system";
+    EXPECT_EQ(text(classNamed(*interfaces->beginChild(), "ATTR_NAME_UNIQUE_ID")
+                       ->getValueFor(CAP::ATTR_NAME_CARDINALITY_MULTIPLE_MAXIMUM)),
+              "8");
+    ASSERT_TRUE(createArray(box, {"PD4"}));
+    bool underTheBox = false;
+    for (Core::DeviceIterator it = box->beginChild(); it != box->endChild(); ++it)
+        underTheBox = underTheBox || text((*it)->getValueFor("ATTR_NAME_TYPE")) == A::ATTR_VALUE_TYPE_ARRAY;
+    EXPECT_TRUE(underTheBox);
 }
 
 }  // namespace
