@@ -44,11 +44,18 @@ void insertLogicalDrive(Database& db, int64_t owner, int64_t arrayId, int64_t nu
         .run();
 }
 
-// The drives form a new array, or the logical drive joins the array they are. A striped drive
-// is written without spares: it leaves an existing array's spares alone.
+bool arrayTransforming(Database& db, const ControllerRow& c, int64_t arrayId) {
+    for (const LogicalDriveRow& ld : logicalDrives(db, c.configOwner))
+        if (ld.arrayId == arrayId && ld.transforming()) return true;
+    return false;
+}
+
+// The drives form a new array, or the logical drive joins the array they are, unless that
+// array's layout is still being changed. A striped drive is written without spares: it leaves
+// an existing array's spares alone.
 ControlOutcome createLogicalDrive(Database& db, const ControllerRow& c, int64_t number, const WrittenLayout& layout) {
     auto placement = placeLayout(db, c, layout, nullptr);
-    if (!placement) return refusedRecord();
+    if (!placement || (placement->arrayId != 0 && arrayTransforming(db, c, placement->arrayId))) return refusedRecord();
     int64_t arrayId = placement->arrayId;
     if (arrayId == 0) {
         arrayId = newArray(db, c.configOwner);

@@ -151,10 +151,11 @@ TEST_F(SimLogicalDriveTransformation, ChangesTheControllerCannotCarryOutChangeNo
     }
 }
 
-TEST_F(SimLogicalDriveTransformation, ALogicalDriveBeingChangedKeepsItsNewLayout) {
+TEST_F(SimLogicalDriveTransformation, AnArrayBeingChangedTakesNoOtherChangeOrLogicalDrive) {
     ASSERT_TRUE(accepted(change(5, kExpand5)));
     const std::vector<std::string> during = state();
     EXPECT_FALSE(accepted(change(5, layout(3, {2, 3, 4, 5, 6}, 0, kBlocks5, 0, {kSpareOfB}))));
+    EXPECT_FALSE(accepted(create(1, layout(3, {2, 3, 4, 5}, 0, 1000 * kCylinder32, 400000000, {kSpareOfB}))));
     EXPECT_EQ(state(), during);
 }
 
