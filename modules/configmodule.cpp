@@ -11,6 +11,7 @@
 #include "operations/writecreatelogicaldrive.h"
 #include "operations/writedeletearray.h"
 #include "operations/writedeletelogicaldrive.h"
+#include "operations/writeexpandarray.h"
 #include "operations/writelockstoragesystem.h"
 #include "operations/writemanageboxname.h"
 #include "operations/writemanageconnectionname.h"
@@ -63,6 +64,7 @@ DeviceOperationCreator<Operations::WriteManageSSPACL> s_sspAclCreator;
 DeviceOperationCreator<Operations::WriteManageHostMode> s_hostModeCreator;
 DeviceOperationCreator<Operations::WriteManageConnectionName> s_connectionNameCreator;
 DeviceOperationCreator<Operations::WriteCreateInitiator> s_createInitiatorCreator;
+DeviceOperationCreator<Operations::WriteExpandArray> s_expandArrayCreator;
 
 constexpr const char* kController = Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER;
 constexpr const char* kArray = Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY;
@@ -106,6 +108,7 @@ void InitializeModule() {
         declarationFor<Schema::Initiator>(kInitiator, &s_hostModeCreator),
         declarationFor<Schema::Initiator>(kInitiator, &s_connectionNameCreator),
         declarationFor<Schema::StorageSystem>(kStorageSystem, &s_createInitiatorCreator),
+        declarationFor<Schema::Array>(kArray, &s_expandArrayCreator),
     };
     DeclareOperations(declarations);
 }

@@ -76,10 +76,11 @@ public:
 
     ScriptedUnit& unit() { return *m_unit; }
 
+    // `logicalDrives` is the array's map of logical-drive numbers as discovery would set it.
     DevicePtr addArray(const PhysicalDriveMap& data, const PhysicalDriveMap& spares, unsigned long long totalBlocks,
-                       unsigned int risBlocks) {
+                       unsigned int risBlocks, const LogicalDriveMap& logicalDrives = LogicalDriveMap()) {
         PhysicalDriveMap none(static_cast<unsigned int>(data.size()));
-        array = DevicePtr(new Schema::Array(0, LogicalDriveMap(), data, none, spares, none, none));
+        array = DevicePtr(new Schema::Array(0, logicalDrives, data, none, spares, none, none));
         unitPtr->receive(array);
         publish(*array, A::ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE, totalBlocks);
         publish(*array, A::ATTR_NAME_RIS_BLOCKS_PER_PHYSICAL_DRIVE, risBlocks);

@@ -1,0 +1,96 @@
+#include "operations/transformation_support.h"
+
+#include "commands/devicecommandreturn.h"
+#include "core/namedoperation.h"
+#include "operations/configmodnames.h"
+#include "operations/filters/filtercontrollerstatus.h"
+#include "operations/filters/transformation_filters.h"
+#include "schema/array.h"
+#include "schema/physicaldrive.h"
+#include "schema/storagemodnames.h"
+#include "storage/finders/controller_finders.h"
+
+namespace Operations {
+namespace TransformationSupport {
+
+namespace {
+
+using namespace TreeSearch;
+namespace A = Interface::StorageMod::Array;
+namespace AC = Interface::StorageMod::ArrayController;
+namespace LD = Interface::StorageMod::LogicalDrive;
+namespace OR = Interface::KELMMod::OperationReturn;
+namespace Reason = Interface::ConfigMod::UnavailableOperationReason;
+namespace KReason = Interface::KELMMod::UnavailableOperationReason;
+
+}  // namespace
+
+Core::FilterReturn refusedUnknown() {
+    Core::FilterReturn refused;
+    refused = false;
+    return refused;
+}
+
+bool hasPrivateText(const Core::Device& device, const char* name, const char* value) {
+    return device.hasPrivateAttribute(name) && device.getPrivateValueFor(name).toString() == value;
+}
+
+bool hasFailedLogicalDrive(const DevicePtr& array) {
+    const Core::DeviceList drives = devicesOfType(array, LD::ATTR_VALUE_TYPE_LOGICAL_DRIVE);
+    for (Core::DeviceList::const_iterator it = drives.begin(); it != drives.end(); ++it)
+        if (hasText(**it, LD::ATTR_NAME_STATUS, LD::ATTR_VALUE_STATUS_FAILED)) return true;
+    return false;
+}
+
+bool arrayStatusOk(const Core::Device& array) { return hasText(array, A::ATTR_NAME_STATUS, A::ATTR_VALUE_STATUS_OK); }
+
+Core::FilterReturn rootVerdict(const CapabilityPtr& root) {
+    if (root.get() == nullptr) return refusedUnknown();
+    if (!root->hasAttribute(KReason::ATTR_NAME_UNAVAILABLE_REASON)) return Core::FilterReturn();
+    const Common::string reason = root->getValueFor(KReason::ATTR_NAME_UNAVAILABLE_REASON);
+    return Core::FilterReturn(reason.c_str());
+}
+
+void collectNamedDrives(const Core::DeviceOperation& operation, const DevicePtr& root, PhysicalDriveMap& drives,
+                        Core::OperationReturn& result) {
+    const char* const uniqueId = Interface::KELMMod::Device::ATTR_NAME_UNIQUE_ID;
+    ConfigurationSupport::forEachSetArgument(operation, uniqueId, [&](const Common::string& id) {
+        const DevicePtr device = ConfigurationSupport::deviceWithUniqueId(root, id);
+        const Schema::PhysicalDrive* drive = dynamic_cast<const Schema::PhysicalDrive*>(device.get());
+        if (drive == nullptr)
+            DeviceCommandReturn::ArgumentProblem(OR::ATTR_VALUE_STATUS_ARGUMENT_INVALID, uniqueId, result);
+        else
+            drives.set(drive->physicalDriveNumber(), true);
+    });
+}
+
+Core::FilterReturn arrayTransformable(const DevicePtr& device, const std::function<CapabilityPtr()>& capabilities) {
+    const Schema::Array* array = dynamic_cast<const Schema::Array*>(device.get());
+    if (array == nullptr || array->logicalDriveMap().count() == 0) return refusedUnknown();
+    const DevicePtr controller = firstOfType(storageSystemFinder(device), AC::ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
+    return Core::firstRefusal([&] { return FilterControllerStatus().apply(device); },
+                              [&] { return FilterTransformationCapable().apply(device); },
+                              [&] { return FilterCacheStatus().apply(device); },
+                              [&] {
+                                  return arrayStatusOk(*array)
+                                             ? Core::FilterReturn()
+                                             : Core::FilterReturn(Reason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_NOT_OK);
+                              },
+                              [&] {
+                                  return controller.get() != nullptr &&
+                                                 hasPrivateText(*controller, AC::ATTR_NAME_ACE_SUPPORTED,
+                                                                AC::ATTR_VALUE_ACE_SUPPORTED_TRUE)
+                                             ? Core::FilterReturn()
+                                             : Core::FilterReturn(Reason::ATTR_VALUE_UNAVAILABLE_REASON_ACE_NOT_SUPPORTED);
+                              },
+                              [&] {
+                                  return hasFailedLogicalDrive(device)
+                                             ? Core::FilterReturn(
+                                                   Reason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_FAILED_LOGICAL_DRIVE)
+                                             : Core::FilterReturn();
+                              },
+                              [&] { return rootVerdict(capabilities()); });
+}
+
+}  // namespace TransformationSupport
+}  // namespace Operations

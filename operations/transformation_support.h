@@ -1,0 +1,64 @@
+// What the array and logical-drive transformations share: the drives their arguments name, the
+// state an array must be in before it is transformed, and one pass over the array's model.
+#pragma once
+
+#include <functional>
+
+#include "commands/drivemap.h"
+#include "core/capability.h"
+#include "core/deviceoperation.h"
+#include "core/filterreturn.h"
+#include "core/operationreturn.h"
+#include "operations/configuration_support.h"
+#include "operations/transformation/virtualarray.h"
+
+namespace Operations {
+namespace TransformationSupport {
+
+using ConfigurationSupport::DevicePtr;
+typedef Common::shared_ptr<Core::Capability> CapabilityPtr;
+
+// Refused without a reason of its own ("ATTR_VALUE_UNAVAILABLE_REASON_UNKNOWN").
+Core::FilterReturn refusedUnknown();
+
+// A private attribute whose text is exactly `value`.
+bool hasPrivateText(const Core::Device& device, const char* name, const char* value);
+
+// Some logical drive at or below the array has failed.
+bool hasFailedLogicalDrive(const DevicePtr& array);
+
+// The array reports its status, and it is OK.
+bool arrayStatusOk(const Core::Device& array);
+
+// The reason a capability root carries, refused; available when it carries none.
+Core::FilterReturn rootVerdict(const CapabilityPtr& root);
+
+// Sets the bit of every physical drive that a set "ATTR_NAME_UNIQUE_ID" argument names below
+// `root`. An id that names no physical drive is an invalid argument; the walk goes on.
+void collectNamedDrives(const Core::DeviceOperation& operation, const DevicePtr& root, PhysicalDriveMap& drives,
+                        Core::OperationReturn& result);
+
+// The array's model, one transformation applied, written back; the model leaves the cache
+// whatever the controller answered.
+template <class Transform>
+Core::OperationReturn transformAndSave(const DevicePtr& array, Transform transform);
+
+// The availability rule the replace, shrink and move operations share: an array with logical
+// drives, sound controllers and caches, transformation memory, ACE on its controller, no failed
+// logical drive, and whatever the operation's own tree, built last, leaves open.
+Core::FilterReturn arrayTransformable(const DevicePtr& array, const std::function<CapabilityPtr()>& capabilities);
+
+}  // namespace TransformationSupport
+}  // namespace Operations
+
+#include "operations/transformation/virtualarrayfactory.h"
+
+template <class Transform>
+Core::OperationReturn Operations::TransformationSupport::transformAndSave(const DevicePtr& array, Transform transform) {
+    VirtualArrayFactory factory;
+    Common::shared_ptr<VirtualArray> model = factory.getVirtualArray(array);
+    transform(*model);
+    const Core::OperationReturn result = model->save();
+    factory.dispose(model);
+    return result;
+}
