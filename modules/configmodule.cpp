@@ -19,6 +19,7 @@
 #include "operations/writemanagesparedrive.h"
 #include "operations/writemanagesspacl.h"
 #include "operations/writemanagesspstate.h"
+#include "operations/writemigratelogicaldrive.h"
 #include "operations/writesetasymmetricalactiveactivesubmode.h"
 #include "operations/writesetpreferredpath.h"
 #include "operations/writesetsepconfigurationmode.h"
@@ -65,6 +66,7 @@ DeviceOperationCreator<Operations::WriteManageHostMode> s_hostModeCreator;
 DeviceOperationCreator<Operations::WriteManageConnectionName> s_connectionNameCreator;
 DeviceOperationCreator<Operations::WriteCreateInitiator> s_createInitiatorCreator;
 DeviceOperationCreator<Operations::WriteExpandArray> s_expandArrayCreator;
+DeviceOperationCreator<Operations::WriteMigrateLogicalDrive> s_migrateLogicalDriveCreator;
 
 constexpr const char* kController = Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER;
 constexpr const char* kArray = Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY;
@@ -109,6 +111,7 @@ void InitializeModule() {
         declarationFor<Schema::Initiator>(kInitiator, &s_connectionNameCreator),
         declarationFor<Schema::StorageSystem>(kStorageSystem, &s_createInitiatorCreator),
         declarationFor<Schema::Array>(kArray, &s_expandArrayCreator),
+        declarationFor<Schema::LogicalDrive>(kLogicalDrive, &s_migrateLogicalDriveCreator),
     };
     DeclareOperations(declarations);
 }

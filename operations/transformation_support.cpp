@@ -1,6 +1,7 @@
 #include "operations/transformation_support.h"
 
 #include "commands/devicecommandreturn.h"
+#include "core/capabilityfinder.h"
 #include "core/namedoperation.h"
 #include "operations/configmodnames.h"
 #include "operations/filters/filtercontrollerstatus.h"
@@ -33,6 +34,24 @@ Core::FilterReturn refusedUnknown() {
 
 bool hasPrivateText(const Core::Device& device, const char* name, const char* value) {
     return device.hasPrivateAttribute(name) && device.getPrivateValueFor(name).toString() == value;
+}
+
+CapabilityPtr childWith(const CapabilityPtr& node, const char* name, const char* value) {
+    if (node.get() == nullptr) return CapabilityPtr();
+    Core::CapabilityFinder finder(node);
+    finder.Add(Core::Attribute(name, value));
+    return finder.find();
+}
+
+CapabilityPtr supportedLevels(const DevicePtr& unit) {
+    if (unit.get() == nullptr) return CapabilityPtr();
+    const char* reader = isOfType(*unit, AC::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)
+                             ? AC::OPERATION_READ_ARRAY_CONTROLLER_INFO
+                             : Interface::StorageMod::StorageSystem::OPERATION_READ_STORAGE_SYSTEM_INFO;
+    const Common::shared_ptr<Core::DeviceOperation> operation = unit->getOperation(reader);
+    if (operation.get() == nullptr) return CapabilityPtr();
+    return childWith(operation->getCapabilityPtr(unit), Interface::KELMMod::Capability::ATTR_NAME_ATTRIBUTE_NAME,
+                     LD::ATTR_NAME_RAID);
 }
 
 bool hasFailedLogicalDrive(const DevicePtr& array) {

@@ -24,6 +24,13 @@ Core::FilterReturn refusedUnknown();
 // A private attribute whose text is exactly `value`.
 bool hasPrivateText(const Core::Device& device, const char* name, const char* value);
 
+// The class of RAID levels in the supported-layout tree of the unit's reader (the controller's,
+// or the storage system's); an empty pointer when the unit offers none.
+CapabilityPtr supportedLevels(const DevicePtr& unit);
+
+// The child of a capability node that carries the attribute with this text, or an empty pointer.
+CapabilityPtr childWith(const CapabilityPtr& node, const char* name, const char* value);
+
 // Some logical drive at or below the array has failed.
 bool hasFailedLogicalDrive(const DevicePtr& array);
 
