@@ -27,7 +27,8 @@ const char* const kCreateArray = "OPERATION_WRITE_CREATE_ARRAY";
 // and six equal unassigned drives, 2 to 7.
 const char* const kTopology = R"({"name": "automatic", "controllers": [{
     "slot": 3, "model_code": "0x4A2B1A7C", "firmware": "2.50", "serial": "KDXC01401", "sas": true,
-    "cache": {"present": false},
+    "cache": {"present": false}, "features": ["raid50", "raid60"],
+    "max_stripe": {"raid01": 512, "raid45": 1024, "raid6": 512},
     "physical_drives": [
       {"location": "1I:1:1", "blocks": 585871964, "model": "QV      KX0300SAS15", "serial": "KXA00001"},
       {"location": "1I:1:2", "blocks": 585871964, "model": "QV      KX0300SAS15", "serial": "KXA00002"},
@@ -127,6 +128,22 @@ TEST_F(SimAutomaticConfiguration, UnusedSpaceIsFilledWithTheDefaultLevelAtTheLar
                                                         Core::Attribute("ATTR_NAME_RAID", "Any")));
     EXPECT_TRUE(keyed("AC:KDXC01401,A:0")->perform(direct));
     EXPECT_EQ(configurationWrites().size(), 1u);
+}
+
+TEST_F(SimAutomaticConfiguration, ParityGroupLevelsFillTheArrayWithTheirDefaultGroupCount) {
+    ASSERT_TRUE(perform(controller, kConfigureUnassigned, {{"ATTR_NAME_RAID", "ATTR_VALUE_RAID_50"}}));
+    rescan();
+    DevicePtr made;
+    for (const std::string& key : keysOfType("ATTR_VALUE_TYPE_ARRAY"))
+        if (dynamic_cast<const Schema::Array&>(*keyed(key)).dataDriveList().test(2)) made = keyed(key);
+    ASSERT_NE(made.get(), nullptr);
+    const Core::OperationReturn result = perform(made, kConfigureUnusedSpace, {{"ATTR_NAME_RAID", "ATTR_VALUE_RAID_50"}});
+    ASSERT_TRUE(result) << statusOf(result);
+    rescan();
+    EXPECT_EQ(logicalDrives(), (std::vector<std::string>{"RAID_1 on 0 1 ", "RAID_50 on 2 3 4 5 6 7 "}));
+    const DevicePtr volume = keyed("AC:KDXC01401,LD:1");
+    ASSERT_NE(volume.get(), nullptr);
+    EXPECT_EQ(text(volume->getValueFor(LD::ATTR_NAME_PARITY_GROUP_COUNT)), "2") << "the smallest count, the default";
 }
 
 TEST_F(SimAutomaticConfiguration, AutoConfigurationMakesArraysThenFillsEveryArray) {
