@@ -1,14 +1,17 @@
 // The diagnostic reports of the smaller kinds and of a tape drive on a tree discovered from the
 // simulated library: arrays and initiators alone, the bus parameters of every cage location,
 // the enclosure processor's identify data, a tape behind a lone controller without SCSI pages,
-// and the same visits against a library that refuses every diagnostic command.
+// the same visits against a library that refuses every diagnostic command, the drive number
+// each physical drive is sent by, and a failed drive as the next discovery finds it.
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/devicefinder.h"
 #include "core/kelmmod.h"
 #include "diagnostics/readdevicediagnosticinfo.h"
+#include "diagnostics/writefailphysicaldrive.h"
 #include "modules/qrmcommon.h"
 #include "schema/modroot.h"
 #include "tests/diagnostics/report_dump.h"
@@ -21,7 +24,8 @@ using namespace HandBuiltTree;
 
 const char* const kKinds[] = {"ATTR_VALUE_TYPE_ARRAY",  "ATTR_VALUE_TYPE_INITIATOR",
                               "ATTR_VALUE_TYPE_DRIVE_CAGE", "ATTR_VALUE_TYPE_STORAGE_ENCLOSURE",
-                              "ATTR_VALUE_TYPE_SEP",    "ATTR_VALUE_TYPE_TAPE_DRIVE"};
+                              "ATTR_VALUE_TYPE_SEP",    "ATTR_VALUE_TYPE_TAPE_DRIVE",
+                              "ATTR_VALUE_TYPE_PHYSICAL_DRIVE", "ATTR_VALUE_TYPE_LOGICAL_DRIVE"};
 
 class SimDiscoveredVisits : public SimulatedStateFixture {
 protected:
@@ -186,6 +190,76 @@ TEST_F(SimDiscoveredVisits, RefusedCommandsLeaveOneRecordEachInTheVisitsOrderAnd
         const Core::OperationReturn result = reportOf(c.key);
         EXPECT_TRUE(result) << c.key;
         EXPECT_EQ(rootLine(c.key, c.type) + c.records, dumpReport(result));
+    }
+}
+
+TEST_F(SimDiscoveredVisits, ADriveIsAddressedPastTheBusPlacesUnlessItsControllerHasTheSasFeatures) {
+    // The storage system's controllers are parallel and remote: drive 1 is 129, and the identify
+    // request carries its detail bytes in reverse order. The local controller is SAS.
+    const std::string blocks =
+        "  STRUCTURE NAME=\"PHYSICAL_DRIVE_STATUS\" SIZE=u32:2048\n"
+        "  STRUCTURE NAME=\"SURFACE_STATUS\" SIZE=u32:1536\n"
+        "  STRUCTURE NAME=\"SENSE_MNP_STATISTICS\" SIZE=u32:256 VARIATION=\"ATTR_VALUE_VARIATION_MNP_SINCE_FACTORY\"\n"
+        "  STRUCTURE NAME=\"SENSE_MNP_STATISTICS\" SIZE=u32:256 VARIATION=\"ATTR_VALUE_VARIATION_MNP_SINCE_RESET\"\n"
+        "  STRUCTURE NAME=\"SENSE_MNP_VIOLATIONS\" SIZE=u32:512\n"
+        "  STRUCTURE NAME=\"MNP_PARAMETER_CONTROL\" SIZE=u32:128\n";
+    const std::string pages =
+        "  STRUCTURE NAME=\"MODE_SENSE_10\"\n"
+        "  STRUCTURE NAME=\"VPD_PAGE_80\"\n"
+        "  STRUCTURE NAME=\"VPD_PAGE_83\"\n";
+    const struct {
+        const char* key;
+        std::string errorLog;
+        std::vector<std::string> sent;
+    } cases[] = {
+        {"SS:KDXS40500,PD:1",
+         "  STRUCTURE NAME=\"PARALLEL_SCSI_PHYSICAL_DRIVE_ERROR_LOG\" SIZE=u32:512\n",
+         {"bmic 15/00000081", "bmic 70/00000000", "bmic A0/81000200", "bmic A0/81000200", "bmic A3/00000000",
+          "bmic A4/81000000", "bmic A6/81000000", "scsi 5A/00000000", "scsi 12/00000000", "scsi 12/00000000"}},
+        {"AC:KDXC40001,PD:1",
+         "  STRUCTURE NAME=\"SERIAL_SCSI_PHYSICAL_DRIVE_ERROR_LOG\" SIZE=u32:1536\n",
+         {"bmic 15/01000000", "bmic 70/00000000", "bmic A0/01000200", "bmic A0/01000200", "bmic A3/00000000",
+          "bmic A4/01000000", "bmic A6/01000000", "scsi 5A/00000000", "scsi 12/00000000", "scsi 12/00000000"}},
+    };
+    for (const auto& c : cases) {
+        const Core::OperationReturn result = reportOf(c.key);
+        EXPECT_TRUE(result) << c.key;
+        EXPECT_EQ(rootLine(c.key, "ATTR_VALUE_TYPE_PHYSICAL_DRIVE") + blocks + c.errorLog + pages,
+                  dumpReport(result, false));
+        EXPECT_EQ(c.sent, sent()) << c.key;
+    }
+}
+
+TEST_F(SimDiscoveredVisits, AFailedDriveAndTheLogicalDrivesOnItShowSoAtTheNextDiscovery) {
+    // The parallel controller takes the drive's number past its 128 bus places and refuses any
+    // number below them; the SAS controller takes the number itself.
+    const struct {
+        const char* failed;
+        std::vector<std::pair<const char*, const char*>> after;
+    } cases[] = {
+        {"SS:KDXS40500,PD:1",
+         {{"SS:KDXS40500,PD:0", "ATTR_VALUE_STATUS_OK"},
+          {"SS:KDXS40500,PD:1", "ATTR_VALUE_STATUS_FAILED"},
+          {"SS:KDXS40500,LD:0", "ATTR_VALUE_STATUS_INTERIM_RECOVERY"}}},
+        {"AC:KDXC40001,PD:0",
+         {{"AC:KDXC40001,PD:0", "ATTR_VALUE_STATUS_FAILED"},
+          {"AC:KDXC40001,PD:1", "ATTR_VALUE_STATUS_OK"},
+          {"AC:KDXC40001,LD:0", "ATTR_VALUE_STATUS_INTERIM_RECOVERY"},
+          {"AC:KDXC40001,LD:1", "ATTR_VALUE_STATUS_INTERIM_RECOVERY"},
+          {"AC:KDXC40001,LD:2", "ATTR_VALUE_STATUS_OK"}}},
+    };
+    for (const auto& c : cases) {
+        for (const auto& before : c.after)
+            EXPECT_EQ("ATTR_VALUE_STATUS_OK", text(device(before.first)->getValueFor("ATTR_NAME_STATUS")));
+        mark = requestLog().size();
+        const Core::OperationReturn result = device(c.failed)->perform(
+            Common::shared_ptr<Core::DeviceOperation>(new Operations::WriteFailPhysicalDrive()));
+        EXPECT_TRUE(result) << c.failed;
+        EXPECT_EQ((std::vector<std::string>{"bmic F1/00000000"}), sent());
+        const Core::ReenumeratePredicate everything;
+        root->Reenumerate(everything);
+        for (const auto& after : c.after)
+            EXPECT_EQ(after.second, text(device(after.first)->getValueFor("ATTR_NAME_STATUS"))) << after.first;
     }
 }
 
