@@ -43,6 +43,17 @@ private:
     void ExecuteAddCommand();
     void ExecuteRemoveSpareCommand(bool drives);
 
+    // The modify command: the group its first parameter names runs.
+    void ModifyNotYetSupported();
+    // Performs the operation with the pairs on each selected target (a controller's storage system
+    // where it has one) until an error is reported.
+    void ProcessOp(const std::string& operationName, CNameValueList pairs);
+    void ModifySSPState();
+    void ModifyAccessLists();
+    void ModifyHostModeOrConnectionName();
+    void ModifyChassisName();
+    void ChangeBoxname(const DevicePtr& device, const std::string& name);
+
     std::string m_commandLine;
     std::string m_arrayWord;
     CCommandWords m_words;

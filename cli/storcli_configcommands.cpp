@@ -13,7 +13,7 @@ void refuse(const std::string& command) {
 
 void StorageCLI::ExecuteCreateCommand() { refuse("create"); }
 
-void StorageCLI::ExecuteModifyCommand() { refuse("modify"); }
+void StorageCLI::ModifyNotYetSupported() { refuse("modify"); }
 
 void StorageCLI::ExecuteDeleteCommand() { refuse("delete"); }
 

@@ -12,12 +12,7 @@ namespace {
 class ShowSsp : public kdxtest::SimTopologyTest {};
 class ShowTape : public kdxtest::SimTopologyTest {};
 
-// An adapter block as the listing prints it, padded to the value column.
-std::string adapter(const std::string& id, const std::string& name, const std::string& location,
-                    const std::string& status, const std::string& hostMode) {
-    return "\n   Adapter ID:        " + id + "\n      connectionname: " + name + "\n      Location:       " + location +
-           "\n      Status:         " + status + "\n      Host Mode:      " + hostMode + "\n";
-}
+using kdxtest::sspAdapter;
 
 TEST_F(ShowSsp, EveryInitiatorOfTheBoxSeesTheLogicalDriveItsAccessGrants) {
     // Presentation is on and neither initiator names logical drives, so both have access to all
@@ -25,9 +20,9 @@ TEST_F(ShowSsp, EveryInitiatorOfTheBoxSeesTheLogicalDriveItsAccessGrants) {
     expectRun("storage-system.json", {"ctrl", "all", "show", "ssp"},
               "\n"
               "KDX Voskar 50 Storage in lab array\n" +
-                  adapter("502AB5D400000001", "hostA", "Local", "Online", "Windows") +
+                  sspAdapter("502AB5D400000001", "hostA", "Local", "Online", "Windows") +
                   "      logicaldrive 1 is unmasked\n" +
-                  adapter("502AB5D5000000EF", "hostB", "Remote", "Online", "Linux") +
+                  sspAdapter("502AB5D5000000EF", "hostB", "Remote", "Online", "Linux") +
                   "      logicaldrive 1 is unmasked\n"
                   "\n");
 }
@@ -38,11 +33,11 @@ TEST_F(ShowSsp, AnInitiatorWithoutAccessSeesTheLogicalDriveMasked) {
     expectRun("two-paths.json", {"ctrl", "ch=two path array", "show", "ssp"},
               "\n"
               "KDX Voskar 50 Storage in two path array\n" +
-                  adapter("502AB5D400000011", "first port", "Local", "Online", "Linux") +
+                  sspAdapter("502AB5D400000011", "first port", "Local", "Online", "Linux") +
                   "      logicaldrive 1 is unmasked\n" +
-                  adapter("502AB5D400000021", "second port", "Local", "Online", "Linux") +
+                  sspAdapter("502AB5D400000021", "second port", "Local", "Online", "Linux") +
                   "      logicaldrive 1 is unmasked\n" +
-                  adapter("502AB5D5000000F1", "offline host", "Remote", "Offline", "Windows") +
+                  sspAdapter("502AB5D5000000F1", "offline host", "Remote", "Offline", "Windows") +
                   "      logicaldrive 1 is masked\n"
                   "\n");
 }

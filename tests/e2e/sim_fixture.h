@@ -33,12 +33,16 @@ protected:
         if (id >= 0) semctl(id, 0, IPC_RMID);
         std::system(("rm -rf '" + m_directory + "'").c_str());
     }
-    // A one-shot run on the topology file of sim/topologies; the runs of one test on one
-    // topology share its state.
-    CliRun run(const char* topology, const std::vector<std::string>& arguments) {
+    // A one-shot run on the topology file of sim/topologies, the text as its standard input; the
+    // runs of one test on one topology share its state.
+    CliRun run(const char* topology, const std::vector<std::string>& arguments, const std::string& input = "") {
+        useTopology(topology);
+        return runCli(m_setup, arguments, input);
+    }
+    // Points the setup (and so runSimTool) at the topology's state.
+    void useTopology(const char* topology) {
         m_setup.topology = std::string(KDX_SOURCE_DIR) + "/sim/topologies/" + topology;
         m_setup.stateFile = m_directory + "/" + topology + ".db";
-        return runCli(m_setup, arguments);
     }
     // Runs the arguments and compares the whole output and the exit status.
     void expectRun(const char* topology, const std::vector<std::string>& arguments, const std::string& expected,
@@ -55,6 +59,13 @@ protected:
 // The text followed by blanks up to the width; a longer text as it is.
 inline std::string pad(const std::string& text, std::size_t width) {
     return text.size() < width ? text + std::string(width - text.size(), ' ') : text;
+}
+
+// An adapter block as the presentation listing prints it, padded to the value column.
+inline std::string sspAdapter(const std::string& id, const std::string& name, const std::string& location,
+                              const std::string& status, const std::string& hostMode) {
+    return "\n   Adapter ID:        " + id + "\n      connectionname: " + name + "\n      Location:       " + location +
+           "\n      Status:         " + status + "\n      Host Mode:      " + hostMode + "\n";
 }
 
 }  // namespace kdxtest

@@ -1,0 +1,93 @@
+// The modify command: the first parameter picks one group of keywords, and only that group runs.
+// Groups hand one operation to ProcessOp or call their own handlers on the targets.
+#include <string>
+#include <vector>
+
+#include "cli/clierror.h"
+#include "cli/storcli.h"
+#include "text/keys.h"
+
+namespace {
+
+bool isControllerOfStorageSystem(const DevicePtr& device) {
+    return CMFacade::isTargetType(device, ATTR_VALUE_TYPE_ARRAY_CONTROLLER) && device->hasParent() &&
+           CMFacade::isTargetType(device->pParent(), ATTR_VALUE_TYPE_STORAGE_SYSTEM);
+}
+
+}  // namespace
+
+void StorageCLI::ExecuteModifyCommand() {
+    if (m_params.empty()) {
+        CError::log("Expecting \"<target> modify [param[=value]]\"", "", 1);
+        return;
+    }
+    typedef void (StorageCLI::*Group)();
+    struct Row {
+        std::vector<std::string> firstParameters;
+        Group group;
+    };
+    // The keyword table in the order it is searched. The rows whose operations this version does
+    // not carry yet refuse the command rather than end as a success having changed nothing.
+    const Group notYet = &StorageCLI::ModifyNotYetSupported;
+    static const std::vector<Row> rows = {
+        {{"drives"}, notYet},
+        {{"rebuildpriority"}, notYet},
+        {{"elevatorsort"}, notYet},
+        {{"degradedperformanceoptimization"}, notYet},
+        {{"inconsistencyrepairpolicy"}, notYet},
+        {{"mnpdelay"}, notYet},
+        {{"queuedepth"}, notYet},
+        {{"postprompttimeout"}, notYet},
+        {{"configurationmode"}, notYet},
+        {{"expandpriority"}, notYet},
+        {{"surfacescanpriority", "surfacescandelay", "surfacescanschedule"}, notYet},
+        {{"failpd"}, notYet},
+        {{"cacheratio"}, notYet},
+        {{"spares"}, notYet},
+        {{"led"}, notYet},
+        {{"logicaldrivelabel"}, notYet},
+        {{"drivewritecache"}, notYet},
+        {{"redundantcontroller"}, notYet},
+        {{"number"}, notYet},
+        {{"raid", "numberparitygroups", "stripesize"}, notYet},
+        {{"size"}, notYet},
+        {{"ssp"}, &StorageCLI::ModifySSPState},
+        {{"mask", "unmask"}, &StorageCLI::ModifyAccessLists},
+        {{"chassisslot"}, notYet},
+        {{"preferredpathmode"}, notYet},
+        {{"chassisname"}, &StorageCLI::ModifyChassisName},
+        {{"adapterid", "connectionname", "hostmode"}, &StorageCLI::ModifyHostModeOrConnectionName},
+        {{"arrayaccelerator"}, notYet},
+        {{"stoperase"}, notYet},
+        {{"enableeraseddrive"}, notYet},
+        {{"erase"}, notYet},
+        {{"reenable"}, notYet},
+    };
+    const std::string first = m_params.front().first;
+    for (const Row& row : rows) {
+        for (const std::string& keyword : row.firstParameters) {
+            if (keyword != first) continue;
+            (this->*row.group)();
+            return;
+        }
+    }
+}
+
+void StorageCLI::ProcessOp(const std::string& operationName, CNameValueList pairs) {
+    for (const DevicePtr& target : m_targets) {
+        if (!CError::isOK()) return;
+        const bool onItself = operationName == OPERATION_WRITE_DISABLE_OTHER_CONTROLLER;
+        const DevicePtr device = !onItself && isControllerOfStorageSystem(target) ? target->pParent() : target;
+        // Each target starts from the values as typed: the facade rewrites them in place.
+        CNameValueList checked = pairs;
+        if (!CMFacade::processParams(device, operationName, checked)) continue;
+        const OperationPtr operation = device->getOperation(operationName.c_str());
+        operation->ClearArgumentList();
+        for (const auto& pair : checked) {
+            if (pair.second == "default") continue;
+            operation->SetArgument(Core::DeviceOperation::Argument(
+                Core::DeviceOperation::ACTION_SET, Core::Attribute(pair.first.c_str(), pair.second.c_str())));
+        }
+        CMFacade::opErrMsg(device->perform(operation));
+    }
+}

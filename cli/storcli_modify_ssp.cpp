@@ -1,0 +1,101 @@
+// The modify groups of selective storage presentation: SSP switched on or off, the access lists of
+// logical drives, and the connection name or host mode of a host adapter. Switching SSP on and
+// masking can cut hosts off from their logical drives, so both ask first unless forced.
+#include <string>
+
+#include "cli/clierror.h"
+#include "cli/climessages.h"
+#include "cli/paramchecks.h"
+#include "cli/sspop.h"
+#include "cli/storcli.h"
+#include "text/keys.h"
+
+namespace {
+
+const char kAccessLossQuestion[] =
+    "This operation will disable access to one or more logical drives on this controller. As future writes to "
+    "these drives will fail, make sure the logical drives are not in use before continuing. Continue? (y/n) ";
+
+}  // namespace
+
+void StorageCLI::ModifySSPState() {
+    bool stop = false;
+    const std::string value = CLI_HELPERS::popValue(m_params, "ssp", "");
+    const bool forced = CLI_HELPERS::popUnsettable(m_params, "forced");
+    if (value.empty()) {
+        CError::log("Syntax error at \"ssp\"", "", 1);
+        return;
+    }
+    CParamChecks::valueCheck(stop, value, "on", "off", "", "");
+    CParamChecks::extraneousCheck(stop, m_params, m_commandLine, m_printer);
+    if (value == "on") CParamChecks::forcedCheck(stop, forced, kAccessLossQuestion);
+    if (stop) return;
+    CSSPOp ssp("", "", m_out);
+    for (const DevicePtr& target : m_targets) {
+        const bool controller = CMFacade::isTargetType(target, ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
+        const DevicePtr device = controller && target->hasParent() ? target->pParent() : target;
+        // Without the operation the functor takes SSP for off, and ssp=off would end as a success
+        // having sent nothing.
+        if (device->hasOperation(OPERATION_WRITE_MANAGE_SSP_STATE))
+            ssp.EnableSSP(device, value == "on");
+        else if (CMFacade::isTargetType(device, ATTR_VALUE_TYPE_STORAGE_SYSTEM))
+            CError::log(CliMessage::notSupported, "", 1);
+        else
+            CError::log("An incorrect device was specified for this operation. See help for usage.", "", 1);
+    }
+}
+
+void StorageCLI::ModifyAccessLists() {
+    bool stop = false;
+    const std::string mask = CLI_HELPERS::popValue(m_params, "mask", "");
+    const std::string unmask = CLI_HELPERS::popValue(m_params, "unmask", "");
+    const bool forced = CLI_HELPERS::popUnsettable(m_params, "forced");
+    CParamChecks::extraneousCheck(stop, m_params, m_commandLine, m_printer);
+    CSSPOp ssp(mask, unmask, m_out);
+    // The connection names live on the storage system's initiators: asked of the controller
+    // alone, a host named "none" would be masked without the question.
+    const DevicePtr names = CMFacade::storagesystem(CMFacade::controller(m_targets.front()));
+    const bool maskIsKeyword = ssp.isKeywordUsable(mask, names, true);
+    const bool unmaskIsKeyword = ssp.isKeywordUsable(unmask, names, true);
+    const bool accessLoss =
+        (!mask.empty() && (mask != "none" || !maskIsKeyword)) || (unmask == "none" && unmaskIsKeyword);
+    if (accessLoss) CParamChecks::forcedCheck(stop, forced, kAccessLossQuestion);
+    if (stop) return;
+    for (const DevicePtr& target : m_targets) {
+        CSSPOp each(ssp);
+        each(target);
+    }
+}
+
+void StorageCLI::ModifyHostModeOrConnectionName() {
+    bool stop = false;
+    bool givenEmpty = CLI_HELPERS::getValue(m_params.begin(), m_params.end(), "connectionname", "NOT_FOUND").empty();
+    std::string name = CLI_HELPERS::popValue(m_params, "connectionname", "");
+    const std::string adapterId = CLI_HELPERS::popValue(m_params, "adapterid", "");
+    const std::string hostMode = CLI_HELPERS::popValue(m_params, "hostmode", "");
+    if (name == "Unknown") {
+        name.clear();
+        givenEmpty = true;
+    }
+    if (m_targets.size() != 1) {
+        CError::log("Only one controller can be specified for this operation.", "", 1);
+        return;
+    }
+    CParamChecks::targetCheck(stop, m_targets, ATTR_VALUE_TYPE_ARRAY_CONTROLLER,
+                              "The specified target must be a controller.");
+    CParamChecks::extraneousCheck(stop, m_params, m_commandLine, m_printer);
+    if (stop) return;
+    CSSPOp ssp("", "", m_out);
+    const DevicePtr& controller = m_targets.front();
+    // With both an adapter id and a name, the adapter id names the host unless the two texts are
+    // of one length, where which of them was meant cannot be told.
+    const bool oneSpecifier = adapterId.empty() != name.empty() ||
+                              (!adapterId.empty() && adapterId.size() != name.size());
+    if (!hostMode.empty() && oneSpecifier) {
+        ssp.SetHostModes(controller, adapterId.empty() ? name : adapterId, hostMode);
+    } else if (!adapterId.empty() && hostMode.empty() && (!name.empty() || givenEmpty)) {
+        ssp.SetConnectionName(controller, adapterId, name);
+    } else {
+        CError::log("See help for command usage.", "", 1);
+    }
+}
