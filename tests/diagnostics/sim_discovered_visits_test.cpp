@@ -1,9 +1,11 @@
 // The diagnostic reports of the smaller kinds and of a tape drive on a tree discovered from the
-// simulated library: arrays and initiators alone, the bus parameters of every cage location,
-// the enclosure processor's identify data, a tape behind a lone controller without SCSI pages,
-// the same visits against a library that refuses every diagnostic command, the drive number
-// each physical drive is sent by, and a failed drive as the next discovery finds it.
+// simulated library: arrays and initiators alone, the bus parameters of every cage location, the
+// identify data of the enclosure processor and the expander, a tape behind a lone controller
+// without SCSI pages, the same visits against a library that refuses every diagnostic command,
+// the drive number each physical drive is sent by, and a failed drive as the next discovery
+// finds it.
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "diagnostics/readdevicediagnosticinfo.h"
 #include "diagnostics/writefailphysicaldrive.h"
 #include "modules/qrmcommon.h"
+#include "storage/discoverexpander.h"
 #include "schema/modroot.h"
 #include "tests/diagnostics/report_dump.h"
 #include "tests/support/hand_built_tree.h"
@@ -24,7 +27,7 @@ using namespace HandBuiltTree;
 
 const char* const kKinds[] = {"ATTR_VALUE_TYPE_ARRAY",  "ATTR_VALUE_TYPE_INITIATOR",
                               "ATTR_VALUE_TYPE_DRIVE_CAGE", "ATTR_VALUE_TYPE_STORAGE_ENCLOSURE",
-                              "ATTR_VALUE_TYPE_SEP",    "ATTR_VALUE_TYPE_TAPE_DRIVE",
+                              "ATTR_VALUE_TYPE_SEP",    "ATTR_VALUE_TYPE_EXPANDER", "ATTR_VALUE_TYPE_TAPE_DRIVE",
                               "ATTR_VALUE_TYPE_PHYSICAL_DRIVE", "ATTR_VALUE_TYPE_LOGICAL_DRIVE"};
 
 class SimDiscoveredVisits : public SimulatedStateFixture {
@@ -34,6 +37,10 @@ protected:
         useTopologyFile(shippedTopology("discovery.json"));
         const Core::ReenumeratePredicate everything;
         root->Reenumerate(everything);
+        // The local enclosure's expander, as the enclosure's own discovery finds it.
+        const DevicePtr enclosure = device("AC:KDXC40001,SE:KDXE4000100");
+        if (enclosure.get() != nullptr)
+            enclosure->perform(Common::shared_ptr<Core::DeviceOperation>(new Operations::DiscoverExpander()));
     }
 
     // The discovered device of that identity key.
@@ -131,22 +138,34 @@ TEST_F(SimDiscoveredVisits, CagesAndEnclosuresReadTheBusParametersOfEachCageLoca
                   .find("    MEMBER NAME=\"bPhysicalBox\" OFFSET=u32:105 SIZE=u32:1 TYPE=\"BYTE\" VALUE=\"0x01\"\n"));
 }
 
-TEST_F(SimDiscoveredVisits, AnEnclosureProcessorIsIdentifiedByItsBmicIndex) {
-    const Core::OperationReturn result = reportOf("AC:KDXC40001,S:128");
-    EXPECT_TRUE(result);
-    const std::string dump = dumpReport(result);
-    EXPECT_EQ(rootLine("AC:KDXC40001,S:128", "ATTR_VALUE_TYPE_SEP") +
-                  "  STRUCTURE NAME=\"PHYSICAL_DRIVE_STATUS\" SIZE=u32:2048\n",
-              dumpReport(result, false));
-    EXPECT_EQ((std::vector<std::string>{"bmic 15/80000000"}), sent());
-    std::string padding;
-    for (int i = 0; i < 19; ++i) padding += "\\x00";
-    EXPECT_NE(std::string::npos, dump.find("    MEMBER NAME=\"sDriveModel\" OFFSET=u32:12 SIZE=u32:40 TYPE=\"char []\" "
-                                           "VALUE=\"QV      KDX SEP MODES" + padding + "\"\n"))
-        << dump.substr(0, 1500);
-    EXPECT_NE(std::string::npos,
-              dump.find("    MEMBER META_VALUE=<\"ATTR_NAME_INTERFACE\" \"ATTR_VALUE_INTERFACE_SEP\"> NAME=\"bDeviceType\" "
-                        "OFFSET=u32:120 SIZE=u32:1 TYPE=\"BYTE\" VALUE=\"0x06\"\n"));
+TEST_F(SimDiscoveredVisits, AnEnclosureProcessorAndAnExpanderAreIdentifiedByTheirBmicIndex) {
+    const struct {
+        const char* key;
+        const char* type;
+        const char* sent;
+        const char* model;
+        const char* interface;
+    } cases[] = {
+        {"AC:KDXC40001,S:128", "ATTR_VALUE_TYPE_SEP", "bmic 15/80000000", "QV      KDX SEP MODES",
+         "<\"ATTR_NAME_INTERFACE\" \"ATTR_VALUE_INTERFACE_SEP\"> NAME=\"bDeviceType\" OFFSET=u32:120 SIZE=u32:1 "
+         "TYPE=\"BYTE\" VALUE=\"0x06\"\n"},
+        {"AC:KDXC40001,E:129", "ATTR_VALUE_TYPE_EXPANDER", "bmic 15/81000000", "QV      KDX EXPANDER",
+         "<\"ATTR_NAME_INTERFACE\" \"ATTR_VALUE_INTERFACE_EXPANDER\"> NAME=\"bDeviceType\" OFFSET=u32:120 SIZE=u32:1 "
+         "TYPE=\"BYTE\" VALUE=\"0x05\"\n"},
+    };
+    for (const auto& c : cases) {
+        const Core::OperationReturn result = reportOf(c.key);
+        EXPECT_TRUE(result) << c.key;
+        EXPECT_EQ(rootLine(c.key, c.type) + "  STRUCTURE NAME=\"PHYSICAL_DRIVE_STATUS\" SIZE=u32:2048\n",
+                  dumpReport(result, false));
+        EXPECT_EQ((std::vector<std::string>{c.sent}), sent());
+        const std::string dump = dumpReport(result);
+        std::string model = "    MEMBER NAME=\"sDriveModel\" OFFSET=u32:12 SIZE=u32:40 TYPE=\"char []\" VALUE=\"" +
+                            std::string(c.model);
+        for (size_t i = std::strlen(c.model); i < 40; ++i) model += "\\x00";
+        EXPECT_NE(std::string::npos, dump.find(model + "\"\n")) << dump.substr(0, 1500);
+        EXPECT_NE(std::string::npos, dump.find(std::string("    MEMBER META_VALUE=") + c.interface)) << c.key;
+    }
 }
 
 TEST_F(SimDiscoveredVisits, ATapeBehindALoneSasControllerIsAddressedByItsOwnNumberAndReadsNoPages) {
@@ -178,6 +197,7 @@ TEST_F(SimDiscoveredVisits, RefusedCommandsLeaveOneRecordEachInTheVisitsOrderAnd
         {"AC:KDXC40001,DC:001I", "ATTR_VALUE_TYPE_DRIVE_CAGE", busRecord},
         {"SS:KDXS40500,SE:KDXE40501", "ATTR_VALUE_TYPE_STORAGE_ENCLOSURE", busRecord + busRecord},
         {"AC:KDXC40001,S:128", "ATTR_VALUE_TYPE_SEP", identifyRecord},
+        {"AC:KDXC40001,E:129", "ATTR_VALUE_TYPE_EXPANDER", identifyRecord},
         {"AC:KDXC40001,TD:14", "ATTR_VALUE_TYPE_TAPE_DRIVE",
          identifyRecord + "  STRUCTURE NAME=\"PASS_THROUGH_SPECIAL_INQUIRY\"\n"
                           "    ERROR NAME=\"wCommandStatus\" TYPE=\"WORD\" VALUE=\"0x0000\"\n"
