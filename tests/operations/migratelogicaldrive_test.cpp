@@ -14,8 +14,8 @@ namespace Reason = Interface::ConfigMod::UnavailableOperationReason;
 class MigrateLogicalDrive : public TransformableArray {
 protected:
     // One logical drive on the array; `total` blocks it occupies, `freeBlocks` left on the array.
-    DevicePtr logicalDrive(const LogicalDriveSpec& spec, unsigned long long total, unsigned long long freeBlocks) {
-        DevicePtr drive = tree.addLogicalDrive(spec);
+    DevicePtr logicalDrive(const LogicalDriveSpec& layout, unsigned long long total, unsigned long long freeBlocks) {
+        DevicePtr drive = tree.addLogicalDrive(layout);
         publish(*drive, LD::ATTR_NAME_TOTAL_BLOCKS, total);
         publish(*drive, LD::ATTR_NAME_STATUS, Common::string(LD::ATTR_VALUE_STATUS_OK));
         publish(*tree.array, A::ATTR_NAME_FREE_BLOCKS, freeBlocks);
