@@ -26,6 +26,11 @@ KDX_SIM_BMIC_REPLY(senseRedundantParameters);   // 0x82
 KDX_SIM_BMIC_REPLY(senseMaintenance);           // 0x17
 KDX_SIM_BMIC_REPLY(senseMnpViolations);         // 0xA3
 
+// Changing what it is set to: controller_setting_writes.cpp.
+KDX_SIM_BMIC_REPLY(setControllerParameters);  // 0x63
+KDX_SIM_BMIC_REPLY(setCacheConfiguration);    // 0xC0
+KDX_SIM_BMIC_REPLY(flushDisableCache);        // 0xC2
+
 // Its buses and boxes: bus_parameter_replies.cpp.
 KDX_SIM_BMIC_REPLY(senseBusParameters);          // 0x65
 KDX_SIM_BMIC_REPLY(senseExternalBoxParameters);  // 0x67

@@ -26,15 +26,8 @@ std::vector<int64_t> numbersWhere(const std::vector<LogicalDriveRow>& drives, bo
     return numbers;
 }
 
-// Cache sizes travel in 16-bit fields of KiB shifted right by a common factor.
-uint8_t shiftFor(uint32_t largestKiB) {
-    uint8_t shift = 0;
-    while ((largestKiB >> shift) > 0xFFFF) ++shift;
-    return shift;
-}
-
 void fillCacheModule(_CACHE_CONFIG_STATUS& s, const CacheModuleRow& cache) {
-    const uint8_t shift = shiftFor(cache.totalKiB);
+    const uint8_t shift = cacheSizeShift(cache);
     const auto scaled = [shift](uint64_t kib) { return static_cast<uint16_t>(kib >> shift); };
     s.bBoardPresent = cache.present ? 1 : 0;
     if (!cache.present) return;
@@ -42,8 +35,8 @@ void fillCacheModule(_CACHE_CONFIG_STATUS& s, const CacheModuleRow& cache) {
     s.wTotalMemorySize = scaled(cache.totalKiB);
     s.wTotalAvailableMemorySize = scaled(cache.totalKiB);
     s.wNonBatteryBackedMemorySize = scaled(cache.nonBatteryKiB);
-    s.wReadCacheSize = scaled(uint64_t{cache.totalKiB} * cache.readPercent / 100);
-    s.wWriteCacheSize = scaled(uint64_t{cache.totalKiB} * cache.writePercent / 100);
+    s.wReadCacheSize = scaled(cache.readKiB);
+    s.wWriteCacheSize = scaled(cache.writeKiB);
     s.bPercentReadCache = cache.readPercent;
     s.bPercentWriteCache = cache.writePercent;
     s.bDefaultPercentReadCache = cache.defaultReadPercent;

@@ -6,7 +6,7 @@ std::optional<CacheModuleRow> cacheModule(Database& db, int64_t controller) {
     Statement q(db,
                 "SELECT present, total_kib, non_battery_kib, read_percent, write_percent, default_read_percent,"
                 " default_write_percent, flags, disable_code, batteries, charged, failed, parity_read_errors,"
-                " parity_write_errors, disabled FROM cache_modules WHERE controller_id = ?");
+                " parity_write_errors, disabled, read_kib, write_kib FROM cache_modules WHERE controller_id = ?");
     q.bind(1, controller);
     if (!q.step()) return std::nullopt;
     CacheModuleRow c;
@@ -25,6 +25,8 @@ std::optional<CacheModuleRow> cacheModule(Database& db, int64_t controller) {
     c.parityReadErrors = static_cast<uint16_t>(q.integer(12));
     c.parityWriteErrors = static_cast<uint16_t>(q.integer(13));
     c.disabled = q.integer(14) != 0;
+    c.readKiB = static_cast<uint32_t>(q.integer(15));
+    c.writeKiB = static_cast<uint32_t>(q.integer(16));
     return c;
 }
 
@@ -32,6 +34,28 @@ std::vector<uint8_t> parameterRecord(Database& db, int64_t controller) {
     Statement q(db, "SELECT bytes FROM controller_records WHERE controller_id = ? AND kind = 'parameters'");
     q.bind(1, controller);
     return q.step() ? q.blob(0) : std::vector<uint8_t>();
+}
+
+void storeParameterRecord(Database& db, const ControllerRow& controller, const std::vector<uint8_t>& bytes) {
+    Statement(db,
+              "UPDATE controller_records SET bytes = ? WHERE kind = 'parameters' AND controller_id IN"
+              " (SELECT id FROM controllers WHERE config_owner = ?)")
+        .bindBlob(1, bytes)
+        .bind(2, controller.configOwner)
+        .run();
+}
+
+void storeCacheSettings(Database& db, int64_t controller, const CacheModuleRow& cache) {
+    Statement(db,
+              "UPDATE cache_modules SET read_kib = ?, write_kib = ?, read_percent = ?, write_percent = ?, disabled = ?"
+              " WHERE controller_id = ?")
+        .bind(1, cache.readKiB)
+        .bind(2, cache.writeKiB)
+        .bind(3, cache.readPercent)
+        .bind(4, cache.writePercent)
+        .bind(5, cache.disabled ? 1 : 0)
+        .bind(6, controller)
+        .run();
 }
 
 std::vector<ControllerPortRow> controllerPorts(Database& db, int64_t controller) {
@@ -71,6 +95,10 @@ void setLockHolder(Database& db, int64_t storageSystem, const std::string& holde
         .bind(1, holder)
         .bind(2, storageSystem)
         .run();
+}
+
+void setBoxName(Database& db, int64_t storageSystem, const std::string& name) {
+    Statement(db, "UPDATE storage_systems SET box_name = ? WHERE id = ?").bind(1, name).bind(2, storageSystem).run();
 }
 
 std::optional<ControllerRow> partnerController(Database& db, const ControllerRow& controller) {

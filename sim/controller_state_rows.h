@@ -15,6 +15,7 @@ namespace Sim {
 struct CacheModuleRow {
     bool present = false;
     uint32_t totalKiB = 0, nonBatteryKiB = 0;
+    uint32_t readKiB = 0, writeKiB = 0;  // the memory given to reading and to writing
     uint8_t readPercent = 0, writePercent = 0, defaultReadPercent = 0, defaultWritePercent = 0;
     uint32_t flags = 0;
     uint16_t disableCode = 0;
@@ -25,8 +26,22 @@ struct CacheModuleRow {
 
 std::optional<CacheModuleRow> cacheModule(Database& db, int64_t controller);
 
+// Cache sizes travel in 16-bit fields of KiB shifted right by a common factor.
+inline uint8_t cacheSizeShift(const CacheModuleRow& cache) {
+    uint8_t shift = 0;
+    while ((cache.totalKiB >> shift) > 0xFFFF) ++shift;
+    return shift;
+}
+
+// What SET CACHE CONFIGURATION changes: the split of the memory and whether the accelerator is
+// off as a whole.
+void storeCacheSettings(Database& db, int64_t controller, const CacheModuleRow& cache);
+
 // The record the controller answers SENSE CONTROLLER PARAMETERS with.
 std::vector<uint8_t> parameterRecord(Database& db, int64_t controller);
+// Replaces it on the controller and on every controller that shares its configuration (the
+// partner in a storage system keeps the same settings).
+void storeParameterRecord(Database& db, const ControllerRow& controller, const std::vector<uint8_t>& bytes);
 
 struct ControllerPortRow {
     bool external = false;
@@ -47,6 +62,7 @@ struct StorageSystemRow {
 
 std::optional<StorageSystemRow> storageSystemRow(Database& db, int64_t id);
 void setLockHolder(Database& db, int64_t storageSystem, const std::string& holder);
+void setBoxName(Database& db, int64_t storageSystem, const std::string& name);
 // The other controller of a storage system's controller; nothing for a controller alone.
 std::optional<ControllerRow> partnerController(Database& db, const ControllerRow& controller);
 

@@ -45,7 +45,8 @@ CREATE TABLE IF NOT EXISTS cache_modules(
   non_battery_kib INTEGER, read_percent INTEGER, write_percent INTEGER,
   default_read_percent INTEGER, default_write_percent INTEGER, flags INTEGER,
   disable_code INTEGER, batteries INTEGER, charged INTEGER, failed INTEGER,
-  parity_read_errors INTEGER, parity_write_errors INTEGER, disabled INTEGER);
+  parity_read_errors INTEGER, parity_write_errors INTEGER, disabled INTEGER, read_kib INTEGER,
+  write_kib INTEGER);
 CREATE TABLE IF NOT EXISTS physical_drives(
   id INTEGER PRIMARY KEY, controller_id INTEGER, number INTEGER, port TEXT, box INTEGER,
   bay INTEGER, blocks INTEGER, model TEXT, serial TEXT, firmware TEXT, interface TEXT,

@@ -101,13 +101,15 @@ void loadCache(Database& db, int64_t controller, const json& cache) {
         ++batteries;
     }
     if (batteries > 16) throw TopologyError("a cache module has at most 16 batteries");
+    const int64_t total = number(cache, "total_mb", 256) * kKiBPerMB;
     Statement(db,
               "INSERT INTO cache_modules(controller_id, present, total_kib, non_battery_kib, read_percent,"
               " write_percent, default_read_percent, default_write_percent, flags, disable_code, batteries, charged,"
-              " failed, parity_read_errors, parity_write_errors, disabled) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)")
+              " failed, parity_read_errors, parity_write_errors, disabled, read_kib, write_kib)"
+              " VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)")
         .bind(1, controller)
         .bind(2, flag(cache, "present", true) ? 1 : 0)
-        .bind(3, number(cache, "total_mb", 256) * kKiBPerMB)
+        .bind(3, total)
         .bind(4, number(cache, "non_battery_mb", 0) * kKiBPerMB)
         .bind(5, number(cache, "read_percent", 25))
         .bind(6, number(cache, "write_percent", 75))
@@ -121,6 +123,8 @@ void loadCache(Database& db, int64_t controller, const json& cache) {
         .bind(14, number(cache, "parity_read_errors", 0))
         .bind(15, number(cache, "parity_write_errors", 0))
         .bind(16, flag(cache, "disabled", false) ? 1 : 0)
+        .bind(17, total * number(cache, "read_percent", 25) / 100)
+        .bind(18, total * number(cache, "write_percent", 75) / 100)
         .run();
 }
 
