@@ -23,13 +23,18 @@ KDX_SIM_BMIC_REPLY(senseSurfaceStatus);         // 0x70
 KDX_SIM_BMIC_REPLY(senseMnpStatus);             // 0x72
 KDX_SIM_BMIC_REPLY(senseCacheConfiguration);    // 0xC1
 KDX_SIM_BMIC_REPLY(senseRedundantParameters);   // 0x82
-KDX_SIM_BMIC_REPLY(senseMaintenance);           // 0x17
 KDX_SIM_BMIC_REPLY(senseMnpViolations);         // 0xA3
 
 // Changing what it is set to: controller_setting_writes.cpp.
 KDX_SIM_BMIC_REPLY(setControllerParameters);  // 0x63
 KDX_SIM_BMIC_REPLY(setCacheConfiguration);    // 0xC0
 KDX_SIM_BMIC_REPLY(flushDisableCache);        // 0xC2
+KDX_SIM_BMIC_REPLY(setSurfaceStatus);         // 0x60
+KDX_SIM_BMIC_REPLY(setMnpDelay);              // 0x62
+
+// The maintenance actions of its drives: maintenance_replies.cpp.
+KDX_SIM_BMIC_REPLY(senseMaintenance);  // 0x17
+KDX_SIM_BMIC_REPLY(setMaintenance);    // 0x16
 
 // Its buses and boxes: bus_parameter_replies.cpp.
 KDX_SIM_BMIC_REPLY(senseBusParameters);          // 0x65

@@ -55,7 +55,7 @@ void fillCacheModule(_CACHE_CONFIG_STATUS& s, const CacheModuleRow& cache) {
 
 ControlOutcome senseControllerParameters(Database& db, const ControllerRow& c, const BmicCommand&,
                                          std::vector<uint8_t>& bytes) {
-    bytes = parameterRecord(db, c.id);
+    bytes = controllerRecord(db, c.id, kParameterRecord);
     bytes.resize(sizeof(_CONTROLLER_PARAMETERS), 0);
     if (c.remote())
         if (auto system = storageSystemRow(db, c.storageSystemId))
@@ -65,7 +65,8 @@ ControlOutcome senseControllerParameters(Database& db, const ControllerRow& c, c
 }
 
 // Per-logical-drive arrays sit in the fixed structure up to 32 logical drives and past it,
-// at the offsets the structure gives, above that.
+// at the offsets the structure gives, above that. The controller's own settings sit in the
+// fixed structure's free space.
 ControlOutcome senseSurfaceStatus(Database& db, const ControllerRow& c, const BmicCommand&,
                                   std::vector<uint8_t>& bytes) {
     ReplyRecord<_SURFACE_STATUS> reply(bytes);
@@ -100,6 +101,12 @@ ControlOutcome senseSurfaceStatus(Database& db, const ControllerRow& c, const Bm
             putLittleEndian(reply.at(s.dwOffsetToExtendedBlocksReassigned + 4 * i), ld.surfaceReassigned);
         }
     }
+    const std::vector<uint8_t> settings = controllerRecord(db, c.id, kSurfaceSettingsRecord);
+    if (!settings.empty()) {
+        static_assert(sizeof(s.reserved1) >= sizeof(_SURFACE_ANALYSIS_SETTINGS), "the settings fit the record");
+        s.dwOffsetToControllerSurfaceAnalysis = offsetof(_SURFACE_STATUS, reserved1);
+        std::memcpy(s.reserved1, settings.data(), std::min(settings.size(), sizeof(s.reserved1)));
+    }
     s.dwFixedStructureLength = sizeof(_SURFACE_STATUS);
     s.dwTotalStructureLength = reply.total();
     reply.finish();
@@ -109,16 +116,6 @@ ControlOutcome senseSurfaceStatus(Database& db, const ControllerRow& c, const Bm
 ControlOutcome senseMnpStatus(Database&, const ControllerRow& c, const BmicCommand&, std::vector<uint8_t>& bytes) {
     ReplyRecord<_MNP_STATUS> reply(bytes);
     reply.head().wMNPDelay = c.mnpDelay;
-    reply.finish();
-    return {};
-}
-
-// No maintenance action runs on any drive: no LED is blinking, no load test is under way.
-ControlOutcome senseMaintenance(Database&, const ControllerRow& c, const BmicCommand&, std::vector<uint8_t>& bytes) {
-    ReplyRecord<_MAINTENANCE_OPERATION> reply(bytes);
-    auto& s = reply.head();
-    if (c.maxPhysical > 128) s.wOffsetToExtendedMaintenanceFlags = static_cast<uint16_t>(reply.append(c.maxPhysical));
-    s.dwTotalStructureLength = reply.total();
     reply.finish();
     return {};
 }

@@ -30,17 +30,33 @@ std::optional<CacheModuleRow> cacheModule(Database& db, int64_t controller) {
     return c;
 }
 
-std::vector<uint8_t> parameterRecord(Database& db, int64_t controller) {
-    Statement q(db, "SELECT bytes FROM controller_records WHERE controller_id = ? AND kind = 'parameters'");
-    q.bind(1, controller);
+std::vector<uint8_t> controllerRecord(Database& db, int64_t controller, const char* kind) {
+    Statement q(db, "SELECT bytes FROM controller_records WHERE controller_id = ? AND kind = ?");
+    q.bind(1, controller).bind(2, std::string(kind));
     return q.step() ? q.blob(0) : std::vector<uint8_t>();
 }
 
-void storeParameterRecord(Database& db, const ControllerRow& controller, const std::vector<uint8_t>& bytes) {
+void storeControllerRecord(Database& db, const ControllerRow& controller, const char* kind,
+                           const std::vector<uint8_t>& bytes) {
     Statement(db,
-              "UPDATE controller_records SET bytes = ? WHERE kind = 'parameters' AND controller_id IN"
-              " (SELECT id FROM controllers WHERE config_owner = ?)")
-        .bindBlob(1, bytes)
+              "INSERT OR REPLACE INTO controller_records(controller_id, kind, bytes)"
+              " SELECT id, ?, ? FROM controllers WHERE config_owner = ?")
+        .bind(1, std::string(kind))
+        .bindBlob(2, bytes)
+        .bind(3, controller.configOwner)
+        .run();
+}
+
+void storeSurfaceDelay(Database& db, const ControllerRow& controller, uint16_t tenths) {
+    Statement(db, "UPDATE controllers SET surface_delay = ? WHERE config_owner = ?")
+        .bind(1, tenths)
+        .bind(2, controller.configOwner)
+        .run();
+}
+
+void storeMnpDelay(Database& db, const ControllerRow& controller, uint16_t minutes) {
+    Statement(db, "UPDATE controllers SET mnp_delay = ? WHERE config_owner = ?")
+        .bind(1, minutes)
         .bind(2, controller.configOwner)
         .run();
 }

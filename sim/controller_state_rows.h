@@ -37,11 +37,20 @@ inline uint8_t cacheSizeShift(const CacheModuleRow& cache) {
 // off as a whole.
 void storeCacheSettings(Database& db, int64_t controller, const CacheModuleRow& cache);
 
-// The record the controller answers SENSE CONTROLLER PARAMETERS with.
-std::vector<uint8_t> parameterRecord(Database& db, int64_t controller);
-// Replaces it on the controller and on every controller that shares its configuration (the
+// Records a controller keeps whole: its parameters (SENSE CONTROLLER PARAMETERS answers them),
+// its surface-analysis settings (empty when it has none) and its drives' maintenance actions.
+constexpr const char* kParameterRecord = "parameters";
+constexpr const char* kSurfaceSettingsRecord = "surface_settings";
+constexpr const char* kMaintenanceRecord = "maintenance";
+
+std::vector<uint8_t> controllerRecord(Database& db, int64_t controller, const char* kind);
+// Replaces one on the controller and on every controller that shares its configuration (the
 // partner in a storage system keeps the same settings).
-void storeParameterRecord(Database& db, const ControllerRow& controller, const std::vector<uint8_t>& bytes);
+void storeControllerRecord(Database& db, const ControllerRow& controller, const char* kind,
+                           const std::vector<uint8_t>& bytes);
+// What SET SURFACE ANALYSIS DELAY and SET MNP DELAY change, on the pair alike.
+void storeSurfaceDelay(Database& db, const ControllerRow& controller, uint16_t tenths);
+void storeMnpDelay(Database& db, const ControllerRow& controller, uint16_t minutes);
 
 struct ControllerPortRow {
     bool external = false;

@@ -4,7 +4,10 @@
 #include "sim/topology_values.h"
 #include "sim/wire_text.h"
 
+#include "sim/controller_state_rows.h"
+
 #include "commands/structures/controller_parameter_structures.h"
+#include "commands/structures/surface_maintenance_structures.h"
 
 #include <set>
 
@@ -65,6 +68,41 @@ std::vector<uint8_t> parameterRecord(const json& c, const ControllerPlacement& p
     copyText(record.sAccessID, sizeof(record.sAccessID), text(c, "access_id"));
     const auto* bytes = reinterpret_cast<const uint8_t*>(&record);
     return std::vector<uint8_t>(bytes, bytes + sizeof(record));
+}
+
+// The controller's own surface-analysis settings: how eagerly it scans, after how long idle, and
+// when in the week; "present": false gives a controller without them.
+std::vector<uint8_t> surfaceSettings(const json& c) {
+    const json& surface = child(c, "surface_analysis");
+    if (!flag(surface, "present", true)) return {};
+    struct Priority {
+        const char* word;
+        uint32_t options;
+        uint16_t code;
+    };
+    const Priority priorities[] = {
+        {"high", 3, 0x76}, {"medium", 3, 0x40}, {"low", 3, 1}, {"idle", 0, 0}, {"disabled", 3, 0}};
+    const std::string word = text(surface, "priority", "idle");
+    const Priority* chosen = nullptr;
+    for (const Priority& p : priorities)
+        if (word == p.word) chosen = &p;
+    if (!chosen) throw TopologyError("a surface-analysis priority is high, medium, low, idle or disabled");
+    _SURFACE_ANALYSIS_SETTINGS settings{};
+    settings.dwOptions = chosen->options;
+    settings.wSurfaceAnalysisPriority = chosen->code;
+    settings.wConcurrentIdleDelay = word == "disabled" ? 0 : static_cast<uint16_t>(number(c, "surface_delay", 3) * 10);
+    settings.bNextScanFrequency = 1;
+    const json& week = list(surface, "schedule");
+    if (!week.empty() && week.size() != 7) throw TopologyError("a surface-analysis schedule has seven days");
+    for (size_t day = 0; day < week.size(); ++day) {
+        const auto start = week[day].at(0).get<int64_t>(), hours = week[day].at(1).get<int64_t>();
+        if (start < 0 || start > 24 || hours < 0 || hours > 24)
+            throw TopologyError("a scheduled day starts and lasts 0 to 24 hours");
+        settings.bExpectedIdleTimeStart[day] = static_cast<uint8_t>(start);
+        settings.bExpectedIdleTimeDuration[day] = static_cast<uint8_t>(hours);
+    }
+    const auto* bytes = reinterpret_cast<const uint8_t*>(&settings);
+    return std::vector<uint8_t>(bytes, bytes + sizeof(settings));
 }
 
 int64_t cacheFlags(const json& cache) {
@@ -201,10 +239,13 @@ int64_t loadController(Database& db, const json& c, const ControllerPlacement& p
         .bind(1, id)
         .bind(2, transformationReads)
         .run();
-    Statement(db, "INSERT INTO controller_records(controller_id, kind, bytes) VALUES(?, 'parameters', ?)")
-        .bind(1, id)
-        .bindBlob(2, parameterRecord(c, placement))
-        .run();
+    for (const auto& record : {std::make_pair(kParameterRecord, parameterRecord(c, placement)),
+                               std::make_pair(kSurfaceSettingsRecord, surfaceSettings(c))})
+        Statement(db, "INSERT INTO controller_records(controller_id, kind, bytes) VALUES(?, ?, ?)")
+            .bind(1, id)
+            .bind(2, std::string(record.first))
+            .bindBlob(3, record.second)
+            .run();
     return id;
 }
 

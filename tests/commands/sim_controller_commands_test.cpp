@@ -50,7 +50,7 @@ struct Instance {
 };
 
 constexpr int kInvalidOpcode = 0x20;
-constexpr int kInvalidField = 0x24;  // a drive command for a drive the controller does not have
+constexpr int kInvalidField = 0x24;  // e.g. a drive command for a drive the controller does not have
 
 #define SENSE(T, len, ok)                                                                         \
     {                                                                                             \
@@ -62,10 +62,9 @@ constexpr int kInvalidField = 0x24;  // a drive command for a drive the controll
 #T, [](BMICDevice & d) { return senseUnit<T>(d, 0x02000000u, 1); }, T::command(), LIBRARY_READ, len, \
                                                                          0x02000000u, 0x0100, kInvalidField  \
     }
-#define SET(T, len, detail)                                                                                \
+#define SET(T, len, detail, refused)                                                                       \
     {                                                                                                      \
-#T, [](BMICDevice & d) { return set<T>(d, detail); }, T::command(), LIBRARY_WRITE, len, detail, 0, \
-                                                           kInvalidOpcode                                  \
+#T, [](BMICDevice & d) { return set<T>(d, detail); }, T::command(), LIBRARY_WRITE, len, detail, 0, refused \
     }
 
 const std::vector<Instance>& instances() {
@@ -95,17 +94,19 @@ const std::vector<Instance>& instances() {
         SENSE_UNIT(MNPParameterControlTrait, 128),
         SENSE_UNIT(GetSerialSCSIPhysicalDriveErrorLogTrait, 1536),
         SENSE_UNIT(GetParallelSCSIPhysicalDriveErrorLogTrait, 1536),  // grown to the size cached for 0xA6
-        SET(SetMaintenanceTrait, 512, 0),
-        SET(ReorderLogicalDriveTrait, 512, 0),
-        SET(SetSurfaceAnalysisDelayTrait, 512, 0),
-        SET(SetSurfaceStatusTrait, 1536, 1),
-        SET(SetMNPDelayTrait, 512, 0),
-        SET(SetControllerParametersTrait, 512, 0),
-        SET(SetRedundantParameterTrait, 512, 0),
-        SET(SetControllerCacheConfigStatusTrait, 512, 0),
-        SET(FlushDisableCacheTrait, 512, 0),
-        SET(WriteServerNameTrait, 2048, 0),
-        SET(EraseDriveTrait, 512, 0),
+        // Zeroed records: no light blinks, no delay, an empty cache split and a flush are taken; a
+        // surface record without its settings and a queue depth of no command are not.
+        SET(SetMaintenanceTrait, 512, 0, 0),
+        SET(ReorderLogicalDriveTrait, 512, 0, kInvalidOpcode),
+        SET(SetSurfaceAnalysisDelayTrait, 512, 0, 0),
+        SET(SetSurfaceStatusTrait, 1536, 1, kInvalidField),
+        SET(SetMNPDelayTrait, 512, 0, 0),
+        SET(SetControllerParametersTrait, 512, 0, kInvalidField),
+        SET(SetRedundantParameterTrait, 512, 0, kInvalidOpcode),
+        SET(SetControllerCacheConfigStatusTrait, 512, 0, 0),
+        SET(FlushDisableCacheTrait, 512, 0, 0),
+        SET(WriteServerNameTrait, 2048, 0, kInvalidOpcode),
+        SET(EraseDriveTrait, 512, 0, kInvalidOpcode),
         // The zeroed order names drive 0 of this SAS controller, which the controller fails.
         {"FailPhysicalDriveTrait", [](BMICDevice& d) { return set<FailPhysicalDriveTrait>(d, 0); }, 0xF1, LIBRARY_WRITE,
          512, 0, 0, 0},
@@ -202,7 +203,9 @@ TEST_F(SimControllerCommands, ARefusedWriteStopsTheOperationsChainWithTheControl
     Core::OperationReturn result;
     SenseControllerCommand<SenseControllerParametersTrait> parameters(0, 0);
     ASSERT_TRUE(DeviceCommandReturn::executeCommand(parameters, *m_controller, result));
-    SetControllerCommand<SetControllerParametersTrait> write(parameters.result(), 0, 0);
+    Common::copy_ptr<_CONTROLLER_PARAMETERS> unkeepable = parameters.result();
+    unkeepable.get()->wQueueDepth = 12;  // no controller keeps a queue of 12 commands
+    SetControllerCommand<SetControllerParametersTrait> write(unkeepable, 0, 0);
     EXPECT_FALSE(DeviceCommandReturn::executeCommand(write, *m_controller, result));
     const size_t identifies = sends(0x11).size();
     SenseControllerCommand<IdentifyControllerTrait> identify(0, 0);
@@ -212,7 +215,7 @@ TEST_F(SimControllerCommands, ARefusedWriteStopsTheOperationsChainWithTheControl
     EXPECT_FALSE(result);
     EXPECT_EQ(result.getValueFor(Names::ATTR_NAME_SCSI_STATUS), "2");
     EXPECT_EQ(result.getValueFor(Names::ATTR_NAME_SCSI_SENSE_KEY), "5");
-    EXPECT_EQ(result.getValueFor(Names::ATTR_NAME_SCSI_ASC), "32");
+    EXPECT_EQ(result.getValueFor(Names::ATTR_NAME_SCSI_ASC), "36");
     EXPECT_EQ(result.getValueFor(Names::ATTR_NAME_STATUS), Names::ATTR_VALUE_STATUS_FAILURE);
 }
 

@@ -4,6 +4,8 @@
 
 #include "commands/structures/cache_nvram_event_structures.h"
 #include "commands/structures/controller_parameter_structures.h"
+#include "commands/structures/drive_monitoring_structures.h"
+#include "commands/structures/surface_maintenance_structures.h"
 
 #include <cstddef>
 
@@ -11,14 +13,22 @@ namespace {
 
 #define AT(S, m) offsetof(S, m)
 
+constexpr uint8_t kSetSurfaceStatus = 0x60;
+constexpr uint8_t kSetMnpDelay = 0x62;
 constexpr uint8_t kSetControllerParameters = 0x63;
 constexpr uint8_t kSenseControllerParameters = 0x64;
 constexpr uint8_t kSetCacheConfiguration = 0xC0;
 constexpr uint8_t kSenseCacheConfiguration = 0xC1;
 constexpr uint8_t kFlushDisableCache = 0xC2;
+constexpr uint8_t kSenseSurfaceStatus = 0x70;
+constexpr uint8_t kSenseMnpStatus = 0x72;
+constexpr uint32_t kDelayOnly = 0;
+constexpr uint32_t kWholeSurfaceRecord = 1;
 
 using P = _CONTROLLER_PARAMETERS;
 using C = _CACHE_CONFIG_STATUS;
+using S = _SURFACE_STATUS;
+using A = _SURFACE_ANALYSIS_SETTINGS;
 
 class SimControllerSettings : public SimWriteFixture {
 protected:
@@ -30,6 +40,22 @@ protected:
     std::vector<uint8_t> cacheRecord(const std::string& serial) {
         std::vector<uint8_t> bytes = sensed(serial, kSenseCacheConfiguration, 4096);
         bytes.resize(field<uint32_t>(bytes, AT(C, dwTotalStructureLength)));
+        return bytes;
+    }
+
+    std::vector<uint8_t> surfaceRecord(const std::string& serial) {
+        std::vector<uint8_t> bytes = sensed(serial, kSenseSurfaceStatus, 8192);
+        bytes.resize(field<uint32_t>(bytes, AT(S, dwTotalStructureLength)));
+        return bytes;
+    }
+
+    uint16_t mnpDelay(const std::string& serial) {
+        return field<uint16_t>(sensed(serial, kSenseMnpStatus, sizeof(_MNP_STATUS)), AT(_MNP_STATUS, wMNPDelay));
+    }
+
+    static std::vector<uint8_t> delayRecord(uint16_t value) {
+        std::vector<uint8_t> bytes(512, 0);
+        std::memcpy(bytes.data(), &value, sizeof(value));
         return bytes;
     }
 
@@ -199,6 +225,118 @@ TEST_F(SimControllerSettings, FlushingKeepsTheAcceleratorOnAndDisablingSwitchesI
     request[0] = 1;
     ASSERT_EQ(writeInChild("KDXC00001", kFlushDisableCache, 0, 0, request), 0);
     EXPECT_EQ(cacheRecord("KDXC00001")[AT(C, bDisableFlag)], 1);
+}
+
+TEST_F(SimControllerSettings, TheSurfaceSettingsWrittenAreReadBackWithTheRunStateKept) {
+    for (const char* topology : {"default", "large"}) {
+        SCOPED_TRACE(topology);
+        loadTopology(topology);
+        const std::string serial = std::string(topology) == "default" ? "KDXC00001" : "KDXC00002";
+        std::vector<uint8_t> record = surfaceRecord(serial);
+        const auto block = field<uint32_t>(record, AT(S, dwOffsetToControllerSurfaceAnalysis));
+        ASSERT_GE(block, AT(S, reserved1));
+        ASSERT_LE(block + sizeof(A), record.size());
+        put<uint16_t>(record, AT(S, wSurfaceDelay), 50);
+        put<uint32_t>(record, block + AT(A, dwOptions), 3);
+        put<uint16_t>(record, block + AT(A, wSurfaceAnalysisPriority), 0x40);
+        put<uint16_t>(record, block + AT(A, wConcurrentIdleDelay), 50);
+        record[block + AT(A, bExpectedIdleTimeStart) + 1] = 4;
+        record[block + AT(A, bExpectedIdleTimeDuration) + 1] = 3;
+        record[block + AT(A, bLastRunPercentComplete)] = 77;  // not the host's to set
+        ASSERT_EQ(writeInChild(serial, kSetSurfaceStatus, kWholeSurfaceRecord, 0, record), 0);
+
+        const std::vector<uint8_t> after = surfaceRecord(serial);
+        const auto at = field<uint32_t>(after, AT(S, dwOffsetToControllerSurfaceAnalysis));
+        EXPECT_EQ(field<uint16_t>(after, AT(S, wSurfaceDelay)), 50);
+        EXPECT_EQ(field<uint32_t>(after, at + AT(A, dwOptions)), 3u);
+        EXPECT_EQ(field<uint16_t>(after, at + AT(A, wSurfaceAnalysisPriority)), 0x40);
+        EXPECT_EQ(field<uint16_t>(after, at + AT(A, wConcurrentIdleDelay)), 50);
+        EXPECT_EQ(after[at + AT(A, bExpectedIdleTimeStart) + 1], 4);
+        EXPECT_EQ(after[at + AT(A, bExpectedIdleTimeDuration) + 1], 3);
+        EXPECT_EQ(after[at + AT(A, bExpectedIdleTimeStart)], 0);
+        EXPECT_EQ(after[at + AT(A, bLastRunPercentComplete)], 0);
+    }
+}
+
+TEST_F(SimControllerSettings, ASurfaceRecordTheControllerCannotTakeChangesNothing) {
+    useTopology("default");
+    const std::vector<uint8_t> before = surfaceRecord("KDXC00001");
+    const auto block = field<uint32_t>(before, AT(S, dwOffsetToControllerSurfaceAnalysis));
+    struct Case {
+        const char* what;
+        size_t offset;  // from the block's start; SIZE_MAX: the block offset itself
+        uint32_t value;
+        uint32_t detail;
+    };
+    const Case cases[] = {
+        {"unknown priority", AT(A, wSurfaceAnalysisPriority), 0x50, kWholeSurfaceRecord},
+        {"a day starting past midnight", AT(A, bExpectedIdleTimeStart) + 3, 25, kWholeSurfaceRecord},
+        {"a day lasting more than a day", AT(A, bExpectedIdleTimeDuration) + 6, 30, kWholeSurfaceRecord},
+        {"settings past the record", SIZE_MAX, 0x7FFFFFF0, kWholeSurfaceRecord},
+        {"settings over the record's own fields", SIZE_MAX, AT(S, wSurfaceDelay), kWholeSurfaceRecord},
+        {"unknown detail", AT(A, wSurfaceAnalysisPriority), 0x40, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> record = before;
+        put<uint16_t>(record, AT(S, wSurfaceDelay), 120);
+        if (c.offset == SIZE_MAX) {
+            put<uint32_t>(record, AT(S, dwOffsetToControllerSurfaceAnalysis), c.value);
+        } else if (c.offset == AT(A, wSurfaceAnalysisPriority)) {
+            put<uint16_t>(record, block + c.offset, static_cast<uint16_t>(c.value));
+        } else {
+            record[block + c.offset] = static_cast<uint8_t>(c.value);
+        }
+        EXPECT_EQ(writeInChild("KDXC00001", kSetSurfaceStatus, c.detail, 0, record), kRefused);
+        EXPECT_EQ(surfaceRecord("KDXC00001"), before);
+    }
+}
+
+TEST_F(SimControllerSettings, TheDelayAloneChangesOnlyTheSurfaceDelay) {
+    useTopology("default");
+    const std::vector<uint8_t> before = surfaceRecord("KDXC00001");
+    ASSERT_EQ(writeInChild("KDXC00001", kSetSurfaceStatus, kDelayOnly, 0, delayRecord(120)), 0);
+    std::vector<uint8_t> after = surfaceRecord("KDXC00001");
+    EXPECT_EQ(field<uint16_t>(after, AT(S, wSurfaceDelay)), 120);
+    put<uint16_t>(after, AT(S, wSurfaceDelay), field<uint16_t>(before, AT(S, wSurfaceDelay)));
+    EXPECT_EQ(after, before);
+}
+
+TEST_F(SimControllerSettings, TheTopologysSurfaceSettingsAreTheFirstReported) {
+    useTopology("variety");
+    const std::vector<uint8_t> record = surfaceRecord("KDXC10001");
+    const auto at = field<uint32_t>(record, AT(S, dwOffsetToControllerSurfaceAnalysis));
+    ASSERT_NE(at, 0u);
+    EXPECT_EQ(field<uint16_t>(record, at + AT(A, wSurfaceAnalysisPriority)), 0x76);
+    EXPECT_EQ(field<uint16_t>(record, at + AT(A, wConcurrentIdleDelay)), 50);
+    EXPECT_EQ(record[at + AT(A, bExpectedIdleTimeStart) + 1], 22);
+    EXPECT_EQ(record[at + AT(A, bExpectedIdleTimeDuration) + 1], 6);
+    EXPECT_EQ(record[at + AT(A, bExpectedIdleTimeDuration) + 6], 24);
+}
+
+TEST_F(SimControllerSettings, AControllerWithoutSurfaceSettingsReportsNoneAndKeepsOnlyTheDelay) {
+    useTopology("variety");
+    std::vector<uint8_t> record = surfaceRecord("KDXC10003");
+    ASSERT_EQ(field<uint32_t>(record, AT(S, dwOffsetToControllerSurfaceAnalysis)), 0u);
+    put<uint16_t>(record, AT(S, wSurfaceDelay), 70);
+    ASSERT_EQ(writeInChild("KDXC10003", kSetSurfaceStatus, kWholeSurfaceRecord, 0, record), 0);
+    EXPECT_EQ(surfaceRecord("KDXC10003"), record);
+}
+
+TEST_F(SimControllerSettings, TheMnpDelayWrittenIsReportedAndOneAboveAnHourIsRefused) {
+    useTopology("storage-system");
+    ASSERT_EQ(writeInChild("KDXC00501", kSetMnpDelay, 0, 0, delayRecord(15)), 0);
+    EXPECT_EQ(mnpDelay("KDXC00501"), 15);
+    EXPECT_EQ(mnpDelay("KDXC00502"), 15);
+    ASSERT_EQ(writeInChild("KDXC00501", kSetMnpDelay, 0, 0, delayRecord(60)), 0);
+    EXPECT_EQ(mnpDelay("KDXC00501"), 60);
+    for (uint16_t refused : {61, 0xFFFF}) {
+        SCOPED_TRACE(refused);
+        EXPECT_EQ(writeInChild("KDXC00501", kSetMnpDelay, 0, 0, delayRecord(refused)), kRefused);
+        EXPECT_EQ(mnpDelay("KDXC00501"), 60);
+    }
+    ASSERT_EQ(writeInChild("KDXC00501", kSetMnpDelay, 0, 0, delayRecord(0)), 0);
+    EXPECT_EQ(mnpDelay("KDXC00501"), 0);
 }
 
 }  // namespace
