@@ -12,6 +12,7 @@
 #include "operations/writedeletearray.h"
 #include "operations/writedeletelogicaldrive.h"
 #include "operations/writeexpandarray.h"
+#include "operations/writeextendlogicaldrive.h"
 #include "operations/writelockstoragesystem.h"
 #include "operations/writemanageboxname.h"
 #include "operations/writemanageconnectionname.h"
@@ -67,6 +68,7 @@ DeviceOperationCreator<Operations::WriteManageConnectionName> s_connectionNameCr
 DeviceOperationCreator<Operations::WriteCreateInitiator> s_createInitiatorCreator;
 DeviceOperationCreator<Operations::WriteExpandArray> s_expandArrayCreator;
 DeviceOperationCreator<Operations::WriteMigrateLogicalDrive> s_migrateLogicalDriveCreator;
+DeviceOperationCreator<Operations::WriteExtendLogicalDrive> s_extendLogicalDriveCreator;
 
 constexpr const char* kController = Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER;
 constexpr const char* kArray = Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY;
@@ -112,6 +114,7 @@ void InitializeModule() {
         declarationFor<Schema::StorageSystem>(kStorageSystem, &s_createInitiatorCreator),
         declarationFor<Schema::Array>(kArray, &s_expandArrayCreator),
         declarationFor<Schema::LogicalDrive>(kLogicalDrive, &s_migrateLogicalDriveCreator),
+        declarationFor<Schema::LogicalDrive>(kLogicalDrive, &s_extendLogicalDriveCreator),
     };
     DeclareOperations(declarations);
 }

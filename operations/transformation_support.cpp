@@ -83,6 +83,22 @@ void collectNamedDrives(const Core::DeviceOperation& operation, const DevicePtr&
     });
 }
 
+Core::FilterReturn transformationPreconditions(const DevicePtr& device, const DevicePtr& array) {
+    return Core::firstRefusal(
+        [&] { return FilterControllerStatus().apply(device); },
+        [&] { return FilterTransformationCapable().apply(device); }, [&] { return FilterCacheStatus().apply(device); },
+        [&] {
+            return array.get() != nullptr && arrayStatusOk(*array)
+                       ? Core::FilterReturn()
+                       : Core::FilterReturn(Reason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_NOT_OK);
+        },
+        [&] {
+            return hasFailedLogicalDrive(array)
+                       ? Core::FilterReturn(Reason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_FAILED_LOGICAL_DRIVE)
+                       : Core::FilterReturn();
+        });
+}
+
 Core::FilterReturn arrayTransformable(const DevicePtr& device, const std::function<CapabilityPtr()>& capabilities) {
     const Schema::Array* array = dynamic_cast<const Schema::Array*>(device.get());
     if (array == nullptr || array->logicalDriveMap().count() == 0) return refusedUnknown();

@@ -50,6 +50,11 @@ void collectNamedDrives(const Core::DeviceOperation& operation, const DevicePtr&
 template <class Transform>
 Core::OperationReturn transformAndSave(const DevicePtr& array, Transform transform);
 
+// The checks every transformation of an array or of one of its logical drives makes first:
+// sound controllers and caches, transformation memory, the array not transforming already, in
+// good order and without a failed logical drive.
+Core::FilterReturn transformationPreconditions(const DevicePtr& device, const DevicePtr& array);
+
 // The availability rule the replace, shrink and move operations share: an array with logical
 // drives, sound controllers and caches, transformation memory, ACE on its controller, no failed
 // logical drive, and whatever the operation's own tree, built last, leaves open.

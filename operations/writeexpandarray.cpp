@@ -2,8 +2,6 @@
 
 #include "commands/devicecommandreturn.h"
 #include "operations/configuration_support.h"
-#include "operations/filters/filtercontrollerstatus.h"
-#include "operations/filters/transformation_filters.h"
 #include "operations/transformation_support.h"
 #include "schema/array.h"
 #include "storage/capability_nodes.h"
@@ -107,17 +105,7 @@ Core::FilterReturn expandable(WriteExpandArray& operation, const DevicePtr& devi
     const Schema::Array* array = dynamic_cast<const Schema::Array*>(device.get());
     if (array == nullptr || array->logicalDriveMap().count() == 0) return refusedUnknown();
     return Core::firstRefusal(
-        [&] { return FilterControllerStatus().apply(device); },
-        [&] { return FilterTransformationCapable().apply(device); }, [&] { return FilterCacheStatus().apply(device); },
-        [&] {
-            return arrayStatusOk(*array) ? Core::FilterReturn()
-                                         : Core::FilterReturn(Reason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_NOT_OK);
-        },
-        [&] {
-            return hasFailedLogicalDrive(device)
-                       ? Core::FilterReturn(Reason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_FAILED_LOGICAL_DRIVE)
-                       : Core::FilterReturn();
-        },
+        [&] { return transformationPreconditions(device, device); },
         [&] { return rootVerdict(operation.getCapabilityPtr(device)); },
         [&] {
             const unsigned int drives = array->dataDriveList().count() + array->spareDriveList().count();

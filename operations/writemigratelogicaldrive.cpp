@@ -1,8 +1,6 @@
 #include "operations/writemigratelogicaldrive.h"
 
 #include "commands/devicecommandreturn.h"
-#include "operations/filters/filtercontrollerstatus.h"
-#include "operations/filters/transformation_filters.h"
 #include "operations/transformation/stripe_layout.h"
 #include "operations/transformation_support.h"
 #include "schema/array.h"
@@ -144,18 +142,7 @@ void addLevel(const Inputs& in, const CapabilityPtr& offer, const CapabilityPtr&
 Core::FilterReturn migratable(WriteMigrateLogicalDrive& operation, const DevicePtr& device) {
     const DevicePtr array = nearestAbove(device, A::ATTR_VALUE_TYPE_ARRAY);
     return Core::firstRefusal(
-        [&] { return FilterControllerStatus().apply(device); },
-        [&] { return FilterTransformationCapable().apply(device); }, [&] { return FilterCacheStatus().apply(device); },
-        [&] {
-            return array.get() != nullptr && arrayStatusOk(*array)
-                       ? Core::FilterReturn()
-                       : Core::FilterReturn(Reason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_NOT_OK);
-        },
-        [&] {
-            return hasFailedLogicalDrive(array)
-                       ? Core::FilterReturn(Reason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_FAILED_LOGICAL_DRIVE)
-                       : Core::FilterReturn();
-        },
+        [&] { return transformationPreconditions(device, array); },
         [&] {
             const CapabilityPtr tree = operation.getCapabilityPtr(device);
             return tree->beginChild() != tree->endChild()
