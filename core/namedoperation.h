@@ -34,33 +34,6 @@ const char* firstReason(Steps&&... steps) {
     return reason;
 }
 
-// A filter over a rule that answers the reason a device is unavailable, or null when it is
-// available. Asked about no device at all it answers unavailable, without asking the rule.
-template <class Rule>
-class ReasonFilter : public Filter {
-public:
-    explicit ReasonFilter(Rule rule) : m_rule(rule) {}
-
-protected:
-    FilterReturn applyImpl(Common::shared_ptr<Device> device) const override {
-        if (device.get() == nullptr) {
-            FilterReturn refused;
-            refused = false;
-            return refused;
-        }
-        const char* reason = m_rule(*device);
-        return reason != nullptr ? FilterReturn(reason) : FilterReturn();
-    }
-
-private:
-    Rule m_rule;
-};
-
-template <class Rule>
-Common::shared_ptr<Filter> makeFilter(Rule rule) {
-    return Common::shared_ptr<Filter>(new ReasonFilter<Rule>(rule));
-}
-
 // The first refusal among verdicts asked in turn (each step a callable answering a
 // FilterReturn), with its reason; available when every step passes.
 template <class... Steps>
@@ -92,6 +65,16 @@ private:
 template <class Rule>
 Common::shared_ptr<Filter> makeVerdictFilter(Rule rule) {
     return Common::shared_ptr<Filter>(new VerdictFilter<Rule>(rule));
+}
+
+// A filter over a rule that answers the reason a device is unavailable, or null when it is
+// available; no device at all is not applicable, as above.
+template <class Rule>
+Common::shared_ptr<Filter> makeFilter(Rule rule) {
+    return makeVerdictFilter([rule](const Common::shared_ptr<Device>& device) {
+        const char* reason = rule(*device);
+        return reason != nullptr ? FilterReturn(reason) : FilterReturn();
+    });
 }
 
 }  // namespace Core
