@@ -8,6 +8,7 @@
 #include "core/devicefinder.h"
 #include "core/kelmmod.h"
 #include "modules/qrmcommon.h"
+#include "operations/writemanageboxname.h"
 #include "operations/writemanagesspacl.h"
 #include "operations/writemanagesspstate.h"
 #include "operations/writesetsepconfigurationmode.h"
@@ -225,6 +226,18 @@ TEST_F(SimStorageSystemOperations, ADuplexEnclosureTakesANewSerialNumberInUpperC
     EXPECT_EQ(offer(), "offered");
     discover();
     EXPECT_EQ(text(enclosure()->getValueFor("ATTR_NAME_SERIAL_NUMBER")), "KDXE40599A");
+}
+
+TEST_F(SimStorageSystemOperations, ABoxNameIsCutToTwentyCharactersAndReadBackAtTheNextDiscovery) {
+    const DevicePtr box = first("ATTR_VALUE_TYPE_STORAGE_SYSTEM");
+    EXPECT_EQ(text(box->getValueFor("ATTR_NAME_BOX_NAME")), "fixture box");
+    EXPECT_TRUE(perform(box, new Operations::WriteManageBoxName(),
+                        {argument(Core::DeviceOperation::ACTION_SET, "ATTR_NAME_BOX_NAME", "rack seven, second row")}));
+    discover();
+    EXPECT_EQ(text(first("ATTR_VALUE_TYPE_STORAGE_SYSTEM")->getValueFor("ATTR_NAME_BOX_NAME")), "rack seven, second r");
+    EXPECT_EQ(text(perform(first("ATTR_VALUE_TYPE_STORAGE_SYSTEM"), new Operations::WriteManageBoxName())
+                       .getValueFor(OR::ATTR_NAME_STATUS)),
+              OR::ATTR_VALUE_STATUS_ARGUMENT_MISSING);
 }
 
 }  // namespace
