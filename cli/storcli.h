@@ -48,6 +48,11 @@ private:
     // Performs the operation with the pairs on each selected target (a controller's storage system
     // where it has one) until an error is reported.
     void ProcessOp(const std::string& operationName, CNameValueList pairs);
+    // The groups that hand their one setting to ProcessOp.
+    void ModifyPreferredPathMode();
+    void ModifyConfigurationMode();
+    void ModifyOneSetting(const char* keyword, const char* type, const char* targetMessage, const char* operation,
+                          const char* attribute);
     void ModifySSPState();
     void ModifyAccessLists();
     void ModifyHostModeOrConnectionName();

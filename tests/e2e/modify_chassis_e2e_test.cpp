@@ -66,14 +66,8 @@ TEST_F(ModifyChassisName, LeftoverParametersStopTheCommand) {
 }
 
 TEST_F(ModifyChassisName, ANameTheBoxRefusesIsReportedAndTheOldNameStays) {
-    run(kBox, {"ctrl", "all", "show"});
-    runSimTool(m_setup, "fault bmic 0x63 1 scsi=2 key=5 asc=0x24 ascq=0");
     // Another case is another name.
-    expectRun(kBox, naming("Lab Array"),
-              "\nError: This command did not complete properly. Please check your configuration \n"
-              "       for possible hardware or configuration problems. Use the \"show\" command \n"
-              "       on devices to show additional details about the configuration.\n\n",
-              1);
+    expectRefusedWrite(kBox, "bmic 0x63 1 scsi=2 key=5 asc=0x24 ascq=0", naming("Lab Array"));
     expectStillLabArray();
 }
 

@@ -86,14 +86,8 @@ TEST_F(ModifySsp, SwitchingOffAsksNothingAndSwitchingOnAsksUnlessForced) {
 }
 
 TEST_F(ModifySsp, AStateWriteTheBoxRefusesIsReportedAndChangesNothing) {
-    run(kBox, line(kController, {"show"}));
     // Refused with the access key and again with the empty key.
-    runSimTool(m_setup, "fault scsi 0x87 2 scsi=2 key=5 asc=0x24 ascq=0");
-    expectRun(kBox, onController({"ssp=off"}),
-              "\nError: This command did not complete properly. Please check your configuration \n"
-              "       for possible hardware or configuration problems. Use the \"show\" command \n"
-              "       on devices to show additional details about the configuration.\n\n",
-              1);
+    expectRefusedWrite(kBox, "scsi 0x87 2 scsi=2 key=5 asc=0x24 ascq=0", onController({"ssp=off"}));
     EXPECT_EQ(sspState(), "Enabled");
 }
 

@@ -52,6 +52,10 @@ protected:
         EXPECT_EQ(result.status, status);
     }
 
+    // Once the topology's state exists, makes the controller refuse the requests the fault names
+    // and expects the command to report the refusal.
+    void expectRefusedWrite(const char* topology, const std::string& fault, const std::vector<std::string>& arguments);
+
     std::string m_directory;
     CliSetup m_setup;
 };
@@ -59,6 +63,19 @@ protected:
 // The text followed by blanks up to the width; a longer text as it is.
 inline std::string pad(const std::string& text, std::size_t width) {
     return text.size() < width ? text + std::string(width - text.size(), ' ') : text;
+}
+
+// The report of an operation the controller refused, as the program prints it.
+inline const char kFailedCommandReport[] =
+    "\nError: This command did not complete properly. Please check your configuration \n"
+    "       for possible hardware or configuration problems. Use the \"show\" command \n"
+    "       on devices to show additional details about the configuration.\n\n";
+
+inline void SimTopologyTest::expectRefusedWrite(const char* topology, const std::string& fault,
+                                                const std::vector<std::string>& arguments) {
+    run(topology, {"ctrl", "all", "show"});
+    runSimTool(m_setup, "fault " + fault);
+    expectRun(topology, arguments, kFailedCommandReport, 1);
 }
 
 // An adapter block as the presentation listing prints it, padded to the value column.
