@@ -1,6 +1,6 @@
-// The modify command's chassis name through the real program: the checks of a new name, one
-// message each, a name the box refuses to store, and a controller in the host, which has no
-// chassis to name.
+// The modify command's chassis name through the real program: a new name seen by the next run,
+// the checks of a new name with one message each, a name the box refuses to store, and a
+// controller in the host, which has no chassis to name.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -30,6 +30,17 @@ protected:
         EXPECT_NE(listing.find("KDX Voskar 50 Storage in lab array "), std::string::npos) << listing;
     }
 };
+
+TEST_F(ModifyChassisName, TheNewNameNamesTheBoxFromTheNextRunOn) {
+    expectRun(kBox, naming("Shelf 2/a-b"), "");
+    const std::string listing = run(kBox, {"ctrl", "all", "show"}).out;
+    EXPECT_NE(listing.find("KDX Voskar 50 Storage in Shelf 2/a-b "), std::string::npos) << listing;
+    expectRun(kBox, {"ctrl", "ch=Shelf 2/a-b", "modify", "chassisname=Shelf 2/a-b"},
+              error("\"Shelf 2/a-b\" is already set as the chassisname for this controller"), 1);
+    // Twenty characters are the most a name holds.
+    expectRun(kBox, {"ctrl", "ch=Shelf 2/a-b", "modify", "chassisname=12345678901234567890"}, "");
+    EXPECT_NE(run(kBox, {"ctrl", "all", "show"}).out.find("Storage in 12345678901234567890"), std::string::npos);
+}
 
 TEST_F(ModifyChassisName, EachRefusedNameGetsItsMessagesAndNothingIsWritten) {
     struct Case {
