@@ -21,6 +21,8 @@
 #include "operations/writemanagesspacl.h"
 #include "operations/writemanagesspstate.h"
 #include "operations/writemigratelogicaldrive.h"
+#include "operations/writemovearray.h"
+#include "operations/writereplacearray.h"
 #include "operations/writesetasymmetricalactiveactivesubmode.h"
 #include "operations/writesetpreferredpath.h"
 #include "operations/writesetsepconfigurationmode.h"
@@ -69,6 +71,8 @@ DeviceOperationCreator<Operations::WriteCreateInitiator> s_createInitiatorCreato
 DeviceOperationCreator<Operations::WriteExpandArray> s_expandArrayCreator;
 DeviceOperationCreator<Operations::WriteMigrateLogicalDrive> s_migrateLogicalDriveCreator;
 DeviceOperationCreator<Operations::WriteExtendLogicalDrive> s_extendLogicalDriveCreator;
+DeviceOperationCreator<Operations::WriteReplaceArray> s_replaceArrayCreator;
+DeviceOperationCreator<Operations::WriteMoveArray> s_moveArrayCreator;
 
 constexpr const char* kController = Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER;
 constexpr const char* kArray = Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY;
@@ -115,6 +119,9 @@ void InitializeModule() {
         declarationFor<Schema::Array>(kArray, &s_expandArrayCreator),
         declarationFor<Schema::LogicalDrive>(kLogicalDrive, &s_migrateLogicalDriveCreator),
         declarationFor<Schema::LogicalDrive>(kLogicalDrive, &s_extendLogicalDriveCreator),
+        declarationFor<Schema::Array>(kArray, &s_replaceArrayCreator),
+        // Created by name only: no kind binds it.
+        declarationFor<Schema::Array>(kArray, &s_moveArrayCreator),
     };
     DeclareOperations(declarations);
 }

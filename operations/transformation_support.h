@@ -8,6 +8,7 @@
 #include "core/capability.h"
 #include "core/deviceoperation.h"
 #include "core/filterreturn.h"
+#include "core/namedoperation.h"
 #include "core/operationreturn.h"
 #include "operations/configuration_support.h"
 #include "operations/transformation/virtualarray.h"
@@ -59,6 +60,15 @@ Core::FilterReturn transformationPreconditions(const DevicePtr& device, const De
 // drives, sound controllers and caches, transformation memory, ACE on its controller, no failed
 // logical drive, and whatever the operation's own tree, built last, leaves open.
 Core::FilterReturn arrayTransformable(const DevicePtr& array, const std::function<CapabilityPtr()>& capabilities);
+
+// A filter asking that rule of an array, with the operation's own capability tree last.
+template <class Operation>
+Common::shared_ptr<Core::Filter> arrayTransformationFilter(const Operation* operation) {
+    Operation* own = const_cast<Operation*>(operation);
+    return Core::makeVerdictFilter([own](const DevicePtr& device) {
+        return arrayTransformable(device, [&] { return own->getCapabilityPtr(device); });
+    });
+}
 
 }  // namespace TransformationSupport
 }  // namespace Operations
