@@ -90,6 +90,7 @@ bool WriteManageSSPACL::manageSSP2ACL(Schema::StorageSystem& storageSystem, unsi
         report.SSPKeyIs(key);
         return report(scsi);
     });
+    bool refused = false;
     if (done) {
         for (const_iterator it = beginArgument(); it != endArgument(); ++it) {
             if ((*it).second.first != ATTR_NAME_UNIQUE_ID) continue;
@@ -97,7 +98,8 @@ bool WriteManageSSPACL::manageSSP2ACL(Schema::StorageSystem& storageSystem, unsi
             if (initiator.get() == nullptr) continue;
             const Common::string id = initiator->getValueFor(I::ATTR_NAME_INITIATOR_ID);
             if ((*it).first == ACTION_ADD) AddSSP2Entries(id, copy, number, self);
-            if ((*it).first == ACTION_REMOVE) RemoveSSP2Entries(id, copy, number);
+            // A host that keeps its access is not reported as masked.
+            if ((*it).first == ACTION_REMOVE && !RemoveSSP2Entries(id, copy, number)) refused = true;
         }
         SSP2AccessList changed;
         UpdatedSSP2Entries(copy, changed);
@@ -110,7 +112,7 @@ bool WriteManageSSPACL::manageSSP2ACL(Schema::StorageSystem& storageSystem, unsi
             });
     }
     storageSystem.rescanScsiBus();
-    return done;
+    return done && !refused;
 }
 
 void WriteManageSSPACL::AddSSP2Entries(const Common::string& id, SSP2AccessList& list, unsigned short number,
@@ -135,9 +137,10 @@ void WriteManageSSPACL::AddSSP2Entries(const Common::string& id, SSP2AccessList&
     list.push_back(added);
 }
 
-void WriteManageSSPACL::RemoveSSP2Entries(const Common::string& id, SSP2AccessList& list, unsigned short number) {
+bool WriteManageSSPACL::RemoveSSP2Entries(const Common::string& id, SSP2AccessList& list, unsigned short number) {
     SSP2AccessList::iterator entry = entryFor(id, list);
-    if (entry == list.end()) return;
+    if (entry == list.end()) return true;
+    if (number != ALL_LOGICAL_DRIVES && (*entry).isGrantAll) return false;
     if (number == ALL_LOGICAL_DRIVES) {
         (*entry).wLogicalDriveList.clear();
         (*entry).isGrantAll = false;
@@ -146,6 +149,7 @@ void WriteManageSSPACL::RemoveSSP2Entries(const Common::string& id, SSP2AccessLi
         (*entry).wLogicalDriveList.remove(number);
         (*entry).isUpdated = true;
     }
+    return true;
 }
 
 void WriteManageSSPACL::UpdatedSSP2Entries(const SSP2AccessList& list, SSP2AccessList& updated) {

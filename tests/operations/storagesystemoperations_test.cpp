@@ -79,7 +79,7 @@ TEST(SSPAccessListCopy, AnExistingEntryChangesAsTheRequestAsks) {
         {"unmask one drive of a grant-all entry appends it", true, {}, true, 4, "all|4|changed"},
         {"mask one drive removes every copy of it", false, {3, 1, 3}, false, 3, "-|1|changed"},
         {"mask a drive not there changes nothing", false, {1}, false, 3, "-|1|kept"},
-        {"mask one drive of a grant-all entry changes nothing", true, {}, false, 3, "all||kept"},
+        {"mask one drive of a grant-all entry is refused and changes nothing", true, {}, false, 3, "all||kept"},
         {"mask everything leaves an entry without access", true, {2}, false, kAll, "-||changed"},
     };
     const DevicePtr box = fibreBox();
@@ -89,7 +89,8 @@ TEST(SSPAccessListCopy, AnExistingEntryChangesAsTheRequestAsks) {
         if (c.add)
             WriteManageSSPACL::AddSSP2Entries(kPort, list, c.number, box);
         else
-            WriteManageSSPACL::RemoveSSP2Entries(kPort, list, c.number);
+            EXPECT_EQ(WriteManageSSPACL::RemoveSSP2Entries(kPort, list, c.number), !(c.grantAll && c.number != kAll))
+                << c.what;
         ASSERT_EQ(list.size(), 1u) << c.what;
         EXPECT_EQ(describe(*list.begin()), c.expected) << c.what;
     }
