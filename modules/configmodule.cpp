@@ -11,28 +11,45 @@
 #include "operations/writecreatelogicaldrive.h"
 #include "operations/writedeletearray.h"
 #include "operations/writedeletelogicaldrive.h"
+#include "operations/writedeviceblink.h"
+#include "operations/writedisableothercontroller.h"
+#include "operations/writeenableeraseddrive.h"
+#include "operations/writeerasedrive.h"
 #include "operations/writeexpandarray.h"
 #include "operations/writeextendlogicaldrive.h"
+#include "operations/writeflushdisablecache.h"
 #include "operations/writelockstoragesystem.h"
+#include "operations/writemanageadvancedcontrollerparameters.h"
+#include "operations/writemanagearrayaccelerator.h"
 #include "operations/writemanageboxname.h"
 #include "operations/writemanageconnectionname.h"
+#include "operations/writemanagecontrollerparameters.h"
 #include "operations/writemanagehostmode.h"
 #include "operations/writemanagesparedrive.h"
 #include "operations/writemanagesspacl.h"
 #include "operations/writemanagesspstate.h"
 #include "operations/writemigratelogicaldrive.h"
 #include "operations/writemovearray.h"
+#include "operations/writereenablelogicaldrive.h"
+#include "operations/writerenumberlogicaldrive.h"
 #include "operations/writereplacearray.h"
 #include "operations/writesetasymmetricalactiveactivesubmode.h"
+#include "operations/writesetdevicebootable.h"
+#include "operations/writesetdrivewritecache.h"
+#include "operations/writesetlogicaldrivename.h"
 #include "operations/writesetpreferredpath.h"
 #include "operations/writesetsepconfigurationmode.h"
 #include "operations/writesetstorageenclosureserialnumber.h"
+#include "operations/writestopdriveerase.h"
 #include "operations/writeunlockstoragesystem.h"
 #include "operations/writezrcvmode.h"
 #include "schema/array.h"
 #include "schema/arraycontroller.h"
+#include "schema/drivecage.h"
 #include "schema/initiator.h"
 #include "schema/logicaldrive.h"
+#include "schema/modroot.h"
+#include "schema/physicaldrive.h"
 #include "schema/sep.h"
 #include "schema/storageenclosure.h"
 #include "schema/storagemodnames.h"
@@ -73,6 +90,20 @@ DeviceOperationCreator<Operations::WriteMigrateLogicalDrive> s_migrateLogicalDri
 DeviceOperationCreator<Operations::WriteExtendLogicalDrive> s_extendLogicalDriveCreator;
 DeviceOperationCreator<Operations::WriteReplaceArray> s_replaceArrayCreator;
 DeviceOperationCreator<Operations::WriteMoveArray> s_moveArrayCreator;
+DeviceOperationCreator<Operations::WriteManageAdvancedControllerParameters> s_advancedParametersCreator;
+DeviceOperationCreator<Operations::WriteManageArrayAccelerator> s_acceleratorCreator;
+DeviceOperationCreator<Operations::WriteManageControllerParameters> s_parametersCreator;
+DeviceOperationCreator<Operations::WriteSetDriveWriteCache> s_driveWriteCacheCreator;
+DeviceOperationCreator<Operations::WriteSetDeviceBootable> s_bootableCreator;
+DeviceOperationCreator<Operations::WriteDeviceBlink> s_blinkCreator;
+DeviceOperationCreator<Operations::WriteEraseDrive> s_eraseCreator;
+DeviceOperationCreator<Operations::WriteDisableOtherController> s_disableOtherCreator;
+DeviceOperationCreator<Operations::WriteFlushDisableCache> s_flushDisableCacheCreator;
+DeviceOperationCreator<Operations::WriteEnableErasedDrive> s_enableErasedCreator;
+DeviceOperationCreator<Operations::WriteReenableLogicalDrive> s_reenableCreator;
+DeviceOperationCreator<Operations::WriteRenumberLogicalDrive> s_renumberCreator;
+DeviceOperationCreator<Operations::WriteSetLogicalDriveName> s_labelCreator;
+DeviceOperationCreator<Operations::WriteStopDriveErase> s_stopEraseCreator;
 
 constexpr const char* kController = Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER;
 constexpr const char* kArray = Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY;
@@ -82,6 +113,9 @@ constexpr const char* kEnclosure = Interface::StorageMod::StorageEnclosure::ATTR
 constexpr const char* kSep = Interface::StorageMod::SEP::ATTR_VALUE_TYPE_SEP;
 constexpr const char* kTapeDrive = Interface::StorageMod::TapeDrive::ATTR_VALUE_TYPE_TAPE_DRIVE;
 constexpr const char* kInitiator = Interface::StorageMod::Initiator::ATTR_VALUE_TYPE_INITIATOR;
+constexpr const char* kModRoot = Interface::KELMMod::ModRoot::ATTR_VALUE_TYPE_MOD_ROOT;
+constexpr const char* kDriveCage = Interface::StorageMod::DriveCage::ATTR_VALUE_TYPE_DRIVE_CAGE;
+constexpr const char* kPhysicalDrive = Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TYPE_PHYSICAL_DRIVE;
 
 }  // namespace
 
@@ -122,6 +156,38 @@ void InitializeModule() {
         declarationFor<Schema::Array>(kArray, &s_replaceArrayCreator),
         // Created by name only: no kind binds it.
         declarationFor<Schema::Array>(kArray, &s_moveArrayCreator),
+        // The controller, cache, logical-drive and drive settings.
+        declarationFor<Schema::ArrayController>(kController, &s_advancedParametersCreator),
+        declarationFor<Schema::ArrayController>(kController, &s_acceleratorCreator),
+        declarationFor<Schema::ArrayController>(kController, &s_parametersCreator),
+        declarationFor<Schema::ArrayController>(kController, &s_bootableCreator),
+        declarationFor<Schema::ModRoot>(kModRoot, &s_bootableCreator),
+        declarationFor<Schema::StorageSystem>(kStorageSystem, &s_bootableCreator),
+        declarationFor<Schema::Array>(kArray, &s_blinkCreator),
+        declarationFor<Schema::Array>(kArray, &s_eraseCreator),
+        declarationFor<Schema::ArrayController>(kController, &s_blinkCreator),
+        declarationFor<Schema::ArrayController>(kController, &s_disableOtherCreator),
+        declarationFor<Schema::ArrayController>(kController, &s_eraseCreator),
+        declarationFor<Schema::ArrayController>(kController, &s_flushDisableCacheCreator),
+        declarationFor<Schema::ArrayController>(kController, &s_driveWriteCacheCreator),
+        declarationFor<Schema::DriveCage>(kDriveCage, &s_blinkCreator),
+        declarationFor<Schema::LogicalDrive>(kLogicalDrive, &s_blinkCreator),
+        declarationFor<Schema::LogicalDrive>(kLogicalDrive, &s_enableErasedCreator),
+        declarationFor<Schema::LogicalDrive>(kLogicalDrive, &s_eraseCreator),
+        declarationFor<Schema::LogicalDrive>(kLogicalDrive, &s_reenableCreator),
+        declarationFor<Schema::LogicalDrive>(kLogicalDrive, &s_renumberCreator),
+        declarationFor<Schema::LogicalDrive>(kLogicalDrive, &s_labelCreator),
+        declarationFor<Schema::LogicalDrive>(kLogicalDrive, &s_stopEraseCreator),
+        declarationFor<Schema::PhysicalDrive>(kPhysicalDrive, &s_blinkCreator),
+        declarationFor<Schema::PhysicalDrive>(kPhysicalDrive, &s_enableErasedCreator),
+        declarationFor<Schema::PhysicalDrive>(kPhysicalDrive, &s_eraseCreator),
+        declarationFor<Schema::PhysicalDrive>(kPhysicalDrive, &s_stopEraseCreator),
+        declarationFor<Schema::StorageEnclosure>(kEnclosure, &s_blinkCreator),
+        declarationFor<Schema::StorageSystem>(kStorageSystem, &s_blinkCreator),
+        declarationFor<Schema::StorageSystem>(kStorageSystem, &s_advancedParametersCreator),
+        declarationFor<Schema::StorageSystem>(kStorageSystem, &s_acceleratorCreator),
+        declarationFor<Schema::StorageSystem>(kStorageSystem, &s_parametersCreator),
+        declarationFor<Schema::StorageSystem>(kStorageSystem, &s_driveWriteCacheCreator),
     };
     DeclareOperations(declarations);
 }
