@@ -38,6 +38,8 @@ private:
     void printEach(const std::vector<DevicePtr>& devices, const CShowFlags& flags);
     // The configuration commands.
     void ExecuteCreateCommand();
+    // The create parameters checked, then the logical drive made on the first target.
+    void CreateLogicalDrive();
     void ExecuteModifyCommand();
     void ExecuteDeleteCommand();
     void ExecuteAddCommand();

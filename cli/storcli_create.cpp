@@ -1,0 +1,68 @@
+// The create command: one logical drive, on a new array of physical drives (controller target)
+// or on an existing array (array target). The shell rescans the whole tree afterwards.
+#include "cli/clierror.h"
+#include "cli/clirangeexpander.h"
+#include "cli/createop.h"
+#include "cli/paramchecks.h"
+#include "cli/storcli.h"
+#include "common/compoundlist.h"
+#include "text/keys.h"
+
+#include <cctype>
+
+namespace {
+
+const char kDefault[] = "default";
+
+bool isSizeSyntax(const std::string& size) {
+    return size == "?" || size == kDefault || size == "max" || Common::isCharacterType(isdigit, size);
+}
+
+}  // namespace
+
+void StorageCLI::ExecuteCreateCommand() {
+    if (!m_params.empty() && m_params.front().first == "type" && m_params.front().second == "logicaldrive") {
+        m_params.pop_front();
+        CreateLogicalDrive();
+        return;
+    }
+    CError::log("Expecting \"type=logicaldrive\"", "", 1);
+}
+
+void StorageCLI::CreateLogicalDrive() {
+    bool stop = false;
+    const std::string raid = CLI_HELPERS::popValue(m_params, "raid", kDefault);
+    const std::string parityGroups = CLI_HELPERS::popValue(m_params, "numberparitygroups", kDefault);
+    const std::string stripeSize = CLI_HELPERS::popValue(m_params, "stripesize", kDefault);
+    const std::string sectors = CLI_HELPERS::popValue(m_params, "sectors", kDefault);
+    const std::string size = CLI_HELPERS::popValue(m_params, "size", kDefault);
+    const std::string accelerator = CLI_HELPERS::popValue(m_params, "arrayaccelerator", kDefault);
+    std::string drives = CLI_HELPERS::popValue(m_params, "drives", "");
+    const std::string driveType = CLI_HELPERS::popValue(m_params, "drivetype", "");
+
+    drives = CRangeExpander::expandDriveNumbers(drives);
+    if (!CError::isOK()) return;
+
+    CParamChecks::extraneousCheck(stop, m_params, m_commandLine, m_printer);
+    if (!stop && !CMFacade::isTargetType(m_targets.front(), ATTR_VALUE_TYPE_ARRAY_CONTROLLER) &&
+        !CMFacade::isTargetType(m_targets.front(), ATTR_VALUE_TYPE_ARRAY)) {
+        CError::log("The specified target must either be a controller or an array.", "", 1);
+        stop = true;
+    }
+    if (!stop && !isSizeSyntax(size)) {
+        CError::log("Syntax error at \"" + size + "\", expecting numeric characters (implied size is MB).", "", 1);
+        stop = true;
+    }
+    if (!stop && CMFacade::isTargetType(m_targets.front(), ATTR_VALUE_TYPE_ARRAY) &&
+        (!drives.empty() || !driveType.empty())) {
+        CError::log("If you target an array when creating a logical drive, you cannot specify any physical drive "
+                    "parameters. This is because the logical drive will be created using the physical drives "
+                    "contained in the array.",
+                    "", 1);
+        stop = true;
+    }
+    if (stop) return;
+
+    CCreateOp create(raid, parityGroups, stripeSize, sectors, size, accelerator, drives, "", driveType, m_out);
+    create(m_targets.front());
+}
