@@ -11,11 +11,7 @@ void refuse(const std::string& command) {
 
 }  // namespace
 
-void StorageCLI::ExecuteCreateCommand() { refuse("create"); }
-
 void StorageCLI::ModifyNotYetSupported() { refuse("modify"); }
-
-void StorageCLI::ExecuteDeleteCommand() { refuse("delete"); }
 
 void StorageCLI::ExecuteAddCommand() { refuse("add"); }
 

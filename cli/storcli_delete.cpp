@@ -1,0 +1,85 @@
+// The delete command: logical drives, arrays or a controller's whole configuration. A set of
+// logical drives that is all of an array or all of a controller becomes the deletion of that
+// array or configuration; any other set of several is refused.
+#include "cli/clierror.h"
+#include "cli/cliformatter.h"
+#include "cli/deleteop.h"
+#include "cli/paramchecks.h"
+#include "cli/storcli.h"
+#include "core/devicefinder.h"
+#include "text/keys.h"
+
+namespace {
+
+bool shouldDelete() {
+    return CLI_HELPERS::userResponse(
+        "Deleting the specified device(s) will result in data being lost. Continue? (y/n) ");
+}
+
+std::size_t logicalDrivesBelow(const DevicePtr& device) {
+    if (!device.get()) return 0;
+    Core::DeviceFinder finder(device);
+    finder.Add(Core::Attribute(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_LOGICAL_DRIVE));
+    Core::DeviceList found;
+    finder.find(found, Core::DeviceFinder::DOWN);
+    return found.size();
+}
+
+std::string uniqueIdOf(const DevicePtr& device) {
+    return device.get() ? attributeText(device, ATTR_NAME_UNIQUE_ID) : std::string();
+}
+
+}  // namespace
+
+void StorageCLI::ExecuteDeleteCommand() {
+    const bool forced = CLI_HELPERS::popUnsettable(m_params, "forced");
+    bool wildcard = CLI_HELPERS::isWildcard(m_commandLine);
+    std::string kind = attributeText(m_targets.front(), ATTR_NAME_TYPE);
+
+    if (kind == ATTR_VALUE_TYPE_LOGICAL_DRIVE) {
+        const std::size_t selected = m_targets.size();
+        const DevicePtr array = CMFacade::array(m_targets.front());
+        DevicePtr owner = CMFacade::controller(m_targets.front());
+        if (owner.get() && owner->hasParent() &&
+            CMFacade::isTargetType(owner->pParent(), ATTR_VALUE_TYPE_STORAGE_SYSTEM))
+            owner = owner->pParent();
+        const std::size_t onArray = logicalDrivesBelow(array);
+        const std::size_t onOwner = logicalDrivesBelow(owner);
+        bool sameArray = true;
+        for (const DevicePtr& target : m_targets)
+            if (uniqueIdOf(CMFacade::array(target)) != uniqueIdOf(array)) sameArray = false;
+
+        if (selected == onOwner) {
+            m_targets.assign(1, owner);
+            kind = ATTR_VALUE_TYPE_ARRAY_CONTROLLER;
+            wildcard = false;
+        }
+        if (m_targets.size() == onArray && sameArray) {
+            m_targets.assign(1, array);
+            kind = ATTR_VALUE_TYPE_ARRAY;
+            wildcard = false;
+        }
+        if (selected == 1 && onArray == 1) {
+            m_targets.assign(1, array);
+            kind = ATTR_VALUE_TYPE_ARRAY;
+            wildcard = false;
+        }
+        if (m_targets.size() > 1)
+            CError::log("You must either delete the last logical drive or all logical drives in a given array or "
+                        "controller.",
+                        "", 1);
+    }
+
+    if (kind == ATTR_VALUE_TYPE_ARRAY && !wildcard)
+        m_printer.print(warningText("Deleting an array can cause other array letters to become renamed. E.g. "
+                                    "Deleting array A from arrays A,B,C will result in two remaining arrays A,B ... "
+                                    "not B,C"));
+
+    if (CError::isOK() && kind == ATTR_VALUE_TYPE_ARRAY_CONTROLLER && wildcard)
+        CError::log("Deleting all controllers is currently not supported.", "", 1);
+
+    if (!CError::isOK() || CParamChecks::isExtraneousParams(m_params, m_commandLine, m_printer)) return;
+    if (!forced && !shouldDelete()) return;
+    CDeleteOp deleter(m_out);
+    for (const DevicePtr& target : m_targets) deleter(target);
+}
