@@ -130,9 +130,14 @@ protected:
     Core::OperationList m_savedOperations;
 };
 
+// The delete runs under the lock; the hand-built box offers no clear-configuration operation.
+const char kNothingToClear[] =
+    "Could not clear configuration. Please check your configuration for possible hardware or configuration "
+    "problems. Use the \"show\" command on devices to show additional details about the configuration.";
+
 TEST_F(StorageSystemLocks, ACommandLocksItsBoxAndReleasesItAfterwards) {
     const std::pair<std::string, int> result = runLine("ctrl chassisname=Box1 delete forced");
-    EXPECT_EQ(result.first, errorReport("The delete command is not supported by this version of the KDX CLI."));
+    EXPECT_EQ(result.first, errorReport(kNothingToClear));
     // The probe of target loading, the lock around the command, its release.
     EXPECT_EQ(LockHolder::instance().calls, (std::vector<std::string>{"lock", "lock", "unlock"}));
     EXPECT_EQ(LockHolder::instance().holder, "none");
@@ -165,7 +170,7 @@ TEST_F(StorageSystemLocks, TwoControllersOfOneBoxLockItTwiceAndTheSecondReleaseF
     const DevicePtr second = HandBuiltTree::adopt(m_box, HandBuiltTree::controller("AC:KDXR00002", true));
     set(second, ATTR_NAME_CONTROLLER_SERIAL_NUMBER, "KDXR00002");
     const std::pair<std::string, int> result = runLine("ctrl chassisname=Box1 delete forced");
-    EXPECT_EQ(result.first, errorReport("The delete command is not supported by this version of the KDX CLI."));
+    EXPECT_EQ(result.first, errorReport(kNothingToClear));
     // Each controller probed, each locked, one release.
     EXPECT_EQ(LockHolder::instance().calls, (std::vector<std::string>{"lock", "lock", "lock", "lock", "unlock"}));
     EXPECT_EQ(LockHolder::instance().holder, "none");
@@ -174,7 +179,7 @@ TEST_F(StorageSystemLocks, TwoControllersOfOneBoxLockItTwiceAndTheSecondReleaseF
 TEST_F(StorageSystemLocks, AFailedReleaseIsReported) {
     LockHolder::instance().failUnlock = true;
     const std::pair<std::string, int> result = runLine("ctrl chassisname=Box1 delete forced");
-    EXPECT_EQ(result.first, errorReport("The delete command is not supported by this version of the KDX CLI.") +
+    EXPECT_EQ(result.first, errorReport(kNothingToClear) +
                                 errorReport("An internal error occurred while unlocking " + boxName()));
     EXPECT_EQ(result.second, 1);
 }

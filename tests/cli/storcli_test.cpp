@@ -67,8 +67,8 @@ TEST_F(ShellObject, AConfigurationCommandWithoutItsExecutorIsRefused) {
         const char* typed;
         const char* command;
     } cases[] = {
-        {"ctrl slot=1 create type=ld drives=1i:1:4", "create"}, {"ctrl slot=1 modify drivewritecache=enable", "modify"},
-        {"ctrl slot=1 ld 1 delete forced", "delete"},           {"ctrl slot=1 array A add spares=1i:1:4", "add"},
+        {"ctrl slot=1 modify drivewritecache=enable", "modify"},
+        {"ctrl slot=1 array A add spares=1i:1:4", "add"},
         {"ctrl slot=1 array A remove spares=1i:1:3", "remove"},
     };
     for (const auto& c : cases) {

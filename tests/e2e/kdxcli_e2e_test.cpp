@@ -318,8 +318,9 @@ TEST_F(KdxCli, ACommandLocksItsStorageSystemAndReleasesItAfterwardsWhileShowTake
     EXPECT_TRUE(lockRequests(kdxtest::runSimTool(m_setup, "log")).empty());
 
     // The probe of the candidate and the lock before the command, then the one release.
+    // The command runs under the lock: the box's configuration is cleared without a word.
     const CliRun command = run({"ctrl", "ch=lab array", "delete", "forced"});
-    EXPECT_EQ(command.out, error("The delete command is not supported by this version of the KDX CLI."));
+    EXPECT_EQ(command.out, "");
     const auto requests = lockRequests(kdxtest::runSimTool(m_setup, "log"));
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests.begin()->second, kTakenAndReleased);
@@ -353,7 +354,8 @@ TEST_F(KdxCli, AStorageSystemHeldByAnotherHostIsRefusedAndLeftHeldByIt) {
     // Once the other host lets go, the command gets through to its executor.
     ASSERT_NE(kdxtest::runSimTool(m_setup, "lock KDXS00500 none && echo freed"), "");
     const CliRun freed = run({"ctrl", "ch=lab array", "delete", "forced"});
-    EXPECT_EQ(freed.out, error("The delete command is not supported by this version of the KDX CLI."));
+    EXPECT_EQ(freed.out, "");
+    EXPECT_EQ(freed.status, 0);
 }
 
 TEST_F(KdxCli, AStorageSystemProbedForASelectionThatIsThenDroppedIsStillReleased) {
@@ -437,8 +439,8 @@ TEST_F(KdxCli, AnInterruptedConsoleEndsWithTheSignalsNumberAndGivesTheLockBack) 
 }
 
 TEST_F(KdxCli, AConfigurationCommandThatIsNotBuiltFailsInsteadOfSucceeding) {
-    const CliRun result = run({"ctrl", "slot=3", "delete", "forced"});
-    EXPECT_EQ(result.out, error("The delete command is not supported by this version of the KDX CLI."));
+    const CliRun result = run({"ctrl", "slot=3", "array", "a", "remove", "spares=1I:1:7"});
+    EXPECT_EQ(result.out, error("The remove command is not supported by this version of the KDX CLI."));
     EXPECT_EQ(result.status, 1);
 }
 
