@@ -1,0 +1,134 @@
+// The create command of the real program on the simulated "config" controller: its parameter
+// checks and queries, which change nothing, and logical drives of every RAID level made on new
+// arrays, as the next run lists them.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/e2e/config_write_fixture.h"
+
+namespace {
+
+using kdxtest::error;
+using kdxtest::ldListing;
+using kdxtest::seededListing;
+
+class Create : public kdxtest::ConfigWriteTest {
+protected:
+    // The arrays as "array all show" lists them; the seeded ones have 372,922 and 409,969 MB
+    // (of 2^20 bytes) unused: what their logical drives leave of drives that keep their last 16
+    // blocks for the configuration.
+    std::string arrays() { return config({"ctrl", "slot=4", "array", "all", "show"}).out; }
+};
+
+const char kSeededArrays[] =
+    "\nKDX Weskil 60 in Slot 4\n\n"
+    "   array A (SAS, Unused Space: 372922 MB)\n"
+    "   array B (SAS, Unused Space: 409969 MB)\n\n";
+
+std::vector<std::string> createOn(const std::vector<std::string>& parameters) {
+    std::vector<std::string> arguments = {"ctrl", "slot=4", "create", "type=logicaldrive"};
+    arguments.insert(arguments.end(), parameters.begin(), parameters.end());
+    return arguments;
+}
+
+struct CreateCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string output;
+    int status;
+};
+
+class CreateChecks : public Create, public ::testing::WithParamInterface<CreateCase> {};
+
+// Every refusal and every query ends the command before anything is written; an array made only
+// to answer a query or refused a value is gone again.
+TEST_P(CreateChecks, PrintWhatTheyShouldAndLeaveTheControllerAsItWas) {
+    const CreateCase& c = GetParam();
+    const kdxtest::CliRun result = config(c.arguments);
+    EXPECT_EQ(result.out, c.output);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_TRUE(writes().empty());
+    EXPECT_EQ(arrays(), kSeededArrays);
+    EXPECT_EQ(logicalDrives(), seededListing());
+}
+
+const std::string kExpecting = error("Expecting \"type=logicaldrive\"");
+const std::string kOneOrZero = "\nAvailable options are:\n   raid 0\n   raid 1 (default value)\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, CreateChecks,
+    ::testing::Values(
+        CreateCase{"NoParameter", {"ctrl", "slot=4", "create"}, kExpecting, 1},
+        CreateCase{"TypeArray", {"ctrl", "slot=4", "create", "type=array"}, kExpecting, 1},
+        CreateCase{"TypeNotFirst", {"ctrl", "slot=4", "create", "raid=5", "type=logicaldrive"}, kExpecting, 1},
+        CreateCase{"DescendingRange", createOn({"drives=1I:1:8-1I:1:6"}),
+                   error("The following drive range must be specified in ascending order:\n       1I:1:8-1I:1:6"), 1},
+        CreateCase{"TwoDashes", createOn({"drives=1I:1:6-1I:1:7-1I:1:8"}),
+                   error("Invalid physical drive syntax: 1I:1:6-1I:1:7-1I:1:8"), 1},
+        CreateCase{"Leftover", createOn({"drives=1I:1:9", "spares=1I:1:10"}),
+                   "\nCommand Line Entered: \n   controller slot=4 create type=logicaldrive drives=1i:1:9 "
+                   "spares=1i:1:10\n" +
+                       error("\"spares\"  See help for usage."),
+                   1},
+        CreateCase{"LogicalDriveTarget", {"ctrl", "slot=4", "ld", "1", "create", "type=logicaldrive"},
+                   error("The specified target must either be a controller or an array."), 1},
+        // The target is checked before the size.
+        CreateCase{"TargetBeforeSize", {"ctrl", "slot=4", "ld", "1", "create", "type=logicaldrive", "size=1x"},
+                   error("The specified target must either be a controller or an array."), 1},
+        CreateCase{"SizeWithUnit", createOn({"size=500MB"}),
+                   error("Syntax error at \"500mb\", expecting numeric characters (implied size is\n       MB)."), 1},
+        CreateCase{"NegativeSize", createOn({"size=-1"}),
+                   error("Syntax error at \"-1\", expecting numeric characters (implied size is MB)."), 1},
+        CreateCase{"DecimalSize", createOn({"drives=1I:1:9", "size=1.5"}),
+                   error("Syntax error at \"1.5\", expecting numeric characters (implied size is\n       MB)."), 1},
+        CreateCase{"DrivesOnAnArray", {"ctrl", "slot=4", "array", "a", "create", "type=logicaldrive", "drives=1I:1:9"},
+                   error("If you target an array when creating a logical drive, you cannot specify\n"
+                         "       any physical drive parameters. This is because the logical drive will be\n"
+                         "       created using the physical drives contained in the array."),
+                   1},
+        CreateCase{"DriveTypeOnAnArray",
+                   {"ctrl", "slot=4", "array", "a", "create", "type=logicaldrive", "drivetype=sas"},
+                   error("If you target an array when creating a logical drive, you cannot specify\n"
+                         "       any physical drive parameters. This is because the logical drive will be\n"
+                         "       created using the physical drives contained in the array."),
+                   1},
+        CreateCase{"DriveTypeNotPresent", createOn({"drivetype=sata"}),
+                   "\nError: \"drivetype=sata\" is not a valid option for KDX Weskil 60 in Slot 4\n"
+                   "\nAvailable options are:\n   sas\n\n",
+                   1},
+        CreateCase{"UnknownDrive", createOn({"drives=1I:1:9,1I:1:20"}),
+                   error("Cannot create array. Cannot add physical drive 1I:1:20"), 1},
+        CreateCase{"DuplicateDrive", createOn({"drives=1I:1:9,1I:1:9-1I:1:10"}),
+                   error("There cannot be duplicate drives specified."), 1},
+        // The unassigned drives include the failed 2I:2:4.
+        CreateCase{"FailedDrive", createOn({"drives=1I:1:9,2I:2:4"}),
+                   error("One or more drives specified are currently in a state that is preventing\n"
+                         "       the operation from completing. Use the \"show\" command to check the\n"
+                         "       status of the drives you are attempting to use."),
+                   1},
+        CreateCase{"AllUnassignedWithTheFailedDrive", createOn({}),
+                   error("One or more drives specified are currently in a state that is preventing\n"
+                         "       the operation from completing. Use the \"show\" command to check the\n"
+                         "       status of the drives you are attempting to use."),
+                   1},
+        CreateCase{"DataDrivesNotAnArray", createOn({"drives=1I:1:1"}),
+                   error("The drives specified must match the drives in the targeted array\n       exactly."), 1},
+        CreateCase{"LevelTwoDrivesCannotForm", createOn({"drives=1I:1:9,1I:1:10", "raid=6"}),
+                   "\nError: \"raid=6\" is not a valid option for array C\n" + kOneOrZero + "\n", 1},
+        CreateCase{"TwoQueries", createOn({"drives=1I:1:9,1I:1:10", "raid=?", "size=?"}),
+                   error("Only one query can be issued at a time."), 1}),
+    [](const ::testing::TestParamInfo<CreateCase>& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    Queries, CreateChecks,
+    ::testing::Values(
+        CreateCase{"DriveType", createOn({"drivetype=?"}), "\nAvailable options are:\n   sas\n\n", 0},
+        // The levels two drives can form, the last offered the default.
+        CreateCase{"Raid", createOn({"drives=1I:1:9,1I:1:10", "raid=?"}), kOneOrZero + "\n", 0},
+        CreateCase{"Accelerator", createOn({"drives=1I:1:9,1I:1:10", "arrayaccelerator=?"}),
+                   "\nAvailable options are:\n   enable (default value)\n   disable\n\n", 0}),
+    [](const ::testing::TestParamInfo<CreateCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
