@@ -131,4 +131,58 @@ INSTANTIATE_TEST_SUITE_P(
                    "\nAvailable options are:\n   enable (default value)\n   disable\n\n", 0}),
     [](const ::testing::TestParamInfo<CreateCase>& info) { return std::string(info.param.name); });
 
+// The new array on unassigned drives gets the first free number, logical drive 2, which the
+// controller lists before the array of logical drives 6 and 10: that array's letter moves on.
+const char kRenamed[] =
+    "\nWarning: Creation of this logical drive has caused array letters to become\n         renamed.\n\n";
+
+struct LevelCase {
+    const char* name;
+    const char* drives;
+    const char* raid;
+    const char* shown;
+};
+
+class CreateLevel : public Create, public ::testing::WithParamInterface<LevelCase> {};
+
+// Every level the controller offers (its features name no plain RAID 6). 10,000 MB is 20,482,047 blocks, whole cylinders of 8,160 blocks below that: 9.8 GB of 2^30 bytes.
+TEST_P(CreateLevel, MakesTheLogicalDriveOnANewArrayThatTheNextRunLists) {
+    const LevelCase& c = GetParam();
+    expectRun(kTopology, createOn({std::string("drives=") + c.drives, std::string("raid=") + c.raid, "size=10000"}),
+              kRenamed);
+    EXPECT_EQ(logicalDrives(),
+              ldListing({{"A", {"1 (97.3 GB, RAID 1, OK)"}},
+                         {"B", {std::string("2 (9.8 GB, ") + c.shown + ", OK)"}},
+                         {"C", {"6 (194.5 GB, RAID 5, OK)", "10 (97.3 GB, RAID 5, OK)"}}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Levels, CreateLevel,
+    ::testing::Values(LevelCase{"Raid0", "1I:1:6", "0", "RAID 0"}, LevelCase{"Raid1", "1I:1:6-1I:1:7", "1", "RAID 1"},
+                      LevelCase{"Raid10", "1I:1:6-1I:1:9", "1+0", "RAID 1+0"},
+                      LevelCase{"Raid5", "1I:1:6-1I:1:8", "5", "RAID 5"},
+                      LevelCase{"Raid50", "1I:1:6-1I:1:11", "50", "RAID 50"},
+                      // A range and a single drive of another size in one list.
+                      LevelCase{"Raid60", "1I:1:6-1I:1:12,2I:2:1", "60", "RAID 60"}),
+    [](const ::testing::TestParamInfo<LevelCase>& info) { return std::string(info.param.name); });
+
+// On an array target the logical drive joins that array; array A stays first, so no letter moves.
+// 2,000 MB is 4,098,047 blocks, 4,096,320 in whole cylinders: 2.0 GB.
+TEST_F(Create, OnAnArrayTheLogicalDriveJoinsIt) {
+    expectRun(kTopology, {"ctrl", "slot=4", "array", "a", "create", "type=logicaldrive", "size=2000"}, "");
+    EXPECT_EQ(logicalDrives(),
+              ldListing({{"A", {"1 (97.3 GB, RAID 1, OK)", "2 (2.0 GB, RAID 1, OK)"}},
+                         {"B", {"6 (194.5 GB, RAID 5, OK)", "10 (97.3 GB, RAID 5, OK)"}}}));
+}
+
+// The controller refuses the logical drive's record: the error, exit status 1, and the array
+// made for it is gone again.
+TEST_F(Create, ARefusedWriteIsReportedAndNothingIsLeft) {
+    ASSERT_EQ(logicalDrives(), seededListing());
+    kdxtest::runSimTool(m_setup, "fault bmic 81 1 command=4");
+    expectRun(kTopology, createOn({"drives=1I:1:6-1I:1:8", "raid=5"}), kdxtest::operationFailed(), 1);
+    EXPECT_EQ(logicalDrives(), seededListing());
+    EXPECT_EQ(arrays(), kSeededArrays);
+}
+
 }  // namespace
