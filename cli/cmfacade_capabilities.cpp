@@ -88,10 +88,12 @@ std::string CMFacade::capOptions(const CapabilityPtr& capabilityClass, const std
     if (!capabilityClass.get()) return std::string("\n") + kIndent + "There are no options currently available.\n";
     std::string options = "\nAvailable options are:";
     if (isSizeRange(capabilityClass)) {
-        options += std::string("\n") + kIndent + "Max: " +
-                   std::to_string(boundInMegabytes(capabilityClass, ATTR_NAME_MAXIMUM_VALUE)) + " (Units in MB)";
-        options += std::string("\n") + kIndent + "Min: " +
-                   std::to_string(boundInMegabytes(capabilityClass, ATTR_NAME_MINIMUM_VALUE)) + " (Units in MB)";
+        options += std::string("\n") + kIndent +
+                   "Max: " + std::to_string(boundInMegabytes(capabilityClass, ATTR_NAME_MAXIMUM_VALUE)) +
+                   " (Units in MB)";
+        options += std::string("\n") + kIndent +
+                   "Min: " + std::to_string(boundInMegabytes(capabilityClass, ATTR_NAME_MINIMUM_VALUE)) +
+                   " (Units in MB)";
         return options + "\n";
     }
     for (auto it = capabilityClass->beginChild(); it != capabilityClass->endChild(); ++it) {
@@ -101,8 +103,10 @@ std::string CMFacade::capOptions(const CapabilityPtr& capabilityClass, const std
             std::string shown = text(Common::GUITranslator::getDisplayValue(
                 name.c_str(), child->getValueFor(name.c_str()), Common::string("")));
             if (name != ATTR_NAME_HOST_MODE) shown = lowered(shown);
-            if (shown == "disabled") shown = "disable";
-            else if (shown == "enabled") shown = "enable";
+            if (shown == "disabled")
+                shown = "disable";
+            else if (shown == "enabled")
+                shown = "enable";
             options += shown;
         }
         if (isMarked(child, ATTR_NAME_CURRENT_VALUE, ATTR_VALUE_CURRENT_VALUE_TRUE)) options += " (current value)";

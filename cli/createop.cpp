@@ -157,18 +157,20 @@ DevicePtr CCreateOp::CreateArray(const DevicePtr& device, const std::vector<Devi
                             hasAttributeValue(drive, ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_UNASSIGNED) &&
                             hasAttributeValue(drive, ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK);
         if (!usable) {
-            CError::log("One or more drives specified are currently in a state that is preventing the operation from "
-                        "completing. Use the \"show\" command to check the status of the drives you are attempting "
-                        "to use.",
-                        "", 1);
+            CError::log(
+                "One or more drives specified are currently in a state that is preventing the operation from "
+                "completing. Use the \"show\" command to check the status of the drives you are attempting "
+                "to use.",
+                "", 1);
             return DevicePtr();
         }
         const std::string interfaceType = attributeText(drive, ATTR_NAME_INTERFACE);
         if ((!firstInterface.empty() && interfaceType != firstInterface) ||
             (!m_driveType.empty() && interfaceType != m_driveType)) {
-            CError::log("The array could not be created because drives of differing types were specified (e.g. you "
-                        "can't mix sas and sata, etc). Use the \"drivetype\" parameter to specify drive type.",
-                        "", 1);
+            CError::log(
+                "The array could not be created because drives of differing types were specified (e.g. you "
+                "can't mix sas and sata, etc). Use the \"drivetype\" parameter to specify drive type.",
+                "", 1);
             return DevicePtr();
         }
         firstInterface = interfaceType;
@@ -179,7 +181,8 @@ DevicePtr CCreateOp::CreateArray(const DevicePtr& device, const std::vector<Devi
     for (const DevicePtr& drive : members) {
         if (!drive->hasAttribute(ATTR_NAME_UNIQUE_ID)) continue;
         operation->SetArgument(Core::DeviceOperation::Argument(
-            Core::DeviceOperation::ACTION_SET, Core::Attribute(ATTR_NAME_UNIQUE_ID, drive->getValueFor(ATTR_NAME_UNIQUE_ID))));
+            Core::DeviceOperation::ACTION_SET,
+            Core::Attribute(ATTR_NAME_UNIQUE_ID, drive->getValueFor(ATTR_NAME_UNIQUE_ID))));
     }
     const Core::OperationReturn result = scope->perform(operation);
     CMFacade::opErrMsg(result);
@@ -227,7 +230,8 @@ bool CCreateOp::ldSetup(DevicePtr& array) {
                 hasDrives = true;
             }
             if (hasDrives && smallest > newDrive) {
-                m_printer.print(warningText("Creation of this logical drive has caused array letters to become renamed."));
+                m_printer.print(
+                    warningText("Creation of this logical drive has caused array letters to become renamed."));
                 break;
             }
         }

@@ -32,10 +32,11 @@ bool CDeleteOp::getDeviceOp(DevicePtr device, OperationPtr& operation) {
     const std::string name = CMFacade::deviceName(device, 0);
     if (CMFacade::isTargetType(device, ATTR_VALUE_TYPE_ARRAY_CONTROLLER) ||
         CMFacade::isTargetType(device, ATTR_VALUE_TYPE_STORAGE_SYSTEM))
-        CError::log("Could not clear configuration. Please check your configuration for possible hardware or "
-                    "configuration problems. Use the \"show\" command on devices to show additional details about "
-                    "the configuration.",
-                    "", 1);
+        CError::log(
+            "Could not clear configuration. Please check your configuration for possible hardware or "
+            "configuration problems. Use the \"show\" command on devices to show additional details about "
+            "the configuration.",
+            "", 1);
     else if (CMFacade::isTargetType(device, ATTR_VALUE_TYPE_LOGICAL_DRIVE))
         CError::log("Unable to delete " + name +
                         ". Please verify that the logical drive is the last logical drive on the array and no other "

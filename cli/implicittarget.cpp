@@ -15,15 +15,15 @@ std::string outsideQuotes(const std::string& line) {
     std::string unquoted = line;
     bool quoted = false;
     for (char& c : unquoted) {
-        if (c == '"') quoted = !quoted;
-        else if (quoted) c = ' ';
+        if (c == '"')
+            quoted = !quoted;
+        else if (quoted)
+            c = ' ';
     }
     return unquoted;
 }
 
-bool holds(const std::string& line, const char* words) {
-    return outsideQuotes(line).find(words) != std::string::npos;
-}
+bool holds(const std::string& line, const char* words) { return outsideQuotes(line).find(words) != std::string::npos; }
 
 }  // namespace
 

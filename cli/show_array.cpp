@@ -15,7 +15,8 @@ DevicePtr firstAssociated(const DevicePtr& device, const char* name) {
 }
 
 bool isAssignedPhysicalDrive(const DevicePtr& device) {
-    return CMFacade::isTargetType(device, ATTR_VALUE_TYPE_PHYSICAL_DRIVE) && device->hasAttribute(ATTR_NAME_DRIVE_TYPE) &&
+    return CMFacade::isTargetType(device, ATTR_VALUE_TYPE_PHYSICAL_DRIVE) &&
+           device->hasAttribute(ATTR_NAME_DRIVE_TYPE) &&
            attributeText(device, ATTR_NAME_DRIVE_TYPE) != ATTR_VALUE_DRIVE_TYPE_UNASSIGNED;
 }
 

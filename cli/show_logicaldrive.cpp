@@ -35,7 +35,8 @@ std::string extentSize(const Common::string& blocks) {
     using Conversion::SizeConvert;
     double size = 0;
     Conversion::toNumber(size, blocks);
-    const unsigned long long whole = SizeConvert::convertToBlocks(size, SizeConvert::UNIT_BLOCKS, SizeConvert::CONVERT_UI);
+    const unsigned long long whole =
+        SizeConvert::convertToBlocks(size, SizeConvert::UNIT_BLOCKS, SizeConvert::CONVERT_UI);
     return CLI_HELPERS::textOf(SizeConvert::sizeString(whole, SizeConvert::CONVERT_UI));
 }
 

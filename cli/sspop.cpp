@@ -98,7 +98,8 @@ bool CSSPOp::SSP(const DevicePtr& logicalDrive) {
                                std::make_pair(&unmasked, Core::DeviceOperation::ACTION_ADD)}) {
         for (const std::string& id : *change.first) {
             const DevicePtr initiator = initiatorBelow(storageSystem, id);
-            if (initiator.get()) setOne(operation, change.second, ATTR_NAME_UNIQUE_ID, attributeText(initiator, ATTR_NAME_UNIQUE_ID));
+            if (initiator.get())
+                setOne(operation, change.second, ATTR_NAME_UNIQUE_ID, attributeText(initiator, ATTR_NAME_UNIQUE_ID));
         }
     }
     if (masked.empty() && unmasked.empty()) {
@@ -108,9 +109,10 @@ bool CSSPOp::SSP(const DevicePtr& logicalDrive) {
     CMFacade::opErrMsg(logicalDrive->perform(operation));
     if (hasAttributeValue(CMFacade::controller(logicalDrive), ATTR_NAME_CONTROLLER_NAME,
                           ATTR_VALUE_CONTROLLER_NAME_HOLVANE_SAS))
-        m_printer.print(warningText("Note: In an active-active configuration, access for all Local-Online adapter "
-                                    "IDs should be set identically to allow the Operating System to access all "
-                                    "Logical Drives correctly."));
+        m_printer.print(
+            warningText("Note: In an active-active configuration, access for all Local-Online adapter "
+                        "IDs should be set identically to allow the Operating System to access all "
+                        "Logical Drives correctly."));
     return true;
 }
 
@@ -244,9 +246,10 @@ void CSSPOp::SetConnectionName(const DevicePtr& controller, const std::string& a
     if (CError::isOK() && stored.empty())
         CError::log("The adapter id was not found. Therefore the connection name was not changed.", "", 1);
     if (CError::isOK() && hasHostMode(controller, stored) && name.empty())
-        CError::log("The connectionname cannot be removed when the hostmode has a non-default value. To restore the "
-                    "default hostmode type: <controller> modify ai=<adapterid> hostmode=\"Default\".",
-                    "", 1);
+        CError::log(
+            "The connectionname cannot be removed when the hostmode has a non-default value. To restore the "
+            "default hostmode type: <controller> modify ai=<adapterid> hostmode=\"Default\".",
+            "", 1);
     if (!CError::isOK()) return;
     const DevicePtr initiator = initiatorBelow(parent, stored);
     if (!initiator.get() || !initiator->hasOperation(OPERATION_WRITE_MANAGE_CONNECTION_NAME)) {
@@ -261,7 +264,8 @@ void CSSPOp::SetConnectionName(const DevicePtr& controller, const std::string& a
 
 bool CSSPOp::hasHostMode(const DevicePtr& controller, const std::string& storedId) {
     for (const DevicePtr& initiator : CMFacade::initiatorList(parentOf(controller))) {
-        if (attributeText(initiator, ATTR_NAME_INITIATOR_ID) != storedId || !initiator->hasAttribute(ATTR_NAME_HOST_MODE))
+        if (attributeText(initiator, ATTR_NAME_INITIATOR_ID) != storedId ||
+            !initiator->hasAttribute(ATTR_NAME_HOST_MODE))
             continue;
         const std::string mode = attributeText(initiator, ATTR_NAME_HOST_MODE);
         return !mode.empty() && mode != "Default";

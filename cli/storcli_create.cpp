@@ -55,10 +55,11 @@ void StorageCLI::CreateLogicalDrive() {
     }
     if (!stop && CMFacade::isTargetType(m_targets.front(), ATTR_VALUE_TYPE_ARRAY) &&
         (!drives.empty() || !driveType.empty())) {
-        CError::log("If you target an array when creating a logical drive, you cannot specify any physical drive "
-                    "parameters. This is because the logical drive will be created using the physical drives "
-                    "contained in the array.",
-                    "", 1);
+        CError::log(
+            "If you target an array when creating a logical drive, you cannot specify any physical drive "
+            "parameters. This is because the logical drive will be created using the physical drives "
+            "contained in the array.",
+            "", 1);
         stop = true;
     }
     if (stop) return;

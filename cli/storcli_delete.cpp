@@ -65,15 +65,17 @@ void StorageCLI::ExecuteDeleteCommand() {
             wildcard = false;
         }
         if (m_targets.size() > 1)
-            CError::log("You must either delete the last logical drive or all logical drives in a given array or "
-                        "controller.",
-                        "", 1);
+            CError::log(
+                "You must either delete the last logical drive or all logical drives in a given array or "
+                "controller.",
+                "", 1);
     }
 
     if (kind == ATTR_VALUE_TYPE_ARRAY && !wildcard)
-        m_printer.print(warningText("Deleting an array can cause other array letters to become renamed. E.g. "
-                                    "Deleting array A from arrays A,B,C will result in two remaining arrays A,B ... "
-                                    "not B,C"));
+        m_printer.print(
+            warningText("Deleting an array can cause other array letters to become renamed. E.g. "
+                        "Deleting array A from arrays A,B,C will result in two remaining arrays A,B ... "
+                        "not B,C"));
 
     if (CError::isOK() && kind == ATTR_VALUE_TYPE_ARRAY_CONTROLLER && wildcard)
         CError::log("Deleting all controllers is currently not supported.", "", 1);

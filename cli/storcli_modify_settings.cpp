@@ -17,9 +17,9 @@ void StorageCLI::ModifyOneSetting(const char* keyword, const char* type, const c
 }
 
 void StorageCLI::ModifyPreferredPathMode() {
-    ModifyOneSetting("preferredpathmode", ATTR_VALUE_TYPE_ARRAY_CONTROLLER, "The specified target must be a controller.",
-                     OPERATION_WRITE_SET_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE,
-                     ATTR_NAME_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE);
+    ModifyOneSetting(
+        "preferredpathmode", ATTR_VALUE_TYPE_ARRAY_CONTROLLER, "The specified target must be a controller.",
+        OPERATION_WRITE_SET_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE, ATTR_NAME_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE);
 }
 
 void StorageCLI::ModifyConfigurationMode() {

@@ -89,8 +89,8 @@ void StorageCLI::ModifyHostModeOrConnectionName() {
     const DevicePtr& controller = m_targets.front();
     // With both an adapter id and a name, the adapter id names the host unless the two texts are
     // of one length, where which of them was meant cannot be told.
-    const bool oneSpecifier = adapterId.empty() != name.empty() ||
-                              (!adapterId.empty() && adapterId.size() != name.size());
+    const bool oneSpecifier =
+        adapterId.empty() != name.empty() || (!adapterId.empty() && adapterId.size() != name.size());
     if (!hostMode.empty() && oneSpecifier) {
         ssp.SetHostModes(controller, adapterId.empty() ? name : adapterId, hostMode);
     } else if (!adapterId.empty() && hostMode.empty() && (!name.empty() || givenEmpty)) {

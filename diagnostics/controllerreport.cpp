@@ -48,8 +48,9 @@ Core::OperationReturn ReadDeviceDiagnosticInfo::visit(Schema::ArrayController& d
         GetSenseSurfaceStatus(bmic, root);
         ControllerReport::appendExpansionAbility(bmic, root, logicalDrives);
     } else {
-        const Common::string busType =
-            device.hasAttribute(ACN::ATTR_NAME_BUS_TYPE) ? device.getValueFor(ACN::ATTR_NAME_BUS_TYPE) : Common::string();
+        const Common::string busType = device.hasAttribute(ACN::ATTR_NAME_BUS_TYPE)
+                                           ? device.getValueFor(ACN::ATTR_NAME_BUS_TYPE)
+                                           : Common::string();
         ControllerReport::appendLoggedInDevices(bmic, root, busType, facts.sasSupported);
     }
     GetVPDPage80(device, root);

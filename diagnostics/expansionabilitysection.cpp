@@ -23,11 +23,11 @@ namespace DAC = Interface::DiagnosticMod::ArrayController;
 
 #define KDX_EA_FIELD(member) \
     Field { offsetof(_SENSE_EXPANSION_ABILITY, member), sizeof(_SENSE_EXPANSION_ABILITY::member) }
-#define KDX_SUPPORT(bit, name, clearStatus)                                                            \
-    {                                                                                                  \
-        "dwSupportFlags", KDX_EA_FIELD(dwSupportFlags), bit, DAC::ATTR_NAME_SUPPORT_FLAG,              \
-            {DAC::ATTR_VALUE_SUPPORT_FLAG_##name##_SUPPORTED, nullptr},                               \
-            {DAC::ATTR_VALUE_SUPPORT_FLAG_##name##_NOT_SUPPORTED, clearStatus}, kAlways                \
+#define KDX_SUPPORT(bit, name, clearStatus)                                               \
+    {                                                                                     \
+        "dwSupportFlags", KDX_EA_FIELD(dwSupportFlags), bit, DAC::ATTR_NAME_SUPPORT_FLAG, \
+            {DAC::ATTR_VALUE_SUPPORT_FLAG_##name##_SUPPORTED, nullptr},                   \
+            {DAC::ATTR_VALUE_SUPPORT_FLAG_##name##_NOT_SUPPORTED, clearStatus}, kAlways   \
     }
 
 constexpr BitRow kSupportFlagRows[] = {

@@ -21,10 +21,10 @@ namespace DAC = Interface::DiagnosticMod::ArrayController;
     Field { offsetof(_IDENTIFY_CONTROLLER, member), sizeof(_IDENTIFY_CONTROLLER::member) }
 // A node when the bit is set, with the meta value and status given.
 #define KDX_IC_SET(member, bit, metaName, value, status) \
-    { #member, KDX_IC_FIELD(member), bit, metaName, {DAC::value, status}, kNone, kAlways }
+    { #member, KDX_IC_FIELD(member), bit, metaName, {DAC::value, status }, kNone, kAlways }
 // A node when the bit is clear.
 #define KDX_IC_CLEAR(member, bit, metaName, value) \
-    { #member, KDX_IC_FIELD(member), bit, metaName, kNone, {DAC::value, nullptr}, kAlways }
+    { #member, KDX_IC_FIELD(member), bit, metaName, kNone, {DAC::value, nullptr }, kAlways }
 
 constexpr const char* kInformational = AC::ATTR_VALUE_STATUS_INFORMATIONAL;
 constexpr const char* kWarning = AC::ATTR_VALUE_STATUS_WARNING;
@@ -54,8 +54,9 @@ constexpr DriveMapMember kBigMaps[] = {
     KDX_IC_MAP(pbBigNonDiskMap, Association::DeviceBig, kBigMapBits),
 };
 
-#define KDX_CABLE(bit, value, status) \
-    KDX_IC_SET(bSwappedCableFlags, bit, DAC::ATTR_NAME_SWAPPED_CABLE_FLAG, ATTR_VALUE_SWAPPED_CABLE_FLAG_##value, status)
+#define KDX_CABLE(bit, value, status)                                                                             \
+    KDX_IC_SET(bSwappedCableFlags, bit, DAC::ATTR_NAME_SWAPPED_CABLE_FLAG, ATTR_VALUE_SWAPPED_CABLE_FLAG_##value, \
+               status)
 constexpr BitRow kSwappedCableRows[] = {
     KDX_CABLE(0, CABLES_INTERCHANGED, kInformational),
     KDX_CABLE(1, DRIVE_MOVEMENT_DETECTED, kInformational),
@@ -80,17 +81,17 @@ constexpr BitRow kControllerFlagRows[] = {
     KDX_FLAG(bControllerFlags, 7, BIG_MAPS_SUPPORTED, nullptr),
 };
 
-#define KDX_EXPAND(bit, value) \
+#define KDX_EXPAND(bit, value)                                                                                      \
     KDX_IC_SET(bExpandDisableCode, bit, DAC::ATTR_NAME_EXPAND_DISABLE_CODE, ATTR_VALUE_EXPAND_DISABLE_CODE_##value, \
                nullptr)
 constexpr BitRow kExpandDisableRows[] = {
-    KDX_EXPAND(0, EXPAND_NOT_NEEDED),          KDX_EXPAND(1, MISSING_CACHE_BOARD),
-    KDX_EXPAND(2, WCXC_FATAL_CACHE_BITS),      KDX_EXPAND(3, CACHE_PERMANENTLY_DISABLED),
-    KDX_EXPAND(4, RAM_ALLOCATION_FAILED),      KDX_EXPAND(5, BATTERIES_DISCHARGED),
+    KDX_EXPAND(0, EXPAND_NOT_NEEDED),     KDX_EXPAND(1, MISSING_CACHE_BOARD),
+    KDX_EXPAND(2, WCXC_FATAL_CACHE_BITS), KDX_EXPAND(3, CACHE_PERMANENTLY_DISABLED),
+    KDX_EXPAND(4, RAM_ALLOCATION_FAILED), KDX_EXPAND(5, BATTERIES_DISCHARGED),
     KDX_EXPAND(7, REBUILD_RUNNING),
 };
 
-#define KDX_MORE_CABLE(bit, value, status)                                                                      \
+#define KDX_MORE_CABLE(bit, value, status)                                                                            \
     KDX_IC_SET(bMoreSwappedCableFlags, bit, DAC::ATTR_NAME_SWAPPED_CABLE_FLAG, ATTR_VALUE_SWAPPED_CABLE_FLAG_##value, \
                status)
 constexpr BitRow kMoreSwappedCableRows[] = {
@@ -144,8 +145,8 @@ constexpr BitRow kYetMoreControllerFlagRows[] = {
     KDX_YET_MORE(22, SENSE_EXPANSION_ABILITY_SUPPORTED, nullptr),
 };
 
-#define KDX_YET_MORE_CABLE(bit, value)                                                                            \
-    KDX_IC_SET(wYetMoreSwappedCableFlags, bit, DAC::ATTR_NAME_SWAPPED_CABLE_FLAG,                                \
+#define KDX_YET_MORE_CABLE(bit, value)                                            \
+    KDX_IC_SET(wYetMoreSwappedCableFlags, bit, DAC::ATTR_NAME_SWAPPED_CABLE_FLAG, \
                ATTR_VALUE_SWAPPED_CABLE_FLAG_NOT_RECOMMENDED_CABLING_##value, kInformational)
 constexpr BitRow kYetMoreSwappedCableRows[] = {
     KDX_YET_MORE_CABLE(0, MIXED_IO_MODULES_CABLED),
@@ -158,8 +159,10 @@ struct ExtendedMap {
     ExtendedMember member;
     MapRow row;
 };
-#define KDX_EXTENDED_MAP(name, offsetMember) \
-    { {name, "BYTE []", KDX_IC_FIELD(offsetMember), 1}, {name, Association::DeviceBig, nullptr, kNone, kNone} }
+#define KDX_EXTENDED_MAP(name, offsetMember)                                                                      \
+    {                                                                                                             \
+        {name, "BYTE []", KDX_IC_FIELD(offsetMember), 1}, { name, Association::DeviceBig, nullptr, kNone, kNone } \
+    }
 constexpr ExtendedMap kExtendedMaps[] = {
     KDX_EXTENDED_MAP("bExtendedDrivePresentMap", wOffsetToExtendedDrivePresentMap),
     KDX_EXTENDED_MAP("bExtendedExternalDriveMap", wOffsetToExtendedExternalDriveMap),

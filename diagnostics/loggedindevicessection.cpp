@@ -34,8 +34,8 @@ unsigned int bigEndianWord(const unsigned char* bytes, unsigned int length, unsi
 }
 
 void appendWord(const NodePtr& structure, unsigned int offset, const char* name, unsigned int value) {
-    const NodePtr member = DiagnosticTree::appendMember(structure, "DWORD", Core::AttributeValue(static_cast<int>(kWordSize)),
-                                                        name, toNumberTypeProxy(value));
+    const NodePtr member = DiagnosticTree::appendMember(
+        structure, "DWORD", Core::AttributeValue(static_cast<int>(kWordSize)), name, toNumberTypeProxy(value));
     DiagnosticTree::storeValue(member, AC::ATTR_NAME_OFFSET, Core::AttributeValue(offset));
 }
 

@@ -31,15 +31,19 @@ Common::string distributionText(uint64_t code) {
 }
 Common::string mixingText(uint64_t code) { return Schema::Array::driveTypeMixing(static_cast<unsigned char>(code)); }
 
-constexpr ValueRow kDistributionRow = {"bDataDistributionMode", KDX_LC_FIELD(bDataDistributionMode),
-                                       Condition::Always,       0,
-                                       "ATTR_NAME_DATA_DISTRIBUTION_MODE", nullptr,
-                                       distributionText,        nullptr};
+constexpr ValueRow kDistributionRow = {"bDataDistributionMode",
+                                       KDX_LC_FIELD(bDataDistributionMode),
+                                       Condition::Always,
+                                       0,
+                                       "ATTR_NAME_DATA_DISTRIBUTION_MODE",
+                                       nullptr,
+                                       distributionText,
+                                       nullptr};
 
 // Bits 0 to 4 turn a feature off when set; bits 5 and 7 turn a protection on.
-#define KDX_SURFACE(bit, name, setValue, clearValue, status)                                         \
-    {                                                                                                \
-        "bSurfaceAnalysisControl", KDX_LC_FIELD(bSurfaceAnalysisControl), bit, DLD::ATTR_NAME_##name, \
+#define KDX_SURFACE(bit, name, setValue, clearValue, status)                                                         \
+    {                                                                                                                \
+        "bSurfaceAnalysisControl", KDX_LC_FIELD(bSurfaceAnalysisControl), bit, DLD::ATTR_NAME_##name,                \
             {DLD::ATTR_VALUE_##name##_##setValue, status}, {DLD::ATTR_VALUE_##name##_##clearValue, nullptr}, kAlways \
     }
 constexpr BitRow kSurfaceRows[] = {
@@ -55,13 +59,14 @@ constexpr BitRow kSurfaceRows[] = {
 constexpr MapRow kDriveMap = {"dwDriveAssignmentMap", Association::DeviceSmall, nullptr, kNone, kNone};
 constexpr MapRow kSpareMap = {"dwSpareAssignmentMap", Association::DeviceSmall, nullptr, kNone, kNone};
 
-constexpr BitRow kStripeLockUpRow = {"bConfigurationFlags",
-                                     KDX_LC_FIELD(bConfigurationFlags),
-                                     0,
-                                     SLD::ATTR_NAME_STATE,
-                                     {SLD::ATTR_VALUE_STATE_POTENTIAL_STRIPE_SIZE_LOCK_UP, AC::ATTR_VALUE_STATUS_CRITICAL},
-                                     kNone,
-                                     kAlways};
+constexpr BitRow kStripeLockUpRow = {
+    "bConfigurationFlags",
+    KDX_LC_FIELD(bConfigurationFlags),
+    0,
+    SLD::ATTR_NAME_STATE,
+    {SLD::ATTR_VALUE_STATE_POTENTIAL_STRIPE_SIZE_LOCK_UP, AC::ATTR_VALUE_STATUS_CRITICAL},
+    kNone,
+    kAlways};
 
 constexpr BitRow kBootRow = {"bBIOSDisableFlag",
                              KDX_LC_FIELD(bBIOSDisableFlag),
@@ -114,11 +119,12 @@ void appendConfiguration(const Visit& visit, DriveSets& drives) {
     section.apply(kDistributionRow);
     section.apply(kSurfaceRows);
     if (reply.holds(KDX_LC_FIELD(wDrivesConsumedForFaultTolerance)))
-        section.storeMeta("wFaultToleranceMode", SLD::ATTR_NAME_RAID,
-                          Core::AttributeValue(Schema::LogicalDrive::faultTolerance(
-                              static_cast<unsigned char>(reply.value(KDX_LC_FIELD(wFaultToleranceMode))),
-                              static_cast<unsigned char>(reply.value(KDX_LC_FIELD(bDataDistributionMode))),
-                              static_cast<unsigned short>(reply.value(KDX_LC_FIELD(wDrivesConsumedForFaultTolerance))))));
+        section.storeMeta(
+            "wFaultToleranceMode", SLD::ATTR_NAME_RAID,
+            Core::AttributeValue(Schema::LogicalDrive::faultTolerance(
+                static_cast<unsigned char>(reply.value(KDX_LC_FIELD(wFaultToleranceMode))),
+                static_cast<unsigned char>(reply.value(KDX_LC_FIELD(bDataDistributionMode))),
+                static_cast<unsigned short>(reply.value(KDX_LC_FIELD(wDrivesConsumedForFaultTolerance))))));
     drives.small |= static_cast<uint32_t>(reply.value(KDX_LC_FIELD(dwDriveAssignmentMap)));
     section.applyMap(kDriveMap, offsetof(_LOGICAL_DRIVE_CONFIG, dwDriveAssignmentMap), kSmallMapBits);
     drives.small |= static_cast<uint32_t>(reply.value(KDX_LC_FIELD(dwSpareAssignmentMap)));

@@ -22,11 +22,10 @@ constexpr unsigned int kWordSize = 2;
 constexpr unsigned int kPairedDrives = 256;
 constexpr unsigned int kLegacyPhysicalDrives = 128;
 
-constexpr ExtendedMember kExtendedPairs = {
-    "wExtendedPairedDrive", "WORD []",
-    Field{offsetof(_MIRROR_DRIVE_PAIR_INFO, wOffsetToExtendedPairedDrive),
-          sizeof(_MIRROR_DRIVE_PAIR_INFO::wOffsetToExtendedPairedDrive)},
-    kWordSize};
+constexpr ExtendedMember kExtendedPairs = {"wExtendedPairedDrive", "WORD []",
+                                           Field{offsetof(_MIRROR_DRIVE_PAIR_INFO, wOffsetToExtendedPairedDrive),
+                                                 sizeof(_MIRROR_DRIVE_PAIR_INFO::wOffsetToExtendedPairedDrive)},
+                                           kWordSize};
 
 // One index child per drive of the logical drive: its own number, and its partner's as the meta
 // value.

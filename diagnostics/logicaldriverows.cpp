@@ -12,21 +12,20 @@ using DiagnosticTree::ValueMap;
 
 constexpr unsigned int kWordSize = 2;
 
-void appendIndex(Section& section, const char* member, unsigned short index, const ValueMap& association,
-                 bool warns) {
+void appendIndex(Section& section, const char* member, unsigned short index, const ValueMap& association, bool warns) {
     ValueMap values;
     values[Common::string(AC::ATTR_NAME_VALUE)] = Core::AttributeValue(index);
     values[Common::string(AC::ATTR_NAME_ASSOCIATION)] = Core::AttributeValue(association);
     if (warns)
-        values[Common::string(AC::ATTR_NAME_STATUS)] = Core::AttributeValue(Common::string(AC::ATTR_VALUE_STATUS_WARNING));
-    DiagnosticTree::appendNode(DiagnosticTree::findComposite(section.structure(), member), AC::ATTR_NAME_INDEX,
-                               values);
+        values[Common::string(AC::ATTR_NAME_STATUS)] =
+            Core::AttributeValue(Common::string(AC::ATTR_VALUE_STATUS_WARNING));
+    DiagnosticTree::appendNode(DiagnosticTree::findComposite(section.structure(), member), AC::ATTR_NAME_INDEX, values);
 }
 
 }  // namespace
 
-void appendCounters(Section& section, const char* member, uint64_t offset, unsigned int count,
-                    const Selected& selected, Association association) {
+void appendCounters(Section& section, const char* member, uint64_t offset, unsigned int count, const Selected& selected,
+                    Association association) {
     for (unsigned int i = 0; i < count; ++i) {
         const uint64_t at = offset + static_cast<uint64_t>(i) * kWordSize;
         if (!section.reply().holds(at, kWordSize)) return;
@@ -37,8 +36,8 @@ void appendCounters(Section& section, const char* member, uint64_t offset, unsig
     }
 }
 
-void appendDriveNumbers(Section& section, const char* member, uint64_t offset, unsigned int width,
-                        unsigned int count, const Selected& selected) {
+void appendDriveNumbers(Section& section, const char* member, uint64_t offset, unsigned int width, unsigned int count,
+                        const Selected& selected) {
     for (unsigned int i = 0; i < count; ++i) {
         const uint64_t at = offset + static_cast<uint64_t>(i) * width;
         if (!section.reply().holds(at, width)) return;

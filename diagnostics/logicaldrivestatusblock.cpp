@@ -35,9 +35,8 @@ constexpr const char* kCritical = AC::ATTR_VALUE_STATUS_CRITICAL;
 
 // The severity of each unit status code; codes past the table have none.
 constexpr const char* kUnitStatusSeverity[] = {
-    nullptr,        kCritical,      nullptr,        kWarning,       kWarning,       kWarning,
-    kWarning,       kWarning,       kCritical,      kCritical,      kInformational, kInformational,
-    kInformational, kCritical,      kInformational, kInformational,
+    nullptr,   kCritical, nullptr,        kWarning,       kWarning,       kWarning,  kWarning,       kWarning,
+    kCritical, kCritical, kInformational, kInformational, kInformational, kCritical, kInformational, kInformational,
 };
 constexpr uint64_t kRecovering = 5;
 constexpr uint64_t kNoExtendedRebuild = 0xFFFF;
@@ -63,14 +62,17 @@ struct DriveMapMember {
     { KDX_MAP(member, Association::DeviceBig), KDX_LS_OFFSET(member), kBigMapBits }
 
 #define KDX_SET(member, bit, metaName, value, status) \
-    { #member, KDX_LS_FIELD(member), bit, metaName, {value, status}, kNone, kAlways }
+    { #member, KDX_LS_FIELD(member), bit, metaName, {value, status }, kNone, kAlways }
 
 #define KDX_SPARE(bit, value, status) \
     KDX_SET(bSpareStatus, bit, DLD::ATTR_NAME_SPARE_STATUS, DLD::ATTR_VALUE_SPARE_STATUS_##value, status)
 constexpr BitRow kSpareStatusRows[] = {
-    KDX_SPARE(0, ONE_OR_MORE_SPARES_ASSIGNED, nullptr),  KDX_SPARE(1, ACTIVATED_SPARE_REBUILDING, kWarning),
-    KDX_SPARE(2, ACTIVATED_SPARE_REBUILT, nullptr),      KDX_SPARE(3, ACTIVATED_SPARE_FAILED, kCritical),
-    KDX_SPARE(4, ONE_OR_MORE_SPARES_ACTIVATED, kInformational), KDX_SPARE(5, ONE_OR_MORE_SPARES_INACTIVE, nullptr),
+    KDX_SPARE(0, ONE_OR_MORE_SPARES_ASSIGNED, nullptr),
+    KDX_SPARE(1, ACTIVATED_SPARE_REBUILDING, kWarning),
+    KDX_SPARE(2, ACTIVATED_SPARE_REBUILT, nullptr),
+    KDX_SPARE(3, ACTIVATED_SPARE_FAILED, kCritical),
+    KDX_SPARE(4, ONE_OR_MORE_SPARES_ACTIVATED, kInformational),
+    KDX_SPARE(5, ONE_OR_MORE_SPARES_INACTIVE, nullptr),
 };
 
 constexpr BitRow kMediaExchangedRow = {"bMediaExchanged",
@@ -107,7 +109,7 @@ constexpr BitRow kUnitFlagRows[] = {
     KDX_UNIT_FLAG(4, NEVER_ACCESSED_REGIONS_SKIPPED_DURING_REBUILD, nullptr),
 };
 
-#define KDX_CABLING(bit, value, status)                                       \
+#define KDX_CABLING(bit, value, status)                                          \
     KDX_SET(bRedundantCablingFlags, bit, DLD::ATTR_NAME_REDUNDANT_CABLING_FLAGS, \
             DLD::ATTR_VALUE_REDUNDANT_CABLING_FLAGS_##value, status)
 constexpr BitRow kCablingRows[] = {
@@ -220,13 +222,15 @@ void interpretExtended(Section& section, const DriveSets& drives, BMICDevice& de
     const Reply& reply = section.reply();
     const ExtendedPart spareTargets = appendExtendedWords(section, kExtendedSpareToReplace, physical);
     if (spareTargets.present())
-        appendDriveNumbers(section, kExtendedSpareToReplace.name, spareTargets.offset, 2, physical,
-                           [&](unsigned int i) { return activeSpares.present() && i < 8u * activeSpares.size &&
-                                                        reply.mapBit(activeSpares.offset, i); });
+        appendDriveNumbers(
+            section, kExtendedSpareToReplace.name, spareTargets.offset, 2, physical, [&](unsigned int i) {
+                return activeSpares.present() && i < 8u * activeSpares.size && reply.mapBit(activeSpares.offset, i);
+            });
     const ExtendedPart remaps = appendExtendedWords(section, kExtendedRemapCount, physical);
     if (remaps.present())
-        appendCounters(section, kExtendedRemapCount.name, remaps.offset, physical,
-                       [&](unsigned int i) { return drives.holdsBig(i); }, Association::DeviceBig);
+        appendCounters(
+            section, kExtendedRemapCount.name, remaps.offset, physical,
+            [&](unsigned int i) { return drives.holdsBig(i); }, Association::DeviceBig);
     applyExtendedMap(section, kExtendedPathFailureMap, mapBytes);
 }
 

@@ -45,14 +45,15 @@ struct RedundancyRows {
     };
 
     // A current mode of 0 is told on the member itself; otherwise its mode bits are.
-    static constexpr ValueRow notRedundant = {"bCurrentControllerMode",
-                                              KDX_REDUNDANCY_FIELD(bCurrentControllerMode),
-                                              Condition::Zero,
-                                              0,
-                                              Interface::StorageMod::StorageSystem::ATTR_NAME_REDUNDANCY_MODE,
-                                              Interface::StorageMod::StorageSystem::ATTR_VALUE_REDUNDANCY_MODE_NOT_REDUNDANT,
-                                              nullptr,
-                                              nullptr};
+    static constexpr ValueRow notRedundant = {
+        "bCurrentControllerMode",
+        KDX_REDUNDANCY_FIELD(bCurrentControllerMode),
+        Condition::Zero,
+        0,
+        Interface::StorageMod::StorageSystem::ATTR_NAME_REDUNDANCY_MODE,
+        Interface::StorageMod::StorageSystem::ATTR_VALUE_REDUNDANCY_MODE_NOT_REDUNDANT,
+        nullptr,
+        nullptr};
 
     static constexpr BitRow currentModes[] = {
         KDX_REDUNDANCY_SET(bCurrentControllerMode, 0, Interface::StorageMod::StorageSystem::ATTR_NAME_REDUNDANCY_MODE,

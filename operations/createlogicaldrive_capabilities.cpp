@@ -41,8 +41,8 @@ bool isDefault(const Core::Capability& node) {
 }
 
 void markDefault(Core::Capability& node) {
-    Core::AttributePublisher::Publish(node, Core::Attribute(CAP::ATTR_NAME_DEFAULT_VALUE, CAP::ATTR_VALUE_DEFAULT_VALUE_TRUE),
-                                      false);
+    Core::AttributePublisher::Publish(
+        node, Core::Attribute(CAP::ATTR_NAME_DEFAULT_VALUE, CAP::ATTR_VALUE_DEFAULT_VALUE_TRUE), false);
 }
 
 // What the array and its controller give every level.
@@ -58,8 +58,9 @@ struct Inputs {
 
 // The controller's own tree of levels and stripe sizes, as its unit's reader offers it.
 CapabilityPtr controllerLevels(const DevicePtr& holder) {
-    const char* reader = isOfType(*holder, AC::ATTR_VALUE_TYPE_ARRAY_CONTROLLER) ? AC::OPERATION_READ_ARRAY_CONTROLLER_INFO
-                                                                                 : SS::OPERATION_READ_STORAGE_SYSTEM_INFO;
+    const char* reader = isOfType(*holder, AC::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)
+                             ? AC::OPERATION_READ_ARRAY_CONTROLLER_INFO
+                             : SS::OPERATION_READ_STORAGE_SYSTEM_INFO;
     const Common::shared_ptr<Core::DeviceOperation> operation = holder->getOperation(reader);
     if (operation.get() == nullptr) return CapabilityPtr();
     const CapabilityPtr tree = operation->getCapabilityPtr(holder);
@@ -103,10 +104,9 @@ CapabilityPtr geometries(const Inputs& in, unsigned short capacityDrives, unsign
         if (g.sectors == 32 && offered63.get() != nullptr)
             Core::AttributePublisher::Revoke(*offered63, CAP::ATTR_NAME_DEFAULT_VALUE);
         markDefault(*geometry);
-        const CapabilityPtr size(new Core::CapabilityClass(LD::ATTR_NAME_USEABLE_BLOCKS, CAP::ATTR_VALUE_INSTANCE_TYPE_BLOCK,
-                                                           CAP::ATTR_VALUE_CARDINALITY_SINGLE,
-                                                           CAP::ATTR_VALUE_ACTION_ABSOLUTE,
-                                                           CAP::ATTR_VALUE_INSTANCE_RANGE_OPEN));
+        const CapabilityPtr size(new Core::CapabilityClass(
+            LD::ATTR_NAME_USEABLE_BLOCKS, CAP::ATTR_VALUE_INSTANCE_TYPE_BLOCK, CAP::ATTR_VALUE_CARDINALITY_SINGLE,
+            CAP::ATTR_VALUE_ACTION_ABSOLUTE, CAP::ATTR_VALUE_INSTANCE_RANGE_OPEN));
         const Common::string maximum = Conversion::toString(largest);
         Core::AttributePublisher::Publish(*size, Core::Attribute(CAP::ATTR_NAME_MAXIMUM_VALUE, maximum), false);
         Core::AttributePublisher::Publish(
@@ -120,8 +120,8 @@ CapabilityPtr geometries(const Inputs& in, unsigned short capacityDrives, unsign
 
 // The stripe sizes of one level and group count that the array can take, the controller's
 // default kept where it is offered, otherwise the largest.
-CapabilityPtr stripeSizes(const Inputs& in, const CapabilityPtr& offer, const Common::string& level, unsigned int groups,
-                          unsigned short capacityDrives) {
+CapabilityPtr stripeSizes(const Inputs& in, const CapabilityPtr& offer, const Common::string& level,
+                          unsigned int groups, unsigned short capacityDrives) {
     const CapabilityPtr stripes = closedTextClass(LD::ATTR_NAME_STRIPE_SIZE, CAP::ATTR_VALUE_CARDINALITY_SINGLE);
     const CapabilityPtr controllerStripes = childWith(offer, CAP::ATTR_NAME_ATTRIBUTE_NAME, LD::ATTR_NAME_STRIPE_SIZE);
     if (controllerStripes.get() == nullptr) return stripes;
@@ -153,9 +153,8 @@ void addLevel(const Inputs& in, const CapabilityPtr& offer, const CapabilityPtr&
     const bool grouped = level == LD::ATTR_VALUE_RAID_50 || level == LD::ATTR_VALUE_RAID_60;
     CapabilityPtr groupClass;
     const unsigned int firstGroups = grouped ? 2 : 0;
-    for (unsigned int groups = firstGroups; grouped ? groups < in.dataDrives && groups <= kMostParityGroups
-                                                    : groups == firstGroups;
-         ++groups) {
+    for (unsigned int groups = firstGroups;
+         grouped ? groups < in.dataDrives && groups <= kMostParityGroups : groups == firstGroups; ++groups) {
         unsigned short capacityDrives = 0;
         if (!Schema::LogicalDrive::isDriveCountValidFor(level, in.dataDrives, static_cast<unsigned char>(groups),
                                                         capacityDrives))
@@ -165,7 +164,8 @@ void addLevel(const Inputs& in, const CapabilityPtr& offer, const CapabilityPtr&
         const CapabilityPtr levelInstance = instance(level, false, false);
         if (grouped) {
             const bool first = groupClass.get() == nullptr;
-            if (first) groupClass = closedTextClass(LD::ATTR_NAME_PARITY_GROUP_COUNT, CAP::ATTR_VALUE_CARDINALITY_SINGLE);
+            if (first)
+                groupClass = closedTextClass(LD::ATTR_NAME_PARITY_GROUP_COUNT, CAP::ATTR_VALUE_CARDINALITY_SINGLE);
             const CapabilityPtr groupInstance = instance(Conversion::toString(groups), first, false);
             CapabilityPublisher::Publish(*groupInstance, stripes);
             CapabilityPublisher::Publish(*groupClass, groupInstance);
@@ -186,7 +186,8 @@ bool cacheUsable(const Core::Device& controller) {
 
 }  // namespace
 
-Common::shared_ptr<Core::Capability> WriteCreateLogicalDrive::getCapabilityPtr(Common::shared_ptr<Core::Device> device) {
+Common::shared_ptr<Core::Capability> WriteCreateLogicalDrive::getCapabilityPtr(
+    Common::shared_ptr<Core::Device> device) {
     const CapabilityPtr tree(new Core::Capability());
     Inputs in;
     in.array = dynamic_cast<Schema::Array*>(device.get());

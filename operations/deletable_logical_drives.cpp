@@ -13,7 +13,8 @@ const char* reasonNotAllDeletable(const Common::shared_ptr<Core::Device>& device
     const Core::DeviceList drives = TreeSearch::devicesOfType(device, LD::ATTR_VALUE_TYPE_LOGICAL_DRIVE);
     for (Core::DeviceList::const_iterator it = drives.begin(); it != drives.end(); ++it)
         if (!TreeSearch::hasText(**it, LD::ATTR_NAME_DRIVE_IN_USE_BY_OS, LD::ATTR_VALUE_DRIVE_IN_USE_BY_OS_FALSE))
-            return Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_ALL_LOGICAL_DRIVES_DELETEABLE;
+            return Interface::ConfigMod::UnavailableOperationReason::
+                ATTR_VALUE_UNAVAILABLE_REASON_NOT_ALL_LOGICAL_DRIVES_DELETEABLE;
     return nullptr;
 }
 

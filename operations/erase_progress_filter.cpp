@@ -22,9 +22,10 @@ Common::shared_ptr<Core::Filter> progressFilter(const char* completed, const cha
                 if (!device->hasAttribute(LD::ATTR_NAME_ERASE_STATUS))
                     return Core::FilterReturn(Interface::ConfigMod::UnavailableOperationReason::
                                                   ATTR_VALUE_UNAVAILABLE_REASON_DRIVE_ERASE_NOT_RUNNING);
-                const char* reason = device->getValueFor(LD::ATTR_NAME_ERASE_STATUS) == LD::ATTR_VALUE_ERASE_STATUS_COMPLETED
-                                         ? completed
-                                         : notCompleted;
+                const char* reason =
+                    device->getValueFor(LD::ATTR_NAME_ERASE_STATUS) == LD::ATTR_VALUE_ERASE_STATUS_COMPLETED
+                        ? completed
+                        : notCompleted;
                 return reason != nullptr ? Core::FilterReturn(reason) : Core::FilterReturn();
             });
     });

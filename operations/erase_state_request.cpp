@@ -40,7 +40,8 @@ Core::OperationReturn sendRequest(Core::Device& drive, BMICDevice& bmic, uint16_
     clear(physical);
     const Schema::PhysicalDrive* physicalDrive = dynamic_cast<const Schema::PhysicalDrive*>(&drive);
     const Schema::LogicalDrive* logicalDrive = dynamic_cast<const Schema::LogicalDrive*>(&drive);
-    const bool isPhysical = drive.getValueFor(Interface::KELMMod::Device::ATTR_NAME_TYPE) == PD::ATTR_VALUE_TYPE_PHYSICAL_DRIVE;
+    const bool isPhysical =
+        drive.getValueFor(Interface::KELMMod::Device::ATTR_NAME_TYPE) == PD::ATTR_VALUE_TYPE_PHYSICAL_DRIVE;
     if (isPhysical && physicalDrive != nullptr && physicalDrive->physicalDriveNumber() < physical.size()) {
         *physical[physicalDrive->physicalDriveNumber()] = word;
     } else if (!isPhysical && logicalDrive != nullptr && logicalDrive->logicalDriveNumber() < logical.size()) {
@@ -59,7 +60,8 @@ const char* erasableStatusReason(const Core::Device& drive) {
     if (!drive.hasAttribute(LD::ATTR_NAME_ERASE_STATUS)) return nullptr;
     const Common::string status = drive.getValueFor(LD::ATTR_NAME_ERASE_STATUS);
     if (status == LD::ATTR_VALUE_ERASE_STATUS_ABORTED || status == LD::ATTR_VALUE_ERASE_STATUS_FAILED) return nullptr;
-    return Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_PHYSICAL_DRIVE_NOT_ERASEABLE_FROM_STATUS;
+    return Interface::ConfigMod::UnavailableOperationReason::
+        ATTR_VALUE_UNAVAILABLE_REASON_PHYSICAL_DRIVE_NOT_ERASEABLE_FROM_STATUS;
 }
 
 }  // namespace EraseState

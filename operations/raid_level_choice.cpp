@@ -27,7 +27,8 @@ unsigned char minimumDriveCountForRaidLevel(const Common::string& raidLevel) {
     return 1;
 }
 
-Common::string maxRaidLevelForDataDriveCount(unsigned char driveCount, bool raid56Allowed, unsigned char raid1EAllowed) {
+Common::string maxRaidLevelForDataDriveCount(unsigned char driveCount, bool raid56Allowed,
+                                             unsigned char raid1EAllowed) {
     if (driveCount == 1) return LD::ATTR_VALUE_RAID_0;
     if (driveCount == 2) return LD::ATTR_VALUE_RAID_1;
     if (raid56Allowed) return driveCount == 3 ? LD::ATTR_VALUE_RAID_5 : LD::ATTR_VALUE_RAID_6;

@@ -13,12 +13,15 @@ namespace Settings {
 namespace AC = Interface::StorageMod::ArrayController;
 namespace Cap = Interface::KELMMod::Capability;
 
-bool isRemote(const Core::Device& device) { return hasText(device, AC::ATTR_NAME_LOCATION, AC::ATTR_VALUE_LOCATION_REMOTE); }
+bool isRemote(const Core::Device& device) {
+    return hasText(device, AC::ATTR_NAME_LOCATION, AC::ATTR_VALUE_LOCATION_REMOTE);
+}
 
 DevicePtr firstControllerBelow(const DevicePtr& device) {
     if (device.get() == nullptr) return DevicePtr();
     Core::DeviceFinder finder(device);
-    finder.AddAttribute(Core::Attribute(Interface::KELMMod::Device::ATTR_NAME_TYPE, AC::ATTR_VALUE_TYPE_ARRAY_CONTROLLER));
+    finder.AddAttribute(
+        Core::Attribute(Interface::KELMMod::Device::ATTR_NAME_TYPE, AC::ATTR_VALUE_TYPE_ARRAY_CONTROLLER));
     return finder.find(Core::DeviceFinder::DOWN);
 }
 
@@ -33,7 +36,8 @@ void devicesOfType(const DevicePtr& device, const char* type, Core::DeviceList& 
 
 Core::FilterReturn notRemote(const DevicePtr& device) {
     return isRemote(*device)
-               ? Core::FilterReturn(Interface::KELMMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE)
+               ? Core::FilterReturn(
+                     Interface::KELMMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE)
                : Core::FilterReturn();
 }
 

@@ -51,8 +51,7 @@ void devicesOfType(const DevicePtr& device, const char* type, Core::DeviceList& 
 // A class of one value from a closed set of texts.
 CapabilityPtr closedTextClass(const char* argumentName);
 // A class of one value of the instance type, any value within the bounds the class carries.
-CapabilityPtr openClass(const char* argumentName, const char* instanceType, const char* maximum,
-                        const char* minimum);
+CapabilityPtr openClass(const char* argumentName, const char* instanceType, const char* maximum, const char* minimum);
 CapabilityPtr instance(const Common::string& value, bool isDefault, bool isCurrent);
 // Adds the child to the node, as the capability publishing rule has it.
 void add(const CapabilityPtr& node, const CapabilityPtr& child);

@@ -103,28 +103,26 @@ Core::FilterReturn arrayTransformable(const DevicePtr& device, const std::functi
     const Schema::Array* array = dynamic_cast<const Schema::Array*>(device.get());
     if (array == nullptr || array->logicalDriveMap().count() == 0) return refusedUnknown();
     const DevicePtr controller = firstOfType(storageSystemFinder(device), AC::ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
-    return Core::firstRefusal([&] { return FilterControllerStatus().apply(device); },
-                              [&] { return FilterTransformationCapable().apply(device); },
-                              [&] { return FilterCacheStatus().apply(device); },
-                              [&] {
-                                  return arrayStatusOk(*array)
-                                             ? Core::FilterReturn()
-                                             : Core::FilterReturn(Reason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_NOT_OK);
-                              },
-                              [&] {
-                                  return controller.get() != nullptr &&
-                                                 hasPrivateText(*controller, AC::ATTR_NAME_ACE_SUPPORTED,
-                                                                AC::ATTR_VALUE_ACE_SUPPORTED_TRUE)
-                                             ? Core::FilterReturn()
-                                             : Core::FilterReturn(Reason::ATTR_VALUE_UNAVAILABLE_REASON_ACE_NOT_SUPPORTED);
-                              },
-                              [&] {
-                                  return hasFailedLogicalDrive(device)
-                                             ? Core::FilterReturn(
-                                                   Reason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_FAILED_LOGICAL_DRIVE)
-                                             : Core::FilterReturn();
-                              },
-                              [&] { return rootVerdict(capabilities()); });
+    return Core::firstRefusal(
+        [&] { return FilterControllerStatus().apply(device); },
+        [&] { return FilterTransformationCapable().apply(device); }, [&] { return FilterCacheStatus().apply(device); },
+        [&] {
+            return arrayStatusOk(*array)
+                       ? Core::FilterReturn()
+                       : Core::FilterReturn(Reason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_NOT_OK);
+        },
+        [&] {
+            return controller.get() != nullptr &&
+                           hasPrivateText(*controller, AC::ATTR_NAME_ACE_SUPPORTED, AC::ATTR_VALUE_ACE_SUPPORTED_TRUE)
+                       ? Core::FilterReturn()
+                       : Core::FilterReturn(Reason::ATTR_VALUE_UNAVAILABLE_REASON_ACE_NOT_SUPPORTED);
+        },
+        [&] {
+            return hasFailedLogicalDrive(device)
+                       ? Core::FilterReturn(Reason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_FAILED_LOGICAL_DRIVE)
+                       : Core::FilterReturn();
+        },
+        [&] { return rootVerdict(capabilities()); });
 }
 
 }  // namespace TransformationSupport

@@ -88,7 +88,8 @@ Core::OperationReturn WriteAutoConfigureStorage::visit(Core::Device& device) {
     return ConsumeAllUnusedSpace(target, raid, anyLevel);
 }
 
-Common::shared_ptr<Core::Capability> WriteAutoConfigureStorage::getCapabilityPtr(Common::shared_ptr<Core::Device> device) {
+Common::shared_ptr<Core::Capability> WriteAutoConfigureStorage::getCapabilityPtr(
+    Common::shared_ptr<Core::Device> device) {
     if (device.get() == nullptr) return Common::shared_ptr<Core::Capability>(new Core::Capability());
     if (device->hasOperation(kConfigureUnassigned))
         return device->getOperation(kConfigureUnassigned)->getCapabilityPtr(device);

@@ -17,7 +17,8 @@ namespace AC = Interface::StorageMod::ArrayController;
 // A controller inside a storage system leaves the clearing to its storage system.
 Core::FilterReturn clearable(const Common::shared_ptr<Core::Device>& device) {
     if (TreeSearch::hasText(*device, AC::ATTR_NAME_LOCATION, AC::ATTR_VALUE_LOCATION_REMOTE))
-        return Core::FilterReturn(Interface::KELMMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
+        return Core::FilterReturn(
+            Interface::KELMMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
     Core::FilterReturn verdict = FilterConfiguredController().apply(device);
     if (!verdict) return verdict;
     const char* reason = reasonNotAllDeletable(device);

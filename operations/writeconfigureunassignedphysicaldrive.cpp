@@ -49,7 +49,8 @@ Drives findUnassignedDrives(const DevicePtr& root, Core::Device& device) {
     Drives group;
     const OperationPtr create = device.getOperation(Config::OPERATION_WRITE_CREATE_ARRAY);
     if (create.get() == nullptr) return group;
-    const CapabilityPtr interfaces = childClass(create->getCapabilityPtr(device.getDevicePtr()), PD::ATTR_NAME_INTERFACE);
+    const CapabilityPtr interfaces =
+        childClass(create->getCapabilityPtr(device.getDevicePtr()), PD::ATTR_NAME_INTERFACE);
     if (interfaces.get() == nullptr || interfaces->beginChild() == interfaces->endChild()) return group;
     const CapabilityPtr offered = childClass(*interfaces->beginChild(), UNIQUE_ID);
     if (offered.get() == nullptr) return group;
@@ -127,11 +128,13 @@ Core::OperationReturn createArray(Core::Device& device, const Drives& arrayDrive
 
     Core::DeviceFinder finder(device.getDevicePtr());
     finder.AddAttribute(Core::Attribute(Interface::KELMMod::Device::ATTR_NAME_TYPE, A::ATTR_VALUE_TYPE_ARRAY));
-    finder.AddAttribute(Core::Attribute(A::ATTR_NAME_ARRAY_NUMBER, Core::AttributeValue(result.getValueFor(A::ATTR_NAME_ARRAY_NUMBER))));
+    finder.AddAttribute(Core::Attribute(A::ATTR_NAME_ARRAY_NUMBER,
+                                        Core::AttributeValue(result.getValueFor(A::ATTR_NAME_ARRAY_NUMBER))));
     const DevicePtr array = finder.find(Core::DeviceFinder::DOWN);
     if (array.get() == nullptr || !reenumerated(array)) return Core::OperationReturn(OR::ATTR_VALUE_STATUS_FAILURE);
     // Spares asked for and not given would leave the array without the protection wanted.
-    const OperationPtr manage = offeredOperation(array, Interface::ConfigMod::Array::OPERATION_WRITE_MANAGE_SPARE_DRIVE);
+    const OperationPtr manage =
+        offeredOperation(array, Interface::ConfigMod::Array::OPERATION_WRITE_MANAGE_SPARE_DRIVE);
     if (manage.get() == nullptr) return Core::OperationReturn(OR::ATTR_VALUE_STATUS_FAILURE);
     for (Drives::const_iterator it = spares.begin(); it != spares.end(); ++it)
         setArgument(*manage, UNIQUE_ID, (*it)->getValueFor(UNIQUE_ID));
@@ -145,8 +148,9 @@ unsigned char largestEqualGroup(const DevicePtr& root) {
     const Drives drives = devicesOfType(root, PD::ATTR_VALUE_TYPE_PHYSICAL_DRIVE);
     for (Drives::const_iterator it = drives.begin(); it != drives.end(); ++it) {
         if (!hasText(**it, PD::ATTR_NAME_DRIVE_TYPE, PD::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED)) continue;
-        unsigned char& count = groups[std::make_pair(std::string((*it)->getValueFor(PD::ATTR_NAME_INTERFACE).c_str()),
-                                                     std::string((*it)->getValueFor(PD::ATTR_NAME_TOTAL_BLOCKS).c_str()))];
+        unsigned char& count =
+            groups[std::make_pair(std::string((*it)->getValueFor(PD::ATTR_NAME_INTERFACE).c_str()),
+                                  std::string((*it)->getValueFor(PD::ATTR_NAME_TOTAL_BLOCKS).c_str()))];
         ++count;
         if (count > largest) largest = count;
     }
@@ -218,8 +222,8 @@ void WriteConfigureUnassignedPhysicalDrive::BuildRaidLevel(Common::shared_ptr<Co
     const CapabilityPtr offered = instance(level, level == defaultLevel, false);
     Core::CapabilityPublisher::Publish(*raidClass, offered);
     if (static_cast<int>(drives) - static_cast<int>(reserve) < static_cast<int>(minimum)) return;
-    const CapabilityPtr spare =
-        closedTextClass(Interface::ConfigMod::ArrayController::ATTR_NAME_ASSIGN_SPARE, CAP::ATTR_VALUE_CARDINALITY_SINGLE);
+    const CapabilityPtr spare = closedTextClass(Interface::ConfigMod::ArrayController::ATTR_NAME_ASSIGN_SPARE,
+                                                CAP::ATTR_VALUE_CARDINALITY_SINGLE);
     Core::CapabilityPublisher::Publish(*offered, spare);
     Core::CapabilityPublisher::Publish(*spare, instance(Config::ATTR_VALUE_ASSIGN_SPARE_TRUE, true, false));
     Core::CapabilityPublisher::Publish(*spare, instance(Config::ATTR_VALUE_ASSIGN_SPARE_FALSE, false, false));

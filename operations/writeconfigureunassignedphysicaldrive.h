@@ -12,8 +12,9 @@ namespace Operations {
 class WriteConfigureUnassignedPhysicalDrive
     : public Schema::VisitorStorageSystem,
       public Schema::VisitorArrayController,
-      public Core::NamedOperation<Interface::ConfigMod::ArrayController::OPERATION_WRITE_CONFIGURE_UNASSIGNED_PHYSICAL_DRIVE,
-                                  Core::DeviceOperation::TYPE_WRITE>,
+      public Core::NamedOperation<
+          Interface::ConfigMod::ArrayController::OPERATION_WRITE_CONFIGURE_UNASSIGNED_PHYSICAL_DRIVE,
+          Core::DeviceOperation::TYPE_WRITE>,
       public Core::CapabilityPublisher {
 public:
     WriteConfigureUnassignedPhysicalDrive();

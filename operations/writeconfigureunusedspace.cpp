@@ -97,9 +97,11 @@ Core::OperationReturn WriteConfigureUnusedSpace::visit(Schema::Array& array) {
     return result;
 }
 
-Common::shared_ptr<Core::Capability> WriteConfigureUnusedSpace::getCapabilityPtr(Common::shared_ptr<Core::Device> device) {
+Common::shared_ptr<Core::Capability> WriteConfigureUnusedSpace::getCapabilityPtr(
+    Common::shared_ptr<Core::Device> device) {
     const CapabilityPtr tree(new Core::Capability());
-    const CapabilityPtr levels = CapabilityNodes::closedTextClass(LD::ATTR_NAME_RAID, CAP::ATTR_VALUE_CARDINALITY_SINGLE);
+    const CapabilityPtr levels =
+        CapabilityNodes::closedTextClass(LD::ATTR_NAME_RAID, CAP::ATTR_VALUE_CARDINALITY_SINGLE);
     const OperationPtr create = device.get() != nullptr ? device->getOperation(kCreateLogicalDrive) : OperationPtr();
     const CapabilityPtr offered = create.get() != nullptr ? raidClassOf(create, device) : CapabilityPtr();
     if (offered.get() != nullptr)

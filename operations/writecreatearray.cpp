@@ -32,9 +32,9 @@ void publishText(Core::AttributeSubscriber& target, const char* name, const Comm
 }
 
 CapabilityPtr driveClass() {
-    return CapabilityPtr(new Core::CapabilityClass(UNIQUE_ID, CAP::ATTR_VALUE_INSTANCE_TYPE_DEVICE,
-                                                   CAP::ATTR_VALUE_CARDINALITY_MULTIPLE, CAP::ATTR_VALUE_ACTION_ABSOLUTE,
-                                                   CAP::ATTR_VALUE_INSTANCE_RANGE_CLOSED));
+    return CapabilityPtr(
+        new Core::CapabilityClass(UNIQUE_ID, CAP::ATTR_VALUE_INSTANCE_TYPE_DEVICE, CAP::ATTR_VALUE_CARDINALITY_MULTIPLE,
+                                  CAP::ATTR_VALUE_ACTION_ABSOLUTE, CAP::ATTR_VALUE_INSTANCE_RANGE_CLOSED));
 }
 
 }  // namespace
@@ -96,8 +96,9 @@ Common::shared_ptr<Core::Capability> WriteCreateArray::getCapabilityPtr(Common::
             continue;
         for (unsigned int i = 0; i < kInterfaceCount; ++i)
             if (hasText(drive, PD::ATTR_NAME_INTERFACE, kInterfaces[i])) {
-                Core::CapabilityPublisher::Publish(*drivesOf[i], CapabilityPtr(new Core::CapabilityInstance(
-                                          Core::AttributeValue(drive.getValueFor(UNIQUE_ID)), false, false)));
+                Core::CapabilityPublisher::Publish(
+                    *drivesOf[i], CapabilityPtr(new Core::CapabilityInstance(
+                                      Core::AttributeValue(drive.getValueFor(UNIQUE_ID)), false, false)));
                 break;
             }
     }

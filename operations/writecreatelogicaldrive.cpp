@@ -62,8 +62,8 @@ Number argumentNumber(const Core::DeviceOperation& operation, const char* name) 
 // array's drives cannot form is refused before anything is sent.
 bool readRequest(const Core::DeviceOperation& operation, unsigned short dataDrives, Request& request,
                  unsigned short& capacityDrives, Core::OperationReturn& result) {
-    for (const char* required : {LD::ATTR_NAME_RAID, LD::ATTR_NAME_STRIPE_SIZE, LD::ATTR_NAME_USEABLE_BLOCKS,
-                                 LD::ATTR_NAME_SECTORS})
+    for (const char* required :
+         {LD::ATTR_NAME_RAID, LD::ATTR_NAME_STRIPE_SIZE, LD::ATTR_NAME_USEABLE_BLOCKS, LD::ATTR_NAME_SECTORS})
         if (!operation.hasArgument(required)) {
             DeviceCommandReturn::ArgumentProblem(OR::ATTR_VALUE_STATUS_ARGUMENT_MISSING, required, result);
             return false;
@@ -221,8 +221,8 @@ Core::OperationReturn WriteCreateLogicalDrive::visit(Schema::Array& array) {
     const DevicePtr holder = storageSystemFinder(array.getDevicePtr());
     Request request;
     unsigned short capacityDrives = 0;
-    if (holder.get() == nullptr ||
-        !readRequest(*this, static_cast<unsigned short>(array.dataDriveList().count()), request, capacityDrives, result))
+    if (holder.get() == nullptr || !readRequest(*this, static_cast<unsigned short>(array.dataDriveList().count()),
+                                                request, capacityDrives, result))
         return holder.get() == nullptr ? Core::OperationReturn(OR::ATTR_VALUE_STATUS_FAILURE) : result;
 
     const unsigned short n = firstFreeNumber(holder);

@@ -15,8 +15,7 @@ WriteDeleteArray::~WriteDeleteArray() {}
 
 Core::OperationReturn WriteDeleteArray::visit(Schema::Array& array) {
     const Common::shared_ptr<Core::Device> holder = storageSystemFinder(array.getDevicePtr());
-    const bool lastArray =
-        TreeSearch::countOfType(holder, Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY) == 1;
+    const bool lastArray = TreeSearch::countOfType(holder, Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY) == 1;
     Core::OperationReturn result = Schema::LogicalDrive::deleteLuns(array, array);
     // The defaults come back only once every logical drive is gone (see the deletion of a
     // controller's last logical drive).

@@ -8,10 +8,9 @@
 
 namespace Operations {
 
-class WriteDeleteArray
-    : public Schema::VisitorArray,
-      public Core::NamedOperation<Interface::ConfigMod::Array::OPERATION_WRITE_DELETE_ARRAY,
-                                  Core::DeviceOperation::TYPE_WRITE> {
+class WriteDeleteArray : public Schema::VisitorArray,
+                         public Core::NamedOperation<Interface::ConfigMod::Array::OPERATION_WRITE_DELETE_ARRAY,
+                                                     Core::DeviceOperation::TYPE_WRITE> {
 public:
     WriteDeleteArray();
     ~WriteDeleteArray() override;

@@ -52,7 +52,8 @@ const char* deletableReason(Core::Device& device) {
     const DevicePtr array = nearestAbove(device.getDevicePtr(), A::ATTR_VALUE_TYPE_ARRAY);
     if (array.get() == nullptr || !device.hasAttribute(LD::ATTR_NAME_DRIVE_NUMBER) ||
         !array->hasAttribute(A::ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE) ||
-        device.getValueFor(LD::ATTR_NAME_DRIVE_NUMBER) != array->getValueFor(A::ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE))
+        device.getValueFor(LD::ATTR_NAME_DRIVE_NUMBER) !=
+            array->getValueFor(A::ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE))
         return Reason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_LAST_LOGICAL_DRIVE_IN_ARRAY;
     // Without the attribute the host may be using it.
     if (!hasText(device, LD::ATTR_NAME_DRIVE_IN_USE_BY_OS, LD::ATTR_VALUE_DRIVE_IN_USE_BY_OS_FALSE))

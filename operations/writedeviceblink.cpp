@@ -78,7 +78,8 @@ Common::shared_ptr<Core::Filter> WriteDeviceBlink::pFilterImpl() const {
             device->getValueFor(Interface::KELMMod::Device::ATTR_NAME_TYPE) == PD::ATTR_VALUE_TYPE_PHYSICAL_DRIVE &&
             Settings::hasText(device, PD::ATTR_NAME_STATUS, PD::ATTR_VALUE_STATUS_FAILED);
         if (failedDrive)
-            return Core::FilterReturn(Interface::KELMMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
+            return Core::FilterReturn(
+                Interface::KELMMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
         return Settings::notRemote(device);
     });
 }
@@ -110,7 +111,8 @@ Core::OperationReturn WriteDeviceBlink::visit(Schema::LogicalDrive& logicalDrive
     if (const Schema::Array* array = dynamic_cast<const Schema::Array*>(found.get())) {
         drives |= array->dataDriveList();
         // Without fault tolerance a spare never stands in for the logical drive's data.
-        if (logicalDrive.hasAttribute(LD::ATTR_NAME_RAID) && logicalDrive.getValueFor(LD::ATTR_NAME_RAID) != LD::ATTR_VALUE_RAID_0)
+        if (logicalDrive.hasAttribute(LD::ATTR_NAME_RAID) &&
+            logicalDrive.getValueFor(LD::ATTR_NAME_RAID) != LD::ATTR_VALUE_RAID_0)
             drives |= array->spareDriveList();
     }
     return blinkDevices(storageSystemFinder(logicalDrive.getDevicePtr()), logicalDrive, drives);

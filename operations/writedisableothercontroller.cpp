@@ -38,7 +38,8 @@ bool firmwareSupports(const DevicePtr& device) {
 }
 
 const char* partnerReason(const DevicePtr& device) {
-    if (!device->hasAttribute(AC::ATTR_NAME_REDUNDANT_STATE)) return Reason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_CONTROLLER_NOT_REDUNDANT;
+    if (!device->hasAttribute(AC::ATTR_NAME_REDUNDANT_STATE))
+        return Reason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_CONTROLLER_NOT_REDUNDANT;
     const Common::string state = device->getValueFor(AC::ATTR_NAME_REDUNDANT_STATE);
     if (state != AC::ATTR_VALUE_REDUNDANT_STATE_ACTIVE && state != AC::ATTR_VALUE_REDUNDANT_STATE_PRIMARY)
         return Reason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_ACTIVE_OR_PRIMARY_ARRAY_CONTROLLER;
@@ -59,7 +60,8 @@ Common::shared_ptr<Core::Filter> WriteDisableOtherController::pFilterImpl() cons
     return Core::makeVerdictFilter([](DevicePtr device) {
         // A controller in the host has no partner, whatever the staged state says.
         if (Settings::hasText(device, AC::ATTR_NAME_LOCATION, AC::ATTR_VALUE_LOCATION_LOCAL))
-            return Core::FilterReturn(Interface::KELMMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
+            return Core::FilterReturn(
+                Interface::KELMMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
         const Core::FilterReturn staged = Settings::verdictOf<FilterIsVirtualStateCacheEmpty>(device);
         if (!staged) return staged;
         const char* reason = partnerReason(device);

@@ -13,7 +13,8 @@ WriteEnableErasedDrive::~WriteEnableErasedDrive() {}
 
 Common::shared_ptr<Core::Filter> WriteEnableErasedDrive::pFilterImpl() const {
     return EraseState::progressFilter(
-        nullptr, Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_DRIVE_ERASE_NOT_YET_COMPLETED);
+        nullptr,
+        Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_DRIVE_ERASE_NOT_YET_COMPLETED);
 }
 
 Core::OperationReturn WriteEnableErasedDrive::visit(Schema::LogicalDrive& logicalDrive) {

@@ -84,7 +84,8 @@ const char* kindReason(const Core::Device& device) {
             return Reason::ATTR_VALUE_UNAVAILABLE_REASON_PHYSICAL_DRIVE_NOT_ERASEABLE_FROM_STATUS;
         return nullptr;
     }
-    if (type == AC::ATTR_VALUE_TYPE_ARRAY_CONTROLLER) return recordedReason(device, CAC::OPERATION_WRITE_CLEAR_CONFIGURATION);
+    if (type == AC::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)
+        return recordedReason(device, CAC::OPERATION_WRITE_CLEAR_CONFIGURATION);
     if (type == A::ATTR_VALUE_TYPE_ARRAY)
         return recordedReason(device, Interface::ConfigMod::Array::OPERATION_WRITE_DELETE_ARRAY);
     return nullptr;
@@ -142,11 +143,12 @@ Common::shared_ptr<Core::Capability> WriteEraseDrive::getCapabilityPtr(Common::s
                                       CLD::ATTR_VALUE_ERASE_WITH_DELETE_TRUE));
     if ((array && device->hasAssociation(A::ASSOCIATION_SPARE_DRIVE)) ||
         (controller && hasDriveOfType(device, PD::ATTR_VALUE_DRIVE_TYPE_SPARE)))
-        Settings::add(root, twoValues(CAC::ATTR_NAME_ERASE_SPARE_DRIVES, CAC::ATTR_VALUE_ERASE_SPARE_DRIVES_FALSE, false,
-                                      CAC::ATTR_VALUE_ERASE_SPARE_DRIVES_TRUE));
+        Settings::add(root, twoValues(CAC::ATTR_NAME_ERASE_SPARE_DRIVES, CAC::ATTR_VALUE_ERASE_SPARE_DRIVES_FALSE,
+                                      false, CAC::ATTR_VALUE_ERASE_SPARE_DRIVES_TRUE));
     if (controller && hasDriveOfType(device, PD::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED))
-        Settings::add(root, twoValues(CAC::ATTR_NAME_ERASE_UNASSIGNED_DRIVES, CAC::ATTR_VALUE_ERASE_UNASSIGNED_DRIVES_FALSE,
-                                      true, CAC::ATTR_VALUE_ERASE_UNASSIGNED_DRIVES_TRUE));
+        Settings::add(
+            root, twoValues(CAC::ATTR_NAME_ERASE_UNASSIGNED_DRIVES, CAC::ATTR_VALUE_ERASE_UNASSIGNED_DRIVES_FALSE, true,
+                            CAC::ATTR_VALUE_ERASE_UNASSIGNED_DRIVES_TRUE));
     return root;
 }
 
@@ -154,7 +156,9 @@ Core::OperationReturn WriteEraseDrive::visit(Schema::ArrayController&) { return 
 
 Core::OperationReturn WriteEraseDrive::visit(Schema::Array&) { return Settings::success(); }
 
-Core::OperationReturn WriteEraseDrive::visit(Schema::LogicalDrive& logicalDrive) { return visit(logicalDrive, logicalDrive); }
+Core::OperationReturn WriteEraseDrive::visit(Schema::LogicalDrive& logicalDrive) {
+    return visit(logicalDrive, logicalDrive);
+}
 
 Core::OperationReturn WriteEraseDrive::visit(Schema::PhysicalDrive& physicalDrive) {
     return visit(physicalDrive, physicalDrive);
@@ -167,8 +171,10 @@ Core::OperationReturn WriteEraseDrive::visit(Core::Device& drive, BMICDevice& bm
                                              PD::ATTR_NAME_ERASE_PATTERN, result);
         return result;
     }
-    uint16_t word = static_cast<uint16_t>(EraseState::kStartErase | (patternCode(getArgValue(PD::ATTR_NAME_ERASE_PATTERN)) << 5));
-    if (getArgValue(CLD::ATTR_NAME_ERASE_WITH_DELETE) == CLD::ATTR_VALUE_ERASE_WITH_DELETE_TRUE) word |= kDeleteAfterErase;
+    uint16_t word =
+        static_cast<uint16_t>(EraseState::kStartErase | (patternCode(getArgValue(PD::ATTR_NAME_ERASE_PATTERN)) << 5));
+    if (getArgValue(CLD::ATTR_NAME_ERASE_WITH_DELETE) == CLD::ATTR_VALUE_ERASE_WITH_DELETE_TRUE)
+        word |= kDeleteAfterErase;
     return EraseState::sendRequest(drive, bmic, word);
 }
 

@@ -10,14 +10,13 @@
 
 namespace Operations {
 
-class WriteEraseDrive
-    : public Schema::VisitorArrayController,
-      public Schema::VisitorArray,
-      public Schema::VisitorLogicalDrive,
-      public Schema::VisitorPhysicalDrive,
-      public Core::NamedOperation<Interface::ConfigMod::LogicalDrive::OPERATION_WRITE_ERASE_DRIVE,
-                                  Core::DeviceOperation::TYPE_WRITE>,
-      public Core::CapabilityPublisher {
+class WriteEraseDrive : public Schema::VisitorArrayController,
+                        public Schema::VisitorArray,
+                        public Schema::VisitorLogicalDrive,
+                        public Schema::VisitorPhysicalDrive,
+                        public Core::NamedOperation<Interface::ConfigMod::LogicalDrive::OPERATION_WRITE_ERASE_DRIVE,
+                                                    Core::DeviceOperation::TYPE_WRITE>,
+                        public Core::CapabilityPublisher {
 public:
     WriteEraseDrive();
     ~WriteEraseDrive() override;

@@ -31,7 +31,8 @@ namespace KReason = Interface::KELMMod::UnavailableOperationReason;
 const char* const UNIQUE_ID = Interface::KELMMod::Device::ATTR_NAME_UNIQUE_ID;
 
 bool isParityLayout(const Core::Device& logicalDrive) {
-    for (const char* level : {LD::ATTR_VALUE_RAID_0, LD::ATTR_VALUE_RAID_1, LD::ATTR_VALUE_RAID_10, LD::ATTR_VALUE_RAID_1E})
+    for (const char* level :
+         {LD::ATTR_VALUE_RAID_0, LD::ATTR_VALUE_RAID_1, LD::ATTR_VALUE_RAID_10, LD::ATTR_VALUE_RAID_1E})
         if (hasText(logicalDrive, LD::ATTR_NAME_RAID, level)) return false;
     return true;
 }
@@ -110,7 +111,8 @@ Core::FilterReturn expandable(WriteExpandArray& operation, const DevicePtr& devi
         [&] {
             const unsigned int drives = array->dataDriveList().count() + array->spareDriveList().count();
             return drives == ConfigurationSupport::maxDrivesPerArray(storageSystemFinder(device))
-                       ? Core::FilterReturn(Reason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_REACHED_MAXIMUM_PHYSICAL_DRIVES)
+                       ? Core::FilterReturn(
+                             Reason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_REACHED_MAXIMUM_PHYSICAL_DRIVES)
                        : Core::FilterReturn();
         });
 }
@@ -139,8 +141,8 @@ Common::shared_ptr<Core::Capability> WriteExpandArray::getCapabilityPtr(Common::
     const DevicePtr holder = storageSystemFinder(device);
     if (array == nullptr || holder.get() == nullptr) return root;
     const DevicePtr controller = firstOfType(holder, AC::ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
-    const bool multipleGroups =
-        controller.get() != nullptr && hasPrivateText(*controller, AC::ATTR_NAME_MPG_SUPPORTED, AC::ATTR_VALUE_MPG_SUPPORTED_TRUE);
+    const bool multipleGroups = controller.get() != nullptr && hasPrivateText(*controller, AC::ATTR_NAME_MPG_SUPPORTED,
+                                                                              AC::ATTR_VALUE_MPG_SUPPORTED_TRUE);
     bool groupedDrives = false;
     const Core::DeviceList logicalDrives = devicesOfType(device, LD::ATTR_VALUE_TYPE_LOGICAL_DRIVE);
     for (Core::DeviceList::const_iterator it = logicalDrives.begin(); it != logicalDrives.end(); ++it)
@@ -154,13 +156,15 @@ Common::shared_ptr<Core::Capability> WriteExpandArray::getCapabilityPtr(Common::
         if (hasText(**it, PD::ATTR_NAME_DRIVE_TYPE, PD::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED) &&
             (*it)->hasAttribute(PD::ATTR_NAME_INTERFACE) && (*it)->getValueFor(PD::ATTR_NAME_INTERFACE) == interface)
             candidates.push_back(*it);
-    const unsigned long long blocksPerDrive = numberOf<unsigned long long>(*array, A::ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE);
+    const unsigned long long blocksPerDrive =
+        numberOf<unsigned long long>(*array, A::ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE);
     const unsigned short dataDrives = static_cast<unsigned short>(array->dataDriveList().count());
     const unsigned short spareDrives = static_cast<unsigned short>(array->spareDriveList().count());
 
     const CapabilityPtr types = closedTextClass(CM::ATTR_NAME_EXPAND_TYPE, CAP::ATTR_VALUE_CARDINALITY_SINGLE);
     for (const bool spreading : {true, false}) {
-        const char* type = spreading ? CM::ATTR_VALUE_EXPAND_TYPE_ORIGINAL : CM::ATTR_VALUE_EXPAND_TYPE_ADD_PARITY_GROUPS;
+        const char* type =
+            spreading ? CM::ATTR_VALUE_EXPAND_TYPE_ORIGINAL : CM::ATTR_VALUE_EXPAND_TYPE_ADD_PARITY_GROUPS;
         if (!spreading && !(multipleGroups && groupedDrives)) continue;
         const CapabilityPtr typeInstance = instance(type, spreading, false);
         const CapabilityPtr drives =

@@ -8,11 +8,10 @@
 
 namespace Operations {
 
-class WriteExpandArray
-    : public Schema::VisitorArray,
-      public Core::NamedOperation<Interface::ConfigMod::Array::OPERATION_WRITE_EXPAND_ARRAY,
-                                  Core::DeviceOperation::TYPE_WRITE>,
-      public Core::CapabilityPublisher {
+class WriteExpandArray : public Schema::VisitorArray,
+                         public Core::NamedOperation<Interface::ConfigMod::Array::OPERATION_WRITE_EXPAND_ARRAY,
+                                                     Core::DeviceOperation::TYPE_WRITE>,
+                         public Core::CapabilityPublisher {
 public:
     WriteExpandArray();
     ~WriteExpandArray() override;

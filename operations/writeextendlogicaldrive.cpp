@@ -34,7 +34,8 @@ constexpr unsigned int kGranularityShift = 11;
 // The largest size the logical drive may take: its own blocks and the array's free ones, in
 // whole stripes over the array's data drives, whole cylinders below the boot boundary, and
 // within 2^32 - 1 blocks unless the controller can address more.
-unsigned long long largestSize(const Core::Device& logicalDrive, const Core::Device& array, const DevicePtr& controller) {
+unsigned long long largestSize(const Core::Device& logicalDrive, const Core::Device& array,
+                               const DevicePtr& controller) {
     const Schema::Array* kind = dynamic_cast<const Schema::Array*>(&array);
     const unsigned short drives = kind != nullptr ? static_cast<unsigned short>(kind->dataDriveList().count()) : 0;
     const Common::string level = logicalDrive.getValueFor(LD::ATTR_NAME_RAID);
@@ -66,7 +67,8 @@ Core::FilterReturn extendable(WriteExtendLogicalDrive& operation, const DevicePt
             const CapabilityPtr tree = operation.getCapabilityPtr(device);
             const bool room = tree->beginChild() != tree->endChild() && FilterCreateLogicalDrive(true).apply(array);
             return room ? Core::FilterReturn()
-                        : Core::FilterReturn(Reason::ATTR_VALUE_UNAVAILABLE_REASON_SPACE_FOR_TRANSFORMATION_NOT_AVAILABLE);
+                        : Core::FilterReturn(
+                              Reason::ATTR_VALUE_UNAVAILABLE_REASON_SPACE_FOR_TRANSFORMATION_NOT_AVAILABLE);
         });
 }
 
@@ -80,7 +82,8 @@ Core::OperationReturn WriteExtendLogicalDrive::visit(Schema::LogicalDrive& logic
     Core::OperationReturn result(OR::ATTR_VALUE_STATUS_SUCCESS);
     // No size is ever guessed.
     if (!hasArgument(LD::ATTR_NAME_USEABLE_BLOCKS)) {
-        DeviceCommandReturn::ArgumentProblem(OR::ATTR_VALUE_STATUS_ARGUMENT_MISSING, LD::ATTR_NAME_USEABLE_BLOCKS, result);
+        DeviceCommandReturn::ArgumentProblem(OR::ATTR_VALUE_STATUS_ARGUMENT_MISSING, LD::ATTR_NAME_USEABLE_BLOCKS,
+                                             result);
         return result;
     }
     const DevicePtr self = logicalDrive.getDevicePtr();
@@ -103,7 +106,8 @@ Core::OperationReturn WriteExtendLogicalDrive::visit(Schema::LogicalDrive& logic
     return result;
 }
 
-Common::shared_ptr<Core::Capability> WriteExtendLogicalDrive::getCapabilityPtr(Common::shared_ptr<Core::Device> device) {
+Common::shared_ptr<Core::Capability> WriteExtendLogicalDrive::getCapabilityPtr(
+    Common::shared_ptr<Core::Device> device) {
     const CapabilityPtr root(new Core::Capability());
     const DevicePtr array = nearestAbove(device, A::ATTR_VALUE_TYPE_ARRAY);
     if (device.get() == nullptr || array.get() == nullptr || !array->hasAttribute(A::ATTR_NAME_FREE_BLOCKS) ||
@@ -114,11 +118,12 @@ Common::shared_ptr<Core::Capability> WriteExtendLogicalDrive::getCapabilityPtr(C
     const unsigned long long largest = largestSize(*device, *array, controller);
     if (present >= largest) return root;
 
-    const CapabilityPtr sizes = classOf(LD::ATTR_NAME_USEABLE_BLOCKS, CAP::ATTR_VALUE_INSTANCE_TYPE_BLOCK,
-                                        CAP::ATTR_VALUE_CARDINALITY_SINGLE, CAP::ATTR_VALUE_ACTION_ABSOLUTE,
-                                        CAP::ATTR_VALUE_INSTANCE_RANGE_OPEN);
+    const CapabilityPtr sizes =
+        classOf(LD::ATTR_NAME_USEABLE_BLOCKS, CAP::ATTR_VALUE_INSTANCE_TYPE_BLOCK, CAP::ATTR_VALUE_CARDINALITY_SINGLE,
+                CAP::ATTR_VALUE_ACTION_ABSOLUTE, CAP::ATTR_VALUE_INSTANCE_RANGE_OPEN);
     const Common::string presentText = device->getValueFor(LD::ATTR_NAME_USEABLE_BLOCKS);
-    AttributePublisher::Publish(*sizes, Core::Attribute(CAP::ATTR_NAME_MAXIMUM_VALUE, Conversion::toString(largest)), false);
+    AttributePublisher::Publish(*sizes, Core::Attribute(CAP::ATTR_NAME_MAXIMUM_VALUE, Conversion::toString(largest)),
+                                false);
     AttributePublisher::Publish(*sizes, Core::Attribute(CAP::ATTR_NAME_MINIMUM_VALUE, presentText), false);
     CapabilityPublisher::Publish(*sizes, instance(presentText, false, true));
     CapabilityPublisher::Publish(*sizes, instance(Conversion::toString(largest), true, false));

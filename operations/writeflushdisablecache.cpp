@@ -45,14 +45,16 @@ Common::shared_ptr<Core::Filter> WriteFlushDisableCache::pFilterImpl() const {
         return Core::firstRefusal(
             [&] { return Settings::verdictOf<FilterIsVirtualStateCacheEmpty>(device); },
             [&] {
-                return Settings::hasText(device, AC::ATTR_NAME_CACHE_BOARD_PRESENT, AC::ATTR_VALUE_CACHE_BOARD_PRESENT_TRUE)
+                return Settings::hasText(device, AC::ATTR_NAME_CACHE_BOARD_PRESENT,
+                                         AC::ATTR_VALUE_CACHE_BOARD_PRESENT_TRUE)
                            ? Core::FilterReturn()
                            : Core::FilterReturn(Reason::ATTR_VALUE_UNAVAILABLE_REASON_CACHE_BOARD_NOT_PRESENT);
             },
             [&] {
                 return activeOrPrimary(*device)
                            ? Core::FilterReturn()
-                           : Core::FilterReturn(Reason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_ACTIVE_OR_PRIMARY_ARRAY_CONTROLLER);
+                           : Core::FilterReturn(
+                                 Reason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_ACTIVE_OR_PRIMARY_ARRAY_CONTROLLER);
             });
     });
 }

@@ -83,16 +83,16 @@ Common::shared_ptr<Core::Capability> WriteManageAdvancedControllerParameters::ge
     if (device->hasAttribute(AC::ATTR_NAME_QUEUE_DEPTH)) {
         CapabilityPtr depths = Settings::closedTextClass(AC::ATTR_NAME_QUEUE_DEPTH);
         const Common::string current = device->getValueFor(AC::ATTR_NAME_QUEUE_DEPTH);
-        for (const char* value : {AC::ATTR_VALUE_QUEUE_DEPTH_AUTOMATIC, AC::ATTR_VALUE_QUEUE_DEPTH_32,
-                                  AC::ATTR_VALUE_QUEUE_DEPTH_16, AC::ATTR_VALUE_QUEUE_DEPTH_8,
-                                  AC::ATTR_VALUE_QUEUE_DEPTH_4, AC::ATTR_VALUE_QUEUE_DEPTH_2})
-            Settings::add(depths, Settings::instance(value, value == AC::ATTR_VALUE_QUEUE_DEPTH_AUTOMATIC,
-                                                     current == value));
+        for (const char* value :
+             {AC::ATTR_VALUE_QUEUE_DEPTH_AUTOMATIC, AC::ATTR_VALUE_QUEUE_DEPTH_32, AC::ATTR_VALUE_QUEUE_DEPTH_16,
+              AC::ATTR_VALUE_QUEUE_DEPTH_8, AC::ATTR_VALUE_QUEUE_DEPTH_4, AC::ATTR_VALUE_QUEUE_DEPTH_2})
+            Settings::add(depths,
+                          Settings::instance(value, value == AC::ATTR_VALUE_QUEUE_DEPTH_AUTOMATIC, current == value));
         Settings::add(root, depths);
     }
     if (device->hasAttribute(AC::ATTR_NAME_MNP_DELAY)) {
-        CapabilityPtr delays = Settings::openClass(AC::ATTR_NAME_MNP_DELAY, Cap::ATTR_VALUE_INSTANCE_TYPE_TIME,
-                                                   "60", "0");
+        CapabilityPtr delays =
+            Settings::openClass(AC::ATTR_NAME_MNP_DELAY, Cap::ATTR_VALUE_INSTANCE_TYPE_TIME, "60", "0");
         const Common::string preferred = Conversion::toString(ReadArrayControllerInfo::MNP_DEFAULT);
         const Common::string current = device->getValueFor(AC::ATTR_NAME_MNP_DELAY);
         if (current != preferred) Settings::add(delays, Settings::instance(current, false, true));
@@ -108,9 +108,9 @@ Common::shared_ptr<Core::Filter> WriteManageAdvancedControllerParameters::pFilte
             [&] { return Settings::localConfiguredController(device); },
             [&] {
                 const DevicePtr controller = Settings::unitController(device);
-                const bool supported =
-                    controller.get() != nullptr &&
-                    controller->getPrivateValueFor(AC::ATTR_NAME_VOD_SUPPORTED).toString() == AC::ATTR_VALUE_VOD_SUPPORTED_TRUE;
+                const bool supported = controller.get() != nullptr &&
+                                       controller->getPrivateValueFor(AC::ATTR_NAME_VOD_SUPPORTED).toString() ==
+                                           AC::ATTR_VALUE_VOD_SUPPORTED_TRUE;
                 return supported ? Core::FilterReturn()
                                  : Core::FilterReturn(Interface::ConfigMod::UnavailableOperationReason::
                                                           ATTR_VALUE_UNAVAILABLE_REASON_VOD_NOT_SUPPORTED);
@@ -141,7 +141,8 @@ Core::OperationReturn WriteManageAdvancedControllerParameters::visitBMICDevice(B
     }
     if (hasArgument(AC::ATTR_NAME_ELEVATOR_SORT)) {
         changed = true;
-        parameters->bElevatorState = getArgValue(AC::ATTR_NAME_ELEVATOR_SORT) == AC::ATTR_VALUE_ELEVATOR_SORT_ENABLED ? 0 : 1;
+        parameters->bElevatorState =
+            getArgValue(AC::ATTR_NAME_ELEVATOR_SORT) == AC::ATTR_VALUE_ELEVATOR_SORT_ENABLED ? 0 : 1;
     }
     if (hasArgument(AC::ATTR_NAME_INCONSISTENCY_REPAIR_POLICY)) {
         changed = true;

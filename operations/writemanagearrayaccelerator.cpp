@@ -28,16 +28,19 @@ using CacheMap = LogicalDriveDriveMapTemplate2<CacheBuffer, 0, 4, 9, 2>;
 const char* cacheReason(const DevicePtr& device) {
     const DevicePtr controller = Settings::unitController(device);
     if (controller.get() == nullptr)
-        return Interface::StorageMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_YET_DISCOVERED;
+        return Interface::StorageMod::UnavailableOperationReason::
+            ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_YET_DISCOVERED;
     if (!Settings::hasText(controller, AC::ATTR_NAME_CACHE_BOARD_PRESENT, AC::ATTR_VALUE_CACHE_BOARD_PRESENT_TRUE))
         return Reason::ATTR_VALUE_UNAVAILABLE_REASON_CACHE_BOARD_NOT_PRESENT;
-    if (Settings::hasText(controller, AC::ATTR_NAME_CACHE_STATE, AC::ATTR_VALUE_CACHE_STATE_DISABLED_BATTERY_WAS_HOT_REMOVED))
+    if (Settings::hasText(controller, AC::ATTR_NAME_CACHE_STATE,
+                          AC::ATTR_VALUE_CACHE_STATE_DISABLED_BATTERY_WAS_HOT_REMOVED))
         return Reason::ATTR_VALUE_UNAVAILABLE_REASON_BATTERY_WAS_HOT_REMOVED;
     return nullptr;
 }
 
 // The logical drives below the device that use the cache now, as the controller just reported.
-void seedEnabled(const DevicePtr& device, const _CACHE_CONFIG_STATUS& sensed, const CacheMap& disabled, CacheMap& enabled) {
+void seedEnabled(const DevicePtr& device, const _CACHE_CONFIG_STATUS& sensed, const CacheMap& disabled,
+                 CacheMap& enabled) {
     if (sensed.bDisableFlag != 0) return;
     Core::DeviceList drives;
     Settings::devicesOfType(device, LD::ATTR_VALUE_TYPE_LOGICAL_DRIVE, drives);
@@ -51,7 +54,8 @@ void seedEnabled(const DevicePtr& device, const _CACHE_CONFIG_STATUS& sensed, co
 }  // namespace
 
 bool logicalDriveNumberFrom(Common::shared_ptr<Core::Device> start,
-                            Common::pair<Common::string, Core::AttributeValue> const& criterion, unsigned short& number) {
+                            Common::pair<Common::string, Core::AttributeValue> const& criterion,
+                            unsigned short& number) {
     if (start.get() == nullptr) return false;
     Core::DeviceFinder finder(start);
     finder.AddAttribute(Core::Attribute(criterion.first, criterion.second));
@@ -65,18 +69,19 @@ WriteManageArrayAccelerator::WriteManageArrayAccelerator() : NamedOperation(TYPE
 
 WriteManageArrayAccelerator::~WriteManageArrayAccelerator() {}
 
-Common::shared_ptr<Core::Capability> WriteManageArrayAccelerator::getCapabilityPtr(Common::shared_ptr<Core::Device> device) {
-    Settings::CapabilityPtr drives(new Core::CapabilityClass(Interface::KELMMod::Device::ATTR_NAME_UNIQUE_ID,
-                                                             Cap::ATTR_VALUE_INSTANCE_TYPE_DEVICE,
-                                                             Cap::ATTR_VALUE_CARDINALITY_MULTIPLE,
-                                                             Cap::ATTR_VALUE_ACTION_BOTH, Cap::ATTR_VALUE_INSTANCE_RANGE_CLOSED));
+Common::shared_ptr<Core::Capability> WriteManageArrayAccelerator::getCapabilityPtr(
+    Common::shared_ptr<Core::Device> device) {
+    Settings::CapabilityPtr drives(new Core::CapabilityClass(
+        Interface::KELMMod::Device::ATTR_NAME_UNIQUE_ID, Cap::ATTR_VALUE_INSTANCE_TYPE_DEVICE,
+        Cap::ATTR_VALUE_CARDINALITY_MULTIPLE, Cap::ATTR_VALUE_ACTION_BOTH, Cap::ATTR_VALUE_INSTANCE_RANGE_CLOSED));
     Core::DeviceList found;
     Settings::devicesOfType(device, LD::ATTR_VALUE_TYPE_LOGICAL_DRIVE, found);
     for (auto it = found.begin(); it != found.end(); ++it)
         if ((*it)->hasAttribute(LD::ATTR_NAME_ARRAY_ACCELERATOR))
-            Settings::add(drives, Settings::instance(
-                                      (*it)->getValueFor(Interface::KELMMod::Device::ATTR_NAME_UNIQUE_ID), true,
-                                      Settings::hasText(*it, LD::ATTR_NAME_ARRAY_ACCELERATOR, LD::ATTR_VALUE_ARRAY_ACCELERATOR_ENABLED)));
+            Settings::add(drives,
+                          Settings::instance((*it)->getValueFor(Interface::KELMMod::Device::ATTR_NAME_UNIQUE_ID), true,
+                                             Settings::hasText(*it, LD::ATTR_NAME_ARRAY_ACCELERATOR,
+                                                               LD::ATTR_VALUE_ARRAY_ACCELERATOR_ENABLED)));
     Settings::CapabilityPtr root(new Core::Capability());
     Settings::add(root, drives);
     return root;
@@ -110,14 +115,16 @@ Core::OperationReturn WriteManageArrayAccelerator::visit(Core::Device& device, B
         const Argument& argument = *it;
         if (argument.second.first != Interface::KELMMod::Device::ATTR_NAME_UNIQUE_ID) continue;
         const EnAction action = argument.first;
-        if (action != ACTION_SET && action != ACTION_REPLACE && action != ACTION_ADD && action != ACTION_REMOVE) continue;
+        if (action != ACTION_SET && action != ACTION_REPLACE && action != ACTION_ADD && action != ACTION_REMOVE)
+            continue;
         unsigned short number = 0;
         // A drive that is not there must not turn the cache off for every other one.
-        if (!logicalDriveNumberFrom(self, Common::pair<Common::string, Core::AttributeValue>(argument.second.first,
-                                                                                            argument.second.second),
-                                    number)) {
-            DeviceCommandReturn::ArgumentProblem(Interface::KELMMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
-                                                 Interface::KELMMod::Device::ATTR_NAME_UNIQUE_ID, result);
+        if (!logicalDriveNumberFrom(
+                self, Common::pair<Common::string, Core::AttributeValue>(argument.second.first, argument.second.second),
+                number)) {
+            DeviceCommandReturn::ArgumentProblem(
+                Interface::KELMMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+                Interface::KELMMod::Device::ATTR_NAME_UNIQUE_ID, result);
             return result;
         }
         if ((action == ACTION_ADD || action == ACTION_REMOVE) && !seeded) {

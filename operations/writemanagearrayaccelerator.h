@@ -36,6 +36,7 @@ protected:
 // The number of the first device from `start` down that carries the attribute pair, when it has
 // one: true and `number` set; false and `number` untouched otherwise.
 bool logicalDriveNumberFrom(Common::shared_ptr<Core::Device> start,
-                            Common::pair<Common::string, Core::AttributeValue> const& criterion, unsigned short& number);
+                            Common::pair<Common::string, Core::AttributeValue> const& criterion,
+                            unsigned short& number);
 
 }  // namespace Operations

@@ -49,7 +49,8 @@ uint16_t shareOf(uint16_t total, uint8_t shiftFactor, double percent) {
 }
 
 void applyCacheRatio(_CACHE_CONFIG_STATUS& cache, const Common::string& ratio) {
-    const Common::string split = ratio.size() > kRatioPrefixLength ? ratio.substr(kRatioPrefixLength) : Common::string();
+    const Common::string split =
+        ratio.size() > kRatioPrefixLength ? ratio.substr(kRatioPrefixLength) : Common::string();
     const unsigned int separator = split.find('_');
     double readPercent = 0.0;
     double writePercent = 0.0;
@@ -101,15 +102,15 @@ Core::OperationReturn WriteManageControllerParameters::visitBMICDevice(BMICDevic
     }
     if (hasArgument(AC::ATTR_NAME_EXPAND_PRIORITY)) {
         changed = true;
-        parameters->bExpandPriority = priorityCode(getArgValue(AC::ATTR_NAME_EXPAND_PRIORITY),
-                                                   AC::ATTR_VALUE_EXPAND_PRIORITY_HIGH,
-                                                   AC::ATTR_VALUE_EXPAND_PRIORITY_MEDIUM);
+        parameters->bExpandPriority =
+            priorityCode(getArgValue(AC::ATTR_NAME_EXPAND_PRIORITY), AC::ATTR_VALUE_EXPAND_PRIORITY_HIGH,
+                         AC::ATTR_VALUE_EXPAND_PRIORITY_MEDIUM);
     }
     if (hasArgument(AC::ATTR_NAME_REBUILD_PRIORITY)) {
         changed = true;
-        parameters->bRebuildPriority = priorityCode(getArgValue(AC::ATTR_NAME_REBUILD_PRIORITY),
-                                                    AC::ATTR_VALUE_REBUILD_PRIORITY_HIGH,
-                                                    AC::ATTR_VALUE_REBUILD_PRIORITY_MEDIUM);
+        parameters->bRebuildPriority =
+            priorityCode(getArgValue(AC::ATTR_NAME_REBUILD_PRIORITY), AC::ATTR_VALUE_REBUILD_PRIORITY_HIGH,
+                         AC::ATTR_VALUE_REBUILD_PRIORITY_MEDIUM);
     }
     if (changed) {
         SetControllerCommand<SetControllerParametersTrait> setParameters(parameters, 0, 0);
@@ -166,7 +167,8 @@ void WriteManageControllerParameters::writeSurfaceAnalysis(BMICDevice& device, C
         if (hasArgument(kScheduleWeek[day].start))
             settings.bExpectedIdleTimeStart[day] = Conversion::toNumber<uint8_t>(getArgValue(kScheduleWeek[day].start));
         if (hasArgument(kScheduleWeek[day].duration))
-            settings.bExpectedIdleTimeDuration[day] = Conversion::toNumber<uint8_t>(getArgValue(kScheduleWeek[day].duration));
+            settings.bExpectedIdleTimeDuration[day] =
+                Conversion::toNumber<uint8_t>(getArgValue(kScheduleWeek[day].duration));
     }
     std::memcpy(block, &settings, sizeof(settings));
     SetControllerCommand<SetSurfaceStatusTrait> set(status, 1, 0);

@@ -29,7 +29,8 @@ Common::string ratioText(unsigned int read, unsigned int write) {
 // nothing is unbacked either (no ratio can be offered) and unbounded otherwise.
 double batteryBackedPercent(const Core::Device& controller) {
     const uint32_t total = controller.getPrivateValueFor(AC::ATTR_NAME_CACHE_SIZE_TOTAL).value<uint32_t>();
-    const uint32_t unbacked = Conversion::toNumber<uint32_t>(controller.getValueFor(AC::ATTR_NAME_CACHE_SIZE_TOTAL_NON_BBBWC));
+    const uint32_t unbacked =
+        Conversion::toNumber<uint32_t>(controller.getValueFor(AC::ATTR_NAME_CACHE_SIZE_TOTAL_NON_BBBWC));
     const uint32_t backed = total - unbacked;
     if (total == 0)
         return backed == 0 ? std::numeric_limits<double>::quiet_NaN() : std::numeric_limits<double>::infinity();
@@ -39,9 +40,8 @@ double batteryBackedPercent(const Core::Device& controller) {
 unsigned int ratioStep(const Core::Device& controller, const DevicePtr& owner) {
     unsigned int step = 25;
     if (Settings::isRemote(controller)) step = 10;
-    if (owner.get() != nullptr &&
-        owner->getPrivateValueFor(AC::ATTR_NAME_ALTERNATE_GBX_CACHE_ALGORITHM).toString() ==
-            AC::ATTR_VALUE_ALTERNATE_GBX_CACHE_ALGORITHM_TRUE)
+    if (owner.get() != nullptr && owner->getPrivateValueFor(AC::ATTR_NAME_ALTERNATE_GBX_CACHE_ALGORITHM).toString() ==
+                                      AC::ATTR_VALUE_ALTERNATE_GBX_CACHE_ALGORITHM_TRUE)
         step = 50;
     return step;
 }
@@ -69,10 +69,12 @@ CapabilityPtr cacheRatioClass(const DevicePtr& device, const Core::Device& contr
         if (static_cast<double>(100 - read) <= backed)
             Settings::add(ratios, Settings::instance(ratioText(read, 100 - read), false, false));
 
-    CapabilityPtr preferred =
-        instanceOf(ratios, AC::ATTR_NAME_CACHE_RATIO, device->getPrivateValueFor(AC::ATTR_NAME_DEFAULT_CACHE_RATIO).toString());
-    if (preferred.get() == nullptr) preferred = instanceOf(ratios, AC::ATTR_NAME_CACHE_RATIO, AC::ATTR_VALUE_CACHE_RATIO_50_50);
-    if (preferred.get() == nullptr) preferred = instanceOf(ratios, AC::ATTR_NAME_CACHE_RATIO, AC::ATTR_VALUE_CACHE_RATIO_100_0);
+    CapabilityPtr preferred = instanceOf(ratios, AC::ATTR_NAME_CACHE_RATIO,
+                                         device->getPrivateValueFor(AC::ATTR_NAME_DEFAULT_CACHE_RATIO).toString());
+    if (preferred.get() == nullptr)
+        preferred = instanceOf(ratios, AC::ATTR_NAME_CACHE_RATIO, AC::ATTR_VALUE_CACHE_RATIO_50_50);
+    if (preferred.get() == nullptr)
+        preferred = instanceOf(ratios, AC::ATTR_NAME_CACHE_RATIO, AC::ATTR_VALUE_CACHE_RATIO_100_0);
     mark(preferred, Cap::ATTR_NAME_DEFAULT_VALUE, Cap::ATTR_VALUE_DEFAULT_VALUE_TRUE);
     mark(instanceOf(ratios, AC::ATTR_NAME_CACHE_RATIO, device->getValueFor(AC::ATTR_NAME_CACHE_RATIO)),
          Cap::ATTR_NAME_CURRENT_VALUE, Cap::ATTR_VALUE_CURRENT_VALUE_TRUE);
@@ -114,7 +116,8 @@ CapabilityPtr delayClass(const DevicePtr& device) {
 CapabilityPtr surfacePriorityClass(const DevicePtr& device) {
     CapabilityPtr priorities = Settings::closedTextClass(AC::ATTR_NAME_SURFACE_ANALYSIS_PRIORITY);
     const Common::string current = device->getValueFor(AC::ATTR_NAME_SURFACE_ANALYSIS_PRIORITY);
-    const char* scheduled[] = {AC::ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_HIGH, AC::ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_MEDIUM,
+    const char* scheduled[] = {AC::ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_HIGH,
+                               AC::ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_MEDIUM,
                                AC::ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_LOW};
     CapabilityPtr withDelay[4];
     for (unsigned int i = 0; i < 3; ++i) {
@@ -143,7 +146,8 @@ void WriteManageControllerParameters::Schedule(Common::shared_ptr<Core::Capabili
                                                const Common::string& durationName) {
     // 255 stands for a day the controller reported nothing for.
     constexpr uint8_t kUnset = 255;
-    const uint8_t start = device->hasAttribute(startName) ? Conversion::toNumber<uint8_t>(device->getValueFor(startName)) : kUnset;
+    const uint8_t start =
+        device->hasAttribute(startName) ? Conversion::toNumber<uint8_t>(device->getValueFor(startName)) : kUnset;
     const uint8_t duration =
         device->hasAttribute(durationName) ? Conversion::toNumber<uint8_t>(device->getValueFor(durationName)) : kUnset;
 
@@ -179,9 +183,9 @@ Common::shared_ptr<Core::Capability> WriteManageControllerParameters::getCapabil
     Settings::add(root, priorityClass(device, AC::ATTR_NAME_REBUILD_PRIORITY, AC::ATTR_VALUE_REBUILD_PRIORITY_HIGH,
                                       AC::ATTR_VALUE_REBUILD_PRIORITY_MEDIUM, AC::ATTR_VALUE_REBUILD_PRIORITY_LOW));
 
-    CapabilityPtr timeout(new Core::CapabilityClass(AC::ATTR_NAME_POST_PROMPT_TIMEOUT, Cap::ATTR_VALUE_INSTANCE_TYPE_TIME,
-                                                    Cap::ATTR_VALUE_CARDINALITY_SINGLE, Cap::ATTR_VALUE_ACTION_ABSOLUTE,
-                                                    Cap::ATTR_VALUE_INSTANCE_RANGE_OPEN));
+    CapabilityPtr timeout(new Core::CapabilityClass(
+        AC::ATTR_NAME_POST_PROMPT_TIMEOUT, Cap::ATTR_VALUE_INSTANCE_TYPE_TIME, Cap::ATTR_VALUE_CARDINALITY_SINGLE,
+        Cap::ATTR_VALUE_ACTION_ABSOLUTE, Cap::ATTR_VALUE_INSTANCE_RANGE_OPEN));
     currentThenDefault(timeout, device->getValueFor(AC::ATTR_NAME_POST_PROMPT_TIMEOUT),
                        Conversion::toString(ReadArrayControllerInfo::POST_PROMPT_TIMEOUT_DEFAULT));
     timeout->Receive(Core::Attribute(Cap::ATTR_NAME_MAXIMUM_VALUE,

@@ -34,8 +34,8 @@ typedef Common::shared_ptr<Core::Capability> CapabilityPtr;
 void addSpare(const DevicePtr& drive, PhysicalDriveMap& spares) {
     const Schema::PhysicalDrive* physical = dynamic_cast<const Schema::PhysicalDrive*>(drive.get());
     if (physical == nullptr || !hasText(*drive, PD::ATTR_NAME_STATUS, PD::ATTR_VALUE_STATUS_OK)) return;
-    Core::AttributePublisher::Publish(*drive, Core::Attribute(PD::ATTR_NAME_DRIVE_TYPE, PD::ATTR_VALUE_DRIVE_TYPE_SPARE),
-                                      false);
+    Core::AttributePublisher::Publish(
+        *drive, Core::Attribute(PD::ATTR_NAME_DRIVE_TYPE, PD::ATTR_VALUE_DRIVE_TYPE_SPARE), false);
     spares.set(physical->physicalDriveNumber(), true);
 }
 
@@ -59,7 +59,8 @@ void writeSpares(Schema::Array& array, unsigned short logicalDrive, const Physic
 }
 
 bool isFaultTolerant(const Core::Device& logicalDrive) {
-    return logicalDrive.hasAttribute(LD::ATTR_NAME_RAID) && !hasText(logicalDrive, LD::ATTR_NAME_RAID, LD::ATTR_VALUE_RAID_0);
+    return logicalDrive.hasAttribute(LD::ATTR_NAME_RAID) &&
+           !hasText(logicalDrive, LD::ATTR_NAME_RAID, LD::ATTR_VALUE_RAID_0);
 }
 
 bool anyCommon(const PhysicalDriveMap& a, const PhysicalDriveMap& b) {
@@ -125,7 +126,8 @@ Core::OperationReturn WriteManageSpareDrive::visit(Schema::Array& array) {
     const Core::DeviceList drives = devicesOfType(self, LD::ATTR_VALUE_TYPE_LOGICAL_DRIVE);
     for (Core::DeviceList::const_iterator it = drives.begin(); it != drives.end() && result; ++it) {
         const Schema::LogicalDrive* drive = dynamic_cast<const Schema::LogicalDrive*>((*it).get());
-        if (drive != nullptr && isFaultTolerant(*drive)) writeSpares(array, drive->logicalDriveNumber(), spares, result);
+        if (drive != nullptr && isFaultTolerant(*drive))
+            writeSpares(array, drive->logicalDriveNumber(), spares, result);
     }
     return result;
 }
@@ -135,7 +137,8 @@ Common::shared_ptr<Core::Capability> WriteManageSpareDrive::getCapabilityPtr(Com
     const Schema::Array* array = dynamic_cast<const Schema::Array*>(device.get());
     if (array == nullptr) return tree;
     const DevicePtr root = storageSystemFinder(device);
-    const unsigned long long required = numberOf<unsigned long long>(*array, A::ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE);
+    const unsigned long long required =
+        numberOf<unsigned long long>(*array, A::ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE);
     const Common::string interface = array->getValueFor(PD::ATTR_NAME_INTERFACE);
     const PhysicalDriveMap& ownSpares = array->spareDriveList();
 
@@ -147,15 +150,15 @@ Common::shared_ptr<Core::Capability> WriteManageSpareDrive::getCapabilityPtr(Com
             if (hasText(**it, PD::ATTR_NAME_DRIVE_TYPE, driveType)) candidates.push_back(*it);
     }
 
-    const CapabilityPtr drives(new Core::CapabilityClass(UNIQUE_ID, CAP::ATTR_VALUE_INSTANCE_TYPE_DEVICE,
-                                                         CAP::ATTR_VALUE_CARDINALITY_MULTIPLE,
-                                                         CAP::ATTR_VALUE_ACTION_ABSOLUTE,
-                                                         CAP::ATTR_VALUE_INSTANCE_RANGE_CLOSED));
+    const CapabilityPtr drives(
+        new Core::CapabilityClass(UNIQUE_ID, CAP::ATTR_VALUE_INSTANCE_TYPE_DEVICE, CAP::ATTR_VALUE_CARDINALITY_MULTIPLE,
+                                  CAP::ATTR_VALUE_ACTION_ABSOLUTE, CAP::ATTR_VALUE_INSTANCE_RANGE_CLOSED));
     const unsigned short maximum =
         static_cast<unsigned short>(maxDrivesPerArray(root) - array->dataDriveList().count());
     Core::AttributePublisher::Publish(
         *drives, Core::Attribute(CAP::ATTR_NAME_CARDINALITY_MULTIPLE_MAXIMUM, Conversion::toString(maximum)), false);
-    Core::AttributePublisher::Publish(*drives, Core::Attribute(CAP::ATTR_NAME_CARDINALITY_MULTIPLE_MINIMUM, "0"), false);
+    Core::AttributePublisher::Publish(*drives, Core::Attribute(CAP::ATTR_NAME_CARDINALITY_MULTIPLE_MINIMUM, "0"),
+                                      false);
 
     for (Core::DeviceList::const_iterator it = candidates.begin(); it != candidates.end(); ++it) {
         const Schema::PhysicalDrive* drive = dynamic_cast<const Schema::PhysicalDrive*>((*it).get());
@@ -169,7 +172,8 @@ Common::shared_ptr<Core::Capability> WriteManageSpareDrive::getCapabilityPtr(Com
         } else {
             if (size < required || drive->getValueFor(PD::ATTR_NAME_INTERFACE) != interface) continue;
             const bool sharedSpare = hasText(*drive, PD::ATTR_NAME_DRIVE_TYPE, PD::ATTR_VALUE_DRIVE_TYPE_SPARE);
-            Core::CapabilityPublisher::Publish(*drives, CapabilityPtr(new Core::CapabilityInstance(id, sharedSpare, false)));
+            Core::CapabilityPublisher::Publish(*drives,
+                                               CapabilityPtr(new Core::CapabilityInstance(id, sharedSpare, false)));
         }
     }
     if (drives->beginChild() != drives->endChild()) Core::CapabilityPublisher::Publish(*tree, drives);

@@ -56,8 +56,8 @@ bool stripeKept(const Inputs& in, const Common::string& level, unsigned int grou
     if (dataDrives == 0) return false;
     if (in.useable / dataDrives * in.drives > in.space) return false;
     if (stripe != in.stripe) {
-        const unsigned int multiple = Conversion::leastCommonMultiple(static_cast<unsigned int>(stripe) * dataDrives,
-                                                                      static_cast<unsigned int>(in.stripe) * in.dataDrives);
+        const unsigned int multiple = Conversion::leastCommonMultiple(
+            static_cast<unsigned int>(stripe) * dataDrives, static_cast<unsigned int>(in.stripe) * in.dataDrives);
         if (multiple == 0 || in.transformationCache < multiple) return false;
     }
     if (in.hasFullStripeLimit && !unboundedByFullStripe(level)) {
@@ -100,8 +100,7 @@ CapabilityPtr keptStripes(const Inputs& in, const CapabilityPtr& offer, const Co
         if (!stripeKept(in, level, groups, dataDrives, stripe)) continue;
         const bool preferred = isDefault(**it);
         anyDefault = anyDefault || preferred;
-        CapabilityPublisher::Publish(*stripes,
-                                     instance(size, preferred, level == in.level && size == in.stripeText));
+        CapabilityPublisher::Publish(*stripes, instance(size, preferred, level == in.level && size == in.stripeText));
     }
     const CapabilityPtr last = lastChild(stripes);
     if (!anyDefault && last.get() != nullptr) markDefault(*last);
@@ -118,7 +117,8 @@ void addLevel(const Inputs& in, const CapabilityPtr& offer, const CapabilityPtr&
     for (unsigned int groups = first; grouped ? (groups < in.drives && groups <= kMostParityGroups) : groups == 0;
          ++groups) {
         unsigned short dataDrives = 0;
-        if (!Schema::LogicalDrive::isDriveCountValidFor(level, in.drives, static_cast<unsigned char>(groups), dataDrives))
+        if (!Schema::LogicalDrive::isDriveCountValidFor(level, in.drives, static_cast<unsigned char>(groups),
+                                                        dataDrives))
             continue;
         const CapabilityPtr stripes = keptStripes(in, offer, level, groups, dataDrives);
         if (stripes->beginChild() == stripes->endChild()) continue;
@@ -126,9 +126,8 @@ void addLevel(const Inputs& in, const CapabilityPtr& offer, const CapabilityPtr&
             CapabilityPublisher::Publish(*levelInstance, stripes);
             break;
         }
-        const CapabilityPtr groupInstance =
-            instance(Conversion::toString(groups), groupClass.get() == nullptr,
-                     level == in.level && groups == in.groups);
+        const CapabilityPtr groupInstance = instance(Conversion::toString(groups), groupClass.get() == nullptr,
+                                                     level == in.level && groups == in.groups);
         if (groupClass.get() == nullptr) {
             groupClass = closedTextClass(LD::ATTR_NAME_PARITY_GROUP_COUNT, CAP::ATTR_VALUE_CARDINALITY_SINGLE);
             CapabilityPublisher::Publish(*levelInstance, groupClass);
@@ -147,7 +146,8 @@ Core::FilterReturn migratable(WriteMigrateLogicalDrive& operation, const DeviceP
             const CapabilityPtr tree = operation.getCapabilityPtr(device);
             return tree->beginChild() != tree->endChild()
                        ? Core::FilterReturn()
-                       : Core::FilterReturn(Reason::ATTR_VALUE_UNAVAILABLE_REASON_SPACE_FOR_TRANSFORMATION_NOT_AVAILABLE);
+                       : Core::FilterReturn(
+                             Reason::ATTR_VALUE_UNAVAILABLE_REASON_SPACE_FOR_TRANSFORMATION_NOT_AVAILABLE);
         });
 }
 
@@ -170,13 +170,15 @@ Core::OperationReturn WriteMigrateLogicalDrive::visit(Schema::LogicalDrive& logi
     const unsigned short number = logicalDrive.logicalDriveNumber();
     const Common::string level = getArgValue(LD::ATTR_NAME_RAID);
     unsigned char groups = 0;
-    if (hasArgument(LD::ATTR_NAME_PARITY_GROUP_COUNT)) Conversion::toNumber(groups, getArgValue(LD::ATTR_NAME_PARITY_GROUP_COUNT));
+    if (hasArgument(LD::ATTR_NAME_PARITY_GROUP_COUNT))
+        Conversion::toNumber(groups, getArgValue(LD::ATTR_NAME_PARITY_GROUP_COUNT));
     unsigned short stripe = 0;
     Conversion::toNumber(stripe, getArgValue(LD::ATTR_NAME_STRIPE_SIZE));
     return transformAndSave(array, [&](VirtualArray& model) { model.Migrate(number, level, groups, stripe); });
 }
 
-Common::shared_ptr<Core::Capability> WriteMigrateLogicalDrive::getCapabilityPtr(Common::shared_ptr<Core::Device> device) {
+Common::shared_ptr<Core::Capability> WriteMigrateLogicalDrive::getCapabilityPtr(
+    Common::shared_ptr<Core::Device> device) {
     const CapabilityPtr root(new Core::Capability());
     const DevicePtr array = nearestAbove(device, A::ATTR_VALUE_TYPE_ARRAY);
     const Schema::Array* kind = dynamic_cast<const Schema::Array*>(array.get());

@@ -40,7 +40,8 @@ Core::OperationReturn WriteMoveArray::visit(Schema::Array& array) {
         Core::OperationReturn refused(OR::ATTR_VALUE_STATUS_FAILURE);
         Core::AttributePublisher::Publish(
             refused,
-            Core::Attribute(OR::ATTR_NAME_OPERATION_FAILURE_REASON, CM::ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_NUMBER_OF_DISKS),
+            Core::Attribute(OR::ATTR_NAME_OPERATION_FAILURE_REASON,
+                            CM::ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_NUMBER_OF_DISKS),
             false);
         return refused;
     }
@@ -52,13 +53,17 @@ Common::shared_ptr<Core::Capability> WriteMoveArray::getCapabilityPtr(Common::sh
     const Schema::Array* array = dynamic_cast<const Schema::Array*>(device.get());
     if (array == nullptr) return root;
     const Common::string interface = array->getValueFor(A::ATTR_NAME_INTERFACE);
-    const unsigned long long blocksPerDrive = numberOf<unsigned long long>(*array, A::ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE);
+    const unsigned long long blocksPerDrive =
+        numberOf<unsigned long long>(*array, A::ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE);
     const PhysicalDriveMap& data = array->dataDriveList();
-    const CapabilityPtr drives = classOf(UNIQUE_ID, CAP::ATTR_VALUE_INSTANCE_TYPE_DEVICE, CAP::ATTR_VALUE_CARDINALITY_MULTIPLE,
-                                         CAP::ATTR_VALUE_ACTION_ABSOLUTE, CAP::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
+    const CapabilityPtr drives =
+        classOf(UNIQUE_ID, CAP::ATTR_VALUE_INSTANCE_TYPE_DEVICE, CAP::ATTR_VALUE_CARDINALITY_MULTIPLE,
+                CAP::ATTR_VALUE_ACTION_ABSOLUTE, CAP::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
     const Common::string count = Conversion::toString(data.count());
-    Core::AttributePublisher::Publish(*drives, Core::Attribute(CAP::ATTR_NAME_CARDINALITY_MULTIPLE_MAXIMUM, count), false);
-    Core::AttributePublisher::Publish(*drives, Core::Attribute(CAP::ATTR_NAME_CARDINALITY_MULTIPLE_MINIMUM, count), false);
+    Core::AttributePublisher::Publish(*drives, Core::Attribute(CAP::ATTR_NAME_CARDINALITY_MULTIPLE_MAXIMUM, count),
+                                      false);
+    Core::AttributePublisher::Publish(*drives, Core::Attribute(CAP::ATTR_NAME_CARDINALITY_MULTIPLE_MINIMUM, count),
+                                      false);
     bool candidate = false;
     const Core::DeviceList physical = devicesOfType(storageSystemFinder(device), PD::ATTR_VALUE_TYPE_PHYSICAL_DRIVE);
     for (Core::DeviceList::const_iterator it = physical.begin(); it != physical.end(); ++it) {
@@ -80,7 +85,8 @@ Common::shared_ptr<Core::Capability> WriteMoveArray::getCapabilityPtr(Common::sh
     else
         Core::AttributePublisher::Publish(
             *root,
-            Core::Attribute(KReason::ATTR_NAME_UNAVAILABLE_REASON, Reason::ATTR_VALUE_UNAVAILABLE_REASON_DRIVES_FOR_TRANSFORMATION_NOT_AVAILABLE),
+            Core::Attribute(KReason::ATTR_NAME_UNAVAILABLE_REASON,
+                            Reason::ATTR_VALUE_UNAVAILABLE_REASON_DRIVES_FOR_TRANSFORMATION_NOT_AVAILABLE),
             false);
     return root;
 }

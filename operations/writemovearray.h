@@ -8,11 +8,10 @@
 
 namespace Operations {
 
-class WriteMoveArray
-    : public Schema::VisitorArray,
-      public Core::NamedOperation<Interface::ConfigMod::Array::OPERATION_WRITE_MOVE_ARRAY,
-                                  Core::DeviceOperation::TYPE_WRITE>,
-      public Core::CapabilityPublisher {
+class WriteMoveArray : public Schema::VisitorArray,
+                       public Core::NamedOperation<Interface::ConfigMod::Array::OPERATION_WRITE_MOVE_ARRAY,
+                                                   Core::DeviceOperation::TYPE_WRITE>,
+                       public Core::CapabilityPublisher {
 public:
     WriteMoveArray();
     ~WriteMoveArray() override;

@@ -34,7 +34,9 @@ WriteReenableLogicalDrive::WriteReenableLogicalDrive() : NamedOperation(TYPE_MOD
 
 WriteReenableLogicalDrive::~WriteReenableLogicalDrive() {}
 
-Common::shared_ptr<Core::Filter> WriteReenableLogicalDrive::pFilterImpl() const { return Core::makeFilter(heldOutReason); }
+Common::shared_ptr<Core::Filter> WriteReenableLogicalDrive::pFilterImpl() const {
+    return Core::makeFilter(heldOutReason);
+}
 
 Core::OperationReturn WriteReenableLogicalDrive::visit(Schema::LogicalDrive& logicalDrive) {
     Core::OperationReturn result = Settings::success();

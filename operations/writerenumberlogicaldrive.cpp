@@ -47,7 +47,8 @@ WriteRenumberLogicalDrive::WriteRenumberLogicalDrive() : NamedOperation(TYPE_MOD
 
 WriteRenumberLogicalDrive::~WriteRenumberLogicalDrive() {}
 
-Common::shared_ptr<Core::Capability> WriteRenumberLogicalDrive::getCapabilityPtr(Common::shared_ptr<Core::Device> device) {
+Common::shared_ptr<Core::Capability> WriteRenumberLogicalDrive::getCapabilityPtr(
+    Common::shared_ptr<Core::Device> device) {
     Settings::CapabilityPtr root(new Core::Capability());
     Schema::LogicalDrive* logicalDrive = dynamic_cast<Schema::LogicalDrive*>(device.get());
     if (logicalDrive == nullptr || !logicalDrive->hasAttribute(LD::ATTR_NAME_DRIVE_NUMBER)) return root;
@@ -74,12 +75,14 @@ Common::shared_ptr<Core::Filter> WriteRenumberLogicalDrive::pFilterImpl() const 
             [&] { return Settings::verdictOf<FilterConfiguredController>(device); },
             [&] {
                 const DevicePtr controller = Settings::unitController(device);
-                const bool supported = controller.get() != nullptr &&
-                                       controller->getPrivateValueFor(AC::ATTR_NAME_FIRMWARE_SUPPORTS_REORDER_COMMAND)
-                                               .toString() == AC::ATTR_VALUE_FIRMWARE_SUPPORTS_REORDER_COMMAND_TRUE;
-                return supported ? Core::FilterReturn()
-                                 : Core::FilterReturn(Interface::StorageMod::UnavailableOperationReason::
-                                                          ATTR_VALUE_UNAVAILABLE_REASON_REQUIRE_CONTROLLER_FIRMWARE_UPGRADE);
+                const bool supported =
+                    controller.get() != nullptr &&
+                    controller->getPrivateValueFor(AC::ATTR_NAME_FIRMWARE_SUPPORTS_REORDER_COMMAND).toString() ==
+                        AC::ATTR_VALUE_FIRMWARE_SUPPORTS_REORDER_COMMAND_TRUE;
+                return supported
+                           ? Core::FilterReturn()
+                           : Core::FilterReturn(Interface::StorageMod::UnavailableOperationReason::
+                                                    ATTR_VALUE_UNAVAILABLE_REASON_REQUIRE_CONTROLLER_FIRMWARE_UPGRADE);
             });
     });
 }
@@ -91,8 +94,9 @@ Core::OperationReturn WriteRenumberLogicalDrive::visit(Schema::LogicalDrive& log
     const uint16_t newNumber = Conversion::toNumber<uint16_t>(getArgValue(LD::ATTR_NAME_DRIVE_NUMBER));
     // A number the controller does not have would leave the table.
     if (!hasArgument(LD::ATTR_NAME_DRIVE_NUMBER) || newNumber >= maximum || oldNumber >= maximum) {
-        DeviceCommandReturn::ArgumentProblem(hasArgument(LD::ATTR_NAME_DRIVE_NUMBER) ? OR::ATTR_VALUE_STATUS_ARGUMENT_INVALID
-                                                                                     : OR::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
+        DeviceCommandReturn::ArgumentProblem(hasArgument(LD::ATTR_NAME_DRIVE_NUMBER)
+                                                 ? OR::ATTR_VALUE_STATUS_ARGUMENT_INVALID
+                                                 : OR::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
                                              LD::ATTR_NAME_DRIVE_NUMBER, result);
         return result;
     }

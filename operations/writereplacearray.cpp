@@ -65,10 +65,13 @@ Common::shared_ptr<Core::Capability> WriteReplaceArray::getCapabilityPtr(Common:
     for (Core::DeviceList::const_iterator it = logicalDrives.begin(); it != logicalDrives.end(); ++it)
         room += numberOf<unsigned long long>(**it, LD::ATTR_NAME_TOTAL_BLOCKS);
     Core::AttributePublisher::Publish(
-        *root, Core::Attribute(KReason::ATTR_NAME_UNAVAILABLE_REASON, Reason::ATTR_VALUE_UNAVAILABLE_REASON_VALID_REPLACEMENT_ARRAY_NOT_AVAILABLE),
+        *root,
+        Core::Attribute(KReason::ATTR_NAME_UNAVAILABLE_REASON,
+                        Reason::ATTR_VALUE_UNAVAILABLE_REASON_VALID_REPLACEMENT_ARRAY_NOT_AVAILABLE),
         false);
-    const CapabilityPtr arrays = classOf(UNIQUE_ID, CAP::ATTR_VALUE_INSTANCE_TYPE_DEVICE, CAP::ATTR_VALUE_CARDINALITY_SINGLE,
-                                         CAP::ATTR_VALUE_ACTION_ABSOLUTE, CAP::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
+    const CapabilityPtr arrays =
+        classOf(UNIQUE_ID, CAP::ATTR_VALUE_INSTANCE_TYPE_DEVICE, CAP::ATTR_VALUE_CARDINALITY_SINGLE,
+                CAP::ATTR_VALUE_ACTION_ABSOLUTE, CAP::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
     const Core::DeviceList candidates = devicesOfType(storageSystemFinder(device), A::ATTR_VALUE_TYPE_ARRAY);
     for (Core::DeviceList::const_iterator it = candidates.begin(); it != candidates.end(); ++it) {
         const Schema::Array* candidate = dynamic_cast<const Schema::Array*>((*it).get());

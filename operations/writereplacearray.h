@@ -8,11 +8,10 @@
 
 namespace Operations {
 
-class WriteReplaceArray
-    : public Schema::VisitorArray,
-      public Core::NamedOperation<Interface::ConfigMod::Array::OPERATION_WRITE_REPLACE_ARRAY,
-                                  Core::DeviceOperation::TYPE_WRITE>,
-      public Core::CapabilityPublisher {
+class WriteReplaceArray : public Schema::VisitorArray,
+                          public Core::NamedOperation<Interface::ConfigMod::Array::OPERATION_WRITE_REPLACE_ARRAY,
+                                                      Core::DeviceOperation::TYPE_WRITE>,
+                          public Core::CapabilityPublisher {
 public:
     WriteReplaceArray();
     ~WriteReplaceArray() override;

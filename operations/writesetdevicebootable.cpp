@@ -47,12 +47,14 @@ bool take(Numbers& numbers, const Common::string& number) {
 }
 
 const char* unitReason(const DevicePtr& device) {
-    if (Settings::hasText(Settings::firstControllerBelow(device), AC::ATTR_NAME_BUS_TYPE, AC::ATTR_VALUE_BUS_TYPE_FIBRE))
+    if (Settings::hasText(Settings::firstControllerBelow(device), AC::ATTR_NAME_BUS_TYPE,
+                          AC::ATTR_VALUE_BUS_TYPE_FIBRE))
         return Interface::KELMMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE;
     Core::DeviceList arrays;
     Settings::devicesOfType(device, A::ATTR_VALUE_TYPE_ARRAY, arrays);
     if (arrays.begin() == arrays.end())
-        return Interface::StorageMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_CONFIGURED;
+        return Interface::StorageMod::UnavailableOperationReason::
+            ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_CONFIGURED;
     for (auto it = arrays.begin(); it != arrays.end(); ++it) {
         if (!Settings::hasText(*it, A::ATTR_NAME_STATUS, A::ATTR_VALUE_STATUS_OK))
             return Reason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_NOT_OK;
@@ -68,8 +70,8 @@ void setBootable(BMICDevice& bmic, const Common::string& number, bool on, Core::
     SenseLogicalDriveCommand<SenseLogicalDriveConfigurationTrait> sense(drive, 0, 0);
     if (!DeviceCommandReturn::executeCommand(sense, bmic, result)) return;
     Common::copy_ptr<_LOGICAL_DRIVE_CONFIG> config = sense.result();
-    config->bBIOSDisableFlag =
-        static_cast<unsigned char>(on ? (config->bBIOSDisableFlag & ~kBiosDisabled) : (config->bBIOSDisableFlag | kBiosDisabled));
+    config->bBIOSDisableFlag = static_cast<unsigned char>(on ? (config->bBIOSDisableFlag & ~kBiosDisabled)
+                                                             : (config->bBIOSDisableFlag | kBiosDisabled));
     Schema::LogicalDrive::Stamp(bmic, config);
     SetLogicalDriveCommand<SetLogicalDriveConfigurationTrait> set(drive, config, 0, 0);
     DeviceCommandReturn::executeCommand(set, bmic, result);
@@ -84,17 +86,15 @@ WriteSetDeviceBootable::~WriteSetDeviceBootable() {}
 Common::shared_ptr<Core::Capability> WriteSetDeviceBootable::getCapabilityPtr(Common::shared_ptr<Core::Device> device) {
     Settings::CapabilityPtr root(new Core::Capability());
     if (device.get() == nullptr || !isUnit(*device)) return root;
-    Settings::CapabilityPtr drives(new Core::CapabilityClass(Interface::KELMMod::Device::ATTR_NAME_UNIQUE_ID,
-                                                             Cap::ATTR_VALUE_INSTANCE_TYPE_DEVICE,
-                                                             Cap::ATTR_VALUE_CARDINALITY_MULTIPLE,
-                                                             Cap::ATTR_VALUE_ACTION_ABSOLUTE,
-                                                             Cap::ATTR_VALUE_INSTANCE_RANGE_CLOSED));
+    Settings::CapabilityPtr drives(new Core::CapabilityClass(
+        Interface::KELMMod::Device::ATTR_NAME_UNIQUE_ID, Cap::ATTR_VALUE_INSTANCE_TYPE_DEVICE,
+        Cap::ATTR_VALUE_CARDINALITY_MULTIPLE, Cap::ATTR_VALUE_ACTION_ABSOLUTE, Cap::ATTR_VALUE_INSTANCE_RANGE_CLOSED));
     Settings::add(root, drives);
     Core::DeviceList found;
     Settings::devicesOfType(device, LD::ATTR_VALUE_TYPE_LOGICAL_DRIVE, found);
     for (auto it = found.begin(); it != found.end(); ++it)
-        Settings::add(drives, Settings::instance((*it)->getValueFor(Interface::KELMMod::Device::ATTR_NAME_UNIQUE_ID), true,
-                                                 bootable(*it)));
+        Settings::add(drives, Settings::instance((*it)->getValueFor(Interface::KELMMod::Device::ATTR_NAME_UNIQUE_ID),
+                                                 true, bootable(*it)));
     return root;
 }
 
@@ -132,8 +132,8 @@ Core::OperationReturn WriteSetDeviceBootable::visit(Core::Device& device, BMICDe
     for (const_iterator it = beginArgument(); it != endArgument() && result; ++it) {
         if (it->first != ACTION_SET || it->second.first != Interface::KELMMod::Device::ATTR_NAME_UNIQUE_ID) continue;
         unsigned short number = 0;
-        if (!logicalDriveNumberFrom(self, Common::pair<Common::string, Core::AttributeValue>(it->second.first, it->second.second),
-                                    number))
+        if (!logicalDriveNumberFrom(
+                self, Common::pair<Common::string, Core::AttributeValue>(it->second.first, it->second.second), number))
             continue;
         const Common::string text = Conversion::toString(number);
         // Named and bootable already: it stays so and is left out of those switched off.

@@ -26,9 +26,11 @@ WriteSetDriveWriteCache::WriteSetDriveWriteCache() : NamedOperation(TYPE_MODIFIE
 
 WriteSetDriveWriteCache::~WriteSetDriveWriteCache() {}
 
-Common::shared_ptr<Core::Capability> WriteSetDriveWriteCache::getCapabilityPtr(Common::shared_ptr<Core::Device> device) {
+Common::shared_ptr<Core::Capability> WriteSetDriveWriteCache::getCapabilityPtr(
+    Common::shared_ptr<Core::Device> device) {
     Settings::CapabilityPtr root(new Core::Capability());
-    const bool on = Settings::hasText(device, SS::ATTR_NAME_DRIVE_WRITE_CACHE, SS::ATTR_VALUE_DRIVE_WRITE_CACHE_ENABLED);
+    const bool on =
+        Settings::hasText(device, SS::ATTR_NAME_DRIVE_WRITE_CACHE, SS::ATTR_VALUE_DRIVE_WRITE_CACHE_ENABLED);
     Settings::CapabilityPtr cache = Settings::closedTextClass(SS::ATTR_NAME_DRIVE_WRITE_CACHE);
     Settings::add(cache, Settings::instance(SS::ATTR_VALUE_DRIVE_WRITE_CACHE_ENABLED, false, on));
     Settings::add(cache, Settings::instance(SS::ATTR_VALUE_DRIVE_WRITE_CACHE_DISABLED, true, !on));
@@ -65,9 +67,11 @@ Core::OperationReturn WriteSetDriveWriteCache::visit(Core::Device&, BMICDevice& 
     Common::copy_ptr<_CONTROLLER_PARAMETERS> parameters = sense.result();
     // Anything but "enabled", an absent argument too, switches the drives' cache off.
     if (getArgValue(SS::ATTR_NAME_DRIVE_WRITE_CACHE) == SS::ATTR_VALUE_DRIVE_WRITE_CACHE_ENABLED)
-        parameters->bDriveConfigurationFlags = static_cast<uint8_t>(parameters->bDriveConfigurationFlags | kDriveWriteCacheEnabled);
+        parameters->bDriveConfigurationFlags =
+            static_cast<uint8_t>(parameters->bDriveConfigurationFlags | kDriveWriteCacheEnabled);
     else
-        parameters->bDriveConfigurationFlags = static_cast<uint8_t>(parameters->bDriveConfigurationFlags & ~kDriveWriteCacheEnabled);
+        parameters->bDriveConfigurationFlags =
+            static_cast<uint8_t>(parameters->bDriveConfigurationFlags & ~kDriveWriteCacheEnabled);
     SetControllerCommand<SetControllerParametersTrait> set(parameters, 0, 0);
     DeviceCommandReturn::executeCommand(set, bmic, result);
     return result;

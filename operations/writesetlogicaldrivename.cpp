@@ -23,11 +23,11 @@ WriteSetLogicalDriveName::WriteSetLogicalDriveName() : NamedOperation(TYPE_MODIF
 
 WriteSetLogicalDriveName::~WriteSetLogicalDriveName() {}
 
-Common::shared_ptr<Core::Capability> WriteSetLogicalDriveName::getCapabilityPtr(Common::shared_ptr<Core::Device> device) {
+Common::shared_ptr<Core::Capability> WriteSetLogicalDriveName::getCapabilityPtr(
+    Common::shared_ptr<Core::Device> device) {
     Settings::CapabilityPtr root(new Core::Capability());
-    Settings::CapabilityPtr label = Settings::openClass(LD::ATTR_NAME_LOGICAL_DRIVE_NAME,
-                                                        Interface::KELMMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING,
-                                                        "64", "0");
+    Settings::CapabilityPtr label = Settings::openClass(
+        LD::ATTR_NAME_LOGICAL_DRIVE_NAME, Interface::KELMMod::Capability::ATTR_VALUE_INSTANCE_TYPE_STRING, "64", "0");
     const Common::string current =
         device.get() != nullptr ? device->getValueFor(LD::ATTR_NAME_LOGICAL_DRIVE_NAME) : Common::string();
     Settings::add(label, Settings::instance(current, true, true));
@@ -36,7 +36,8 @@ Common::shared_ptr<Core::Capability> WriteSetLogicalDriveName::getCapabilityPtr(
 }
 
 Common::shared_ptr<Core::Filter> WriteSetLogicalDriveName::pFilterImpl() const {
-    return Core::makeVerdictFilter([](Settings::DevicePtr device) { return Settings::verdictOf<FilterControllerStatus>(device); });
+    return Core::makeVerdictFilter(
+        [](Settings::DevicePtr device) { return Settings::verdictOf<FilterControllerStatus>(device); });
 }
 
 Core::OperationReturn WriteSetLogicalDriveName::visit(Schema::LogicalDrive& logicalDrive) {

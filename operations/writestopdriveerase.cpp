@@ -16,7 +16,9 @@ Common::shared_ptr<Core::Filter> WriteStopDriveErase::pFilterImpl() const {
         Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_DRIVE_ERASE_COMPLETED, nullptr);
 }
 
-Core::OperationReturn WriteStopDriveErase::visit(Schema::LogicalDrive& logicalDrive) { return visit(logicalDrive, logicalDrive); }
+Core::OperationReturn WriteStopDriveErase::visit(Schema::LogicalDrive& logicalDrive) {
+    return visit(logicalDrive, logicalDrive);
+}
 
 Core::OperationReturn WriteStopDriveErase::visit(Schema::PhysicalDrive& physicalDrive) {
     return visit(physicalDrive, physicalDrive);

@@ -102,8 +102,7 @@ ControlOutcome setControllerParameters(Database& db, const ControllerRow& c, con
     if (!oneOf(kQueueDepths, record.wQueueDepth)) return invalidField();
     const std::vector<uint8_t> bytes(command.dataOut.begin(), command.dataOut.begin() + sizeof(record));
     storeControllerRecord(db, c, kParameterRecord, bytes);
-    if (c.remote())
-        setBoxName(db, c.storageSystemId, textOf(record.sHardwareName, sizeof(record.sHardwareName)));
+    if (c.remote()) setBoxName(db, c.storageSystemId, textOf(record.sHardwareName, sizeof(record.sHardwareName)));
     return {};
 }
 

@@ -44,7 +44,8 @@ Maintenance stored(Database& db, const ControllerRow& c) {
     std::memcpy(&m.duration, bytes.data() + 8, 4);
     std::memcpy(&m.elapsed, bytes.data() + 12, 4);
     std::copy_n(bytes.begin() + 16, m.flags.size(), m.flags.begin());
-    std::copy_n(bytes.begin() + 16 + static_cast<long>(m.flags.size()), m.extendedFlags.size(), m.extendedFlags.begin());
+    std::copy_n(bytes.begin() + 16 + static_cast<long>(m.flags.size()), m.extendedFlags.size(),
+                m.extendedFlags.begin());
     return m;
 }
 
@@ -94,8 +95,7 @@ ControlOutcome senseMaintenance(Database& db, const ControllerRow& c, const Bmic
 }
 
 // The record written replaces duration, elapsed part and flags; the controller counts on from it.
-ControlOutcome setMaintenance(Database& db, const ControllerRow& c, const BmicCommand& command,
-                              std::vector<uint8_t>&) {
+ControlOutcome setMaintenance(Database& db, const ControllerRow& c, const BmicCommand& command, std::vector<uint8_t>&) {
     if (command.detail != 0 || command.dataOut.size() < sizeof(_MAINTENANCE_OPERATION)) return invalidField();
     _MAINTENANCE_OPERATION record{};
     std::memcpy(&record, command.dataOut.data(), sizeof(record));

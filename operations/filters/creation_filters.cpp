@@ -63,7 +63,8 @@ FilterCreateArray::~FilterCreateArray() {}
 Core::FilterReturn FilterCreateArray::applyImpl(Common::shared_ptr<Core::Device> device) const {
     if (device.get() == nullptr) return FilterControllerStatus().apply(device);
     if (isRemote(*device))
-        return Core::FilterReturn(Interface::KELMMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
+        return Core::FilterReturn(
+            Interface::KELMMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
     Core::FilterReturn verdict = FilterControllerStatus().apply(device);
     if (!verdict) return verdict;
     const DevicePtr unit = storageSystemFinder(device);
@@ -104,7 +105,8 @@ FilterConfigureUnassignedPhysicalDrive::~FilterConfigureUnassignedPhysicalDrive(
 
 Core::FilterReturn FilterConfigureUnassignedPhysicalDrive::applyImpl(Common::shared_ptr<Core::Device> device) const {
     if (device.get() != nullptr && isRemote(*device))
-        return Core::FilterReturn(Interface::KELMMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
+        return Core::FilterReturn(
+            Interface::KELMMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
     return FilterCreateArray().apply(storageSystemFinder(device));
 }
 

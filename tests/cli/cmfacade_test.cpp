@@ -66,27 +66,43 @@ TEST_F(FacadeOptions, ParametersAreCheckedWithinTheValuesChosenBeforeThemAndRewr
         {"a short value", {{ATTR_NAME_RAID, "5"}}, true, {{ATTR_NAME_RAID, ATTR_VALUE_RAID_5}}, ""},
         {"default", {{ATTR_NAME_RAID, "default"}}, true, {{ATTR_NAME_RAID, ATTR_VALUE_RAID_5}}, ""},
         {"current", {{ATTR_NAME_RAID, "current"}}, true, {{ATTR_NAME_RAID, ATTR_VALUE_RAID_0}}, ""},
-        {"enable", {{ATTR_NAME_ARRAY_ACCELERATOR, "enable"}}, true,
-         {{ATTR_NAME_ARRAY_ACCELERATOR, ATTR_VALUE_ARRAY_ACCELERATOR_ENABLED}}, ""},
+        {"enable",
+         {{ATTR_NAME_ARRAY_ACCELERATOR, "enable"}},
+         true,
+         {{ATTR_NAME_ARRAY_ACCELERATOR, ATTR_VALUE_ARRAY_ACCELERATOR_ENABLED}},
+         ""},
         {"a query", {{ATTR_NAME_RAID, "?"}}, false, {{ATTR_NAME_RAID, "?"}}, std::string(kRaidOptions) + "\n"},
         {"a query below a choice",
-         {{ATTR_NAME_RAID, "5"}, {ATTR_NAME_STRIPE_SIZE, "128"}, {ATTR_NAME_USEABLE_BLOCKS, "?"}}, false,
+         {{ATTR_NAME_RAID, "5"}, {ATTR_NAME_STRIPE_SIZE, "128"}, {ATTR_NAME_USEABLE_BLOCKS, "?"}},
+         false,
          {{ATTR_NAME_RAID, ATTR_VALUE_RAID_5}, {ATTR_NAME_STRIPE_SIZE, "256"}, {ATTR_NAME_USEABLE_BLOCKS, "?"}},
          std::string(kSizeOptions) + "\n"},
-        {"two queries", {{ATTR_NAME_RAID, "?"}, {ATTR_NAME_ARRAY_ACCELERATOR, "?"}}, false,
+        {"two queries",
+         {{ATTR_NAME_RAID, "?"}, {ATTR_NAME_ARRAY_ACCELERATOR, "?"}},
+         false,
          {{ATTR_NAME_RAID, "?"}, {ATTR_NAME_ARRAY_ACCELERATOR, "?"}},
          kdxtest::errorReport("Only one query can be issued at a time.")},
-        {"a value not offered", {{ATTR_NAME_RAID, "6"}}, false, {{ATTR_NAME_RAID, "6"}},
+        {"a value not offered",
+         {{ATTR_NAME_RAID, "6"}},
+         false,
+         {{ATTR_NAME_RAID, "6"}},
          "\nError: \"raid=6\" is not a valid option for array A\n" + std::string(kRaidOptions) + "\n"},
-        {"a value in another case", {{ATTR_NAME_ARRAY_ACCELERATOR, "Enable"}}, false,
+        {"a value in another case",
+         {{ATTR_NAME_ARRAY_ACCELERATOR, "Enable"}},
+         false,
          {{ATTR_NAME_ARRAY_ACCELERATOR, "Enable"}},
          "\nError: \"arrayaccelerator=Enable\" is not a valid option for array A\n"
          "\nAvailable options are:\n   enable (current value)\n   disable (default value)\n\n"},
-        {"an argument before the one it depends on", {{ATTR_NAME_STRIPE_SIZE, "128"}, {ATTR_NAME_RAID, "5"}}, false,
+        {"an argument before the one it depends on",
+         {{ATTR_NAME_STRIPE_SIZE, "128"}, {ATTR_NAME_RAID, "5"}},
+         false,
          {{ATTR_NAME_STRIPE_SIZE, "128"}, {ATTR_NAME_RAID, "5"}},
          "\nError: \"stripesize=128\" is not a valid option for array A\n" + std::string(kNoOptions) + "\n"},
-        {"default where nothing is offered", {{ATTR_NAME_STRIPE_SIZE, "default"}, {ATTR_NAME_RAID, "5"}}, true,
-         {{ATTR_NAME_STRIPE_SIZE, "default"}, {ATTR_NAME_RAID, ATTR_VALUE_RAID_5}}, ""},
+        {"default where nothing is offered",
+         {{ATTR_NAME_STRIPE_SIZE, "default"}, {ATTR_NAME_RAID, "5"}},
+         true,
+         {{ATTR_NAME_STRIPE_SIZE, "default"}, {ATTR_NAME_RAID, ATTR_VALUE_RAID_5}},
+         ""},
     };
     for (const ParamsCase& c : cases) {
         kdxtest::StandardStreams streams;
@@ -105,21 +121,22 @@ TEST_F(FacadeOptions, ASizeInMegabytesBecomesBlocksAndTheBoundsAreExact) {
     } cases[] = {
         {"1000", "2050047"},   // 1000 x 2048 + 2047
         {"5000", "10241000"},  // the whole-MB maximum is the maximum itself
-        {"100", "204800"},
-        {"max", "10241000"},
-        {"default", "10241000"},
-        {"999.5", "2049023"},  // the whole part of 999.5 x 2048, + 2047
+        {"100", "204800"},       {"max", "10241000"},
+        {"default", "10241000"}, {"999.5", "2049023"},  // the whole part of 999.5 x 2048, + 2047
     };
     for (const auto& c : cases) {
         kdxtest::StandardStreams streams;
-        CNameValueList params = {{ATTR_NAME_RAID, "5"}, {ATTR_NAME_STRIPE_SIZE, "128"}, {ATTR_NAME_USEABLE_BLOCKS, c.typed}};
+        CNameValueList params = {
+            {ATTR_NAME_RAID, "5"}, {ATTR_NAME_STRIPE_SIZE, "128"}, {ATTR_NAME_USEABLE_BLOCKS, c.typed}};
         ASSERT_TRUE(CMFacade::processParams(m_tree.arrayA, kCreateLd, params)) << c.typed << streams.output();
         EXPECT_EQ(params[2].second, c.blocks) << c.typed;
     }
     kdxtest::StandardStreams streams;
-    CNameValueList outside = {{ATTR_NAME_RAID, "5"}, {ATTR_NAME_STRIPE_SIZE, "128"}, {ATTR_NAME_USEABLE_BLOCKS, "5001"}};
+    CNameValueList outside = {
+        {ATTR_NAME_RAID, "5"}, {ATTR_NAME_STRIPE_SIZE, "128"}, {ATTR_NAME_USEABLE_BLOCKS, "5001"}};
     EXPECT_FALSE(CMFacade::processParams(m_tree.arrayA, kCreateLd, outside));
-    EXPECT_EQ(streams.output(), "\nError: \"size=5001\" is not a valid option for array A\n" + std::string(kSizeOptions) + "\n");
+    EXPECT_EQ(streams.output(),
+              "\nError: \"size=5001\" is not a valid option for array A\n" + std::string(kSizeOptions) + "\n");
 }
 
 TEST_F(FacadeOptions, AnErrorReportedBeforeStopsProcessingWithoutPerforming) {
@@ -177,7 +194,8 @@ TEST(FacadeCapabilities, AValueSelectsItsInstanceExactly) {
     EXPECT_EQ(CMFacade::hasCapOption2(unmarked, ATTR_NAME_RAID, "default").get(), nullptr);
 
     const CapabilityPtr empty(new Core::CapabilityClass(ATTR_NAME_USEABLE_BLOCKS, ATTR_VALUE_INSTANCE_TYPE_NUMERIC,
-                                                        ATTR_VALUE_CARDINALITY_SINGLE, "", ATTR_VALUE_INSTANCE_RANGE_OPEN));
+                                                        ATTR_VALUE_CARDINALITY_SINGLE, "",
+                                                        ATTR_VALUE_INSTANCE_RANGE_OPEN));
     empty->Receive(Core::Attribute(ATTR_NAME_MAXIMUM_VALUE, "10241000"));
     EXPECT_EQ(CMFacade::hasCapOption2(empty, ATTR_NAME_USEABLE_BLOCKS, "max").get(), nullptr) << "nothing to select";
 
@@ -282,7 +300,8 @@ TEST(FacadeCapabilities, KeywordValuesBecomeAttributeValuesOnlyWhereTheTableSays
         {ATTR_NAME_ERASE_WITH_DELETE, "yes", "ATTR_VALUE_ERASE_WITH_DELETE_TRUE"},
         {ATTR_NAME_EXPAND_TYPE, "no", "ATTR_VALUE_EXPAND_TYPE_ORIGINAL"},
         {ATTR_NAME_CONFIGURATION_MODE, "7", "ATTR_VALUE_CONFIGURATION_MODE_7"},
-        {"ATTR_NAME_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE", "manual", "ATTR_VALUE_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE_EXPLICIT"},
+        {"ATTR_NAME_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE", "manual",
+         "ATTR_VALUE_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE_EXPLICIT"},
         {ATTR_NAME_USEABLE_BLOCKS, "500", "500"},
         {ATTR_NAME_REBUILD_PRIORITY, "enable", "enable"},
         {ATTR_NAME_RAID, "default", "default"},

@@ -82,7 +82,8 @@ public:
         if (keepChildren) add(new UnconfirmedDiscovery());
     }
     void add(Core::DeviceOperation* operation) {
-        DeviceOperationRegistry<Kind>::DeviceOperationListPtr()->push_back(Common::shared_ptr<Core::DeviceOperation>(operation));
+        DeviceOperationRegistry<Kind>::DeviceOperationListPtr()->push_back(
+            Common::shared_ptr<Core::DeviceOperation>(operation));
     }
 
 private:
@@ -116,7 +117,8 @@ inline CapabilityPtr below(const CapabilityPtr& parent, CapabilityPtr child) {
 }
 inline CapabilityPtr option(const CapabilityPtr& capabilityClass, const char* value, bool isDefault = false,
                             bool isCurrent = false) {
-    return below(capabilityClass, CapabilityPtr(new Core::CapabilityInstance(Core::AttributeValue(value), isDefault, isCurrent)));
+    return below(capabilityClass,
+                 CapabilityPtr(new Core::CapabilityInstance(Core::AttributeValue(value), isDefault, isCurrent)));
 }
 
 }  // namespace kdxtest

@@ -43,8 +43,8 @@ std::string showAll(CShowOp op, const std::vector<DevicePtr>& devices, std::ostr
 }
 
 std::string pdLine(const char* bay, const char* markers = "") {
-    return std::string("      physicaldrive 1I:1:") + bay + " (port 1I:box 1:bay " + bay + ", SAS, 36 GB, OK" + markers +
-           ")\n";
+    return std::string("      physicaldrive 1I:1:") + bay + " (port 1I:box 1:bay " + bay + ", SAS, 36 GB, OK" +
+           markers + ")\n";
 }
 
 TEST(ArrayDisplay, TheSummaryNamesTheControllerOnceAndGivesEachArrayOneLine) {
@@ -69,13 +69,12 @@ TEST(ArrayDisplay, TheDetailFormGivesOneLabelledLinePerKnownValue) {
     set(tree.arrayB, ATTR_NAME_STATUS, ATTR_VALUE_STATUS_FAILED);
     set(tree.arrayB, ATTR_NAME_FREE_BLOCKS, "41943040");
     std::ostringstream out;
-    EXPECT_EQ(showAll(CShowOp(true, &out, false, false), {tree.arrayB}, out),
-              kTitle +
-                  "\n"
-                  "   Array: B\n"
-                  "      Interface Type: SAS\n"
-                  "      Unused Space: 20480 MB\n"
-                  "      Status: Failed\n");
+    EXPECT_EQ(showAll(CShowOp(true, &out, false, false), {tree.arrayB}, out), kTitle +
+                                                                                  "\n"
+                                                                                  "   Array: B\n"
+                                                                                  "      Interface Type: SAS\n"
+                                                                                  "      Unused Space: 20480 MB\n"
+                                                                                  "      Status: Failed\n");
 }
 
 TEST(ArrayHeadings, EachArrayHeadsItsRunOnceAndTheUnassignedDrivesComeUnderTheirOwn) {
@@ -127,18 +126,19 @@ TEST(ConfigurationListing, EachRunOpensWithOneBlankLineAndOnlyTheUnassignedDrive
     kdxtest::ShellTree tree;
     describe(tree);
     std::ostringstream out;
-    const std::string listing = showAll(CShowOp(false, &out, false, true),
-                                        {tree.arrayA, tree.ldA, tree.dataA, tree.spare, tree.arrayB, tree.ldB,
-                                         tree.dataB, tree.spare, tree.unassigned},
-                                        out);
-    EXPECT_EQ(listing, "   array A (SAS, Unused Space: 0 MB)\n"
-                       "\n      logicaldrive 1 (100.0 GB, RAID 1, OK)\n"
-                       "\n" +
-                           pdLine("1") + pdLine("3", ", spare") +
-                           "\n   array B (SAS, Unused Space: 0 MB)\n"
-                           "\n      logicaldrive 2 (100.0 GB, RAID 1, OK)\n"
-                           "\n" +
-                           pdLine("2") + pdLine("3", ", spare") + "\n   unassigned\n\n" + pdLine("4"));
+    const std::string listing = showAll(
+        CShowOp(false, &out, false, true),
+        {tree.arrayA, tree.ldA, tree.dataA, tree.spare, tree.arrayB, tree.ldB, tree.dataB, tree.spare, tree.unassigned},
+        out);
+    EXPECT_EQ(listing,
+              "   array A (SAS, Unused Space: 0 MB)\n"
+              "\n      logicaldrive 1 (100.0 GB, RAID 1, OK)\n"
+              "\n" +
+                  pdLine("1") + pdLine("3", ", spare") +
+                  "\n   array B (SAS, Unused Space: 0 MB)\n"
+                  "\n      logicaldrive 2 (100.0 GB, RAID 1, OK)\n"
+                  "\n" +
+                  pdLine("2") + pdLine("3", ", spare") + "\n   unassigned\n\n" + pdLine("4"));
 }
 
 }  // namespace

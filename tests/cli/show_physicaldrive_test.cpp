@@ -52,8 +52,7 @@ TEST(PhysicalDriveSummary, ABoxBayDriveWithAPortNamesPortBoxAndBayInFilledColumn
     withoutAttribute(tree.dataA, ATTR_NAME_PORT);
     withoutAttribute(tree.dataA, ATTR_NAME_TOTAL_BLOCKS);
     set(tree.dataA, ATTR_NAME_BAY, "3");
-    EXPECT_EQ(show(tree.dataA, false),
-              "      physicaldrive 1:3 (box 1:bay 3, SATA, ??? GB, Predictive Failure)\n");
+    EXPECT_EQ(show(tree.dataA, false), "      physicaldrive 1:3 (box 1:bay 3, SATA, ??? GB, Predictive Failure)\n");
 }
 
 TEST(PhysicalDriveSummary, ASpareSaysWhetherItIsActiveAndATransientDriveSaysSoAfterIt) {
@@ -108,8 +107,8 @@ TEST(PhysicalDriveDetail, ABoxBayDriveListsItsAddressPropertiesAndPhys) {
               "         Model: QV      KX0300SAS15\n"
               "         Erase Pattern: Zero Pattern\n"
               "         Erase Percent Complete: 45%\n"
-                  "         PHY Count: 2\n"
-                  "         PHY Transfer Rate: 3.0GBPS, ATTR_VALUE_NEGOTIATED_LINK_RATE_SOMETHING_NEW\n");
+              "         PHY Count: 2\n"
+              "         PHY Transfer Rate: 3.0GBPS, ATTR_VALUE_NEGOTIATED_LINK_RATE_SOMETHING_NEW\n");
 }
 
 TEST(PhysicalDriveDetail, ASCSIDriveHasNoPathLinesAndAnUnknownSizeSaysSo) {
@@ -168,7 +167,8 @@ TEST(MultiPathDisplay, ActivePathsComeFirstAndEveryOtherPathIsRedundant) {
            {ATTR_NAME_MULTI_DOMAIN_STATUS, ATTR_VALUE_MULTI_DOMAIN_STATUS_PATH_FAILURE},
            {ATTR_NAME_IS_PATH_ACTIVE, inactive}}},
          "         Redundant Path(s):\n            Port: 2E  - Path Failure\n"},
-        {"a path without known entries is twelve blanks", {{{"ATTR_NAME_SOMETHING", "1"}}},
+        {"a path without known entries is twelve blanks",
+         {{{"ATTR_NAME_SOMETHING", "1"}}},
          "         Redundant Path(s):\n            \n"},
         {"an empty list prints nothing", {}, ""},
     };

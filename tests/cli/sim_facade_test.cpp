@@ -36,7 +36,9 @@ protected:
         arrayB = find(ATTR_NAME_UNIQUE_ID, "AC:KDXC00001,A:1");
         ASSERT_TRUE(controller.get() && arrayA.get() && arrayB.get());
     }
-    DevicePtr drive(unsigned number) const { return find(ATTR_NAME_UNIQUE_ID, "AC:KDXC00001,PD:" + std::to_string(number)); }
+    DevicePtr drive(unsigned number) const {
+        return find(ATTR_NAME_UNIQUE_ID, "AC:KDXC00001,PD:" + std::to_string(number));
+    }
     std::vector<DevicePtr> drives(std::initializer_list<unsigned> numbers) const {
         std::vector<DevicePtr> result;
         for (unsigned number : numbers) result.push_back(drive(number));
@@ -95,10 +97,10 @@ TEST_F(SimFacadeHost, WalksReachTheControllerAndTheArrayOfEachDevice) {
 
 TEST_F(SimFacadeHost, ChildrenAreTheArraysDrivesOrTheUnassignedDrivesThenTheChildren) {
     EXPECT_EQ(keys(Common::getChildren(arrayB, ATTR_VALUE_TYPE_PHYSICAL_DRIVE)), keys(drives({2, 3, 4, 5, 6})));
-    EXPECT_EQ(keys(Common::getChildren(arrayB, "")),
-              (std::vector<std::string>{"AC:KDXC00001,PD:2", "AC:KDXC00001,PD:3", "AC:KDXC00001,PD:4",
-                                        "AC:KDXC00001,PD:5", "AC:KDXC00001,PD:6", "AC:KDXC00001,LD:1",
-                                        "AC:KDXC00001,LD:2"}));
+    EXPECT_EQ(
+        keys(Common::getChildren(arrayB, "")),
+        (std::vector<std::string>{"AC:KDXC00001,PD:2", "AC:KDXC00001,PD:3", "AC:KDXC00001,PD:4", "AC:KDXC00001,PD:5",
+                                  "AC:KDXC00001,PD:6", "AC:KDXC00001,LD:1", "AC:KDXC00001,LD:2"}));
     EXPECT_EQ(keys(Common::getChildren(controller, ATTR_VALUE_TYPE_PHYSICAL_DRIVE)), keys(drives({7, 8, 9, 10, 11})))
         << "drives below the enclosures are no children of the controller";
     std::vector<std::string> everything = keys(drives({7, 8, 9, 10, 11}));
@@ -121,10 +123,18 @@ TEST_F(SimFacadeHost, DriveListsNameUnassignedDrivesOneByOneOrByRanges) {
     } cases[] = {
         {"1I:1:8,2I:2:1", "", {"AC:KDXC00001,PD:7", "AC:KDXC00001,PD:8"}, "", true, false},
         {"1I:1:8,1I:1:1", "", {"AC:KDXC00001,PD:7", "AC:KDXC00001,PD:0"}, "", false, false},
-        {"1I:1:8,2I:2:1,2I:2:1", "", {"AC:KDXC00001,PD:7", "AC:KDXC00001,PD:8"},
-         "There cannot be duplicate drives specified.", true, false},
-        {"1I:1:8,2I:2:9,2I:2:1", "", {"AC:KDXC00001,PD:7"},
-         "Cannot create array. Cannot add physical drive 2I:2:9", true, false},
+        {"1I:1:8,2I:2:1,2I:2:1",
+         "",
+         {"AC:KDXC00001,PD:7", "AC:KDXC00001,PD:8"},
+         "There cannot be duplicate drives specified.",
+         true,
+         false},
+        {"1I:1:8,2I:2:9,2I:2:1",
+         "",
+         {"AC:KDXC00001,PD:7"},
+         "Cannot create array. Cannot add physical drive 2I:2:9",
+         true,
+         false},
         {"2I:2:3*,2I:2:4*,2I:2:5*,2I:2:6*", "", {"AC:KDXC00001,PD:10", "AC:KDXC00001,PD:11"}, "", false, true},
         {"1I:1:1*,1I:1:2*", "", {"AC:KDXC00001,PD:0", "AC:KDXC00001,PD:1"}, "", false, false},
         {"allunassigned", "", keys(drives({7, 8, 9, 10, 11})), "", true, false},
@@ -135,7 +145,8 @@ TEST_F(SimFacadeHost, DriveListsNameUnassignedDrivesOneByOneOrByRanges) {
     for (const auto& c : cases) {
         std::string message;
         bool named = !c.named, range = !c.range;
-        EXPECT_EQ(keys(CMFacade::getPDList(controller, message, c.list, c.interfaceType, named, range)), c.found) << c.list;
+        EXPECT_EQ(keys(CMFacade::getPDList(controller, message, c.list, c.interfaceType, named, range)), c.found)
+            << c.list;
         EXPECT_EQ(message, c.message) << c.list;
         EXPECT_EQ(named, c.named) << c.list;
         EXPECT_EQ(range, c.range) << c.list;

@@ -27,7 +27,6 @@ protected:
         discover();
     }
     std::string attribute(const char* device, const char* name) const { return text(find(device)->getValueFor(name)); }
-
 };
 
 TEST_F(SimSspFunctor, AHostModeQueryListsTheModesTheStorageSystemReports) {

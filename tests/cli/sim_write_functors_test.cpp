@@ -21,7 +21,6 @@ using HandBuiltTree::text;
 // 2I:2:1-2, a failed unassigned 2I:2:4.
 class SimWriteFunctors : public SimDiscoveredTree {
 protected:
-
     void SetUp() override {
         useTopologyFile(shippedTopology("config.json"));
         discover();
@@ -43,7 +42,6 @@ protected:
     static CCreateOp create(const std::string& drives, const std::string& raid, const std::string& size) {
         return CCreateOp(raid, "default", "default", "default", size, "disable", drives, "", "", &std::cout);
     }
-
 };
 
 const std::vector<std::string> kConfigured = {"AC:KDXC30001,A:0", "AC:KDXC30001,LD:0", "AC:KDXC30001,A:1",

@@ -44,16 +44,14 @@ class SspFunctor : public ::testing::Test {
 protected:
     void SetUp() override {
         performedWrites().clear();
-        m_boxWrites.add(new ScriptedWrite(OPERATION_WRITE_MANAGE_SSP_STATE, CapabilityPtr(),
-                                          [](Core::Device& device, const PerformedWrite& write) {
-                                              const bool on = write.arguments.front() ==
-                                                              std::string("=ATTR_NAME_SSP_STATE=") +
-                                                                  ATTR_VALUE_SSP_STATE_ENABLED;
-                                              device.Receive(Core::Attribute(ATTR_NAME_SSP_STATE,
-                                                                             on ? ATTR_VALUE_SSP_STATE_ENABLED
-                                                                                : ATTR_VALUE_SSP_STATE_DISABLED));
-                                              return Core::OperationReturn();
-                                          }));
+        m_boxWrites.add(new ScriptedWrite(
+            OPERATION_WRITE_MANAGE_SSP_STATE, CapabilityPtr(), [](Core::Device& device, const PerformedWrite& write) {
+                const bool on =
+                    write.arguments.front() == std::string("=ATTR_NAME_SSP_STATE=") + ATTR_VALUE_SSP_STATE_ENABLED;
+                device.Receive(Core::Attribute(ATTR_NAME_SSP_STATE,
+                                               on ? ATTR_VALUE_SSP_STATE_ENABLED : ATTR_VALUE_SSP_STATE_DISABLED));
+                return Core::OperationReturn();
+            }));
         m_boxWrites.add(new ScriptedWrite(kAcl));
         m_ldWrites.add(new ScriptedWrite(kAcl));
         m_initiatorWrites.add(new ScriptedWrite(OPERATION_WRITE_MANAGE_CONNECTION_NAME));
@@ -84,7 +82,8 @@ protected:
         return added;
     }
     static std::string uid(const DevicePtr& device) { return text(device->getValueFor(ATTR_NAME_UNIQUE_ID)); }
-    std::vector<std::string> removeAndAdd(std::initializer_list<DevicePtr> removed, std::initializer_list<DevicePtr> added) {
+    std::vector<std::string> removeAndAdd(std::initializer_list<DevicePtr> removed,
+                                          std::initializer_list<DevicePtr> added) {
         std::vector<std::string> arguments;
         for (const DevicePtr& device : removed) arguments.push_back("-ATTR_NAME_UNIQUE_ID=" + uid(device));
         for (const DevicePtr& device : added) arguments.push_back("+ATTR_NAME_UNIQUE_ID=" + uid(device));
@@ -123,7 +122,10 @@ TEST_F(SspFunctor, SpecificationsSelectInitiatorsOfTheLogicalDrivesBoxEachOnce) 
         {"all", "", "", {removeAndAdd({m_first, m_second, m_third, m_fourth}, {})}},
         {"", "none", "", {removeAndAdd({m_first, m_second, m_third, m_fourth}, {})}},
         {"none", "", "", {removeAndAdd({}, {m_first, m_second, m_third, m_fourth})}},
-        {"none", "none", "", {removeAndAdd({m_first, m_second, m_third, m_fourth}, {m_first, m_second, m_third, m_fourth})}},
+        {"none",
+         "none",
+         "",
+         {removeAndAdd({m_first, m_second, m_third, m_fourth}, {m_first, m_second, m_third, m_fourth})}},
         {"5001", "", "", {removeAndAdd({m_first}, {})}},
         {"5001     ", "50AB", "", {removeAndAdd({m_first}, {m_second})}},
         {"50ab", "", missing("50ab"), {}},
@@ -184,7 +186,8 @@ TEST_F(SspFunctor, EachTargetIsCheckedAndTheNextOneStillProcessed) {
 }
 
 TEST_F(SspFunctor, ALogicalDriveWithoutTheAccessListOperationIsRefusedAfterTheChecks) {
-    const DevicePtr other = HandBuiltTree::adopt(m_ld->pParent(), DevicePtr(new Schema::LogicalDrive(1, nullptr, false, "")));
+    const DevicePtr other =
+        HandBuiltTree::adopt(m_ld->pParent(), DevicePtr(new Schema::LogicalDrive(1, nullptr, false, "")));
     kdxtest::StandardStreams streams;
     CSSPOp("5001", "", &std::cout)(other);
     EXPECT_EQ(streams.output(), kdxtest::errorReport("This operation is not supported with the current configuration. "
@@ -210,7 +213,8 @@ TEST_F(SspFunctor, SspIsSwitchedOnlyWhereItDiffers) {
     EXPECT_TRUE(performedWrites().empty());
     ssp.EnableSSP(m_box, false);
     ASSERT_EQ(performedWrites().size(), 1u);
-    EXPECT_EQ(performedWrites()[0].arguments, std::vector<std::string>{"=ATTR_NAME_SSP_STATE=ATTR_VALUE_SSP_STATE_DISABLED"});
+    EXPECT_EQ(performedWrites()[0].arguments,
+              std::vector<std::string>{"=ATTR_NAME_SSP_STATE=ATTR_VALUE_SSP_STATE_DISABLED"});
     EXPECT_FALSE(ssp.isSSPEnabled(m_ld));
     ssp.EnableSSP(m_controller, true);
     EXPECT_EQ(streams.output(),
@@ -255,8 +259,9 @@ TEST_F(SspNames, ConnectionNamesTakeOnlyTheAllowedCharacters) {
     for (const auto& c : cases) {
         const auto result = run([&](CSSPOp& ssp) { ssp.SetConnectionName(m_controller, "50AB", c.name); });
         EXPECT_EQ(result.first, c.output) << c.name;
-        EXPECT_EQ(result.second, c.output.empty() ? std::vector<std::string>{named(m_second, "=ATTR_NAME_CONNECTION_NAME=" + c.name)}
-                                                  : std::vector<std::string>{})
+        EXPECT_EQ(result.second, c.output.empty()
+                                     ? std::vector<std::string>{named(m_second, "=ATTR_NAME_CONNECTION_NAME=" + c.name)}
+                                     : std::vector<std::string>{})
             << c.name;
     }
 }
@@ -316,9 +321,9 @@ TEST_F(SspNames, HostModesAreSetForEveryInitiatorTheSpecifierNames) {
         << "an adapter id before a connection name";
     EXPECT_EQ(run([&](CSSPOp& ssp) { ssp.SetHostModes(m_controller, "5004", "Linux"); }).first,
               kdxtest::errorReport("This controller does not have host mode modification capability."));
-    EXPECT_EQ(run([&](CSSPOp& ssp) { ssp.SetHostModes(m_ld, "50AB", "Linux"); }),
-              std::make_pair(kdxtest::errorReport("The specified target must be a controller."),
-                             std::vector<std::string>{}));
+    EXPECT_EQ(
+        run([&](CSSPOp& ssp) { ssp.SetHostModes(m_ld, "50AB", "Linux"); }),
+        std::make_pair(kdxtest::errorReport("The specified target must be a controller."), std::vector<std::string>{}));
 }
 
 }  // namespace

@@ -179,8 +179,8 @@ TEST_F(StorageSystemLocks, TwoControllersOfOneBoxLockItTwiceAndTheSecondReleaseF
 TEST_F(StorageSystemLocks, AFailedReleaseIsReported) {
     LockHolder::instance().failUnlock = true;
     const std::pair<std::string, int> result = runLine("ctrl chassisname=Box1 delete forced");
-    EXPECT_EQ(result.first, errorReport(kNothingToClear) +
-                                errorReport("An internal error occurred while unlocking " + boxName()));
+    EXPECT_EQ(result.first,
+              errorReport(kNothingToClear) + errorReport("An internal error occurred while unlocking " + boxName()));
     EXPECT_EQ(result.second, 1);
 }
 

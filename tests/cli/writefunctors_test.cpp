@@ -70,15 +70,15 @@ protected:
         kdxtest::associate(m_bare, ASSOCIATION_DATA_DRIVE, {m_bareDrive});
         kdxtest::associate(m_tree.arrayA, ASSOCIATION_DATA_DRIVE, {m_tree.dataA});
 
-        m_controllerWrites.add(new ScriptedWrite(OPERATION_WRITE_CREATE_ARRAY, CapabilityPtr(),
-                                                 [this](Core::Device& device, const PerformedWrite& write) {
-                                                     return createArray(device, write);
-                                                 }));
-        m_arrayWrites.add(new ScriptedWrite(kCreateLd, logicalDriveTree(), [this](Core::Device&, const PerformedWrite&) {
-            Core::OperationReturn result(m_ldStatus);
-            result.Receive(Core::Attribute(ATTR_NAME_DRIVE_NUMBER, m_newDriveNumber.c_str()));
-            return result;
-        }));
+        m_controllerWrites.add(new ScriptedWrite(
+            OPERATION_WRITE_CREATE_ARRAY, CapabilityPtr(),
+            [this](Core::Device& device, const PerformedWrite& write) { return createArray(device, write); }));
+        m_arrayWrites.add(
+            new ScriptedWrite(kCreateLd, logicalDriveTree(), [this](Core::Device&, const PerformedWrite&) {
+                Core::OperationReturn result(m_ldStatus);
+                result.Receive(Core::Attribute(ATTR_NAME_DRIVE_NUMBER, m_newDriveNumber.c_str()));
+                return result;
+            }));
         m_arrayWrites.add(new ScriptedWrite(OPERATION_WRITE_DELETE_ARRAY));
         for (const DevicePtr& device : {m_tree.controller, m_tree.arrayA, m_tree.arrayB, m_bare})
             kdxtest::offerWrites(device);
@@ -109,8 +109,8 @@ protected:
         return result;
     }
 
-    CCreateOp create(const std::string& drives, const std::string& raid = "default",
-                     const std::string& driveType = "", const std::string& size = "default") {
+    CCreateOp create(const std::string& drives, const std::string& raid = "default", const std::string& driveType = "",
+                     const std::string& size = "default") {
         return CCreateOp(raid, "default", "default", "default", size, "default", drives, "", driveType, &m_out);
     }
 
@@ -131,11 +131,10 @@ TEST_F(WriteFunctors, ANewArrayIsBuiltFromTheNamedDrivesAndGetsTheLogicalDrive) 
     kdxtest::StandardStreams streams;
     create("1I:1:4,1I:1:5", "5", "", "100")(m_tree.controller);
     EXPECT_EQ(streams.output(), "");
-    ASSERT_EQ(operationsPerformed(), (std::vector<std::string>{
-                                         "OPERATION_WRITE_CREATE_ARRAY on " + controllerId(),
-                                         std::string(kCreateLd) + " on " + arrayD()}));
-    EXPECT_EQ(performedWrites()[0].arguments,
-              (std::vector<std::string>{"=ATTR_NAME_UNIQUE_ID=AC:AC:KDXC00001,PD:3", "=ATTR_NAME_UNIQUE_ID=AC:AC:KDXC00001,PD:5"}));
+    ASSERT_EQ(operationsPerformed(), (std::vector<std::string>{"OPERATION_WRITE_CREATE_ARRAY on " + controllerId(),
+                                                               std::string(kCreateLd) + " on " + arrayD()}));
+    EXPECT_EQ(performedWrites()[0].arguments, (std::vector<std::string>{"=ATTR_NAME_UNIQUE_ID=AC:AC:KDXC00001,PD:3",
+                                                                        "=ATTR_NAME_UNIQUE_ID=AC:AC:KDXC00001,PD:5"}));
     EXPECT_EQ(performedWrites()[1].arguments,
               (std::vector<std::string>{"=ATTR_NAME_ARRAY_ACCELERATOR=ATTR_VALUE_ARRAY_ACCELERATOR_ENABLED",
                                         "=ATTR_NAME_RAID=ATTR_VALUE_RAID_5", "=ATTR_NAME_USEABLE_BLOCKS=206847"}))
@@ -147,9 +146,10 @@ TEST_F(WriteFunctors, ALogicalDriveRefusedOnAnArrayThisCommandBuiltDeletesThatAr
     kdxtest::StandardStreams streams;
     create("1I:1:4,1I:1:5", "6")(m_tree.controller);
     EXPECT_EQ(operationsPerformed(), (std::vector<std::string>{"OPERATION_WRITE_CREATE_ARRAY on " + controllerId(),
-                                                                "OPERATION_WRITE_DELETE_ARRAY on " + arrayD()}));
-    EXPECT_EQ(streams.output(), "\nError: \"raid=6\" is not a valid option for array D\n"
-                                "\nAvailable options are:\n   raid 0\n   raid 5 (default value)\n\n");
+                                                               "OPERATION_WRITE_DELETE_ARRAY on " + arrayD()}));
+    EXPECT_EQ(streams.output(),
+              "\nError: \"raid=6\" is not a valid option for array D\n"
+              "\nAvailable options are:\n   raid 0\n   raid 5 (default value)\n\n");
 }
 
 TEST_F(WriteFunctors, ALogicalDriveRefusedOnAnExistingArrayNeverDeletesIt) {
@@ -170,8 +170,8 @@ TEST_F(WriteFunctors, AFailedLogicalDriveOnTheNewArrayIsReportedAndTheArrayDelet
     m_ldStatus = ATTR_VALUE_STATUS_FAILURE;
     create("1I:1:4")(m_tree.controller);
     EXPECT_EQ(operationsPerformed(), (std::vector<std::string>{"OPERATION_WRITE_CREATE_ARRAY on " + controllerId(),
-                                                                std::string(kCreateLd) + " on " + arrayD(),
-                                                                "OPERATION_WRITE_DELETE_ARRAY on " + arrayD()}));
+                                                               std::string(kCreateLd) + " on " + arrayD(),
+                                                               "OPERATION_WRITE_DELETE_ARRAY on " + arrayD()}));
     EXPECT_EQ(CError::errorCode(), 1);
 }
 
@@ -193,9 +193,10 @@ TEST_F(WriteFunctors, DrivesAreCheckedBeforeAnythingIsPerformed) {
         {"1I:1:9*", "",
          kdxtest::errorReport("None of the specified physical drives where detected. Use the \"show\" command on "
                               "devices to show additional details about the configuration.")},
-        {"1I:1:8,1I:1:1", "", kdxtest::errorReport("Not all specified drives belong to the same array. Both array A "
-                                                   "and array C are being referred to. When targeting an array, make "
-                                                   "sure to target only the drives within the array.")},
+        {"1I:1:8,1I:1:1", "",
+         kdxtest::errorReport("Not all specified drives belong to the same array. Both array A "
+                              "and array C are being referred to. When targeting an array, make "
+                              "sure to target only the drives within the array.")},
         {"1I:1:6", "sata", ""},
         {"1I:1:4,1I:1:6", "sas", ""},
     };
@@ -209,7 +210,8 @@ TEST_F(WriteFunctors, DrivesAreCheckedBeforeAnythingIsPerformed) {
         }
     }
     // With a drive type the drives of other types are left out of the list already.
-    EXPECT_EQ(performedWrites().front().arguments, std::vector<std::string>{"=ATTR_NAME_UNIQUE_ID=AC:AC:KDXC00001,PD:3"});
+    EXPECT_EQ(performedWrites().front().arguments,
+              std::vector<std::string>{"=ATTR_NAME_UNIQUE_ID=AC:AC:KDXC00001,PD:3"});
 }
 
 TEST_F(WriteFunctors, ADriveTypeQueryListsTheTypesPresentAndCreatesNothing) {
@@ -244,7 +246,8 @@ TEST_F(WriteFunctors, ALogicalDriveNumberedBelowAnEarlierArraysWarnsOfRenamedLet
     set(m_tree.ldA, ATTR_NAME_DRIVE_NUMBER, "4");
     m_newDriveNumber = "3";
     create("")(m_tree.arrayB);
-    EXPECT_EQ(m_out.str(), "\nWarning: Creation of this logical drive has caused array letters to become\n         renamed.\n\n");
+    EXPECT_EQ(m_out.str(),
+              "\nWarning: Creation of this logical drive has caused array letters to become\n         renamed.\n\n");
     m_out.str("");
     m_newDriveNumber = "5";
     create("")(m_tree.arrayB);
@@ -255,10 +258,9 @@ TEST_F(WriteFunctors, ALogicalDriveNumberedBelowAnEarlierArraysWarnsOfRenamedLet
 
 TEST_F(WriteFunctors, AControllerInABoxMakesItsArrayAtTheBox) {
     kdxtest::OfferedWrites<Schema::StorageSystem> boxWrites(true);
-    boxWrites.add(new ScriptedWrite(OPERATION_WRITE_CREATE_ARRAY, CapabilityPtr(),
-                                    [this](Core::Device& device, const PerformedWrite& write) {
-                                        return createArray(device, write);
-                                    }));
+    boxWrites.add(new ScriptedWrite(
+        OPERATION_WRITE_CREATE_ARRAY, CapabilityPtr(),
+        [this](Core::Device& device, const PerformedWrite& write) { return createArray(device, write); }));
     const DevicePtr box = HandBuiltTree::adopt(m_tree.root, HandBuiltTree::storageSystem("KDXS00009"));
     set(box, ATTR_NAME_BOX_NAME, "Box9");
     const DevicePtr inBox = HandBuiltTree::adopt(box, HandBuiltTree::controller("AC:KDXR00009", true));
@@ -281,7 +283,8 @@ TEST_F(WriteFunctors, AControllerInABoxMakesItsArrayAtTheBox) {
 TEST_F(WriteFunctors, CopiesOfAFunctorPrintToTheSameStream) {
     std::vector<DevicePtr> targets = {m_tree.controller, m_tree.controller};
     std::for_each(targets.begin(), targets.end(), create("", "default", "?"));
-    EXPECT_EQ(m_out.str(), "\nAvailable options are:\n   sas\n   sata\n\n\nAvailable options are:\n   sas\n   sata\n\n");
+    EXPECT_EQ(m_out.str(),
+              "\nAvailable options are:\n   sas\n   sata\n\n\nAvailable options are:\n   sas\n   sata\n\n");
 }
 
 class DeleteFunctor : public ::testing::Test {
@@ -294,9 +297,9 @@ protected:
 
 TEST_F(DeleteFunctor, EachKindGetsItsOwnDeleteAndANamedRefusalWhenItOffersNone) {
     kdxtest::OfferedWrites<Schema::Array> arrayWrites;
-    arrayWrites.add(new ScriptedWrite(OPERATION_WRITE_DELETE_ARRAY, CapabilityPtr(), [](Core::Device&, const PerformedWrite&) {
-        return Core::OperationReturn(ATTR_VALUE_STATUS_FAILURE);
-    }));
+    arrayWrites.add(new ScriptedWrite(
+        OPERATION_WRITE_DELETE_ARRAY, CapabilityPtr(),
+        [](Core::Device&, const PerformedWrite&) { return Core::OperationReturn(ATTR_VALUE_STATUS_FAILURE); }));
     kdxtest::offerWrites(m_tree.arrayA);
     kdxtest::offerWrites(m_tree.arrayB);
     kdxtest::StandardStreams streams;
@@ -316,7 +319,7 @@ TEST_F(DeleteFunctor, EachKindGetsItsOwnDeleteAndANamedRefusalWhenItOffersNone) 
                                        "hardware or configuration problems. Use the \"show\" command on devices to "
                                        "show additional details about the configuration."));
     EXPECT_EQ(operationsPerformed(), (std::vector<std::string>{"OPERATION_WRITE_DELETE_ARRAY on AC:AC:KDXC00001,A:0",
-                                                                "OPERATION_WRITE_DELETE_ARRAY on AC:AC:KDXC00001,A:1"}))
+                                                               "OPERATION_WRITE_DELETE_ARRAY on AC:AC:KDXC00001,A:1"}))
         << "a failure on the first array does not stop the second";
     EXPECT_EQ(m_out.str(), "");
 }
@@ -335,9 +338,11 @@ TEST_F(DeleteFunctor, AControllerInABoxClearsTheBoxsConfiguration) {
     CDeleteOp remover(&m_out);
     remover(inBox);
     remover(m_tree.controller);
-    EXPECT_EQ(operationsPerformed(),
-              (std::vector<std::string>{"OPERATION_WRITE_CLEAR_CONFIGURATION on " + text(box->getValueFor(ATTR_NAME_UNIQUE_ID)),
-                                        "OPERATION_WRITE_CLEAR_CONFIGURATION on " + text(m_tree.controller->getValueFor(ATTR_NAME_UNIQUE_ID))}));
+    EXPECT_EQ(
+        operationsPerformed(),
+        (std::vector<std::string>{
+            "OPERATION_WRITE_CLEAR_CONFIGURATION on " + text(box->getValueFor(ATTR_NAME_UNIQUE_ID)),
+            "OPERATION_WRITE_CLEAR_CONFIGURATION on " + text(m_tree.controller->getValueFor(ATTR_NAME_UNIQUE_ID))}));
     EXPECT_EQ(streams.output(), "");
 }
 

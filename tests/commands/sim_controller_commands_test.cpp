@@ -62,8 +62,8 @@ constexpr int kInvalidField = 0x24;  // e.g. a drive command for a drive the con
 #T, [](BMICDevice & d) { return senseUnit<T>(d, 0x02000000u, 1); }, T::command(), LIBRARY_READ, len, \
                                                                          0x02000000u, 0x0100, kInvalidField  \
     }
-#define SET(T, len, detail, refused)                                                                       \
-    {                                                                                                      \
+#define SET(T, len, detail, refused)                                                                               \
+    {                                                                                                              \
 #T, [](BMICDevice & d) { return set<T>(d, detail); }, T::command(), LIBRARY_WRITE, len, detail, 0, refused \
     }
 

@@ -64,7 +64,8 @@ TEST_F(ControllerReportTest, LegacyDriveMapsNameDrivesByTheControllersDrivesPerP
         SCOPED_TRACE(offset);
         const NodePtr structure = identifyWith(offset, bits, 4);
         const char* member = offset == 18 ? "dwDrivePresentMap" : offset == 22 ? "dwExternalDriveMap" : "dwNonDiskMap";
-        EXPECT_EQ((std::vector<std::string>{driveBitLine(0, 0), driveBitLine(7, 8), driveBitLine(13, 14)}), childLines(structure, member));
+        EXPECT_EQ((std::vector<std::string>{driveBitLine(0, 0), driveBitLine(7, 8), driveBitLine(13, 14)}),
+                  childLines(structure, member));
     }
 }
 
@@ -107,44 +108,79 @@ TEST_F(ControllerReportTest, FlagMembersGetARowPerBitTheTablesName) {
         std::vector<std::string> rows;
     };
     const Case cases[] = {
-        {"bSwappedCableFlags", 30, 1, 0x05,
+        {"bSwappedCableFlags",
+         30,
+         1,
+         0x05,
          {flagLine(0, cable, "ATTR_VALUE_SWAPPED_CABLE_FLAG_CABLES_INTERCHANGED", info),
           flagLine(2, cable, "ATTR_VALUE_SWAPPED_CABLE_FLAG_UNSUPPORTED_DRIVE_MOVEMENT", crit)}},
-        {"bControllerFlags", 41, 1, 0x84,
+        {"bControllerFlags",
+         41,
+         1,
+         0x84,
          {flagLine(2, flagName, "ATTR_VALUE_CONTROLLER_FLAG_EXPAND_32MB_FIX"),
           flagLine(7, flagName, "ATTR_VALUE_CONTROLLER_FLAG_BIG_MAPS_SUPPORTED")}},
         {"bExpandDisableCode", 43, 1, 0x40, {}},
-        {"bExpandDisableCode", 43, 1, 0xA0,
+        {"bExpandDisableCode",
+         43,
+         1,
+         0xA0,
          {flagLine(5, D::ATTR_NAME_EXPAND_DISABLE_CODE, "ATTR_VALUE_EXPAND_DISABLE_CODE_BATTERIES_DISCHARGED"),
           flagLine(7, D::ATTR_NAME_EXPAND_DISABLE_CODE, "ATTR_VALUE_EXPAND_DISABLE_CODE_REBUILD_RUNNING")}},
-        {"bSupportedControllerModes", 105, 1, 0x00,
-         {flagLine(2, "ATTR_NAME_SUPPORTS_DISABLE_OTHER_CONTROLLER", "ATTR_VALUE_SUPPORTS_DISABLE_OTHER_CONTROLLER_FALSE")}},
-        {"bSupportedControllerModes", 105, 1, 0x1D,
+        {"bSupportedControllerModes",
+         105,
+         1,
+         0x00,
+         {flagLine(2, "ATTR_NAME_SUPPORTS_DISABLE_OTHER_CONTROLLER",
+                   "ATTR_VALUE_SUPPORTS_DISABLE_OTHER_CONTROLLER_FALSE")}},
+        {"bSupportedControllerModes",
+         105,
+         1,
+         0x1D,
          {flagLine(0, "ATTR_NAME_REDUNDANCY_MODES_SUPPORTED", "ATTR_VALUE_REDUNDANCY_MODES_SUPPORTED_ACTIVE_STANDBY"),
-          flagLine(2, "ATTR_NAME_SUPPORTS_DISABLE_OTHER_CONTROLLER", "ATTR_VALUE_SUPPORTS_DISABLE_OTHER_CONTROLLER_TRUE"),
+          flagLine(2, "ATTR_NAME_SUPPORTS_DISABLE_OTHER_CONTROLLER",
+                   "ATTR_VALUE_SUPPORTS_DISABLE_OTHER_CONTROLLER_TRUE"),
           flagLine(3, "ATTR_NAME_REDUNDANCY_MODES_SUPPORTED",
-               "ATTR_VALUE_REDUNDANCY_MODES_SUPPORTED_ASYMMETRICAL_ACTIVE_ACTIVE"),
+                   "ATTR_VALUE_REDUNDANCY_MODES_SUPPORTED_ASYMMETRICAL_ACTIVE_ACTIVE"),
           flagLine(4, "ATTR_NAME_REDUNDANCY_MODES_SUPPORTED",
-               "ATTR_VALUE_REDUNDANCY_MODES_SUPPORTED_SYMMETRICAL_ACTIVE_ACTIVE")}},
+                   "ATTR_VALUE_REDUNDANCY_MODES_SUPPORTED_SYMMETRICAL_ACTIVE_ACTIVE")}},
         {"bCurrentControllerMode", 106, 1, 0x04, {}},
-        {"bCurrentControllerMode", 106, 1, 0x0B,
+        {"bCurrentControllerMode",
+         106,
+         1,
+         0x0B,
          {flagLine(0, "ATTR_NAME_REDUNDANCY_MODE", "ATTR_VALUE_REDUNDANCY_MODE_ACTIVE_STANDBY"),
           flagLine(1, "ATTR_NAME_REDUNDANCY_MODE", "ATTR_VALUE_REDUNDANCY_MODE_PRIMARY_SECONDARY"),
           flagLine(3, "ATTR_NAME_REDUNDANCY_MODE", "ATTR_VALUE_REDUNDANCY_MODE_ASYMMETRICAL_ACTIVE_ACTIVE")}},
-        {"bControllerStatus", 107, 1, 0x00,
+        {"bControllerStatus",
+         107,
+         1,
+         0x00,
          {flagLine(0, D::ATTR_NAME_CONTROLLER_STATUS, "ATTR_VALUE_CONTROLLER_STATUS_LOCATION_EXTERNAL")}},
-        {"bControllerStatus", 107, 1, 0x05,
+        {"bControllerStatus",
+         107,
+         1,
+         0x05,
          {flagLine(0, D::ATTR_NAME_CONTROLLER_STATUS, "ATTR_VALUE_CONTROLLER_STATUS_LOCATION_INTERNAL"),
           flagLine(2, D::ATTR_NAME_CONTROLLER_STATUS, "ATTR_VALUE_CONTROLLER_STATUS_PREFERRED")}},
-        {"bMoreSwappedCableFlags", 114, 1, 0xE0,
+        {"bMoreSwappedCableFlags",
+         114,
+         1,
+         0xE0,
          {flagLine(5, cable, "ATTR_VALUE_SWAPPED_CABLE_FLAG_DEVICE_TABLE_OVERFLOWED", crit),
           flagLine(6, cable, "ATTR_VALUE_SWAPPED_CABLE_FLAG_REDUNDANT_CABLING_ON_AN_UNSUPPORTED_CONTROLLER", crit),
           flagLine(7, cable, "ATTR_VALUE_SWAPPED_CABLE_FLAG_REDUNDANT_PATH_OVERFLOW_FROM_EXCESS_CABLING", crit)}},
-        {"bMoreControllerFlags", 145, 1, 0x06,
+        {"bMoreControllerFlags",
+         145,
+         1,
+         0x06,
          {flagLine(1, flagName, "ATTR_VALUE_CONTROLLER_FLAG_INTELLIGENT_DAUGHTER_BOARD_FIRMWARE_MISMATCH", warn),
           flagLine(2, flagName, "ATTR_VALUE_CONTROLLER_FLAG_INTELLIGENT_DAUGHTER_BOARD_FIRMWARE_MISMATCH_2", warn)}},
         {"wYetMoreSwappedCableFlags", 234, 2, 0xFFFC, {}},
-        {"wYetMoreSwappedCableFlags", 234, 2, 0x0003,
+        {"wYetMoreSwappedCableFlags",
+         234,
+         2,
+         0x0003,
          {flagLine(0, cable, "ATTR_VALUE_SWAPPED_CABLE_FLAG_NOT_RECOMMENDED_CABLING_MIXED_IO_MODULES_CABLED", info),
           flagLine(1, cable, "ATTR_VALUE_SWAPPED_CABLE_FLAG_NOT_RECOMMENDED_CABLING_DIRECT_LOOPBACK", info)}},
     };
@@ -168,28 +204,31 @@ TEST_F(ControllerReportTest, YetMoreControllerFlagsTellSixCapabilitiesByAClearBi
     const std::vector<std::string> all = childLines(identifyWith(184, 0xFFFFFFFF, 4), "dwYetMoreControllerFlags");
     EXPECT_EQ((std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 17, 22}), bitsOf(all));
     EXPECT_EQ(flagLine(0, "ATTR_NAME_CONTROLLER_FLAG", "ATTR_VALUE_CONTROLLER_FLAG_RAID_WITH_PARITY_NOT_SUPPORTED",
-                   "ATTR_VALUE_STATUS_INFORMATIONAL"),
+                       "ATTR_VALUE_STATUS_INFORMATIONAL"),
               all[0]);
     EXPECT_EQ(flagLine(3, "ATTR_NAME_CONTROLLER_FLAG", "ATTR_VALUE_CONTROLLER_FLAG_CONTROLLER_LOCKUP_OCCURED",
-                   "ATTR_VALUE_STATUS_WARNING"),
+                       "ATTR_VALUE_STATUS_WARNING"),
               all[3]);
     EXPECT_EQ(std::string::npos, all[1].find("STATUS"));
     EXPECT_EQ((std::vector<int>{14, 15, 16, 17, 18, 19, 20}),
               bitsOf(childLines(identifyWith(184, (1u << 17) | (1u << 21), 4), "dwYetMoreControllerFlags")));
     const std::vector<std::string> seven = childLines(identifyWith(184, 1u << 7, 4), "dwYetMoreControllerFlags");
     EXPECT_EQ((std::vector<int>{7, 14, 15, 16, 18, 19, 20}), bitsOf(seven));
-    EXPECT_EQ(flagLine(7, "ATTR_NAME_CONTROLLER_FLAG", "ATTR_VALUE_CONTROLLER_FLAG_ALL_DEVICES_ATTACHED_HAVE_REDUNDANT_CABLING"),
+    EXPECT_EQ(flagLine(7, "ATTR_NAME_CONTROLLER_FLAG",
+                       "ATTR_VALUE_CONTROLLER_FLAG_ALL_DEVICES_ATTACHED_HAVE_REDUNDANT_CABLING"),
               seven[0]);
-    EXPECT_EQ(flagLine(14, "ATTR_NAME_CONTROLLER_FLAG", "ATTR_VALUE_CONTROLLER_FLAG_DRIVE_WRITE_CACHE_ENABLE_SUPPORTED"),
-              seven[1]);
+    EXPECT_EQ(
+        flagLine(14, "ATTR_NAME_CONTROLLER_FLAG", "ATTR_VALUE_CONTROLLER_FLAG_DRIVE_WRITE_CACHE_ENABLE_SUPPORTED"),
+        seven[1]);
 }
 
 TEST_F(ControllerReportTest, TheCurrentModeAndTheFailureReasonAreToldOnTheirOwnMembers) {
     addController();
     const NodePtr idle = identifyWith(106, 0, 1);
     const NodePtr mode = DiagnosticTree::findComposite(idle, "bCurrentControllerMode");
-    EXPECT_NE(std::string::npos,
-              ownLine(mode).find("META_VALUE=<\"ATTR_NAME_REDUNDANCY_MODE\" \"ATTR_VALUE_REDUNDANCY_MODE_NOT_REDUNDANT\">"));
+    EXPECT_NE(
+        std::string::npos,
+        ownLine(mode).find("META_VALUE=<\"ATTR_NAME_REDUNDANCY_MODE\" \"ATTR_VALUE_REDUNDANCY_MODE_NOT_REDUNDANT\">"));
     EXPECT_TRUE(childLines(idle, "bCurrentControllerMode").empty());
     EXPECT_EQ(std::string::npos, ownLine(DiagnosticTree::findComposite(idle, "bRedundantFailureReason")).find("META"));
     EXPECT_EQ(std::string::npos,
@@ -238,8 +277,8 @@ TEST_F(ControllerReportTest, ExtendedMapsAppearOnlyAbove128DrivesSizedByTheDrive
         addController(32, c.maxPhysical);
         std::vector<uint8_t> bytes = zeros(kIdentifyLength + 4 * 32);
         for (unsigned int m = 0; m < 4; ++m) put(bytes, m < 3 ? 162 + 2 * m : 238, kIdentifyLength + 32 * m, 2);
-        bytes[kIdentifyLength] = 0x05;              // present: drives 0 and 2
-        bytes[kIdentifyLength + 32 + 16] = 0x80;    // external: drive 135, in the last byte of 17
+        bytes[kIdentifyLength] = 0x05;            // present: drives 0 and 2
+        bytes[kIdentifyLength + 32 + 16] = 0x80;  // external: drive 135, in the last byte of 17
         const NodePtr structure = identify(bytes);
         std::vector<std::string> extended;
         for (auto child = structure->beginChild(); child != structure->endChild(); ++child) {
@@ -259,7 +298,8 @@ TEST_F(ControllerReportTest, ExtendedMapsAppearOnlyAbove128DrivesSizedByTheDrive
         EXPECT_NE(std::string::npos, extended[0].find("VALUE=\"" + shown + "0x05\""));
         EXPECT_EQ((std::vector<std::string>{driveBitLine(0, 0), driveBitLine(2, 2)}),
                   childLines(structure, "bExtendedDrivePresentMap"));
-        EXPECT_EQ((std::vector<std::string>{driveBitLine(135, 135)}), childLines(structure, "bExtendedExternalDriveMap"));
+        EXPECT_EQ((std::vector<std::string>{driveBitLine(135, 135)}),
+                  childLines(structure, "bExtendedExternalDriveMap"));
         EXPECT_TRUE(childLines(structure, "bExtendedNonDiskMap").empty());
     }
 }
@@ -293,7 +333,8 @@ protected:
     }
     static std::string status(unsigned int index, const char* text, bool informational) {
         return "INDEX ASSOCIATION={DRIVE_NUMBER=u16:" + std::to_string(index) +
-               " TYPE=\"ATTR_VALUE_TYPE_LOGICAL_DRIVE\"} META_VALUE=<\"ATTR_NAME_TRANSFORMATION_CAPABILITY_STATUS\" \"" +
+               " TYPE=\"ATTR_VALUE_TYPE_LOGICAL_DRIVE\"} META_VALUE=<\"ATTR_NAME_TRANSFORMATION_CAPABILITY_STATUS\" "
+               "\"" +
                text + "\">" + (informational ? " STATUS=\"ATTR_VALUE_STATUS_INFORMATIONAL\"" : "") +
                " VALUE=u16:" + std::to_string(index);
     }
@@ -302,15 +343,17 @@ protected:
 TEST_F(ExpansionAbility, EverySupportFlagIsToldWhetherSetOrClear) {
     namespace D = Interface::DiagnosticMod::ArrayController;
     const char* const info = "ATTR_VALUE_STATUS_INFORMATIONAL";
-    EXPECT_EQ((std::vector<std::string>{
-                  flagLine(0, D::ATTR_NAME_SUPPORT_FLAG, "ATTR_VALUE_SUPPORT_FLAG_VOLUME_EXPANSION_NOT_SUPPORTED", info),
-                  flagLine(1, D::ATTR_NAME_SUPPORT_FLAG, "ATTR_VALUE_SUPPORT_FLAG_STRIPE_SIZE_MIGRATION_NOT_SUPPORTED", info),
-                  flagLine(2, D::ATTR_NAME_SUPPORT_FLAG, "ATTR_VALUE_SUPPORT_FLAG_RAID_LEVEL_MIGRATION_NOT_SUPPORTED", info),
-                  flagLine(3, D::ATTR_NAME_SUPPORT_FLAG, "ATTR_VALUE_SUPPORT_FLAG_LOGICAL_DRIVE_EXTENSION_NOT_SUPPORTED",
-                       info),
-                  flagLine(4, D::ATTR_NAME_SUPPORT_FLAG, "ATTR_VALUE_SUPPORT_FLAG_EXPANSION_MEMORY_SIZE_FIELD_NOT_APPLICABLE"),
-              }),
-              childLines(read(zeros(512), {}), "dwSupportFlags"));
+    EXPECT_EQ(
+        (std::vector<std::string>{
+            flagLine(0, D::ATTR_NAME_SUPPORT_FLAG, "ATTR_VALUE_SUPPORT_FLAG_VOLUME_EXPANSION_NOT_SUPPORTED", info),
+            flagLine(1, D::ATTR_NAME_SUPPORT_FLAG, "ATTR_VALUE_SUPPORT_FLAG_STRIPE_SIZE_MIGRATION_NOT_SUPPORTED", info),
+            flagLine(2, D::ATTR_NAME_SUPPORT_FLAG, "ATTR_VALUE_SUPPORT_FLAG_RAID_LEVEL_MIGRATION_NOT_SUPPORTED", info),
+            flagLine(3, D::ATTR_NAME_SUPPORT_FLAG, "ATTR_VALUE_SUPPORT_FLAG_LOGICAL_DRIVE_EXTENSION_NOT_SUPPORTED",
+                     info),
+            flagLine(4, D::ATTR_NAME_SUPPORT_FLAG,
+                     "ATTR_VALUE_SUPPORT_FLAG_EXPANSION_MEMORY_SIZE_FIELD_NOT_APPLICABLE"),
+        }),
+        childLines(read(zeros(512), {}), "dwSupportFlags"));
     std::vector<uint8_t> all = zeros(512);
     all[0] = 0x1F;
     const std::vector<std::string> set = childLines(read(all, {}), "dwSupportFlags");
@@ -363,9 +406,8 @@ TEST_F(ExpansionAbility, AnExtendedArrayPastTheReplyIsShownEmpty) {
     put(reply, 40, 0x1E0, 2);
     put(reply, 44, static_cast<uint32_t>(reply.size()), 4);
     const NodePtr past = read(reply, {3, 40}, 64);
-    EXPECT_NE(std::string::npos,
-              ownLine(DiagnosticTree::findComposite(past, "bExtendedTransformationCapabilityStatus"))
-                  .find("OFFSET=u16:480 SIZE=u32:0"));
+    EXPECT_NE(std::string::npos, ownLine(DiagnosticTree::findComposite(past, "bExtendedTransformationCapabilityStatus"))
+                                     .find("OFFSET=u16:480 SIZE=u32:0"));
     EXPECT_TRUE(childLines(past, "bExtendedTransformationCapabilityStatus").empty());
 }
 
@@ -385,7 +427,9 @@ protected:
         ControllerReport::appendLoggedInDevices(bmic(), reportRoot, busType, sas);
         return *reportRoot->beginChild();
     }
-    static std::vector<uint8_t> entry(const std::string& bytes) { return std::vector<uint8_t>(bytes.begin(), bytes.end()); }
+    static std::vector<uint8_t> entry(const std::string& bytes) {
+        return std::vector<uint8_t>(bytes.begin(), bytes.end());
+    }
     static std::vector<std::string> identifiers(const NodePtr& structure) {
         std::vector<std::string> out;
         const NodePtr list = DiagnosticTree::findComposite(structure, "initiatorID");
@@ -403,9 +447,8 @@ protected:
 };
 
 TEST_F(LoggedInDevices, TwoInitiatorsAreListedWithTheBigEndianCountsAndAFixedSize) {
-    const NodePtr structure =
-        read({entry(std::string("hostalpha\0", 10)), entry(std::string("hostbravo-long-1", 16))}, 2,
-             ACN::ATTR_VALUE_BUS_TYPE_SCSI, false);
+    const NodePtr structure = read({entry(std::string("hostalpha\0", 10)), entry(std::string("hostbravo-long-1", 16))},
+                                   2, ACN::ATTR_VALUE_BUS_TYPE_SCSI, false);
     EXPECT_EQ(
         "STRUCTURE NAME=\"LOGGED_IN_DEVICES_BUFFER\" SIZE=u32:2040\n"
         "  MEMBER NAME=\"dwInitiatorCount\" OFFSET=u32:0 SIZE=i32:4 TYPE=\"DWORD\" VALUE=\"0x00000002\"\n"
@@ -459,9 +502,12 @@ TEST_F(ControllerReportTest, TheBoardChoosesTheNvramLayoutAndItsLength) {
         uint32_t length;
     };
     const Case cases[] = {
-        {0x1A704A2B, "ORVATH_LOCAL_NVRAM", 1024},  {0x1A844A2B, "ULVANE_LOCAL_NVRAM", 1024},
-        {0x1A7C4A2B, "KESTRIN_LOCAL_NVRAM", 1024}, {0x1A7D4A2B, "PENDREL_LOCAL_NVRAM", 8192},
-        {0x4A2B1A7C, nullptr, 0},                  {0x1A9C4A2B, nullptr, 0},
+        {0x1A704A2B, "ORVATH_LOCAL_NVRAM", 1024},
+        {0x1A844A2B, "ULVANE_LOCAL_NVRAM", 1024},
+        {0x1A7C4A2B, "KESTRIN_LOCAL_NVRAM", 1024},
+        {0x1A7D4A2B, "PENDREL_LOCAL_NVRAM", 8192},
+        {0x4A2B1A7C, nullptr, 0},
+        {0x1A9C4A2B, nullptr, 0},
         {0, nullptr, 0},
     };
     addController();
@@ -492,9 +538,9 @@ TEST_F(ControllerReportTest, SectionsFollowTheControllersLocationAndEveryRefusal
         const char* location;  // nullptr: no location attribute
         std::vector<std::string> structures;
     };
-    const std::vector<std::string> local = {"IDENTIFY_CONTROLLER",   "CACHE_CONFIG_STATUS",   "CONTROLLER_PARAMETERS",
-                                            "MAINTENANCE_OPERATION", "MNP_STATUS",            "SENSE_MNP_VIOLATIONS",
-                                            "SUBSYSTEM_PARAMETERS",  "SURFACE_STATUS",        "SENSE_EXPANSION_ABILITY",
+    const std::vector<std::string> local = {"IDENTIFY_CONTROLLER",   "CACHE_CONFIG_STATUS", "CONTROLLER_PARAMETERS",
+                                            "MAINTENANCE_OPERATION", "MNP_STATUS",          "SENSE_MNP_VIOLATIONS",
+                                            "SUBSYSTEM_PARAMETERS",  "SURFACE_STATUS",      "SENSE_EXPANSION_ABILITY",
                                             "VPD_PAGE_80",           "VPD_PAGE_83"};
     const Case cases[] = {
         {ACN::ATTR_VALUE_LOCATION_LOCAL, local},

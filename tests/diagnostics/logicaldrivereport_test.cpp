@@ -47,7 +47,8 @@ protected:
         controller->Receive(Core::Attribute(ACN::ATTR_NAME_DRIVES_PER_PORT, Core::AttributeValue(Common::string("8"))));
         tree->getDevicePtr()->receive(controller);
         drive = Schema::DevicePtr(new ScriptedLogicalDrive(script, "LD-2", 2, nullptr, false, ""));
-        if (raid != nullptr) drive->Receive(Core::Attribute(LDN::ATTR_NAME_RAID, Core::AttributeValue(Common::string(raid))));
+        if (raid != nullptr)
+            drive->Receive(Core::Attribute(LDN::ATTR_NAME_RAID, Core::AttributeValue(Common::string(raid))));
         controller->receive(drive);
     }
     void answer(uint8_t opcode, std::vector<uint8_t> reply, unsigned int totalAt = 0) {
@@ -84,9 +85,9 @@ protected:
 // --- order ----------------------------------------------------------------------------------
 
 TEST_F(LogicalDriveReportTest, EveryRefusalLeavesItsRecordAndOnlyMirroredDrivesAskForTheirPairs) {
-    const std::vector<std::string> plain = {"IDENTIFY_LOGICAL_DRIVE", "LOGICAL_DRIVE_CONFIG", "LOGICAL_DRIVE_STATUS",
-                                            "SURFACE_STATUS",         "VOLUME_PROFILE_DATA_TOTAL", "VPD_PAGE_80",
-                                            "VPD_PAGE_83"};
+    const std::vector<std::string> plain = {
+        "IDENTIFY_LOGICAL_DRIVE",    "LOGICAL_DRIVE_CONFIG", "LOGICAL_DRIVE_STATUS", "SURFACE_STATUS",
+        "VOLUME_PROFILE_DATA_TOTAL", "VPD_PAGE_80",          "VPD_PAGE_83"};
     std::vector<std::string> mirrored = plain;
     mirrored.insert(mirrored.begin() + 4, "MIRROR_DRIVE_PAIR_INFO");
     struct Case {
@@ -123,7 +124,8 @@ TEST_F(LogicalDriveReportTest, TheIdentifyBlockTellsWhetherTheDriveCanBoot) {
         std::string row;
     };
     const Case cases[] = {
-        {0x01, flagLine(0, "ATTR_NAME_BOOT_SUPPORT", "ATTR_VALUE_BOOT_SUPPORT_DISABLED", "ATTR_VALUE_STATUS_INFORMATIONAL")},
+        {0x01,
+         flagLine(0, "ATTR_NAME_BOOT_SUPPORT", "ATTR_VALUE_BOOT_SUPPORT_DISABLED", "ATTR_VALUE_STATUS_INFORMATIONAL")},
         {0x00, flagLine(0, "ATTR_NAME_BOOT_SUPPORT", "ATTR_VALUE_BOOT_SUPPORT_ENABLED")},
         {0xFE, flagLine(0, "ATTR_NAME_BOOT_SUPPORT", "ATTR_VALUE_BOOT_SUPPORT_ENABLED")},
     };
@@ -144,18 +146,19 @@ TEST_F(LogicalDriveReportTest, SurfaceAnalysisBitsAreToldInBothStatesAndProtecti
     config[7] = 0xFF;
     answer(kConfiguration, config, kConfigTotalAt);
     const char* warn = "ATTR_VALUE_STATUS_WARNING";
-    EXPECT_EQ((std::vector<std::string>{
-                  flagLine(0, D::ATTR_NAME_SURFACE_ANALYSIS_CONSISTENCY, "ATTR_VALUE_SURFACE_ANALYSIS_CONSISTENCY_DISABLED"),
-                  flagLine(1, D::ATTR_NAME_SURFACE_ANALYSIS_CONSISTENCY_REPAIR,
-                      "ATTR_VALUE_SURFACE_ANALYSIS_CONSISTENCY_REPAIR_DISABLED"),
-                  flagLine(2, D::ATTR_NAME_SURFACE_ANALYSIS, "ATTR_VALUE_SURFACE_ANALYSIS_DISABLED"),
-                  flagLine(3, D::ATTR_NAME_QUICK_REBUILD, "ATTR_VALUE_QUICK_REBUILD_DISABLED"),
-                  flagLine(4, D::ATTR_NAME_SURFACE_ANALYSIS_SKIP_NEVER_ACCESSED_REGIONS,
-                      "ATTR_VALUE_SURFACE_ANALYSIS_SKIP_NEVER_ACCESSED_REGIONS_DISABLED"),
-                  flagLine(5, D::ATTR_NAME_READ_PROTECT, "ATTR_VALUE_READ_PROTECT_ENABLED", warn),
-                  flagLine(7, D::ATTR_NAME_WRITE_PROTECT, "ATTR_VALUE_WRITE_PROTECT_ENABLED", warn),
-              }),
-              childLines(report("LOGICAL_DRIVE_CONFIG"), "bSurfaceAnalysisControl"));
+    EXPECT_EQ(
+        (std::vector<std::string>{
+            flagLine(0, D::ATTR_NAME_SURFACE_ANALYSIS_CONSISTENCY, "ATTR_VALUE_SURFACE_ANALYSIS_CONSISTENCY_DISABLED"),
+            flagLine(1, D::ATTR_NAME_SURFACE_ANALYSIS_CONSISTENCY_REPAIR,
+                     "ATTR_VALUE_SURFACE_ANALYSIS_CONSISTENCY_REPAIR_DISABLED"),
+            flagLine(2, D::ATTR_NAME_SURFACE_ANALYSIS, "ATTR_VALUE_SURFACE_ANALYSIS_DISABLED"),
+            flagLine(3, D::ATTR_NAME_QUICK_REBUILD, "ATTR_VALUE_QUICK_REBUILD_DISABLED"),
+            flagLine(4, D::ATTR_NAME_SURFACE_ANALYSIS_SKIP_NEVER_ACCESSED_REGIONS,
+                     "ATTR_VALUE_SURFACE_ANALYSIS_SKIP_NEVER_ACCESSED_REGIONS_DISABLED"),
+            flagLine(5, D::ATTR_NAME_READ_PROTECT, "ATTR_VALUE_READ_PROTECT_ENABLED", warn),
+            flagLine(7, D::ATTR_NAME_WRITE_PROTECT, "ATTR_VALUE_WRITE_PROTECT_ENABLED", warn),
+        }),
+        childLines(report("LOGICAL_DRIVE_CONFIG"), "bSurfaceAnalysisControl"));
     config[7] = 0x00;
     config[57] = 0xFF;
     answer(kConfiguration, config, kConfigTotalAt);
@@ -166,7 +169,7 @@ TEST_F(LogicalDriveReportTest, SurfaceAnalysisBitsAreToldInBothStatesAndProtecti
     EXPECT_EQ(flagLine(0, D::ATTR_NAME_SURFACE_ANALYSIS_CONSISTENCY, "ATTR_VALUE_SURFACE_ANALYSIS_CONSISTENCY_ENABLED"),
               rows[0]);
     EXPECT_EQ((std::vector<std::string>{flagLine(0, "ATTR_NAME_STATE", "ATTR_VALUE_STATE_POTENTIAL_STRIPE_SIZE_LOCK_UP",
-                                            "ATTR_VALUE_STATUS_CRITICAL")}),
+                                                 "ATTR_VALUE_STATUS_CRITICAL")}),
               childLines(clear, "bConfigurationFlags"));
 }
 
@@ -327,7 +330,7 @@ TEST_F(LogicalDriveReportTest, SparesNameTheDriveTheyReplaceAsStored) {
     std::vector<uint8_t> status = zeros(kStatusLength);
     put(status, 494, 1u << 3, 4);
     status[499 + 3] = 200;
-    status[499 + 4] = 7;  // not an active spare
+    status[499 + 4] = 7;     // not an active spare
     status[827 + 1] = 0x02;  // big active spare 9
     status[843 + 9] = 130;
     answer(kStatus, status, kStatusTotalAt);
@@ -350,33 +353,51 @@ TEST_F(LogicalDriveReportTest, StatusFlagBytesGiveTheirRows) {
     };
     const Case cases[] = {
         {"bSpareStatus", 498, 0xC0, {}},
-        {"bSpareStatus", 498, 0x0A,
+        {"bSpareStatus",
+         498,
+         0x0A,
          {flagLine(1, D::ATTR_NAME_SPARE_STATUS, "ATTR_VALUE_SPARE_STATUS_ACTIVATED_SPARE_REBUILDING", warn),
           flagLine(3, D::ATTR_NAME_SPARE_STATUS, "ATTR_VALUE_SPARE_STATUS_ACTIVATED_SPARE_FAILED", crit)}},
-        {"bSpareStatus", 498, 0x30,
+        {"bSpareStatus",
+         498,
+         0x30,
          {flagLine(4, D::ATTR_NAME_SPARE_STATUS, "ATTR_VALUE_SPARE_STATUS_ONE_OR_MORE_SPARES_ACTIVATED", info),
           flagLine(5, D::ATTR_NAME_SPARE_STATUS, "ATTR_VALUE_SPARE_STATUS_ONE_OR_MORE_SPARES_INACTIVE")}},
-        {"bMediaExchanged", 535, 0x00,
+        {"bMediaExchanged",
+         535,
+         0x00,
          {flagLine(0, "ATTR_NAME_MEDIA_EXCHANGE_READY", "ATTR_VALUE_MEDIA_EXCHANGE_READY_FALSE")}},
-        {"bMediaExchanged", 535, 0xFE,
+        {"bMediaExchanged",
+         535,
+         0xFE,
          {flagLine(0, "ATTR_NAME_MEDIA_EXCHANGE_READY", "ATTR_VALUE_MEDIA_EXCHANGE_READY_FALSE")}},
-        {"bMediaExchanged", 535, 0x01,
+        {"bMediaExchanged",
+         535,
+         0x01,
          {flagLine(0, "ATTR_NAME_MEDIA_EXCHANGE_READY", "ATTR_VALUE_MEDIA_EXCHANGE_READY_TRUE", info)}},
-        {"bCacheFailure", 536, 0x01,
+        {"bCacheFailure",
+         536,
+         0x01,
          {flagLine(0, D::ATTR_NAME_FAILED_FROM_CACHE_DATA_LOSS, "ATTR_VALUE_FAILED_FROM_CACHE_DATA_LOSS_TRUE", crit)}},
-        {"bCacheFailure", 536, 0x00,
+        {"bCacheFailure",
+         536,
+         0x00,
          {flagLine(0, D::ATTR_NAME_FAILED_FROM_CACHE_DATA_LOSS, "ATTR_VALUE_FAILED_FROM_CACHE_DATA_LOSS_FALSE")}},
         {"bUnitFlags", 538, 0xE0, {}},
-        {"bUnitFlags", 538, 0x1C,
+        {"bUnitFlags",
+         538,
+         0x1C,
          {flagLine(2, D::ATTR_NAME_UNIT_FLAGS, "ATTR_VALUE_UNIT_FLAGS_FAILED_DURING_PREVIOUS_POWER_CYCLE", warn),
           flagLine(3, D::ATTR_NAME_UNIT_FLAGS, "ATTR_VALUE_UNIT_FLAGS_NEVER_ACCESSED_REGIONS_SKIPPED_DURING_EXPANSION"),
           flagLine(4, D::ATTR_NAME_UNIT_FLAGS, "ATTR_VALUE_UNIT_FLAGS_NEVER_ACCESSED_REGIONS_SKIPPED_DURING_REBUILD")}},
-        {"bRedundantCablingFlags", 1027, 0x07,
+        {"bRedundantCablingFlags",
+         1027,
+         0x07,
          {flagLine(0, D::ATTR_NAME_REDUNDANT_CABLING_FLAGS, "ATTR_VALUE_REDUNDANT_CABLING_FLAGS_FULLY_PATH_REDUNDANT"),
-          flagLine(1, D::ATTR_NAME_REDUNDANT_CABLING_FLAGS, "ATTR_VALUE_REDUNDANT_CABLING_FLAGS_DEGRADED_PATH_REDUNDANCY",
-              warn),
+          flagLine(1, D::ATTR_NAME_REDUNDANT_CABLING_FLAGS,
+                   "ATTR_VALUE_REDUNDANT_CABLING_FLAGS_DEGRADED_PATH_REDUNDANCY", warn),
           flagLine(2, D::ATTR_NAME_REDUNDANT_CABLING_FLAGS,
-              "ATTR_VALUE_REDUNDANT_CABLING_FLAGS_PATH_REDUNDANCY_CHECK_DISABLED", warn)}},
+                   "ATTR_VALUE_REDUNDANT_CABLING_FLAGS_PATH_REDUNDANCY_CHECK_DISABLED", warn)}},
         {"bRedundantCablingFlags", 1027, 0xF8, {}},
     };
     for (const Case& c : cases) {
@@ -394,10 +415,10 @@ TEST_F(LogicalDriveReportTest, TheExpandFailureIsNamedForEveryByteAndCriticalUnl
         uint8_t code;
         const char* text;
     };
-    for (const Case& c : {Case{0, "ATTR_VALUE_EXPAND_FAILURE_REASON_SUCCESS"},
-                          Case{1, "ATTR_VALUE_EXPAND_FAILURE_REASON_ANY"},
-                          Case{134, "ATTR_VALUE_EXPAND_FAILURE_REASON_ANY"},
-                          Case{131, "ATTR_VALUE_EXPAND_FAILURE_REASON_FATAL_ERROR"}}) {
+    for (const Case& c :
+         {Case{0, "ATTR_VALUE_EXPAND_FAILURE_REASON_SUCCESS"}, Case{1, "ATTR_VALUE_EXPAND_FAILURE_REASON_ANY"},
+          Case{134, "ATTR_VALUE_EXPAND_FAILURE_REASON_ANY"},
+          Case{131, "ATTR_VALUE_EXPAND_FAILURE_REASON_FATAL_ERROR"}}) {
         SCOPED_TRACE(int{c.code});
         build(nullptr);
         std::vector<uint8_t> status = zeros(kStatusLength);
@@ -448,17 +469,19 @@ TEST_F(LogicalDriveReportTest, Above128DrivesSevenExtendedMembersFollowTheDump) 
     for (auto child = structure->beginChild(); child != structure->endChild(); ++child) {
         const std::string line = ownLine(*child);
         const size_t name = line.find("NAME=\"");
-        const bool extendedMember = line.compare(name, 15, "NAME=\"bExtended") == 0 ||
-                                    line.compare(name, 15, "NAME=\"wExtended") == 0;
+        const bool extendedMember =
+            line.compare(name, 15, "NAME=\"bExtended") == 0 || line.compare(name, 15, "NAME=\"wExtended") == 0;
         if (extendedMember && line.find("wExtendedDriveRebuilding") == std::string::npos)
-            extended.push_back(line.substr(name + 6, line.find('"', name + 6) - name - 6) + " " +
-                               line.substr(line.find("SIZE="), line.find(' ', line.find("SIZE=")) - line.find("SIZE=")));
+            extended.push_back(
+                line.substr(name + 6, line.find('"', name + 6) - name - 6) + " " +
+                line.substr(line.find("SIZE="), line.find(' ', line.find("SIZE=")) - line.find("SIZE=")));
     }
-    EXPECT_EQ((std::vector<std::string>{"bExtendedDriveFailureMap SIZE=u32:25", "bExtendedReplacementDriveMap SIZE=u32:25",
-                                        "bExtendedActiveSpareMap SIZE=u32:25", "bExtendedReplacedMarkedOKMap SIZE=u32:25",
-                                        "wExtendedSpareToReplaceMap SIZE=u32:200", "wExtendedRemapCount SIZE=u32:200",
-                                        "bExtendedRedundantPathFailureMap SIZE=u32:25"}),
-              extended);
+    EXPECT_EQ(
+        (std::vector<std::string>{"bExtendedDriveFailureMap SIZE=u32:25", "bExtendedReplacementDriveMap SIZE=u32:25",
+                                  "bExtendedActiveSpareMap SIZE=u32:25", "bExtendedReplacedMarkedOKMap SIZE=u32:25",
+                                  "wExtendedSpareToReplaceMap SIZE=u32:200", "wExtendedRemapCount SIZE=u32:200",
+                                  "bExtendedRedundantPathFailureMap SIZE=u32:25"}),
+        extended);
     EXPECT_EQ((std::vector<std::string>{driveBitLine(150, 150)}), childLines(structure, "bExtendedActiveSpareMap"));
     EXPECT_EQ((std::vector<std::string>{driveIndex(150, 199)}), childLines(structure, "wExtendedSpareToReplaceMap"));
     EXPECT_EQ((std::vector<std::string>{driveIndex(7, 7, true)}), childLines(structure, "wExtendedRemapCount"));
@@ -482,9 +505,9 @@ TEST_F(LogicalDriveReportTest, EveryDriveMapOfBothRecordsNamesItsDrives) {
     EXPECT_EQ(std::vector<std::string>{flagLine(0, "ATTR_NAME_BOOT_SUPPORT", "ATTR_VALUE_BOOT_SUPPORT_DISABLED")},
               childLines(configuration, "bBIOSDisableFlag"));
     const NodePtr state = report("LOGICAL_DRIVE_STATUS");
-    for (const char* member : {"dwDriveFailureMap", "dwReplacementDriveMap", "dwActiveSpareMap", "dwReplacedMarkedOKMap",
-                               "pbBigDriveFailureMap", "pbBigReplacementDriveMap", "pbBigActiveSpareMap",
-                               "pbBigReplacedMarkedOKMap", "pbBigRedundantPathFailureMap"})
+    for (const char* member : {"dwDriveFailureMap", "dwReplacementDriveMap", "dwActiveSpareMap",
+                               "dwReplacedMarkedOKMap", "pbBigDriveFailureMap", "pbBigReplacementDriveMap",
+                               "pbBigActiveSpareMap", "pbBigReplacedMarkedOKMap", "pbBigRedundantPathFailureMap"})
         EXPECT_EQ(std::vector<std::string>{driveBitLine(1, 1)}, childLines(state, member)) << member;
 }
 
@@ -512,8 +535,7 @@ TEST_F(LogicalDriveReportTest, EachDriveOfAMirrorNamesItsPartner) {
     configure(0, 0, {0});
     put(pairs, 0, 300, 2);
     answer(kMirror, pairs, kMirrorTotalAt);
-    EXPECT_EQ((std::vector<std::string>{pair(0, 300)}),
-              childLines(report("MIRROR_DRIVE_PAIR_INFO"), "pwPairedDrive"));
+    EXPECT_EQ((std::vector<std::string>{pair(0, 300)}), childLines(report("MIRROR_DRIVE_PAIR_INFO"), "pwPairedDrive"));
     EXPECT_EQ(std::string::npos, dumpReport(*structure).find("wExtendedPairedDrive"));
 }
 
@@ -527,7 +549,8 @@ TEST_F(LogicalDriveReportTest, Above128DrivesTheExtendedPairsFollowInWords) {
     answer(kMirror, pairs, kMirrorTotalAt);
     const NodePtr structure = report("MIRROR_DRIVE_PAIR_INFO");
     EXPECT_EQ((std::vector<std::string>{pair(5, 6)}), childLines(structure, "pwPairedDrive"));
-    EXPECT_NE(std::string::npos, own(structure, "wExtendedPairedDrive").find("OFFSET=u16:1024 SIZE=u32:200 TYPE=\"WORD []\""));
+    EXPECT_NE(std::string::npos,
+              own(structure, "wExtendedPairedDrive").find("OFFSET=u16:1024 SIZE=u32:200 TYPE=\"WORD []\""));
     EXPECT_EQ((std::vector<std::string>{pair(5, 7)}), childLines(structure, "wExtendedPairedDrive"));
 }
 

@@ -37,7 +37,8 @@ inline std::vector<std::string> structureNames(const Core::OperationReturn& resu
     for (size_t start = 0; start < dump.size();) {
         const size_t end = dump.find('\n', start);
         const std::string line = dump.substr(start, end - start);
-        if (line.rfind(mark, 0) == 0) out.push_back(line.substr(mark.size(), line.find('"', mark.size()) - mark.size()));
+        if (line.rfind(mark, 0) == 0)
+            out.push_back(line.substr(mark.size(), line.find('"', mark.size()) - mark.size()));
         start = end + 1;
     }
     return out;

@@ -105,8 +105,8 @@ TEST_F(SimControllerReport, ALocalControllerReportsEverySectionInOrderEndingWith
     // The board 0x4A2B1A7C as the controller's registers hold it, in both structures.
     EXPECT_NE(std::string::npos, memberLine(result, "IDENTIFY_CONTROLLER", "dwBoardID").find("VALUE=\"0x1A7C4A2B\""));
     EXPECT_NE(std::string::npos, memberLine(result, "KESTRIN_LOCAL_NVRAM", "dwBoardID").find("VALUE=\"0x1A7C4A2B\""));
-    EXPECT_EQ((std::vector<std::string>{flagLine(5, "ATTR_NAME_CONTROLLER_FLAG",
-                                                 "ATTR_VALUE_CONTROLLER_FLAG_SAS_SUPPORTED")}),
+    EXPECT_EQ((std::vector<std::string>{
+                  flagLine(5, "ATTR_NAME_CONTROLLER_FLAG", "ATTR_VALUE_CONTROLLER_FLAG_SAS_SUPPORTED")}),
               rows(result, "IDENTIFY_CONTROLLER", "bMoreControllerFlags"));
     // The three logical drives, each transformable.
     EXPECT_EQ((std::vector<std::string>{logicalDriveStatus(0), logicalDriveStatus(1), logicalDriveStatus(2)}),
@@ -127,16 +127,18 @@ TEST_F(SimControllerReport, ALargeControllerAddsItsExtendedMapsAndArraysAndReads
     EXPECT_NE(std::string::npos,
               shape.find("  STRUCTURE NAME=\"VPD_PAGE_83\"\n  STRUCTURE NAME=\"PENDREL_LOCAL_NVRAM\" SIZE=u32:8192\n"));
     // The 146 disks are named in the extended map only; the 128-drive map stays empty.
-    EXPECT_NE(std::string::npos, memberLine(result, "IDENTIFY_CONTROLLER", "bExtendedDrivePresentMap")
-                                     .find("SIZE=u32:32 TYPE=\"BYTE []\""));
+    EXPECT_NE(
+        std::string::npos,
+        memberLine(result, "IDENTIFY_CONTROLLER", "bExtendedDrivePresentMap").find("SIZE=u32:32 TYPE=\"BYTE []\""));
     const std::vector<std::string> present = rows(result, "IDENTIFY_CONTROLLER", "bExtendedDrivePresentMap");
     ASSERT_EQ(146u, present.size());
     EXPECT_EQ(driveBitLine(0, 0), present.front());
     EXPECT_TRUE(rows(result, "IDENTIFY_CONTROLLER", "pbBigDrivePresentMap").empty());
     EXPECT_NE(std::string::npos, memberLine(result, "IDENTIFY_CONTROLLER", "bExtendedZonedInDriveMap").find("BYTE []"));
     // Forty-one logical drives of 64, every one in the extended status array.
-    EXPECT_NE(std::string::npos, memberLine(result, "SENSE_EXPANSION_ABILITY", "bExtendedTransformationCapabilityStatus")
-                                     .find("SIZE=u32:64 TYPE=\"BYTE []\""));
+    EXPECT_NE(std::string::npos,
+              memberLine(result, "SENSE_EXPANSION_ABILITY", "bExtendedTransformationCapabilityStatus")
+                  .find("SIZE=u32:64 TYPE=\"BYTE []\""));
     const std::vector<std::string> statuses =
         rows(result, "SENSE_EXPANSION_ABILITY", "bExtendedTransformationCapabilityStatus");
     EXPECT_EQ(storage.logicalDrives.size(), statuses.size());
@@ -171,8 +173,9 @@ TEST_F(SimControllerReport, AStorageSystemsControllerListsItsLoggedInHostsByWorl
         "  STRUCTURE NAME=\"VPD_PAGE_83\"\n",
         skeleton(result));
     const std::string dump = dumpReport(result);
-    EXPECT_NE(std::string::npos, dump.find("    MEMBER NAME=\"dwInitiatorCount\" OFFSET=u32:0 SIZE=i32:4 TYPE=\"DWORD\" "
-                                           "VALUE=\"0x00000002\"\n"))
+    EXPECT_NE(std::string::npos,
+              dump.find("    MEMBER NAME=\"dwInitiatorCount\" OFFSET=u32:0 SIZE=i32:4 TYPE=\"DWORD\" "
+                        "VALUE=\"0x00000002\"\n"))
         << dump.substr(dump.find("LOGGED_IN"), 800);
     EXPECT_NE(std::string::npos,
               dump.find("      MEMBER_STRUCTURE_INSTANCE OFFSET=u32:0\n"
@@ -204,7 +207,8 @@ TEST_F(SimControllerReport, MirroredLogicalDrivesReportEachDrivesPartner) {
     EXPECT_TRUE(first);
     EXPECT_EQ(mirrored, skeleton(first));
     // RAID 1 on the first two disks: each is the other's partner.
-    EXPECT_EQ((std::vector<std::string>{pair(0, 1), pair(1, 0)}), rows(first, "MIRROR_DRIVE_PAIR_INFO", "pwPairedDrive"));
+    EXPECT_EQ((std::vector<std::string>{pair(0, 1), pair(1, 0)}),
+              rows(first, "MIRROR_DRIVE_PAIR_INFO", "pwPairedDrive"));
     EXPECT_EQ((std::vector<std::string>{driveBitLine(0, 0), driveBitLine(1, 1)}),
               rows(first, "LOGICAL_DRIVE_CONFIG", "pbBigDriveAssignmentMap"));
     EXPECT_NE(std::string::npos, memberLine(first, "LOGICAL_DRIVE_CONFIG", "wFaultToleranceMode")
@@ -220,7 +224,8 @@ TEST_F(SimControllerReport, MirroredLogicalDrivesReportEachDrivesPartner) {
     ASSERT_GE(pairs.size(), 4u);
     EXPECT_EQ((std::vector<std::string>{pair(2, 4), pair(3, 5), pair(4, 2), pair(5, 3)}),
               std::vector<std::string>(pairs.begin(), pairs.begin() + 4));
-    EXPECT_EQ((std::vector<std::string>{driveBitLine(6, 6)}), rows(third, "LOGICAL_DRIVE_CONFIG", "pbBigSpareAssignmentMap"));
+    EXPECT_EQ((std::vector<std::string>{driveBitLine(6, 6)}),
+              rows(third, "LOGICAL_DRIVE_CONFIG", "pbBigSpareAssignmentMap"));
 
     const std::string plain = skeleton(report(storage.logicalDrives.at(1)));
     EXPECT_EQ(std::string::npos, plain.find("MIRROR_DRIVE_PAIR_INFO")) << plain;
@@ -235,8 +240,9 @@ TEST_F(SimControllerReport, OnTheLargeControllerTheLogicalDriveBlocksCarryTheirE
     for (const char* member : {"bExtendedDriveAssignmentMap", "bExtendedSpareAssignmentMap"})
         EXPECT_NE(std::string::npos, memberLine(result, "LOGICAL_DRIVE_CONFIG", member).find("SIZE=u32:32")) << member;
     // The second array's four disks, named in the extended map.
-    EXPECT_EQ((std::vector<std::string>{driveBitLine(4, 4), driveBitLine(5, 5), driveBitLine(6, 6), driveBitLine(7, 7)}),
-              rows(result, "LOGICAL_DRIVE_CONFIG", "bExtendedDriveAssignmentMap"));
+    EXPECT_EQ(
+        (std::vector<std::string>{driveBitLine(4, 4), driveBitLine(5, 5), driveBitLine(6, 6), driveBitLine(7, 7)}),
+        rows(result, "LOGICAL_DRIVE_CONFIG", "bExtendedDriveAssignmentMap"));
     for (const char* member : {"bExtendedDriveFailureMap", "bExtendedReplacementDriveMap", "bExtendedActiveSpareMap",
                                "bExtendedReplacedMarkedOKMap", "bExtendedRedundantPathFailureMap"})
         EXPECT_NE(std::string::npos, memberLine(result, "LOGICAL_DRIVE_STATUS", member).find("TYPE=\"BYTE []\""))
@@ -244,8 +250,9 @@ TEST_F(SimControllerReport, OnTheLargeControllerTheLogicalDriveBlocksCarryTheirE
     for (const char* member : {"wExtendedSpareToReplaceMap", "wExtendedRemapCount"})
         EXPECT_NE(std::string::npos, memberLine(result, "LOGICAL_DRIVE_STATUS", member).find("TYPE=\"WORD []\""))
             << member;
-    EXPECT_NE(std::string::npos, memberLine(result, "MIRROR_DRIVE_PAIR_INFO", "wExtendedPairedDrive")
-                                     .find("SIZE=u32:256 TYPE=\"WORD []\""));
+    EXPECT_NE(
+        std::string::npos,
+        memberLine(result, "MIRROR_DRIVE_PAIR_INFO", "wExtendedPairedDrive").find("SIZE=u32:256 TYPE=\"WORD []\""));
 }
 
 TEST_F(SimControllerReport, ShortAndGarbledRepliesAreReadNoFurtherThanTheyReach) {
@@ -253,9 +260,9 @@ TEST_F(SimControllerReport, ShortAndGarbledRepliesAreReadNoFurtherThanTheyReach)
         const char* fault;
     };
     const Case cases[] = {
-        {"fault bmic 0x11 100 reply=short length=40"}, {"fault bmic 0x11 100 reply=garbage"},
-        {"fault bmic 0x59 100 reply=garbage"},         {"fault bmic 0x43 100 reply=short length=6"},
-        {"fault bmic 0x50 100 reply=garbage"},         {"fault bmic 0x12 100 reply=garbage"},
+        {"fault bmic 0x11 100 reply=short length=40"},  {"fault bmic 0x11 100 reply=garbage"},
+        {"fault bmic 0x59 100 reply=garbage"},          {"fault bmic 0x43 100 reply=short length=6"},
+        {"fault bmic 0x50 100 reply=garbage"},          {"fault bmic 0x12 100 reply=garbage"},
         {"fault bmic 0x12 100 reply=short length=600"}, {"fault bmic 0x5D 100 reply=garbage"},
         {"fault bmic 0x10 100 reply=short length=3"},
     };

@@ -25,10 +25,11 @@ namespace {
 
 using namespace HandBuiltTree;
 
-const char* const kKinds[] = {"ATTR_VALUE_TYPE_ARRAY",  "ATTR_VALUE_TYPE_INITIATOR",
-                              "ATTR_VALUE_TYPE_DRIVE_CAGE", "ATTR_VALUE_TYPE_STORAGE_ENCLOSURE",
-                              "ATTR_VALUE_TYPE_SEP",    "ATTR_VALUE_TYPE_EXPANDER", "ATTR_VALUE_TYPE_TAPE_DRIVE",
-                              "ATTR_VALUE_TYPE_PHYSICAL_DRIVE", "ATTR_VALUE_TYPE_LOGICAL_DRIVE"};
+const char* const kKinds[] = {"ATTR_VALUE_TYPE_ARRAY",        "ATTR_VALUE_TYPE_INITIATOR",
+                              "ATTR_VALUE_TYPE_DRIVE_CAGE",   "ATTR_VALUE_TYPE_STORAGE_ENCLOSURE",
+                              "ATTR_VALUE_TYPE_SEP",          "ATTR_VALUE_TYPE_EXPANDER",
+                              "ATTR_VALUE_TYPE_TAPE_DRIVE",   "ATTR_VALUE_TYPE_PHYSICAL_DRIVE",
+                              "ATTR_VALUE_TYPE_LOGICAL_DRIVE"};
 
 class SimDiscoveredVisits : public SimulatedStateFixture {
 protected:

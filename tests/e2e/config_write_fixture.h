@@ -48,8 +48,8 @@ inline std::string ldListing(const std::vector<std::pair<std::string, std::vecto
 
 // The seeded logical drives: 204,000,000 and 408,000,000 blocks are 97.3 and 194.5 GB of 2^30 bytes.
 inline std::string seededListing() {
-    return ldListing({{"A", {"1 (97.3 GB, RAID 1, OK)"}},
-                      {"B", {"6 (194.5 GB, RAID 5, OK)", "10 (97.3 GB, RAID 5, OK)"}}});
+    return ldListing(
+        {{"A", {"1 (97.3 GB, RAID 1, OK)"}}, {"B", {"6 (194.5 GB, RAID 5, OK)", "10 (97.3 GB, RAID 5, OK)"}}});
 }
 
 // The warning delete prints for an array target, wrapped at 79 columns behind "Warning: ".
@@ -70,9 +70,10 @@ inline std::string error(const std::string& wrapped) { return "\nError: " + wrap
 
 // A controller's refusal of a write, wrapped at 79 columns behind "Error: ".
 inline std::string operationFailed() {
-    return error("This command did not complete properly. Please check your configuration \n"
-                 "       for possible hardware or configuration problems. Use the \"show\" command \n"
-                 "       on devices to show additional details about the configuration.");
+    return error(
+        "This command did not complete properly. Please check your configuration \n"
+        "       for possible hardware or configuration problems. Use the \"show\" command \n"
+        "       on devices to show additional details about the configuration.");
 }
 
 }  // namespace kdxtest

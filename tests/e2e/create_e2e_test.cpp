@@ -72,18 +72,23 @@ INSTANTIATE_TEST_SUITE_P(
                    "spares=1i:1:10\n" +
                        error("\"spares\"  See help for usage."),
                    1},
-        CreateCase{"LogicalDriveTarget", {"ctrl", "slot=4", "ld", "1", "create", "type=logicaldrive"},
-                   error("The specified target must either be a controller or an array."), 1},
+        CreateCase{"LogicalDriveTarget",
+                   {"ctrl", "slot=4", "ld", "1", "create", "type=logicaldrive"},
+                   error("The specified target must either be a controller or an array."),
+                   1},
         // The target is checked before the size.
-        CreateCase{"TargetBeforeSize", {"ctrl", "slot=4", "ld", "1", "create", "type=logicaldrive", "size=1x"},
-                   error("The specified target must either be a controller or an array."), 1},
+        CreateCase{"TargetBeforeSize",
+                   {"ctrl", "slot=4", "ld", "1", "create", "type=logicaldrive", "size=1x"},
+                   error("The specified target must either be a controller or an array."),
+                   1},
         CreateCase{"SizeWithUnit", createOn({"size=500MB"}),
                    error("Syntax error at \"500mb\", expecting numeric characters (implied size is\n       MB)."), 1},
         CreateCase{"NegativeSize", createOn({"size=-1"}),
                    error("Syntax error at \"-1\", expecting numeric characters (implied size is MB)."), 1},
         CreateCase{"DecimalSize", createOn({"drives=1I:1:9", "size=1.5"}),
                    error("Syntax error at \"1.5\", expecting numeric characters (implied size is\n       MB)."), 1},
-        CreateCase{"DrivesOnAnArray", {"ctrl", "slot=4", "array", "a", "create", "type=logicaldrive", "drives=1I:1:9"},
+        CreateCase{"DrivesOnAnArray",
+                   {"ctrl", "slot=4", "array", "a", "create", "type=logicaldrive", "drives=1I:1:9"},
                    error("If you target an array when creating a logical drive, you cannot specify\n"
                          "       any physical drive parameters. This is because the logical drive will be\n"
                          "       created using the physical drives contained in the array."),
@@ -123,12 +128,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     Queries, CreateChecks,
-    ::testing::Values(
-        CreateCase{"DriveType", createOn({"drivetype=?"}), "\nAvailable options are:\n   sas\n\n", 0},
-        // The levels two drives can form, the last offered the default.
-        CreateCase{"Raid", createOn({"drives=1I:1:9,1I:1:10", "raid=?"}), kOneOrZero + "\n", 0},
-        CreateCase{"Accelerator", createOn({"drives=1I:1:9,1I:1:10", "arrayaccelerator=?"}),
-                   "\nAvailable options are:\n   enable (default value)\n   disable\n\n", 0}),
+    ::testing::Values(CreateCase{"DriveType", createOn({"drivetype=?"}), "\nAvailable options are:\n   sas\n\n", 0},
+                      // The levels two drives can form, the last offered the default.
+                      CreateCase{"Raid", createOn({"drives=1I:1:9,1I:1:10", "raid=?"}), kOneOrZero + "\n", 0},
+                      CreateCase{"Accelerator", createOn({"drives=1I:1:9,1I:1:10", "arrayaccelerator=?"}),
+                                 "\nAvailable options are:\n   enable (default value)\n   disable\n\n", 0}),
     [](const ::testing::TestParamInfo<CreateCase>& info) { return std::string(info.param.name); });
 
 // The new array on unassigned drives gets the first free number, logical drive 2, which the
@@ -145,34 +149,33 @@ struct LevelCase {
 
 class CreateLevel : public Create, public ::testing::WithParamInterface<LevelCase> {};
 
-// Every level the controller offers (its features name no plain RAID 6). 10,000 MB is 20,482,047 blocks, whole cylinders of 8,160 blocks below that: 9.8 GB of 2^30 bytes.
+// Every level the controller offers (its features name no plain RAID 6). 10,000 MB is 20,482,047 blocks, whole
+// cylinders of 8,160 blocks below that: 9.8 GB of 2^30 bytes.
 TEST_P(CreateLevel, MakesTheLogicalDriveOnANewArrayThatTheNextRunLists) {
     const LevelCase& c = GetParam();
     expectRun(kTopology, createOn({std::string("drives=") + c.drives, std::string("raid=") + c.raid, "size=10000"}),
               kRenamed);
-    EXPECT_EQ(logicalDrives(),
-              ldListing({{"A", {"1 (97.3 GB, RAID 1, OK)"}},
-                         {"B", {std::string("2 (9.8 GB, ") + c.shown + ", OK)"}},
-                         {"C", {"6 (194.5 GB, RAID 5, OK)", "10 (97.3 GB, RAID 5, OK)"}}}));
+    EXPECT_EQ(logicalDrives(), ldListing({{"A", {"1 (97.3 GB, RAID 1, OK)"}},
+                                          {"B", {std::string("2 (9.8 GB, ") + c.shown + ", OK)"}},
+                                          {"C", {"6 (194.5 GB, RAID 5, OK)", "10 (97.3 GB, RAID 5, OK)"}}}));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Levels, CreateLevel,
-    ::testing::Values(LevelCase{"Raid0", "1I:1:6", "0", "RAID 0"}, LevelCase{"Raid1", "1I:1:6-1I:1:7", "1", "RAID 1"},
-                      LevelCase{"Raid10", "1I:1:6-1I:1:9", "1+0", "RAID 1+0"},
-                      LevelCase{"Raid5", "1I:1:6-1I:1:8", "5", "RAID 5"},
-                      LevelCase{"Raid50", "1I:1:6-1I:1:11", "50", "RAID 50"},
-                      // A range and a single drive of another size in one list.
-                      LevelCase{"Raid60", "1I:1:6-1I:1:12,2I:2:1", "60", "RAID 60"}),
-    [](const ::testing::TestParamInfo<LevelCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Levels, CreateLevel,
+                         ::testing::Values(LevelCase{"Raid0", "1I:1:6", "0", "RAID 0"},
+                                           LevelCase{"Raid1", "1I:1:6-1I:1:7", "1", "RAID 1"},
+                                           LevelCase{"Raid10", "1I:1:6-1I:1:9", "1+0", "RAID 1+0"},
+                                           LevelCase{"Raid5", "1I:1:6-1I:1:8", "5", "RAID 5"},
+                                           LevelCase{"Raid50", "1I:1:6-1I:1:11", "50", "RAID 50"},
+                                           // A range and a single drive of another size in one list.
+                                           LevelCase{"Raid60", "1I:1:6-1I:1:12,2I:2:1", "60", "RAID 60"}),
+                         [](const ::testing::TestParamInfo<LevelCase>& info) { return std::string(info.param.name); });
 
 // On an array target the logical drive joins that array; array A stays first, so no letter moves.
 // 2,000 MB is 4,098,047 blocks, 4,096,320 in whole cylinders: 2.0 GB.
 TEST_F(Create, OnAnArrayTheLogicalDriveJoinsIt) {
     expectRun(kTopology, {"ctrl", "slot=4", "array", "a", "create", "type=logicaldrive", "size=2000"}, "");
-    EXPECT_EQ(logicalDrives(),
-              ldListing({{"A", {"1 (97.3 GB, RAID 1, OK)", "2 (2.0 GB, RAID 1, OK)"}},
-                         {"B", {"6 (194.5 GB, RAID 5, OK)", "10 (97.3 GB, RAID 5, OK)"}}}));
+    EXPECT_EQ(logicalDrives(), ldListing({{"A", {"1 (97.3 GB, RAID 1, OK)", "2 (2.0 GB, RAID 1, OK)"}},
+                                          {"B", {"6 (194.5 GB, RAID 5, OK)", "10 (97.3 GB, RAID 5, OK)"}}}));
 }
 
 // The controller refuses the logical drive's record: the error, exit status 1, and the array

@@ -160,8 +160,9 @@ TEST_F(ModifySsp, ParameterChecksAndTheirMessages) {
         {onDrive({"adapterid=502AB5D400000001", "connectionname=Host1"}),
          error("The specified target must be a controller."), 1},
         {onController({"adapterid=502AB5D400000001", "connectionname=Host1", "forced"}),
-         entered + "controller chassisname=\"lab array\" modify adapterid=\"502AB5D400000001\" "
-                   "connectionname=\"Host1\" forced\n" +
+         entered +
+             "controller chassisname=\"lab array\" modify adapterid=\"502AB5D400000001\" "
+             "connectionname=\"Host1\" forced\n" +
              error("\"forced\"  See help for usage."),
          1},
         {onController({"hostmode=Linux", "connectionname=nobody"}),

@@ -97,10 +97,10 @@ std::string sasDetail(const DriveDetail& d) {
     const std::string::size_type first = location.find(':'), second = location.rfind(':');
     return "      physicaldrive " + location + "\n         Port: " + location.substr(0, first) +
            "\n         Box: " + location.substr(first + 1, second - first - 1) +
-           "\n         Bay: " + location.substr(second + 1) +
-           "\n         Status: OK\n         Drive Type: " + d.type + " Drive\n         Interface Type: SAS\n         Size: " +
-           d.size + "\n         Rotational Speed: " + d.rpm + "\n         Firmware Revision: KX04\n         Serial Number: " +
-           d.serial + "\n         Model: " + d.model + "\n         PHY Count: 1\n         PHY Transfer Rate: 3.0GBPS\n";
+           "\n         Bay: " + location.substr(second + 1) + "\n         Status: OK\n         Drive Type: " + d.type +
+           " Drive\n         Interface Type: SAS\n         Size: " + d.size + "\n         Rotational Speed: " + d.rpm +
+           "\n         Firmware Revision: KX04\n         Serial Number: " + d.serial + "\n         Model: " + d.model +
+           "\n         PHY Count: 1\n         PHY Transfer Rate: 3.0GBPS\n";
 }
 
 const char kSas15[] = "QV      KX0300SAS15";
@@ -158,21 +158,22 @@ TEST_F(ShowConfig, TheDefaultControllerInDetailGivesEveryDeviceItsLabelledLines)
         return std::string("   Array: ") + label +
                "\n      Interface Type: SAS\n      Unused Space: 0 MB\n      Status: OK\n";
     };
-    std::string expected = "\n" + kDefaultControllerDetail + "\n" + arrayDetail("A") + "\n" +
-                           logicalDriveDetail("1", "279.4 GB", "RAID 1", "128 KB", accelerated, volumeId(serial, 0),
-                                              labelled("system")) +
-                           "\n";
+    std::string expected =
+        "\n" + kDefaultControllerDetail + "\n" + arrayDetail("A") + "\n" +
+        logicalDriveDetail("1", "279.4 GB", "RAID 1", "128 KB", accelerated, volumeId(serial, 0), labelled("system")) +
+        "\n";
     expected += sasDetail({"1I:1:1", "Data", k300, "15000", "KXS00001", kSas15});
     expected += sasDetail({"1I:1:2", "Data", k300, "15000", "KXS00002", kSas15});
-    expected += "\n" + arrayDetail("B") + "\n" +
-                logicalDriveDetail("2", "400.0 GB", "RAID 5", "64 KB", accelerated + parity, volumeId(serial, 1),
-                                   labelled("data")) +
-                logicalDriveDetail("3", "292.1 GB", "RAID 1+0", "128 KB", accelerated, volumeId(serial, 2),
-                                   labelled("logs")) +
-                "\n";
+    expected +=
+        "\n" + arrayDetail("B") + "\n" +
+        logicalDriveDetail("2", "400.0 GB", "RAID 5", "64 KB", accelerated + parity, volumeId(serial, 1),
+                           labelled("data")) +
+        logicalDriveDetail("3", "292.1 GB", "RAID 1+0", "128 KB", accelerated, volumeId(serial, 2), labelled("logs")) +
+        "\n";
     const char* const serials[] = {"KXS00003", "KXS00004", "KXS00005", "KXS00006"};
     for (int bay = 3; bay <= 6; ++bay)
-        expected += sasDetail({("1I:1:" + std::to_string(bay)).c_str(), "Data", k300, "15000", serials[bay - 3], kSas15});
+        expected +=
+            sasDetail({("1I:1:" + std::to_string(bay)).c_str(), "Data", k300, "15000", serials[bay - 3], kSas15});
     expected += sasDetail({"1I:1:7", "Spare", k300, "15000", "KXS00007", kSas15});
     expected += "\n   unassigned\n\n" + sasDetail({"1I:1:8", "Unassigned", k300, "15000", "KXS00008", kSas15});
     const char* const large[] = {"KXS00009", "KXS00010", "KXS00011", "KXS00012"};
@@ -194,29 +195,28 @@ TEST_F(ShowConfig, EveryStateOfTheVarietyControllerShowsInItsListing) {
     // 2 x 585,871,948 - 2 x 200,000,000 (376,828 MB), array E the same less 2 x 100,000,000
     // (474,484 MB).
     const std::string rebuilding = "Recovering, 50.0% complete";
-    expectRun(
-        "variety.json", {"ctrl", "slot=1", "show", "config"},
-        "\n" + summary("KDX Weskil 60 in Slot 1 (1,2,3,4,5)", "KDXC10001") +
-            "      Cabinet: 1\n      Cell: 2\n      IO Cabinet: 3\n      IO Bay: 4\n      IO Chassis: 5\n" + "\n" +
-            array("A", "SAS", "0 MB") + "\n" + logicalDrive("1", "190.7 GB", "RAID 6 (PKW)", rebuilding) +
-            logicalDrive("6", "552.0 GB", "RAID 5", rebuilding) + "\n" + sas("1I", "1", "1", k300) +
-            sas("1I", "1", "2", k300, "Failed") + sas("1I", "1", "3", k300) + sas("1I", "1", "4", k300) +
-            sas("1I", "1", "5", k300, "Rebuilding", ", active spare") + "\n" + array("B", "SAS", "0 MB") + "\n" +
-            logicalDrive("10", "2.2 TB", "RAID 60", "OK") + "\n" + sas("1E", "2", "1", k600) +
-            sas("1E", "2", "2", k600) + sas("1E", "2", "3", k600) + sas("1E", "2", "4", k600) +
-            sas("1E", "2", "5", k600) + sas("1E", "2", "6", k600) + sas("1E", "2", "7", k600) +
-            sas("1E", "2", "8", k600) + "\n" + array("C", "SAS", "1424009 MB") + "\n" +
-            logicalDrive("11", "286.1 GB", "RAID 0", "Transforming, 50.0% complete") + "\n" +
-            sas("1E", "2", "9", k600) + sas("1E", "2", "10", k600) + sas("1E", "2", "11", k600) + "\n" +
-            array("D", "SAS", "376828 MB") + "\n" + logicalDrive("12", "95.4 GB", "RAID 1", "OK") + "\n" +
-            sas("1I", "1", "6", k300) + sas("1I", "1", "7", k300, "Predictive Failure") + "\n" +
-            array("E", "SAS", "474484 MB") + "\n" + logicalDrive("13", "47.7 GB", "RAID 1", "Erase In Progress") +
-            "\n" + sas("2I", "3", "1", k300) + sas("2I", "3", "2", k300) + "\n" + array("F", "SAS", "0 MB") + "\n" +
-            logicalDrive("14", "1.1 TB", "RAID 50", "OK") + "\n" + sas("2E", "4", "1", k300) +
-            sas("2E", "4", "2", k300) + sas("2E", "4", "3", k300) + sas("2E", "4", "4", k300) +
-            sas("2E", "4", "5", k300) + sas("2E", "4", "6", k300) + "\n   unassigned\n\n" +
-            drive({"1E", "2", "12", "SATA", "1000.2 GB", "OK"}) + sas("2E", "4", "7", k300, "Erase In Progress") +
-            sas("2E", "4", "8", k300, "Not Supported") + "\n");
+    expectRun("variety.json", {"ctrl", "slot=1", "show", "config"},
+              "\n" + summary("KDX Weskil 60 in Slot 1 (1,2,3,4,5)", "KDXC10001") +
+                  "      Cabinet: 1\n      Cell: 2\n      IO Cabinet: 3\n      IO Bay: 4\n      IO Chassis: 5\n" +
+                  "\n" + array("A", "SAS", "0 MB") + "\n" + logicalDrive("1", "190.7 GB", "RAID 6 (PKW)", rebuilding) +
+                  logicalDrive("6", "552.0 GB", "RAID 5", rebuilding) + "\n" + sas("1I", "1", "1", k300) +
+                  sas("1I", "1", "2", k300, "Failed") + sas("1I", "1", "3", k300) + sas("1I", "1", "4", k300) +
+                  sas("1I", "1", "5", k300, "Rebuilding", ", active spare") + "\n" + array("B", "SAS", "0 MB") + "\n" +
+                  logicalDrive("10", "2.2 TB", "RAID 60", "OK") + "\n" + sas("1E", "2", "1", k600) +
+                  sas("1E", "2", "2", k600) + sas("1E", "2", "3", k600) + sas("1E", "2", "4", k600) +
+                  sas("1E", "2", "5", k600) + sas("1E", "2", "6", k600) + sas("1E", "2", "7", k600) +
+                  sas("1E", "2", "8", k600) + "\n" + array("C", "SAS", "1424009 MB") + "\n" +
+                  logicalDrive("11", "286.1 GB", "RAID 0", "Transforming, 50.0% complete") + "\n" +
+                  sas("1E", "2", "9", k600) + sas("1E", "2", "10", k600) + sas("1E", "2", "11", k600) + "\n" +
+                  array("D", "SAS", "376828 MB") + "\n" + logicalDrive("12", "95.4 GB", "RAID 1", "OK") + "\n" +
+                  sas("1I", "1", "6", k300) + sas("1I", "1", "7", k300, "Predictive Failure") + "\n" +
+                  array("E", "SAS", "474484 MB") + "\n" + logicalDrive("13", "47.7 GB", "RAID 1", "Erase In Progress") +
+                  "\n" + sas("2I", "3", "1", k300) + sas("2I", "3", "2", k300) + "\n" + array("F", "SAS", "0 MB") +
+                  "\n" + logicalDrive("14", "1.1 TB", "RAID 50", "OK") + "\n" + sas("2E", "4", "1", k300) +
+                  sas("2E", "4", "2", k300) + sas("2E", "4", "3", k300) + sas("2E", "4", "4", k300) +
+                  sas("2E", "4", "5", k300) + sas("2E", "4", "6", k300) + "\n   unassigned\n\n" +
+                  drive({"1E", "2", "12", "SATA", "1000.2 GB", "OK"}) + sas("2E", "4", "7", k300, "Erase In Progress") +
+                  sas("2E", "4", "8", k300, "Not Supported") + "\n");
 }
 
 TEST_F(ShowConfig, ALogicalDriveTheControllerKeepsFailedShowsSo) {
@@ -228,22 +228,21 @@ TEST_F(ShowConfig, ALogicalDriveTheControllerKeepsFailedShowsSo) {
 
 TEST_F(ShowConfig, DrivesListedByArrayAreHeadedByTheirArrayAndAFailedArraySaysSo) {
     // Array A holds the failed drive, so its heading says it failed.
-    expectRun("variety.json", {"ctrl", "slot=1", "pd", "all", "show"},
-              "\nKDX Weskil 60 in Slot 1 (1,2,3,4,5)\n"
-              "\n   array A (Failed)\n\n" +
-                  sas("1I", "1", "1", k300) + sas("1I", "1", "2", k300, "Failed") + sas("1I", "1", "3", k300) +
-                  sas("1I", "1", "4", k300) + sas("1I", "1", "5", k300, "Rebuilding", ", active spare") +
-                  "\n   array B\n\n" + sas("1E", "2", "1", k600) + sas("1E", "2", "2", k600) +
-                  sas("1E", "2", "3", k600) + sas("1E", "2", "4", k600) + sas("1E", "2", "5", k600) +
-                  sas("1E", "2", "6", k600) + sas("1E", "2", "7", k600) + sas("1E", "2", "8", k600) +
-                  "\n   array C\n\n" + sas("1E", "2", "9", k600) + sas("1E", "2", "10", k600) +
-                  sas("1E", "2", "11", k600) + "\n   array D\n\n" + sas("1I", "1", "6", k300) +
-                  sas("1I", "1", "7", k300, "Predictive Failure") + "\n   array E\n\n" + sas("2I", "3", "1", k300) +
-                  sas("2I", "3", "2", k300) + "\n   array F\n\n" + sas("2E", "4", "1", k300) +
-                  sas("2E", "4", "2", k300) + sas("2E", "4", "3", k300) + sas("2E", "4", "4", k300) +
-                  sas("2E", "4", "5", k300) + sas("2E", "4", "6", k300) + "\n   unassigned\n\n" +
-                  drive({"1E", "2", "12", "SATA", "1000.2 GB", "OK"}) +
-                  sas("2E", "4", "7", k300, "Erase In Progress") + sas("2E", "4", "8", k300, "Not Supported") + "\n");
+    expectRun(
+        "variety.json", {"ctrl", "slot=1", "pd", "all", "show"},
+        "\nKDX Weskil 60 in Slot 1 (1,2,3,4,5)\n"
+        "\n   array A (Failed)\n\n" +
+            sas("1I", "1", "1", k300) + sas("1I", "1", "2", k300, "Failed") + sas("1I", "1", "3", k300) +
+            sas("1I", "1", "4", k300) + sas("1I", "1", "5", k300, "Rebuilding", ", active spare") + "\n   array B\n\n" +
+            sas("1E", "2", "1", k600) + sas("1E", "2", "2", k600) + sas("1E", "2", "3", k600) +
+            sas("1E", "2", "4", k600) + sas("1E", "2", "5", k600) + sas("1E", "2", "6", k600) +
+            sas("1E", "2", "7", k600) + sas("1E", "2", "8", k600) + "\n   array C\n\n" + sas("1E", "2", "9", k600) +
+            sas("1E", "2", "10", k600) + sas("1E", "2", "11", k600) + "\n   array D\n\n" + sas("1I", "1", "6", k300) +
+            sas("1I", "1", "7", k300, "Predictive Failure") + "\n   array E\n\n" + sas("2I", "3", "1", k300) +
+            sas("2I", "3", "2", k300) + "\n   array F\n\n" + sas("2E", "4", "1", k300) + sas("2E", "4", "2", k300) +
+            sas("2E", "4", "3", k300) + sas("2E", "4", "4", k300) + sas("2E", "4", "5", k300) +
+            sas("2E", "4", "6", k300) + "\n   unassigned\n\n" + drive({"1E", "2", "12", "SATA", "1000.2 GB", "OK"}) +
+            sas("2E", "4", "7", k300, "Erase In Progress") + sas("2E", "4", "8", k300, "Not Supported") + "\n");
 }
 
 // A parallel SCSI controller's drives are named by bus (shown from 1) and target ID; its
@@ -296,8 +295,9 @@ TEST_F(ShowConfig, TheDrivesOfAStorageSystemAreNamedByBoxAndBayWithoutAPort) {
 TEST_F(ShowConfig, ADriveReachedByTwoPathsNamesTheActiveAndTheRedundantOne) {
     const auto pathDrive = [](const char* bay, const char* active, const char* redundant, const char* redundantHealth) {
         const std::string at = std::string(" Box: 2 Bay: ") + bay + "  - ";
-        return std::string("      physicaldrive 1E:2:") + bay + "\n         Port: 1E\n         Box: 2\n         Bay: " +
-               bay + "\n         Active Path:\n            Port: " + active + at + "OK\n" +
+        return std::string("      physicaldrive 1E:2:") + bay +
+               "\n         Port: 1E\n         Box: 2\n         Bay: " + bay +
+               "\n         Active Path:\n            Port: " + active + at + "OK\n" +
                "         Redundant Path(s):\n            Port: " + redundant + at + redundantHealth + "\n";
     };
     const std::string rest =
@@ -340,17 +340,17 @@ TEST_F(ShowConfig, ALogicalDriveInDetailListsTheMountPointsOfItsHostPartitions) 
 
 TEST_F(ShowConfig, AMirroredLogicalDriveListsTheDrivesOfEachMirrorGroup) {
     // 4,194,304 blocks of RAID 1+0 over four drives: two mirror groups of two.
-    expectRun("discovery.json", {"ctrl", "slot=3", "ld", "1", "show"},
-              "\nKDX Weskil 60 in Slot 3\n\n   array A\n\n" +
-                  logicalDriveDetail("1", "2.0 GB", "RAID 1+0", "128 KB",
-                                     "         Status: OK\n         Array Accelerator: Enabled\n",
-                                     volumeId("KDXC40001", 0),
-                                     "         Mount Points: None\n         Logical Drive Label: mirrored\n"
-                                     "         Mirror Group 0:\n      " +
-                                         sas("1I", "1", "1", k300) + "      " + sas("1I", "1", "2", k300) +
-                                         "         Mirror Group 1:\n      " + sas("1I", "1", "3", k300) + "      " +
-                                         sas("1I", "1", "4", k300)) +
-                  "\n");
+    expectRun(
+        "discovery.json", {"ctrl", "slot=3", "ld", "1", "show"},
+        "\nKDX Weskil 60 in Slot 3\n\n   array A\n\n" +
+            logicalDriveDetail("1", "2.0 GB", "RAID 1+0", "128 KB",
+                               "         Status: OK\n         Array Accelerator: Enabled\n", volumeId("KDXC40001", 0),
+                               "         Mount Points: None\n         Logical Drive Label: mirrored\n"
+                               "         Mirror Group 0:\n      " +
+                                   sas("1I", "1", "1", k300) + "      " + sas("1I", "1", "2", k300) +
+                                   "         Mirror Group 1:\n      " + sas("1I", "1", "3", k300) + "      " +
+                                   sas("1I", "1", "4", k300)) +
+            "\n");
 }
 
 TEST_F(ShowConfig, ALogicalDriveOfAStorageSystemNamesItsPreferredSlotAndTheHostsThatSeeIt) {
@@ -389,11 +389,13 @@ TEST_F(ShowConfig, ANamedArrayIsShownInDetail) {
 TEST_F(ShowConfig, EachStateShowsInTheDetailFormsToo) {
     const std::string heading = "\nKDX Weskil 60 in Slot 1 (1,2,3,4,5)\n\n   array A (Failed)\n\n";
     const auto cageDrive = [](const char* bay, const char* status, const char* type, const char* serial) {
-        return std::string("      physicaldrive 1I:1:") + bay + "\n         Port: 1I\n         Box: 1\n         Bay: " +
-               bay + "\n         Status: " + status + "\n         Drive Type: " + type +
+        return std::string("      physicaldrive 1I:1:") + bay +
+               "\n         Port: 1I\n         Box: 1\n         Bay: " + bay + "\n         Status: " + status +
+               "\n         Drive Type: " + type +
                " Drive\n         Interface Type: SAS\n         Size: 299.9 GB\n         Rotational Speed: 15000\n"
                "         Firmware Revision: KX04\n         Serial Number: " +
-               serial + "\n         Model: QV      KX0300SAS15\n         PHY Count: 1\n         PHY Transfer Rate: 3.0GBPS\n";
+               serial +
+               "\n         Model: QV      KX0300SAS15\n         PHY Count: 1\n         PHY Transfer Rate: 3.0GBPS\n";
     };
     expectRun("variety.json", {"ctrl", "slot=1", "pd", "1I:1:2", "show"},
               heading + cageDrive("2", "Failed", "Data", "KXS10002") + "\n");

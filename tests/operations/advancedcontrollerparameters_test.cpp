@@ -19,11 +19,12 @@ TEST(ManageAdvancedControllerParameters, EachArgumentChangesItsFieldAndNothingEl
     const Edit cases[] = {
         {AC::ATTR_NAME_ELEVATOR_SORT, AC::ATTR_VALUE_ELEVATOR_SORT_DISABLED, 10, 1, 0, 1},
         {AC::ATTR_NAME_ELEVATOR_SORT, AC::ATTR_VALUE_ELEVATOR_SORT_ENABLED, 10, 1, 1, 0},
-        {AC::ATTR_NAME_DEGRADED_PERFORMANCE_OPTIMIZATION, AC::ATTR_VALUE_DEGRADED_PERFORMANCE_OPTIMIZATION_ENABLED, 5, 1,
-         0xF3, 0xFB},
-        {AC::ATTR_NAME_DEGRADED_PERFORMANCE_OPTIMIZATION, AC::ATTR_VALUE_DEGRADED_PERFORMANCE_OPTIMIZATION_DISABLED, 5, 1,
-         0xFF, 0xF7},
-        {AC::ATTR_NAME_INCONSISTENCY_REPAIR_POLICY, AC::ATTR_VALUE_INCONSISTENCY_REPAIR_POLICY_ENABLED, 5, 1, 0x01, 0x05},
+        {AC::ATTR_NAME_DEGRADED_PERFORMANCE_OPTIMIZATION, AC::ATTR_VALUE_DEGRADED_PERFORMANCE_OPTIMIZATION_ENABLED, 5,
+         1, 0xF3, 0xFB},
+        {AC::ATTR_NAME_DEGRADED_PERFORMANCE_OPTIMIZATION, AC::ATTR_VALUE_DEGRADED_PERFORMANCE_OPTIMIZATION_DISABLED, 5,
+         1, 0xFF, 0xF7},
+        {AC::ATTR_NAME_INCONSISTENCY_REPAIR_POLICY, AC::ATTR_VALUE_INCONSISTENCY_REPAIR_POLICY_ENABLED, 5, 1, 0x01,
+         0x05},
         {AC::ATTR_NAME_INCONSISTENCY_REPAIR_POLICY, "ATTR_VALUE_ANYTHING", 5, 1, 0x0D, 0x09},
         {AC::ATTR_NAME_QUEUE_DEPTH, AC::ATTR_VALUE_QUEUE_DEPTH_8, 6, 2, 0xFFFF, 8},
         {AC::ATTR_NAME_QUEUE_DEPTH, AC::ATTR_VALUE_QUEUE_DEPTH_32, 6, 2, 0xFFFF, 32},
@@ -49,7 +50,8 @@ TEST(ManageAdvancedControllerParameters, EachArgumentChangesItsFieldAndNothingEl
 }
 
 TEST(ManageAdvancedControllerParameters, TheMnpDelayAloneReadsTheParametersAndSendsOnlyItsRecordClampedToAnHour) {
-    const std::pair<const char*, unsigned int> cases[] = {{"75", 60}, {"60", 60}, {"  15", 15}, {"soon", 0}, {"-1", 60}};
+    const std::pair<const char*, unsigned int> cases[] = {
+        {"75", 60}, {"60", 60}, {"  15", 15}, {"soon", 0}, {"-1", 60}};
     for (const auto& c : cases) {
         ScriptedController controller;
         Operations::WriteManageAdvancedControllerParameters operation;
@@ -80,14 +82,15 @@ TEST(ManageAdvancedControllerParameters, TheTreeOffersEveryReportedSettingAndAlw
     EXPECT_EQ(classNames(operation.getCapabilityPtr(unit)), (Strings{AC::ATTR_NAME_ELEVATOR_SORT}));
     EXPECT_EQ(offered(classFor(operation.getCapabilityPtr(unit), AC::ATTR_NAME_ELEVATOR_SORT)),
               (Strings{"ATTR_VALUE_ELEVATOR_SORT_ENABLED*", "ATTR_VALUE_ELEVATOR_SORT_DISABLED!"}));
-    set(unit, AC::ATTR_NAME_DEGRADED_PERFORMANCE_OPTIMIZATION, AC::ATTR_VALUE_DEGRADED_PERFORMANCE_OPTIMIZATION_ENABLED);
+    set(unit, AC::ATTR_NAME_DEGRADED_PERFORMANCE_OPTIMIZATION,
+        AC::ATTR_VALUE_DEGRADED_PERFORMANCE_OPTIMIZATION_ENABLED);
     set(unit, AC::ATTR_NAME_INCONSISTENCY_REPAIR_POLICY, AC::ATTR_VALUE_INCONSISTENCY_REPAIR_POLICY_DISABLED);
     set(unit, AC::ATTR_NAME_QUEUE_DEPTH, AC::ATTR_VALUE_QUEUE_DEPTH_16);
     set(unit, AC::ATTR_NAME_MNP_DELAY, "10");
     const Common::shared_ptr<Core::Capability> tree = operation.getCapabilityPtr(unit);
-    EXPECT_EQ(classNames(tree), (Strings{AC::ATTR_NAME_DEGRADED_PERFORMANCE_OPTIMIZATION, AC::ATTR_NAME_ELEVATOR_SORT,
-                                         AC::ATTR_NAME_INCONSISTENCY_REPAIR_POLICY, AC::ATTR_NAME_QUEUE_DEPTH,
-                                         AC::ATTR_NAME_MNP_DELAY}));
+    EXPECT_EQ(classNames(tree),
+              (Strings{AC::ATTR_NAME_DEGRADED_PERFORMANCE_OPTIMIZATION, AC::ATTR_NAME_ELEVATOR_SORT,
+                       AC::ATTR_NAME_INCONSISTENCY_REPAIR_POLICY, AC::ATTR_NAME_QUEUE_DEPTH, AC::ATTR_NAME_MNP_DELAY}));
     EXPECT_EQ(offered(classFor(tree, AC::ATTR_NAME_DEGRADED_PERFORMANCE_OPTIMIZATION)),
               (Strings{"ATTR_VALUE_DEGRADED_PERFORMANCE_OPTIMIZATION_ENABLED!",
                        "ATTR_VALUE_DEGRADED_PERFORMANCE_OPTIMIZATION_DISABLED*"}));
@@ -115,8 +118,8 @@ TEST(ManageAdvancedControllerParameters, ARemoteControllerIsRefusedFirstAndACont
     EXPECT_EQ(reasonOf(filter->apply(unit)), "ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_STATUS_NOT_OK");
     configure(unit);
     EXPECT_EQ(reasonOf(filter->apply(unit)), "ATTR_VALUE_UNAVAILABLE_REASON_VOD_NOT_SUPPORTED");
-    unit->ReceivePrivateAttribute(
-        Core::PrivateAttribute(AC::ATTR_NAME_VOD_SUPPORTED, Common::Any(Common::string(AC::ATTR_VALUE_VOD_SUPPORTED_TRUE))));
+    unit->ReceivePrivateAttribute(Core::PrivateAttribute(
+        AC::ATTR_NAME_VOD_SUPPORTED, Common::Any(Common::string(AC::ATTR_VALUE_VOD_SUPPORTED_TRUE))));
     EXPECT_EQ(reasonOf(filter->apply(unit)), "available");
 }
 

@@ -88,8 +88,8 @@ TEST(ManageArrayAccelerator, TheTreeListsTheDrivesThatReportTheSettingAllDefault
     Accelerated box;
     set(box.drives[0], LD::ATTR_NAME_ARRAY_ACCELERATOR, LD::ATTR_VALUE_ARRAY_ACCELERATOR_ENABLED);
     set(box.drives[2], LD::ATTR_NAME_ARRAY_ACCELERATOR, LD::ATTR_VALUE_ARRAY_ACCELERATOR_DISABLED);
-    const Common::shared_ptr<Core::Capability> drives =
-        classFor(Operations::WriteManageArrayAccelerator().getCapabilityPtr(box.controller.unitPtr), Dev::ATTR_NAME_UNIQUE_ID);
+    const Common::shared_ptr<Core::Capability> drives = classFor(
+        Operations::WriteManageArrayAccelerator().getCapabilityPtr(box.controller.unitPtr), Dev::ATTR_NAME_UNIQUE_ID);
     EXPECT_EQ(offered(drives), (std::vector<std::string>{"ld-0*!", "ld-2*"}));
     EXPECT_EQ(text(drives->getValueFor(Cap::ATTR_NAME_ACTION)), Cap::ATTR_VALUE_ACTION_BOTH);
 }

@@ -78,9 +78,10 @@ Texts valuesOf(const CapabilityPtr& cls) {
     if (cls.get() == nullptr) return values;
     const std::string name = text(cls->getValueFor(CAP::ATTR_NAME_ATTRIBUTE_NAME));
     for (Core::Capability::const_iterator it = cls->beginChild(); it != cls->endChild(); ++it)
-        values.push_back(text((*it)->getValueFor(name.c_str())) +
-                         (text((*it)->getValueFor(CAP::ATTR_NAME_DEFAULT_VALUE)) == CAP::ATTR_VALUE_DEFAULT_VALUE_TRUE ? "*" : "") +
-                         (text((*it)->getValueFor(CAP::ATTR_NAME_CURRENT_VALUE)) == CAP::ATTR_VALUE_CURRENT_VALUE_TRUE ? "!" : ""));
+        values.push_back(
+            text((*it)->getValueFor(name.c_str())) +
+            (text((*it)->getValueFor(CAP::ATTR_NAME_DEFAULT_VALUE)) == CAP::ATTR_VALUE_DEFAULT_VALUE_TRUE ? "*" : "") +
+            (text((*it)->getValueFor(CAP::ATTR_NAME_CURRENT_VALUE)) == CAP::ATTR_VALUE_CURRENT_VALUE_TRUE ? "!" : ""));
     return values;
 }
 
@@ -94,7 +95,8 @@ TEST(CreateArrayCapabilities, OffersEachInterfacesUnassignedDrivesApartTheFirstA
     maxDrivesPerArray(tree, 14);
     addDrive(tree, 0, "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED", "ATTR_VALUE_INTERFACE_SAS");
     addDrive(tree, 1, "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED", "ATTR_VALUE_INTERFACE_SATA");
-    addDrive(tree, 2, "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED", "ATTR_VALUE_INTERFACE_SAS", "ATTR_VALUE_STATUS_ERASE_IN_PROGRESS");
+    addDrive(tree, 2, "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED", "ATTR_VALUE_INTERFACE_SAS",
+             "ATTR_VALUE_STATUS_ERASE_IN_PROGRESS");
     addDrive(tree, 3, "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED", "ATTR_VALUE_INTERFACE_SAS", "ATTR_VALUE_STATUS_FAILED");
     addDrive(tree, 4, "ATTR_VALUE_DRIVE_TYPE_DATA", "ATTR_VALUE_INTERFACE_SAS");
     addDrive(tree, 5, "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED", "ATTR_VALUE_INTERFACE_UNKNOWN");
@@ -113,7 +115,8 @@ TEST(CreateArrayCapabilities, OffersEachInterfacesUnassignedDrivesApartTheFirstA
 
 TEST(CreateArrayCapabilities, WithoutEligibleDrivesTheTreeIsEmpty) {
     ArrayTree tree;
-    addDrive(tree, 0, "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED", "ATTR_VALUE_INTERFACE_SAS", "ATTR_VALUE_STATUS_QUEUED_FOR_ERASE");
+    addDrive(tree, 0, "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED", "ATTR_VALUE_INTERFACE_SAS",
+             "ATTR_VALUE_STATUS_QUEUED_FOR_ERASE");
     Operations::WriteCreateArray operation;
     const CapabilityPtr root = operation.getCapabilityPtr(tree.unitPtr);
     EXPECT_TRUE(root->beginChild() == root->endChild());
@@ -132,11 +135,13 @@ protected:
         tree.unitPtr->receive(tree.array);
         publish(*tree.array, A::ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE, 1000000ull);
         publish(*tree.array, PD::ATTR_NAME_INTERFACE, Common::string("ATTR_VALUE_INTERFACE_SAS"));
-        publish(*tree.array, A::ATTR_NAME_HAS_FAULT_TOLERANT_DRIVE, Common::string("ATTR_VALUE_HAS_FAULT_TOLERANT_DRIVE_TRUE"));
+        publish(*tree.array, A::ATTR_NAME_HAS_FAULT_TOLERANT_DRIVE,
+                Common::string("ATTR_VALUE_HAS_FAULT_TOLERANT_DRIVE_TRUE"));
         publish(*tree.unitPtr, AC::ATTR_NAME_STATUS, Common::string("ATTR_VALUE_STATUS_OK"));
         tree.addLogicalDrive({0, "ATTR_VALUE_RAID_5", 0, 1000, 3000, 128, 1});
         tree.addLogicalDrive({1, "ATTR_VALUE_RAID_0", 1000, 1000, 4000, 128, 0});
-        for (unsigned short n = 0; n < 4; ++n) addDrive(tree, n, "ATTR_VALUE_DRIVE_TYPE_DATA", "ATTR_VALUE_INTERFACE_SAS");
+        for (unsigned short n = 0; n < 4; ++n)
+            addDrive(tree, n, "ATTR_VALUE_DRIVE_TYPE_DATA", "ATTR_VALUE_INTERFACE_SAS");
         addDrive(tree, 4, "ATTR_VALUE_DRIVE_TYPE_SPARE", "ATTR_VALUE_INTERFACE_SAS");
         tree.unit().script.answer = [](BMICDevice::BMICRequest& request, size_t) {
             if (request.command == 0x50) senseConfiguration(request);
@@ -162,7 +167,8 @@ protected:
     std::string availability() {
         const Core::FilterReturn verdict = Operations::WriteManageSpareDrive().pFilter()->apply(tree.array);
         return verdict ? "available"
-                       : text(verdict.getValueFor(Interface::KELMMod::UnavailableOperationReason::ATTR_NAME_UNAVAILABLE_REASON));
+                       : text(verdict.getValueFor(
+                             Interface::KELMMod::UnavailableOperationReason::ATTR_NAME_UNAVAILABLE_REASON));
     }
 
     ArrayTree tree;
@@ -205,15 +211,18 @@ TEST_F(SpareArray, OffersItsOwnSparesOthersSparesAndFittingUnassignedDrives) {
     const CapabilityPtr candidates = classNamed(operation.getCapabilityPtr(tree.array), "ATTR_NAME_UNIQUE_ID");
     ASSERT_NE(candidates.get(), nullptr);
     EXPECT_EQ(valuesOf(candidates), (Texts{"PD4*!", "PD5*", "PD6"})) << "other interfaces and smaller drives left out";
-    EXPECT_EQ(text(candidates->getValueFor(CAP::ATTR_NAME_CARDINALITY_MULTIPLE_MAXIMUM)), "10") << "14 less 4 data drives";
+    EXPECT_EQ(text(candidates->getValueFor(CAP::ATTR_NAME_CARDINALITY_MULTIPLE_MAXIMUM)), "10")
+        << "14 less 4 data drives";
     EXPECT_EQ(text(candidates->getValueFor(CAP::ATTR_NAME_CARDINALITY_MULTIPLE_MINIMUM)), "0");
 }
 
 TEST_F(SpareArray, IsOfferedOnlyWhileTheArrayCanTakeASpare) {
     EXPECT_EQ(availability(), "available");
-    publish(*tree.array, A::ATTR_NAME_HAS_FAULT_TOLERANT_DRIVE, Common::string("ATTR_VALUE_HAS_FAULT_TOLERANT_DRIVE_FALSE"));
+    publish(*tree.array, A::ATTR_NAME_HAS_FAULT_TOLERANT_DRIVE,
+            Common::string("ATTR_VALUE_HAS_FAULT_TOLERANT_DRIVE_FALSE"));
     EXPECT_EQ(availability(), "ATTR_VALUE_UNAVAILABLE_REASON_NEEDS_FAULT_TOLERANT_LOGICAL_DRIVE");
-    publish(*tree.array, A::ATTR_NAME_HAS_FAULT_TOLERANT_DRIVE, Common::string("ATTR_VALUE_HAS_FAULT_TOLERANT_DRIVE_TRUE"));
+    publish(*tree.array, A::ATTR_NAME_HAS_FAULT_TOLERANT_DRIVE,
+            Common::string("ATTR_VALUE_HAS_FAULT_TOLERANT_DRIVE_TRUE"));
     maxDrivesPerArray(tree, 4);
     EXPECT_EQ(availability(), "ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_REACHED_MAXIMUM_PHYSICAL_DRIVES");
     publish(*tree.array, A::ATTR_NAME_IS_ARRAY_TRANSFORMING, Common::string("ATTR_VALUE_IS_ARRAY_TRANSFORMING_TRUE"));
@@ -264,7 +273,8 @@ TEST(ResetDefaults, PerformsTheOfferedSettingsInOrderUntilOneFails) {
         ArrayTree tree;
         std::vector<std::string> log;
         for (const auto& setting : c.offered)
-            tree.unit().offer(Common::shared_ptr<Core::DeviceOperation>(new RecordedSetting(setting.first, setting.second, log)));
+            tree.unit().offer(
+                Common::shared_ptr<Core::DeviceOperation>(new RecordedSetting(setting.first, setting.second, log)));
         const Core::OperationReturn result = Operations::WriteDeleteLogicalDrive::ResetDefaults(tree.unitPtr);
         EXPECT_EQ(log, c.performed) << c.what;
         EXPECT_EQ(text(result.getValueFor(OR::ATTR_NAME_STATUS)), c.status) << c.what;
@@ -284,7 +294,8 @@ TEST(DeleteLogicalDriveFilter, OnlyTheArraysLastLogicalDriveThatNoHostUses) {
          "ATTR_VALUE_UNAVAILABLE_REASON_NOT_LAST_LOGICAL_DRIVE_IN_ARRAY"},
         {"another, in use", "1", "2", "ATTR_VALUE_DRIVE_IN_USE_BY_OS_TRUE",
          "ATTR_VALUE_UNAVAILABLE_REASON_NOT_LAST_LOGICAL_DRIVE_IN_ARRAY"},
-        {"the last, in use", "2", "2", "ATTR_VALUE_DRIVE_IN_USE_BY_OS_TRUE", "ATTR_VALUE_UNAVAILABLE_REASON_IN_USE_BY_OS"},
+        {"the last, in use", "2", "2", "ATTR_VALUE_DRIVE_IN_USE_BY_OS_TRUE",
+         "ATTR_VALUE_UNAVAILABLE_REASON_IN_USE_BY_OS"},
         {"the last, use unknown", "2", "2", nullptr, "ATTR_VALUE_UNAVAILABLE_REASON_IN_USE_BY_OS"},
         {"an array naming no last", "2", nullptr, "ATTR_VALUE_DRIVE_IN_USE_BY_OS_FALSE",
          "ATTR_VALUE_UNAVAILABLE_REASON_NOT_LAST_LOGICAL_DRIVE_IN_ARRAY"},
@@ -294,12 +305,15 @@ TEST(DeleteLogicalDriveFilter, OnlyTheArraysLastLogicalDriveThatNoHostUses) {
         tree.addArray(drives({0, 1}), drives({}), 1000000, 2048);
         const DevicePtr volume = tree.addLogicalDrive({2, "ATTR_VALUE_RAID_1", 0, 1000, 1000, 128, 1});
         publish(*volume, LD::ATTR_NAME_DRIVE_NUMBER, Common::string(c.number));
-        if (c.lastOfArray) publish(*tree.array, A::ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE, Common::string(c.lastOfArray));
+        if (c.lastOfArray)
+            publish(*tree.array, A::ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE, Common::string(c.lastOfArray));
         volume->Clear(LD::ATTR_NAME_DRIVE_IN_USE_BY_OS);
         if (c.inUse) publish(*volume, LD::ATTR_NAME_DRIVE_IN_USE_BY_OS, Common::string(c.inUse));
         const Core::FilterReturn verdict = Operations::WriteDeleteLogicalDrive().pFilter()->apply(volume);
         const std::string seen =
-            verdict ? "available" : text(verdict.getValueFor(Interface::KELMMod::UnavailableOperationReason::ATTR_NAME_UNAVAILABLE_REASON));
+            verdict ? "available"
+                    : text(verdict.getValueFor(
+                          Interface::KELMMod::UnavailableOperationReason::ATTR_NAME_UNAVAILABLE_REASON));
         EXPECT_EQ(seen, c.verdict) << c.what;
     }
 }
@@ -316,7 +330,8 @@ TEST(ConfigurationOperationFrame, ACreatorMakesAWriteOperationOfItsNameThatVisit
     EXPECT_EQ(operation->typeModifier(), Core::DeviceOperation::TYPE_MODIFIER_ALL);
     ArrayTree tree;
     tree.addArray(drives({0}), drives({}), 1000000, 2048);
-    EXPECT_EQ(text(tree.array->perform(operation).getValueFor(OR::ATTR_NAME_STATUS)), OR::ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE);
+    EXPECT_EQ(text(tree.array->perform(operation).getValueFor(OR::ATTR_NAME_STATUS)),
+              OR::ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE);
     // Each availability test has a filter of its own, with the same verdict.
     const Common::shared_ptr<Core::Filter> first = operation->pFilter(), second = operation->pFilter();
     EXPECT_NE(first.get(), second.get());
@@ -339,8 +354,8 @@ TEST(ClearConfigurationFilter, NeedsAConfiguredLocalUnitWhoseLogicalDrivesNoHost
          "ATTR_VALUE_UNAVAILABLE_REASON_NOT_ALL_LOGICAL_DRIVES_DELETEABLE"},
         {"only an array in the tree", "ATTR_VALUE_LOCATION_LOCAL", "0", "ATTR_VALUE_DRIVE_IN_USE_BY_OS_FALSE",
          "ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_CONFIGURED"},
-        {"a controller inside a storage system", "ATTR_VALUE_LOCATION_REMOTE", "1", "ATTR_VALUE_DRIVE_IN_USE_BY_OS_TRUE",
-         "ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE"},
+        {"a controller inside a storage system", "ATTR_VALUE_LOCATION_REMOTE", "1",
+         "ATTR_VALUE_DRIVE_IN_USE_BY_OS_TRUE", "ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE"},
     };
     for (const Case& c : cases) {
         ArrayTree tree;
@@ -352,7 +367,9 @@ TEST(ClearConfigurationFilter, NeedsAConfiguredLocalUnitWhoseLogicalDrivesNoHost
         publish(*tree.unitPtr, SS::ATTR_NAME_LOGICAL_DRIVE_COUNT, Common::string(c.logicalDrives));
         const Core::FilterReturn verdict = Operations::WriteClearConfiguration().pFilter()->apply(tree.unitPtr);
         const std::string seen =
-            verdict ? "available" : text(verdict.getValueFor(Interface::KELMMod::UnavailableOperationReason::ATTR_NAME_UNAVAILABLE_REASON));
+            verdict ? "available"
+                    : text(verdict.getValueFor(
+                          Interface::KELMMod::UnavailableOperationReason::ATTR_NAME_UNAVAILABLE_REASON));
         EXPECT_EQ(seen, c.verdict) << c.what;
     }
 }
@@ -395,7 +412,8 @@ TEST(CreateArray, TheNewArrayIsNumberedAfterTheOthersAndHoldsTheNamedDrives) {
     EXPECT_EQ(text(result.getValueFor(A::ATTR_NAME_ARRAY_NUMBER)), "2");
     const Schema::Array* made = nullptr;
     for (Core::DeviceIterator it = controller->beginChild(); it != controller->endChild(); ++it)
-        if (text((*it)->getValueFor(A::ATTR_NAME_ARRAY_NUMBER)) == "2") made = dynamic_cast<const Schema::Array*>((*it).get());
+        if (text((*it)->getValueFor(A::ATTR_NAME_ARRAY_NUMBER)) == "2")
+            made = dynamic_cast<const Schema::Array*>((*it).get());
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(made->dataDriveList(), drives({0, 1, 2}));
     EXPECT_EQ(made->spareDriveList().count() + made->failedDriveList().count() + made->activeSpareList().count() +
@@ -433,7 +451,8 @@ TEST(CreateArray, AnIdThatNamesNothingOrADriveBeyondTheMapMakesNoArray) {
 TEST(CreateArray, InAStorageSystemTheArrayHangsUnderItAndItsControllerSetsTheLimit) {
     Schema::ModRoot root;
     Schema::StorageSystem::_STORAGE_SYSTEM_PATH path;
-    const DevicePtr box(new Schema::StorageSystem(path, 32, 128, "KDXS01412", "KDX TEST BOX    ", "ATTR_VALUE_BUS_TYPE_FIBRE"));
+    const DevicePtr box(
+        new Schema::StorageSystem(path, 32, 128, "KDXS01412", "KDX TEST BOX    ", "ATTR_VALUE_BUS_TYPE_FIBRE"));
     root.getDevicePtr()->receive(box);
     const DevicePtr controller(new Schema::ArrayController(nullptr, true, 32, 128, "KDXC01412"));
     box->receive(controller);

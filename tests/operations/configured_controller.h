@@ -50,7 +50,8 @@ protected:
     // The physical drive of the controller's number, wherever it hangs below the controller.
     DevicePtr driveNumbered(unsigned short number) const {
         Core::DeviceFinder finder(controller);
-        finder.AddAttribute(Core::Attribute(Interface::KELMMod::Device::ATTR_NAME_TYPE, "ATTR_VALUE_TYPE_PHYSICAL_DRIVE"));
+        finder.AddAttribute(
+            Core::Attribute(Interface::KELMMod::Device::ATTR_NAME_TYPE, "ATTR_VALUE_TYPE_PHYSICAL_DRIVE"));
         Core::DeviceList drives;
         finder.find(drives, Core::DeviceFinder::DOWN);
         for (Core::DeviceIterator it = drives.begin(); it != drives.end(); ++it) {

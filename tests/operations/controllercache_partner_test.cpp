@@ -11,8 +11,9 @@ namespace CAC = Interface::ConfigMod::ArrayController;
 namespace SS = Interface::StorageMod::StorageSystem;
 
 TEST(FlushDisableCache, OnlyTheDisableFlagDisablesAndAMissingFlagSendsNothing) {
-    const std::pair<const char*, unsigned int> cases[] = {
-        {CAC::ATTR_VALUE_CACHE_FLAG_DISABLE, 1}, {CAC::ATTR_VALUE_CACHE_FLAG_FLUSH, 0}, {"ATTR_VALUE_CACHE_FLAG_DROP", 0}};
+    const std::pair<const char*, unsigned int> cases[] = {{CAC::ATTR_VALUE_CACHE_FLAG_DISABLE, 1},
+                                                          {CAC::ATTR_VALUE_CACHE_FLAG_FLUSH, 0},
+                                                          {"ATTR_VALUE_CACHE_FLAG_DROP", 0}};
     for (const auto& c : cases) {
         ScriptedController controller;
         Operations::WriteFlushDisableCache operation;
@@ -82,7 +83,8 @@ TEST(DisableOtherController, OnlyARemoteActiveOrPrimaryControllerOfAPairIsOffere
     EXPECT_EQ(pair.offer(), "ATTR_VALUE_UNAVAILABLE_REASON_NOT_ACTIVE_OR_PRIMARY_ARRAY_CONTROLLER");
     set(pair.partner, AC::ATTR_NAME_REDUNDANT_STATE, AC::ATTR_VALUE_REDUNDANT_STATE_ACTIVE);
     EXPECT_EQ(pair.offer(), "ATTR_VALUE_UNAVAILABLE_REASON_DISABLE_OTHER_NOT_SUPPORTED");
-    set(pair.partner, AC::ATTR_NAME_SUPPORTS_DISABLE_OTHER_CONTROLLER, AC::ATTR_VALUE_SUPPORTS_DISABLE_OTHER_CONTROLLER_TRUE);
+    set(pair.partner, AC::ATTR_NAME_SUPPORTS_DISABLE_OTHER_CONTROLLER,
+        AC::ATTR_VALUE_SUPPORTS_DISABLE_OTHER_CONTROLLER_TRUE);
     EXPECT_EQ(pair.offer(), "available");
     set(pair.partner, AC::ATTR_NAME_LOCATION, AC::ATTR_VALUE_LOCATION_LOCAL);
     EXPECT_EQ(pair.offer(), "ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE");

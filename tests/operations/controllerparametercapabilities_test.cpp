@@ -56,19 +56,20 @@ TEST_F(ControllerParameterCapabilities, ARemoteControllerStepsByTenAndTheAlterna
     EXPECT_EQ(ratios().size(), 11u);
     EXPECT_EQ(ratios().front(), "ATTR_VALUE_CACHE_RATIO_0_100");
     EXPECT_EQ(ratios()[3], "ATTR_VALUE_CACHE_RATIO_30_70");
-    unit->ReceivePrivateAttribute(Core::PrivateAttribute(
-        AC::ATTR_NAME_ALTERNATE_GBX_CACHE_ALGORITHM, Common::Any(Common::string(AC::ATTR_VALUE_ALTERNATE_GBX_CACHE_ALGORITHM_TRUE))));
+    unit->ReceivePrivateAttribute(
+        Core::PrivateAttribute(AC::ATTR_NAME_ALTERNATE_GBX_CACHE_ALGORITHM,
+                               Common::Any(Common::string(AC::ATTR_VALUE_ALTERNATE_GBX_CACHE_ALGORITHM_TRUE))));
     EXPECT_EQ(ratios(), (Strings{"ATTR_VALUE_CACHE_RATIO_0_100", "ATTR_VALUE_CACHE_RATIO_50_50*",
                                  "ATTR_VALUE_CACHE_RATIO_100_0"}));
 }
 
 TEST_F(ControllerParameterCapabilities, TheControllersDefaultAndCurrentRatiosAreMarked) {
-    unit->ReceivePrivateAttribute(
-        Core::PrivateAttribute(AC::ATTR_NAME_DEFAULT_CACHE_RATIO, Common::Any(Common::string(AC::ATTR_VALUE_CACHE_RATIO_75_25))));
+    unit->ReceivePrivateAttribute(Core::PrivateAttribute(
+        AC::ATTR_NAME_DEFAULT_CACHE_RATIO, Common::Any(Common::string(AC::ATTR_VALUE_CACHE_RATIO_75_25))));
     set(unit, AC::ATTR_NAME_CACHE_RATIO, AC::ATTR_VALUE_CACHE_RATIO_25_75);
-    EXPECT_EQ(ratios(), (Strings{"ATTR_VALUE_CACHE_RATIO_0_100", "ATTR_VALUE_CACHE_RATIO_25_75!",
-                                 "ATTR_VALUE_CACHE_RATIO_50_50", "ATTR_VALUE_CACHE_RATIO_75_25*",
-                                 "ATTR_VALUE_CACHE_RATIO_100_0"}));
+    EXPECT_EQ(ratios(),
+              (Strings{"ATTR_VALUE_CACHE_RATIO_0_100", "ATTR_VALUE_CACHE_RATIO_25_75!", "ATTR_VALUE_CACHE_RATIO_50_50",
+                       "ATTR_VALUE_CACHE_RATIO_75_25*", "ATTR_VALUE_CACHE_RATIO_100_0"}));
     set(unit, AC::ATTR_NAME_CACHE_RATIO, "ATTR_VALUE_CACHE_RATIO_33_67");
     for (const std::string& ratio : ratios()) EXPECT_EQ(ratio.find('!'), std::string::npos) << ratio;
 }
@@ -126,23 +127,25 @@ TEST_F(ControllerParameterCapabilities, TheSurfacePriorityCarriesTheDelayUnderFo
                           AC::ATTR_NAME_SUNDAY_SCHEDULE_START,    AC::ATTR_NAME_SUNDAY_SCHEDULE_DURATION};
     Strings withDelay = week;
     withDelay.push_back(AC::ATTR_NAME_SURFACE_ANALYSIS_DELAY);
-    for (const char* value : {AC::ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_HIGH, AC::ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_MEDIUM,
-                              AC::ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_LOW}) {
+    for (const char* value :
+         {AC::ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_HIGH, AC::ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_MEDIUM,
+          AC::ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_LOW}) {
         const Common::shared_ptr<Core::Capability> chosen = instanceFor(priority, value);
         EXPECT_EQ(classNames(chosen), withDelay) << value;
         EXPECT_EQ(offered(classFor(chosen, AC::ATTR_NAME_MONDAY_SCHEDULE_START)), (Strings{"0*!"}));
         EXPECT_EQ(offered(classFor(chosen, AC::ATTR_NAME_MONDAY_SCHEDULE_DURATION)), (Strings{"0!"}));
         EXPECT_EQ(offered(classFor(chosen, AC::ATTR_NAME_TUESDAY_SCHEDULE_START)), (Strings{"4!"}));
         EXPECT_EQ(offered(classFor(chosen, AC::ATTR_NAME_TUESDAY_SCHEDULE_DURATION)), (Strings{"24*!"}));
-        EXPECT_EQ(text(classFor(chosen, AC::ATTR_NAME_TUESDAY_SCHEDULE_START)->getValueFor(Cap::ATTR_NAME_MAXIMUM_VALUE)),
-                  "24");
+        EXPECT_EQ(
+            text(classFor(chosen, AC::ATTR_NAME_TUESDAY_SCHEDULE_START)->getValueFor(Cap::ATTR_NAME_MAXIMUM_VALUE)),
+            "24");
         EXPECT_EQ(offered(classFor(chosen, AC::ATTR_NAME_SURFACE_ANALYSIS_DELAY)), (Strings{"10!", "3*"}));
     }
     EXPECT_EQ(classNames(instanceFor(priority, AC::ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_IDLE)),
               (Strings{AC::ATTR_NAME_SURFACE_ANALYSIS_DELAY}));
     EXPECT_EQ(classNames(instanceFor(priority, AC::ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_DISABLED)), Strings{});
-    const Common::shared_ptr<Core::Capability> delay =
-        classFor(instanceFor(priority, AC::ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_IDLE), AC::ATTR_NAME_SURFACE_ANALYSIS_DELAY);
+    const Common::shared_ptr<Core::Capability> delay = classFor(
+        instanceFor(priority, AC::ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_IDLE), AC::ATTR_NAME_SURFACE_ANALYSIS_DELAY);
     EXPECT_EQ(text(delay->getValueFor(Cap::ATTR_NAME_MAXIMUM_VALUE)), "30");
     EXPECT_EQ(text(delay->getValueFor(Cap::ATTR_NAME_MINIMUM_VALUE)), "1");
 }

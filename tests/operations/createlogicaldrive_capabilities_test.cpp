@@ -37,7 +37,8 @@ Texts valuesOf(const CapabilityPtr& cls) {
     if (cls.get() == nullptr) return values;
     const std::string name = text(cls->getValueFor(CAP::ATTR_NAME_ATTRIBUTE_NAME));
     for (Core::Capability::const_iterator it = cls->beginChild(); it != cls->endChild(); ++it) {
-        const bool isDefault = text((*it)->getValueFor(CAP::ATTR_NAME_DEFAULT_VALUE)) == CAP::ATTR_VALUE_DEFAULT_VALUE_TRUE;
+        const bool isDefault =
+            text((*it)->getValueFor(CAP::ATTR_NAME_DEFAULT_VALUE)) == CAP::ATTR_VALUE_DEFAULT_VALUE_TRUE;
         values.push_back(text((*it)->getValueFor(name.c_str())) + (isDefault ? "*" : ""));
     }
     return values;
@@ -64,7 +65,9 @@ public:
     Texts groups(const char* raid) { return valuesOf(classNamed(level(raid), LD::ATTR_NAME_PARITY_GROUP_COUNT)); }
     CapabilityPtr stripesOf(const char* raid, const char* groups) {
         CapabilityPtr holder = level(raid);
-        if (groups) holder = instanceOf(classNamed(holder, LD::ATTR_NAME_PARITY_GROUP_COUNT), LD::ATTR_NAME_PARITY_GROUP_COUNT, groups);
+        if (groups)
+            holder = instanceOf(classNamed(holder, LD::ATTR_NAME_PARITY_GROUP_COUNT), LD::ATTR_NAME_PARITY_GROUP_COUNT,
+                                groups);
         return classNamed(holder, LD::ATTR_NAME_STRIPE_SIZE);
     }
     Texts stripes(const char* raid, const char* groups = nullptr) { return valuesOf(stripesOf(raid, groups)); }
@@ -130,7 +133,8 @@ TEST(CreateLogicalDriveCapabilities, GeometriesAreOfferedWhereTheSmallestDriveFi
         unsigned long long freeBlocks;
         Texts geometries;
     } cases[] = {
-        {"both fit: 63 listed first, 32 the default", 1000000,
+        {"both fit: 63 listed first, 32 the default",
+         1000000,
          {"63[32130..996030]=996030*", "32*[32640..995520]=995520*"}},
         {"only 63 holds its smallest drive", 32200, {"63*[32130..32130]=32130*"}},
         {"neither", 30000, {}},
@@ -151,7 +155,8 @@ TEST(CreateLogicalDriveCapabilities, TheAcceleratorNeedsACacheBoardWhoseBatteryS
         const char* state;
         Texts accelerator;
     } cases[] = {
-        {"ATTR_VALUE_CACHE_BOARD_PRESENT_TRUE", nullptr,
+        {"ATTR_VALUE_CACHE_BOARD_PRESENT_TRUE",
+         nullptr,
          {"ATTR_VALUE_ARRAY_ACCELERATOR_ENABLED*", "ATTR_VALUE_ARRAY_ACCELERATOR_DISABLED"}},
         {"ATTR_VALUE_CACHE_BOARD_PRESENT_TRUE", "ATTR_VALUE_CACHE_STATE_DISABLED_BATTERY_WAS_HOT_REMOVED", {}},
         {"ATTR_VALUE_CACHE_BOARD_PRESENT_FALSE", nullptr, {}},
@@ -170,7 +175,8 @@ TEST(CreateLogicalDriveCapabilities, AStorageSystemsLevelsComeFromItsOwnReader) 
     publish(*box.array, A::ATTR_NAME_FREE_BLOCKS, 2 * 1048576ull);
     box.offerLayouts({kRaid1});
     Operations::WriteCreateLogicalDrive operation;
-    EXPECT_EQ(valuesOf(classNamed(operation.getCapabilityPtr(box.array), LD::ATTR_NAME_RAID)), Texts{"ATTR_VALUE_RAID_1*"});
+    EXPECT_EQ(valuesOf(classNamed(operation.getCapabilityPtr(box.array), LD::ATTR_NAME_RAID)),
+              Texts{"ATTR_VALUE_RAID_1*"});
 }
 
 }  // namespace

@@ -182,9 +182,9 @@ TEST(CreateLogicalDrive, GeometryUsesWholeCylindersUnlessTheDriveIsLarge) {
     for (const Case& c : cases) {
         Scenario s(2);
         const Core::OperationReturn result = s.create({{LD::ATTR_NAME_RAID, "ATTR_VALUE_RAID_1"},
-                                                     {LD::ATTR_NAME_STRIPE_SIZE, "128"},
-                                                     {LD::ATTR_NAME_USEABLE_BLOCKS, c.blocks},
-                                                     {LD::ATTR_NAME_SECTORS, c.sectors}});
+                                                       {LD::ATTR_NAME_STRIPE_SIZE, "128"},
+                                                       {LD::ATTR_NAME_USEABLE_BLOCKS, c.blocks},
+                                                       {LD::ATTR_NAME_SECTORS, c.sectors}});
         ASSERT_TRUE(result) << c.blocks;
         const std::vector<unsigned char> record = s.written();
         EXPECT_EQ(field(record, 30, 2), c.cylinders) << c.blocks;
@@ -237,18 +237,26 @@ TEST(CreateLogicalDrive, ArgumentsTheArrayCannotTakeAreRefusedBeforeAnythingIsSe
         const char* status;
         const char* argument;
     } cases[] = {
-        {"no level", 2,
-         {{LD::ATTR_NAME_STRIPE_SIZE, "128"}, {LD::ATTR_NAME_USEABLE_BLOCKS, "16065000"}, {LD::ATTR_NAME_SECTORS, "63"}},
-         OR::ATTR_VALUE_STATUS_ARGUMENT_MISSING, LD::ATTR_NAME_RAID},
-        {"no size", 2,
+        {"no level",
+         2,
+         {{LD::ATTR_NAME_STRIPE_SIZE, "128"},
+          {LD::ATTR_NAME_USEABLE_BLOCKS, "16065000"},
+          {LD::ATTR_NAME_SECTORS, "63"}},
+         OR::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
+         LD::ATTR_NAME_RAID},
+        {"no size",
+         2,
          {{LD::ATTR_NAME_RAID, "ATTR_VALUE_RAID_1"}, {LD::ATTR_NAME_STRIPE_SIZE, "128"}, {LD::ATTR_NAME_SECTORS, "63"}},
-         OR::ATTR_VALUE_STATUS_ARGUMENT_MISSING, LD::ATTR_NAME_USEABLE_BLOCKS},
-        {"no sectors", 2,
+         OR::ATTR_VALUE_STATUS_ARGUMENT_MISSING,
+         LD::ATTR_NAME_USEABLE_BLOCKS},
+        {"no sectors",
+         2,
          {{LD::ATTR_NAME_RAID, "ATTR_VALUE_RAID_1"},
           {LD::ATTR_NAME_STRIPE_SIZE, "128"},
           {LD::ATTR_NAME_USEABLE_BLOCKS, "16065000"},
           {LD::ATTR_NAME_SECTORS, "0"}},
-         OR::ATTR_VALUE_STATUS_ARGUMENT_INVALID, LD::ATTR_NAME_SECTORS},
+         OR::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+         LD::ATTR_NAME_SECTORS},
         {"a mirror of three drives", 3, Scenario::level("ATTR_VALUE_RAID_1"), OR::ATTR_VALUE_STATUS_ARGUMENT_INVALID,
          LD::ATTR_NAME_RAID},
         {"groups that do not divide the drives", 8, Scenario::level("ATTR_VALUE_RAID_50", "3"),
@@ -330,7 +338,8 @@ TEST(CreateLogicalDrive, TheControllersFirstDriveRestoresItsDefaultsWhoseFailure
         const Core::OperationReturn result = s.create(Scenario::level("ATTR_VALUE_RAID_1"));
         EXPECT_EQ(performed.size(), 1u) << status;
         EXPECT_EQ(text(result.getValueFor(OR::ATTR_NAME_STATUS)), status);
-        EXPECT_EQ(result.hasAttribute(LD::ATTR_NAME_DRIVE_NUMBER), std::string(status) == OR::ATTR_VALUE_STATUS_SUCCESS);
+        EXPECT_EQ(result.hasAttribute(LD::ATTR_NAME_DRIVE_NUMBER),
+                  std::string(status) == OR::ATTR_VALUE_STATUS_SUCCESS);
     }
     Scenario second(2);
     std::vector<std::string> performed;

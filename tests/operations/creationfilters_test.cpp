@@ -45,7 +45,8 @@ public:
                        const char* freeBlocks = "10000000") {
         PhysicalDriveMap data(128u), none(128u);
         for (unsigned int n = 0; n < dataDrives; ++n) data.set(firstDrive + n, true);
-        DevicePtr array = adopt(self, DevicePtr(new Schema::Array(number, LogicalDriveMap(), data, none, none, none, none)));
+        DevicePtr array =
+            adopt(self, DevicePtr(new Schema::Array(number, LogicalDriveMap(), data, none, none, none, none)));
         set(array, "ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_OK");
         set(array, "ATTR_NAME_NEXT_DATA_OFFSET", "0");
         if (freeBlocks) set(array, "ATTR_NAME_FREE_BLOCKS", freeBlocks);
@@ -87,8 +88,7 @@ TEST(CreateArrayFilter, CountsArraysAndLogicalDrivesAgainstTheUnitsLimit) {
         Unit unit;
         std::vector<DevicePtr> arrays;
         for (unsigned short a = 0; a < c.arrays; ++a) arrays.push_back(unit.addArray(a, a));
-        for (unsigned short n = 0; n < c.logicalDrives; ++n)
-            unit.addLogicalDrive(arrays[n < c.arrays ? n : 0], n);
+        for (unsigned short n = 0; n < c.logicalDrives; ++n) unit.addLogicalDrive(arrays[n < c.arrays ? n : 0], n);
         unit.addDrive(100, kUnassigned, kOk);
         EXPECT_EQ(verdictOf(FilterCreateArray(), unit.self), c.verdict) << c.what;
     }
@@ -102,11 +102,14 @@ TEST(CreateArrayFilter, NeedsAnUnassignedDriveThatWorksOrIsOnlyPredictedToFail) 
     } cases[] = {
         {kUnassigned, kOk, kAvailable},
         {kUnassigned, "ATTR_VALUE_STATUS_PREDICTIVE_FAILURE", kAvailable},
-        {kUnassigned, "ATTR_VALUE_STATUS_FAILED", "ATTR_VALUE_UNAVAILABLE_REASON_UNASSIGNED_DRIVES_FOR_CREATION_NOT_AVAILABLE"},
+        {kUnassigned, "ATTR_VALUE_STATUS_FAILED",
+         "ATTR_VALUE_UNAVAILABLE_REASON_UNASSIGNED_DRIVES_FOR_CREATION_NOT_AVAILABLE"},
         {kUnassigned, "ATTR_VALUE_STATUS_ERASE_IN_PROGRESS",
          "ATTR_VALUE_UNAVAILABLE_REASON_UNASSIGNED_DRIVES_FOR_CREATION_NOT_AVAILABLE"},
-        {"ATTR_VALUE_DRIVE_TYPE_DATA", kOk, "ATTR_VALUE_UNAVAILABLE_REASON_UNASSIGNED_DRIVES_FOR_CREATION_NOT_AVAILABLE"},
-        {"ATTR_VALUE_DRIVE_TYPE_SPARE", kOk, "ATTR_VALUE_UNAVAILABLE_REASON_UNASSIGNED_DRIVES_FOR_CREATION_NOT_AVAILABLE"},
+        {"ATTR_VALUE_DRIVE_TYPE_DATA", kOk,
+         "ATTR_VALUE_UNAVAILABLE_REASON_UNASSIGNED_DRIVES_FOR_CREATION_NOT_AVAILABLE"},
+        {"ATTR_VALUE_DRIVE_TYPE_SPARE", kOk,
+         "ATTR_VALUE_UNAVAILABLE_REASON_UNASSIGNED_DRIVES_FOR_CREATION_NOT_AVAILABLE"},
     };
     for (const Case& c : cases) {
         Unit unit;
@@ -132,7 +135,8 @@ TEST(CreateArrayFilter, AControllerOutOfOrderComesFirst) {
     EXPECT_EQ(verdictOf(FilterCreateArray(), unit.self), "ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_STATUS_NOT_OK");
     EXPECT_EQ(verdictOf(FilterConfigureUnassignedPhysicalDrive(), unit.self),
               "ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_STATUS_NOT_OK");
-    EXPECT_EQ(verdictOf(FilterCreateArray(), DevicePtr()), "ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_YET_DISCOVERED");
+    EXPECT_EQ(verdictOf(FilterCreateArray(), DevicePtr()),
+              "ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_YET_DISCOVERED");
 }
 
 TEST(CreateLogicalDriveFilter, AsksStatusLimitOffsetAndSpaceInThatOrder) {

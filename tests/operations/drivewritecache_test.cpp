@@ -51,11 +51,13 @@ TEST(SetDriveWriteCache, AFailedReadWritesNothing) {
 TEST(SetDriveWriteCache, TheCurrentSettingIsMarkedAndDisabledIsTheDefault) {
     ScriptedController controller;
     Operations::WriteSetDriveWriteCache operation;
-    const std::vector<std::string> off = {"ATTR_VALUE_DRIVE_WRITE_CACHE_ENABLED", "ATTR_VALUE_DRIVE_WRITE_CACHE_DISABLED*!"};
+    const std::vector<std::string> off = {"ATTR_VALUE_DRIVE_WRITE_CACHE_ENABLED",
+                                          "ATTR_VALUE_DRIVE_WRITE_CACHE_DISABLED*!"};
     EXPECT_EQ(offered(classFor(operation.getCapabilityPtr(controller.unitPtr), SS::ATTR_NAME_DRIVE_WRITE_CACHE)), off);
     set(controller.unitPtr, SS::ATTR_NAME_DRIVE_WRITE_CACHE, SS::ATTR_VALUE_DRIVE_WRITE_CACHE_ENABLED);
-    EXPECT_EQ(offered(classFor(operation.getCapabilityPtr(controller.unitPtr), SS::ATTR_NAME_DRIVE_WRITE_CACHE)),
-              (std::vector<std::string>{"ATTR_VALUE_DRIVE_WRITE_CACHE_ENABLED!", "ATTR_VALUE_DRIVE_WRITE_CACHE_DISABLED*"}));
+    EXPECT_EQ(
+        offered(classFor(operation.getCapabilityPtr(controller.unitPtr), SS::ATTR_NAME_DRIVE_WRITE_CACHE)),
+        (std::vector<std::string>{"ATTR_VALUE_DRIVE_WRITE_CACHE_ENABLED!", "ATTR_VALUE_DRIVE_WRITE_CACHE_DISABLED*"}));
 }
 
 TEST(SetDriveWriteCache, AControllerWithoutTheSettingIsNotApplicableOnlyOnceTheSharedRulesPass) {

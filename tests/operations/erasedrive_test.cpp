@@ -39,9 +39,11 @@ struct EraseController {
         const std::vector<unsigned char>& sent = controller.command(0xE4).bytes;
         EXPECT_EQ(sent.size(), kLength);
         for (unsigned int i = 0; i < 256; ++i)
-            if (field(sent, kPhysicalWords + 2 * i, 2) != 0) words[{kPhysicalWords, i}] = field(sent, kPhysicalWords + 2 * i, 2);
+            if (field(sent, kPhysicalWords + 2 * i, 2) != 0)
+                words[{kPhysicalWords, i}] = field(sent, kPhysicalWords + 2 * i, 2);
         for (unsigned int i = 0; i < 64; ++i)
-            if (field(sent, kLogicalWords + 2 * i, 2) != 0) words[{kLogicalWords, i}] = field(sent, kLogicalWords + 2 * i, 2);
+            if (field(sent, kLogicalWords + 2 * i, 2) != 0)
+                words[{kLogicalWords, i}] = field(sent, kLogicalWords + 2 * i, 2);
         EXPECT_EQ(field(sent, 0, 4), kPhysicalWords);
         return words;
     }
@@ -74,7 +76,8 @@ TEST(EraseDrive, TheRequestWordCarriesThePatternAndTheDeleteFlagForTheOneDrive) 
     };
     for (const Case& c : cases) {
         EraseController box;
-        const DevicePtr drive = c.physical ? box.physical(c.number) : ScriptedController::addLogicalDrive(box.array, c.number);
+        const DevicePtr drive =
+            c.physical ? box.physical(c.number) : ScriptedController::addLogicalDrive(box.array, c.number);
         ASSERT_TRUE(erase(drive, c.pattern, c.withDelete)) << c.number;
         // The first read of the record learns its length.
         EXPECT_EQ(box.controller.opcodes(), (std::vector<unsigned int>{0xE5, 0xE5, 0xE4}));
@@ -92,7 +95,8 @@ TEST(EraseDrive, StopAndReenableSendWordTwoForTheirDriveOnly) {
     EraseController other;
     const DevicePtr logical = ScriptedController::addLogicalDrive(other.array, 1);
     ASSERT_TRUE(performOn(logical, new Operations::WriteEnableErasedDrive()));
-    EXPECT_EQ(other.written(), (std::map<std::pair<unsigned int, unsigned int>, unsigned int>{{{kLogicalWords, 1}, 2}}));
+    EXPECT_EQ(other.written(),
+              (std::map<std::pair<unsigned int, unsigned int>, unsigned int>{{{kLogicalWords, 1}, 2}}));
 }
 
 TEST(EraseDrive, NothingIsWrittenWithoutAPatternAfterAFailedReadOrForADriveTheRecordHasNoWordFor) {
@@ -131,15 +135,19 @@ TEST(EraseDrive, APhysicalDriveIsOfferedInAWorkingStateUnlessItHoldsArrayDataOrA
         {PD::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED, PD::ATTR_VALUE_STATUS_FAILED, nullptr, notErasable},
         {PD::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED, nullptr, nullptr, notErasable},
         {PD::ATTR_VALUE_DRIVE_TYPE_DATA, PD::ATTR_VALUE_STATUS_OK, nullptr, notErasable},
-        {PD::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED, PD::ATTR_VALUE_STATUS_OK, PD::ATTR_VALUE_ERASE_STATUS_ERASING, notErasable},
-        {PD::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED, PD::ATTR_VALUE_STATUS_OK, PD::ATTR_VALUE_ERASE_STATUS_COMPLETED, notErasable},
-        {PD::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED, PD::ATTR_VALUE_STATUS_OK, PD::ATTR_VALUE_ERASE_STATUS_ABORTED, "available"},
+        {PD::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED, PD::ATTR_VALUE_STATUS_OK, PD::ATTR_VALUE_ERASE_STATUS_ERASING,
+         notErasable},
+        {PD::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED, PD::ATTR_VALUE_STATUS_OK, PD::ATTR_VALUE_ERASE_STATUS_COMPLETED,
+         notErasable},
+        {PD::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED, PD::ATTR_VALUE_STATUS_OK, PD::ATTR_VALUE_ERASE_STATUS_ABORTED,
+         "available"},
     };
     for (const Offer& c : cases) {
         EraseController box;
         configure(box.controller.unitPtr);
-        box.controller.unitPtr->ReceivePrivateAttribute(Core::PrivateAttribute(
-            AC::ATTR_NAME_DRIVE_ERASE_SUPPORTED, Common::Any(Common::string(AC::ATTR_VALUE_DRIVE_ERASE_SUPPORTED_TRUE))));
+        box.controller.unitPtr->ReceivePrivateAttribute(
+            Core::PrivateAttribute(AC::ATTR_NAME_DRIVE_ERASE_SUPPORTED,
+                                   Common::Any(Common::string(AC::ATTR_VALUE_DRIVE_ERASE_SUPPORTED_TRUE))));
         const DevicePtr drive = box.physical(9);
         set(drive, PD::ATTR_NAME_DRIVE_TYPE, c.driveType);
         if (c.status) set(drive, PD::ATTR_NAME_STATUS, c.status);
@@ -179,8 +187,11 @@ TEST(EraseDrive, ALogicalDriveNeedsEraseSupportThenNoUseByTheHostAndAGoodStatus)
 }
 
 TEST(EraseDrive, StopIsOfferedForEveryEraseButACompletedOneAndReenableOnlyForThat) {
-    const char* states[] = {nullptr, LD::ATTR_VALUE_ERASE_STATUS_QUEUED_FOR_ERASE, LD::ATTR_VALUE_ERASE_STATUS_ERASING,
-                            LD::ATTR_VALUE_ERASE_STATUS_FAILED, LD::ATTR_VALUE_ERASE_STATUS_ABORTED,
+    const char* states[] = {nullptr,
+                            LD::ATTR_VALUE_ERASE_STATUS_QUEUED_FOR_ERASE,
+                            LD::ATTR_VALUE_ERASE_STATUS_ERASING,
+                            LD::ATTR_VALUE_ERASE_STATUS_FAILED,
+                            LD::ATTR_VALUE_ERASE_STATUS_ABORTED,
                             LD::ATTR_VALUE_ERASE_STATUS_COMPLETED};
     for (const char* state : states) {
         EraseController box;

@@ -157,9 +157,7 @@ void failedLogicalDrive(ArrayTree& tree, TransformableArray&) {
 void drivesTooSmall(ArrayTree& tree, TransformableArray&) {
     publish(*tree.array, A::ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE, 100001ull);
 }
-void arrayFull(ArrayTree&, TransformableArray& fixture) {
-    static_cast<ExpandRefusal&>(fixture).setMostDrives(3);
-}
+void arrayFull(ArrayTree&, TransformableArray& fixture) { static_cast<ExpandRefusal&>(fixture).setMostDrives(3); }
 void controllerNotOk(ArrayTree& tree, TransformableArray&) {
     publish(*tree.controllerPtr, AC::ATTR_NAME_STATUS, Common::string("ATTR_VALUE_STATUS_NOT_OK"));
 }
@@ -171,12 +169,15 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ExpandRefusal,
     ::testing::Values(
         Refusal{"controller not OK", controllerNotOk, "ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_STATUS_NOT_OK"},
-        Refusal{"no transformation memory", noTransformationMemory, Reason::ATTR_VALUE_UNAVAILABLE_REASON_TRANSFORMATION_SIZE_ZERO},
+        Refusal{"no transformation memory", noTransformationMemory,
+                Reason::ATTR_VALUE_UNAVAILABLE_REASON_TRANSFORMATION_SIZE_ZERO},
         Refusal{"already transforming", transforming, Reason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_IS_TRANSFORMING},
         Refusal{"cache not OK", cacheNotOk, Reason::ATTR_VALUE_UNAVAILABLE_REASON_CACHE_STATUS_NOT_OK},
         Refusal{"array not OK", arrayNotOk, Reason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_NOT_OK},
-        Refusal{"failed logical drive", failedLogicalDrive, Reason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_FAILED_LOGICAL_DRIVE},
-        Refusal{"drives too small", drivesTooSmall, Reason::ATTR_VALUE_UNAVAILABLE_REASON_DRIVES_FOR_TRANSFORMATION_NOT_AVAILABLE},
+        Refusal{"failed logical drive", failedLogicalDrive,
+                Reason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_FAILED_LOGICAL_DRIVE},
+        Refusal{"drives too small", drivesTooSmall,
+                Reason::ATTR_VALUE_UNAVAILABLE_REASON_DRIVES_FOR_TRANSFORMATION_NOT_AVAILABLE},
         Refusal{"array at its most drives", arrayFull,
                 Reason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_REACHED_MAXIMUM_PHYSICAL_DRIVES}));
 
@@ -198,12 +199,12 @@ TEST_F(ExpandArray, WritesTheLogicalDriveOverTheAddedDrive) {
     ASSERT_EQ(1u, changes.size());
     const std::vector<unsigned char>& record = changes[0].bytes;
     EXPECT_EQ(4u, changes[0].unit);
-    EXPECT_EQ(4u, field(record, 10, 2));      // wAssignedDrives
-    EXPECT_EQ(3u, field(record, 12, 2));      // wFaultToleranceMode: RAID 5
-    EXPECT_EQ(1u, field(record, 14, 2));      // one drive's worth of parity
-    EXPECT_EQ(128u, field(record, 50, 2));    // wDistribution
-    EXPECT_EQ(0u, field(record, 66, 4));      // dwDataOffset
-    EXPECT_EQ(0x0Fu, field(record, 98, 1));   // drives 0 to 3
+    EXPECT_EQ(4u, field(record, 10, 2));     // wAssignedDrives
+    EXPECT_EQ(3u, field(record, 12, 2));     // wFaultToleranceMode: RAID 5
+    EXPECT_EQ(1u, field(record, 14, 2));     // one drive's worth of parity
+    EXPECT_EQ(128u, field(record, 50, 2));   // wDistribution
+    EXPECT_EQ(0u, field(record, 66, 4));     // dwDataOffset
+    EXPECT_EQ(0x0Fu, field(record, 98, 1));  // drives 0 to 3
     EXPECT_EQ(0u, field(record, 99, 15));
 }
 
@@ -226,7 +227,9 @@ TEST_F(ExpandArray, AddedGroupsRaiseTheParityGroupCount) {
     const Core::OperationReturn result =
         perform(tree.array, Common::shared_ptr<Core::DeviceOperation>(new WriteExpandArray()),
                 {{CM::ATTR_NAME_EXPAND_TYPE, CM::ATTR_VALUE_EXPAND_TYPE_ADD_PARITY_GROUPS},
-                 {UNIQUE_ID, "PD6"}, {UNIQUE_ID, "PD7"}, {UNIQUE_ID, "PD8"}});
+                 {UNIQUE_ID, "PD6"},
+                 {UNIQUE_ID, "PD7"},
+                 {UNIQUE_ID, "PD8"}});
     EXPECT_TRUE(result);
     const std::vector<SentBmicRequest> changes = sentWith(0x54);
     ASSERT_EQ(1u, changes.size());

@@ -117,9 +117,9 @@ TEST(RenumberLogicalDrive, FirmwareWithoutTheCommandIsAskedForOnlyAfterTheShared
     EXPECT_EQ(reasonOf(filter->apply(drive)), "ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_STATUS_NOT_OK");
     configure(controller.unitPtr);
     EXPECT_EQ(reasonOf(filter->apply(drive)), "ATTR_VALUE_UNAVAILABLE_REASON_REQUIRE_CONTROLLER_FIRMWARE_UPGRADE");
-    controller.unitPtr->ReceivePrivateAttribute(Core::PrivateAttribute(
-        AC::ATTR_NAME_FIRMWARE_SUPPORTS_REORDER_COMMAND,
-        Common::Any(Common::string(AC::ATTR_VALUE_FIRMWARE_SUPPORTS_REORDER_COMMAND_TRUE))));
+    controller.unitPtr->ReceivePrivateAttribute(
+        Core::PrivateAttribute(AC::ATTR_NAME_FIRMWARE_SUPPORTS_REORDER_COMMAND,
+                               Common::Any(Common::string(AC::ATTR_VALUE_FIRMWARE_SUPPORTS_REORDER_COMMAND_TRUE))));
     EXPECT_EQ(reasonOf(filter->apply(drive)), "available");
 }
 
@@ -167,11 +167,13 @@ TEST(SetLogicalDriveName, TheTreeOffersTheCurrentLabelWithinSixtyFourCharacters)
     ScriptedController controller;
     const DevicePtr drive = ScriptedController::addLogicalDrive(controller.addArray({0}), 0);
     Operations::WriteSetLogicalDriveName operation;
-    const Common::shared_ptr<Core::Capability> names = classFor(operation.getCapabilityPtr(drive), LD::ATTR_NAME_LOGICAL_DRIVE_NAME);
+    const Common::shared_ptr<Core::Capability> names =
+        classFor(operation.getCapabilityPtr(drive), LD::ATTR_NAME_LOGICAL_DRIVE_NAME);
     EXPECT_EQ(offered(names), Strings{"*!"});
     EXPECT_EQ(text(names->getValueFor(Cap::ATTR_NAME_MAXIMUM_VALUE)), "64");
     set(drive, LD::ATTR_NAME_LOGICAL_DRIVE_NAME, "Mail");
-    EXPECT_EQ(offered(classFor(operation.getCapabilityPtr(drive), LD::ATTR_NAME_LOGICAL_DRIVE_NAME)), Strings{"Mail*!"});
+    EXPECT_EQ(offered(classFor(operation.getCapabilityPtr(drive), LD::ATTR_NAME_LOGICAL_DRIVE_NAME)),
+              Strings{"Mail*!"});
 }
 
 }  // namespace

@@ -15,17 +15,17 @@ constexpr unsigned int kBlock = 1454;  // where the test controller keeps its su
 
 // Records with marks that must travel back, and a surface-settings block.
 void prepare(ScriptedController& controller) {
-        std::vector<unsigned char>& cache = controller.record(0xC1);
-        put(cache.data(), 38, 512, 2);      // wTotalMemorySize
-        put(cache.data(), 0, 0xA5A5, 2);    // part of the disabled map, kept
-        put(cache.data(), 4, 111, 2);       // the split before
-        put(cache.data(), 6, 222, 2);
-        std::vector<unsigned char>& parameters = controller.record(0x64);
-        for (unsigned int i = 0; i < 512; ++i) parameters[i] = static_cast<unsigned char>(i * 7 + 3);
-        std::vector<unsigned char>& surface = controller.record(0x70, 1536);
-        put(surface.data(), 1446, kBlock, 4);
-        put(surface.data(), 100, 77, 2);
-        for (unsigned int i = 0; i < 64; ++i) surface[kBlock + i] = static_cast<unsigned char>(0x80 + i);
+    std::vector<unsigned char>& cache = controller.record(0xC1);
+    put(cache.data(), 38, 512, 2);    // wTotalMemorySize
+    put(cache.data(), 0, 0xA5A5, 2);  // part of the disabled map, kept
+    put(cache.data(), 4, 111, 2);     // the split before
+    put(cache.data(), 6, 222, 2);
+    std::vector<unsigned char>& parameters = controller.record(0x64);
+    for (unsigned int i = 0; i < 512; ++i) parameters[i] = static_cast<unsigned char>(i * 7 + 3);
+    std::vector<unsigned char>& surface = controller.record(0x70, 1536);
+    put(surface.data(), 1446, kBlock, 4);
+    put(surface.data(), 100, 77, 2);
+    for (unsigned int i = 0; i < 64; ++i) surface[kBlock + i] = static_cast<unsigned char>(0x80 + i);
 }
 
 class ManageControllerParameters : public ::testing::Test {
@@ -33,7 +33,9 @@ protected:
     void SetUp() override { prepare(controller); }
 
     Core::OperationReturn perform() { return operation.visitBMICDevice(controller.unit()); }
-    const std::vector<unsigned char>& written(uint8_t opcode, size_t nth = 0) { return controller.command(opcode, nth).bytes; }
+    const std::vector<unsigned char>& written(uint8_t opcode, size_t nth = 0) {
+        return controller.command(opcode, nth).bytes;
+    }
 
     ScriptedController controller;
     Operations::WriteManageControllerParameters operation;

@@ -49,7 +49,8 @@ TEST_F(MigrateLogicalDrive, TwoDrivesTakeNoRaid5AndTheLastLevelOfferedIsTheDefau
     const DevicePtr drive = logicalDrive({0, LD::ATTR_VALUE_RAID_1, 0, 10000, 10000, 128, 1}, 10000, 90000);
     const CapabilityPtr levels = levelsOf(drive);
     ASSERT_TRUE(levels.get() != nullptr);
-    EXPECT_EQ((std::vector<std::string>{LD::ATTR_VALUE_RAID_0, LD::ATTR_VALUE_RAID_1}), valuesOf(levels, LD::ATTR_NAME_RAID));
+    EXPECT_EQ((std::vector<std::string>{LD::ATTR_VALUE_RAID_0, LD::ATTR_VALUE_RAID_1}),
+              valuesOf(levels, LD::ATTR_NAME_RAID));
     const std::vector<CapabilityPtr> offered = childrenOf(levels);
     EXPECT_FALSE(isDefault(offered[0]));
     EXPECT_FALSE(isCurrent(offered[0]));
@@ -61,8 +62,7 @@ TEST_F(MigrateLogicalDrive, TwoDrivesTakeNoRaid5AndTheLastLevelOfferedIsTheDefau
 TEST_F(MigrateLogicalDrive, ParityGroupCountsAreThoseThatDivideTheDrivesIntoWideEnoughGroups) {
     array({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, {0});
     tree.offerLayouts({{LD::ATTR_VALUE_RAID_50, {128}, 128}, {LD::ATTR_VALUE_RAID_60, {128}, 128}});
-    const DevicePtr drive =
-        logicalDrive({0, LD::ATTR_VALUE_RAID_50, 0, 1024, 10240, 128, 2, 2}, 12288, 1000000);
+    const DevicePtr drive = logicalDrive({0, LD::ATTR_VALUE_RAID_50, 0, 1024, 10240, 128, 2, 2}, 12288, 1000000);
     const CapabilityPtr levels = levelsOf(drive);
     ASSERT_TRUE(levels.get() != nullptr);
     const std::vector<CapabilityPtr> offered = childrenOf(levels);

@@ -39,7 +39,7 @@ protected:
 
 TEST_F(ArrayRelocation, OnlyAnEmptyArrayOfAsManyDrivesWithRoomReplacesOne) {
     otherArray("A-ROOMY", {3, 4, 5}, 22528);  // (22,528 - 2,048) x 3 = 61,440: room for 60,288
-    otherArray("A-EXACT", {6, 7, 8}, 22144);      // (22,144 - 2,048) x 3 = 60,288 exactly
+    otherArray("A-EXACT", {6, 7, 8}, 22144);  // (22,144 - 2,048) x 3 = 60,288 exactly
     otherArray("A-WIDER", {10, 11, 12, 13}, 100000);
     otherArray("A-USED", {14, 15, 16}, 100000, {}, true);
     otherArray("A-SHORT", {17, 18, 19}, 22143);
@@ -75,8 +75,8 @@ TEST_F(ArrayRelocation, AnArrayWithoutLogicalDrivesIsRefusedFirst) {
 TEST_F(ArrayRelocation, ReplacingRewritesEveryLogicalDriveOntoTheOtherArraysDrivesAndSpares) {
     otherArray("A-NEW", {4, 5, 6}, 100000, {10});
     arrayOfTwoLogicalDrives();
-    const Core::OperationReturn result = perform(
-        tree.array, Common::shared_ptr<Core::DeviceOperation>(new WriteReplaceArray()), {{UNIQUE_ID, "A-NEW"}});
+    const Core::OperationReturn result =
+        perform(tree.array, Common::shared_ptr<Core::DeviceOperation>(new WriteReplaceArray()), {{UNIQUE_ID, "A-NEW"}});
     EXPECT_TRUE(result);
     const std::vector<SentBmicRequest> changes = sentWith(0x54);
     ASSERT_EQ(2u, changes.size());

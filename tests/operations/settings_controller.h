@@ -32,8 +32,8 @@ namespace Cap = Interface::KELMMod::Capability;
 
 inline void setArgument(Core::DeviceOperation& operation, const char* name, const std::string& value,
                         Core::DeviceOperation::EnAction action = Core::DeviceOperation::ACTION_SET) {
-    operation.SetArgument(
-        Core::DeviceOperation::Argument(action, Core::Attribute(name, Core::AttributeValue(Common::string(value.c_str())))));
+    operation.SetArgument(Core::DeviceOperation::Argument(
+        action, Core::Attribute(name, Core::AttributeValue(Common::string(value.c_str())))));
 }
 
 inline void set(const DevicePtr& device, const char* name, const std::string& value) {
@@ -132,7 +132,9 @@ inline Core::OperationReturn performOn(const DevicePtr& device, Core::DeviceOper
     return device->perform(Common::shared_ptr<Core::DeviceOperation>(operation));
 }
 
-inline std::string status(const Core::OperationReturn& result) { return text(result.getValueFor(OR::ATTR_NAME_STATUS)); }
+inline std::string status(const Core::OperationReturn& result) {
+    return text(result.getValueFor(OR::ATTR_NAME_STATUS));
+}
 
 // The values of a capability class in order, each with "*" when default and "!" when current.
 inline std::vector<std::string> offered(const Common::shared_ptr<Core::Capability>& node) {

@@ -23,8 +23,8 @@ const char* const kConfigureUnusedSpace = "OPERATION_WRITE_CONFIGURE_UNUSED_SPAC
 const char* const kAutoConfigure = "OPERATION_WRITE_AUTO_CONFIGURE_STORAGE";
 const char* const kCreateArray = "OPERATION_WRITE_CREATE_ARRAY";
 
-// A SAS controller without a cache board (so no accelerator is switched): one RAID 1 array of a small logical drive on drives 0 and 1,
-// and six equal unassigned drives, 2 to 7.
+// A SAS controller without a cache board (so no accelerator is switched): one RAID 1 array of a small logical drive on
+// drives 0 and 1, and six equal unassigned drives, 2 to 7.
 const char* const kTopology = R"({"name": "automatic", "controllers": [{
     "slot": 3, "model_code": "0x4A2B1A7C", "firmware": "2.50", "serial": "KDXC01401", "sas": true,
     "cache": {"present": false}, "features": ["raid50", "raid60"],
@@ -80,18 +80,20 @@ protected:
 
 TEST_F(SimAutomaticConfiguration, SixEqualDrivesBecomeOneArrayForRaid5) {
     ASSERT_EQ(offer(controller, kConfigureUnassigned), "offered");
-    const Core::OperationReturn result = perform(controller, kConfigureUnassigned, {{"ATTR_NAME_RAID", "ATTR_VALUE_RAID_5"}});
+    const Core::OperationReturn result =
+        perform(controller, kConfigureUnassigned, {{"ATTR_NAME_RAID", "ATTR_VALUE_RAID_5"}});
     ASSERT_TRUE(result) << statusOf(result);
     EXPECT_TRUE(configurationWrites().empty()) << "arrays live in the tree until their first logical drive";
     rescan();
     EXPECT_EQ(arrayLayouts(), (std::vector<std::string>{"0 1 |", "2 3 4 5 6 7 |"}));
-    EXPECT_EQ(offer(controller, kCreateArray), "ATTR_VALUE_UNAVAILABLE_REASON_UNASSIGNED_DRIVES_FOR_CREATION_NOT_AVAILABLE");
+    EXPECT_EQ(offer(controller, kCreateArray),
+              "ATTR_VALUE_UNAVAILABLE_REASON_UNASSIGNED_DRIVES_FOR_CREATION_NOT_AVAILABLE");
 }
 
 TEST_F(SimAutomaticConfiguration, MirrorsWithSparesShareTheSpareAndLeaveTheLastDriveAlone) {
-    const Core::OperationReturn result = perform(controller, kConfigureUnassigned,
-                                                 {{"ATTR_NAME_RAID", "ATTR_VALUE_RAID_1"},
-                                                  {"ATTR_NAME_ASSIGN_SPARE", "ATTR_VALUE_ASSIGN_SPARE_TRUE"}});
+    const Core::OperationReturn result =
+        perform(controller, kConfigureUnassigned,
+                {{"ATTR_NAME_RAID", "ATTR_VALUE_RAID_1"}, {"ATTR_NAME_ASSIGN_SPARE", "ATTR_VALUE_ASSIGN_SPARE_TRUE"}});
     ASSERT_TRUE(result) << statusOf(result);
     rescan();
     const std::vector<std::string> layouts = arrayLayouts();
@@ -124,8 +126,8 @@ TEST_F(SimAutomaticConfiguration, UnusedSpaceIsFilledWithTheDefaultLevelAtTheLar
               "ATTR_VALUE_UNAVAILABLE_REASON_SPACE_FOR_CREATION_NOT_AVAILABLE");
     // Asked all the same with nothing left to fill: success without a write.
     Common::shared_ptr<Core::DeviceOperation> direct(new Operations::WriteConfigureUnusedSpace());
-    direct->SetArgument(Core::DeviceOperation::Argument(Core::DeviceOperation::ACTION_SET,
-                                                        Core::Attribute("ATTR_NAME_RAID", "Any")));
+    direct->SetArgument(
+        Core::DeviceOperation::Argument(Core::DeviceOperation::ACTION_SET, Core::Attribute("ATTR_NAME_RAID", "Any")));
     EXPECT_TRUE(keyed("AC:KDXC01401,A:0")->perform(direct));
     EXPECT_EQ(configurationWrites().size(), 1u);
 }
@@ -137,7 +139,8 @@ TEST_F(SimAutomaticConfiguration, ParityGroupLevelsFillTheArrayWithTheirDefaultG
     for (const std::string& key : keysOfType("ATTR_VALUE_TYPE_ARRAY"))
         if (dynamic_cast<const Schema::Array&>(*keyed(key)).dataDriveList().test(2)) made = keyed(key);
     ASSERT_NE(made.get(), nullptr);
-    const Core::OperationReturn result = perform(made, kConfigureUnusedSpace, {{"ATTR_NAME_RAID", "ATTR_VALUE_RAID_50"}});
+    const Core::OperationReturn result =
+        perform(made, kConfigureUnusedSpace, {{"ATTR_NAME_RAID", "ATTR_VALUE_RAID_50"}});
     ASSERT_TRUE(result) << statusOf(result);
     rescan();
     EXPECT_EQ(logicalDrives(), (std::vector<std::string>{"RAID_1 on 0 1 ", "RAID_50 on 2 3 4 5 6 7 "}));
@@ -154,24 +157,27 @@ TEST_F(SimAutomaticConfiguration, AutoConfigurationMakesArraysThenFillsEveryArra
     // The mirror cannot take RAID 5 and gets its default level; the new array gets RAID 5.
     EXPECT_EQ(logicalDrives(),
               (std::vector<std::string>{"RAID_1 on 0 1 ", "RAID_1 on 0 1 ", "RAID_5 on 2 3 4 5 6 7 "}));
-    EXPECT_EQ(offer(controller, kAutoConfigure), "ATTR_VALUE_UNAVAILABLE_REASON_UNASSIGNED_DRIVES_FOR_CREATION_NOT_AVAILABLE");
+    EXPECT_EQ(offer(controller, kAutoConfigure),
+              "ATTR_VALUE_UNAVAILABLE_REASON_UNASSIGNED_DRIVES_FOR_CREATION_NOT_AVAILABLE");
 }
 
 TEST_F(SimAutomaticConfiguration, AutoConfigurationOffersTheLevelsOfTheUnassignedDrivesFirst) {
-    const Common::shared_ptr<Core::Capability> tree = controller->getOperation(kAutoConfigure)->getCapabilityPtr(controller);
+    const Common::shared_ptr<Core::Capability> tree =
+        controller->getOperation(kAutoConfigure)->getCapabilityPtr(controller);
     Core::CapabilityFinder finder(tree);
     finder.Add(Core::Attribute(CAP::ATTR_NAME_ATTRIBUTE_NAME, LD::ATTR_NAME_RAID));
     const Common::shared_ptr<Core::Capability> levels = finder.find();
     ASSERT_NE(levels.get(), nullptr);
     std::vector<std::string> offered;
     for (Core::Capability::const_iterator it = levels->beginChild(); it != levels->endChild(); ++it) {
-        const bool isDefault = text((*it)->getValueFor(CAP::ATTR_NAME_DEFAULT_VALUE)) == CAP::ATTR_VALUE_DEFAULT_VALUE_TRUE;
+        const bool isDefault =
+            text((*it)->getValueFor(CAP::ATTR_NAME_DEFAULT_VALUE)) == CAP::ATTR_VALUE_DEFAULT_VALUE_TRUE;
         const bool spares = (*it)->beginChild() != (*it)->endChild();
         offered.push_back(text((*it)->getValueFor(LD::ATTR_NAME_RAID)).substr(11) + (isDefault ? "*" : "") +
                           (spares ? "+spare" : ""));
     }
-    EXPECT_EQ(offered, (std::vector<std::string>{"RAID_0", "RAID_1+spare", "RAID_10+spare", "RAID_5+spare",
-                                                 "RAID_6*+spare"}));
+    EXPECT_EQ(offered,
+              (std::vector<std::string>{"RAID_0", "RAID_1+spare", "RAID_10+spare", "RAID_5+spare", "RAID_6*+spare"}));
 }
 
 TEST_F(SimAutomaticConfiguration, AutoConfigurationWithoutALevelChangesNothing) {
@@ -207,7 +213,8 @@ TEST_F(SimEmptyController, AutoConfigurationOfAnEmptyControllerMakesItsFirstArra
     const DevicePtr volume = keyed("AC:KDXC01401,LD:0");
     ASSERT_NE(volume.get(), nullptr);
     EXPECT_EQ(text(volume->getValueFor(LD::ATTR_NAME_RAID)), "ATTR_VALUE_RAID_5");
-    EXPECT_EQ(offer(controller, kAutoConfigure), "ATTR_VALUE_UNAVAILABLE_REASON_UNASSIGNED_DRIVES_FOR_CREATION_NOT_AVAILABLE");
+    EXPECT_EQ(offer(controller, kAutoConfigure),
+              "ATTR_VALUE_UNAVAILABLE_REASON_UNASSIGNED_DRIVES_FOR_CREATION_NOT_AVAILABLE");
 }
 
 }  // namespace

@@ -95,7 +95,8 @@ protected:
         }
         arguments.push_back({LD::ATTR_NAME_STRIPE_SIZE, text(stripe->getValueFor(LD::ATTR_NAME_STRIPE_SIZE))});
         arguments.push_back({LD::ATTR_NAME_SECTORS, text(sectors->getValueFor(LD::ATTR_NAME_SECTORS))});
-        arguments.push_back({LD::ATTR_NAME_USEABLE_BLOCKS, size ? size : text(blocks->getValueFor(CAP::ATTR_NAME_MAXIMUM_VALUE))});
+        arguments.push_back(
+            {LD::ATTR_NAME_USEABLE_BLOCKS, size ? size : text(blocks->getValueFor(CAP::ATTR_NAME_MAXIMUM_VALUE))});
         return arguments;
     }
 
@@ -150,7 +151,8 @@ TEST_P(SimLevels, ALogicalDriveOnANewArrayIsWhatARescanShows) {
     ASSERT_NE(volume.get(), nullptr);
     EXPECT_EQ(text(volume->getValueFor(LD::ATTR_NAME_RAID)), c.raid);
     EXPECT_EQ(text(volume->getValueFor(LD::ATTR_NAME_STRIPE_SIZE)), argument(arguments, LD::ATTR_NAME_STRIPE_SIZE));
-    EXPECT_EQ(text(volume->getValueFor(LD::ATTR_NAME_USEABLE_BLOCKS)), argument(arguments, LD::ATTR_NAME_USEABLE_BLOCKS));
+    EXPECT_EQ(text(volume->getValueFor(LD::ATTR_NAME_USEABLE_BLOCKS)),
+              argument(arguments, LD::ATTR_NAME_USEABLE_BLOCKS));
     // Discovery numbers arrays by their first logical drive: the new one may have moved.
     const Schema::Array* kind = dynamic_cast<const Schema::Array*>(volume->pParent().get());
     ASSERT_NE(kind, nullptr);
@@ -158,28 +160,31 @@ TEST_P(SimLevels, ALogicalDriveOnANewArrayIsWhatARescanShows) {
     EXPECT_EQ(kind->dataDriveList().count(), c.drives.size());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EveryLevel, SimLevels,
-    ::testing::Values(LevelCase{"ATTR_VALUE_RAID_0", {5}, nullptr, 0, 2},
-                      LevelCase{"ATTR_VALUE_RAID_1", {5, 6}, nullptr, 2, 2},
-                      LevelCase{"ATTR_VALUE_RAID_10", {5, 6, 7, 8}, nullptr, 2, 2},
-                      LevelCase{"ATTR_VALUE_RAID_5", {5, 6, 7}, nullptr, 3, 2},
-                      LevelCase{"ATTR_VALUE_RAID_6", {5, 6, 7, 8}, nullptr, 5, 2},
-                      LevelCase{"ATTR_VALUE_RAID_50", {5, 6, 7, 8, 9, 10}, "2", 3, 7},
-                      LevelCase{"ATTR_VALUE_RAID_60", {5, 6, 7, 8, 9, 10, 11, 13}, "2", 5, 7}),
-    [](const ::testing::TestParamInfo<LevelCase>& info) { return std::string(info.param.raid + 11); });
+INSTANTIATE_TEST_SUITE_P(EveryLevel, SimLevels,
+                         ::testing::Values(LevelCase{"ATTR_VALUE_RAID_0", {5}, nullptr, 0, 2},
+                                           LevelCase{"ATTR_VALUE_RAID_1", {5, 6}, nullptr, 2, 2},
+                                           LevelCase{"ATTR_VALUE_RAID_10", {5, 6, 7, 8}, nullptr, 2, 2},
+                                           LevelCase{"ATTR_VALUE_RAID_5", {5, 6, 7}, nullptr, 3, 2},
+                                           LevelCase{"ATTR_VALUE_RAID_6", {5, 6, 7, 8}, nullptr, 5, 2},
+                                           LevelCase{"ATTR_VALUE_RAID_50", {5, 6, 7, 8, 9, 10}, "2", 3, 7},
+                                           LevelCase{"ATTR_VALUE_RAID_60", {5, 6, 7, 8, 9, 10, 11, 13}, "2", 5, 7}),
+                         [](const ::testing::TestParamInfo<LevelCase>& info) {
+                             return std::string(info.param.raid + 11);
+                         });
 
 TEST_F(SimConfigurationCreation, ASecondLogicalDriveTakesTheRestOfTheArray) {
     const std::string arrayKey = createArray({5, 6, 7});
     DevicePtr array = keyed(arrayKey);
     ASSERT_NE(array.get(), nullptr);
-    const Core::OperationReturn first = perform(array, kCreateLogicalDrive, choose(array, "ATTR_VALUE_RAID_5", nullptr, "16065000"));
+    const Core::OperationReturn first =
+        perform(array, kCreateLogicalDrive, choose(array, "ATTR_VALUE_RAID_5", nullptr, "16065000"));
     ASSERT_TRUE(first) << statusOf(first);
     rescan();
     array = arrayHolding(5);
     ASSERT_NE(array.get(), nullptr);
     ASSERT_EQ(offer(array, kCreateLogicalDrive), "offered");
-    const Core::OperationReturn second = perform(array, kCreateLogicalDrive, choose(array, "ATTR_VALUE_RAID_5", nullptr));
+    const Core::OperationReturn second =
+        perform(array, kCreateLogicalDrive, choose(array, "ATTR_VALUE_RAID_5", nullptr));
     ASSERT_TRUE(second) << statusOf(second);
     EXPECT_EQ(text(second.getValueFor(LD::ATTR_NAME_DRIVE_NUMBER)), "2");
     EXPECT_GT(recordOf(2)->dwDataOffset, recordOf(1)->dwDataOffset) << "behind the first on the drives";
@@ -196,7 +201,8 @@ TEST_F(SimConfigurationCreation, ARefusedWriteIsAFailureAndLeavesNoLogicalDrive)
     const DevicePtr array = keyed(arrayKey);
     ASSERT_NE(array.get(), nullptr);
     ASSERT_EQ(simulatorTool("fault bmic 0x51 1 status=1"), 0);
-    const Core::OperationReturn refused = perform(array, kCreateLogicalDrive, choose(array, "ATTR_VALUE_RAID_1", nullptr));
+    const Core::OperationReturn refused =
+        perform(array, kCreateLogicalDrive, choose(array, "ATTR_VALUE_RAID_1", nullptr));
     EXPECT_FALSE(refused);
     EXPECT_FALSE(refused.hasAttribute(LD::ATTR_NAME_DRIVE_NUMBER));
     rescan();
@@ -232,7 +238,8 @@ TEST_F(SimConfigurationCreation, AFailureAfterTheRecordIsWrittenLeavesAWholeLogi
     const DevicePtr volume = keyed("AC:KDXC30001,LD:1");
     ASSERT_NE(volume.get(), nullptr) << "the logical drive the controller took";
     EXPECT_EQ(text(volume->getValueFor(LD::ATTR_NAME_RAID)), "ATTR_VALUE_RAID_1");
-    EXPECT_EQ(text(volume->getValueFor(LD::ATTR_NAME_USEABLE_BLOCKS)), argument(arguments, LD::ATTR_NAME_USEABLE_BLOCKS));
+    EXPECT_EQ(text(volume->getValueFor(LD::ATTR_NAME_USEABLE_BLOCKS)),
+              argument(arguments, LD::ATTR_NAME_USEABLE_BLOCKS));
 }
 
 }  // namespace

@@ -52,8 +52,8 @@ TEST_F(SimConfigurationRemoval, ALogicalDriveTheHostUsesIsNeitherOfferedNorDelet
     EXPECT_EQ(offer(controller, kClear), "ATTR_VALUE_UNAVAILABLE_REASON_NOT_ALL_LOGICAL_DRIVES_DELETEABLE");
 
     // A caller that performs it all the same gets a failure, and nothing is written.
-    const Core::OperationReturn refused = busy->perform(Common::shared_ptr<Core::DeviceOperation>(
-        new Operations::WriteDeleteLogicalDrive()));
+    const Core::OperationReturn refused =
+        busy->perform(Common::shared_ptr<Core::DeviceOperation>(new Operations::WriteDeleteLogicalDrive()));
     EXPECT_FALSE(refused);
     EXPECT_TRUE(configurationWrites().empty());
     EXPECT_TRUE(requestLog("call = 'bmic' AND opcode = 48").empty()) << "no label was touched";
@@ -110,7 +110,8 @@ TEST_F(SimConfigurationRemoval, AnArrayMadeInTheTreeLastsUntilItIsDeleted) {
     EXPECT_TRUE(requestLog("call = 'bmic' AND opcode = 81").empty()) << "the controller is not told";
 
     rescan();
-    EXPECT_EQ(keysOfType(kArray), (std::vector<std::string>{"AC:KDXC00001,A:0", "AC:KDXC00001,A:1", "AC:KDXC00001,A:2"}));
+    EXPECT_EQ(keysOfType(kArray),
+              (std::vector<std::string>{"AC:KDXC00001,A:0", "AC:KDXC00001,A:1", "AC:KDXC00001,A:2"}));
     const DevicePtr array = keyed("AC:KDXC00001,A:2");
     ASSERT_NE(array.get(), nullptr);
     EXPECT_EQ(HandBuiltTree::text(keyed("AC:KDXC00001,PD:8")->getValueFor("ATTR_NAME_DRIVE_TYPE")),
@@ -158,7 +159,8 @@ TEST_F(SimConfigurationRemoval, NewSparesAreWrittenIntoEveryFaultTolerantLogical
     const DevicePtr unassigned = keyed("AC:KDXC00001,PD:7");
     ASSERT_NE(unassigned.get(), nullptr);
     const Core::OperationReturn result =
-        perform(array, kManageSpares, {{"ATTR_NAME_UNIQUE_ID", HandBuiltTree::text(unassigned->getValueFor("ATTR_NAME_UNIQUE_ID"))}});
+        perform(array, kManageSpares,
+                {{"ATTR_NAME_UNIQUE_ID", HandBuiltTree::text(unassigned->getValueFor("ATTR_NAME_UNIQUE_ID"))}});
     ASSERT_TRUE(result) << statusOf(result);
     EXPECT_EQ(configurationWrites(), (std::vector<unsigned int>{1, 2})) << "the RAID 5 and the RAID 1+0 drive";
     rescan();

@@ -46,7 +46,8 @@ protected:
             if (textOf(keyed(arrayKey), A::ATTR_NAME_IS_ARRAY_TRANSFORMING) != A::ATTR_VALUE_IS_ARRAY_TRANSFORMING_TRUE)
                 break;
             const DevicePtr drive = keyed(driveKey);
-            progress.push_back({textOf(drive, LD::ATTR_NAME_STATUS), textOf(drive, LD::ATTR_NAME_EXPAND_PERCENT_COMPLETE)});
+            progress.push_back(
+                {textOf(drive, LD::ATTR_NAME_STATUS), textOf(drive, LD::ATTR_NAME_EXPAND_PERCENT_COMPLETE)});
         }
         return progress;
     }
@@ -100,10 +101,9 @@ TEST_F(SimTransformation, AnExpandedArrayTransformsAndEndsInThePredictedLayout) 
     prediction.Expand(addedMap, false);
     ASSERT_EQ(std::string(prediction.logicalDrives().begin()->raidLevel().c_str()), LD::ATTR_VALUE_RAID_5)
         << "a mirror over three drives becomes RAID 5";
-    const Core::OperationReturn result =
-        perform(array, kExpand,
-                {{"ATTR_NAME_EXPAND_TYPE", "ATTR_VALUE_EXPAND_TYPE_ORIGINAL"},
-                 {"ATTR_NAME_UNIQUE_ID", textOf(added, "ATTR_NAME_UNIQUE_ID")}});
+    const Core::OperationReturn result = perform(array, kExpand,
+                                                 {{"ATTR_NAME_EXPAND_TYPE", "ATTR_VALUE_EXPAND_TYPE_ORIGINAL"},
+                                                  {"ATTR_NAME_UNIQUE_ID", textOf(added, "ATTR_NAME_UNIQUE_ID")}});
     ASSERT_TRUE(result) << statusOf(result);
     expectTransformingUntilDone();
     expectPredictedLayout(prediction);

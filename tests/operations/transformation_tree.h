@@ -67,8 +67,8 @@ protected:
 
     DevicePtr physicalDrive(unsigned int number, const char* driveType, unsigned long long blocks,
                             const char* interface = "SAS") {
-        DevicePtr drive(new Schema::PhysicalDrive(nullptr, static_cast<unsigned short>(number),
-                                                  Schema::PhysicalDrive::UNASSIGNED));
+        DevicePtr drive(
+            new Schema::PhysicalDrive(nullptr, static_cast<unsigned short>(number), Schema::PhysicalDrive::UNASSIGNED));
         tree.unitPtr->receive(drive);
         publish(*drive, PD::ATTR_NAME_DRIVE_TYPE, Common::string(driveType));
         publish(*drive, PD::ATTR_NAME_INTERFACE, Common::string(interface));
@@ -111,12 +111,15 @@ inline std::string attributeOf(const Core::Capability& node, const char* name) {
 
 inline std::vector<CapabilityPtr> childrenOf(const CapabilityPtr& node) {
     std::vector<CapabilityPtr> children;
-    for (Core::Capability::const_iterator it = node->beginChild(); it != node->endChild(); ++it) children.push_back(*it);
+    for (Core::Capability::const_iterator it = node->beginChild(); it != node->endChild(); ++it)
+        children.push_back(*it);
     return children;
 }
 
 // The value of an instance, read through the attribute its class names.
-inline std::string valueOf(const CapabilityPtr& instance, const char* argument) { return attributeOf(*instance, argument); }
+inline std::string valueOf(const CapabilityPtr& instance, const char* argument) {
+    return attributeOf(*instance, argument);
+}
 
 inline bool isDefault(const CapabilityPtr& node) {
     return attributeOf(*node, CAP::ATTR_NAME_DEFAULT_VALUE) == CAP::ATTR_VALUE_DEFAULT_VALUE_TRUE;

@@ -58,7 +58,8 @@ TEST_F(Box, CacheStatusSkipsAControllerReportedAbsentAndNeedsAUsableCacheOnTheOt
         bool secondAbsent;
         const char* verdict;
     } cases[] = {
-        {"the second absent without a cache status", "ATTR_VALUE_CACHE_STATUS_NOT_CONFIGURED", nullptr, true, kAvailable},
+        {"the second absent without a cache status", "ATTR_VALUE_CACHE_STATUS_NOT_CONFIGURED", nullptr, true,
+         kAvailable},
         {"both in order", "ATTR_VALUE_CACHE_STATUS_OK", "ATTR_VALUE_CACHE_STATUS_OK", false, kAvailable},
         {"a present controller without a cache status", "ATTR_VALUE_CACHE_STATUS_OK", nullptr, false,
          "ATTR_VALUE_UNAVAILABLE_REASON_CACHE_STATUS_NOT_OK"},
@@ -92,7 +93,8 @@ TEST_F(Box, TransformationNeedsAQuietArrayAndMemoryOnEveryController) {
         {"the array not transforming", "ATTR_VALUE_IS_ARRAY_TRANSFORMING_FALSE", "1024", "2048", kAvailable},
         {"the second reports 0", nullptr, "1024", "0", "ATTR_VALUE_UNAVAILABLE_REASON_TRANSFORMATION_SIZE_ZERO"},
         {"only the text 0 is none", nullptr, "1024", "00", kAvailable},
-        {"the second reports nothing", nullptr, "1024", nullptr, "ATTR_VALUE_UNAVAILABLE_REASON_TRANSFORMATION_SIZE_ZERO"},
+        {"the second reports nothing", nullptr, "1024", nullptr,
+         "ATTR_VALUE_UNAVAILABLE_REASON_TRANSFORMATION_SIZE_ZERO"},
     };
     for (const Case& c : cases) {
         array->Clear("ATTR_NAME_IS_ARRAY_TRANSFORMING");
@@ -136,7 +138,8 @@ TEST_F(Box, FeatureFlagsAreAskedOfTheFirstControllerDownFromTheDeviceItself) {
     }
     // Below the controllers there is none to ask.
     announce(first, 0x60);
-    EXPECT_EQ(verdictOf(FilterSASControllerFeatures(), array), "ATTR_VALUE_UNAVAILABLE_REASON_SAS_FEATURES_NOT_SUPPORTED");
+    EXPECT_EQ(verdictOf(FilterSASControllerFeatures(), array),
+              "ATTR_VALUE_UNAVAILABLE_REASON_SAS_FEATURES_NOT_SUPPORTED");
 }
 
 TEST_F(Box, SecondGenerationPresentationGoesByTheFirstControllersModel) {
@@ -150,7 +153,8 @@ TEST_F(Box, SecondGenerationPresentationGoesByTheFirstControllersModel) {
     set(first, "ATTR_NAME_CONTROLLER_NAME", "ATTR_VALUE_CONTROLLER_NAME_WESKIL");
     set(second, "ATTR_NAME_CONTROLLER_NAME", "ATTR_VALUE_CONTROLLER_NAME_VOSKAR");
     EXPECT_EQ(verdictOf(FilterIsSSP2Controller(), box), "ATTR_VALUE_UNAVAILABLE_REASON_SSP_NOT_SUPPORTED");
-    EXPECT_EQ(verdictOf(FilterIsSSP2Controller(), empty), "ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_YET_DISCOVERED");
+    EXPECT_EQ(verdictOf(FilterIsSSP2Controller(), empty),
+              "ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_YET_DISCOVERED");
 }
 
 TEST_F(Box, HostModesGoByModelsAndForOneControllerByItsFirmware) {

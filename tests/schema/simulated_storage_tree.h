@@ -28,8 +28,8 @@ public:
         LocalArrayControllerIterator controllers;
         ASSERT_GT(controllers.count(), 0u);
         controllerHandle = *controllers.begin();
-        controller = Schema::DevicePtr(
-            new Schema::ArrayController(controllerHandle, false, maxLogical, maxPhysical, "SIM-AC"));
+        controller =
+            Schema::DevicePtr(new Schema::ArrayController(controllerHandle, false, maxLogical, maxPhysical, "SIM-AC"));
         rootPtr->receive(controller);
         Schema::ArrayController& bmic = static_cast<Schema::ArrayController&>(*controller);
 

@@ -164,8 +164,8 @@ TEST_F(SimControllerSettings, TheAcceleratorMapAndSwitchAreKeptPerLogicalDrive) 
         }
         ASSERT_EQ(writeInChild(c.serial, kSetCacheConfiguration, 0, 0, record), 0);
         std::vector<uint8_t> after = cacheRecord(c.serial);
-        const size_t map = extended ? field<uint16_t>(after, AT(C, wOffsetToExtendedCacheDisabledMap))
-                                    : AT(C, dwCacheDisabledMap);
+        const size_t map =
+            extended ? field<uint16_t>(after, AT(C, wOffsetToExtendedCacheDisabledMap)) : AT(C, dwCacheDisabledMap);
         for (unsigned n = 0; n < (extended ? 64u : 32u); ++n) EXPECT_EQ(bitSet(after, map, n), n == c.off) << n;
         EXPECT_EQ(after[AT(C, bDisableFlag)], 0);
 
