@@ -14,9 +14,16 @@
 
 namespace {
 
-// The enclosure model whose SEPs the set-configuration-mode command addresses.
-constexpr char kSepProductId[] = "KDX SEP MODES   ";
-static_assert(sizeof(kSepProductId) == 17, "a product identification is 16 characters");
+// The enclosure model whose SEPs the set-configuration-mode command addresses, without the
+// blanks or NUL bytes that pad it to 16 characters.
+constexpr char kSepProductId[] = "KDX SEP MODES";
+
+bool isModesProduct(const DevicePtr& sep) {
+    std::string product =
+        sep->hasAttribute(ATTR_NAME_PRODUCT_ID) ? CLI_HELPERS::textOf(sep->getValueFor(ATTR_NAME_PRODUCT_ID)) : "";
+    while (!product.empty() && (product.back() == ' ' || product.back() == '\0')) product.pop_back();
+    return product == kSepProductId;
+}
 
 void appendAll(std::vector<DevicePtr>& to, const std::vector<DevicePtr>& from) {
     to.insert(to.end(), from.begin(), from.end());
@@ -161,14 +168,13 @@ bool TargetFilter::processSEPList(const std::string& word) {
     std::string number = word;
     number.erase(std::remove(number.begin(), number.end(), '-'), number.end());
     const std::vector<DevicePtr> found =
-        word == CliWord::all
-            ? TargetSearch::find(start, {{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_SEP}, {ATTR_NAME_PRODUCT_ID, kSepProductId}})
-            : TargetSearch::find(start, {{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_SEP},
-                                         {ATTR_NAME_PRODUCT_ID, kSepProductId},
-                                         {ATTR_NAME_DEVICE_NUMBER, upperCase(number)}});
+        word == CliWord::all ? TargetSearch::find(start, {{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_SEP}})
+                             : TargetSearch::find(start, {{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_SEP},
+                                                          {ATTR_NAME_DEVICE_NUMBER, upperCase(number)}});
     m_targets.clear();
     for (const DevicePtr& sep : found) {
-        if (sep->hasOperation(OPERATION_WRITE_SET_SEP_CONFIGURATION_MODE)) m_targets.push_back(sep);
+        if (isModesProduct(sep) && sep->hasOperation(OPERATION_WRITE_SET_SEP_CONFIGURATION_MODE))
+            m_targets.push_back(sep);
     }
     if (!m_targets.empty()) return true;
     if (word == CliWord::all)

@@ -1,6 +1,5 @@
-// The presentation listing and the tape-drive lines of the real program on the simulator's
-// topologies, compared whole. The SEP lines have no run of their own here: the shell selects only
-// SEPs that offer the configuration-mode write, and no topology's SEP offers it yet.
+// The presentation listing, the SEP and the tape-drive lines of the real program on the
+// simulator's topologies, compared whole.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,6 +10,7 @@ namespace {
 
 class ShowSsp : public kdxtest::SimTopologyTest {};
 class ShowTape : public kdxtest::SimTopologyTest {};
+class ShowSep : public kdxtest::SimTopologyTest {};
 
 using kdxtest::sspAdapter;
 
@@ -102,6 +102,34 @@ TEST_F(ShowTape, AScsiTapeDriveOfAStorageSystemInDetail) {
               "      Firmware Revision: 1.00\n"
               "      Vendor ID: QV      \n"
               "      Product ID: TAPE LTO3\n"
+              "\n");
+}
+
+TEST_F(ShowSep, TheCagesProcessorIsNamedByItsNumberWithItsWwidPortAndBox) {
+    // The processor of the fixture's cage answers for the configuration modes, so the shell
+    // selects it; its product identification reaches the shell without its padding.
+    expectRun("discovery.json", {"ctrl", "slot=3", "sep", "all", "show"},
+              "\n"
+              "KDX Weskil 60 in Slot 3\n"
+              "   sep 128 (WWID: 502AB5D008BA5893, Port: 1I, Box: 1)\n"
+              "\n");
+}
+
+TEST_F(ShowSep, TheCagesProcessorInDetailWithBothConfigurationModes) {
+    expectRun("discovery.json", {"ctrl", "slot=3", "sep", "all", "show", "detail"},
+              "\n"
+              "KDX Weskil 60 in Slot 3\n"
+              "\n"
+              "   sep 128\n"
+              "      Device Number: 128\n"
+              "      Firmware Version: 2.10\n"
+              "      WWID: 502AB5D008BA5893\n"
+              "      Port: 1I\n"
+              "      Box: 1\n"
+              "      Vendor ID: QV      \n"
+              "      Product ID: KDX SEP MODES\n"
+              "      Current Configuration Mode: 2\n"
+              "      Saved Configuration Mode: 2\n"
               "\n");
 }
 
