@@ -16,13 +16,20 @@ class SimDiscoveredTree : public SimulatedStateFixture {
 protected:
     static void SetUpTestSuite() { QRMCommon::RegisterOperations(); }
 
-    // A fresh tree, discovered from what the controllers hold now.
+    // A fresh tree, discovered from what the controllers hold now. The old tree's devices link
+    // each other both ways: the links go first, or the old tree would never be freed.
     void discover() {
+        dropLinks(root);
         while (root->beginChild() != root->endChild()) root->clear(*root->beginChild());
         Interface::StorageMod::DefaultReenumeratePredicate shallow(root);
         root->Reenumerate(shallow);
         const Core::ReenumeratePredicate everything;
         for (Core::DeviceIterator it = root->beginChild(); it != root->endChild(); ++it) (*it)->Reenumerate(everything);
+    }
+    static void dropLinks(const DevicePtr& device) {
+        Core::OperationReturnList none;
+        device->DeleteAssociations(none);
+        for (Core::DeviceIterator it = device->beginChild(); it != device->endChild(); ++it) dropLinks(*it);
     }
     DevicePtr find(const char* name, const std::string& value) const {
         Core::DeviceFinder finder(root);

@@ -187,7 +187,10 @@ TEST_F(SimConfigurationCreation, ASecondLogicalDriveTakesTheRestOfTheArray) {
         perform(array, kCreateLogicalDrive, choose(array, "ATTR_VALUE_RAID_5", nullptr));
     ASSERT_TRUE(second) << statusOf(second);
     EXPECT_EQ(text(second.getValueFor(LD::ATTR_NAME_DRIVE_NUMBER)), "2");
-    EXPECT_GT(recordOf(2)->dwDataOffset, recordOf(1)->dwDataOffset) << "behind the first on the drives";
+    // Copied out of the packed records before they are compared.
+    const uint32_t secondOffset = recordOf(2)->dwDataOffset;
+    const uint32_t firstOffset = recordOf(1)->dwDataOffset;
+    EXPECT_GT(secondOffset, firstOffset) << "behind the first on the drives";
     rescan();
     const DevicePtr secondVolume = keyed("AC:KDXC30001,LD:2");
     ASSERT_NE(secondVolume.get(), nullptr);
