@@ -159,7 +159,7 @@ CIdList CSSPOp::adapterIDList(const DevicePtr& device, const std::string& connec
 
 CIdList CSSPOp::connectionNameList(const DevicePtr& device) {
     CIdList names;
-    // An initiator without a name is no name: a stray comma in a specification must not select
+    // An initiator without a name is no name: a stray comma in an adapter list must not select
     // every unnamed initiator.
     for (const DevicePtr& initiator : CMFacade::initiatorList(device))
         if (!attributeText(initiator, ATTR_NAME_CONNECTION_NAME).empty())
@@ -167,10 +167,10 @@ CIdList CSSPOp::connectionNameList(const DevicePtr& device) {
     return names;
 }
 
-bool CSSPOp::isKeywordUsable(const std::string& specification, const DevicePtr& device, bool quiet) {
+bool CSSPOp::isKeywordUsable(const std::string& adapters, const DevicePtr& device, bool quiet) {
     const CIdList names = connectionNameList(device);
     bool usable = true;
-    for (const std::string& item : Common::split(specification, ",")) {
+    for (const std::string& item : Common::split(adapters, ",")) {
         if ((item != kAll && item != kNone) || !contains(names, item)) continue;
         usable = false;
         if (!quiet)
@@ -185,19 +185,19 @@ bool CSSPOp::isKeywordUsable(const std::string& specification, const DevicePtr& 
 }
 
 CIdList CSSPOp::selectedAdapterIDList(const DevicePtr& storageSystem, bool mask) {
-    std::string specification = mask ? m_mask : m_unmask;
+    std::string adapters = mask ? m_mask : m_unmask;
     const std::string other = mask ? m_unmask : m_mask;
     const CIdList everyId = adapterIDList(storageSystem);
-    if (isKeywordUsable(specification, storageSystem, false)) {
+    if (isKeywordUsable(adapters, storageSystem, false)) {
         const bool otherUsable = isKeywordUsable(other, storageSystem, true);
-        if (specification == kAll || (otherUsable && other == kNone))
-            specification = CLI_HELPERS::fuse(everyId.begin(), everyId.end(), ",");
-        if (specification == kNone) specification.clear();
+        if (adapters == kAll || (otherUsable && other == kNone))
+            adapters = CLI_HELPERS::fuse(everyId.begin(), everyId.end(), ",");
+        if (adapters == kNone) adapters.clear();
     }
     CIdList selected;
-    if (specification.empty()) return selected;
+    if (adapters.empty()) return selected;
     CIdList items;
-    for (const std::string& item : Common::split(specification, ",")) addOnce(items, item);
+    for (const std::string& item : Common::split(adapters, ",")) addOnce(items, item);
     convertNaming(storageSystem, items);
     for (const std::string& item : items) {
         const std::string stored = getPaddedAdapterId(storageSystem, item);

@@ -1,5 +1,5 @@
 // Selective storage presentation: SSP switched on and off per storage system, the access lists
-// of logical drives changed by mask and unmask specifications (adapter ids, connection names, or
+// of logical drives changed by mask and unmask adapter lists (adapter ids, connection names, or
 // the keywords "all" and "none"), and the connection names and host modes of initiators.
 #pragma once
 
@@ -17,7 +17,7 @@ std::string StripTrailingWS(const std::string& text);
 
 class CSSPOp : public CPerformOp {
 public:
-    // The mask and unmask specifications as the user gave them, empty when not given.
+    // The mask and unmask adapter lists as the user gave them, empty when not given.
     CSSPOp(const std::string& mask, const std::string& unmask, std::ostream* out);
 
     // Changes the access list of a logical drive that may take the change; never leaves an
@@ -33,10 +33,10 @@ public:
     CIdList adapterIDList(const DevicePtr& device, const std::string& connectionName);
     // The connection names of the initiators under the device itself.
     CIdList connectionNameList(const DevicePtr& device);
-    // False, with a warning unless quiet, when "all" or "none" in the specification is a
+    // False, with a warning unless quiet, when "all" or "none" in the adapter list is a
     // connection name and so no keyword.
-    bool isKeywordUsable(const std::string& specification, const DevicePtr& device, bool quiet);
-    // The stored adapter ids that the mask (or unmask) specification selects.
+    bool isKeywordUsable(const std::string& adapters, const DevicePtr& device, bool quiet);
+    // The stored adapter ids that the mask (or unmask) adapter list selects.
     CIdList selectedAdapterIDList(const DevicePtr& storageSystem, bool mask);
     // Replaces the connection names in the list by the adapter ids of their initiators.
     void convertNaming(const DevicePtr& device, CIdList& list);

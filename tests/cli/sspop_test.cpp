@@ -108,7 +108,7 @@ protected:
     DevicePtr m_box, m_controller, m_ld, m_first, m_second, m_third, m_fourth, m_otherBox, m_far;
 };
 
-TEST_F(SspFunctor, SpecificationsSelectInitiatorsOfTheLogicalDrivesBoxEachOnce) {
+TEST_F(SspFunctor, AdapterListsSelectInitiatorsOfTheLogicalDrivesBoxEachOnce) {
     typedef std::vector<std::vector<std::string>> Performed;
     const auto missing = [](const std::string& id) {
         return kdxtest::errorReport("The adapterid " + id + " was not found. SSP operation was not performed.");
