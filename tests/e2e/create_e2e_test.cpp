@@ -56,6 +56,17 @@ TEST_P(CreateChecks, PrintWhatTheyShouldAndLeaveTheControllerAsItWas) {
 
 const std::string kExpecting = error("Expecting \"type=logicaldrive\"");
 const std::string kOneOrZero = "\nAvailable options are:\n   raid 0\n   raid 1 (default value)\n";
+// The stripe sizes of a level run from 8 KB to the controller's largest for it: 512 KB for the
+// parity levels, 256 KB for mirrors; 128 KB is this model's default for RAID 5 and mirrors, 16 KB
+// for RAID 50.
+const std::string kParityStripes =
+    "\nAvailable options are:\n   8 kb\n   16 kb\n   32 kb\n   64 kb\n   128 kb (default value)\n   256 kb\n"
+    "   512 kb\n";
+const std::string kMirrorStripes =
+    "\nAvailable options are:\n   8 kb\n   16 kb\n   32 kb\n   64 kb\n   128 kb (default value)\n   256 kb\n";
+const std::string kRaid50Stripes =
+    "\nAvailable options are:\n   8 kb\n   16 kb (default value)\n   32 kb\n   64 kb\n   128 kb\n   256 kb\n"
+    "   512 kb\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Refusals, CreateChecks,
@@ -123,7 +134,12 @@ INSTANTIATE_TEST_SUITE_P(
         CreateCase{"LevelTwoDrivesCannotForm", createOn({"drives=1I:1:9,1I:1:10", "raid=6"}),
                    "\nError: \"raid=6\" is not a valid option for array C\n" + kOneOrZero + "\n", 1},
         CreateCase{"TwoQueries", createOn({"drives=1I:1:9,1I:1:10", "raid=?", "size=?"}),
-                   error("Only one query can be issued at a time."), 1}),
+                   error("Only one query can be issued at a time."), 1},
+        CreateCase{"LevelAndStripeQueries", createOn({"drives=1I:1:9,1I:1:10", "raid=?", "stripesize=?"}),
+                   error("Only one query can be issued at a time."), 1},
+        // 3 KB is no size the controller offers; the refusal lists those of the level.
+        CreateCase{"StripeSizeNotOffered", createOn({"drives=1I:1:6-1I:1:8", "raid=5", "stripesize=3"}),
+                   "\nError: \"stripesize=3\" is not a valid option for array C\n" + kParityStripes + "\n", 1}),
     [](const ::testing::TestParamInfo<CreateCase>& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
@@ -132,7 +148,18 @@ INSTANTIATE_TEST_SUITE_P(
                       // The levels two drives can form, the last offered the default.
                       CreateCase{"Raid", createOn({"drives=1I:1:9,1I:1:10", "raid=?"}), kOneOrZero + "\n", 0},
                       CreateCase{"Accelerator", createOn({"drives=1I:1:9,1I:1:10", "arrayaccelerator=?"}),
-                                 "\nAvailable options are:\n   enable (default value)\n   disable\n\n", 0}),
+                                 "\nAvailable options are:\n   enable (default value)\n   disable\n\n", 0},
+                      // Without a level the stripe sizes are those of the default level, RAID 5 for three drives.
+                      CreateCase{"StripeSizeOfTheDefaultLevel", createOn({"drives=1I:1:6-1I:1:8", "stripesize=?"}),
+                                 kParityStripes + "\n", 0},
+                      CreateCase{"StripeSizeOfAMirror", createOn({"drives=1I:1:9,1I:1:10", "raid=1", "stripesize=?"}),
+                                 kMirrorStripes + "\n", 0},
+                      CreateCase{"StripeSizeOfRaid50", createOn({"drives=1I:1:6-1I:1:11", "raid=50", "stripesize=?"}),
+                                 kRaid50Stripes + "\n", 0},
+                      // On an array target its drives decide: RAID 1, the default for array A's two.
+                      CreateCase{"StripeSizeOnAnArray",
+                                 {"ctrl", "slot=4", "array", "a", "create", "type=logicaldrive", "stripesize=?"},
+                                 kMirrorStripes + "\n", 0}),
     [](const ::testing::TestParamInfo<CreateCase>& info) { return std::string(info.param.name); });
 
 // The new array on unassigned drives gets the first free number, logical drive 2, which the
