@@ -64,6 +64,9 @@ KDX_SIM_BMIC_REPLY(failPhysicalDrive);          // 0xF1
 // Erase states of drives and logical drives: erase_progress_reply.cpp.
 KDX_SIM_BMIC_REPLY(senseDriveEraseProgress);  // 0xE5
 
+// Renumbering the logical drives: logical_drive_reorder.cpp.
+KDX_SIM_BMIC_REPLY(reorderLogicalDrives);  // 0x56
+
 // What a storage system keeps for its hosts: storage_system_replies.cpp.
 KDX_SIM_BMIC_REPLY(lockManagement);   // 0xD4
 KDX_SIM_BMIC_REPLY(readServerNames);  // 0xD7

@@ -1,6 +1,7 @@
 #include "sim/bmic_responder.h"
 
 #include "sim/bmic_replies.h"
+#include "sim/drive_erase.h"
 #include "sim/logical_drive_data_responder.h"
 #include "sim/logical_drive_join_split.h"
 #include "sim/logical_drive_transformation.h"
@@ -38,6 +39,7 @@ const BmicReply kReplies[] = {
     {0x52, kNoData, Addressing::LogicalDrive, bypassVolumeState},
     {0x54, kWrite, Addressing::LogicalDrive, changeLogicalDriveConfiguration},
     {0x55, kRead, Addressing::LogicalDrive, senseOriginalLogicalDriveConfiguration},
+    {0x56, kWrite, Addressing::Controller, reorderLogicalDrives},
     {0x57, kWrite, Addressing::LogicalDrive, labelLogicalDrive},
     {0x59, kRead, Addressing::Controller, senseExpansionAbility},
     {0x5D, kRead, Addressing::LogicalDrive, mirrorDrivePairInfo},
@@ -65,6 +67,7 @@ const BmicReply kReplies[] = {
     {0xD7, kRead, Addressing::Controller, readServerNames},
     {0xD8, kRead, Addressing::Controller, loggedInDevices},
     {0xE0, kNoData, Addressing::LogicalDrive, acceptMediaExchange},
+    {0xE4, kWrite, Addressing::Controller, eraseDrives},
     {0xE5, kRead, Addressing::Controller, senseDriveEraseProgress},
     {0xF1, kWrite, Addressing::Controller, failPhysicalDrive},
 };

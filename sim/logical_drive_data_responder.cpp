@@ -65,6 +65,24 @@ ControlOutcome blockTransfer(Database& db, const ControllerRow& c, const BmicCom
                 : writeBlock(db, *drive, command.detail, command.dataOut);
 }
 
+// A record without drives deletes the logical drive; one with drives creates it or changes
+// its settings.
+ControlOutcome setConfiguration(Database& db, const ControllerRow& c, const BmicCommand& command) {
+    if (command.direction != InfoMgr::kDirectionToDevice) return refuse(kAscInvalidField);
+    if (command.dataOut.size() < sizeof(_LOGICAL_DRIVE_CONFIG)) return refuse(kAscParameterListLength);
+    if (command.unit >= c.maxLogical) return refuse(kAscInvalidField);
+    _LOGICAL_DRIVE_CONFIG config;
+    std::memcpy(&config, command.dataOut.data(), sizeof(config));
+    if (config.wAssignedDrives != 0) return configureLogicalDrive(db, c, command);
+    auto drive = addressedDrive(db, c, command);
+    if (!drive) return refuse(kAscInvalidField);
+    if (!lastOnItsArray(db, *drive)) return refuse(kAscInvalidFieldInParameterList);
+    deleteLogicalDrive(db, c, *drive);
+    return {};
+}
+
+}  // namespace
+
 // A logical drive is deleted from the end of its array: no other one may lie
 // behind it on the array's drives.
 bool lastOnItsArray(Database& db, const LogicalDriveRow& drive) {
@@ -89,24 +107,6 @@ void deleteLogicalDrive(Database& db, const ControllerRow& c, const LogicalDrive
     Statement(db, "DELETE FROM array_drives WHERE array_id = ?").bind(1, drive.arrayId).run();
     Statement(db, "DELETE FROM arrays WHERE id = ?").bind(1, drive.arrayId).run();
 }
-
-// A record without drives deletes the logical drive; one with drives creates it or changes
-// its settings.
-ControlOutcome setConfiguration(Database& db, const ControllerRow& c, const BmicCommand& command) {
-    if (command.direction != InfoMgr::kDirectionToDevice) return refuse(kAscInvalidField);
-    if (command.dataOut.size() < sizeof(_LOGICAL_DRIVE_CONFIG)) return refuse(kAscParameterListLength);
-    if (command.unit >= c.maxLogical) return refuse(kAscInvalidField);
-    _LOGICAL_DRIVE_CONFIG config;
-    std::memcpy(&config, command.dataOut.data(), sizeof(config));
-    if (config.wAssignedDrives != 0) return configureLogicalDrive(db, c, command);
-    auto drive = addressedDrive(db, c, command);
-    if (!drive) return refuse(kAscInvalidField);
-    if (!lastOnItsArray(db, *drive)) return refuse(kAscInvalidFieldInParameterList);
-    deleteLogicalDrive(db, c, *drive);
-    return {};
-}
-
-}  // namespace
 
 std::optional<ControlOutcome> answerLogicalDriveData(Database& db, const ControllerRow& c, const BmicCommand& command,
                                                      std::vector<uint8_t>& reply) {

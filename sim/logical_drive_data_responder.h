@@ -12,4 +12,9 @@ namespace Sim {
 std::optional<ControlOutcome> answerLogicalDriveData(Database& db, const ControllerRow& controller,
                                                      const BmicCommand& command, std::vector<uint8_t>& reply);
 
+// A logical drive is deleted from the end of its array: no other one may lie behind it.
+bool lastOnItsArray(Database& db, const LogicalDriveRow& drive);
+// The controller forgets the drive; an array left without logical drives ceases to exist.
+void deleteLogicalDrive(Database& db, const ControllerRow& controller, const LogicalDriveRow& drive);
+
 }  // namespace Sim

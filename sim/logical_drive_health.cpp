@@ -12,8 +12,6 @@ constexpr uint16_t kMirroring = 2;
 constexpr uint16_t kDoubleParity = 5;
 constexpr uint8_t kParityGroupDistribution = 7;
 constexpr uint16_t kEraseStateMask = 0x7;
-constexpr uint16_t kEraseQueued = 1;
-constexpr uint16_t kEraseRunning = 2;
 
 // Whether the data survives the failed drives, by the level's layout: mirrors pair the first
 // half of the data drives with the second half, parity groups split them into equal runs.
@@ -81,8 +79,8 @@ LogicalDriveHealth healthOf(const LogicalDriveRow& ld, const std::vector<Physica
         if (failed.count(spare.second)) health.activeSpares.insert(spare);
     health.pathFailure = health.pathFailure || ld.pathFailure;
     health.unitStatus = ld.unitStatus >= 0 ? static_cast<uint8_t>(ld.unitStatus) : derivedStatus(ld, health, failed);
-    const uint16_t erase = ld.eraseWord & kEraseStateMask;
-    if (erase == kEraseQueued || erase == kEraseRunning) health.unitFlags |= kUnitFlagErasing;
+    // Until it is given back to use, an erased drive stays in its erase state, whatever that is.
+    if (ld.eraseWord & kEraseStateMask) health.unitFlags |= kUnitFlagErasing;
     if (health.unitStatus == kUnitRecovering) {
         if (!health.activeSpares.empty()) {
             health.rebuildingDrive = health.activeSpares.begin()->first;

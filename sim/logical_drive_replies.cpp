@@ -1,4 +1,5 @@
 #include "sim/bmic_replies.h"
+#include "sim/drive_erase.h"
 #include "sim/inquiry_pages.h"
 #include "sim/logical_drive_health.h"
 #include "sim/logical_drive_transformation.h"
@@ -222,6 +223,7 @@ ControlOutcome senseLogicalDriveStatus(Database& db, const ControllerRow& c, con
                                        std::vector<uint8_t>& bytes) {
     auto ld = addressedLogicalDrive(db, c, command);
     if (ld) advanceTransformation(db, c, *ld);
+    if (ld && !advanceLogicalDriveErase(db, c, *ld)) ld.reset();
     status(db, c, ld, bytes);
     return {};
 }

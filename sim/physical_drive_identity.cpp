@@ -1,4 +1,5 @@
 #include "sim/bmic_replies.h"
+#include "sim/drive_erase.h"
 #include "sim/enclosure_rows.h"
 #include "sim/enclosure_state.h"
 #include "sim/inquiry_pages.h"
@@ -183,6 +184,7 @@ ControlOutcome identifyPhysicalDrive(Database& db, const ControllerRow& c, const
     ReplyRecord<_PHYSICAL_DRIVE_STATUS> reply(bytes);
     auto& s = reply.head();
     if (auto drive = physicalDriveByNumber(db, c.configOwner, *number)) {
+        advancePhysicalDriveErase(db, *drive);
         identifyDisk(db, c, *drive, s);
     } else if (auto sep = enclosureOfSep(db, c.configOwner, *number)) {
         identifyProcessor(db, c, *sep, true, s);

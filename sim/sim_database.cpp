@@ -70,6 +70,10 @@ CREATE TABLE IF NOT EXISTS logical_drives(
   boot_disabled INTEGER, original_drives TEXT, sectors INTEGER, data_drives TEXT,
   original_record BLOB, transformation_reads INTEGER, transformation_order INTEGER);
 CREATE TABLE IF NOT EXISTS transformation_pace(controller_id INTEGER PRIMARY KEY, reads INTEGER);
+CREATE TABLE IF NOT EXISTS erase_pace(controller_id INTEGER PRIMARY KEY, reads INTEGER);
+CREATE TABLE IF NOT EXISTS erase_progress(
+  kind TEXT, row_id INTEGER, reads INTEGER, reads_left INTEGER, delete_after INTEGER,
+  PRIMARY KEY(kind, row_id));
 CREATE TABLE IF NOT EXISTS disk_extents(
   id INTEGER PRIMARY KEY, logical_drive_id INTEGER, number INTEGER, offset_bytes INTEGER,
   size_bytes INTEGER, mount_point TEXT);

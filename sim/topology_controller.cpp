@@ -21,6 +21,7 @@ constexpr int64_t kDefaultMaxLogical = 32;
 constexpr int64_t kDefaultMaxPhysical = 128;
 // Status reads a change of layout takes from its start to its end.
 constexpr int64_t kTransformationReads = 8;
+constexpr int64_t kEraseReads = 4;
 constexpr int64_t kKiBPerMB = 1024;
 constexpr uint8_t kPortWwnKind = 2;
 constexpr uint8_t kSasAddressKind = 3;
@@ -239,6 +240,9 @@ int64_t loadController(Database& db, const json& c, const ControllerPlacement& p
         .bind(1, id)
         .bind(2, transformationReads)
         .run();
+    const int64_t eraseReads = number(c, "erase_reads", kEraseReads);
+    if (eraseReads < 1) throw TopologyError("an erase takes at least one status read");
+    Statement(db, "INSERT INTO erase_pace(controller_id, reads) VALUES(?,?)").bind(1, id).bind(2, eraseReads).run();
     for (const auto& record : {std::make_pair(kParameterRecord, parameterRecord(c, placement)),
                                std::make_pair(kSurfaceSettingsRecord, surfaceSettings(c))})
         Statement(db, "INSERT INTO controller_records(controller_id, kind, bytes) VALUES(?, ?, ?)")

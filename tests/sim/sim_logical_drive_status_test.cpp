@@ -6,6 +6,7 @@
 #include "commands/structures/logical_drive_structures.h"
 #include "commands/structures/physical_drive_structures.h"
 
+#include <algorithm>
 #include <cstddef>
 
 namespace {
@@ -131,27 +132,16 @@ TEST_F(SimLogicalDriveStatus, ConfigurationShowsLevelsAndTheFlagsOfTheTopology) 
     }
 }
 
-// Erase words: state in bits 0-2, pattern less one in bits 5-7, percent in bits 8-14.
-TEST_F(SimLogicalDriveStatus, EraseProgressHoldsAWordPerPhysicalAndPerLogicalDrive) {
+// A controller of 128 physical and 32 logical drives has no room for erase words: its record is
+// the fixed structure alone, whatever its drives' erase states.
+TEST_F(SimLogicalDriveStatus, EraseProgressOfAClassicControllerIsTheFixedStructure) {
     using E = _ERASE_STATE;
     BmicAnswer a = read(kSenseEraseProgress, 0, 1024);
-    const uint32_t physical = field<uint32_t>(a.data, AT(E, wOffsetToPhysicalDriveEraseState));
-    const uint32_t logical = field<uint32_t>(a.data, AT(E, wOffsetToLogicalDriveEraseState));
-    const uint32_t total = field<uint32_t>(a.data, AT(E, dwTotalStructureLength));
-    EXPECT_GE(physical, sizeof(E));
-    EXPECT_GE(logical, physical + 2 * 128);
-    EXPECT_EQ(total, logical + 2 * 32);
+    EXPECT_EQ(field<uint32_t>(a.data, AT(E, wOffsetToPhysicalDriveEraseState)), 0u);
+    EXPECT_EQ(field<uint32_t>(a.data, AT(E, wOffsetToLogicalDriveEraseState)), 0u);
+    EXPECT_EQ(field<uint32_t>(a.data, AT(E, dwTotalStructureLength)), sizeof(E));
+    EXPECT_TRUE(std::all_of(a.data.begin() + sizeof(E), a.data.end(), [](uint8_t b) { return b == 0; }));
     EXPECT_EQ(a.data[AT(E, bSupportFlags)], 1);
-    struct Case {
-        const char* what;
-        uint32_t at;
-        uint16_t word;
-    };
-    const Case cases[] = {{"the erasing physical drive", physical + 2 * 25, 2 | (3 - 1) << 5 | 45 << 8},
-                          {"a physical drive that is not erased", physical + 2 * 24, 0},
-                          {"the erasing logical drive", logical + 2 * 12, 2 | (2 - 1) << 5 | 40 << 8},
-                          {"a logical drive that is not erased", logical + 2 * 11, 0}};
-    for (const Case& c : cases) EXPECT_EQ(field<uint16_t>(a.data, c.at), c.word) << c.what;
     // Without the erase feature the controller says so.
     BmicAnswer other = bmic(controllerWithSerial("KDXC10003"), kSenseEraseProgress, 0, 0, 1024);
     EXPECT_EQ(other.data[AT(E, bSupportFlags)], 0);

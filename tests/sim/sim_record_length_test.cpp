@@ -85,7 +85,7 @@ TEST_F(SimRecordLength, AClassicControllerAnswersWithTheFixedStructureAlone) {
     useTopology("default");
     IMHANDLE c = firstLocalController();
     for (const Record& r : kRecords) {
-        if (r.opcode == 0x65 || r.opcode == 0xE5) continue;  // a cage location; the erase words always lie past
+        if (r.opcode == 0x65) continue;  // a cage location
         SCOPED_TRACE(r.name);
         BmicAnswer a = readAt(c, r, r.fixed + 64);
         EXPECT_EQ(field<uint32_t>(a.data, r.totalAt), r.fixed);
