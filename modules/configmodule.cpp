@@ -40,6 +40,7 @@
 #include "operations/writesetpreferredpath.h"
 #include "operations/writesetsepconfigurationmode.h"
 #include "operations/writesetstorageenclosureserialnumber.h"
+#include "operations/writeshrinkarray.h"
 #include "operations/writestopdriveerase.h"
 #include "operations/writeunlockstoragesystem.h"
 #include "operations/writezrcvmode.h"
@@ -90,6 +91,7 @@ DeviceOperationCreator<Operations::WriteMigrateLogicalDrive> s_migrateLogicalDri
 DeviceOperationCreator<Operations::WriteExtendLogicalDrive> s_extendLogicalDriveCreator;
 DeviceOperationCreator<Operations::WriteReplaceArray> s_replaceArrayCreator;
 DeviceOperationCreator<Operations::WriteMoveArray> s_moveArrayCreator;
+DeviceOperationCreator<Operations::WriteShrinkArray> s_shrinkArrayCreator;
 DeviceOperationCreator<Operations::WriteManageAdvancedControllerParameters> s_advancedParametersCreator;
 DeviceOperationCreator<Operations::WriteManageArrayAccelerator> s_acceleratorCreator;
 DeviceOperationCreator<Operations::WriteManageControllerParameters> s_parametersCreator;
@@ -154,6 +156,7 @@ void InitializeModule() {
         declarationFor<Schema::LogicalDrive>(kLogicalDrive, &s_migrateLogicalDriveCreator),
         declarationFor<Schema::LogicalDrive>(kLogicalDrive, &s_extendLogicalDriveCreator),
         declarationFor<Schema::Array>(kArray, &s_replaceArrayCreator),
+        declarationFor<Schema::Array>(kArray, &s_shrinkArrayCreator),
         // Created by name only: no kind binds it.
         declarationFor<Schema::Array>(kArray, &s_moveArrayCreator),
         // The controller, cache, logical-drive and drive settings.

@@ -83,6 +83,52 @@ void collectNamedDrives(const Core::DeviceOperation& operation, const DevicePtr&
     });
 }
 
+Core::OperationReturn transformNamedDrives(
+    const Core::DeviceOperation& operation, const DevicePtr& array, const char* wayName, const char* groupWay,
+    const std::function<void(VirtualArray&, const PhysicalDriveMap&, bool)>& transform) {
+    Core::OperationReturn result(OR::ATTR_VALUE_STATUS_SUCCESS);
+    if (!operation.hasArgument(wayName))
+        DeviceCommandReturn::ArgumentProblem(OR::ATTR_VALUE_STATUS_ARGUMENT_MISSING, wayName, result);
+    PhysicalDriveMap drives(dynamic_cast<const BMICDevice&>(*array));
+    collectNamedDrives(operation, storageSystemFinder(array), drives, result);
+    if (!result) return result;
+    const bool byGroups = operation.getArgValue(wayName) == groupWay;
+    return transformAndSave(array, [&](VirtualArray& model) { transform(model, drives, byGroups); });
+}
+
+bool changesByWholeGroups(const DevicePtr& array) {
+    const DevicePtr controller = firstOfType(storageSystemFinder(array), AC::ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
+    if (controller.get() == nullptr ||
+        !hasPrivateText(*controller, AC::ATTR_NAME_MPG_SUPPORTED, AC::ATTR_VALUE_MPG_SUPPORTED_TRUE))
+        return false;
+    const Core::DeviceList logicalDrives = devicesOfType(array, LD::ATTR_VALUE_TYPE_LOGICAL_DRIVE);
+    for (Core::DeviceList::const_iterator it = logicalDrives.begin(); it != logicalDrives.end(); ++it)
+        if (hasText(**it, LD::ATTR_NAME_RAID, LD::ATTR_VALUE_RAID_50) ||
+            hasText(**it, LD::ATTR_NAME_RAID, LD::ATTR_VALUE_RAID_60))
+            return true;
+    return false;
+}
+
+void setUnavailable(Core::Capability& root, const char* reason) {
+    Core::AttributePublisher::Publish(root, Core::Attribute(KReason::ATTR_NAME_UNAVAILABLE_REASON, reason), false);
+}
+
+void publishDriveCounts(Core::Capability& drives, unsigned int minimum, unsigned int maximum, unsigned int increment) {
+    namespace CAP = Interface::KELMMod::Capability;
+    const std::pair<const char*, unsigned int> counts[] = {{CAP::ATTR_NAME_CARDINALITY_MULTIPLE_MINIMUM, minimum},
+                                                           {CAP::ATTR_NAME_CARDINALITY_MULTIPLE_MAXIMUM, maximum},
+                                                           {CAP::ATTR_NAME_CARDINALITY_MULTIPLE_INCREMENT, increment}};
+    for (const auto& count : counts)
+        Core::AttributePublisher::Publish(drives, Core::Attribute(count.first, Conversion::toString(count.second)),
+                                          false);
+}
+
+void publishOfferedWays(Core::Capability& root, const CapabilityPtr& ways) {
+    if (ways->beginChild() == ways->endChild()) return;
+    Core::AttributePublisher::Revoke(root, KReason::ATTR_NAME_UNAVAILABLE_REASON);
+    Core::CapabilityPublisher::Publish(root, ways);
+}
+
 Core::FilterReturn transformationPreconditions(const DevicePtr& device, const DevicePtr& array) {
     return Core::firstRefusal(
         [&] { return FilterControllerStatus().apply(device); },

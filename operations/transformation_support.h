@@ -51,6 +51,27 @@ void collectNamedDrives(const Core::DeviceOperation& operation, const DevicePtr&
 template <class Transform>
 Core::OperationReturn transformAndSave(const DevicePtr& array, Transform transform);
 
+// A change of the array's drives by the drives the arguments name, in the way the argument
+// `wayName` chooses: missing, or naming a drive that is not there, is an argument problem and
+// nothing is sent. Otherwise the model is changed by `transform(model, drives, way is groupWay)`.
+Core::OperationReturn transformNamedDrives(
+    const Core::DeviceOperation& operation, const DevicePtr& array, const char* wayName, const char* groupWay,
+    const std::function<void(VirtualArray&, const PhysicalDriveMap&, bool)>& transform);
+
+// The controller of the array's unit lays out several parity groups and the array holds a
+// RAID 50 or RAID 60 logical drive: the array may change by whole parity groups.
+bool changesByWholeGroups(const DevicePtr& array);
+
+// Refuses a capability root with the reason (a later reason replaces it).
+void setUnavailable(Core::Capability& root, const char* reason);
+
+// The bounds of a class of drives to choose: at least, at most and in which steps.
+void publishDriveCounts(Core::Capability& drives, unsigned int minimum, unsigned int maximum, unsigned int increment);
+
+// The class of the ways offered becomes the root's only child, the root's reason revoked, when
+// it offers one; otherwise the root keeps its reason.
+void publishOfferedWays(Core::Capability& root, const CapabilityPtr& ways);
+
 // The checks every transformation of an array or of one of its logical drives makes first:
 // sound controllers and caches, transformation memory, the array not transforming already, in
 // good order and without a failed logical drive.

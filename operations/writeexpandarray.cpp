@@ -1,6 +1,5 @@
 #include "operations/writeexpandarray.h"
 
-#include "commands/devicecommandreturn.h"
 #include "operations/configuration_support.h"
 #include "operations/transformation_support.h"
 #include "schema/array.h"
@@ -16,18 +15,14 @@ using namespace TransformationSupport;
 using CapabilityNodes::classOf;
 using CapabilityNodes::closedTextClass;
 using CapabilityNodes::instance;
-using Core::AttributePublisher;
 using Core::CapabilityPublisher;
 namespace A = Interface::StorageMod::Array;
-namespace AC = Interface::StorageMod::ArrayController;
 namespace LD = Interface::StorageMod::LogicalDrive;
 namespace PD = Interface::StorageMod::PhysicalDrive;
 namespace SS = Interface::StorageMod::StorageSystem;
-namespace OR = Interface::KELMMod::OperationReturn;
 namespace CAP = Interface::KELMMod::Capability;
 namespace CM = Interface::ConfigMod::Array;
 namespace Reason = Interface::ConfigMod::UnavailableOperationReason;
-namespace KReason = Interface::KELMMod::UnavailableOperationReason;
 const char* const UNIQUE_ID = Interface::KELMMod::Device::ATTR_NAME_UNIQUE_ID;
 
 bool isParityLayout(const Core::Device& logicalDrive) {
@@ -94,14 +89,6 @@ unsigned short cappedByFullStripe(const DevicePtr& holder, const GroupSteps& ste
     return addable;
 }
 
-void setReason(Core::Capability& root, const char* reason) {
-    AttributePublisher::Publish(root, Core::Attribute(KReason::ATTR_NAME_UNAVAILABLE_REASON, reason), false);
-}
-
-void publishNumber(Core::Capability& node, const char* name, unsigned int value) {
-    AttributePublisher::Publish(node, Core::Attribute(name, Conversion::toString(value)), false);
-}
-
 Core::FilterReturn expandable(WriteExpandArray& operation, const DevicePtr& device) {
     const Schema::Array* array = dynamic_cast<const Schema::Array*>(device.get());
     if (array == nullptr || array->logicalDriveMap().count() == 0) return refusedUnknown();
@@ -124,15 +111,9 @@ WriteExpandArray::WriteExpandArray() : NamedOperation(TYPE_MODIFIER_ALL) {}
 WriteExpandArray::~WriteExpandArray() {}
 
 Core::OperationReturn WriteExpandArray::visit(Schema::Array& array) {
-    Core::OperationReturn result(OR::ATTR_VALUE_STATUS_SUCCESS);
-    if (!hasArgument(CM::ATTR_NAME_EXPAND_TYPE))
-        DeviceCommandReturn::ArgumentProblem(OR::ATTR_VALUE_STATUS_ARGUMENT_MISSING, CM::ATTR_NAME_EXPAND_TYPE, result);
-    const DevicePtr self = array.getDevicePtr();
-    PhysicalDriveMap added(static_cast<const BMICDevice&>(array));
-    collectNamedDrives(*this, storageSystemFinder(self), added, result);
-    if (!result) return result;
-    const bool addGroups = getArgValue(CM::ATTR_NAME_EXPAND_TYPE) == CM::ATTR_VALUE_EXPAND_TYPE_ADD_PARITY_GROUPS;
-    return transformAndSave(self, [&](VirtualArray& model) { model.Expand(added, addGroups); });
+    return transformNamedDrives(
+        *this, array.getDevicePtr(), CM::ATTR_NAME_EXPAND_TYPE, CM::ATTR_VALUE_EXPAND_TYPE_ADD_PARITY_GROUPS,
+        [](VirtualArray& model, const PhysicalDriveMap& added, bool byGroups) { model.Expand(added, byGroups); });
 }
 
 Common::shared_ptr<Core::Capability> WriteExpandArray::getCapabilityPtr(Common::shared_ptr<Core::Device> device) {
@@ -140,14 +121,7 @@ Common::shared_ptr<Core::Capability> WriteExpandArray::getCapabilityPtr(Common::
     const Schema::Array* array = dynamic_cast<const Schema::Array*>(device.get());
     const DevicePtr holder = storageSystemFinder(device);
     if (array == nullptr || holder.get() == nullptr) return root;
-    const DevicePtr controller = firstOfType(holder, AC::ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
-    const bool multipleGroups = controller.get() != nullptr && hasPrivateText(*controller, AC::ATTR_NAME_MPG_SUPPORTED,
-                                                                              AC::ATTR_VALUE_MPG_SUPPORTED_TRUE);
-    bool groupedDrives = false;
-    const Core::DeviceList logicalDrives = devicesOfType(device, LD::ATTR_VALUE_TYPE_LOGICAL_DRIVE);
-    for (Core::DeviceList::const_iterator it = logicalDrives.begin(); it != logicalDrives.end(); ++it)
-        groupedDrives = groupedDrives || hasText(**it, LD::ATTR_NAME_RAID, LD::ATTR_VALUE_RAID_50) ||
-                        hasText(**it, LD::ATTR_NAME_RAID, LD::ATTR_VALUE_RAID_60);
+    const bool byWholeGroups = changesByWholeGroups(device);
 
     const Common::string interface = array->getValueFor(A::ATTR_NAME_INTERFACE);
     Core::DeviceList candidates;
@@ -165,7 +139,7 @@ Common::shared_ptr<Core::Capability> WriteExpandArray::getCapabilityPtr(Common::
     for (const bool spreading : {true, false}) {
         const char* type =
             spreading ? CM::ATTR_VALUE_EXPAND_TYPE_ORIGINAL : CM::ATTR_VALUE_EXPAND_TYPE_ADD_PARITY_GROUPS;
-        if (!spreading && !(multipleGroups && groupedDrives)) continue;
+        if (!spreading && !byWholeGroups) continue;
         const CapabilityPtr typeInstance = instance(type, spreading, false);
         const CapabilityPtr drives =
             classOf(UNIQUE_ID, CAP::ATTR_VALUE_INSTANCE_TYPE_DEVICE, CAP::ATTR_VALUE_CARDINALITY_MULTIPLE,
@@ -177,28 +151,22 @@ Common::shared_ptr<Core::Capability> WriteExpandArray::getCapabilityPtr(Common::
             ++addable;
         }
         if (addable == 0) {
-            setReason(*root, Reason::ATTR_VALUE_UNAVAILABLE_REASON_DRIVES_FOR_TRANSFORMATION_NOT_AVAILABLE);
+            setUnavailable(*root, Reason::ATTR_VALUE_UNAVAILABLE_REASON_DRIVES_FOR_TRANSFORMATION_NOT_AVAILABLE);
             continue;
         }
         const GroupSteps steps = groupStepsOf(device, dataDrives);
         if (steps.defined) addable = cappedByFullStripe(holder, steps, dataDrives, addable);
         if (!steps.defined || addable < steps.spreadStep) {
-            setReason(*root, Reason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_ENOUGH_DRIVES_FOR_PARITY_GROUPS);
+            setUnavailable(*root, Reason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_ENOUGH_DRIVES_FOR_PARITY_GROUPS);
             continue;
         }
         const unsigned short room =
             static_cast<unsigned short>(ConfigurationSupport::maxDrivesPerArray(holder) - dataDrives - spareDrives);
-        publishNumber(*drives, CAP::ATTR_NAME_CARDINALITY_MULTIPLE_MINIMUM, 1);
-        publishNumber(*drives, CAP::ATTR_NAME_CARDINALITY_MULTIPLE_MAXIMUM, room < addable ? room : addable);
-        publishNumber(*drives, CAP::ATTR_NAME_CARDINALITY_MULTIPLE_INCREMENT,
-                      spreading ? steps.spreadStep : steps.groupStep);
+        publishDriveCounts(*drives, 1, room < addable ? room : addable, spreading ? steps.spreadStep : steps.groupStep);
         CapabilityPublisher::Publish(*typeInstance, drives);
         CapabilityPublisher::Publish(*types, typeInstance);
     }
-    if (types->beginChild() != types->endChild()) {
-        AttributePublisher::Revoke(*root, KReason::ATTR_NAME_UNAVAILABLE_REASON);
-        CapabilityPublisher::Publish(*root, types);
-    }
+    publishOfferedWays(*root, types);
     return root;
 }
 

@@ -36,7 +36,6 @@ const std::set<std::string> kNotYetBuilt = {
     // Discovery, associations and readers of the storage kinds.
     // The configuration module's operations.
     "OPERATION_WRITE_JOIN_ARRAY",
-    "OPERATION_WRITE_SHRINK_ARRAY",
     "OPERATION_WRITE_SPLIT_ARRAY",
 };
 

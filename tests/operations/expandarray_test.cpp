@@ -13,32 +13,6 @@ namespace CM = Interface::ConfigMod::Array;
 namespace Reason = Interface::ConfigMod::UnavailableOperationReason;
 const char* const UNIQUE_ID = Interface::KELMMod::Device::ATTR_NAME_UNIQUE_ID;
 
-// One way of expanding as the tree offers it.
-struct Offer {
-    std::string type;
-    bool isDefault;
-    std::string minimum, maximum, increment;
-    std::vector<std::string> drives;
-};
-
-std::vector<Offer> offersOf(const CapabilityPtr& root) {
-    std::vector<Offer> offers;
-    for (const CapabilityPtr& types : childrenOf(root)) {
-        EXPECT_EQ(CM::ATTR_NAME_EXPAND_TYPE, attributeOf(*types, CAP::ATTR_NAME_ATTRIBUTE_NAME));
-        for (const CapabilityPtr& type : childrenOf(types)) {
-            const std::vector<CapabilityPtr> classes = childrenOf(type);
-            EXPECT_EQ(1u, classes.size());
-            const Core::Capability& drives = *classes.at(0);
-            offers.push_back({valueOf(type, CM::ATTR_NAME_EXPAND_TYPE), isDefault(type),
-                              attributeOf(drives, CAP::ATTR_NAME_CARDINALITY_MULTIPLE_MINIMUM),
-                              attributeOf(drives, CAP::ATTR_NAME_CARDINALITY_MULTIPLE_MAXIMUM),
-                              attributeOf(drives, CAP::ATTR_NAME_CARDINALITY_MULTIPLE_INCREMENT),
-                              valuesOf(classes.at(0), UNIQUE_ID)});
-        }
-    }
-    return offers;
-}
-
 class ExpandArray : public TransformableArray {
 protected:
     // Three data drives holding one RAID 5 logical drive.
@@ -67,7 +41,7 @@ TEST_F(ExpandArray, OffersUnassignedDrivesOfTheArraysInterfaceAndAtLeastItsSize)
     physicalDrive(6, PD::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED, 200000, "SATA");
     physicalDrive(7, PD::ATTR_VALUE_DRIVE_TYPE_SPARE, 200000);
 
-    const std::vector<Offer> offers = offersOf(capabilities());
+    const std::vector<Offer> offers = offersOf(capabilities(), CM::ATTR_NAME_EXPAND_TYPE);
     ASSERT_EQ(1u, offers.size());
     EXPECT_EQ(CM::ATTR_VALUE_EXPAND_TYPE_ORIGINAL, offers[0].type);
     EXPECT_TRUE(offers[0].isDefault);
@@ -84,7 +58,7 @@ TEST_F(ExpandArray, TheSafeFullStripeCountsFewerDrivesThanItLists) {
     tree.unitPtr->ReceivePrivateAttribute(
         Core::PrivateAttribute(SS::ATTR_NAME_MAX_SAFE_FULL_STRIPE_SIZE, Common::Any(640ull)));
 
-    const std::vector<Offer> offers = offersOf(capabilities());
+    const std::vector<Offer> offers = offersOf(capabilities(), CM::ATTR_NAME_EXPAND_TYPE);
     ASSERT_EQ(1u, offers.size());
     EXPECT_EQ("2", offers[0].maximum);  // 5 drives of 128 blocks reach 640
     EXPECT_EQ(5u, offers[0].drives.size());
@@ -93,7 +67,7 @@ TEST_F(ExpandArray, TheSafeFullStripeCountsFewerDrivesThanItLists) {
 TEST_F(ExpandArray, ParityGroupsAreSpreadOrAddedWhole) {
     raid50OnSix();
     unassigned({6, 7, 8, 9});
-    const std::vector<Offer> offers = offersOf(capabilities());
+    const std::vector<Offer> offers = offersOf(capabilities(), CM::ATTR_NAME_EXPAND_TYPE);
     ASSERT_EQ(2u, offers.size());
     EXPECT_EQ(CM::ATTR_VALUE_EXPAND_TYPE_ORIGINAL, offers[0].type);
     EXPECT_TRUE(offers[0].isDefault);
@@ -111,7 +85,7 @@ TEST_F(ExpandArray, WithoutMultipleParityGroupsOnlyTheGroupsSpread) {
     raid50OnSix();
     privateText(*tree.controllerPtr, AC::ATTR_NAME_MPG_SUPPORTED, AC::ATTR_VALUE_MPG_SUPPORTED_FALSE);
     unassigned({6, 7, 8, 9});
-    const std::vector<Offer> offers = offersOf(capabilities());
+    const std::vector<Offer> offers = offersOf(capabilities(), CM::ATTR_NAME_EXPAND_TYPE);
     ASSERT_EQ(1u, offers.size());
     EXPECT_EQ("2", offers[0].increment);
     EXPECT_EQ("", reasonOf(*capabilities()));

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -134,6 +135,48 @@ inline std::vector<std::string> valuesOf(const CapabilityPtr& classNode, const c
     std::vector<std::string> values;
     for (const CapabilityPtr& child : childrenOf(classNode)) values.push_back(valueOf(child, argument));
     return values;
+}
+
+// One way of changing an array's drives as a capability tree offers it: the way, whether it is
+// the default, and the drives with how many of them to choose.
+struct Offer {
+    std::string type;
+    bool isDefault;
+    std::string minimum, maximum, increment;
+    std::vector<std::string> drives;
+    bool operator==(const Offer& o) const {
+        return type == o.type && isDefault == o.isDefault && minimum == o.minimum && maximum == o.maximum &&
+               increment == o.increment && drives == o.drives;
+    }
+};
+
+inline std::ostream& operator<<(std::ostream& out, const Offer& o) {
+    out << o.type << (o.isDefault ? " (default)" : "") << " min " << o.minimum << " max " << o.maximum << " step "
+        << o.increment << " drives";
+    for (const std::string& d : o.drives) out << " " << d;
+    return out;
+}
+
+// The ways below the root's class of `wayArgument`, each with its one class of drives.
+inline std::vector<Offer> offersOf(const CapabilityPtr& root, const char* wayArgument) {
+    const char* const uniqueId = Interface::KELMMod::Device::ATTR_NAME_UNIQUE_ID;
+    std::vector<Offer> offers;
+    for (const CapabilityPtr& ways : childrenOf(root)) {
+        EXPECT_EQ(wayArgument, attributeOf(*ways, CAP::ATTR_NAME_ATTRIBUTE_NAME));
+        for (const CapabilityPtr& way : childrenOf(ways)) {
+            EXPECT_FALSE(isCurrent(way));
+            const std::vector<CapabilityPtr> classes = childrenOf(way);
+            EXPECT_EQ(1u, classes.size());
+            if (classes.empty()) continue;
+            const Core::Capability& drives = *classes[0];
+            offers.push_back({valueOf(way, wayArgument), isDefault(way),
+                              attributeOf(drives, CAP::ATTR_NAME_CARDINALITY_MULTIPLE_MINIMUM),
+                              attributeOf(drives, CAP::ATTR_NAME_CARDINALITY_MULTIPLE_MAXIMUM),
+                              attributeOf(drives, CAP::ATTR_NAME_CARDINALITY_MULTIPLE_INCREMENT),
+                              valuesOf(classes[0], uniqueId)});
+        }
+    }
+    return offers;
 }
 
 }  // namespace TransformationTesting

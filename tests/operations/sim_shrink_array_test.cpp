@@ -1,0 +1,185 @@
+// Shrinking an array through the simulated library: the drive named leaves the array once the
+// controller has carried the logical drives over to the drives that remain, the layout and free
+// space are what the array model predicts, and the data on the logical drives is kept.
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "operations/configmodnames.h"
+#include "operations/transformation/virtualarray.h"
+#include "schema/array.h"
+#include "schema/logicaldrive.h"
+#include "schema/logicaldriveblocks.h"
+#include "schema/physicaldrive.h"
+#include "tests/operations/configured_controller.h"
+
+namespace {
+
+using HandBuiltTree::text;
+const char* const kShrink = "OPERATION_WRITE_SHRINK_ARRAY";
+const char* const kUniqueId = "ATTR_NAME_UNIQUE_ID";
+namespace A = Interface::StorageMod::Array;
+namespace LD = Interface::StorageMod::LogicalDrive;
+namespace PD = Interface::StorageMod::PhysicalDrive;
+namespace CM = Interface::ConfigMod::Array;
+
+// Drives 5 to 8 of config.json as one more array: RAID 5 logical drive 1 (12,500 cylinders) and
+// behind it RAID 0 logical drive 2 (5,000 cylinders), both striped 64 KiB wide.
+const char* const kFourDriveArray =
+    R"({"drives": ["1I:1:6", "1I:1:7", "1I:1:8", "1I:1:9"], "logical_drives": [)"
+    R"({"number": 1, "raid": "5", "stripe_kb": 64, "blocks": 102000000, "label": "kept"},)"
+    R"({"number": 2, "raid": "0", "stripe_kb": 64, "blocks": 40800000, "label": "behind"}]},)";
+const unsigned short kRemoved = 8;
+const unsigned int kLastBlockOfDrive2 = 40800000 - 1;
+
+std::string textOf(const Common::shared_ptr<Core::Device>& device, const char* name) {
+    return device->hasAttribute(name) ? text(device->getValueFor(name)) : std::string("(none)");
+}
+
+Common::copy_ptr<_READ_WRITE_BUFFER> pattern(unsigned char seed) {
+    Common::copy_ptr<_READ_WRITE_BUFFER> block;
+    unsigned char* bytes = reinterpret_cast<unsigned char*>(block.get());
+    for (size_t i = 0; i < sizeof(_READ_WRITE_BUFFER); ++i) bytes[i] = static_cast<unsigned char>(seed * 29 + i);
+    return block;
+}
+
+class SimShrinkArray : public ConfiguredController {
+protected:
+    void SetUp() override {
+        std::ifstream shipped(shippedTopology("config.json"));
+        std::stringstream topology;
+        topology << shipped.rdbuf();
+        std::string json = topology.str();
+        const std::string arrays = "\"arrays\": [";
+        const size_t at = json.find(arrays);
+        ASSERT_NE(at, std::string::npos);
+        json.insert(at + arrays.size(), kFourDriveArray);
+        useTopologyText(json);
+        ASSERT_NE(discover("KDXC30001").get(), nullptr);
+        // The controller takes a few status reads to finish each logical drive.
+        execute("UPDATE transformation_pace SET reads = 20");
+        rescan();
+        array = arrayHolding(kRemoved);
+        ASSERT_NE(array.get(), nullptr);
+    }
+
+    DevicePtr arrayHolding(unsigned short number) {
+        for (const std::string& key : keysOfType(A::ATTR_VALUE_TYPE_ARRAY)) {
+            const DevicePtr found = keyed(key);
+            const Schema::Array* kind = dynamic_cast<const Schema::Array*>(found.get());
+            if (kind != nullptr && kind->dataDriveList().test(number)) return found;
+        }
+        return DevicePtr();
+    }
+
+    DevicePtr logicalDrive(unsigned short number) { return keyed("AC:KDXC30001,LD:" + std::to_string(number)); }
+
+    void writeBlock(unsigned short drive, unsigned int block, unsigned char seed) {
+        ASSERT_TRUE(Schema::writeLogicalDriveBlock(dynamic_cast<Schema::LogicalDrive&>(*logicalDrive(drive)), block,
+                                                   pattern(seed)));
+    }
+
+    bool readsBack(unsigned short drive, unsigned int block, unsigned char seed) {
+        Common::copy_ptr<_READ_WRITE_BUFFER> read;
+        if (!Schema::readLogicalDriveBlock(dynamic_cast<Schema::LogicalDrive&>(*logicalDrive(drive)), block, read))
+            return false;
+        return std::memcmp(read.get(), pattern(seed).get(), sizeof(_READ_WRITE_BUFFER)) == 0;
+    }
+
+    // The logical drives' statuses at each rescan that still finds the array transforming (at
+    // most 50 rescans).
+    std::vector<std::pair<std::string, std::string>> statusesWhileTransforming() {
+        std::vector<std::pair<std::string, std::string>> statuses;
+        for (int n = 0; n < 50; ++n) {
+            rescan();
+            array = arrayHolding(5);
+            if (array.get() == nullptr ||
+                textOf(array, A::ATTR_NAME_IS_ARRAY_TRANSFORMING) != A::ATTR_VALUE_IS_ARRAY_TRANSFORMING_TRUE)
+                break;
+            statuses.push_back(
+                {textOf(logicalDrive(1), LD::ATTR_NAME_STATUS), textOf(logicalDrive(2), LD::ATTR_NAME_STATUS)});
+        }
+        return statuses;
+    }
+
+    std::vector<unsigned int> changeWrites() {
+        std::vector<unsigned int> units;
+        for (const LoggedRequest& request : requestLog("call = 'bmic' AND opcode = 84")) units.push_back(request.unit);
+        return units;
+    }
+
+    DevicePtr array;
+};
+
+TEST_F(SimShrinkArray, TheDriveLeavesTheArrayAfterTheTransformationAndTheDataStays) {
+    ASSERT_EQ(offer(array, kShrink), "offered");
+    const DevicePtr removed = driveNumbered(kRemoved);
+    ASSERT_NE(removed.get(), nullptr);
+    writeBlock(1, 7, 1);
+    writeBlock(2, kLastBlockOfDrive2, 2);
+
+    Operations::VirtualArray prediction(array);
+    PhysicalDriveMap removedMap(prediction.dataDriveMap());
+    removedMap.reset();
+    removedMap.set(kRemoved, true);
+    prediction.Shrink(removedMap, false);
+
+    const Core::OperationReturn result = perform(
+        array, kShrink,
+        {{CM::ATTR_NAME_SHRINK_TYPE, CM::ATTR_VALUE_SHRINK_TYPE_ORIGINAL}, {kUniqueId, textOf(removed, kUniqueId)}});
+    ASSERT_TRUE(result) << statusOf(result);
+    EXPECT_EQ(changeWrites(), (std::vector<unsigned int>{2, 1})) << "the drive behind moves up first";
+
+    const auto statuses = statusesWhileTransforming();
+    ASSERT_GE(statuses.size(), 2u) << "the array is seen transforming over more than one rescan";
+    ASSERT_LT(statuses.size(), 50u) << "the transformation ends";
+    for (const auto& seen : statuses)
+        for (const std::string& status : {seen.first, seen.second})
+            EXPECT_TRUE(status == LD::ATTR_VALUE_STATUS_EXPANDING ||
+                        status == LD::ATTR_VALUE_STATUS_QUEUED_FOR_EXPANSION || status == LD::ATTR_VALUE_STATUS_OK)
+                << status;
+    EXPECT_EQ(statuses.front(), std::make_pair(std::string(LD::ATTR_VALUE_STATUS_QUEUED_FOR_EXPANSION),
+                                               std::string(LD::ATTR_VALUE_STATUS_EXPANDING)))
+        << "logical drive 2 changes first";
+    EXPECT_EQ(statuses.back().first, LD::ATTR_VALUE_STATUS_EXPANDING);
+
+    // The drives are read before the logical drive whose last status read ends the change.
+    rescan();
+    array = arrayHolding(5);
+    ASSERT_NE(array.get(), nullptr);
+    EXPECT_EQ(dynamic_cast<Schema::Array&>(*array).dataDriveList(), prediction.dataDriveMap());
+    EXPECT_EQ(textOf(driveNumbered(kRemoved), PD::ATTR_NAME_DRIVE_TYPE), PD::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED);
+    unsigned long long end = 0;
+    for (const Operations::VirtualLogicalDrive& predicted : prediction.logicalDrives()) {
+        const DevicePtr drive = logicalDrive(predicted.logicalDriveNumber());
+        ASSERT_NE(drive.get(), nullptr);
+        SCOPED_TRACE(predicted.logicalDriveNumber());
+        EXPECT_EQ(textOf(drive, LD::ATTR_NAME_STATUS), LD::ATTR_VALUE_STATUS_OK);
+        EXPECT_EQ(textOf(drive, LD::ATTR_NAME_RAID), text(predicted.raidLevel()));
+        EXPECT_EQ(textOf(drive, LD::ATTR_NAME_USEABLE_BLOCKS), std::to_string(predicted.useableBlocks()));
+        EXPECT_EQ(textOf(drive, LD::ATTR_NAME_BLOCKS_PER_DRIVE), std::to_string(predicted.blocksPerDrive()));
+        EXPECT_EQ(textOf(drive, LD::ATTR_NAME_DATA_OFFSET), std::to_string(predicted.offsetToData()));
+        end = predicted.offsetToData() + predicted.blocksPerDrive();
+    }
+    const unsigned long long freePerDrive =
+        prediction.totalBlocksPerPhysicalDrive() - prediction.risBlocksPerPhysicalDrive() - end;
+    EXPECT_EQ(textOf(array, A::ATTR_NAME_FREE_BLOCKS), std::to_string(freePerDrive * 3));
+    EXPECT_TRUE(readsBack(1, 7, 1));
+    EXPECT_TRUE(readsBack(2, kLastBlockOfDrive2, 2));
+}
+
+TEST_F(SimShrinkArray, AShrinkTheLogicalDrivesCannotSurviveIsRefusedAndTheArrayKeepsItsDrives) {
+    // Three of the four drives named: RAID 5 cannot live on one drive.
+    std::vector<std::pair<std::string, std::string>> arguments = {
+        {CM::ATTR_NAME_SHRINK_TYPE, CM::ATTR_VALUE_SHRINK_TYPE_ORIGINAL}};
+    for (unsigned short number : {6, 7, 8}) arguments.push_back({kUniqueId, textOf(driveNumbered(number), kUniqueId)});
+    const Core::OperationReturn result = perform(array, kShrink, arguments);
+    EXPECT_FALSE(result);
+    EXPECT_TRUE(changeWrites().empty());
+    rescan();
+    array = arrayHolding(kRemoved);
+    ASSERT_NE(array.get(), nullptr);
+    EXPECT_EQ(dynamic_cast<Schema::Array&>(*array).dataDriveList().count(), 4u);
+}
+
+}  // namespace
