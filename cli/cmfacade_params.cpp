@@ -62,7 +62,8 @@ bool CMFacade::processParams(const DevicePtr& device, const std::string& operati
         return false;
     }
     const OperationPtr operation = device->getOperation(operationName.c_str());
-    CapabilityPtr root = operation->getCapabilityPtr(device);
+    const CapabilityPtr tree = operation->getCapabilityPtr(device);
+    CapabilityPtr root = tree;
 
     // Values checked after an error was reported elsewhere in the command would reach the
     // operation untranslated (megabytes taken as blocks), so nothing is to be performed.
@@ -70,10 +71,16 @@ bool CMFacade::processParams(const DevicePtr& device, const std::string& operati
     for (auto& pair : params) {
         if (!CError::isOK()) return false;
         const std::string& name = pair.first;
-        const std::string typed = pair.second;
+        std::string typed = pair.second;
         const std::string translated = toConfigMod(name, typed);
         const CapabilityPtr capabilityClass = capabilityClassOf(root, name);
-        const CapabilityPtr selected = hasCapOption2(capabilityClass, name, translated);
+        CapabilityPtr selected = hasCapOption2(capabilityClass, name, translated);
+        // An argument that depends on an earlier choice keeps its current value where that choice
+        // offers it; where it offers no current value (or no class at all) its default applies.
+        if (!selected.get() && typed == "current" && root.get() != tree.get()) {
+            typed = pair.second = "default";
+            selected = hasCapOption2(capabilityClass, name, typed);
+        }
         const std::string options = capOptions(capabilityClass, name);
         if (typed == kQuery) {
             std::cout << options << "\n" << std::flush;

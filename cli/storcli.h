@@ -60,6 +60,23 @@ private:
     void ModifyHostModeOrConnectionName();
     void ModifyChassisName();
     void ChangeBoxname(const DevicePtr& device, const std::string& name);
+    // The logical-drive groups and the handlers they call for each target.
+    // No parameter left over, a logical drive first among the targets, and that drive OK.
+    bool isReadyForNewLayout();
+    void ModifyMigration();
+    void ModifyExtension();
+    void ModifyRenumber();
+    void ModifyLogicalDriveLabel();
+    void ModifyArrayAccelerator();
+    void ModifyPreferredSlot();
+    void ModifyReenable();
+    // Takes the keyword's value and, once the leftover and target checks pass (in the order asked
+    // for), hands it to the handler for each selected target.
+    typedef void (StorageCLI::*LogicalDriveHandler)(const DevicePtr&, const std::string&);
+    void HandEachLogicalDrive(const char* keyword, bool targetCheckFirst, LogicalDriveHandler handler);
+    void ChangeArrayAccel(const DevicePtr& device, const std::string& value);
+    void ReenableLD(const DevicePtr& device);
+    void SetLDLabel(const DevicePtr& device, const std::string& label);
 
     std::string m_commandLine;
     std::string m_arrayWord;

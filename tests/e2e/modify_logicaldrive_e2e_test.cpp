@@ -1,0 +1,332 @@
+// The modify command's logical-drive groups through the real program against the simulator, the
+// state kept across the runs of a test: labels, the array accelerator, new layouts and sizes
+// carried out over the controller's following status reads, re-enabling a drive held out of
+// service, each as the next run shows it; the parameter checks and queries, the confirmations,
+// and writes the controller refuses.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/config_write_fixture.h"
+#include "tests/support/request_log.h"
+
+namespace {
+
+using kdxtest::CliRun;
+using kdxtest::error;
+using kdxtest::operationFailed;
+using kdxtest::seededListing;
+
+const char kVariety[] = "variety.json";
+
+const std::string kNotSupported = error(
+    "This operation is not supported with the current configuration. Use the \n"
+    "       \"show\" command on devices to show additional details about the\n"
+    "       configuration.");
+const std::string kMustBeLogicalDrive = error("The specified target must be a logicaldrive.");
+const std::string kStateForbids = error(
+    "The logical drive is in a state which prevents this operation from\n"
+    "       completing. Use the \"show\" command for more information.");
+const std::string kExtensionPrompt =
+    "\nWarning: Extension may not be supported on certain operating systems.\n"
+    "         Performing extension on these operating systems can cause data to\n"
+    "         become inaccessible. See KDX documentation for details. Continue?\n"
+    "         (y/n) \n";
+const std::string kReenablePrompt =
+    "\nWarning: Any previously existing data on the logical drive may not be valid or \n"
+    "         recoverable. Continue? (y/n) \n";
+// The levels a RAID 5 logical drive on three drives can take on the controller of slot 4.
+const std::string kRaidOptions = "\nAvailable options are:\n   raid 0\n   raid 5 (current value) (default value)\n\n";
+
+std::vector<std::string> modifyOf(const std::string& target, const std::vector<std::string>& parameters) {
+    std::vector<std::string> arguments = {"ctrl", "slot=4"};
+    const std::string::size_type blank = target.find(' ');
+    arguments.push_back(target.substr(0, blank));
+    if (blank != std::string::npos) arguments.push_back(target.substr(blank + 1));
+    arguments.push_back("modify");
+    arguments.insert(arguments.end(), parameters.begin(), parameters.end());
+    return arguments;
+}
+
+std::vector<std::string> onDrive(const std::string& number, const std::vector<std::string>& parameters) {
+    return modifyOf("ld " + number, parameters);
+}
+
+// The value of each "   Name: value" line of a listing, in listing order.
+std::vector<std::string> fieldValues(const std::string& listing, const std::string& name) {
+    std::vector<std::string> values;
+    std::istringstream lines(listing);
+    for (std::string line; std::getline(lines, line);) {
+        const std::string::size_type start = line.find_first_not_of(' ');
+        if (start != std::string::npos && line.compare(start, name.size() + 2, name + ": ") == 0)
+            values.push_back(line.substr(start + name.size() + 2));
+    }
+    return values;
+}
+
+class ModifyLogicalDrive : public kdxtest::ConfigWriteTest {
+protected:
+    std::string detail(const std::string& number) { return config({"ctrl", "slot=4", "ld", number, "show"}).out; }
+    std::string field(const std::string& number, const std::string& name) {
+        const std::vector<std::string> values = fieldValues(detail(number), name);
+        return values.size() == 1 ? values.front() : "(" + std::to_string(values.size()) + " lines)";
+    }
+    std::vector<std::string> accelerators() {
+        return fieldValues(config({"ctrl", "slot=4", "ld", "all", "show", "detail"}).out, "Array Accelerator");
+    }
+    // Status reads until the controller has carried the change out; true when it did within the
+    // reads its pace allows.
+    bool settles(const std::string& number) {
+        for (int read = 0; read < 10; ++read)
+            if (field(number, "Status") == "OK") return true;
+        return false;
+    }
+    std::size_t requests(int opcode) {
+        return readRequestLog(m_setup.stateFile, "call = 'bmic' AND opcode = " + std::to_string(opcode)).size();
+    }
+};
+
+TEST_F(ModifyLogicalDrive, ALabelReachesTheDriveWithItsCaseAndBlanks) {
+    const CliRun labelled = config(onDrive("6", {"logicaldrivelabel=Big Data 2"}));
+    EXPECT_EQ(labelled.out, "");
+    EXPECT_EQ(labelled.status, 0);
+    EXPECT_EQ(field("6", "Logical Drive Label"), "Big Data 2");
+    EXPECT_EQ(field("10", "Logical Drive Label"), "scratch");
+    EXPECT_EQ(field("1", "Logical Drive Label"), "boot");
+    EXPECT_EQ(requests(0x57), 1u);
+}
+
+TEST_F(ModifyLogicalDrive, TheAcceleratorOfOneDriveChangesAndTheOthersKeepTheirs) {
+    ASSERT_EQ(accelerators(), (std::vector<std::string>{"Enabled", "Enabled", "Enabled"}));
+    const CliRun disabled = config(onDrive("6", {"arrayaccelerator=disable"}));
+    EXPECT_EQ(disabled.out, "");
+    EXPECT_EQ(disabled.status, 0);
+    EXPECT_EQ(accelerators(), (std::vector<std::string>{"Enabled", "Disabled", "Enabled"}));
+    EXPECT_EQ(config(onDrive("all", {"arrayaccelerator=disable"})).status, 0);
+    EXPECT_EQ(accelerators(), (std::vector<std::string>{"Disabled", "Disabled", "Disabled"}));
+    EXPECT_EQ(config(onDrive("10", {"arrayaccelerator=enable"})).status, 0);
+    EXPECT_EQ(accelerators(), (std::vector<std::string>{"Disabled", "Disabled", "Enabled"}));
+}
+
+TEST_F(ModifyLogicalDrive, ANewStripeSizeIsCarriedOutOverTheFollowingReads) {
+    const CliRun migrated = config(onDrive("10", {"stripesize=128"}));
+    EXPECT_EQ(migrated.out, "");
+    EXPECT_EQ(migrated.status, 0);
+    const std::string during = detail("10");
+    EXPECT_EQ(fieldValues(during, "Stripe Size"), std::vector<std::string>{"128 KB"});
+    ASSERT_EQ(fieldValues(during, "Status").size(), 1u);
+    EXPECT_EQ(fieldValues(during, "Status").front().rfind("Transforming, ", 0), 0u) << during;
+    // While the controller is still at it, no other change of the drive is started.
+    const std::size_t sent = writes().size();
+    expectRun(kTopology, onDrive("10", {"stripesize=256"}), kStateForbids, 1);
+    EXPECT_EQ(writes().size(), sent);
+    ASSERT_TRUE(settles("10"));
+    EXPECT_EQ(field("10", "Stripe Size"), "128 KB");
+    EXPECT_EQ(field("10", "Fault Tolerance"), "RAID 5");
+    EXPECT_EQ(field("6", "Stripe Size"), "64 KB");
+    EXPECT_EQ(logicalDrives(), seededListing());
+}
+
+TEST_F(ModifyLogicalDrive, ANewRaidLevelTakesThatLevelsDefaultStripeSize) {
+    const CliRun migrated = config(onDrive("10", {"raid=0"}));
+    EXPECT_EQ(migrated.out, "");
+    EXPECT_EQ(migrated.status, 0);
+    ASSERT_TRUE(settles("10"));
+    EXPECT_EQ(field("10", "Fault Tolerance"), "RAID 0");
+    EXPECT_EQ(field("10", "Stripe Size"), "128 KB");
+    EXPECT_EQ(logicalDrives(), kdxtest::ldListing({{"A", {"1 (97.3 GB, RAID 1, OK)"}},
+                                                   {"B", {"6 (194.5 GB, RAID 5, OK)", "10 (97.3 GB, RAID 0, OK)"}}}));
+}
+
+TEST_F(ModifyLogicalDrive, AnExtendedDriveGrowsToTheSizeTyped) {
+    // 300,000 MB are 300,000 x 2,048 + 2,047 = 614,402,047 blocks: 293.0 GB of 2^30 bytes.
+    const CliRun extended = config(onDrive("10", {"size=300000", "forced"}));
+    EXPECT_EQ(extended.out, "");
+    EXPECT_EQ(extended.status, 0);
+    ASSERT_TRUE(settles("10"));
+    EXPECT_EQ(logicalDrives(), kdxtest::ldListing({{"A", {"1 (97.3 GB, RAID 1, OK)"}},
+                                                   {"B", {"6 (194.5 GB, RAID 5, OK)", "10 (293.0 GB, RAID 5, OK)"}}}));
+}
+
+TEST_F(ModifyLogicalDrive, ADriveExtendedToItsLargestSizeIsOfferedNoMore) {
+    // The smallest size offered is the drive's own: 204,000,000 blocks, 99,609 whole MB.
+    const CliRun query = config(onDrive("10", {"size=?"}));
+    EXPECT_EQ(query.status, 0);
+    const std::string minimum = "\n   Min: 99609 (Units in MB)\n\n";
+    ASSERT_GT(query.out.size(), minimum.size());
+    EXPECT_EQ(query.out.substr(query.out.size() - minimum.size()), minimum);
+    EXPECT_EQ(query.out.rfind("\nAvailable options are:\n   Max: ", 0), 0u) << query.out;
+    const CliRun extended = config(onDrive("10", {"size=max", "forced"}));
+    EXPECT_EQ(extended.out, "");
+    EXPECT_EQ(extended.status, 0);
+    ASSERT_TRUE(settles("10"));
+    expectRun(kTopology, onDrive("10", {"size=?"}), kNotSupported, 1);
+}
+
+TEST_F(ModifyLogicalDrive, OnlyYesAnswersExtendTheDrive) {
+    const std::vector<std::string> extend = onDrive("10", {"size=300000"});
+    for (const char* reply : {"n\n", "N\n", "yes\n", " y\n", "\n", ""}) {
+        const CliRun declined = answer(extend, reply);
+        EXPECT_EQ(declined.out, kExtensionPrompt) << "answer " << reply;
+        EXPECT_EQ(declined.status, 0) << "answer " << reply;
+    }
+    EXPECT_TRUE(writes().empty());
+    EXPECT_EQ(logicalDrives(), seededListing());
+    const CliRun confirmed = answer(extend, "Y\n");
+    EXPECT_EQ(confirmed.out, kExtensionPrompt);
+    EXPECT_EQ(confirmed.status, 0);
+    EXPECT_FALSE(writes().empty());
+    ASSERT_TRUE(settles("10"));
+    EXPECT_EQ(field("10", "Size"), "293.0 GB");
+}
+
+TEST_F(ModifyLogicalDrive, AQueryOrAForcedExtensionAsksNothing) {
+    const CliRun query = answer(onDrive("10", {"size=?"}), "y\n");
+    EXPECT_EQ(query.out.find("Warning:"), std::string::npos) << query.out;
+    EXPECT_EQ(query.status, 0);
+    EXPECT_TRUE(writes().empty());
+}
+
+struct CheckCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string expected;
+    int status;
+};
+
+// The report of a parameter left over: the command line as the shell rewrote it, then the name.
+std::string leftover(const std::string& parameters, const std::string& name) {
+    return "\nCommand Line Entered: \n   controller slot=4 logicaldrive 6 modify " + parameters + "\n" +
+           error("\"" + name + "\"  See help for usage.");
+}
+
+std::vector<CheckCase> checkCases() {
+    const std::string stripeOptions =
+        "\nAvailable options are:\n   8 kb\n   16 kb\n   32 kb\n   64 kb (current value)\n   128 kb (default value)\n"
+        "   256 kb\n   512 kb\n\n";
+    const std::string raid0StripeOptions =
+        "\nAvailable options are:\n   8 kb\n   16 kb\n   32 kb\n   64 kb\n   128 kb (default value)\n   256 kb\n\n";
+    const std::string rangeMessage = error("Value must be between 1 and 32");
+    const std::string invalidAccelerator = error("Invalid arrayaccelerator setting specified.");
+    return {
+        {"MigrationLeftover", onDrive("6", {"raid=5", "forced"}), leftover("raid=5 forced", "forced"), 1},
+        {"MigrationOnAnArray", modifyOf("array b", {"raid=5"}), kMustBeLogicalDrive, 1},
+        {"MigrationOnTheController", {"ctrl", "slot=4", "modify", "stripesize=64"}, kMustBeLogicalDrive, 1},
+        {"RefusedLevel", onDrive("6", {"raid=7"}),
+         "\nError: \"raid=7\" is not a valid option for logicaldrive 6\n" + kRaidOptions, 1},
+        {"LevelQuery", onDrive("6", {"raid=?"}), kRaidOptions, 0},
+        {"StripeQuery", onDrive("6", {"stripesize=?"}), stripeOptions, 0},
+        {"StripeQueryOfAnotherLevel", onDrive("6", {"raid=0", "stripesize=?"}), raid0StripeOptions, 0},
+        {"ParityGroupQueryOfAPlainLevel", onDrive("6", {"numberparitygroups=?"}),
+         "\n   There are no options currently available.\n\n", 0},
+        {"TwoQueries", onDrive("6", {"raid=?", "stripesize=?"}), error("Only one query can be issued at a time."), 1},
+        {"ExtensionLeftover", onDrive("6", {"size=500000", "forced", "raid=5"}),
+         leftover("size=500000 forced raid=5", "raid"), 1},
+        {"ExtensionOnAnArray", modifyOf("array b", {"size=500000", "forced"}), kMustBeLogicalDrive, 1},
+        {"NumberAboveRange", onDrive("6", {"number=33"}), rangeMessage, 1},
+        {"NumberZero", onDrive("6", {"number=0"}), rangeMessage, 1},
+        {"NumberNotANumber", onDrive("6", {"number=abc"}), rangeMessage, 1},
+        {"NumberThatWouldWrapToOne", onDrive("6", {"number=4294967297"}), rangeMessage, 1},
+        {"NumberLeftover", onDrive("6", {"number=1", "forced"}), error("Syntax error at \"forced\""), 1},
+        {"NumberOnSeveralDrives", onDrive("all", {"number=1"}),
+         error("Must specify only one device for this operation."), 1},
+        {"NumberOnTheController", {"ctrl", "slot=4", "modify", "number=1"}, kNotSupported, 1},
+        // This controller's firmware has no renumbering command.
+        {"NumberWithoutFirmwareSupport", onDrive("6", {"number=2"}), kNotSupported, 1},
+        {"LabelLeftover", onDrive("6", {"logicaldrivelabel=Ab", "forced"}),
+         leftover("logicaldrivelabel=\"Ab\" forced", "forced"), 1},
+        {"LabelOnAnArray", modifyOf("array b", {"logicaldrivelabel=Ab"}), kMustBeLogicalDrive, 1},
+        {"AcceleratorQuery", onDrive("6", {"arrayaccelerator=?"}), invalidAccelerator, 1},
+        {"AcceleratorWord", onDrive("6", {"arrayaccelerator=on"}), invalidAccelerator, 1},
+        // The target is checked before the leftovers.
+        {"AcceleratorOnAnArrayWithLeftover", modifyOf("array b", {"arrayaccelerator=enable", "forced"}),
+         kMustBeLogicalDrive, 1},
+        {"AcceleratorLeftover", onDrive("6", {"arrayaccelerator=enable", "forced"}),
+         leftover("arrayaccelerator=enable forced", "forced"), 1},
+        {"SlotOutsideAStorageSystem", onDrive("6", {"chassisslot=1"}), kNotSupported, 1},
+        {"SlotOnAnArray", modifyOf("array b", {"chassisslot=1"}), kMustBeLogicalDrive, 1},
+        {"ForcedBeforeReenable", onDrive("6", {"forced", "reenable"}), "", 0},
+        {"ReenableOfAHealthyDrive", onDrive("6", {"reenable", "forced"}), kNotSupported, 1},
+        {"ReenableOnEachArray", modifyOf("array all", {"reenable", "forced"}),
+         kMustBeLogicalDrive + kMustBeLogicalDrive, 1},
+    };
+}
+
+class ModifyLogicalDriveCheck : public ModifyLogicalDrive, public ::testing::WithParamInterface<CheckCase> {};
+
+TEST_P(ModifyLogicalDriveCheck, ReportsAndChangesNothing) {
+    const CheckCase& check = GetParam();
+    const CliRun result = answer(check.arguments, "");
+    EXPECT_EQ(result.out, check.expected);
+    EXPECT_EQ(result.status, check.status);
+    EXPECT_TRUE(writes().empty());
+    EXPECT_EQ(logicalDrives(), seededListing());
+}
+
+INSTANTIATE_TEST_SUITE_P(Checks, ModifyLogicalDriveCheck, ::testing::ValuesIn(checkCases()),
+                         [](const ::testing::TestParamInfo<CheckCase>& info) { return info.param.name; });
+
+TEST_F(ModifyLogicalDrive, ALabelTheControllerRefusesIsReportedAndTheOldLabelStays) {
+    expectRefusedWrite(kTopology, "bmic 0x57 1 scsi=2 key=5 asc=0x24 ascq=0",
+                       onDrive("6", {"logicaldrivelabel=other"}));
+    EXPECT_EQ(field("6", "Logical Drive Label"), "data");
+}
+
+TEST_F(ModifyLogicalDrive, AnAcceleratorChangeTheControllerRefusesLeavesEveryDriveAsItWas) {
+    expectRefusedWrite(kTopology, "bmic 0xc0 1 scsi=2 key=5 asc=0x24 ascq=0",
+                       onDrive("6", {"arrayaccelerator=disable"}));
+    EXPECT_EQ(accelerators(), (std::vector<std::string>{"Enabled", "Enabled", "Enabled"}));
+}
+
+TEST_F(ModifyLogicalDrive, ALayoutTheControllerRefusesLeavesTheDriveAsItWas) {
+    expectRefusedWrite(kTopology, "bmic 0x54 1 scsi=2 key=5 asc=0x24 ascq=0", onDrive("10", {"stripesize=128"}));
+    EXPECT_EQ(field("10", "Stripe Size"), "64 KB");
+    EXPECT_EQ(field("10", "Status"), "OK");
+}
+
+TEST_F(ModifyLogicalDrive, AnExtensionTheControllerRefusesLeavesTheSize) {
+    expectRefusedWrite(kTopology, "bmic 0x54 1 scsi=2 key=5 asc=0x24 ascq=0", onDrive("10", {"size=300000", "forced"}));
+    EXPECT_EQ(logicalDrives(), seededListing());
+}
+
+// Slot 1 of the variety box holds logical drive 14, which waits for its failed media to be
+// exchanged.
+class ReenableLogicalDrive : public kdxtest::SimTopologyTest {
+protected:
+    std::vector<std::string> reenable(const std::vector<std::string>& more = {}) {
+        std::vector<std::string> arguments = {"ctrl", "slot=1", "ld", "14", "modify", "reenable"};
+        arguments.insert(arguments.end(), more.begin(), more.end());
+        return arguments;
+    }
+    std::size_t acceptedExchanges() {
+        useTopology(kVariety);
+        return readRequestLog(m_setup.stateFile, "call = 'bmic' AND opcode = 224").size();
+    }
+};
+
+TEST_F(ReenableLogicalDrive, OnlyYesAnswersBringTheDriveBack) {
+    for (const char* reply : {"n\n", "yes\n", "\n", ""}) {
+        const CliRun declined = run(kVariety, reenable(), reply);
+        EXPECT_EQ(declined.out, kReenablePrompt) << "answer " << reply;
+        EXPECT_EQ(declined.status, 0) << "answer " << reply;
+    }
+    EXPECT_EQ(acceptedExchanges(), 0u);
+    const CliRun confirmed = run(kVariety, reenable(), "y\n");
+    EXPECT_EQ(confirmed.out, kReenablePrompt);
+    EXPECT_EQ(confirmed.status, 0);
+    EXPECT_EQ(acceptedExchanges(), 1u);
+    // Back in service, the drive is offered no re-enabling any more.
+    expectRun(kVariety, reenable({"forced"}), kNotSupported, 1);
+    EXPECT_EQ(acceptedExchanges(), 1u);
+}
+
+TEST_F(ReenableLogicalDrive, ARefusedExchangeIsReportedAndTheDriveStaysHeld) {
+    expectRefusedWrite(kVariety, "bmic 0xe0 1 scsi=2 key=5 asc=0x24 ascq=0", reenable({"forced"}));
+    const CliRun again = run(kVariety, reenable({"forced"}));
+    EXPECT_EQ(again.out, "");
+    EXPECT_EQ(again.status, 0);
+}
+
+}  // namespace
