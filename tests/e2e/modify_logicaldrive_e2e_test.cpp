@@ -329,4 +329,73 @@ TEST_F(ReenableLogicalDrive, ARefusedExchangeIsReportedAndTheDriveStaysHeld) {
     EXPECT_EQ(again.status, 0);
 }
 
+// The controller of slot 1 in the variety box renumbers its logical drives; it holds drives 1, 6,
+// 10, 11, 12, 13 and 14, labelled by their arrays.
+class RenumberLogicalDrive : public kdxtest::SimTopologyTest {
+protected:
+    std::vector<std::string> renumber(const std::string& drive, const std::string& number) {
+        return {"ctrl", "slot=1", "ld", drive, "modify", "number=" + number};
+    }
+    std::string label(const std::string& drive) {
+        const std::vector<std::string> labels =
+            fieldValues(run(kVariety, {"ctrl", "slot=1", "ld", drive, "show"}).out, "Logical Drive Label");
+        return labels.size() == 1 ? labels.front() : "(" + std::to_string(labels.size()) + " labels)";
+    }
+    std::vector<std::string> labels() {
+        std::vector<std::string> found;
+        for (const char* drive : {"1", "6", "10", "11", "12", "13", "14"}) found.push_back(label(drive));
+        return found;
+    }
+};
+
+TEST_F(RenumberLogicalDrive, TwoDrivesExchangeTheirNumbers) {
+    const std::vector<std::string> before = labels();
+    ASSERT_EQ(before, (std::vector<std::string>{"rebuild6", "rebuild5", "archive", "growing", "hostfs", "scratch",
+                                                "warehouse"}));
+    expectRun(kVariety, renumber("10", "1"), "");
+    EXPECT_EQ(labels(), (std::vector<std::string>{"archive", "rebuild5", "rebuild6", "growing", "hostfs", "scratch",
+                                                  "warehouse"}));
+}
+
+TEST_F(RenumberLogicalDrive, ANumberNoDriveHoldsLeavesTheOldNumberFree) {
+    expectRun(kVariety, renumber("14", "3"), "");
+    EXPECT_EQ(label("3"), "warehouse");
+    const std::string status = run(kVariety, {"ctrl", "slot=1", "ld", "all", "show", "status"}).out;
+    EXPECT_NE(status.find("\n   logicaldrive 3 (1.1 TB, RAID 50): OK\n"), std::string::npos) << status;
+    EXPECT_EQ(status.find("logicaldrive 14 "), std::string::npos) << status;
+}
+
+TEST_F(RenumberLogicalDrive, ARenumberingTheControllerRefusesKeepsEveryNumber) {
+    expectRefusedWrite(kVariety, "bmic 0x56 1 scsi=2 key=5 asc=0x24 ascq=0", renumber("10", "1"));
+    EXPECT_EQ(label("1"), "rebuild6");
+    EXPECT_EQ(label("10"), "archive");
+}
+
+// A storage system whose preferred paths the controllers choose by themselves.
+class PreferredSlotInAutomaticMode : public kdxtest::SimTopologyTest {
+protected:
+    CliRun onShelf(const std::vector<std::string>& parameters) {
+        m_setup.topology = std::string(KDX_SOURCE_DIR) + "/tests/e2e/automatic-path-box.json";
+        std::vector<std::string> arguments = {"ctrl", "ch=auto shelf", "ld", "1", "modify"};
+        arguments.insert(arguments.end(), parameters.begin(), parameters.end());
+        return runCli(m_setup, arguments, "");
+    }
+};
+
+TEST_F(PreferredSlotInAutomaticMode, IsRefusedEvenAfterAnotherCheckFailedAndNothingIsWritten) {
+    const std::string manualOnly = error(
+        "Preferred path mode must be set to manual to use this command. See help \n"
+        "       for details.");
+    const CliRun refused = onShelf({"chassisslot=2"});
+    EXPECT_EQ(refused.out, manualOnly);
+    EXPECT_EQ(refused.status, 1);
+    const CliRun both = onShelf({"chassisslot=2", "forced"});
+    EXPECT_EQ(both.out,
+              "\nCommand Line Entered: \n   controller chassisname=\"auto shelf\" logicaldrive 1 modify chassisslot=2 "
+              "forced\n" +
+                  error("\"forced\"  See help for usage.") + manualOnly);
+    EXPECT_EQ(both.status, 1);
+    EXPECT_TRUE(readRequestLog(m_setup.stateFile, "call = 'bmic' AND opcode = 129").empty());
+}
+
 }  // namespace
