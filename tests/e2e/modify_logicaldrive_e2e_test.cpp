@@ -129,6 +129,15 @@ TEST_F(ModifyLogicalDrive, ANewStripeSizeIsCarriedOutOverTheFollowingReads) {
     EXPECT_EQ(logicalDrives(), seededListing());
 }
 
+TEST_F(ModifyLogicalDrive, EverySelectedDriveTakesTheStripeSizeAsTyped) {
+    const CliRun migrated = config(onDrive("all", {"stripesize=128"}));
+    EXPECT_EQ(migrated.out, "");
+    EXPECT_EQ(migrated.status, 0);
+    for (const char* drive : {"1", "6", "10"}) ASSERT_TRUE(settles(drive)) << drive;
+    EXPECT_EQ(fieldValues(config({"ctrl", "slot=4", "ld", "all", "show", "detail"}).out, "Stripe Size"),
+              (std::vector<std::string>{"128 KB", "128 KB", "128 KB"}));
+}
+
 TEST_F(ModifyLogicalDrive, ANewRaidLevelTakesThatLevelsDefaultStripeSize) {
     const CliRun migrated = config(onDrive("10", {"raid=0"}));
     EXPECT_EQ(migrated.out, "");
@@ -289,6 +298,21 @@ TEST_F(ModifyLogicalDrive, ALayoutTheControllerRefusesLeavesTheDriveAsItWas) {
 TEST_F(ModifyLogicalDrive, AnExtensionTheControllerRefusesLeavesTheSize) {
     expectRefusedWrite(kTopology, "bmic 0x54 1 scsi=2 key=5 asc=0x24 ascq=0", onDrive("10", {"size=300000", "forced"}));
     EXPECT_EQ(logicalDrives(), seededListing());
+}
+
+// The two logical drives of the storage system "sas shelf" behind slot 1 of the variety box.
+class ModifyBoxDrive : public kdxtest::SimTopologyTest {
+protected:
+    std::vector<std::string> accelerators() {
+        return fieldValues(run(kVariety, {"ctrl", "ch=sas shelf", "ld", "all", "show", "detail"}).out,
+                           "Array Accelerator");
+    }
+};
+
+TEST_F(ModifyBoxDrive, TheAcceleratorOfOneDriveIsSetThroughTheBox) {
+    ASSERT_EQ(accelerators(), (std::vector<std::string>{"Enabled", "Enabled"}));
+    expectRun(kVariety, {"ctrl", "ch=sas shelf", "ld", "2", "modify", "arrayaccelerator=disable"}, "");
+    EXPECT_EQ(accelerators(), (std::vector<std::string>{"Enabled", "Disabled"}));
 }
 
 // Slot 1 of the variety box holds logical drive 14, which waits for its failed media to be
