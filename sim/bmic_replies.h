@@ -32,6 +32,10 @@ KDX_SIM_BMIC_REPLY(flushDisableCache);        // 0xC2
 KDX_SIM_BMIC_REPLY(setSurfaceStatus);         // 0x60
 KDX_SIM_BMIC_REPLY(setMnpDelay);              // 0x62
 
+// Its partner in a storage system: redundant_controller_writes.cpp.
+KDX_SIM_BMIC_REPLY(setRedundantParameters);  // 0x81
+KDX_SIM_BMIC_REPLY(disableOtherController);  // 0x89
+
 // The maintenance actions of its drives: maintenance_replies.cpp.
 KDX_SIM_BMIC_REPLY(senseMaintenance);  // 0x17
 KDX_SIM_BMIC_REPLY(setMaintenance);    // 0x16
@@ -69,8 +73,11 @@ KDX_SIM_BMIC_REPLY(reorderLogicalDrives);  // 0x56
 
 // What a storage system keeps for its hosts: storage_system_replies.cpp.
 KDX_SIM_BMIC_REPLY(lockManagement);   // 0xD4
-KDX_SIM_BMIC_REPLY(readServerNames);  // 0xD7
 KDX_SIM_BMIC_REPLY(loggedInDevices);  // 0xD8
+
+// The names it keeps for its hosts' connections: server_names.cpp.
+KDX_SIM_BMIC_REPLY(readServerNames);   // 0xD7
+KDX_SIM_BMIC_REPLY(writeServerNames);  // 0xD6
 
 #undef KDX_SIM_BMIC_REPLY
 

@@ -119,7 +119,9 @@ void setBoxName(Database& db, int64_t storageSystem, const std::string& name) {
 
 std::optional<ControllerRow> partnerController(Database& db, const ControllerRow& controller) {
     if (!controller.remote()) return std::nullopt;
-    Statement q(db, "SELECT id FROM controllers WHERE storage_system_id = ? AND id != ? ORDER BY position LIMIT 1");
+    Statement q(db,
+                "SELECT id FROM controllers WHERE storage_system_id = ? AND id != ? AND NOT ifnull(disabled, 0)"
+                " ORDER BY position LIMIT 1");
     q.bind(1, controller.storageSystemId).bind(2, controller.id);
     if (!q.step()) return std::nullopt;
     return controllerRow(db, q.integer(0));

@@ -72,7 +72,8 @@ struct StorageSystemRow {
 std::optional<StorageSystemRow> storageSystemRow(Database& db, int64_t id);
 void setLockHolder(Database& db, int64_t storageSystem, const std::string& holder);
 void setBoxName(Database& db, int64_t storageSystem, const std::string& name);
-// The other controller of a storage system's controller; nothing for a controller alone.
+// The other controller of a storage system's controller; nothing for a controller alone or one
+// whose partner it switched off.
 std::optional<ControllerRow> partnerController(Database& db, const ControllerRow& controller);
 
 }  // namespace Sim

@@ -46,11 +46,15 @@ const char* childQuery(ObjectKind parent, uint32_t code, ObjectKind& childKind) 
     }
     if (parent == ObjectKind::HostBusAdapter && code == kEnumRemoteDevices) {
         childKind = ObjectKind::RemoteController;
-        return "SELECT id FROM remote_paths WHERE hba_id = ?1 ORDER BY id LIMIT 1 OFFSET ?2";
+        return "SELECT id FROM remote_paths WHERE hba_id = ?1"
+               " AND controller_id NOT IN (SELECT id FROM controllers WHERE disabled = 1)"
+               " ORDER BY id LIMIT 1 OFFSET ?2";
     }
     if (parent == ObjectKind::Controller && code == kEnumRemoteDevices) {
         childKind = ObjectKind::RemoteController;
-        return "SELECT id FROM remote_paths WHERE host_controller_id = ?1 ORDER BY id LIMIT 1 OFFSET ?2";
+        return "SELECT id FROM remote_paths WHERE host_controller_id = ?1"
+               " AND controller_id NOT IN (SELECT id FROM controllers WHERE disabled = 1)"
+               " ORDER BY id LIMIT 1 OFFSET ?2";
     }
     if (parent == ObjectKind::RemoteController && code == kEnumRemoteDevices) {
         childKind = ObjectKind::RemoteController;
@@ -105,7 +109,7 @@ IMSTATUS controllerInfo(Database& db, int64_t row, uint32_t code, void* buffer, 
 IMSTATUS remoteControllerInfo(Database& db, int64_t path, uint32_t code, void* buffer, uint32_t* size) {
     Statement q(db, "SELECT controller_id, hba_id IS NOT NULL, hba_port FROM remote_paths WHERE id = ?");
     q.bind(1, path);
-    if (!q.step()) return kStatusUnknownHandle;
+    if (!q.step() || !controllerOf(db, ObjectRef{ObjectKind::RemoteController, path})) return kStatusUnknownHandle;
     auto c = controllerRow(db, q.integer(0));
     if (!c) return kStatusUnknownHandle;
     if (code != InfoMgr::kInfoRemoteDevice) return kStatusUnknownCode;
@@ -204,8 +208,7 @@ bool exists(Database& db, const ObjectRef& ref) {
             sql = "SELECT 1 FROM controllers WHERE id = ?";
             break;
         case ObjectKind::RemoteController:
-            sql = "SELECT 1 FROM remote_paths WHERE id = ?";
-            break;
+            return controllerOf(db, ref).has_value();
         case ObjectKind::HostBusAdapter:
             sql = "SELECT 1 FROM hbas WHERE id = ?";
             break;
@@ -236,7 +239,10 @@ std::optional<int64_t> controllerOf(Database& db, const ObjectRef& ref) {
         return ref.row;
     }
     if (ref.kind != ObjectKind::RemoteController) return std::nullopt;
-    Statement q(db, "SELECT controller_id FROM remote_paths WHERE id = ?");
+    // A controller its partner switched off is no longer reached through any path.
+    Statement q(db,
+                "SELECT p.controller_id FROM remote_paths p JOIN controllers c ON c.id = p.controller_id"
+                " WHERE p.id = ? AND NOT ifnull(c.disabled, 0)");
     q.bind(1, ref.row);
     if (!q.step()) return std::nullopt;
     return q.integer(0);

@@ -32,7 +32,7 @@ CREATE TABLE IF NOT EXISTS controllers(
   max_stripe_r01 INTEGER, max_stripe_r45 INTEGER, max_stripe_r6 INTEGER, buses INTEGER,
   port_wwn BLOB, surface_delay INTEGER, mnp_delay INTEGER, expansion_memory INTEGER,
   redundancy_failure INTEGER, slot_flag INTEGER, lun_ownership TEXT,
-  preferred_ownership TEXT);
+  preferred_ownership TEXT, disabled INTEGER);
 CREATE TABLE IF NOT EXISTS remote_paths(
   id INTEGER PRIMARY KEY, controller_id INTEGER, hba_id INTEGER, host_controller_id INTEGER,
   hba_port INTEGER);
@@ -68,7 +68,8 @@ CREATE TABLE IF NOT EXISTS logical_drives(
   cache_disabled INTEGER, surface_status INTEGER, surface_pass_time INTEGER,
   surface_pass_count INTEGER, surface_reassigned INTEGER, config_version INTEGER,
   boot_disabled INTEGER, original_drives TEXT, sectors INTEGER, data_drives TEXT,
-  original_record BLOB, transformation_reads INTEGER, transformation_order INTEGER);
+  original_record BLOB, transformation_reads INTEGER, transformation_order INTEGER,
+  owner_slot INTEGER, preferred_slot INTEGER);
 CREATE TABLE IF NOT EXISTS transformation_pace(controller_id INTEGER PRIMARY KEY, reads INTEGER);
 CREATE TABLE IF NOT EXISTS erase_pace(controller_id INTEGER PRIMARY KEY, reads INTEGER);
 CREATE TABLE IF NOT EXISTS erase_progress(
@@ -91,7 +92,7 @@ CREATE TABLE IF NOT EXISTS tape_drives(
   port TEXT, box INTEGER, bay INTEGER, boot_recovery INTEGER);
 CREATE TABLE IF NOT EXISTS initiators(
   id INTEGER PRIMARY KEY, storage_system_id INTEGER, wwpn BLOB, connection_name TEXT,
-  host_mode TEXT, logged_in INTEGER, access_id TEXT);
+  host_mode TEXT, logged_in INTEGER, access_id TEXT, name_row INTEGER);
 CREATE TABLE IF NOT EXISTS request_log(
   seq INTEGER PRIMARY KEY AUTOINCREMENT, pid INTEGER, call TEXT, handle INTEGER,
   code INTEGER, direction INTEGER, opcode INTEGER, detail INTEGER, unit INTEGER, cdb TEXT,

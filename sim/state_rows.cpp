@@ -15,8 +15,8 @@ const char* const kControllerColumns =
     " max_physical, pci_domain, pci_bus, pci_device, pci_function, location_form, cabinet, cell, io_cabinet,"
     " io_bay, io_chassis, controller_flags, more_flags, yet_more_flags, features, pkw, marketing_revision, build,"
     " max_safe_stripe_mb, max_stripe_r01, max_stripe_r45, max_stripe_r6, buses, port_wwn, surface_delay,"
-    " mnp_delay, expansion_memory, redundancy_failure, slot_flag, lun_ownership, preferred_ownership"
-    " FROM controllers WHERE id = ?";
+    " mnp_delay, expansion_memory, redundancy_failure, slot_flag, lun_ownership, preferred_ownership,"
+    " ifnull(disabled, 0) FROM controllers WHERE id = ?";
 
 const char* const kDriveColumns =
     "SELECT d.id, d.number, d.port, d.box, d.bay, d.blocks, d.model, d.serial, d.firmware, d.interface, d.rpm,"
@@ -175,6 +175,7 @@ std::optional<ControllerRow> controllerRow(Database& db, int64_t id) {
     c.slotFlag = as<uint8_t>(q, 42);
     c.lunOwnership = splitNumbers(q.text(43));
     c.preferredOwnership = splitNumbers(q.text(44));
+    c.disabled = q.integer(45) != 0;
     return c;
 }
 

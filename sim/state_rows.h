@@ -46,6 +46,7 @@ struct ControllerRow {
     uint32_t expansionMemory = 0;
     uint8_t redundancyFailure = 0, slotFlag = 0;
     std::vector<int64_t> lunOwnership, preferredOwnership;  // logical-drive numbers
+    bool disabled = false;  // switched off by its partner: it answers nothing and is not found
 
     bool remote() const { return storageSystemId != 0; }
     bool extended() const { return maxLogical > 32 || maxPhysical > 128; }

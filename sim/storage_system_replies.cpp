@@ -1,5 +1,6 @@
 #include "sim/bmic_replies.h"
 #include "sim/controller_state_rows.h"
+#include "sim/host_identifiers.h"
 #include "sim/reply_record.h"
 #include "sim/wire_text.h"
 
@@ -20,36 +21,12 @@ const char* const kHolderNone = "none";
 const char* const kHolderThisHost = "this";
 const char* const kHolderOtherHost = "other";
 
-// The connection-name table: a 16-bit row count, then rows of a 16-character name and a 16-byte
-// identifier (a port name in its first 8 bytes); 63 rows fit the 2048-byte record.
-constexpr size_t kServerNameRecord = 2048;
-constexpr size_t kServerNameRow = 32;
-constexpr size_t kServerNameWidth = 16;
-constexpr size_t kMostServerNames = 63;
-
 constexpr uint32_t kLoggedInEntryLength = 16;
 constexpr uint8_t kLoggedInHostsList = 0;
 constexpr uint8_t kSecondLoggedInList = 1;
-constexpr size_t kIdentifierWidth = 16;
 
 void putBigEndian32(uint8_t* field, uint32_t value) {
     for (int i = 0; i < 4; ++i) field[i] = static_cast<uint8_t>(value >> (24 - 8 * i));
-}
-
-// Over fibre, or with SAS features, a storage system names its hosts by their port names; a
-// parallel storage system on a SCSI bus names them by text: the host adapter's access ID, or the
-// port name's hexadecimal digits for a host without one.
-bool namesHostsByText(Database& db, const ControllerRow& c) {
-    if (c.sas) return false;
-    Statement q(db, "SELECT 1 FROM remote_paths WHERE controller_id = ? AND hba_id IS NOT NULL");
-    q.bind(1, c.id);
-    return !q.step();
-}
-
-std::vector<uint8_t> identifierOf(const InitiatorRow& initiator, bool byText) {
-    if (!byText) return initiator.wwpn;
-    const std::string text = initiator.accessId.empty() ? hexOf(initiator.wwpn) : initiator.accessId;
-    return std::vector<uint8_t>(text.begin(), text.end());
 }
 
 }  // namespace
@@ -74,23 +51,6 @@ ControlOutcome lockManagement(Database& db, const ControllerRow& c, const BmicCo
     ReplyRecord<_LOCK_MANAGEMENT_BUFFER> reply(bytes);
     reply.head().dwLock = answer;
     reply.finish();
-    return {};
-}
-
-ControlOutcome readServerNames(Database& db, const ControllerRow& c, const BmicCommand&, std::vector<uint8_t>& bytes) {
-    if (!c.remote()) return invalidOpcode();
-    bytes.assign(kServerNameRecord, 0);
-    const bool byText = namesHostsByText(db, c);
-    uint16_t rows = 0;
-    for (const InitiatorRow& initiator : initiators(db, c.storageSystemId)) {
-        if (initiator.connectionName.empty() || rows == kMostServerNames) continue;
-        uint8_t* row = bytes.data() + 2 + rows * kServerNameRow;
-        copyText(row, kServerNameWidth, initiator.connectionName);
-        const std::vector<uint8_t> identifier = identifierOf(initiator, byText);
-        std::copy_n(identifier.begin(), std::min(identifier.size(), kIdentifierWidth), row + kServerNameWidth);
-        ++rows;
-    }
-    putLittleEndian(bytes.data(), rows);
     return {};
 }
 

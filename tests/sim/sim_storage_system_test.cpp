@@ -69,8 +69,10 @@ TEST_F(SimStorageSystem, EachControllerOfAPairReportsItsRoleModeAndOwnership) {
         {"storage-system", "KDXC00501", 0x05, 0x01, 0x04, 0, 0, 0, "KDXC00502", 0, 0},
         {"storage-system", "KDXC00502", 0x05, 0x01, 0x00, 0, 1, 0, "KDXC00501", 0, 0},
         {"two-paths", "KDXC20002", 0x05, 0x01, 0x00, 4, 1, 0, "KDXC20001", 0, 0},
-        {"variety", "KDXC10101", 0x0C, 0x08, 0x04, 0, 0, 1, "KDXC10102", 0x1, 0x1},
-        {"variety", "KDXC10102", 0x0C, 0x08, 0x04, 0, 1, 1, "KDXC10101", 0x2, 0x3},
+        // The pair reports one ownership alike: the bits of the logical drives of slot 1 (here
+        // the second controller owns logical drive 1 and the first logical drive 0).
+        {"variety", "KDXC10101", 0x0C, 0x08, 0x04, 0, 0, 1, "KDXC10102", 0x2, 0x2},
+        {"variety", "KDXC10102", 0x0C, 0x08, 0x04, 0, 1, 1, "KDXC10101", 0x2, 0x2},
         {"variety", "KDXC10201", 0x00, 0x00, 0x04, 0, 0, 0, "", 0, 0},
         {"variety", "KDXC10001", 0x00, 0x00, 0x00, 0, 0, 0, "", 0, 0},
     };
