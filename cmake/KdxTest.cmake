@@ -10,15 +10,35 @@ function(kdx_test_compile_options target)
   endif()
 endfunction()
 
-# kdx_add_test(NAME SOURCES... LIBS... PROPERTIES...): one GoogleTest executable registered
-# with CTest, each of its tests a CTest test.
+# kdx_add_test(NAME SOURCES... LIBS... PROPERTIES... [SHARDS n]): one GoogleTest executable
+# registered with CTest.
+# - Without SHARDS each of its tests is a CTest test, run in a process of its own.
+# - With SHARDS the program is n CTest tests NAME/0 .. NAME/n-1, each running one gtest shard
+#   of its tests in one process. Under the sanitizers a process takes a good part of a second
+#   to start, more than most unit tests take to run, so the folder programs run this way; a
+#   test that needs a process to itself goes in a program of its own.
 function(kdx_add_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(T "" "SHARDS" "SOURCES;LIBS;PROPERTIES" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
   kdx_test_compile_options(${name})
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${T_PROPERTIES})
+  if(NOT T_SHARDS)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${T_PROPERTIES})
+    return()
+  endif()
+  math(EXPR last "${T_SHARDS} - 1")
+  foreach(index RANGE ${last})
+    add_test(NAME ${name}/${index} COMMAND ${name} --gtest_brief=1)
+    if(T_PROPERTIES)
+      set_tests_properties(${name}/${index} PROPERTIES ${T_PROPERTIES})
+    endif()
+    set_property(TEST ${name}/${index} APPEND PROPERTY ENVIRONMENT GTEST_TOTAL_SHARDS=${T_SHARDS}
+                 GTEST_SHARD_INDEX=${index})
+  endforeach()
 endfunction()
+
+# Four shards keep two to eight cores busy without one long shard ending the run alone.
+set(kdx_folder_shards 4)
 
 # kdx_add_folder_tests(PREFIX LIBS... [SIM_LIBS...] [ALONE files...] [EXCLUDE files...]):
 # the calling folder's tests as two programs.
@@ -26,8 +46,10 @@ endfunction()
 # - PREFIX_sim_tests: every sim_*_test.cpp, linked with LIBS, SIM_LIBS and the test support
 #   library, run against the simulated library (reached by its bare name, as the product
 #   reaches it);
-# - each file named in ALONE: a program of its own, PREFIX_<file name> (a test that replaces
-#   the global operator new, say);
+#   both run as kdx_folder_shards shards (see kdx_add_test);
+# - each file named in ALONE: a program of its own, PREFIX_<file name>, each of its tests in a
+#   fresh process (a test that replaces the global operator new, or one that sees process-wide
+#   registries before anything has filled them);
 # - files named in EXCLUDE are left to the folder's own kdx_add_test calls.
 function(kdx_add_folder_tests prefix)
   cmake_parse_arguments(T "" "" "LIBS;SIM_LIBS;ALONE;EXCLUDE" ${ARGN})
@@ -48,30 +70,11 @@ function(kdx_add_folder_tests prefix)
     endif()
   endforeach()
   if(unit_sources)
-    kdx_add_test(${prefix}_tests SOURCES ${unit_sources} LIBS ${T_LIBS})
+    kdx_add_test(${prefix}_tests SOURCES ${unit_sources} LIBS ${T_LIBS} SHARDS ${kdx_folder_shards})
   endif()
   if(sim_sources AND TARGET tslimgr_sim)
     kdx_add_test(${prefix}_sim_tests SOURCES ${sim_sources} LIBS ${T_LIBS} ${T_SIM_LIBS} kdxtestsupport
-                 PROPERTIES ENVIRONMENT "LD_LIBRARY_PATH=$<TARGET_FILE_DIR:tslimgr_sim>")
+                 PROPERTIES ENVIRONMENT "LD_LIBRARY_PATH=$<TARGET_FILE_DIR:tslimgr_sim>" SHARDS ${kdx_folder_shards})
     add_dependencies(${prefix}_sim_tests tslimgr_sim kdxsim)
-  endif()
-endfunction()
-
-# The earlier two-call form, kept for folders that still call it: kdx_add_unit_tests(PREFIX
-# LIBS... EXCLUDE...) makes PREFIX_tests of the folder's *_test.cpp files but sim_ ones,
-# kdx_add_sim_tests(PREFIX LIBS...) makes PREFIX_sim_tests of its sim_*.cpp files.
-function(kdx_add_unit_tests prefix)
-  cmake_parse_arguments(T "" "" "LIBS;EXCLUDE" ${ARGN})
-  file(GLOB sims CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/sim_*_test.cpp)
-  kdx_add_folder_tests(${prefix} LIBS ${T_LIBS} EXCLUDE ${T_EXCLUDE} ${sims})
-endfunction()
-
-function(kdx_add_sim_tests prefix)
-  cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/sim_*.cpp)
-  if(sources AND TARGET tslimgr_sim)
-    kdx_add_test(${prefix}_sim_tests SOURCES ${sources} LIBS ${T_LIBS} kdxtestsupport
-                 PROPERTIES ENVIRONMENT "LD_LIBRARY_PATH=$<TARGET_FILE_DIR:tslimgr_sim>")
-    add_dependencies(${prefix}_sim_tests tslimgr_sim)
   endif()
 endfunction()

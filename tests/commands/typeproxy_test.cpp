@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "commands/typeproxy.h"
-#include "commands/typeproxyfactory.h"
 
 namespace {
 
@@ -122,28 +121,6 @@ TEST(NullTypeProxy, ShowsNothingAndWritesZeros) {
     unsigned char member[4] = {1, 2, 3, 4};
     reserved.Write(member, sizeof(member), "0x01 0x02");
     EXPECT_EQ(0, member[0] | member[1] | member[2] | member[3]);
-}
-
-TEST(TypeProxyFactory, FirstRegistrationOfANameStays) {
-    TypeProxyFactory factory;
-    EXPECT_EQ(nullptr, factory.find("BYTE").get());
-    Common::shared_ptr<TypeProxy> first(new NumberTypeProxy<unsigned char, true>("BYTE"));
-    Common::shared_ptr<TypeProxy> second(new NullTypeProxy("BYTE"));
-    factory.Add(first);
-    TypeProxyFactory().Add(second);
-    EXPECT_EQ(first.get(), TypeProxyFactory().find("BYTE").get());
-    EXPECT_EQ(2, first.use_count());   // held by the registry too
-    EXPECT_EQ(1, second.use_count());  // dropped
-}
-
-TEST(TypeProxyFactory, NamesCompareExactly) {
-    TypeProxyFactory factory;
-    Common::shared_ptr<TypeProxy> words(new NumberArrayTypeProxy<unsigned short, true>("WORD []"));
-    factory.Add(words);
-    EXPECT_EQ(words.get(), factory.find("WORD []").get());
-    EXPECT_EQ(nullptr, factory.find("WORD[]").get());
-    EXPECT_EQ(nullptr, factory.find("word []").get());
-    EXPECT_EQ(nullptr, factory.find("WORD").get());
 }
 
 }  // namespace
