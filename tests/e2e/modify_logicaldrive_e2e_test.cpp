@@ -121,6 +121,7 @@ TEST_F(ModifyLogicalDrive, ANewStripeSizeIsCarriedOutOverTheFollowingReads) {
     // While the controller is still at it, no other change of the drive is started.
     const std::size_t sent = writes().size();
     expectRun(kTopology, onDrive("10", {"stripesize=256"}), kStateForbids, 1);
+    expectRun(kTopology, onDrive("10", {"size=300000", "forced"}), kStateForbids, 1);
     EXPECT_EQ(writes().size(), sent);
     ASSERT_TRUE(settles("10"));
     EXPECT_EQ(field("10", "Stripe Size"), "128 KB");
@@ -343,6 +344,14 @@ TEST_F(ReenableLogicalDrive, OnlyYesAnswersBringTheDriveBack) {
     EXPECT_EQ(acceptedExchanges(), 1u);
     // Back in service, the drive is offered no re-enabling any more.
     expectRun(kVariety, reenable({"forced"}), kNotSupported, 1);
+    EXPECT_EQ(acceptedExchanges(), 1u);
+}
+
+TEST_F(ReenableLogicalDrive, DrivesThatAreNotHeldAreReportedEachAndTheHeldOneComesBack) {
+    // Of the controller's seven logical drives only 14 is held out of service.
+    std::string sixReports;
+    for (int report = 0; report < 6; ++report) sixReports += kNotSupported;
+    expectRun(kVariety, {"ctrl", "slot=1", "ld", "all", "modify", "reenable", "forced"}, sixReports, 1);
     EXPECT_EQ(acceptedExchanges(), 1u);
 }
 
