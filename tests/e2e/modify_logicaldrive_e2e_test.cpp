@@ -316,6 +316,39 @@ TEST_F(ModifyBoxDrive, TheAcceleratorOfOneDriveIsSetThroughTheBox) {
     EXPECT_EQ(accelerators(), (std::vector<std::string>{"Enabled", "Disabled"}));
 }
 
+// The slot whose controller owns the drive now, as the preferred-slot query marks it current.
+std::string currentSlot(const std::string& options) {
+    for (const char* slot : {"1", "2"})
+        if (options.find("\n   " + std::string(slot) + " (current value)") != std::string::npos) return slot;
+    return "none in " + options;
+}
+
+TEST_F(ModifyBoxDrive, ADriveMovesToThePreferredSlotAndTheOtherStaysWhereItIs) {
+    const std::vector<std::string> slotQuery = {"ctrl", "ch=sas shelf", "ld", "1", "modify", "chassisslot=?"};
+    const std::vector<std::string> otherQuery = {"ctrl", "ch=sas shelf", "ld", "2", "modify", "chassisslot=?"};
+    ASSERT_EQ(currentSlot(run(kVariety, slotQuery).out), "1");
+    ASSERT_EQ(currentSlot(run(kVariety, otherQuery).out), "2");
+    expectRun(kVariety, {"ctrl", "ch=sas shelf", "ld", "1", "modify", "chassisslot=2"}, "");
+    EXPECT_EQ(run(kVariety, slotQuery).out, "\nAvailable options are:\n   1\n   2 (current value) (default value)\n\n");
+    EXPECT_EQ(currentSlot(run(kVariety, otherQuery).out), "2");
+    EXPECT_EQ(fieldValues(run(kVariety, {"ctrl", "ch=sas shelf", "ld", "1", "show"}).out,
+                          "Preferred Controller Chassis Slot"),
+              std::vector<std::string>{"2"});
+}
+
+TEST_F(ModifyBoxDrive, ASlotTheBoxRefusesIsReportedAndTheDriveStays) {
+    expectRefusedWrite(kVariety, "bmic 0x81 1 scsi=2 key=5 asc=0x24 ascq=0",
+                       {"ctrl", "ch=sas shelf", "ld", "1", "modify", "chassisslot=2"});
+    EXPECT_EQ(currentSlot(run(kVariety, {"ctrl", "ch=sas shelf", "ld", "1", "modify", "chassisslot=?"}).out), "1");
+}
+
+TEST_F(ModifyBoxDrive, ASlotOutsideTheBoxIsRefusedWithTheChoices) {
+    expectRun(kVariety, {"ctrl", "ch=sas shelf", "ld", "1", "modify", "chassisslot=3"},
+              "\nError: \"chassisslot=3\" is not a valid option for logicaldrive 1\n"
+              "\nAvailable options are:\n   1 (current value) (default value)\n   2\n\n",
+              1);
+}
+
 // Slot 1 of the variety box holds logical drive 14, which waits for its failed media to be
 // exchanged.
 class ReenableLogicalDrive : public kdxtest::SimTopologyTest {
