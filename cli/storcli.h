@@ -55,6 +55,32 @@ private:
     void ModifyConfigurationMode();
     void ModifyOneSetting(const char* keyword, const char* type, const char* targetMessage, const char* operation,
                           const char* attribute);
+    // The groups of controller settings: one setting to ProcessOp, a timing value to its handler on
+    // each target, the drives' write cache and the redundant controller after their questions.
+    void ModifyControllerSetting(const char* keyword, const char* operation, const char* attribute);
+    void ModifyRebuildPriority();
+    void ModifyExpandPriority();
+    void ModifyCacheRatio();
+    void ModifyElevatorSort();
+    void ModifyDegradedPerformanceOptimization();
+    void ModifyInconsistencyRepairPolicy();
+    void ModifyQueueDepth();
+    typedef void (StorageCLI::*Handler)(const DevicePtr& device, const std::string& value);
+    void ModifyWithHandler(const char* keyword, Handler handler);
+    void ModifyMNPDelay();
+    void ModifyPostPromptTimeout();
+    void ModifyDriveWriteCache();
+    void ModifyRedundantController();
+    // The surface scan: priority, delay and schedule on the first target where it has a priority,
+    // else the delay alone on each target.
+    void ModifySurfaceScan();
+    void ModifySurfaceScanPriority(const DevicePtr& owner);
+    void ModifySurfaceScanDelay();
+    // Each checks the value, sets one timing value of the controller (through its storage system
+    // where it has one) and reports its own errors; the first two answer "?" with the choices.
+    void MNPDelay(const DevicePtr& device, const std::string& value);
+    void PostPromptTimeout(const DevicePtr& device, const std::string& value);
+    void SurfaceScanDelay(const DevicePtr& device, const std::string& value);
     void ModifySSPState();
     void ModifyAccessLists();
     void ModifyHostModeOrConnectionName();

@@ -19,7 +19,9 @@ bool TargetFilter::processCtrlList(const std::string& selector) {
     if (selector == CliWord::all) {
         Rescan();
         Core::DeviceFinder finder = finderFor(root(), {controllerType});
-        LoadTargetList(finder, false);
+        // A rescan from the root stops at the controllers; each is read again with what is below it,
+        // without which no controller would count as configured and its settings could not be changed.
+        LoadTargetList(finder, true);
     } else if (name == CliWord::slot) {
         Core::DeviceFinder finder = finderFor(root(), {controllerType, {ATTR_NAME_SLOT, value}});
         LoadTargetList(finder, true);

@@ -67,7 +67,7 @@ TEST_F(ShellObject, AConfigurationCommandWithoutItsExecutorIsRefused) {
         const char* typed;
         const char* command;
     } cases[] = {
-        {"ctrl slot=1 modify drivewritecache=enable", "modify"},
+        {"ctrl slot=1 array A modify drives=1i:1:4", "modify"},
         {"ctrl slot=1 array A add spares=1i:1:4", "add"},
         {"ctrl slot=1 array A remove spares=1i:1:3", "remove"},
     };

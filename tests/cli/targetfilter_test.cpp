@@ -225,10 +225,10 @@ TEST_F(TargetResolution, ANamedControllerIsReReadAndOneInABoxIsReReadThroughItsB
     resolve("ctrl chassisname=Box1 show");
     EXPECT_EQ(m_tree.refreshed, std::vector<DevicePtr>{box});
 
-    // "all" has just rescanned the whole tree.
+    // The rescan of the whole tree stops at the controllers, so "all" re-reads each one too.
     m_tree.refreshed.clear();
     resolve("ctrl all show");
-    EXPECT_TRUE(m_tree.refreshed.empty());
+    EXPECT_EQ(m_tree.refreshed, (std::vector<DevicePtr>{m_tree.controller, box}));
 }
 
 TEST(DeviceListing, ArraysAreFollowedByTheirSparesAndUnassignedDrivesComeBeforeDataDrives) {
