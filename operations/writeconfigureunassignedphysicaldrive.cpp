@@ -45,6 +45,8 @@ CapabilityPtr childClass(const CapabilityPtr& node, const char* argument) {
 }
 
 // The largest unassigned drives of the first interface that has eligible ones, all of one size.
+// A drive that is not in working order is left out: in an array it would keep every logical drive
+// off that array, and the drives beside it would stay unused.
 Drives findUnassignedDrives(const DevicePtr& root, Core::Device& device) {
     Drives group;
     const OperationPtr create = device.getOperation(Config::OPERATION_WRITE_CREATE_ARRAY);
@@ -58,7 +60,10 @@ Drives findUnassignedDrives(const DevicePtr& root, Core::Device& device) {
     for (Core::Capability::const_iterator it = offered->beginChild(); it != offered->endChild(); ++it) {
         Core::DeviceFinder finder(root);
         finder.AddAttribute(Core::Attribute(UNIQUE_ID, Core::AttributeValue((*it)->getValueFor(UNIQUE_ID))));
-        finder.find(candidates, Core::DeviceFinder::DOWN);
+        Drives found;
+        finder.find(found, Core::DeviceFinder::DOWN);
+        for (Drives::const_iterator drive = found.begin(); drive != found.end(); ++drive)
+            if (isUsableUnassignedDrive(**drive)) candidates.push_back(*drive);
     }
     if (candidates.empty()) return group;
     Common::sort(candidates.begin(), candidates.end(),
@@ -141,13 +146,14 @@ Core::OperationReturn createArray(Core::Device& device, const Drives& arrayDrive
     return array->perform(manage);
 }
 
-// The largest number of unassigned drives of one interface and one size, counted in a byte.
+// The largest number of usable unassigned drives of one interface and one size, counted in a byte:
+// the levels offered are those the arrays made of them can take.
 unsigned char largestEqualGroup(const DevicePtr& root) {
     std::map<std::pair<std::string, std::string>, unsigned char> groups;
     unsigned char largest = 0;
     const Drives drives = devicesOfType(root, PD::ATTR_VALUE_TYPE_PHYSICAL_DRIVE);
     for (Drives::const_iterator it = drives.begin(); it != drives.end(); ++it) {
-        if (!hasText(**it, PD::ATTR_NAME_DRIVE_TYPE, PD::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED)) continue;
+        if (!isUsableUnassignedDrive(**it)) continue;
         unsigned char& count =
             groups[std::make_pair(std::string((*it)->getValueFor(PD::ATTR_NAME_INTERFACE).c_str()),
                                   std::string((*it)->getValueFor(PD::ATTR_NAME_TOTAL_BLOCKS).c_str()))];

@@ -34,13 +34,8 @@ unsigned int logicalDriveLimitOf(const DevicePtr& unit) {
 
 bool hasUsableUnassignedDrive(const DevicePtr& unit) {
     const Core::DeviceList drives = devicesOfType(unit, PD::ATTR_VALUE_TYPE_PHYSICAL_DRIVE);
-    for (Core::DeviceList::const_iterator it = drives.begin(); it != drives.end(); ++it) {
-        const Core::Device& drive = **it;
-        if (!hasText(drive, PD::ATTR_NAME_DRIVE_TYPE, PD::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED)) continue;
-        if (hasText(drive, PD::ATTR_NAME_STATUS, PD::ATTR_VALUE_STATUS_OK) ||
-            hasText(drive, PD::ATTR_NAME_STATUS, PD::ATTR_VALUE_STATUS_PREDICTIVE_FAILURE))
-            return true;
-    }
+    for (Core::DeviceList::const_iterator it = drives.begin(); it != drives.end(); ++it)
+        if (isUsableUnassignedDrive(**it)) return true;
     return false;
 }
 
@@ -55,6 +50,12 @@ unsigned long long largestNewLogicalDrive(const Schema::Array& array) {
 }
 
 }  // namespace
+
+bool isUsableUnassignedDrive(const Core::Device& drive) {
+    return hasText(drive, PD::ATTR_NAME_DRIVE_TYPE, PD::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED) &&
+           (hasText(drive, PD::ATTR_NAME_STATUS, PD::ATTR_VALUE_STATUS_OK) ||
+            hasText(drive, PD::ATTR_NAME_STATUS, PD::ATTR_VALUE_STATUS_PREDICTIVE_FAILURE));
+}
 
 FilterCreateArray::FilterCreateArray() {}
 

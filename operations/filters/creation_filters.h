@@ -4,6 +4,9 @@
 
 #include "core/filter.h"
 
+// An unassigned drive in working order, or predicted to fail: one a new array may be made of.
+bool isUsableUnassignedDrive(const Core::Device& drive);
+
 // A controller or storage system whose controllers are in good order, that holds fewer arrays
 // and fewer logical drives than its logical-drive limit, and that has an unassigned drive in
 // working order (or predicted to fail). A controller inside a storage system never passes: its

@@ -65,6 +65,26 @@ protected:
         return layouts;
     }
 
+    // The levels auto-configuration offers the controller, each marked "*" when it is the default
+    // and "+spare" when a spare may be asked for.
+    std::vector<std::string> offeredLevels() {
+        const Common::shared_ptr<Core::Capability> tree =
+            controller->getOperation(kAutoConfigure)->getCapabilityPtr(controller);
+        Core::CapabilityFinder finder(tree);
+        finder.Add(Core::Attribute(CAP::ATTR_NAME_ATTRIBUTE_NAME, LD::ATTR_NAME_RAID));
+        const Common::shared_ptr<Core::Capability> levels = finder.find();
+        std::vector<std::string> offered;
+        if (levels.get() == nullptr) return offered;
+        for (Core::Capability::const_iterator it = levels->beginChild(); it != levels->endChild(); ++it) {
+            const bool isDefault =
+                text((*it)->getValueFor(CAP::ATTR_NAME_DEFAULT_VALUE)) == CAP::ATTR_VALUE_DEFAULT_VALUE_TRUE;
+            const bool spares = (*it)->beginChild() != (*it)->endChild();
+            offered.push_back(text((*it)->getValueFor(LD::ATTR_NAME_RAID)).substr(11) + (isDefault ? "*" : "") +
+                              (spares ? "+spare" : ""));
+        }
+        return offered;
+    }
+
     // Each logical drive as "level on drives", in tree order.
     std::vector<std::string> logicalDrives() {
         std::vector<std::string> drives;
@@ -162,21 +182,7 @@ TEST_F(SimAutomaticConfiguration, AutoConfigurationMakesArraysThenFillsEveryArra
 }
 
 TEST_F(SimAutomaticConfiguration, AutoConfigurationOffersTheLevelsOfTheUnassignedDrivesFirst) {
-    const Common::shared_ptr<Core::Capability> tree =
-        controller->getOperation(kAutoConfigure)->getCapabilityPtr(controller);
-    Core::CapabilityFinder finder(tree);
-    finder.Add(Core::Attribute(CAP::ATTR_NAME_ATTRIBUTE_NAME, LD::ATTR_NAME_RAID));
-    const Common::shared_ptr<Core::Capability> levels = finder.find();
-    ASSERT_NE(levels.get(), nullptr);
-    std::vector<std::string> offered;
-    for (Core::Capability::const_iterator it = levels->beginChild(); it != levels->endChild(); ++it) {
-        const bool isDefault =
-            text((*it)->getValueFor(CAP::ATTR_NAME_DEFAULT_VALUE)) == CAP::ATTR_VALUE_DEFAULT_VALUE_TRUE;
-        const bool spares = (*it)->beginChild() != (*it)->endChild();
-        offered.push_back(text((*it)->getValueFor(LD::ATTR_NAME_RAID)).substr(11) + (isDefault ? "*" : "") +
-                          (spares ? "+spare" : ""));
-    }
-    EXPECT_EQ(offered,
+    EXPECT_EQ(offeredLevels(),
               (std::vector<std::string>{"RAID_0", "RAID_1+spare", "RAID_10+spare", "RAID_5+spare", "RAID_6*+spare"}));
 }
 
@@ -215,6 +221,45 @@ TEST_F(SimEmptyController, AutoConfigurationOfAnEmptyControllerMakesItsFirstArra
     EXPECT_EQ(text(volume->getValueFor(LD::ATTR_NAME_RAID)), "ATTR_VALUE_RAID_5");
     EXPECT_EQ(offer(controller, kAutoConfigure),
               "ATTR_VALUE_UNAVAILABLE_REASON_UNASSIGNED_DRIVES_FOR_CREATION_NOT_AVAILABLE");
+}
+
+}  // namespace
+
+namespace {
+
+// The same controller with three of its six unassigned drives failed, 6 to 8.
+class SimControllerWithFailedDrives : public SimAutomaticConfiguration {
+protected:
+    void SetUp() override {
+        std::string topology = kTopology;
+        for (const char* serial : {"KXA00006", "KXA00007", "KXA00008"}) {
+            const std::string drive = std::string("\"serial\": \"") + serial + "\"}";
+            topology.replace(topology.find(drive), drive.size(),
+                             std::string("\"serial\": \"") + serial + "\", \"status\": \"failed\"}");
+        }
+        useTopologyText(topology);
+        ASSERT_NE(discover("KDXC01401").get(), nullptr);
+    }
+};
+
+// A failed drive would keep every logical drive off an array it joined: the working drives of
+// its size form the array and take the level asked for; the failed ones stay unassigned.
+TEST_F(SimControllerWithFailedDrives, AutoConfigurationLeavesFailedDrivesOutOfTheNewArray) {
+    const Core::OperationReturn result = perform(controller, kAutoConfigure, {{"ATTR_NAME_RAID", "ATTR_VALUE_RAID_5"}});
+    ASSERT_TRUE(result) << statusOf(result);
+    rescan();
+    EXPECT_EQ(logicalDrives(), (std::vector<std::string>{"RAID_1 on 0 1 ", "RAID_1 on 0 1 ", "RAID_5 on 2 3 4 "}));
+    for (const char* key : {"AC:KDXC01401,PD:5", "AC:KDXC01401,PD:6", "AC:KDXC01401,PD:7"}) {
+        const DevicePtr failed = keyed(key);
+        ASSERT_NE(failed.get(), nullptr) << key;
+        EXPECT_EQ(text(failed->getValueFor("ATTR_NAME_DRIVE_TYPE")), "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED") << key;
+    }
+}
+
+// The levels offered are those three working drives can form: no RAID 1+0 or 6, and RAID 5
+// without a spare.
+TEST_F(SimControllerWithFailedDrives, AutoConfigurationOffersTheLevelsOfTheWorkingDrives) {
+    EXPECT_EQ(offeredLevels(), (std::vector<std::string>{"RAID_0", "RAID_1+spare", "RAID_5*"}));
 }
 
 }  // namespace
