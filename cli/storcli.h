@@ -27,6 +27,9 @@ public:
     bool isInvariant() const { return true; }
     // Puts the devices into display order; a device listed several times keeps every place.
     static void SortDevicesEx(std::vector<DevicePtr>& devices);
+    // The instance marked default of the argument's class among the root's direct children, or
+    // an empty pointer.
+    static CapabilityPtr findDefaultInstanceFor(const std::string& name, const CapabilityPtr& root);
 
 private:
     void ReInitialize();
@@ -44,6 +47,8 @@ private:
     void ExecuteDeleteCommand();
     void ExecuteAddCommand();
     void ExecuteRemoveSpareCommand(bool drives);
+    // Configures each target controller's unassigned drives and unused space automatically.
+    void ExecuteAutoConfigCommand();
 
     // The modify command: the group its first parameter names runs.
     void ModifyNotYetSupported();
