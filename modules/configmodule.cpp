@@ -18,6 +18,7 @@
 #include "operations/writeexpandarray.h"
 #include "operations/writeextendlogicaldrive.h"
 #include "operations/writeflushdisablecache.h"
+#include "operations/writejoinarray.h"
 #include "operations/writelockstoragesystem.h"
 #include "operations/writemanageadvancedcontrollerparameters.h"
 #include "operations/writemanagearrayaccelerator.h"
@@ -41,6 +42,7 @@
 #include "operations/writesetsepconfigurationmode.h"
 #include "operations/writesetstorageenclosureserialnumber.h"
 #include "operations/writeshrinkarray.h"
+#include "operations/writesplitarray.h"
 #include "operations/writestopdriveerase.h"
 #include "operations/writeunlockstoragesystem.h"
 #include "operations/writezrcvmode.h"
@@ -92,6 +94,8 @@ DeviceOperationCreator<Operations::WriteExtendLogicalDrive> s_extendLogicalDrive
 DeviceOperationCreator<Operations::WriteReplaceArray> s_replaceArrayCreator;
 DeviceOperationCreator<Operations::WriteMoveArray> s_moveArrayCreator;
 DeviceOperationCreator<Operations::WriteShrinkArray> s_shrinkArrayCreator;
+DeviceOperationCreator<Operations::WriteJoinArray> s_joinArrayCreator;
+DeviceOperationCreator<Operations::WriteSplitArray> s_splitArrayCreator;
 DeviceOperationCreator<Operations::WriteManageAdvancedControllerParameters> s_advancedParametersCreator;
 DeviceOperationCreator<Operations::WriteManageArrayAccelerator> s_acceleratorCreator;
 DeviceOperationCreator<Operations::WriteManageControllerParameters> s_parametersCreator;
@@ -157,6 +161,8 @@ void InitializeModule() {
         declarationFor<Schema::LogicalDrive>(kLogicalDrive, &s_extendLogicalDriveCreator),
         declarationFor<Schema::Array>(kArray, &s_replaceArrayCreator),
         declarationFor<Schema::Array>(kArray, &s_shrinkArrayCreator),
+        declarationFor<Schema::Array>(kArray, &s_joinArrayCreator),
+        declarationFor<Schema::Array>(kArray, &s_splitArrayCreator),
         // Created by name only: no kind binds it.
         declarationFor<Schema::Array>(kArray, &s_moveArrayCreator),
         // The controller, cache, logical-drive and drive settings.

@@ -35,8 +35,6 @@ using Names = std::vector<std::string>;
 const std::set<std::string> kNotYetBuilt = {
     // Discovery, associations and readers of the storage kinds.
     // The configuration module's operations.
-    "OPERATION_WRITE_JOIN_ARRAY",
-    "OPERATION_WRITE_SPLIT_ARRAY",
 };
 
 // Every kind's bindings in binding order, as the program offers them once every class is in.

@@ -8,6 +8,7 @@
 #include "core/devicefinder.h"
 #include "core/kelmmod.h"
 #include "modules/qrmcommon.h"
+#include "schema/array.h"
 #include "schema/modroot.h"
 #include "schema/physicaldrive.h"
 #include "storage/defaultreenumeratepredicate.h"
@@ -57,6 +58,16 @@ protected:
         for (Core::DeviceIterator it = drives.begin(); it != drives.end(); ++it) {
             const Schema::PhysicalDrive* drive = dynamic_cast<const Schema::PhysicalDrive*>((*it).get());
             if (drive != nullptr && drive->physicalDriveNumber() == number) return *it;
+        }
+        return DevicePtr();
+    }
+
+    // The array whose data drives include the drive, wherever discovery numbered it.
+    DevicePtr arrayHolding(unsigned short number) const {
+        for (const std::string& key : keysOfType("ATTR_VALUE_TYPE_ARRAY")) {
+            const DevicePtr array = keyed(key);
+            const Schema::Array* kind = dynamic_cast<const Schema::Array*>(array.get());
+            if (kind != nullptr && kind->dataDriveList().test(number)) return array;
         }
         return DevicePtr();
     }

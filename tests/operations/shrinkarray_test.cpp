@@ -191,7 +191,8 @@ TEST_F(ShrinkTwoLogicalDrives, TheLogicalDriveBehindMovesUpFirstThenTheFirstSpre
     EXPECT_EQ(0u, changes[1].unit);
     for (const SentBmicRequest& change : changes) {
         EXPECT_EQ(0x07u, field(change.bytes, 98, 1)) << "drives 0 to 2 remain";
-        EXPECT_EQ(0u, field(change.bytes, 99, 15));
+        EXPECT_EQ(0u, field(change.bytes, 99, 8));
+        EXPECT_EQ(0u, field(change.bytes, 107, 7));
         EXPECT_EQ(3u, field(change.bytes, 10, 2));
     }
     // RAID 0 over three drives: 160 stripes in 54 rows of 128 blocks; it starts where the RAID 5

@@ -49,16 +49,6 @@ protected:
         rescan();
     }
 
-    // The array whose data drives include the drive, wherever discovery numbered it.
-    DevicePtr arrayHolding(unsigned short number) {
-        for (const std::string& key : keysOfType("ATTR_VALUE_TYPE_ARRAY")) {
-            const DevicePtr array = keyed(key);
-            const Schema::Array* kind = dynamic_cast<const Schema::Array*>(array.get());
-            if (kind != nullptr && kind->dataDriveList().test(number)) return array;
-        }
-        return DevicePtr();
-    }
-
     // The new array's key, made of the drives with these numbers.
     std::string createArray(const std::vector<unsigned short>& numbers) {
         Arguments ids;

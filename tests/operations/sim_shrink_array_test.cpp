@@ -1,21 +1,19 @@
 // Shrinking an array through the simulated library: the drive named leaves the array once the
 // controller has carried the logical drives over to the drives that remain, the layout and free
 // space are what the array model predicts, and the data on the logical drives is kept.
-#include <cstring>
-#include <fstream>
-#include <sstream>
-
 #include "operations/configmodnames.h"
 #include "operations/transformation/virtualarray.h"
 #include "schema/array.h"
 #include "schema/logicaldrive.h"
-#include "schema/logicaldriveblocks.h"
 #include "schema/physicaldrive.h"
 #include "tests/operations/configured_controller.h"
+#include "tests/operations/edited_topology.h"
+#include "tests/operations/logical_drive_pattern.h"
 
 namespace {
 
 using HandBuiltTree::text;
+using namespace LogicalDrivePattern;
 const char* const kShrink = "OPERATION_WRITE_SHRINK_ARRAY";
 const char* const kUniqueId = "ATTR_NAME_UNIQUE_ID";
 namespace A = Interface::StorageMod::Array;
@@ -36,25 +34,10 @@ std::string textOf(const Common::shared_ptr<Core::Device>& device, const char* n
     return device->hasAttribute(name) ? text(device->getValueFor(name)) : std::string("(none)");
 }
 
-Common::copy_ptr<_READ_WRITE_BUFFER> pattern(unsigned char seed) {
-    Common::copy_ptr<_READ_WRITE_BUFFER> block;
-    unsigned char* bytes = reinterpret_cast<unsigned char*>(block.get());
-    for (size_t i = 0; i < sizeof(_READ_WRITE_BUFFER); ++i) bytes[i] = static_cast<unsigned char>(seed * 29 + i);
-    return block;
-}
-
 class SimShrinkArray : public ConfiguredController {
 protected:
     void SetUp() override {
-        std::ifstream shipped(shippedTopology("config.json"));
-        std::stringstream topology;
-        topology << shipped.rdbuf();
-        std::string json = topology.str();
-        const std::string arrays = "\"arrays\": [";
-        const size_t at = json.find(arrays);
-        ASSERT_NE(at, std::string::npos);
-        json.insert(at + arrays.size(), kFourDriveArray);
-        useTopologyText(json);
+        useTopologyText(editedTopology(shippedTopology("config.json"), "\"arrays\": [", kFourDriveArray));
         ASSERT_NE(discover("KDXC30001").get(), nullptr);
         // The controller takes a few status reads to finish each logical drive.
         execute("UPDATE transformation_pace SET reads = 20");
@@ -63,28 +46,7 @@ protected:
         ASSERT_NE(array.get(), nullptr);
     }
 
-    DevicePtr arrayHolding(unsigned short number) {
-        for (const std::string& key : keysOfType(A::ATTR_VALUE_TYPE_ARRAY)) {
-            const DevicePtr found = keyed(key);
-            const Schema::Array* kind = dynamic_cast<const Schema::Array*>(found.get());
-            if (kind != nullptr && kind->dataDriveList().test(number)) return found;
-        }
-        return DevicePtr();
-    }
-
     DevicePtr logicalDrive(unsigned short number) { return keyed("AC:KDXC30001,LD:" + std::to_string(number)); }
-
-    void writeBlock(unsigned short drive, unsigned int block, unsigned char seed) {
-        ASSERT_TRUE(Schema::writeLogicalDriveBlock(dynamic_cast<Schema::LogicalDrive&>(*logicalDrive(drive)), block,
-                                                   pattern(seed)));
-    }
-
-    bool readsBack(unsigned short drive, unsigned int block, unsigned char seed) {
-        Common::copy_ptr<_READ_WRITE_BUFFER> read;
-        if (!Schema::readLogicalDriveBlock(dynamic_cast<Schema::LogicalDrive&>(*logicalDrive(drive)), block, read))
-            return false;
-        return std::memcmp(read.get(), pattern(seed).get(), sizeof(_READ_WRITE_BUFFER)) == 0;
-    }
 
     // The logical drives' statuses at each rescan that still finds the array transforming (at
     // most 50 rescans).
@@ -115,8 +77,8 @@ TEST_F(SimShrinkArray, TheDriveLeavesTheArrayAfterTheTransformationAndTheDataSta
     ASSERT_EQ(offer(array, kShrink), "offered");
     const DevicePtr removed = driveNumbered(kRemoved);
     ASSERT_NE(removed.get(), nullptr);
-    writeBlock(1, 7, 1);
-    writeBlock(2, kLastBlockOfDrive2, 2);
+    ASSERT_TRUE(writePattern(logicalDrive(1), 7, 1));
+    ASSERT_TRUE(writePattern(logicalDrive(2), kLastBlockOfDrive2, 2));
 
     Operations::VirtualArray prediction(array);
     PhysicalDriveMap removedMap(prediction.dataDriveMap());
@@ -164,8 +126,8 @@ TEST_F(SimShrinkArray, TheDriveLeavesTheArrayAfterTheTransformationAndTheDataSta
     const unsigned long long freePerDrive =
         prediction.totalBlocksPerPhysicalDrive() - prediction.risBlocksPerPhysicalDrive() - end;
     EXPECT_EQ(textOf(array, A::ATTR_NAME_FREE_BLOCKS), std::to_string(freePerDrive * 3));
-    EXPECT_TRUE(readsBack(1, 7, 1));
-    EXPECT_TRUE(readsBack(2, kLastBlockOfDrive2, 2));
+    EXPECT_TRUE(holdsPattern(logicalDrive(1), 7, 1));
+    EXPECT_TRUE(holdsPattern(logicalDrive(2), kLastBlockOfDrive2, 2));
 }
 
 TEST_F(SimShrinkArray, AShrinkTheLogicalDrivesCannotSurviveIsRefusedAndTheArrayKeepsItsDrives) {

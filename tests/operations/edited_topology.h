@@ -1,0 +1,20 @@
+// A shipped topology with a few words added: its text with `insert` placed right after the first
+// occurrence of `after` (an array more, a feature more), for a test to load.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+inline std::string editedTopology(const std::string& path, const std::string& after, const std::string& insert) {
+    std::ifstream shipped(path);
+    std::stringstream topology;
+    topology << shipped.rdbuf();
+    std::string json = topology.str();
+    const size_t at = json.find(after);
+    EXPECT_NE(at, std::string::npos) << after << " in " << path;
+    if (at != std::string::npos) json.insert(at + after.size(), insert);
+    return json;
+}
