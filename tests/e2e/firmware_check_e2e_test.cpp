@@ -1,0 +1,66 @@
+// The firmware check of target selection through the real program: a controller of the one model
+// that unsupported drives block ("unsupported-drive" topology: its box holds such a drive in box 1,
+// bay 3) is shown, explained and left out of every command.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/sim_fixture.h"
+
+namespace {
+
+using kdxtest::CliRun;
+using kdxtest::pad;
+
+const char kTopology[] = "unsupported-drive.json";
+
+// The controller's summary line, then the explanation wrapped at 79 columns and the listing of the
+// drives, each behind a line end and followed by two.
+const std::string kRefusal = "\n" + std::string("KDX Holvane SAS LFF Enclosure in odd shelf") + "  (" +
+                             pad("sn: KDXC40101", 18) + pad(", csn: KDXS40100", 22) +
+                             pad(", wwn: 502AB5D200040101", 18) +
+                             ")\n"
+                             "\nThere are one or more unsupported drives that must be removed before you can\n"
+                             "use this controller.\n\n"
+                             "\nUnsupported drives:\n   Box 1   Bay 3\n\n";
+
+class FirmwareCheck : public kdxtest::SimTopologyTest {
+protected:
+    // The requests of the log that carry data to a controller.
+    std::size_t writes() {
+        std::istringstream log(kdxtest::runSimTool(m_setup, "log"));
+        std::size_t found = 0;
+        for (std::string line; std::getline(log, line);)
+            if (line.find(" bmic ") != std::string::npos && line.find(" dir=0x2 ") != std::string::npos) ++found;
+        return found;
+    }
+};
+
+// A show that can show nothing else succeeds; a configuration command runs nothing and must not
+// end as a success. Either way the controller is refused again on the next run.
+TEST_F(FirmwareCheck, AControllerWithAnUnsupportedDriveIsShownExplainedAndLeftOut) {
+    const std::vector<std::pair<std::vector<std::string>, int>> commands = {
+        {{"ctrl", "ch=odd shelf", "show"}, 0},
+        {{"ctrl", "ch=odd shelf", "delete", "forced"}, 1},
+        {{"ctrl", "ch=odd shelf", "show", "config"}, 0},
+    };
+    for (const auto& command : commands) {
+        const CliRun refused = run(kTopology, command.first);
+        EXPECT_EQ(refused.out, kRefusal) << command.first[2];
+        EXPECT_EQ(refused.err, "");
+        EXPECT_EQ(refused.status, command.second) << command.first[2];
+    }
+    EXPECT_EQ(writes(), 0u);
+}
+
+// Among all controllers only that one is left out: the host's own controller is still listed.
+TEST_F(FirmwareCheck, OtherControllersAreStillShown) {
+    const CliRun all = run(kTopology, {"ctrl", "all", "show"});
+    EXPECT_EQ(all.out,
+              kRefusal + "\n" + pad("KDX Weskil 60 in Slot 1", 35) + "  (" + pad("sn: KDXC40001", 18) + ")\n\n");
+    EXPECT_EQ(all.status, 0);
+}
+
+}  // namespace
