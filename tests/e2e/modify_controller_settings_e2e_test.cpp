@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/e2e/config_write_fixture.h"
+#include "tests/support/request_log.h"
 
 namespace {
 
@@ -256,18 +257,56 @@ TEST_F(ModifyControllerSettings, OnlyYesSwitchesTheDrivesWriteCacheOn) {
     }
 }
 
-TEST_F(ModifyControllerSettings, DeclinedDisablingOfThePartnerControllerSendsNothing) {
-    useTopology("storage-system.json");
-    const std::vector<std::string> line = {"ctrl", "csn=KDXS00500", "modify", "redundantcontroller=disable"};
-    run("storage-system.json", {"ctrl", "all", "show"});
-    const std::size_t before = writes().size();
-    for (const std::string answer : {"n\n", "yes\n", ""}) {
+class DisablePartner : public ModifyControllerSettings {
+protected:
+    const char* const kBox = "storage-system.json";
+    const std::vector<std::string> kLine = {"ctrl", "csn=KDXS00500", "modify", "redundantcontroller=disable"};
+    // The requests that disable the other controller.
+    std::size_t disableRequests() {
+        useTopology(kBox);
+        return readRequestLog(m_setup.stateFile, "call = 'bmic' AND opcode = 137").size();
+    }
+    bool partnerListed() {
+        return run(kBox, {"ctrl", "csn=KDXS00500", "show"}).out.find("\n   Redundant Controller: \n") !=
+               std::string::npos;
+    }
+};
+
+TEST_F(DisablePartner, AnythingButYesSendsNothing) {
+    ASSERT_TRUE(partnerListed());
+    for (const std::string answer : {"n\n", "N\n", "yes\n", "\n", ""}) {
         SCOPED_TRACE(answer);
-        const CliRun result = run("storage-system.json", line, answer);
+        const CliRun result = run(kBox, kLine, answer);
         EXPECT_EQ(result.out, kRedundantQuestion);
         EXPECT_EQ(result.status, 0);
     }
-    EXPECT_EQ(writes().size(), before);
+    EXPECT_EQ(disableRequests(), 0u);
+    EXPECT_TRUE(partnerListed());
+}
+
+TEST_F(DisablePartner, YesDisablesThePartnerOnce) {
+    ASSERT_TRUE(partnerListed());
+    const CliRun result = run(kBox, kLine, "y\n");
+    EXPECT_EQ(result.out, kRedundantQuestion);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(disableRequests(), 1u);
+    EXPECT_FALSE(partnerListed());
+}
+
+TEST_F(DisablePartner, ForcedAsksNothingAndARefusalLeavesThePartner) {
+    ASSERT_TRUE(partnerListed());
+    runSimTool(m_setup, "fault bmic 0x89 1 command=4");
+    std::vector<std::string> forced = kLine;
+    forced.push_back("forced");
+    const CliRun refused = run(kBox, forced);
+    EXPECT_EQ(refused.out, kdxtest::operationFailed());
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_TRUE(partnerListed());
+
+    const CliRun done = run(kBox, forced);
+    EXPECT_EQ(done.out, "");
+    EXPECT_EQ(done.status, 0);
+    EXPECT_FALSE(partnerListed());
 }
 
 TEST_F(ModifyControllerSettings, AControllerInAStorageSystemIsSetThroughTheStorageSystem) {
