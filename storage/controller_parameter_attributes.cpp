@@ -5,6 +5,8 @@
 #include "storage/readarraycontrollerinfo.h"
 #include "storage/reader_publishing.h"
 
+#include <cstring>
+
 namespace Operations {
 
 namespace {
@@ -37,6 +39,17 @@ const char* const kSurfaceAttributes[] = {
     AC::ATTR_NAME_THURSDAY_SCHEDULE_START,   AC::ATTR_NAME_THURSDAY_SCHEDULE_DURATION,
     AC::ATTR_NAME_FRIDAY_SCHEDULE_START,     AC::ATTR_NAME_FRIDAY_SCHEDULE_DURATION,
     AC::ATTR_NAME_SATURDAY_SCHEDULE_START,   AC::ATTR_NAME_SATURDAY_SCHEDULE_DURATION,
+};
+
+// Per weekday from Sunday: the hour the scan may start and the hours it may run.
+const char* const kScheduleAttributes[7][2] = {
+    {AC::ATTR_NAME_SUNDAY_SCHEDULE_START, AC::ATTR_NAME_SUNDAY_SCHEDULE_DURATION},
+    {AC::ATTR_NAME_MONDAY_SCHEDULE_START, AC::ATTR_NAME_MONDAY_SCHEDULE_DURATION},
+    {AC::ATTR_NAME_TUESDAY_SCHEDULE_START, AC::ATTR_NAME_TUESDAY_SCHEDULE_DURATION},
+    {AC::ATTR_NAME_WEDNESDAY_SCHEDULE_START, AC::ATTR_NAME_WEDNESDAY_SCHEDULE_DURATION},
+    {AC::ATTR_NAME_THURSDAY_SCHEDULE_START, AC::ATTR_NAME_THURSDAY_SCHEDULE_DURATION},
+    {AC::ATTR_NAME_FRIDAY_SCHEDULE_START, AC::ATTR_NAME_FRIDAY_SCHEDULE_DURATION},
+    {AC::ATTR_NAME_SATURDAY_SCHEDULE_START, AC::ATTR_NAME_SATURDAY_SCHEDULE_DURATION},
 };
 
 constexpr uint32_t kAlternateSurfaceDelay = 0x800;
@@ -109,6 +122,21 @@ void ReadArrayControllerInfo::publishSurfaceStatusInfo(Core::Device& device,
     if ((flags & kAlternateSurfaceDelay) != 0) return;
     const uint16_t tenths = surface->wSurfaceDelay;
     publishText(device, AC::ATTR_NAME_SURFACE_ANALYSIS_DELAY, decimal(static_cast<unsigned int>(tenths / 10)));
+
+    // The controller's scan settings, when its record holds them whole.
+    const uint32_t offset = surface->dwOffsetToControllerSurfaceAnalysis;
+    if (offset == 0 || static_cast<uint64_t>(offset) + sizeof(_SURFACE_ANALYSIS_SETTINGS) > surface.size()) return;
+    _SURFACE_ANALYSIS_SETTINGS settings;
+    std::memcpy(&settings, reinterpret_cast<const unsigned char*>(surface.get()) + offset, sizeof(settings));
+    // Clear options mean the scan waits for the controller to be idle, whatever its priority.
+    const uint32_t options = settings.dwOptions;
+    const uint16_t priority = settings.wSurfaceAnalysisPriority;
+    publishText(device, AC::ATTR_NAME_SURFACE_ANALYSIS_PRIORITY,
+                Schema::ArrayController::surfaceAnalysisPriority(configuredCount(identify), options, priority, 0));
+    for (unsigned int day = 0; day < 7; ++day) {
+        publishText(device, kScheduleAttributes[day][0], decimal(settings.bExpectedIdleTimeStart[day]));
+        publishText(device, kScheduleAttributes[day][1], decimal(settings.bExpectedIdleTimeDuration[day]));
+    }
 }
 
 void ReadArrayControllerInfo::publishMNPStatusInfo(Core::Device& device,

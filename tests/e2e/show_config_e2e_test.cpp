@@ -121,6 +121,8 @@ const std::string kDefaultControllerDetail =
     "   Firmware Version: 2.50\n"
     "   Rebuild Priority: Medium\n"
     "   Expand Priority: Medium\n"
+    "   Surface Scan Priority: Idle\n"
+    "   Surface Scan Schedule: SU:0-0,M:0-0,T:0-0,W:0-0,TH:0-0,F:0-0,SA:0-0\n"
     "   Surface Scan Delay: 3 secs\n"
     "   Post Prompt Timeout: 15 secs\n"
     "   Cache Board Present: True\n"

@@ -3,6 +3,8 @@
 // parameters, and the redundancy of a controller inside a storage system.
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstring>
 #include <ostream>
 #include <string>
 
@@ -613,6 +615,73 @@ TEST(ControllerSurfaceScan, TheDelayIsInWholeSecondsUnlessTheAlternateAlgorithmI
     identify->dwYetMoreControllerFlags = 0x800;
     ReadArrayControllerInfo::publishSurfaceStatusInfo(*controller, identify, surface);
     EXPECT_EQ(publicValue(controller, "ATTR_NAME_SURFACE_ANALYSIS_DELAY"), "(none)");
+}
+
+// The settings block inside the surface record: priority from its options and code, and the
+// weekly schedule as stored.
+struct SurfaceSettingsCase {
+    const char* what;
+    uint8_t logicalDrives;
+    uint32_t options;
+    uint16_t code;
+    const char* priority;
+};
+
+const SurfaceSettingsCase kSurfaceSettingsCases[] = {
+    {"high", 2, 3, 0x76, "ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_HIGH"},
+    {"medium", 2, 3, 0x40, "ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_MEDIUM"},
+    {"low", 2, 3, 1, "ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_LOW"},
+    {"disabled", 2, 3, 0, "ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_DISABLED"},
+    {"idle: options clear", 2, 0, 0, "ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_IDLE"},
+    {"idle: no logical drive to scan", 0, 3, 0x76, "ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_IDLE"},
+    {"idle: a code of no priority", 2, 3, 7, "ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_IDLE"},
+};
+
+class ControllerSurfaceSettings : public ::testing::TestWithParam<SurfaceSettingsCase> {};
+
+TEST_P(ControllerSurfaceSettings, ArePublishedFromTheRecordsBlock) {
+    const SurfaceSettingsCase& c = GetParam();
+    TreeRoot root;
+    DevicePtr controller = hostController(root);
+    Common::copy_ptr<_IDENTIFY_CONTROLLER> identify;
+    identify->bConfiguredLogicalDrives = c.logicalDrives;
+    Common::copy_ptr<_SURFACE_STATUS> surface;
+    const uint32_t offset = offsetof(_SURFACE_STATUS, reserved1);
+    surface->dwOffsetToControllerSurfaceAnalysis = offset;
+    _SURFACE_ANALYSIS_SETTINGS settings{};
+    settings.dwOptions = c.options;
+    settings.wSurfaceAnalysisPriority = c.code;
+    settings.bExpectedIdleTimeStart[1] = 4;
+    settings.bExpectedIdleTimeDuration[1] = 3;
+    settings.bExpectedIdleTimeStart[6] = 22;
+    settings.bExpectedIdleTimeDuration[6] = 24;
+    std::memcpy(reinterpret_cast<unsigned char*>(surface.get()) + offset, &settings, sizeof(settings));
+    ReadArrayControllerInfo::publishSurfaceStatusInfo(*controller, identify, surface);
+    EXPECT_EQ(publicValue(controller, "ATTR_NAME_SURFACE_ANALYSIS_PRIORITY"), c.priority);
+    EXPECT_EQ(publicValue(controller, "ATTR_NAME_SUNDAY_SCHEDULE_START"), "0");
+    EXPECT_EQ(publicValue(controller, "ATTR_NAME_MONDAY_SCHEDULE_START"), "4");
+    EXPECT_EQ(publicValue(controller, "ATTR_NAME_MONDAY_SCHEDULE_DURATION"), "3");
+    EXPECT_EQ(publicValue(controller, "ATTR_NAME_SATURDAY_SCHEDULE_START"), "22");
+    EXPECT_EQ(publicValue(controller, "ATTR_NAME_SATURDAY_SCHEDULE_DURATION"), "24");
+}
+
+INSTANTIATE_TEST_SUITE_P(Priorities, ControllerSurfaceSettings, ::testing::ValuesIn(kSurfaceSettingsCases),
+                         [](const ::testing::TestParamInfo<SurfaceSettingsCase>& info) {
+                             return "Case" + std::to_string(info.index);
+                         });
+
+TEST(ControllerSurfaceSettingsBlock, ABlockReachingPastTheRecordIsNotRead) {
+    TreeRoot root;
+    DevicePtr controller = hostController(root);
+    Common::copy_ptr<_IDENTIFY_CONTROLLER> identify;
+    identify->bConfiguredLogicalDrives = 2;
+    Common::copy_ptr<_SURFACE_STATUS> surface;
+    surface->dwOffsetToControllerSurfaceAnalysis = sizeof(_SURFACE_STATUS) - sizeof(_SURFACE_ANALYSIS_SETTINGS) + 1;
+    surface->wSurfaceDelay = 30;
+    ReadArrayControllerInfo::publishSurfaceStatusInfo(*controller, identify, surface);
+    EXPECT_EQ(publicValue(controller, "ATTR_NAME_SURFACE_ANALYSIS_DELAY"), "3");
+    EXPECT_EQ(publicValue(controller, "ATTR_NAME_SURFACE_ANALYSIS_PRIORITY"), "(none)");
+    EXPECT_EQ(publicValue(controller, "ATTR_NAME_MONDAY_SCHEDULE_START"), "(none)");
 }
 
 // ---- Redundancy of a controller in a storage system ----
