@@ -45,6 +45,20 @@ std::optional<int64_t> arrayOf(const std::map<int64_t, DriveSet>& arrays, const 
     return 0;
 }
 
+// Drives a change in progress is still moving data off: in the layout a change started from but
+// in no array any more. They are free only once the change is done.
+DriveSet drivesBeingReleased(Database& db, const ControllerRow& c, const std::map<int64_t, DriveSet>& arrays) {
+    DriveSet releasing;
+    for (const LogicalDriveRow& ld : logicalDrives(db, c.configOwner)) {
+        if (ld.originalRecord.empty()) continue;
+        const auto original = readWrittenLayout(c, ld.originalRecord);
+        if (original) releasing.insert(original->dataDrives.begin(), original->dataDrives.end());
+    }
+    for (const auto& array : arrays)
+        for (int64_t number : array.second) releasing.erase(number);
+    return releasing;
+}
+
 bool overlaps(uint64_t offset, uint64_t length, uint64_t otherOffset, uint64_t otherLength) {
     return offset < otherOffset + otherLength && otherOffset < offset + length;
 }
@@ -69,6 +83,11 @@ std::optional<Placement> placeLayout(Database& db, const ControllerRow& c, const
     const auto array = arrayOf(arrays, layout.dataDrives, replacing);
     if (!array) return std::nullopt;
     const DriveSet own = *array ? arrays.at(*array) : DriveSet();
+    const DriveSet releasing = drivesBeingReleased(db, c, arrays);
+    auto inUse = [&](int64_t number) { return releasing.count(number) != 0; };
+    if (std::any_of(layout.dataDrives.begin(), layout.dataDrives.end(), inUse) ||
+        std::any_of(layout.spareDrives.begin(), layout.spareDrives.end(), inUse))
+        return std::nullopt;
     for (int64_t number : layout.dataDrives) {
         auto drive = byNumber.find(number);
         if (drive == byNumber.end() || !drive->second.works()) return std::nullopt;

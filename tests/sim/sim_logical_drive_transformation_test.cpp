@@ -162,6 +162,24 @@ TEST_F(SimLogicalDriveTransformation, AnArrayBeingChangedTakesNoOtherChangeOrLog
     EXPECT_EQ(state(), during);
 }
 
+TEST_F(SimLogicalDriveTransformation, ADriveTheArrayGivesUpIsFreeOnlyOnceTheChangeIsDone) {
+    // Both logical drives of array B move onto drives 2 and 3: drive 4 leaves the array.
+    ASSERT_TRUE(accepted(change(9, layout(0, {2, 3}, 0, kBlocks9, 204000000, {}))));
+    ASSERT_TRUE(accepted(change(5, layout(0, {2, 3}, 0, kBlocks5, 0, {}))));
+    EXPECT_EQ(query("SELECT count(*) FROM array_drives m JOIN physical_drives d ON d.id = m.drive_id"
+                    " WHERE d.number = 4")[0],
+              "0");
+    const Layout onDrive4 = layout(0, {4}, 0, 1000 * kCylinder32);
+    const std::vector<std::string> during = state();
+    EXPECT_FALSE(accepted(create(1, onDrive4))) << "its data is still being moved off";
+    EXPECT_FALSE(accepted(create(1, layout(0, {5}, 0, 1000 * kCylinder32, 0, {4})))) << "nor a spare";
+    EXPECT_EQ(state(), during);
+    expandingReads(9);
+    expandingReads(5);
+    EXPECT_TRUE(accepted(create(1, onDrive4)));
+    EXPECT_EQ(bmic(m_controller, kReadBlock, 0, 1, 512).status, 0u);
+}
+
 TEST_F(SimLogicalDriveTransformation, ASizeRoundedDownToCylindersKeepsTheDrivesSize) {
     // The last logical drive of default.json's second array takes what its drives leave, which is
     // no whole number of cylinders.
