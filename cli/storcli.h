@@ -46,7 +46,12 @@ private:
     void ExecuteModifyCommand();
     void ExecuteDeleteCommand();
     void ExecuteAddCommand();
-    void ExecuteRemoveSpareCommand(bool drives);
+    // Spares for the target arrays: added to their present spares, or (replaceMode) in their place.
+    void ExecuteAddSpareCommand(bool replaceMode);
+    // The remove command: a shrink when its first word names drives, else spare removal (every
+    // spare of the arrays with selectAll).
+    void ExecuteRemoveSpareCommand(bool selectAll);
+    void ExecuteShrinkArrayCommand();
     // Configures each target controller's unassigned drives and unused space automatically.
     void ExecuteAutoConfigCommand();
 

@@ -13,6 +13,4 @@ void refuse(const std::string& command) {
 
 void StorageCLI::ModifyNotYetSupported() { refuse("modify"); }
 
-void StorageCLI::ExecuteAddCommand() { refuse("add"); }
-
-void StorageCLI::ExecuteRemoveSpareCommand(bool) { refuse("remove"); }
+void StorageCLI::ExecuteShrinkArrayCommand() { refuse("remove"); }

@@ -68,8 +68,7 @@ TEST_F(ShellObject, AConfigurationCommandWithoutItsExecutorIsRefused) {
         const char* command;
     } cases[] = {
         {"ctrl slot=1 array A modify drives=1i:1:4", "modify"},
-        {"ctrl slot=1 array A add spares=1i:1:4", "add"},
-        {"ctrl slot=1 array A remove spares=1i:1:3", "remove"},
+        {"ctrl slot=1 array A remove drives=1i:1:3", "remove"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(runLine(c.typed),

@@ -439,7 +439,7 @@ TEST_F(KdxCli, AnInterruptedConsoleEndsWithTheSignalsNumberAndGivesTheLockBack) 
 }
 
 TEST_F(KdxCli, AConfigurationCommandThatIsNotBuiltFailsInsteadOfSucceeding) {
-    const CliRun result = run({"ctrl", "slot=3", "array", "a", "remove", "spares=1I:1:7"});
+    const CliRun result = run({"ctrl", "slot=3", "array", "a", "remove", "drives=1I:1:7"});
     EXPECT_EQ(result.out, error("The remove command is not supported by this version of the KDX CLI."));
     EXPECT_EQ(result.status, 1);
 }

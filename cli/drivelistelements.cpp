@@ -1,0 +1,74 @@
+#include "cli/drivelistelements.h"
+
+#include <limits>
+
+#include "cli/clierror.h"
+#include "cli/clihelpers.h"
+#include "cli/target_search.h"
+#include "common/compoundlist.h"
+#include "text/guisizeconvert.h"
+#include "text/keys.h"
+
+bool CDriveElement::ranged() const { return !parts.empty() && parts.back().find('*') != std::string::npos; }
+
+std::string CDriveElement::name() const { return driveName(parts); }
+
+std::vector<CDriveElement> driveElements(const std::string& expandedList) {
+    std::vector<CDriveElement> elements;
+    for (const std::string& item : Common::split(expandedList, ",")) {
+        CDriveElement element;
+        element.text = item;
+        if (!item.empty()) element.parts = CLI_HELPERS::cli_split(item, true, ':');
+        elements.push_back(element);
+    }
+    return elements;
+}
+
+DevicePtr driveSearchRoot(const DevicePtr& array) {
+    return TargetSearch::storageSystemParentOr(CMFacade::controller(array));
+}
+
+bool isArrayOrLogicalDriveTarget(const std::vector<DevicePtr>& targets) {
+    if (!targets.empty() && (CMFacade::isTargetType(targets.front(), ATTR_VALUE_TYPE_LOGICAL_DRIVE) ||
+                             CMFacade::isTargetType(targets.front(), ATTR_VALUE_TYPE_ARRAY)))
+        return true;
+    CError::log("The specified target must be either an array or logical drive.", "", 1);
+    return false;
+}
+
+std::vector<DevicePtr> sparesOf(const DevicePtr& array, bool& failedSpare) {
+    const std::vector<DevicePtr> spares = TargetSearch::associated(array, ASSOCIATION_SPARE_DRIVE);
+    failedSpare = false;
+    for (const DevicePtr& spare : spares)
+        if (hasAttributeValue(spare, ATTR_NAME_STATUS, ATTR_VALUE_STATUS_FAILED)) failedSpare = true;
+    return spares;
+}
+
+double driveMegabytes(const DevicePtr& drive) {
+    Conversion::SizeConvert::EnUnitType unit = Conversion::SizeConvert::UNIT_MB;
+    return Conversion::SizeConvert::convertFromBlocks(drive->getValueFor(ATTR_NAME_TOTAL_BLOCKS), unit,
+                                                      Conversion::SizeConvert::CONVERT_DEFAULT);
+}
+
+double smallestDataDrive(const DevicePtr& array) {
+    double smallest = std::numeric_limits<double>::max();
+    for (const DevicePtr& drive : TargetSearch::associated(array, ASSOCIATION_DATA_DRIVE)) {
+        const double size = driveMegabytes(drive);
+        if (size < smallest) smallest = size;
+    }
+    return smallest;
+}
+
+std::vector<DevicePtr> unassignedDrives(const DevicePtr& root) {
+    if (!root.get()) return std::vector<DevicePtr>();
+    return TargetSearch::find(root, {{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_PHYSICAL_DRIVE},
+                                     {ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_UNASSIGNED}});
+}
+
+void setDriveArguments(const OperationPtr& operation, const std::vector<DevicePtr>& drives) {
+    operation->ClearArgumentList();
+    for (const DevicePtr& drive : drives)
+        operation->SetArgument(Core::DeviceOperation::Argument(
+            Core::DeviceOperation::ACTION_SET,
+            Core::Attribute(ATTR_NAME_UNIQUE_ID, drive->getValueFor(ATTR_NAME_UNIQUE_ID))));
+}

@@ -1,0 +1,163 @@
+// The add command: unassigned drives grow an array (expand), after checks of each drive against
+// the array and of the drive count against what the expand operation offers. A line whose first
+// word after "add" names spares goes to the add-spares command.
+#include <cstdlib>
+#include <map>
+
+#include "cli/capabilitynodes.h"
+#include "cli/clierror.h"
+#include "cli/climessages.h"
+#include "cli/clirangeexpander.h"
+#include "cli/drivelistelements.h"
+#include "cli/paramchecks.h"
+#include "cli/storcli.h"
+#include "cli/target_search.h"
+#include "text/keys.h"
+
+namespace {
+
+const char kDefault[] = "default";
+
+std::string expandTypeFor(const std::string& word) {
+    const std::map<std::string, std::string> types = {{"yes", ATTR_VALUE_EXPAND_TYPE_ADD_PARITY_GROUPS},
+                                                      {"no", ATTR_VALUE_EXPAND_TYPE_ORIGINAL},
+                                                      {kDefault, ATTR_VALUE_EXPAND_TYPE_ORIGINAL},
+                                                      {"?", "?"}};
+    const auto found = types.find(word);
+    return found == types.end() ? std::string() : found->second;
+}
+
+// An even drive count keeps RAID 1 and 1+0 logical drives as they are.
+bool holdsMirroredLogicalDrive(const DevicePtr& array) {
+    for (const DevicePtr& drive : TargetSearch::find(array, {{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_LOGICAL_DRIVE}}))
+        if (hasAttributeValue(drive, ATTR_NAME_RAID, ATTR_VALUE_RAID_1) ||
+            hasAttributeValue(drive, ATTR_NAME_RAID, ATTR_VALUE_RAID_10))
+            return true;
+    return false;
+}
+
+std::vector<DevicePtr> unassignedOfInterface(const DevicePtr& root, const DevicePtr& array) {
+    std::vector<DevicePtr> drives;
+    for (const DevicePtr& drive : unassignedDrives(root))
+        if (hasAttributeValue(drive, ATTR_NAME_INTERFACE, attributeText(array, ATTR_NAME_INTERFACE)))
+            drives.push_back(drive);
+    return drives;
+}
+
+unsigned long countOf(const CapabilityPtr& node, const char* name) {
+    return std::strtoul(capabilityText(node, name).c_str(), nullptr, 10);
+}
+
+}  // namespace
+
+void StorageCLI::ExecuteAddCommand() {
+    const std::vector<std::string>& words = m_words.m_commandWords;
+    if (words.size() >= 2 && words[1].find("spares") != std::string::npos) {
+        ExecuteAddSpareCommand(false);
+        return;
+    }
+    const std::string parityWord = CLI_HELPERS::popValue(m_params, "modifyparitygroups", kDefault);
+    const std::string drivesText = CLI_HELPERS::popValue(m_params, "drives", "");
+    const bool forced = CLI_HELPERS::popUnsettable(m_params, "forced");
+    if (CParamChecks::isExtraneousParams(m_params, m_commandLine, m_printer)) return;
+    const std::string drives = CRangeExpander::expandDriveNumbers(drivesText);
+    if (!CError::isOK()) return;
+
+    if (!isArrayOrLogicalDriveTarget(m_targets)) return;
+    const DevicePtr array = CMFacade::array(m_targets.front());
+    if (m_targets.size() > 1) {
+        CError::log("You cannot add drives to more than one logicaldrive or array.", "", 1);
+        return;
+    }
+    if (drives.empty() && parityWord == kDefault) {
+        CError::log("Expecting \"<target> add [param[=value]]\"", "", 1);
+        return;
+    }
+    if (!array->hasOperation(OPERATION_WRITE_EXPAND_ARRAY)) {
+        CError::log(CliMessage::notSupported, "", 1);
+        return;
+    }
+    const OperationPtr operation = array->getOperation(OPERATION_WRITE_EXPAND_ARRAY);
+    const double smallest = smallestDataDrive(array);
+    const DevicePtr root = driveSearchRoot(array);
+
+    std::vector<DevicePtr> accepted;
+    if (drives == "allunassigned" || drives == "all") {
+        for (const DevicePtr& drive : unassignedOfInterface(root, array))
+            if (driveMegabytes(drive) >= smallest) accepted.push_back(drive);
+    } else if (!drives.empty()) {
+        for (const CDriveElement& element : driveElements(drives)) {
+            const DevicePtr drive = CMFacade::findDrive(root, element.parts, false);
+            const bool named = !element.ranged();
+            if (drive.get() && named && !CMFacade::isDriveArrayType(drive, array)) {
+                CError::log("Could not add drive " + element.name() + " due to drive mixing.", "", 1);
+                return;
+            }
+            const bool tooSmall = drive.get() && driveMegabytes(drive) < smallest;
+            if (tooSmall && named) {
+                CError::log("Drive " + element.name() +
+                                " can not be added to the array. Make sure that the size of each drive specified is "
+                                "greater than or equal to the smallest physical drive on the array.",
+                            "", 1);
+                return;
+            }
+            if (drive.get() && hasAttributeValue(drive, ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_UNASSIGNED)) {
+                if (CMFacade::isDriveArrayType(drive, array) && !tooSmall) accepted.push_back(drive);
+            } else if (named) {
+                CError::log("Drive " + element.name() +
+                                "  could not be added to the array because it is not an existing unassigned drive.",
+                            "", 1);
+                return;
+            }
+        }
+    }
+
+    if (holdsMirroredLogicalDrive(array) && !forced && accepted.size() % 2 != 0 &&
+        !CLI_HELPERS::userResponse(
+            "An even number of physical drives is required for this array because it has one or more logical drives "
+            "with a fault tolerance of RAID 1+0. However, you can migrate all RAID 1+0 logical drives on this array "
+            "to the highest available fault tolerance. Would you like to migrate all RAID 1+0 logical drives to the "
+            "highest available fault tolerance? (y/n) "))
+        return;
+
+    const std::string expandType = expandTypeFor(parityWord);
+    const CapabilityPtr types = capabilityClassOf(operation->getCapabilityPtr(array), ATTR_NAME_EXPAND_TYPE);
+    const CapabilityPtr chosen = CMFacade::hasCapOption2(types, ATTR_NAME_EXPAND_TYPE, expandType);
+    if (expandType.empty() || (types.get() && expandType == "?")) {
+        m_printer.print_ln(CMFacade::capOptions(types, ATTR_NAME_EXPAND_TYPE));
+        return;
+    }
+    if (!chosen.get()) {
+        // An expand type the controller does not offer for this array is refused, not passed over.
+        CError::log(CMFacade::capError(array, ATTR_NAME_EXPAND_TYPE, parityWord),
+                    CMFacade::capOptions(types, ATTR_NAME_EXPAND_TYPE), 1);
+        return;
+    }
+    const CapabilityPtr driveRule = capabilityClassOf(chosen, ATTR_NAME_UNIQUE_ID);
+    if (!driveRule.get()) return;
+    const unsigned long increment = countOf(driveRule, ATTR_NAME_CARDINALITY_MULTIPLE_INCREMENT);
+    if (increment != 0 && accepted.size() % increment != 0) {
+        CError::log("To expand this array the number of physical drives added must be a multiple of " +
+                        std::to_string(increment) + ".",
+                    "", 1);
+        return;
+    }
+    const unsigned long maximum = countOf(driveRule, ATTR_NAME_CARDINALITY_MULTIPLE_MAXIMUM);
+    if (accepted.empty()) {
+        CError::log(
+            "There are no unassigned physical drives of the desired size currently available for array expansion.",
+            "", 1);
+        return;
+    }
+    if (maximum < accepted.size()) {
+        CError::log("The maximum allowed number of physical drives for this array is " +
+                        std::to_string(maximum) + " due to a controller hardware limitation.",
+                    "", 1);
+        return;
+    }
+
+    setDriveArguments(operation, accepted);
+    operation->SetArgument(Core::DeviceOperation::Argument(
+        Core::DeviceOperation::ACTION_SET, Core::Attribute(ATTR_NAME_EXPAND_TYPE, expandType.c_str())));
+    CMFacade::opErrMsg(array->perform(operation));
+}

@@ -1,0 +1,85 @@
+// The remove command: a line whose first word after "remove" names drives shrinks the array;
+// any other removes spares. Spare removal hands the operation the spares that are to stay,
+// since it makes the array's spare set exactly the drives it is given.
+#include "cli/clierror.h"
+#include "cli/climessages.h"
+#include "cli/clirangeexpander.h"
+#include "cli/drivelistelements.h"
+#include "cli/paramchecks.h"
+#include "cli/storcli.h"
+#include "text/keys.h"
+
+namespace {
+
+const char kUsage[] =
+    "Expecting \"<target> remove drives=#:#,#:#,... [modifyparitygroups=yes|no]\"\n"
+    "          \"<target> remove spares=#:#,#:#,...|all\"";
+
+bool isSpareOf(const DevicePtr& drive, const std::vector<DevicePtr>& spares) {
+    for (const DevicePtr& spare : spares)
+        if (attributeText(spare, ATTR_NAME_DEVICE_NUMBER) == attributeText(drive, ATTR_NAME_DEVICE_NUMBER)) return true;
+    return false;
+}
+
+}  // namespace
+
+void StorageCLI::ExecuteRemoveSpareCommand(bool selectAll) {
+    const std::vector<std::string>& words = m_words.m_commandWords;
+    if (words.size() >= 2 && words[1].find("drives") != std::string::npos) {
+        ExecuteShrinkArrayCommand();
+        return;
+    }
+    bool stop = false;
+    std::string spares = CLI_HELPERS::popValue(m_params, "spares", "");
+    if (CParamChecks::isExtraneousParams(m_params, m_commandLine, m_printer)) stop = true;
+    if (spares.empty()) {
+        CError::log(kUsage, "", 1);
+        stop = true;
+    }
+    if (!isArrayOrLogicalDriveTarget(m_targets)) stop = true;
+
+    for (const DevicePtr& target : m_targets) {
+        if (stop) return;
+        const DevicePtr array = CMFacade::array(target);
+        if (!array->hasOperation(OPERATION_WRITE_MANAGE_SPARE_DRIVE)) {
+            CError::log(CliMessage::notSupported, "", 1);
+            continue;
+        }
+        bool failedSpare = false;
+        const std::vector<DevicePtr> present = sparesOf(array, failedSpare);
+        if (present.empty()) {
+            CError::log("No spares found on " + CMFacade::deviceName(array, 0), "", 1);
+            stop = true;
+        }
+        spares = CRangeExpander::expandDriveNumbers(spares);
+        if (!CError::isOK()) return;
+
+        std::vector<DevicePtr> selected;
+        if (!stop && (spares == "all" || selectAll)) {
+            selected = present;
+        } else if (!stop) {
+            const DevicePtr root = driveSearchRoot(array);
+            for (const CDriveElement& element : driveElements(spares)) {
+                const DevicePtr drive = CMFacade::findDrive(root, element.parts, false);
+                if (drive.get() && isSpareOf(drive, present)) {
+                    selected.push_back(drive);
+                } else if (!element.ranged()) {
+                    CError::log("This array does not contain spare " + element.text, "", 1);
+                    stop = true;
+                }
+            }
+        }
+        if (!stop && failedSpare &&
+            !CLI_HELPERS::userResponse("One or more spare drives are failed. If you continue, the failed spares will "
+                                       "be automatically removed from the array. Continue? (y/n) "))
+            stop = true;
+        if (stop) return;
+
+        std::vector<DevicePtr> kept;
+        for (const DevicePtr& spare : present)
+            if (!isSpareOf(spare, selected)) kept.push_back(spare);
+        const OperationPtr operation = array->getOperation(OPERATION_WRITE_MANAGE_SPARE_DRIVE);
+        setDriveArguments(operation, kept);
+        CMFacade::opErrMsg(array->perform(operation));
+    }
+}
