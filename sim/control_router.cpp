@@ -29,12 +29,13 @@ struct LogEntry {
     int64_t opcode = -1, detail = 0, unit = 0, extra = 0;
     std::string cdb;
     uint32_t length = 0;
+    std::vector<uint8_t> sent;  // what a write carried to the device
 };
 
 void logRequest(Database& db, const LogEntry& e, const ControlOutcome& outcome) {
     Statement insert(db,
                      "INSERT INTO request_log(pid, call, handle, code, direction, opcode, detail, unit, cdb, length,"
-                     " extra, result, scsi_status, command_status) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+                     " extra, result, scsi_status, command_status, data) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
     insert.bind(1, static_cast<int64_t>(getpid()))
         .bind(2, std::string(e.call))
         .bind(3, static_cast<int64_t>(reinterpret_cast<uintptr_t>(e.handle)))
@@ -48,8 +49,9 @@ void logRequest(Database& db, const LogEntry& e, const ControlOutcome& outcome) 
         .bind(11, e.extra)
         .bind(12, outcome.status)
         .bind(13, outcome.scsiStatus)
-        .bind(14, outcome.commandStatus)
-        .run();
+        .bind(14, outcome.commandStatus);
+    e.sent.empty() ? insert.bindNull(15) : insert.bindBlob(15, e.sent);
+    insert.run();
 }
 
 std::string hex(const uint8_t* bytes, size_t length) {
@@ -163,10 +165,11 @@ IMSTATUS bmicRequest(Database& db, IMHANDLE handle, uint32_t direction, _INFOMGR
     auto controller = controllerFor(db, decodeHandle(handle));
     if (!controller) return kStatusUnknownHandle;
     LogEntry entry{"bmic",    handle, InfoMgr::kControlBmic, direction, r.bOpcode, r.dwDetail, r.wUnit,
-                   r.dwExtra, "",     r.dwBufferLength};
+                   r.dwExtra, "",     r.dwBufferLength, {}};
     std::vector<uint8_t> reply;
     BmicCommand command{r.bOpcode, r.dwDetail, r.wUnit,
                         direction, r.dwExtra,  dataOutOf(direction, r.pBuffer, r.dwBufferLength)};
+    entry.sent = command.dataOut;
     FaultProbe probe{"bmic",  r.bOpcode,  controller->serial,
                      r.wUnit, r.dwDetail, addressedDevice(*controller, command, r.bOpcode == kIdentifyPhysicalDrive),
                      0};
@@ -196,7 +199,8 @@ IMSTATUS scsiRequest(Database& db, IMHANDLE handle, uint32_t code, uint32_t dire
                    0,
                    0,
                    hex(r.pCdb, r.bCdbLength),
-                   r.dwBufferLength};
+                   r.dwBufferLength,
+                   {}};
     std::vector<uint8_t> reply;
     const int64_t serviceAction = r.bCdbLength > 1 ? (r.pCdb[1] & 0x1F) : 0;
     ScsiTargetAddress named = scsiTargetAddress(db, *target);
@@ -209,6 +213,7 @@ IMSTATUS scsiRequest(Database& db, IMHANDLE handle, uint32_t code, uint32_t dire
     FaultProbe probe{"scsi", r.pCdb[0], named.controllerSerial, named.unit, 0, named.drive, serviceAction};
     auto fault = consumeFault(db, probe);
     ScsiCall call{code, direction, r.pCdb, r.bCdbLength, dataOutOf(direction, r.pBuffer, r.dwBufferLength), {}};
+    entry.sent = call.dataOut;
     if (busAddress) std::copy(busAddress, busAddress + call.busAddress.size(), call.busAddress.begin());
     ControlOutcome outcome =
         fault && fault->reply == FaultReply::Outcome ? fault->outcome : answerScsi(db, *target, call, reply);
@@ -279,7 +284,7 @@ IMSTATUS setObjectInfo(Database& db, IMHANDLE handle, uint32_t code, void* buffe
     if (!size) return kStatusNullArgument;
     Transaction transaction(db, Transaction::Kind::Write);
     ControlOutcome outcome;
-    LogEntry entry{"set", handle, code, 0, -1, 0, 0, 0, "", *size};
+    LogEntry entry{"set", handle, code, 0, -1, 0, 0, 0, "", *size, {}};
     switch (code) {
         case InfoMgr::kSetRescanScsiBus:
             outcome.status = rescanBus(db, decodeHandle(handle));

@@ -97,7 +97,7 @@ CREATE TABLE IF NOT EXISTS request_log(
   seq INTEGER PRIMARY KEY AUTOINCREMENT, pid INTEGER, call TEXT, handle INTEGER,
   code INTEGER, direction INTEGER, opcode INTEGER, detail INTEGER, unit INTEGER, cdb TEXT,
   length INTEGER, extra INTEGER, result INTEGER, scsi_status INTEGER,
-  command_status INTEGER);
+  command_status INTEGER, data BLOB);
 CREATE TABLE IF NOT EXISTS faults(
   id INTEGER PRIMARY KEY, kind TEXT, opcode INTEGER, remaining INTEGER,
   library_status INTEGER, scsi_status INTEGER, command_status INTEGER,

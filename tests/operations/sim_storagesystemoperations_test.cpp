@@ -41,13 +41,7 @@ protected:
     }
 
     // The devices of a kind anywhere below the root, in search order.
-    Core::DeviceList all(const char* type) {
-        Core::DeviceFinder finder(root);
-        finder.AddAttribute(Core::Attribute(Interface::KELMMod::Device::ATTR_NAME_TYPE, type));
-        Core::DeviceList found;
-        finder.find(found, Core::DeviceFinder::DOWN);
-        return found;
-    }
+    Core::DeviceList all(const char* type) { return devicesBelow(root, type); }
     DevicePtr first(const char* type) {
         const Core::DeviceList found = all(type);
         return found.empty() ? DevicePtr() : *found.begin();

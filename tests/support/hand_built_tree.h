@@ -8,6 +8,8 @@
 #include "common/ctlsharedptr.h"
 #include "core/attributevalue.h"
 #include "core/device.h"
+#include "core/devicefinder.h"
+#include "core/kelmmod.h"
 #include "schema/array.h"
 #include "schema/arraycontroller.h"
 #include "schema/modroot.h"
@@ -74,6 +76,15 @@ inline std::vector<std::string> unitKeys(const DevicePtr& device) {
         if (text((*it)->getValueFor("ATTR_NAME_TYPE")) != "ATTR_VALUE_TYPE_HBA")
             keys.push_back(text((*it)->toString()));
     return keys;
+}
+
+// The devices of a kind anywhere below a device, in search order.
+inline Core::DeviceList devicesBelow(const DevicePtr& from, const char* type) {
+    Core::DeviceFinder finder(from);
+    finder.AddAttribute(Core::Attribute(Interface::KELMMod::Device::ATTR_NAME_TYPE, type));
+    Core::DeviceList found;
+    finder.find(found, Core::DeviceFinder::DOWN);
+    return found;
 }
 
 }  // namespace HandBuiltTree

@@ -12,7 +12,7 @@ std::vector<LoggedRequest> readRequestLog(const std::string& database, const std
         return rows;
     }
     std::string sql =
-        "SELECT call, handle, code, direction, opcode, detail, unit, cdb, length, extra, result"
+        "SELECT call, handle, code, direction, opcode, detail, unit, cdb, length, extra, result, data"
         " FROM request_log WHERE " +
         condition + " ORDER BY seq";
     sqlite3_stmt* statement = nullptr;
@@ -32,6 +32,8 @@ std::vector<LoggedRequest> readRequestLog(const std::string& database, const std
             row.length = static_cast<uint32_t>(sqlite3_column_int64(statement, 8));
             row.extra = static_cast<uint32_t>(sqlite3_column_int64(statement, 9));
             row.result = static_cast<uint32_t>(sqlite3_column_int64(statement, 10));
+            const auto* data = static_cast<const uint8_t*>(sqlite3_column_blob(statement, 11));
+            if (data) row.data.assign(data, data + sqlite3_column_bytes(statement, 11));
             rows.push_back(row);
         }
     } else {

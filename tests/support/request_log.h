@@ -13,6 +13,7 @@ struct LoggedRequest {
     uint32_t detail, unit;
     std::string cdb;  // hexadecimal, upper case
     uint32_t length, extra, result;
+    std::vector<uint8_t> data;  // the bytes a write carried to the device
 };
 
 // The logged requests that meet an SQL condition, in the order they were sent; a database
