@@ -3,7 +3,6 @@
 #include "commands/devicecommandreturn.h"
 #include "operations/join_split_support.h"
 #include "schema/array.h"
-#include "schema/logicaldrive.h"
 #include "storage/capability_nodes.h"
 #include "storage/finders/controller_finders.h"
 
@@ -59,7 +58,7 @@ bool isPartner(const DevicePtr& array, const DevicePtr& candidate) {
 }
 
 unsigned short numberOfDrive(const DevicePtr& logicalDrive) {
-    return dynamic_cast<const Schema::LogicalDrive&>(*logicalDrive).logicalDriveNumber();
+    return numberOf<unsigned short>(*logicalDrive, LD::ATTR_NAME_DRIVE_NUMBER);
 }
 
 // The partner and the logical drives that are to receive the command of their pair, as the
@@ -98,12 +97,13 @@ Core::OperationReturn WriteJoinArray::visit(Schema::Array& array) {
     const Core::DeviceList other = logicalDrivesByOffset(choice.partner);
     // Pairs are taken position by position: a partner of another count of logical drives, or the
     // array itself, pairs nothing and is refused before anything is sent.
-    if (choice.partner.get() == nullptr || choice.partner.get() == self.get() || own.size() != other.size())
+    const Schema::Array* partner = dynamic_cast<const Schema::Array*>(choice.partner.get());
+    if (partner == nullptr || partner == &array || own.size() != other.size())
         DeviceCommandReturn::ArgumentProblem(OR::ATTR_VALUE_STATUS_ARGUMENT_INVALID, UNIQUE_ID, result);
     if (!result) return result;
 
     PhysicalDriveMap both(array.dataDriveList());
-    both |= dynamic_cast<const Schema::Array&>(*choice.partner).dataDriveList();
+    both |= partner->dataDriveList();
     BMICDevice& bmic = array;
     for (Core::DeviceList::const_iterator a = own.begin(), b = other.begin(); a != own.end(); ++a, ++b) {
         const bool ownCommanded = choice.commanded.test(numberOfDrive(*a));

@@ -77,7 +77,7 @@ Core::OperationReturn WriteSplitArray::visit(Schema::Array& array) {
     LogicalDriveMap used(bmic);
     const Core::DeviceList present = devicesOfType(unit, LD::ATTR_VALUE_TYPE_LOGICAL_DRIVE);
     for (Core::DeviceList::const_iterator it = present.begin(); it != present.end(); ++it)
-        used.set(dynamic_cast<const Schema::LogicalDrive&>(**it).logicalDriveNumber(), true);
+        used.set(numberOf<unsigned short>(**it, LD::ATTR_NAME_DRIVE_NUMBER), true);
     PhysicalDriveMap kept(bmic);
     ConfigurationSupport::forEachSetArgument(*this, UNIQUE_ID, [&](const Common::string& id) {
         const DevicePtr device = ConfigurationSupport::deviceWithUniqueId(unit, id);

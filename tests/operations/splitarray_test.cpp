@@ -2,6 +2,8 @@
 // pair table, the reasons the split is refused, and the records sent with the join/split command.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "operations/writesplitarray.h"
 #include "tests/operations/mirror_arrays.h"
 
@@ -157,6 +159,76 @@ TEST_F(SplitArray, ARefusedSplitLeavesTheLaterMirrorsUntouched) {
     EXPECT_FALSE(split(array, {{UNIQUE_ID, "PD0"}, {UNIQUE_ID, "PD1"}}));
     EXPECT_EQ((std::vector<unsigned int>{2}), unitsOf(0x5E));
     EXPECT_EQ((std::vector<unsigned int>{2}), unitsOf(0x50));
+}
+
+}  // namespace
+
+namespace {
+
+// A controller of 256 physical drives keeps the drive maps past the fixed record.
+class ExtendedSplit : public ::testing::Test {
+protected:
+    ExtendedSplit() : tree(AC::ATTR_VALUE_TYPE_ARRAY_CONTROLLER, 64, 256) {
+        LogicalDriveMap numbers;
+        numbers.set(0, true);
+        tree.addArray(drives({130, 131, 132, 133}, 256), drives({}, 256), 100000, 2048, numbers);
+        tree.addLogicalDrive({0, LD::ATTR_VALUE_RAID_10, 0, 512, 1000, 128, 2});
+        for (unsigned short n : {130, 131, 132, 133}) {
+            DevicePtr drive(new Schema::PhysicalDrive(nullptr, n, Schema::PhysicalDrive::DATA));
+            tree.unitPtr->receive(drive);
+            publish(*drive, UNIQUE_ID, Common::string(("PD" + std::to_string(n)).c_str()));
+        }
+    }
+
+    // The record keeps its maps at these offsets of a 576-byte record; the spare map there is full.
+    void answerWithMapsAt(unsigned int driveMap, unsigned int spareMap) {
+        tree.unit().script.answer = [driveMap, spareMap](BMICDevice::BMICRequest& request, size_t) {
+            if (request.command != 0x50) return true;
+            senseConfiguration(request, 576, driveMap, spareMap);
+            unsigned char* bytes = static_cast<unsigned char*>(request.buffer);
+            if (request.bufferLength >= 576 && spareMap >= 512) std::memset(bytes + spareMap, 0xFF, 32);
+            return true;
+        };
+    }
+
+    // Splits keeping drives 130 and 131.
+    Core::OperationReturn split() {
+        Common::shared_ptr<Core::DeviceOperation> operation(new WriteSplitArray());
+        for (const char* id : {"PD130", "PD131"})
+            operation->SetArgument(Core::DeviceOperation::Argument(
+                Core::DeviceOperation::ACTION_SET, Core::Attribute(UNIQUE_ID, Core::AttributeValue(id))));
+        return tree.array->perform(operation);
+    }
+
+    std::vector<SentBmicRequest> splits() {
+        std::vector<SentBmicRequest> found;
+        for (const SentBmicRequest& sent : tree.unit().script.sent())
+            if (sent.command == 0x5E) found.push_back(sent);
+        return found;
+    }
+
+    ArrayTree tree;
+};
+
+TEST_F(ExtendedSplit, TheMapsGoWhereTheRecordKeepsThem) {
+    answerWithMapsAt(512, 544);
+    ASSERT_TRUE(split());
+    const std::vector<SentBmicRequest> sent = splits();
+    ASSERT_EQ(1u, sent.size());
+    ASSERT_EQ(576u, sent[0].bufferLength);
+    EXPECT_EQ(0x0Cu, field(sent[0].bytes, 512 + 16, 1)) << "drives 130 and 131";
+    EXPECT_EQ(0u, field(sent[0].bytes, 512, 8));
+    for (unsigned int at = 544; at < 576; at += 8) EXPECT_EQ(0u, field(sent[0].bytes, at, 8)) << "no spares";
+    for (unsigned int at : {98u, 106u, 114u, 122u}) EXPECT_EQ(0u, field(sent[0].bytes, at, 8));
+    EXPECT_EQ(0u, field(sent[0].bytes, 46, 4));
+    EXPECT_EQ(0u, field(sent[0].bytes, 52, 4));
+}
+
+TEST_F(ExtendedSplit, ARecordThatDoesNotHoldItsMapsWhereItSaysIsNotSent) {
+    answerWithMapsAt(100, 544);
+    const Core::OperationReturn result = split();
+    EXPECT_EQ(OR::ATTR_VALUE_STATUS_FAILURE, text(result.getValueFor(OR::ATTR_NAME_STATUS)));
+    EXPECT_TRUE(splits().empty());
 }
 
 }  // namespace
