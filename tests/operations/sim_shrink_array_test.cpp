@@ -30,8 +30,9 @@ const char* const kFourDriveArray =
 const unsigned short kRemoved = 8;
 const unsigned int kLastBlockOfDrive2 = 40800000 - 1;
 
-std::string textOf(const Common::shared_ptr<Core::Device>& device, const char* name) {
-    return device->hasAttribute(name) ? text(device->getValueFor(name)) : std::string("(none)");
+template <class Source>
+std::string textOf(const Source& source, const char* name) {
+    return source->hasAttribute(name) ? text(source->getValueFor(name)) : std::string("(none)");
 }
 
 class SimShrinkArray : public ConfiguredController {
@@ -75,6 +76,23 @@ protected:
 
 TEST_F(SimShrinkArray, TheDriveLeavesTheArrayAfterTheTransformationAndTheDataStays) {
     ASSERT_EQ(offer(array, kShrink), "offered");
+    // One way: the four drives offered, one of them to go.
+    const Common::shared_ptr<Core::Capability> tree = array->getOperation(kShrink)->getCapabilityPtr(array);
+    ASSERT_NE(tree->beginChild(), tree->endChild());
+    const Common::shared_ptr<Core::Capability> ways = *tree->beginChild();
+    ASSERT_NE(ways->beginChild(), ways->endChild());
+    const Common::shared_ptr<Core::Capability> keepGroups = *ways->beginChild();
+    EXPECT_EQ(textOf(keepGroups, CM::ATTR_NAME_SHRINK_TYPE), CM::ATTR_VALUE_SHRINK_TYPE_ORIGINAL);
+    const Common::shared_ptr<Core::Capability> drives = *keepGroups->beginChild();
+    std::vector<std::string> offered;
+    for (Core::Capability::const_iterator it = drives->beginChild(); it != drives->endChild(); ++it)
+        offered.push_back(textOf(*it, kUniqueId));
+    std::vector<std::string> members;
+    for (unsigned short number : {5, 6, 7, 8}) members.push_back(textOf(driveNumbered(number), kUniqueId));
+    EXPECT_EQ(offered, members);
+    for (const char* bound : {"ATTR_NAME_CARDINALITY_MULTIPLE_MINIMUM", "ATTR_NAME_CARDINALITY_MULTIPLE_MAXIMUM",
+                              "ATTR_NAME_CARDINALITY_MULTIPLE_INCREMENT"})
+        EXPECT_EQ(textOf(drives, bound), "1") << bound;
     const DevicePtr removed = driveNumbered(kRemoved);
     ASSERT_NE(removed.get(), nullptr);
     ASSERT_TRUE(writePattern(logicalDrive(1), 7, 1));
