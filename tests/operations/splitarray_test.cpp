@@ -232,3 +232,40 @@ TEST_F(ExtendedSplit, ARecordThatDoesNotHoldItsMapsWhereItSaysIsNotSent) {
 }
 
 }  // namespace
+
+namespace {
+
+// The pair table of a controller of 256 drives: one entry per drive at `tableOffset`; drives 130
+// and 132, 131 and 133 mirror each other.
+void answerExtendedPairs(ScriptedBmicController& script, unsigned int tableOffset) {
+    script.answer = [tableOffset](BMICDevice::BMICRequest& request, size_t) {
+        unsigned char* bytes = static_cast<unsigned char*>(request.buffer);
+        if (request.command != 0x5D || bytes == nullptr || request.bufferLength < 1024) return true;
+        const unsigned int total = 1024 + 512;
+        put(bytes, 512, tableOffset, 2);
+        put(bytes, 516, total, 4);
+        put(bytes, 520, 1024, 4);
+        if (request.bufferLength < total) return true;
+        for (unsigned int i = 0; i < 256; ++i) put(bytes, 1024 + 2 * i, kNoPartner, 2);
+        for (const auto& pair :
+             {std::make_pair(130, 132), std::make_pair(132, 130), std::make_pair(131, 133), std::make_pair(133, 131)})
+            if (tableOffset + 2 * pair.first + 2 <= request.bufferLength)
+                put(bytes, tableOffset + 2 * pair.first, pair.second, 2);
+        return true;
+    };
+}
+
+TEST_F(ExtendedSplit, ThePairsComeFromTheTableWhereTheRecordKeepsIt) {
+    answerExtendedPairs(tree.unit().script, 1024);
+    const std::vector<CapabilityPtr> pairs = childrenOf(WriteSplitArray().getCapabilityPtr(tree.array));
+    ASSERT_EQ(2u, pairs.size());
+    EXPECT_EQ((std::vector<std::string>{"PD130", "PD132"}), valuesOf(pairs[0], UNIQUE_ID));
+    EXPECT_EQ((std::vector<std::string>{"PD131", "PD133"}), valuesOf(pairs[1], UNIQUE_ID));
+}
+
+TEST_F(ExtendedSplit, ATablePlacedInsideTheFixedRecordOffersNoPair) {
+    answerExtendedPairs(tree.unit().script, 100);
+    EXPECT_TRUE(childrenOf(WriteSplitArray().getCapabilityPtr(tree.array)).empty());
+}
+
+}  // namespace
