@@ -377,4 +377,53 @@ TEST_F(ModifyControllerSettings, ARefusalStopsTheSettingGroupButNotTheTimingHand
     EXPECT_TRUE(hasLine(detail("5"), "   Expand Priority: High"));
 }
 
+// Slot 2 scans at high priority on weekday evenings, on Saturday all day.
+TEST_F(ModifyControllerSettings, APriorityDelayAndScheduleAreWrittenTogether) {
+    ASSERT_TRUE(hasLine(detail("2"), "   Surface Scan Priority: High"));
+    EXPECT_TRUE(hasLine(detail("2"), "   Surface Scan Schedule: SU:0-0,M:22-6,T:22-6,W:22-6,TH:22-6,F:22-6,SA:0-24"));
+
+    CliRun result =
+        modify("2", {"surfacescanpriority=medium", "surfacescanschedule=M:4:3,sa:23:24", "surfacescandelay=10"});
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.status, 0);
+    std::string listing = detail("2");
+    EXPECT_TRUE(hasLine(listing, "   Surface Scan Priority: Medium")) << listing;
+    EXPECT_TRUE(hasLine(listing, "   Surface Scan Delay: 10 secs")) << listing;
+    EXPECT_TRUE(hasLine(listing, "   Surface Scan Schedule: SU:0-0,M:4-3,T:22-6,W:22-6,TH:22-6,F:22-6,SA:23-24"))
+        << listing;
+
+    // Only the priority is typed: the delay stays.
+    result = modify("2", {"surfacescanpriority=low"});
+    EXPECT_EQ(result.out, "");
+    listing = detail("2");
+    EXPECT_TRUE(hasLine(listing, "   Surface Scan Priority: Low")) << listing;
+    EXPECT_TRUE(hasLine(listing, "   Surface Scan Delay: 10 secs")) << listing;
+
+    // A delay alone keeps the priority; out of range it is brought inside.
+    result = modify("2", {"surfacescandelay=45"});
+    EXPECT_EQ(result.out, "");
+    listing = detail("2");
+    EXPECT_TRUE(hasLine(listing, "   Surface Scan Priority: Low")) << listing;
+    EXPECT_TRUE(hasLine(listing, "   Surface Scan Delay: 30 secs")) << listing;
+}
+
+TEST_F(ModifyControllerSettings, ABadScheduleOrARefusedWriteLeavesTheScanAsItWas) {
+    settings({"ctrl", "all", "show"});
+    const std::size_t before = writes().size();
+    const std::string listing = detail("2");
+    CliRun result = modify("2", {"surfacescanpriority=low", "surfacescanschedule=M:4:3,T:4"});
+    EXPECT_EQ(result.out, error("The following schedule is missing a parameter: m:4:3,t:4"));
+    EXPECT_EQ(result.status, 1);
+    result = modify("2", {"surfacescanpriority=?"});
+    EXPECT_EQ(result.out, "\nsurfacescanpriority=[high|medium|low|idle|disabled]\n\n");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(writes().size(), before);
+
+    fault("bmic 0x60 1 command=4");
+    result = modify("2", {"surfacescanpriority=medium"});
+    EXPECT_EQ(result.out, kdxtest::operationFailed());
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(detail("2"), listing);
+}
+
 }  // namespace
