@@ -95,6 +95,10 @@ private:
     void ModifyAccessLists();
     void ModifyHostModeOrConnectionName();
     void ModifyChassisName();
+    // drives=: the array moved onto new drives, with spares= second naming its spares.
+    void ModifyArrayDrives();
+    // spares=: the arrays' whole spare set, or none.
+    void ModifyArraySpares();
     void ChangeBoxname(const DevicePtr& device, const std::string& name);
     // The logical-drive groups and the handlers they call for each target.
     // No parameter left over, a logical drive first among the targets, and that drive OK.

@@ -30,7 +30,7 @@ void StorageCLI::ExecuteModifyCommand() {
     // not carry yet refuse the command rather than end as a success having changed nothing.
     const Group notYet = &StorageCLI::ModifyNotYetSupported;
     static const std::vector<Row> rows = {
-        {{"drives"}, notYet},
+        {{"drives"}, &StorageCLI::ModifyArrayDrives},
         {{"rebuildpriority"}, &StorageCLI::ModifyRebuildPriority},
         {{"elevatorsort"}, &StorageCLI::ModifyElevatorSort},
         {{"degradedperformanceoptimization"}, &StorageCLI::ModifyDegradedPerformanceOptimization},
@@ -43,7 +43,7 @@ void StorageCLI::ExecuteModifyCommand() {
         {{"surfacescanpriority", "surfacescandelay", "surfacescanschedule"}, &StorageCLI::ModifySurfaceScan},
         {{"failpd"}, notYet},
         {{"cacheratio"}, &StorageCLI::ModifyCacheRatio},
-        {{"spares"}, notYet},
+        {{"spares"}, &StorageCLI::ModifyArraySpares},
         {{"led"}, notYet},
         {{"logicaldrivelabel"}, &StorageCLI::ModifyLogicalDriveLabel},
         {{"drivewritecache"}, &StorageCLI::ModifyDriveWriteCache},

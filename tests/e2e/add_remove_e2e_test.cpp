@@ -1,8 +1,9 @@
-// The add and remove commands of the real program on the simulated "config" controller (array A
-// on 1I:1:1-1I:1:2 with a RAID 1 logical drive, array B on 1I:1:3-1I:1:5 with two RAID 5 logical
-// drives and the spare 2I:2:3, unassigned 1I:1:6-1I:1:12, the small 2I:2:1, the large 2I:2:2 and
-// the failed 2I:2:4): spares added and removed, arrays expanded, every check, question and
-// refusal, each as the next run lists the drives.
+// The add and remove commands of the real program, and the modify forms that move an array or set
+// its spares, on the simulated "config" controller (array A on 1I:1:1-1I:1:2 with a RAID 1 logical
+// drive, array B on 1I:1:3-1I:1:5 with two RAID 5 logical drives and the spare 2I:2:3, unassigned
+// 1I:1:6-1I:1:12, the small 2I:2:1, the large 2I:2:2 and the failed 2I:2:4): spares added and
+// removed, arrays expanded and moved, every check, question and refusal, each as the next run
+// lists the drives.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -446,6 +447,131 @@ INSTANTIATE_TEST_SUITE_P(Answers, OddMirrorExpand,
                                                    ""}),
                          [](const ::testing::TestParamInfo<OddCase>& info) { return std::string(info.param.name); });
 
+const char kReplaceQuestion[] =
+    "\nWarning: The \"spares=\" keyword may be used to designate drives you wish to be\n"
+    "         added or preserved as spares, otherwise spare drives originally added \n"
+    "         to this array will be removed.\n"
+    "         \n"
+    "         Continue? (y/n) \n";
+const std::string kUnassignedOnly = error("Please select unassigned drives only.");
+const std::string kQueryNamesNoSpare = error(
+    "Drive ? can not be added to the array as a spare. This drive is not an\n"
+    "       existing spare, is not an unassigned drive or is in a state that is\n"
+    "       preventing the operation from completing. Use the \"show\" command to\n"
+    "       check the status of the drive you are attempting to use.");
+
+INSTANTIATE_TEST_SUITE_P(
+    ModifyChecks, ExpandRefusal,
+    ::testing::Values(
+        ExpandCheck{"ReplaceDeclined", on("b", {"modify", "drives=1i:1:6-1i:1:8"}), "n\n", kReplaceQuestion, 0},
+        ExpandCheck{"ReplaceAnsweredYes", on("b", {"modify", "drives=1i:1:6-1i:1:8"}), "yes\n", kReplaceQuestion, 0},
+        ExpandCheck{"ReplaceEndOfInput", on("b", {"modify", "drives=1i:1:6-1i:1:8"}), "", kReplaceQuestion, 0},
+        // spares= counts only as the second parameter; elsewhere it is left over, after the question.
+        ExpandCheck{"SparesNotSecond", on("b", {"modify", "drives=1i:1:6-1i:1:8", "drivetype=sas", "spares=1i:1:9"}),
+                    "y\n",
+                    kReplaceQuestion +
+                        leftover("controller slot=4 array B modify drives=1i:1:6-1i:1:8 drivetype=sas spares=1i:1:9",
+                                 "spares"),
+                    1},
+        ExpandCheck{"ReplaceForced", on("b", {"modify", "drives=1i:1:6-1i:1:8", "forced"}), "y\n",
+                    kReplaceQuestion + leftover("controller slot=4 array B modify drives=1i:1:6-1i:1:8 forced", "forced"),
+                    1},
+        ExpandCheck{"ReplaceOnALogicalDrive",
+                    {"ctrl", "slot=4", "ld", "6", "modify", "drives=1i:1:6-1i:1:8", "spares=none"},
+                    "",
+                    error("The specified target must be an array."),
+                    1},
+        // Every array would move onto the same drives.
+        ExpandCheck{"ReplaceTwoArrays",
+                    {"ctrl", "slot=4", "array", "all", "modify", "drives=1i:1:6-1i:1:8", "spares=none"},
+                    "",
+                    error("Must specify only one device for this operation."),
+                    1},
+        ExpandCheck{"ReplaceOntoArrayDrives", on("b", {"modify", "drives=1i:1:1-1i:1:3", "spares=none"}), "",
+                    kUnassignedOnly, 1},
+        ExpandCheck{"ReplaceOntoADataDrive", on("b", {"modify", "drives=1i:1:1,1i:1:6,1i:1:7", "spares=none"}), "",
+                    kUnassignedOnly, 1},
+        ExpandCheck{"ReplaceOntoAMissingDrive", on("b", {"modify", "drives=1i:1:6,1i:1:7,1i:1:20", "spares=none"}), "",
+                    error("Cannot create array. Cannot add physical drive 1I:1:20") + kUnassignedOnly, 1},
+        ExpandCheck{"ReplaceQuery", on("b", {"modify", "drives=?", "spares=none"}), "",
+                    error("Cannot create array. Cannot add physical drive ?") + kUnassignedOnly, 1},
+        // Two drives cannot hold what three held: no replacement is offered, and the array made for
+        // it is gone again.
+        ExpandCheck{"ReplaceOntoTooFewDrives", on("b", {"modify", "drives=1i:1:6-1i:1:7", "spares=none"}), "",
+                    kNotSupported, 1},
+        ExpandCheck{"SparesQuery", on("b", {"modify", "spares=?"}), "", kQueryNamesNoSpare, 1},
+        ExpandCheck{"AddSparesQuery", on("b", {"add", "spares=?"}), "", kQueryNamesNoSpare, 1},
+        ExpandCheck{"AddDrivesQuery", on("b", {"add", "drives=?"}), "",
+                    error("Drive ?  could not be added to the array because it is not an existing\n"
+                          "       unassigned drive."),
+                    1},
+        ExpandCheck{"SparesNotEligible", on("b", {"modify", "spares=1i:1:1"}), "", notEligibleSpare("1I:1:1"), 1},
+        ExpandCheck{"SparesNoneWithoutSpares", on("a", {"modify", "spares=none"}), "",
+                    error("No spares found on array A"), 1}),
+    [](const ::testing::TestParamInfo<ExpandCheck>& info) { return std::string(info.param.name); });
+
+struct ReplaceCase {
+    const char* name;
+    std::vector<std::string> words;
+    const char* input;
+    std::string output;
+    std::vector<std::string> spares;
+};
+
+void PrintTo(const ReplaceCase& c, std::ostream* os) { *os << c.name; }
+
+class ArrayReplacement : public AddRemove, public ::testing::WithParamInterface<ReplaceCase> {};
+
+// Array B moves onto 1I:1:6-1I:1:8 while the next reads go on; its logical drives and unused space
+// end as before, its old drives unassigned, and its spares those the line names (none without).
+TEST_P(ArrayReplacement, MovesTheArrayOntoTheNewDrives) {
+    const ReplaceCase& c = GetParam();
+    const kdxtest::CliRun result = answer(on("b", c.words), c.input);
+    EXPECT_EQ(result.out, c.output);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(settledLogicalDrives(*this, logicalDrives()), kdxtest::seededListing());
+    DriveGroups after;
+    after.bData = {"1I:1:6", "1I:1:7", "1I:1:8"};
+    after.bSpares = c.spares;
+    EXPECT_EQ(drives(), after.listing());
+    EXPECT_EQ(arrays(),
+              "\nKDX Weskil 60 in Slot 4\n\n"
+              "   array A (SAS, Unused Space: 372922 MB)\n"
+              "   array B (SAS, Unused Space: 409969 MB)\n\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ArrayReplacement,
+    ::testing::Values(ReplaceCase{"WithSpares", {"modify", "drives=1i:1:6-1i:1:8", "spares=1i:1:9-1i:1:10"}, "", "",
+                                  {"1I:1:9", "1I:1:10"}},
+                      ReplaceCase{"SparesNone", {"modify", "drives=1i:1:6,1i:1:7,1i:1:8", "spares=none"}, "", "", {}},
+                      ReplaceCase{"AskedAndConfirmed", {"modify", "drives=1i:1:6-1i:1:8"}, "Y\n", kReplaceQuestion, {}},
+                      ReplaceCase{"OfTheRightType", {"modify", "drives=1i:1:6-1i:1:8", "spares=none", "drivetype=sas"},
+                                  "", "", {}}),
+    [](const ::testing::TestParamInfo<ReplaceCase>& info) { return std::string(info.param.name); });
+
+// The controller refuses the new layout: the error, exit status 1, the array where it was and the
+// array made for the move gone again.
+TEST_F(AddRemove, ARefusedReplacementLeavesNoNewArray) {
+    ASSERT_EQ(drives(), DriveGroups().listing());
+    kdxtest::runSimTool(m_setup, "fault bmic 84 1 command=4");
+    expectRun(kTopology, on("b", {"modify", "drives=1i:1:6-1i:1:8", "spares=none"}), kdxtest::operationFailed(), 1);
+    EXPECT_EQ(logicalDrives(), kdxtest::seededListing());
+    EXPECT_EQ(drives(), DriveGroups().listing());
+    EXPECT_EQ(arrays(),
+              "\nKDX Weskil 60 in Slot 4\n\n"
+              "   array A (SAS, Unused Space: 372922 MB)\n"
+              "   array B (SAS, Unused Space: 409969 MB)\n\n");
+}
+
+// modify spares= makes the named drives the whole spare set; none takes every spare away.
+TEST_F(AddRemove, ModifySparesSetsTheWholeSpareSet) {
+    expectRun(kTopology, on("b", {"modify", "spares=1i:1:9,1i:1:10"}), "");
+    EXPECT_EQ(drives(), withSpares({}, {"1I:1:9", "1I:1:10"}).listing());
+    expectRun(kTopology, on("b", {"modify", "spares=none"}), "");
+    EXPECT_EQ(drives(), withSpares({}, {}).listing());
+}
+
 // The controller refuses the new layout: the error, exit status 1, and the array as it was.
 TEST_F(AddRemove, ARefusedExpandIsReportedAndNothingChanges) {
     ASSERT_EQ(drives(), DriveGroups().listing());
@@ -523,6 +649,12 @@ INSTANTIATE_TEST_SUITE_P(
         // Removing the good spare asks too, and the failed one goes with it.
         QuestionCase{"RemoveYes", {"remove", "spares=1i:1:4"}, "y\n", {}, {"1I:1:3", "1I:1:4", "1I:1:5", "1I:1:6"}, true},
         QuestionCase{"RemoveNo", {"remove", "spares=1i:1:4"}, "n\n", {"1I:1:3", "1I:1:4"}, {"1I:1:5", "1I:1:6"}, false},
+        QuestionCase{"ModifySparesYes", {"modify", "spares=1i:1:5"}, "y\n", {"1I:1:5"},
+                     {"1I:1:3", "1I:1:4", "1I:1:6"}, true},
+        QuestionCase{"ModifySparesNoneYes", {"modify", "spares=none"}, "y\n", {}, {"1I:1:3", "1I:1:4", "1I:1:5", "1I:1:6"},
+                     true},
+        QuestionCase{"ModifySparesNoneNo", {"modify", "spares=none"}, "n\n", {"1I:1:3", "1I:1:4"}, {"1I:1:5", "1I:1:6"},
+                     false},
         QuestionCase{"RemoveBlank", {"remove", "spares=1i:1:4"}, " y\n", {"1I:1:3", "1I:1:4"}, {"1I:1:5", "1I:1:6"}, false}),
     [](const ::testing::TestParamInfo<QuestionCase>& info) { return std::string(info.param.name); });
 

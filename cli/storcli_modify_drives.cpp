@@ -1,0 +1,73 @@
+// The modify groups that change an array's physical drives: drives= moves the array onto a new
+// array built from the listed unassigned drives (the replacement drops its spares, so spares= may
+// follow as the second parameter to name the spares it is to have), and spares= alone sets the
+// array's spare set.
+#include <iterator>
+
+#include "cli/clierror.h"
+#include "cli/clirangeexpander.h"
+#include "cli/createop.h"
+#include "cli/paramchecks.h"
+#include "cli/storcli.h"
+#include "core/devicefinder.h"
+#include "modules/qrmcommon.h"
+#include "text/keys.h"
+
+namespace {
+
+const char kSparesQuestion[] =
+    "The \"spares=\" keyword may be used to designate drives you wish to be added or preserved as spares, "
+    "otherwise spare drives originally added to this array will be removed.\n\nContinue? (y/n) ";
+
+bool holdsLogicalDrive(const DevicePtr& array) {
+    Core::DeviceFinder finder(array);
+    finder.Add(Core::Attribute(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_LOGICAL_DRIVE));
+    return finder.find(Core::DeviceFinder::DOWN).get() != nullptr;
+}
+
+}  // namespace
+
+void StorageCLI::ModifyArrayDrives() {
+    bool stop = false;
+    const bool sparesPresent = m_params.size() >= 2 && std::next(m_params.begin())->first == "spares";
+    const std::string sparesValue = sparesPresent ? std::next(m_params.begin())->second : std::string();
+    if (!sparesPresent) CParamChecks::forcedCheck(stop, false, kSparesQuestion);
+    if (stop) return;
+
+    std::string drives = CLI_HELPERS::popValue(m_params, "drives", "");
+    std::string driveType = CLI_HELPERS::popValue(m_params, "drivetype", "");
+    drives = CRangeExpander::expandDriveNumbers(drives);
+    // The new array is made directly, so the drive type goes in the form the drives carry it.
+    if (!driveType.empty()) driveType = CMFacade::toConfigMod(ATTR_NAME_INTERFACE, driveType);
+    CCreateOp create("", "", "", "", "", "", drives, "", driveType, m_out);
+    if (!sparesPresent) CParamChecks::extraneousCheck(stop, m_params, m_commandLine, m_printer);
+    CParamChecks::targetCheck(stop, m_targets, ATTR_VALUE_TYPE_ARRAY, "The specified target must be an array.");
+    // Every target would move onto the same new drives: two arrays on one set of drives.
+    if (!stop && m_targets.size() > 1) {
+        CError::log("Must specify only one device for this operation.", "", 1);
+        stop = true;
+    }
+    if (stop || !CError::isOK()) return;
+
+    const DevicePtr controller = CMFacade::controller(m_targets.front());
+    DevicePtr newArray = controller;
+    if (!create.arraySetup(newArray, false) || !CError::isOK()) {
+        CError::log("Please select unassigned drives only.", "", 1);
+        return;
+    }
+    ProcessOp(OPERATION_WRITE_REPLACE_ARRAY, {{ATTR_NAME_UNIQUE_ID, attributeText(newArray, ATTR_NAME_UNIQUE_ID)}});
+    if (!CError::isOK()) {
+        // The empty array made for the move is not left behind; one that holds a logical drive is.
+        QRMCommon::ClearCacheModCache(controller);
+        controller->Reenumerate(Core::Device::ReenumeratePredicate());
+        if (newArray->hasParent() && !holdsLogicalDrive(newArray)) create.DeleteArray(newArray);
+    }
+    if (sparesPresent && sparesValue != "none") ExecuteAddSpareCommand(true);
+}
+
+void StorageCLI::ModifyArraySpares() {
+    if (CLI_HELPERS::getValue(m_params.begin(), m_params.end(), "spares", "") != "none")
+        ExecuteAddSpareCommand(true);
+    else
+        ExecuteRemoveSpareCommand(true);
+}
