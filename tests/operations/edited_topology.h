@@ -8,13 +8,16 @@
 #include <sstream>
 #include <string>
 
+inline std::string withInserted(std::string json, const std::string& after, const std::string& insert) {
+    const size_t at = json.find(after);
+    EXPECT_NE(at, std::string::npos) << after;
+    if (at != std::string::npos) json.insert(at + after.size(), insert);
+    return json;
+}
+
 inline std::string editedTopology(const std::string& path, const std::string& after, const std::string& insert) {
     std::ifstream shipped(path);
     std::stringstream topology;
     topology << shipped.rdbuf();
-    std::string json = topology.str();
-    const size_t at = json.find(after);
-    EXPECT_NE(at, std::string::npos) << after << " in " << path;
-    if (at != std::string::npos) json.insert(at + after.size(), insert);
-    return json;
+    return withInserted(topology.str(), after, insert);
 }
