@@ -131,9 +131,7 @@ protected:
 
 class SimShrinkArray : public SimShrink {
 protected:
-    void SetUp() override {
-        load(editedTopology(shippedTopology("config.json"), "\"arrays\": [", kFourDriveArray), 5);
-    }
+    void SetUp() override { load(editedTopology(shippedTopology("config.json"), "\"arrays\": [", kFourDriveArray), 5); }
 };
 
 TEST_F(SimShrinkArray, TheDriveLeavesTheArrayAfterTheTransformationAndTheDataStays) {
@@ -162,6 +160,9 @@ TEST_F(SimShrinkArray, TheDriveLeavesTheArrayAfterTheTransformationAndTheDataSta
     const Core::OperationReturn result = shrink({kRemoved}, CM::ATTR_VALUE_SHRINK_TYPE_ORIGINAL);
     ASSERT_TRUE(result) << statusOf(result);
     EXPECT_EQ(changeWrites(), (std::vector<unsigned int>{2, 1})) << "the drive behind moves up first";
+    rescan();
+    EXPECT_EQ(offer(arrayHolding(5), kShrink), "ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_IS_TRANSFORMING")
+        << "no second change while the first is carried out";
 
     const auto statuses = statusesWhileTransforming();
     ASSERT_GE(statuses.size(), 2u) << "the array is seen transforming over more than one rescan";
@@ -188,6 +189,25 @@ TEST_F(SimShrinkArray, AShrinkTheLogicalDrivesCannotSurviveIsRefusedAndTheArrayK
     array = arrayHolding(kRemoved);
     ASSERT_NE(array.get(), nullptr);
     EXPECT_EQ(dynamic_cast<Schema::Array&>(*array).dataDriveList().count(), 4u);
+}
+
+TEST_F(SimShrinkArray, ARefusedChangeStopsTheShrinkWithTheLogicalDriveWrittenBeforeItKept) {
+    ASSERT_TRUE(writePattern(logicalDrive(1), 7, 1));
+    ASSERT_EQ(simulatorTool("fault bmic 0x54 1 status=1 unit=1"), 0);
+    predict({kRemoved}, false);
+    const Core::OperationReturn result = shrink({kRemoved}, CM::ATTR_VALUE_SHRINK_TYPE_ORIGINAL);
+    EXPECT_FALSE(result);
+    EXPECT_EQ(changeWrites(), (std::vector<unsigned int>{2, 1}));
+    statusesWhileTransforming();
+    rescan();
+    array = arrayHolding(kRemoved);
+    ASSERT_NE(array.get(), nullptr) << "logical drive 1 still uses the drive";
+    EXPECT_EQ(dynamic_cast<Schema::Array&>(*array).dataDriveList().count(), 4u);
+    Operations::VirtualArray::LogicalDriveList::const_iterator moved = prediction->logicalDrives().begin();
+    ++moved;
+    EXPECT_EQ(textOf(logicalDrive(2), LD::ATTR_NAME_DATA_OFFSET), std::to_string(moved->offsetToData()));
+    EXPECT_EQ(textOf(logicalDrive(1), LD::ATTR_NAME_DATA_OFFSET), "0");
+    EXPECT_TRUE(holdsPattern(logicalDrive(1), 7, 1));
 }
 
 // Drives 5 to 13 of config.json (the last two of other sizes) as one more array: RAID 50 logical
