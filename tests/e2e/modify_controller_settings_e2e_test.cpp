@@ -405,6 +405,13 @@ TEST_F(ModifyControllerSettings, APriorityDelayAndScheduleAreWrittenTogether) {
     listing = detail("2");
     EXPECT_TRUE(hasLine(listing, "   Surface Scan Priority: Low")) << listing;
     EXPECT_TRUE(hasLine(listing, "   Surface Scan Delay: 30 secs")) << listing;
+
+    // A disabled scan drops what else is typed; the controller goes back to its default delay.
+    result = modify("2", {"surfacescanpriority=disabled", "surfacescandelay=12", "surfacescanschedule=m:1:1"});
+    EXPECT_EQ(result.out, "");
+    listing = detail("2");
+    EXPECT_TRUE(hasLine(listing, "   Surface Scan Priority: Disabled")) << listing;
+    EXPECT_TRUE(hasLine(listing, "   Surface Scan Delay: 3 secs")) << listing;
 }
 
 TEST_F(ModifyControllerSettings, ABadScheduleOrARefusedWriteLeavesTheScanAsItWas) {
