@@ -145,19 +145,19 @@ void StorageCLI::ExecuteAddCommand() {
     const unsigned long maximum = countOf(driveRule, ATTR_NAME_CARDINALITY_MULTIPLE_MAXIMUM);
     if (accepted.empty()) {
         CError::log(
-            "There are no unassigned physical drives of the desired size currently available for array expansion.",
-            "", 1);
+            "There are no unassigned physical drives of the desired size currently available for array expansion.", "",
+            1);
         return;
     }
     if (maximum < accepted.size()) {
-        CError::log("The maximum allowed number of physical drives for this array is " +
-                        std::to_string(maximum) + " due to a controller hardware limitation.",
+        CError::log("The maximum allowed number of physical drives for this array is " + std::to_string(maximum) +
+                        " due to a controller hardware limitation.",
                     "", 1);
         return;
     }
 
     setDriveArguments(operation, accepted);
-    operation->SetArgument(Core::DeviceOperation::Argument(
-        Core::DeviceOperation::ACTION_SET, Core::Attribute(ATTR_NAME_EXPAND_TYPE, expandType.c_str())));
+    operation->SetArgument(Core::DeviceOperation::Argument(Core::DeviceOperation::ACTION_SET,
+                                                           Core::Attribute(ATTR_NAME_EXPAND_TYPE, expandType.c_str())));
     CMFacade::opErrMsg(array->perform(operation));
 }

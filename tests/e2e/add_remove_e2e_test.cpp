@@ -16,8 +16,8 @@ namespace {
 
 using kdxtest::error;
 
-// A drive as the short listing prints it; every drive of the topology is a SAS drive.
-std::string pdLine(const std::string& location, bool spare = false) {
+// A drive as the short listing prints it; the topologies' drives are SAS drives but for one.
+std::string pdLine(const std::string& location, bool spare = false, const std::string& interface = "SAS") {
     static const std::map<std::string, std::pair<std::string, std::string>> kSizeAndStatus = {
         {"2I:2:1", {"146 GB", "OK"}}, {"2I:2:2", {"600.1 GB", "OK"}}, {"2I:2:4", {"299.9 GB", "Failed"}}};
     std::pair<std::string, std::string> shown{"299.9 GB", "OK"};
@@ -26,8 +26,8 @@ std::string pdLine(const std::string& location, bool spare = false) {
     const std::string port = location.substr(0, 2);
     const std::string box = location.substr(3, 1);
     const std::string bay = location.substr(5);
-    return "      physicaldrive " + location + " (port " + port + ":box " + box + ":bay " + bay + ", SAS, " +
-           shown.first + ", " + shown.second + (spare ? ", spare" : "") + ")\n";
+    return "      physicaldrive " + location + " (port " + port + ":box " + box + ":bay " + bay + ", " + interface +
+           ", " + shown.first + ", " + shown.second + (spare ? ", spare" : "") + ")\n";
 }
 
 std::vector<std::string> range(const std::string& prefix, int first, int last) {
@@ -62,8 +62,7 @@ struct DriveGroups {
 
     std::string listing() const {
         const std::vector<std::string> unassigned =
-            without(without(without(without(join(range("1I:1:", 1, 12), range("2I:2:", 1, 4)), aData), aSpares),
-                            bData),
+            without(without(without(without(join(range("1I:1:", 1, 12), range("2I:2:", 1, 4)), aData), aSpares), bData),
                     bSpares);
         std::string text = "\nKDX Weskil 60 in Slot 4\n";
         auto group = [&text](const std::string& heading, const std::vector<std::string>& data,
@@ -177,14 +176,16 @@ INSTANTIATE_TEST_SUITE_P(
         SpareCase{"HugeBayNumbersClamp", on("b", {"add", "spares=1i:1:12-1i:1:99999999999999999999"}), "", 0,
                   withSpares({}, {"1I:1:12", "2I:2:3"})},
         // Another array's spare may be named: it then spares both arrays.
-        SpareCase{"AnotherArraysSpare", on("a", {"add", "spares=2i:2:3"}), "", 0,
-                  withSpares({"2I:2:3"}, {"2I:2:3"})},
+        SpareCase{"AnotherArraysSpare", on("a", {"add", "spares=2i:2:3"}), "", 0, withSpares({"2I:2:3"}, {"2I:2:3"})},
         // Naming the array's own spare passes it once.
         SpareCase{"OwnSpareAgain", on("b", {"add", "spares=2i:2:3,1i:1:9"}), "", 0,
                   withSpares({}, {"1I:1:9", "2I:2:3"})},
         SpareCase{"ForcedChangesNothing", on("a", {"add", "spares=1i:1:6", "forced"}), "", 0,
                   withSpares({"1I:1:6"}, {"2I:2:3"})},
-        SpareCase{"LogicalDriveTarget", {"ctrl", "slot=4", "ld", "1", "add", "spares=1i:1:6"}, "", 0,
+        SpareCase{"LogicalDriveTarget",
+                  {"ctrl", "slot=4", "ld", "1", "add", "spares=1i:1:6"},
+                  "",
+                  0,
                   withSpares({"1I:1:6"}, {"2I:2:3"})},
         // Every unassigned drive that is OK and large enough; the failed and the small drive are left
         // out with the warning.
@@ -195,8 +196,7 @@ INSTANTIATE_TEST_SUITE_P(
                   0, withSpares({}, join(join(range("1I:1:", 6, 12), {"2I:2:2"}), {"2I:2:3"}))},
         SpareCase{"ControllerTarget", {"ctrl", "slot=4", "add", "spares=1i:1:6"}, kTargetKind, 1, DriveGroups()},
         SpareCase{"Leftover", on("a", {"add", "spares=1i:1:6", "drivetype=sas"}),
-                  leftover("controller slot=4 array A add spares=1i:1:6 drivetype=sas", "drivetype"), 1,
-                  DriveGroups()},
+                  leftover("controller slot=4 array A add spares=1i:1:6 drivetype=sas", "drivetype"), 1, DriveGroups()},
         SpareCase{"DataDrive", on("a", {"add", "spares=1i:1:1"}), notEligibleSpare("1I:1:1"), 1, DriveGroups()},
         SpareCase{"FailedDrive", on("b", {"add", "spares=2i:2:4"}), notEligibleSpare("2I:2:4"), 1, DriveGroups()},
         SpareCase{"MissingDrive", on("b", {"add", "spares=1i:1:6,1i:3:1"}), notEligibleSpare("1I:3:1"), 1,
@@ -213,8 +213,8 @@ INSTANTIATE_TEST_SUITE_P(
         SpareCase{"EveryBadDriveReported", on("b", {"add", "spares=2i:2:1,1i:1:6,1i:1:1"}),
                   kSmallSpare + notEligibleSpare("1I:1:1"), 1, DriveGroups()},
         SpareCase{"DescendingRange", on("b", {"add", "spares=1i:1:8-1i:1:6"}),
-                  error("The following drive range must be specified in ascending order:\n       1I:1:8-1I:1:6"),
-                  1, DriveGroups()},
+                  error("The following drive range must be specified in ascending order:\n       1I:1:8-1I:1:6"), 1,
+                  DriveGroups()},
         SpareCase{"TwoDashes", on("b", {"add", "spares=1i:1:6-1i:1:7-1i:1:8"}),
                   error("Invalid physical drive syntax: 1I:1:6-1I:1:7-1I:1:8"), 1, DriveGroups()},
         SpareCase{"SwitchBayRange", on("b", {"add", "spares=5-9"}),
@@ -235,10 +235,9 @@ INSTANTIATE_TEST_SUITE_P(
         SpareCase{"TheSpare", on("b", {"remove", "spares=2i:2:3"}), "", 0, withSpares({}, {})},
         SpareCase{"All", on("b", {"remove", "spares=all"}), "", 0, withSpares({}, {})},
         // A range says nothing about the drives in it that are no spares of the array.
-        SpareCase{"RangeOverOtherDrives", on("b", {"remove", "spares=2i:2:1-2i:2:9"}), "", 0,
-                  withSpares({}, {})},
-        SpareCase{"LogicalDriveTarget", {"ctrl", "slot=4", "ld", "6", "remove", "spares=2i:2:3"}, "", 0,
-                  withSpares({}, {})},
+        SpareCase{"RangeOverOtherDrives", on("b", {"remove", "spares=2i:2:1-2i:2:9"}), "", 0, withSpares({}, {})},
+        SpareCase{
+            "LogicalDriveTarget", {"ctrl", "slot=4", "ld", "6", "remove", "spares=2i:2:3"}, "", 0, withSpares({}, {})},
         SpareCase{"NotASpare", on("b", {"remove", "spares=1i:1:6"}), error("This array does not contain spare 1I:1:6"),
                   1, DriveGroups()},
         // One drive that is no spare keeps every spare in place.
@@ -249,16 +248,17 @@ INSTANTIATE_TEST_SUITE_P(
         SpareCase{"Forced", on("b", {"remove", "spares=2i:2:3", "forced"}),
                   leftover("controller slot=4 array B remove spares=2i:2:3 forced", "forced"), 1, DriveGroups()},
         // The leftover, the usage and the target kind are all reported.
-        SpareCase{"EveryCheckReports", {"ctrl", "slot=4", "remove", "drivetype=sas"},
-                  leftover("controller slot=4 remove drivetype=sas", "drivetype") + kRemoveUsage + kTargetKind, 1,
+        SpareCase{"EveryCheckReports",
+                  {"ctrl", "slot=4", "remove", "drivetype=sas"},
+                  leftover("controller slot=4 remove drivetype=sas", "drivetype") + kRemoveUsage + kTargetKind,
+                  1,
                   DriveGroups()},
         SpareCase{"Usage", on("b", {"remove", "forced"}),
                   leftover("controller slot=4 array B remove forced", "forced") + kRemoveUsage, 1, DriveGroups()},
         SpareCase{"ControllerTarget", {"ctrl", "slot=4", "remove", "spares=2i:2:3"}, kTargetKind, 1, DriveGroups()},
         // The shrink form is not built into this version: refused, nothing changes.
         SpareCase{"DrivesFirst", on("b", {"remove", "drives=1i:1:5"}),
-                  error("The remove command is not supported by this version of the KDX CLI."), 1,
-                  DriveGroups()}),
+                  error("The remove command is not supported by this version of the KDX CLI."), 1, DriveGroups()}),
     [](const ::testing::TestParamInfo<SpareCase>& info) { return std::string(info.param.name); });
 
 // The spares of array B after an add as the next run lists them, then a removal of one of them.
@@ -294,7 +294,8 @@ std::string settledLogicalDrives(AddRemove& test, std::string first) {
 }
 
 std::string notUnassigned(const std::string& drive) {
-    return error("Drive " + drive + "  could not be added to the array because it is not an\n"
+    return error("Drive " + drive +
+                 "  could not be added to the array because it is not an\n"
                  "       existing unassigned drive.");
 }
 
@@ -343,8 +344,11 @@ INSTANTIATE_TEST_SUITE_P(
         ExpandCheck{"Nothing", on("b", {"add"}), "", kAddUsage, 1},
         ExpandCheck{"ForcedAlone", on("b", {"add", "forced"}), "", kAddUsage, 1},
         ExpandCheck{"ControllerTarget", {"ctrl", "slot=4", "add", "drives=1i:1:6"}, "", kTargetKind, 1},
-        ExpandCheck{"TwoArrays", {"ctrl", "slot=4", "array", "all", "add", "drives=1i:1:6"}, "",
-                    error("You cannot add drives to more than one logicaldrive or array."), 1},
+        ExpandCheck{"TwoArrays",
+                    {"ctrl", "slot=4", "array", "all", "add", "drives=1i:1:6"},
+                    "",
+                    error("You cannot add drives to more than one logicaldrive or array."),
+                    1},
         ExpandCheck{"AnotherArraysDataDrive", on("b", {"add", "drives=1i:1:1"}), "", notUnassigned("1I:1:1"), 1},
         ExpandCheck{"ASpare", on("b", {"add", "drives=2i:2:3"}), "", notUnassigned("2I:2:3"), 1},
         ExpandCheck{"MissingDrive", on("b", {"add", "drives=1i:1:6,1i:1:20"}), "",
@@ -364,10 +368,9 @@ INSTANTIATE_TEST_SUITE_P(
         ExpandCheck{"TypeOutsideTheTable", on("b", {"add", "drives=1i:1:6", "modifyparitygroups=maybe"}), "",
                     kExpandTypes, 0},
         // Adding parity groups needs a logical drive of several groups: refused, with what is offered.
-        ExpandCheck{"TypeNotOffered", on("b", {"add", "drives=1i:1:6", "modifyparitygroups=yes"}), "",
-                    "\nError: \"modifyparitygroups=yes\" is not a valid option for array B\n" +
-                        std::string(kExpandTypes),
-                    1},
+        ExpandCheck{
+            "TypeNotOffered", on("b", {"add", "drives=1i:1:6", "modifyparitygroups=yes"}), "",
+            "\nError: \"modifyparitygroups=yes\" is not a valid option for array B\n" + std::string(kExpandTypes), 1},
         ExpandCheck{"DescendingRange", on("b", {"add", "drives=1i:1:8-1i:1:6"}), "",
                     error("The following drive range must be specified in ascending order:\n       1I:1:8-1I:1:6"), 1},
         // An odd count on the array of a RAID 1 logical drive asks first; only y or Y goes on.
@@ -436,16 +439,15 @@ TEST_P(OddMirrorExpand, TurnsTheMirrorIntoRaid5) {
     EXPECT_EQ(drives(), after.listing());
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, OddMirrorExpand,
-                         ::testing::Values(OddCase{"Yes", on("a", {"add", "drives=1i:1:6"}), "y\n", kMirrorQuestion},
-                                           OddCase{"UpperYes", on("a", {"add", "drives=1i:1:6"}), "Y\n", kMirrorQuestion},
-                                           OddCase{"Forced", on("a", {"add", "drives=1i:1:6", "forced"}), "", ""},
-                                           // The logical drive names its array.
-                                           OddCase{"LogicalDriveTarget",
-                                                   {"ctrl", "slot=4", "ld", "1", "add", "drives=1i:1:6", "forced"},
-                                                   "",
-                                                   ""}),
-                         [](const ::testing::TestParamInfo<OddCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Answers, OddMirrorExpand,
+    ::testing::Values(
+        OddCase{"Yes", on("a", {"add", "drives=1i:1:6"}), "y\n", kMirrorQuestion},
+        OddCase{"UpperYes", on("a", {"add", "drives=1i:1:6"}), "Y\n", kMirrorQuestion},
+        OddCase{"Forced", on("a", {"add", "drives=1i:1:6", "forced"}), "", ""},
+        // The logical drive names its array.
+        OddCase{"LogicalDriveTarget", {"ctrl", "slot=4", "ld", "1", "add", "drives=1i:1:6", "forced"}, "", ""}),
+    [](const ::testing::TestParamInfo<OddCase>& info) { return std::string(info.param.name); });
 
 const char kReplaceQuestion[] =
     "\nWarning: The \"spares=\" keyword may be used to designate drives you wish to be\n"
@@ -467,15 +469,14 @@ INSTANTIATE_TEST_SUITE_P(
         ExpandCheck{"ReplaceAnsweredYes", on("b", {"modify", "drives=1i:1:6-1i:1:8"}), "yes\n", kReplaceQuestion, 0},
         ExpandCheck{"ReplaceEndOfInput", on("b", {"modify", "drives=1i:1:6-1i:1:8"}), "", kReplaceQuestion, 0},
         // spares= counts only as the second parameter; elsewhere it is left over, after the question.
-        ExpandCheck{"SparesNotSecond", on("b", {"modify", "drives=1i:1:6-1i:1:8", "drivetype=sas", "spares=1i:1:9"}),
-                    "y\n",
-                    kReplaceQuestion +
-                        leftover("controller slot=4 array B modify drives=1i:1:6-1i:1:8 drivetype=sas spares=1i:1:9",
-                                 "spares"),
-                    1},
-        ExpandCheck{"ReplaceForced", on("b", {"modify", "drives=1i:1:6-1i:1:8", "forced"}), "y\n",
-                    kReplaceQuestion + leftover("controller slot=4 array B modify drives=1i:1:6-1i:1:8 forced", "forced"),
-                    1},
+        ExpandCheck{
+            "SparesNotSecond", on("b", {"modify", "drives=1i:1:6-1i:1:8", "drivetype=sas", "spares=1i:1:9"}), "y\n",
+            kReplaceQuestion +
+                leftover("controller slot=4 array B modify drives=1i:1:6-1i:1:8 drivetype=sas spares=1i:1:9", "spares"),
+            1},
+        ExpandCheck{
+            "ReplaceForced", on("b", {"modify", "drives=1i:1:6-1i:1:8", "forced"}), "y\n",
+            kReplaceQuestion + leftover("controller slot=4 array B modify drives=1i:1:6-1i:1:8 forced", "forced"), 1},
         ExpandCheck{"ReplaceOnALogicalDrive",
                     {"ctrl", "slot=4", "ld", "6", "modify", "drives=1i:1:6-1i:1:8", "spares=none"},
                     "",
@@ -542,12 +543,12 @@ TEST_P(ArrayReplacement, MovesTheArrayOntoTheNewDrives) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, ArrayReplacement,
-    ::testing::Values(ReplaceCase{"WithSpares", {"modify", "drives=1i:1:6-1i:1:8", "spares=1i:1:9-1i:1:10"}, "", "",
-                                  {"1I:1:9", "1I:1:10"}},
-                      ReplaceCase{"SparesNone", {"modify", "drives=1i:1:6,1i:1:7,1i:1:8", "spares=none"}, "", "", {}},
-                      ReplaceCase{"AskedAndConfirmed", {"modify", "drives=1i:1:6-1i:1:8"}, "Y\n", kReplaceQuestion, {}},
-                      ReplaceCase{"OfTheRightType", {"modify", "drives=1i:1:6-1i:1:8", "spares=none", "drivetype=sas"},
-                                  "", "", {}}),
+    ::testing::Values(
+        ReplaceCase{
+            "WithSpares", {"modify", "drives=1i:1:6-1i:1:8", "spares=1i:1:9-1i:1:10"}, "", "", {"1I:1:9", "1I:1:10"}},
+        ReplaceCase{"SparesNone", {"modify", "drives=1i:1:6,1i:1:7,1i:1:8", "spares=none"}, "", "", {}},
+        ReplaceCase{"AskedAndConfirmed", {"modify", "drives=1i:1:6-1i:1:8"}, "Y\n", kReplaceQuestion, {}},
+        ReplaceCase{"OfTheRightType", {"modify", "drives=1i:1:6-1i:1:8", "spares=none", "drivetype=sas"}, "", "", {}}),
     [](const ::testing::TestParamInfo<ReplaceCase>& info) { return std::string(info.param.name); });
 
 // The controller refuses the new layout: the error, exit status 1, the array where it was and the
@@ -572,6 +573,27 @@ TEST_F(AddRemove, ModifySparesSetsTheWholeSpareSet) {
     EXPECT_EQ(drives(), withSpares({}, {}).listing());
 }
 
+// A RAID 50 logical drive of two parity groups (on 1I:1:6-1I:1:11, which becomes array B) grows by
+// one drive per group: one drive is refused with the step, two are taken.
+TEST_F(AddRemove, AParityGroupedArrayGrowsByWholeSteps) {
+    expectRun(kTopology,
+              {"ctrl", "slot=4", "create", "type=logicaldrive", "drives=1i:1:6-1i:1:11", "raid=50", "size=10000"},
+              "\nWarning: Creation of this logical drive has caused array letters to become\n         renamed.\n\n");
+    const std::string created = kdxtest::ldListing({{"A", {"1 (97.3 GB, RAID 1, OK)"}},
+                                                    {"B", {"2 (9.8 GB, RAID 50, OK)"}},
+                                                    {"C", {"6 (194.5 GB, RAID 5, OK)", "10 (97.3 GB, RAID 5, OK)"}}});
+    ASSERT_EQ(logicalDrives(), created);
+    expectRun(kTopology, on("b", {"add", "drives=1i:1:12"}),
+              error("To expand this array the number of physical drives added must be a\n       multiple of 2."), 1);
+    expectRun(kTopology, on("b", {"add", "modifyparitygroups=no", "drives=1i:1:12,2i:2:2"}), "");
+    EXPECT_EQ(settledLogicalDrives(*this, logicalDrives()), created);
+    const std::string listing = drives();
+    const std::string arrayB =
+        listing.substr(listing.find("   array B"), listing.find("   array C") - listing.find("   array B"));
+    EXPECT_EQ(arrayB, "   array B\n\n" + pdLine("1I:1:6") + pdLine("1I:1:7") + pdLine("1I:1:8") + pdLine("1I:1:9") +
+                          pdLine("1I:1:10") + pdLine("1I:1:11") + pdLine("1I:1:12") + pdLine("2I:2:2") + "\n");
+}
+
 // The controller refuses the new layout: the error, exit status 1, and the array as it was.
 TEST_F(AddRemove, ARefusedExpandIsReportedAndNothingChanges) {
     ASSERT_EQ(drives(), DriveGroups().listing());
@@ -582,7 +604,7 @@ TEST_F(AddRemove, ARefusedExpandIsReportedAndNothingChanges) {
 }
 
 // A topology of its own: array A (RAID 1 on 1I:1:1-1I:1:2) with the failed spare 1I:1:3 and the
-// spare 1I:1:4; 1I:1:5 and 1I:1:6 unassigned.
+// spare 1I:1:4; 1I:1:5, 1I:1:6 and the SATA drive 1I:1:7 unassigned.
 class FailedSpare : public kdxtest::ConfigWriteTest {
 protected:
     kdxtest::CliRun answered(const std::vector<std::string>& arguments, const std::string& input) {
@@ -596,10 +618,9 @@ protected:
 std::string failedSpareListing(const std::vector<std::string>& spares, const std::vector<std::string>& unassigned) {
     std::string text = "\nKDX Weskil 60 in Slot 4\n\n   array A\n\n" + pdLine("1I:1:1") + pdLine("1I:1:2");
     for (const std::string& spare : spares) text += pdLine(spare, true);
-    if (!unassigned.empty()) {
-        text += "\n   unassigned\n\n";
-        for (const std::string& drive : unassigned) text += pdLine(drive);
-    }
+    text += "\n   unassigned\n\n";
+    for (const std::string& drive : unassigned) text += pdLine(drive);
+    text += pdLine("1I:1:7", false, "SATA");
     // 1I:1:3 is the failed drive, wherever it is listed.
     const std::string good = "bay 3, SAS, 299.9 GB, OK";
     text.replace(text.find(good), good.size(), "bay 3, SAS, 299.9 GB, Failed");
@@ -620,6 +641,11 @@ void PrintTo(const QuestionCase& c, std::ostream* os) { *os << c.name; }
 
 class FailedSpareQuestion : public FailedSpare, public ::testing::WithParamInterface<QuestionCase> {};
 
+const char kLeftOutWarning[] =
+    "\n\nWarning: Only those drives which were in an OK state and either\n"
+    "         unassigned or previously designated as a spare were added\n"
+    "         to the array.\n\n";
+
 // Only y or Y goes on; the failed spare then leaves the array with the change. Any other answer,
 // or none, changes nothing and sends no write.
 TEST_P(FailedSpareQuestion, OnlyYesChangesTheSpares) {
@@ -629,7 +655,8 @@ TEST_P(FailedSpareQuestion, OnlyYesChangesTheSpares) {
     std::vector<std::string> arguments = {"ctrl", "slot=4", "array", "a"};
     arguments.insert(arguments.end(), c.words.begin(), c.words.end());
     const kdxtest::CliRun result = answered(arguments, c.input);
-    EXPECT_EQ(result.out, kFailedSparesQuestion);
+    EXPECT_EQ(result.out,
+              (c.words.back() == "spares=allunassigned" ? kLeftOutWarning : "") + std::string(kFailedSparesQuestion));
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(listing(), failedSpareListing(c.spares, c.unassigned));
     if (!c.changes) {
@@ -637,25 +664,58 @@ TEST_P(FailedSpareQuestion, OnlyYesChangesTheSpares) {
     }
 }
 
+// A drive of another interface named alone is refused before anything is asked.
+TEST_F(FailedSpare, ADriveOfAnotherInterfaceIsRefused) {
+    for (const char* words : {"add spares=1i:1:7", "add drives=1i:1:7", "add spares=1i:1:5,1i:1:7,1i:1:1"}) {
+        std::vector<std::string> arguments = {"ctrl", "slot=4", "array", "a"};
+        const std::string line = words;
+        arguments.push_back(line.substr(0, line.find(' ')));
+        arguments.push_back(line.substr(line.find(' ') + 1));
+        const kdxtest::CliRun result = answered(arguments, "y\n");
+        EXPECT_EQ(result.out, error("Could not add drive 1I:1:7 due to drive mixing.")) << words;
+        EXPECT_EQ(result.status, 1) << words;
+    }
+    EXPECT_TRUE(writes().empty());
+    EXPECT_EQ(listing(), failedSpareListing({"1I:1:3", "1I:1:4"}, {"1I:1:5", "1I:1:6"}));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Answers, FailedSpareQuestion,
     ::testing::Values(
         QuestionCase{"AddYes", {"add", "spares=1i:1:5"}, "y\n", {"1I:1:4", "1I:1:5"}, {"1I:1:3", "1I:1:6"}, true},
         QuestionCase{"AddUpperYes", {"add", "spares=1i:1:5"}, "Y\n", {"1I:1:4", "1I:1:5"}, {"1I:1:3", "1I:1:6"}, true},
-        QuestionCase{"AddForcedStillAsks", {"add", "spares=1i:1:5", "forced"}, "n\n", {"1I:1:3", "1I:1:4"},
-                     {"1I:1:5", "1I:1:6"}, false},
-        QuestionCase{"AddYesWord", {"add", "spares=1i:1:5"}, "yes\n", {"1I:1:3", "1I:1:4"}, {"1I:1:5", "1I:1:6"}, false},
+        QuestionCase{"AddForcedStillAsks",
+                     {"add", "spares=1i:1:5", "forced"},
+                     "n\n",
+                     {"1I:1:3", "1I:1:4"},
+                     {"1I:1:5", "1I:1:6"},
+                     false},
+        QuestionCase{
+            "AddYesWord", {"add", "spares=1i:1:5"}, "yes\n", {"1I:1:3", "1I:1:4"}, {"1I:1:5", "1I:1:6"}, false},
         QuestionCase{"AddEndOfInput", {"add", "spares=1i:1:5"}, "", {"1I:1:3", "1I:1:4"}, {"1I:1:5", "1I:1:6"}, false},
         // Removing the good spare asks too, and the failed one goes with it.
-        QuestionCase{"RemoveYes", {"remove", "spares=1i:1:4"}, "y\n", {}, {"1I:1:3", "1I:1:4", "1I:1:5", "1I:1:6"}, true},
+        QuestionCase{
+            "RemoveYes", {"remove", "spares=1i:1:4"}, "y\n", {}, {"1I:1:3", "1I:1:4", "1I:1:5", "1I:1:6"}, true},
         QuestionCase{"RemoveNo", {"remove", "spares=1i:1:4"}, "n\n", {"1I:1:3", "1I:1:4"}, {"1I:1:5", "1I:1:6"}, false},
-        QuestionCase{"ModifySparesYes", {"modify", "spares=1i:1:5"}, "y\n", {"1I:1:5"},
-                     {"1I:1:3", "1I:1:4", "1I:1:6"}, true},
-        QuestionCase{"ModifySparesNoneYes", {"modify", "spares=none"}, "y\n", {}, {"1I:1:3", "1I:1:4", "1I:1:5", "1I:1:6"},
+        // The SATA drive does not suit the array: left out with the warning, before the question.
+        QuestionCase{"AllUnassignedYes",
+                     {"add", "spares=allunassigned"},
+                     "y\n",
+                     {"1I:1:4", "1I:1:5", "1I:1:6"},
+                     {"1I:1:3"},
                      true},
-        QuestionCase{"ModifySparesNoneNo", {"modify", "spares=none"}, "n\n", {"1I:1:3", "1I:1:4"}, {"1I:1:5", "1I:1:6"},
-                     false},
-        QuestionCase{"RemoveBlank", {"remove", "spares=1i:1:4"}, " y\n", {"1I:1:3", "1I:1:4"}, {"1I:1:5", "1I:1:6"}, false}),
+        QuestionCase{
+            "ModifySparesYes", {"modify", "spares=1i:1:5"}, "y\n", {"1I:1:5"}, {"1I:1:3", "1I:1:4", "1I:1:6"}, true},
+        QuestionCase{"ModifySparesNoneYes",
+                     {"modify", "spares=none"},
+                     "y\n",
+                     {},
+                     {"1I:1:3", "1I:1:4", "1I:1:5", "1I:1:6"},
+                     true},
+        QuestionCase{
+            "ModifySparesNoneNo", {"modify", "spares=none"}, "n\n", {"1I:1:3", "1I:1:4"}, {"1I:1:5", "1I:1:6"}, false},
+        QuestionCase{
+            "RemoveBlank", {"remove", "spares=1i:1:4"}, " y\n", {"1I:1:3", "1I:1:4"}, {"1I:1:5", "1I:1:6"}, false}),
     [](const ::testing::TestParamInfo<QuestionCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
