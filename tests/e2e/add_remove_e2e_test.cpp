@@ -603,6 +603,47 @@ TEST_F(AddRemove, ARefusedExpandIsReportedAndNothingChanges) {
     EXPECT_EQ(drives(), DriveGroups().listing());
 }
 
+// Array A of the simulated external storage system (RAID 5 on 1:1-1:3, the spare 1:4, unassigned
+// 1:5 and 1:6): its drives hang below the box, not below the controller, and are found there.
+class BoxArray : public kdxtest::SimTopologyTest {
+protected:
+    static constexpr const char* kBox = "storage-system.json";
+    std::vector<std::string> onBox(const std::vector<std::string>& words) {
+        std::vector<std::string> arguments = {"ctrl", "csn=KDXS00500", "array", "a"};
+        arguments.insert(arguments.end(), words.begin(), words.end());
+        return arguments;
+    }
+    std::string listing(const char* kind) { return run(kBox, {"ctrl", "csn=KDXS00500", kind, "all", "show"}).out; }
+};
+
+std::string boxDrives(const std::vector<std::string>& data, const std::vector<std::string>& spares,
+                      const std::vector<std::string>& unassigned) {
+    auto line = [](const std::string& bay, bool spare) {
+        return "      physicaldrive 1:" + bay + " (box 1:bay " + bay + ", Parallel SCSI, 73.4 GB, OK" +
+               (spare ? ", spare" : "") + ")\n";
+    };
+    std::string text = "\nKDX Voskar 50 Storage in lab array\n\n   array A\n\n";
+    for (const std::string& bay : data) text += line(bay, false);
+    for (const std::string& bay : spares) text += line(bay, true);
+    if (!unassigned.empty()) text += "\n   unassigned\n\n";
+    for (const std::string& bay : unassigned) text += line(bay, false);
+    return text + "\n";
+}
+
+TEST_F(BoxArray, SparesAndExpansionFindTheBoxsDrives) {
+    expectRun(kBox, onBox({"add", "spares=1:5"}), "");
+    EXPECT_EQ(listing("pd"), boxDrives({"1", "2", "3"}, {"4", "5"}, {"6"}));
+    expectRun(kBox, onBox({"remove", "spares=1:4-1:5"}), "");
+    EXPECT_EQ(listing("pd"), boxDrives({"1", "2", "3"}, {}, {"4", "5", "6"}));
+    expectRun(kBox, onBox({"add", "drives=1:5"}), "");
+    std::string logicalDrives = listing("ld");
+    for (int read = 0; read < 40 && logicalDrives.find("Transforming") != std::string::npos; ++read)
+        logicalDrives = listing("ld");
+    EXPECT_EQ(logicalDrives,
+              "\nKDX Voskar 50 Storage in lab array\n\n   array A\n\n      logicaldrive 1 (136.7 GB, RAID 5, OK)\n\n");
+    EXPECT_EQ(listing("pd"), boxDrives({"1", "2", "3", "5"}, {}, {"4", "6"}));
+}
+
 // A topology of its own: array A (RAID 1 on 1I:1:1-1I:1:2) with the failed spare 1I:1:3 and the
 // spare 1I:1:4; 1I:1:5, 1I:1:6 and the SATA drive 1I:1:7 unassigned.
 class FailedSpare : public kdxtest::ConfigWriteTest {
