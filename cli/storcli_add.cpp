@@ -123,7 +123,8 @@ void StorageCLI::ExecuteAddCommand() {
     const std::string expandType = expandTypeFor(parityWord);
     const CapabilityPtr types = capabilityClassOf(operation->getCapabilityPtr(array), ATTR_NAME_EXPAND_TYPE);
     const CapabilityPtr chosen = CMFacade::hasCapOption2(types, ATTR_NAME_EXPAND_TYPE, expandType);
-    if (expandType.empty() || (types.get() && expandType == "?")) {
+    // A query, or a word the command does not know, lists what the controller offers.
+    if (expandType.empty() || expandType == "?") {
         m_printer.print_ln(CMFacade::capOptions(types, ATTR_NAME_EXPAND_TYPE));
         return;
     }
