@@ -24,31 +24,12 @@ constexpr uint8_t kUnitErasing = 0x80;      // logical-drive status, byte 538
 constexpr uint8_t kAscInvalidOpcode = 0x20;
 constexpr uint8_t kAscInvalidField = 0x24;
 
-// Drives 0-1 hold logical drives 0 and 1, drive 2 is their idle spare, 3 and 4 are unassigned.
-const char* const kTopology = R"({"name": "erase", "controllers": [
-  {"slot": 1, "serial": "KDXC00601", "model_code": "0x4A2B1A7D", "sas": true, "max_logical": 64,
-   "max_physical": 256, "features": ["erase", "reorder"], "erase_reads": 3, "owns": [1], "prefers": [0, 1],
-   "physical_drives": [
-     {"location": "1I:1:1", "blocks": 585871964, "interface": "SAS"},
-     {"location": "1I:1:2", "blocks": 585871964, "interface": "SAS"},
-     {"location": "1I:1:3", "blocks": 585871964, "interface": "SAS"},
-     {"location": "1I:1:4", "blocks": 585871964, "interface": "SAS"},
-     {"location": "1I:1:5", "blocks": 585871964, "interface": "SAS"}],
-   "arrays": [{"drives": ["1I:1:1", "1I:1:2"], "spares": ["1I:1:3"],
-     "logical_drives": [{"number": 0, "raid": "1", "blocks": 1000000, "label": "first"},
-                        {"number": 1, "raid": "1", "blocks": 1000000, "label": "second", "accelerator": false}]}]},
-  {"slot": 2, "serial": "KDXC00602", "model_code": "0x4A2B1A7D", "sas": true, "max_logical": 64,
-   "max_physical": 256,
-   "physical_drives": [{"location": "1I:1:1", "blocks": 585871964, "interface": "SAS"}]}]})";
-
 class SimDriveErase : public SimWriteFixture {
 protected:
     void SetUp() override {
         SimWriteFixture::SetUp();
-        const std::string path = m_dir + "/erase.json";
-        std::ofstream(path) << kTopology;
-        setenv("KDXSIM_TOPOLOGY", path.c_str(), 1);
-        ASSERT_EQ(m_lib.init(), 0u);
+        // Drives 0-1 hold logical drives 0 and 1, drive 2 is their idle spare, 3 and 4 are unassigned.
+        useTopology("erase");
         m_controller = controllerWithSerial("KDXC00601");
     }
 

@@ -81,7 +81,7 @@ TEST_F(SimTopology, LogicalDriveWithoutSizeTakesTheFreeSpaceInWholeStripes) {
 
 TEST_F(SimTopology, EveryShippedTopologyLoads) {
     Sim::Database db(m_dbPath);
-    for (const char* name : {"default", "large", "storage-system", "two-paths", "variety"})
+    for (const char* name : {"default", "large", "storage-system", "two-paths", "variety", "erase"})
         EXPECT_NO_THROW(Sim::loadTopologyFile(db, std::string(KDXSIM_TOPOLOGY_DIR) + "/" + name + ".json")) << name;
     EXPECT_THROW(Sim::loadTopologyFile(db, m_dir + "/missing.json"), Sim::TopologyError);
 }
