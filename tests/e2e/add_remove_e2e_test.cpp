@@ -398,6 +398,20 @@ TEST_F(AddRemove, ExpandingLaysTheLogicalDrivesOverTheNewDrive) {
     EXPECT_EQ(drives(), after.listing());
 }
 
+// In one console, a refused expand leaves none of the drives it had accepted to the next one.
+TEST_F(AddRemove, ARefusedExpandLeavesNothingForTheNextInTheConsole) {
+    const kdxtest::CliRun console = answer({},
+                                           "ctrl slot=4 array b add drives=1i:1:6,1i:1:1\n"
+                                           "ctrl slot=4 array b add drives=1i:1:7\n"
+                                           "exit\n");
+    EXPECT_NE(console.out.find(notUnassigned("1I:1:1")), std::string::npos) << console.out;
+    EXPECT_EQ(console.status, 0);
+    EXPECT_EQ(settledLogicalDrives(*this, logicalDrives()), kdxtest::seededListing());
+    DriveGroups after;
+    after.bData.push_back("1I:1:7");
+    EXPECT_EQ(drives(), after.listing());
+}
+
 // Two drives keep array A's RAID 1 logical drive mirrored, now as RAID 1+0 over four drives:
 // 204,000,000 / 2 blocks each, (585,871,948 - 102,000,000) x 4 blocks unused, 945,062.4 MB.
 TEST_F(AddRemove, TwoDrivesMakeTheMirrorARaid10WithoutAsking) {
