@@ -268,6 +268,14 @@ TEST_F(AddRemove, SparesAddedInOneRunAreRemovedInTheNext) {
     EXPECT_EQ(drives(), withSpares({}, {"1I:1:10"}).listing());
 }
 
+// With every array selected each keeps its own spares and gains the named drive; none gets another
+// array's spares.
+TEST_F(AddRemove, EachSelectedArrayGainsTheSpareBesideItsOwn) {
+    expectRun(kTopology, on("a", {"add", "spares=1i:1:7"}), "");
+    expectRun(kTopology, {"ctrl", "slot=4", "array", "all", "add", "spares=1i:1:6"}, "");
+    EXPECT_EQ(drives(), withSpares({"1I:1:6", "1I:1:7"}, {"1I:1:6", "2I:2:3"}).listing());
+}
+
 // The controller refuses the spare record: the error, exit status 1, and the spares as they were.
 TEST_F(AddRemove, ARefusedSpareWriteIsReportedAndNothingChanges) {
     ASSERT_EQ(drives(), DriveGroups().listing());
