@@ -27,6 +27,7 @@ namespace I = Interface::StorageMod::Initiator;
 namespace AC = Interface::StorageMod::ArrayController;
 using Interface::KELMMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID;
 using Interface::KELMMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING;
+using Interface::KELMMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE;
 using Interface::KELMMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS;
 
 constexpr unsigned int kNameMaximum = 16;
@@ -109,8 +110,13 @@ Core::OperationReturn WriteCreateInitiator::visit(Schema::StorageSystem& storage
         return result;
     }
     rows[id.c_str()] = name;
+    // A full table has no row for another id: writing it would drop the highest id, the new one
+    // or another host's name, while reporting success.
+    if (rows.size() > ConnectionNameTable::MAXIMUM_ROWS) {
+        result = Core::OperationReturn(ATTR_VALUE_STATUS_FAILURE);
+        return result;
+    }
 
-    // A full table drops the highest id, which may be the new one.
     ConnectionNameTable::Table table;
     for (std::map<std::string, Common::string>::const_iterator it = rows.begin(); it != rows.end(); ++it)
         if (!ConnectionNameTable::append(table, Common::string(it->first.c_str()), it->second, form)) break;

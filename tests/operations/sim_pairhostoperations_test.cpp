@@ -3,6 +3,7 @@
 // host modes, connection names and new initiators. Each test checks what was sent and that the
 // next discovery reads the new state; a refused write is a failure and changes nothing.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -366,6 +367,35 @@ TEST_F(SimPairAndHostOperations, AnInitiatorTheBoxRefusesOrThatIsInvalidIsNotCre
     discover();
     EXPECT_TRUE(initiator("502AB5D4000000AA").get() == nullptr);
     EXPECT_EQ(all("ATTR_VALUE_TYPE_INITIATOR").size(), 2u);
+}
+
+// With 63 named hosts the table has no row for another: a new id is a failure and nothing is
+// written, so no host loses its name; an id already there still takes its new name.
+TEST_F(SimPairAndHostOperations, AFullNameTableTakesNoNewInitiatorButStillRenames) {
+    start("storage-system.json");
+    for (int i = 0; i < 61; ++i) {
+        char port[17];
+        std::snprintf(port, sizeof(port), "502AB5D6000000%02X", i);
+        execute("INSERT INTO initiators(storage_system_id, wwpn, connection_name, host_mode, logged_in) SELECT id, X'" +
+                std::string(port) + "', 'host " + std::to_string(i) + "', 'Default', 0 FROM storage_systems"
+                " WHERE box_name = 'lab array'");
+    }
+    discover();
+    ASSERT_EQ(all("ATTR_VALUE_TYPE_INITIATOR").size(), 63u);
+    EXPECT_EQ(status(perform(box("lab array"), new Operations::WriteCreateInitiator(),
+                             {{"ATTR_NAME_INITIATOR_ID", "502AB5D4000000AA"}, {"ATTR_NAME_CONNECTION_NAME", "new server"}})),
+              OR::ATTR_VALUE_STATUS_FAILURE);
+    EXPECT_TRUE(bmicSent(0xD6).empty());
+    EXPECT_EQ(status(perform(box("lab array"), new Operations::WriteCreateInitiator(),
+                             {{"ATTR_NAME_INITIATOR_ID", kHostB}, {"ATTR_NAME_CONNECTION_NAME", "renamed"}})),
+              OR::ATTR_VALUE_STATUS_SUCCESS);
+    ASSERT_EQ(bmicSent(0xD6).size(), 1u);
+    EXPECT_EQ(rowsOf(bmicSent(0xD6)[0].data).size(), 63u);
+    discover();
+    EXPECT_TRUE(initiator("502AB5D4000000AA").get() == nullptr);
+    EXPECT_EQ(valueOf(initiator(kHostB), "ATTR_NAME_CONNECTION_NAME"), "renamed");
+    EXPECT_EQ(valueOf(initiator("502AB5D600000000"), "ATTR_NAME_CONNECTION_NAME"), "host 0");
+    EXPECT_EQ(all("ATTR_VALUE_TYPE_INITIATOR").size(), 63u);
 }
 
 }  // namespace
