@@ -81,10 +81,10 @@ private:
     void ModifyPostPromptTimeout();
     void ModifyDriveWriteCache();
     void ModifyRedundantController();
-    // The surface scan: priority, delay and schedule on the first target where it has a priority,
-    // else the delay alone on each target.
+    // The surface scan: priority, delay and schedule where the first target has a priority, else
+    // the delay alone; on each target.
     void ModifySurfaceScan();
-    void ModifySurfaceScanPriority(const DevicePtr& owner);
+    void ModifySurfaceScanPriority();
     void ModifySurfaceScanDelay();
     // Each checks the value, sets one timing value of the controller (through its storage system
     // where it has one) and reports its own errors; the first two answer "?" with the choices.

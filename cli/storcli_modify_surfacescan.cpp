@@ -110,42 +110,38 @@ bool appendSchedule(const std::string& schedule, CNameValueList& pairs) {
     return true;
 }
 
-}  // namespace
+struct TypedSurfaceScan {
+    std::string priority;
+    std::string delay;
+    std::string schedule;
+};
 
-void StorageCLI::ModifySurfaceScan() {
-    if (m_targets.empty()) return;
-    const DevicePtr first = m_targets.front();
-    const bool inStorageSystem = CMFacade::isTargetType(first, ATTR_VALUE_TYPE_ARRAY_CONTROLLER) &&
-                                 first->hasParent() &&
-                                 CMFacade::isTargetType(first->pParent(), ATTR_VALUE_TYPE_STORAGE_SYSTEM);
-    const DevicePtr owner = inStorageSystem ? first->pParent() : first;
-    if (owner->hasAttribute(ATTR_NAME_SURFACE_ANALYSIS_PRIORITY))
-        ModifySurfaceScanPriority(owner);
-    else
-        ModifySurfaceScanDelay();
+// A controller's scan settings live on the storage system that holds it, where it has one.
+DevicePtr surfaceOwner(const DevicePtr& target) {
+    const bool inStorageSystem = CMFacade::isTargetType(target, ATTR_VALUE_TYPE_ARRAY_CONTROLLER) &&
+                                 target->hasParent() &&
+                                 CMFacade::isTargetType(target->pParent(), ATTR_VALUE_TYPE_STORAGE_SYSTEM);
+    return inStorageSystem ? target->pParent() : target;
 }
 
-// The settings that a controller with a scan priority holds are read from, and written to, the
-// device that holds the priority: the storage system for a controller inside one.
-void StorageCLI::ModifySurfaceScanPriority(const DevicePtr& owner) {
-    const std::string priorityWord = CLI_HELPERS::popValue(m_params, "surfacescanpriority", "");
-    const std::string schedule = CLI_HELPERS::popValue(m_params, "surfacescanschedule", "");
-    std::string delayText = CLI_HELPERS::popValue(m_params, "surfacescandelay", "");
-
-    std::string priority = priorityOf(priorityWord);
+// The priority with the delay and schedule it takes, what is not typed kept from the device's
+// current settings, written in one go; false when a query or a bad schedule ends the command.
+bool setSurfaceScan(const DevicePtr& owner, const TypedSurfaceScan& typed, CLIPrinter& printer) {
+    std::string priority = priorityOf(typed.priority);
     if (priority.empty()) priority = attributeText(owner, ATTR_NAME_SURFACE_ANALYSIS_PRIORITY);
     if (priority == "?") {
-        m_printer.print_ln(kPriorityHelp);
-        return;
+        printer.print_ln(kPriorityHelp);
+        return false;
     }
     CNameValueList pairs = {{ATTR_NAME_SURFACE_ANALYSIS_PRIORITY, priority}};
 
     if (isOneOf(priority, {ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_HIGH, ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_MEDIUM,
                            ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_LOW, ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_IDLE})) {
-        if (delayText == "?") {
-            m_printer.print_ln(kDelayHelp);
-            return;
+        if (typed.delay == "?") {
+            printer.print_ln(kDelayHelp);
+            return false;
         }
+        std::string delayText = typed.delay;
         if (delayText.empty() && owner->hasAttribute(ATTR_NAME_SURFACE_ANALYSIS_DELAY))
             delayText = attributeText(owner, ATTR_NAME_SURFACE_ANALYSIS_DELAY);
         std::uint16_t delay = Conversion::toNumber<std::uint16_t>(Common::string(delayText.c_str()));
@@ -156,16 +152,17 @@ void StorageCLI::ModifySurfaceScanPriority(const DevicePtr& owner) {
 
     if (isOneOf(priority, {ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_HIGH, ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_MEDIUM,
                            ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_LOW})) {
-        if (schedule == "?") {
-            for (const char* line : kScheduleHelp) m_printer.print_ln(line);
-            return;
+        if (typed.schedule == "?") {
+            for (const char* line : kScheduleHelp) printer.print_ln(line);
+            return false;
         }
-        if (!schedule.empty() && !appendSchedule(schedule, pairs)) return;
+        if (!typed.schedule.empty() && !appendSchedule(typed.schedule, pairs)) return false;
     }
 
-    if (!owner->hasOperation(OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS)) {
+    if (!owner->hasAttribute(ATTR_NAME_SURFACE_ANALYSIS_PRIORITY) ||
+        !owner->hasOperation(OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS)) {
         CError::log(CliMessage::notSupported, "", 1);
-        return;
+        return false;
     }
     const OperationPtr operation = owner->getOperation(OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS);
     operation->ClearArgumentList();
@@ -173,6 +170,29 @@ void StorageCLI::ModifySurfaceScanPriority(const DevicePtr& owner) {
         operation->SetArgument(Core::DeviceOperation::Argument(
             Core::DeviceOperation::ACTION_SET, Core::Attribute(pair.first.c_str(), pair.second.c_str())));
     CMFacade::opErrMsg(owner->perform(operation));
+    return true;
+}
+
+}  // namespace
+
+void StorageCLI::ModifySurfaceScan() {
+    if (m_targets.empty()) return;
+    if (surfaceOwner(m_targets.front())->hasAttribute(ATTR_NAME_SURFACE_ANALYSIS_PRIORITY))
+        ModifySurfaceScanPriority();
+    else
+        ModifySurfaceScanDelay();
+}
+
+// Every selected controller is given the scan asked for, each keeping its own current settings
+// for what is not typed, until one reports an error.
+void StorageCLI::ModifySurfaceScanPriority() {
+    TypedSurfaceScan typed;
+    typed.priority = CLI_HELPERS::popValue(m_params, "surfacescanpriority", "");
+    typed.schedule = CLI_HELPERS::popValue(m_params, "surfacescanschedule", "");
+    typed.delay = CLI_HELPERS::popValue(m_params, "surfacescandelay", "");
+    for (const DevicePtr& target : m_targets) {
+        if (!CError::isOK() || !setSurfaceScan(surfaceOwner(target), typed, m_printer)) return;
+    }
 }
 
 void StorageCLI::ModifySurfaceScanDelay() {

@@ -11,6 +11,7 @@
 #include "cli/clierror.h"
 #include "cli/clihelpers.h"
 #include "cli/storcli.h"
+#include "core/publishers.h"
 #include "schema/arraycontroller.h"
 #include "tests/cli/scriptedwrites.h"
 #include "tests/cli/shelltree.h"
@@ -18,6 +19,7 @@
 
 namespace {
 
+using kdxtest::DevicePtr;
 using kdxtest::performedWrites;
 using kdxtest::set;
 
@@ -25,6 +27,12 @@ typedef std::vector<std::string> Arguments;
 
 const std::string kPriority = std::string("=") + ATTR_NAME_SURFACE_ANALYSIS_PRIORITY + "=";
 const std::string kDelay = std::string("=") + ATTR_NAME_SURFACE_ANALYSIS_DELAY + "=";
+
+std::string notSupported() {
+    return kdxtest::errorReport(
+        "This operation is not supported with the current configuration. Use the \"show\" command on devices to show "
+        "additional details about the configuration.");
+}
 
 std::string pair(const char* name, const char* value) { return std::string("=") + name + "=" + value; }
 
@@ -149,15 +157,36 @@ TEST_F(SurfaceScan, AScheduleQueryMeansNothingWhenTheScanRunsUnscheduled) {
               (Arguments{kPriority + ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_DISABLED}));
 }
 
+TEST_F(SurfaceScan, EveryControllerSelectedIsGivenTheScanKeepingItsOwnDelay) {
+    const DevicePtr second = m_tree.addController("AC:KDXC00002", "2", "KDXC00002");
+    set(second, ATTR_NAME_SURFACE_ANALYSIS_PRIORITY, ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_IDLE);
+    set(second, ATTR_NAME_SURFACE_ANALYSIS_DELAY, "9");
+    set(m_tree.controller, ATTR_NAME_SURFACE_ANALYSIS_DELAY, "5");
+    performedWrites().clear();
+    EXPECT_EQ(runLine("ctrl all modify surfacescanpriority=low surfacescanschedule=m:1:2"),
+              std::make_pair(std::string(), 0));
+    ASSERT_EQ(performedWrites().size(), 2u);
+    const Arguments schedule = {pair(ATTR_NAME_MONDAY_SCHEDULE_START, "1"),
+                                pair(ATTR_NAME_MONDAY_SCHEDULE_DURATION, "2")};
+    Arguments first = {kPriority + ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_LOW, kDelay + "5"};
+    first.insert(first.end(), schedule.begin(), schedule.end());
+    Arguments other = {kPriority + ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_LOW, kDelay + "9"};
+    other.insert(other.end(), schedule.begin(), schedule.end());
+    EXPECT_EQ(performedWrites()[0].arguments, first);
+    EXPECT_EQ(performedWrites()[1].arguments, other);
+
+    // A controller that knows no scan priority cannot take one.
+    Core::AttributePublisher::Revoke(*second, ATTR_NAME_SURFACE_ANALYSIS_PRIORITY);
+    performedWrites().clear();
+    EXPECT_EQ(runLine("ctrl all modify surfacescanpriority=high"), std::make_pair(notSupported(), 1));
+    EXPECT_EQ(performedWrites().size(), 1u);
+}
+
 TEST_F(SurfaceScan, AControllerThatDoesNotOfferTheWriteIsTold) {
     kdxtest::OfferedWrites<Schema::ArrayController> none;
     *DeviceOperationRegistry<Schema::ArrayController>::DeviceOperationListPtr() = Core::OperationList();
     performedWrites().clear();
-    EXPECT_EQ(runLine("ctrl slot=1 modify surfacescanpriority=high"),
-              std::make_pair(kdxtest::errorReport("This operation is not supported with the current configuration. "
-                                                  "Use the \"show\" command on devices to show additional details "
-                                                  "about the configuration."),
-                             1));
+    EXPECT_EQ(runLine("ctrl slot=1 modify surfacescanpriority=high"), std::make_pair(notSupported(), 1));
     EXPECT_TRUE(performedWrites().empty());
 }
 
