@@ -208,6 +208,18 @@ TEST_F(SimSettingsOperations, TheAcceleratorIsSwitchedPerLogicalDrive) {
     EXPECT_EQ(accelerators(), (std::vector<std::string>{off, on, on}));
 }
 
+// Blinking senses the maintenance record and writes it back with the drive's light on; nothing
+// the discovery reads shows a light, so the controller's acceptance (the success) is what shows.
+TEST_F(SimSettingsOperations, BlinkingADriveSensesThenWritesTheMaintenanceRecord) {
+    const size_t before = requestLog("call = 'bmic' AND opcode IN (22, 23)").size();
+    EXPECT_EQ(performed(driveNumbered(2), "OPERATION_WRITE_DEVICE_BLINK", {{"ATTR_NAME_BLINK_INTERVAL", "30"}}),
+              "ATTR_VALUE_STATUS_SUCCESS");
+    const std::vector<LoggedRequest> sent = requestLog("call = 'bmic' AND opcode IN (22, 23)");
+    ASSERT_EQ(sent.size(), before + 2);
+    EXPECT_EQ(sent[before].opcode, 0x17);
+    EXPECT_EQ(sent[before + 1].opcode, 0x16);
+}
+
 // Renumbering exchanges two logical drives' numbers; each keeps its own label and accelerator.
 TEST_F(SimSettingsOperations, RenumberingSwapsTwoLogicalDrivesWithTheirAccelerators) {
     ASSERT_EQ(textOf(logicalDrive(1), LD::ATTR_NAME_ARRAY_ACCELERATOR), LD::ATTR_VALUE_ARRAY_ACCELERATOR_DISABLED);
