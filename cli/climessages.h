@@ -6,6 +6,10 @@ namespace CliMessage {
 inline constexpr char notSupported[] =
     "This operation is not supported with the current configuration. Use the \"show\" command on devices to show "
     "additional details about the configuration.";
+// The two forms of the remove command.
+inline constexpr char removeUsage[] =
+    "Expecting \"<target> remove drives=#:#,#:#,... [modifyparitygroups=yes|no]\"\n"
+    "          \"<target> remove spares=#:#,#:#,...|all\"";
 inline constexpr char sspNotEnabled[] = "SSP must be enabled in order to perform this operation.";
 inline constexpr char operationFailed[] =
     "This command did not complete properly. Please check your configuration for possible hardware or "

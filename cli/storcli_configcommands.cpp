@@ -12,5 +12,3 @@ void refuse(const std::string& command) {
 }  // namespace
 
 void StorageCLI::ModifyNotYetSupported() { refuse("modify"); }
-
-void StorageCLI::ExecuteShrinkArrayCommand() { refuse("remove"); }

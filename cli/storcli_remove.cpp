@@ -11,10 +11,6 @@
 
 namespace {
 
-const char kUsage[] =
-    "Expecting \"<target> remove drives=#:#,#:#,... [modifyparitygroups=yes|no]\"\n"
-    "          \"<target> remove spares=#:#,#:#,...|all\"";
-
 bool isSpareOf(const DevicePtr& drive, const std::vector<DevicePtr>& spares) {
     for (const DevicePtr& spare : spares)
         if (attributeText(spare, ATTR_NAME_DEVICE_NUMBER) == attributeText(drive, ATTR_NAME_DEVICE_NUMBER)) return true;
@@ -33,7 +29,7 @@ void StorageCLI::ExecuteRemoveSpareCommand(bool selectAll) {
     std::string spares = CLI_HELPERS::popValue(m_params, "spares", "");
     if (CParamChecks::isExtraneousParams(m_params, m_commandLine, m_printer)) stop = true;
     if (spares.empty()) {
-        CError::log(kUsage, "", 1);
+        CError::log(CliMessage::removeUsage, "", 1);
         stop = true;
     }
     if (!isArrayOrLogicalDriveTarget(m_targets)) stop = true;

@@ -68,7 +68,6 @@ TEST_F(ShellObject, AConfigurationCommandWithoutItsExecutorIsRefused) {
         const char* command;
     } cases[] = {
         {"ctrl slot=1 pd 1i:1:1 modify failpd", "modify"},
-        {"ctrl slot=1 array A remove drives=1i:1:3", "remove"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(runLine(c.typed),

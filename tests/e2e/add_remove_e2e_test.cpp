@@ -256,9 +256,13 @@ INSTANTIATE_TEST_SUITE_P(
         SpareCase{"Usage", on("b", {"remove", "forced"}),
                   leftover("controller slot=4 array B remove forced", "forced") + kRemoveUsage, 1, DriveGroups()},
         SpareCase{"ControllerTarget", {"ctrl", "slot=4", "remove", "spares=2i:2:3"}, kTargetKind, 1, DriveGroups()},
-        // The shrink form is not built into this version: refused, nothing changes.
+        // A first word naming drives makes the line a shrink: array B's RAID 5 logical drives keep
+        // all three of its drives, so no shrink is offered; nothing changes.
         SpareCase{"DrivesFirst", on("b", {"remove", "drives=1i:1:5"}),
-                  error("The remove command is not supported by this version of the KDX CLI."), 1, DriveGroups()}),
+                  error("This operation is not supported with the current configuration. Use the \n"
+                        "       \"show\" command on devices to show additional details about the\n"
+                        "       configuration."),
+                  1, DriveGroups()}),
     [](const ::testing::TestParamInfo<SpareCase>& info) { return std::string(info.param.name); });
 
 // The spares of array B after an add as the next run lists them, then a removal of one of them.

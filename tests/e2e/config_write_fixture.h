@@ -24,15 +24,6 @@ protected:
     CliRun config(const std::vector<std::string>& arguments) { return run(kTopology, arguments); }
     // The logical drives of the controller by array, as "ctrl slot=4 ld all show" lists them.
     std::string logicalDrives() { return config({"ctrl", "slot=4", "ld", "all", "show"}).out; }
-    // The requests of the log that carry data to a controller (BMIC writes).
-    std::vector<std::string> writes() {
-        std::istringstream log(runSimTool(m_setup, "log"));
-        std::vector<std::string> found;
-        for (std::string line; std::getline(log, line);)
-            if (line.find(" bmic ") != std::string::npos && line.find(" dir=0x2 ") != std::string::npos)
-                found.push_back(line);
-        return found;
-    }
 };
 
 // The listing of "ld all show" for the controller: each array letter with its logical-drive

@@ -3,7 +3,6 @@
 // bay 3) is shown, explained and left out of every command.
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,17 +25,7 @@ const std::string kRefusal = "\n" + std::string("KDX Holvane SAS LFF Enclosure i
                              "use this controller.\n\n"
                              "\nUnsupported drives:\n   Box 1   Bay 3\n\n";
 
-class FirmwareCheck : public kdxtest::SimTopologyTest {
-protected:
-    // The requests of the log that carry data to a controller.
-    std::size_t writes() {
-        std::istringstream log(kdxtest::runSimTool(m_setup, "log"));
-        std::size_t found = 0;
-        for (std::string line; std::getline(log, line);)
-            if (line.find(" bmic ") != std::string::npos && line.find(" dir=0x2 ") != std::string::npos) ++found;
-        return found;
-    }
-};
+class FirmwareCheck : public kdxtest::SimTopologyTest {};
 
 // A show that can show nothing else succeeds; a configuration command runs nothing and must not
 // end as a success. Either way the controller is refused again on the next run.
@@ -52,7 +41,7 @@ TEST_F(FirmwareCheck, AControllerWithAnUnsupportedDriveIsShownExplainedAndLeftOu
         EXPECT_EQ(refused.err, "");
         EXPECT_EQ(refused.status, command.second) << command.first[2];
     }
-    EXPECT_EQ(writes(), 0u);
+    EXPECT_TRUE(writes().empty());
 }
 
 // Among all controllers only that one is left out: the host's own controller is still listed.

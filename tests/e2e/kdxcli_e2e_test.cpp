@@ -438,9 +438,13 @@ TEST_F(KdxCli, AnInterruptedConsoleEndsWithTheSignalsNumberAndGivesTheLockBack) 
     EXPECT_EQ(next.out, error("The controller identified by \"slot=9\" was not detected."));
 }
 
-TEST_F(KdxCli, AConfigurationCommandThatIsNotBuiltFailsInsteadOfSucceeding) {
+// Slot 3 has no cache, so no memory to transform an array in: a shrink is not offered, and the
+// command fails instead of succeeding having changed nothing.
+TEST_F(KdxCli, AShrinkTheControllerCannotCarryOutFailsInsteadOfSucceeding) {
     const CliRun result = run({"ctrl", "slot=3", "array", "a", "remove", "drives=1I:1:7"});
-    EXPECT_EQ(result.out, error("The remove command is not supported by this version of the KDX CLI."));
+    EXPECT_EQ(result.out, error("This operation is not supported with the current configuration. Use the \n"
+                                "       \"show\" command on devices to show additional details about the\n"
+                                "       configuration."));
     EXPECT_EQ(result.status, 1);
 }
 

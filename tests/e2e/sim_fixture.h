@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,15 @@ protected:
     void useTopology(const char* topology) {
         m_setup.topology = std::string(KDX_SOURCE_DIR) + "/sim/topologies/" + topology;
         m_setup.stateFile = m_directory + "/" + topology + ".db";
+    }
+    // The requests of the log that carry data to a controller (BMIC writes).
+    std::vector<std::string> writes() {
+        std::istringstream log(runSimTool(m_setup, "log"));
+        std::vector<std::string> found;
+        for (std::string line; std::getline(log, line);)
+            if (line.find(" bmic ") != std::string::npos && line.find(" dir=0x2 ") != std::string::npos)
+                found.push_back(line);
+        return found;
     }
     // Runs the arguments and compares the whole output and the exit status.
     void expectRun(const char* topology, const std::vector<std::string>& arguments, const std::string& expected,

@@ -1,0 +1,143 @@
+// The remove command's drives= form: the named drives leave the first target array, its logical
+// drives laid out again on the drives that stay, optionally giving up whole parity groups. Only
+// drives the shrink operation offers count; the others are left out and a note says so.
+#include <cstdlib>
+#include <set>
+
+#include "cli/capabilitynodes.h"
+#include "cli/clierror.h"
+#include "cli/climessages.h"
+#include "cli/clirangeexpander.h"
+#include "cli/drivelistelements.h"
+#include "cli/paramchecks.h"
+#include "cli/storcli.h"
+#include "core/capabilityfinder.h"
+#include "text/keys.h"
+
+namespace {
+
+const char kDefault[] = "default";
+const char kQuery[] = "?";
+
+const char kUnmatchedNote[] =
+    "\nNOTE: The operation succeeded however one or more drives you explicitly\n"
+    "      indicated or which may have fallen within a specified range could\n"
+    "      not be removed because they were either invalid, did not exist\n"
+    "      within that range or the range contained drives which did not exist.\n"
+    "      Use the \"show config\" command to make sure the desired drives\n"
+    "      were removed.\n\n";
+
+// The shrink type a modifyparitygroups word asks for; empty for a word that is none.
+std::string shrinkTypeFor(const std::string& word) {
+    if (word == "yes") return ATTR_VALUE_SHRINK_TYPE_REMOVE_PARITY_GROUPS;
+    if (word == "no" || word == kDefault) return ATTR_VALUE_SHRINK_TYPE_ORIGINAL;
+    if (word == kQuery) return kQuery;
+    return "";
+}
+
+// A drive count of the removable-drive class; the fallback when the class does not carry it.
+unsigned long figureOf(const CapabilityPtr& drives, const char* name, unsigned long fallback) {
+    const std::string text = capabilityText(drives, name);
+    return text.empty() ? fallback : std::strtoul(text.c_str(), nullptr, 10);
+}
+
+bool isOffered(const CapabilityPtr& drives, const DevicePtr& drive) {
+    Core::CapabilityFinder finder(drives);
+    finder.Add(Core::Attribute(ATTR_NAME_UNIQUE_ID, drive->getValueFor(ATTR_NAME_UNIQUE_ID)));
+    return finder.find().get() != nullptr;
+}
+
+// The first count rule the number of drives breaks, reported; false when it keeps them all.
+bool breaksDriveCounts(const CapabilityPtr& drives, std::size_t count) {
+    // Without a step of its own, drives go one at a time; at least one must go.
+    unsigned long increment = figureOf(drives, ATTR_NAME_CARDINALITY_MULTIPLE_INCREMENT, 1);
+    if (increment == 0) increment = 1;
+    const unsigned long maximum = figureOf(drives, ATTR_NAME_CARDINALITY_MULTIPLE_MAXIMUM, 0);
+    const unsigned long minimum = figureOf(drives, ATTR_NAME_CARDINALITY_MULTIPLE_MINIMUM, 1);
+    if (count % increment != 0) {
+        CError::log("To shrink this array the number of physical drives added must be a multiple of " +
+                        std::to_string(increment) + ".",
+                    "", 1);
+        return true;
+    }
+    if (count > maximum) {
+        CError::log("To shrink this array please select at most " + std::to_string(maximum) + " drive(s).", "", 1);
+        return true;
+    }
+    if (count < minimum) {
+        CError::log("To shrink this array please select at least " + std::to_string(minimum) + " drive(s).", "", 1);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void StorageCLI::ExecuteShrinkArrayCommand() {
+    bool stop = false;
+    const std::string parityWord = CLI_HELPERS::popValue(m_params, "modifyparitygroups", kDefault);
+    const std::string drivesText = CLI_HELPERS::popValue(m_params, "drives", "");
+    if (CParamChecks::isExtraneousParams(m_params, m_commandLine, m_printer)) stop = true;
+    const std::string drives = CRangeExpander::expandDriveNumbers(drivesText);
+    if (!CError::isOK()) return;
+    if (m_targets.empty() || !CMFacade::isTargetType(m_targets.front(), ATTR_VALUE_TYPE_ARRAY)) {
+        CError::log("The specified target must be an array.", "", 1);
+        stop = true;
+    }
+    if (!stop && drives.empty()) {
+        CError::log(CliMessage::removeUsage, "", 1);
+        stop = true;
+    }
+    if (stop) return;
+
+    const DevicePtr array = CMFacade::array(m_targets.front());
+    const DevicePtr root = driveSearchRoot(array);
+    if (!array->hasOperation(OPERATION_WRITE_SHRINK_ARRAY)) {
+        CError::log(CliMessage::notSupported, "", 1);
+        return;
+    }
+    const OperationPtr operation = array->getOperation(OPERATION_WRITE_SHRINK_ARRAY);
+
+    const std::string shrinkType = shrinkTypeFor(parityWord);
+    const CapabilityPtr types = capabilityClassOf(operation->getCapabilityPtr(array), ATTR_NAME_SHRINK_TYPE);
+    const CapabilityPtr chosen = CMFacade::hasCapOption2(types, ATTR_NAME_SHRINK_TYPE, shrinkType);
+    if (shrinkType.empty() || shrinkType == kQuery) {
+        m_printer.print_ln(CMFacade::capOptions(types, ATTR_NAME_SHRINK_TYPE));
+        return;
+    }
+    if (!chosen.get()) {
+        // A way of shrinking the array does not offer is refused, not passed over as done.
+        CError::log(
+            "\"modifyparitygroups=" + parityWord + "\" is not a valid option for " + CMFacade::deviceName(array, 0),
+            CMFacade::capOptions(types, ATTR_NAME_SHRINK_TYPE), 1);
+        return;
+    }
+    const CapabilityPtr removable = capabilityClassOf(chosen, ATTR_NAME_UNIQUE_ID);
+    if (!removable.get()) return;
+
+    // A drive named twice leaves once, and counts once.
+    std::vector<DevicePtr> matched;
+    std::set<std::string> seen;
+    bool unmatched = false;
+    for (const CDriveElement& element : driveElements(drives)) {
+        const DevicePtr drive = CMFacade::findDrive(root, element.parts, false);
+        if (!drive.get() || !isOffered(removable, drive)) {
+            unmatched = true;
+            continue;
+        }
+        if (seen.insert(attributeText(drive, ATTR_NAME_UNIQUE_ID)).second) matched.push_back(drive);
+    }
+    if (breaksDriveCounts(removable, matched.size())) return;
+
+    // The way first, then the drives: the drives are offered within the way.
+    operation->ClearArgumentList();
+    operation->SetArgument(Core::DeviceOperation::Argument(Core::DeviceOperation::ACTION_SET,
+                                                           Core::Attribute(ATTR_NAME_SHRINK_TYPE, shrinkType.c_str())));
+    for (const DevicePtr& drive : matched)
+        operation->SetArgument(Core::DeviceOperation::Argument(
+            Core::DeviceOperation::ACTION_SET,
+            Core::Attribute(ATTR_NAME_UNIQUE_ID, drive->getValueFor(ATTR_NAME_UNIQUE_ID))));
+    const Core::OperationReturn result = array->perform(operation);
+    CMFacade::opErrMsg(result);
+    if (result && unmatched) m_printer.print(kUnmatchedNote);
+}
