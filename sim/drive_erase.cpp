@@ -66,7 +66,8 @@ void forgetProgress(Database& db, const char* kind, int64_t row) {
 // The words the written record holds for one kind of drive, by drive number; nothing when the
 // controller keeps no such words or the record does not hold them whole.
 std::optional<std::map<int64_t, uint16_t>> wordsOf(const BmicCommand& command, uint32_t offset, uint16_t count) {
-    if (offset < sizeof(_ERASE_STATE) || offset + 2 * size_t{count} > command.dataOut.size()) return std::nullopt;
+    if (offset < sizeof(_ERASE_STATE) || uint64_t{offset} + 2 * uint64_t{count} > command.dataOut.size())
+        return std::nullopt;
     std::map<int64_t, uint16_t> words;
     for (uint16_t n = 0; n < count; ++n) {
         const uint8_t* at = command.dataOut.data() + offset + 2 * size_t{n};

@@ -30,7 +30,8 @@ std::optional<std::vector<int64_t>> tableOf(const ControllerRow& c, const BmicCo
         _REORDER_LOGICAL_DRIVES head{};
         std::memcpy(&head, record, sizeof(head));
         const size_t offset = head.wOffsetToExtendedUnitNumber;
-        if (offset < sizeof(head) || offset + 2 * size_t{c.maxLogical} > command.dataOut.size()) return std::nullopt;
+        if (offset < sizeof(head) || uint64_t{offset} + 2 * uint64_t{c.maxLogical} > command.dataOut.size())
+            return std::nullopt;
         for (uint16_t n = 0; n < c.maxLogical; ++n)
             table[n] = record[offset + 2 * size_t{n}] | record[offset + 2 * size_t{n} + 1] << 8;
     }
