@@ -60,6 +60,10 @@ private:
     // Performs the operation with the pairs on each selected target (a controller's storage system
     // where it has one) until an error is reported.
     void ProcessOp(const std::string& operationName, CNameValueList pairs);
+    // The last steps of ProcessOp on one device: the checked pairs, but those left "default", become
+    // the operation's arguments, and it is performed.
+    static void PerformWithPairs(const DevicePtr& device, const std::string& operationName,
+                                 const CNameValueList& checked);
     // The groups that hand their one setting to ProcessOp.
     void ModifyPreferredPathMode();
     void ModifyConfigurationMode();
@@ -117,6 +121,14 @@ private:
     void ChangeArrayAccel(const DevicePtr& device, const std::string& value);
     void ReenableLD(const DevicePtr& device);
     void SetLDLabel(const DevicePtr& device, const std::string& label);
+    // The groups that act on drives: erase, stop erase, enable an erased drive, the locator
+    // lights, and the checks of a request to fail a drive.
+    void ModifyErase();
+    void ModifyStopErase();
+    void ModifyEnableErasedDrive();
+    void ModifyLed();
+    void BlinkDevice(const DevicePtr& device, bool on);
+    void ModifyFailPhysicalDrive();
 
     std::string m_commandLine;
     std::string m_arrayWord;

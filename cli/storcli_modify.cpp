@@ -41,10 +41,10 @@ void StorageCLI::ExecuteModifyCommand() {
         {{"configurationmode"}, &StorageCLI::ModifyConfigurationMode},
         {{"expandpriority"}, &StorageCLI::ModifyExpandPriority},
         {{"surfacescanpriority", "surfacescandelay", "surfacescanschedule"}, &StorageCLI::ModifySurfaceScan},
-        {{"failpd"}, notYet},
+        {{"failpd"}, &StorageCLI::ModifyFailPhysicalDrive},
         {{"cacheratio"}, &StorageCLI::ModifyCacheRatio},
         {{"spares"}, &StorageCLI::ModifyArraySpares},
-        {{"led"}, notYet},
+        {{"led"}, &StorageCLI::ModifyLed},
         {{"logicaldrivelabel"}, &StorageCLI::ModifyLogicalDriveLabel},
         {{"drivewritecache"}, &StorageCLI::ModifyDriveWriteCache},
         {{"redundantcontroller"}, &StorageCLI::ModifyRedundantController},
@@ -58,9 +58,9 @@ void StorageCLI::ExecuteModifyCommand() {
         {{"chassisname"}, &StorageCLI::ModifyChassisName},
         {{"adapterid", "connectionname", "hostmode"}, &StorageCLI::ModifyHostModeOrConnectionName},
         {{"arrayaccelerator"}, &StorageCLI::ModifyArrayAccelerator},
-        {{"stoperase"}, notYet},
-        {{"enableeraseddrive"}, notYet},
-        {{"erase"}, notYet},
+        {{"stoperase"}, &StorageCLI::ModifyStopErase},
+        {{"enableeraseddrive"}, &StorageCLI::ModifyEnableErasedDrive},
+        {{"erase"}, &StorageCLI::ModifyErase},
         {{"reenable"}, &StorageCLI::ModifyReenable},
     };
     const std::string first = m_params.front().first;
@@ -81,13 +81,18 @@ void StorageCLI::ProcessOp(const std::string& operationName, CNameValueList pair
         // Each target starts from the values as typed: the facade rewrites them in place.
         CNameValueList checked = pairs;
         if (!CMFacade::processParams(device, operationName, checked)) continue;
-        const OperationPtr operation = device->getOperation(operationName.c_str());
-        operation->ClearArgumentList();
-        for (const auto& pair : checked) {
-            if (pair.second == "default") continue;
-            operation->SetArgument(Core::DeviceOperation::Argument(
-                Core::DeviceOperation::ACTION_SET, Core::Attribute(pair.first.c_str(), pair.second.c_str())));
-        }
-        CMFacade::opErrMsg(device->perform(operation));
+        PerformWithPairs(device, operationName, checked);
     }
+}
+
+void StorageCLI::PerformWithPairs(const DevicePtr& device, const std::string& operationName,
+                                  const CNameValueList& checked) {
+    const OperationPtr operation = device->getOperation(operationName.c_str());
+    operation->ClearArgumentList();
+    for (const auto& pair : checked) {
+        if (pair.second == "default") continue;
+        operation->SetArgument(Core::DeviceOperation::Argument(
+            Core::DeviceOperation::ACTION_SET, Core::Attribute(pair.first.c_str(), pair.second.c_str())));
+    }
+    CMFacade::opErrMsg(device->perform(operation));
 }

@@ -1,0 +1,294 @@
+// The modify command's drive actions through the real program: locator lights switched on and off
+// (the lights the simulated controller keeps), a drive erased, stopped and returned to use, the
+// checks of each group with its messages, the erase question, refused writes, and the request
+// to fail a drive, which the command line checks and then ends.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/config_write_fixture.h"
+#include "tests/support/request_log.h"
+
+namespace {
+
+using kdxtest::error;
+
+constexpr int kSetMaintenance = 0x16;
+constexpr int kEraseDrive = 0xE4;
+constexpr int kFailPhysicalDrive = 0xF1;
+
+const char kNotSupported[] =
+    "\nError: This operation is not supported with the current configuration. Use the \n"
+    "       \"show\" command on devices to show additional details about the\n"
+    "       configuration.\n\n";
+
+const char kEraseQuestion[] =
+    "\nWarning: Erasing the specified device(s) will result in data being lost.\n"
+    "         Continue? (y/n) \n";
+
+const char kPatternOptions[] =
+    "\nAvailable options are:\n"
+    "   zero pattern\n"
+    "   random / zero pattern\n"
+    "   random / random / zero pattern (default value)\n\n";
+
+std::vector<std::string> words(std::vector<std::string> first, const std::vector<std::string>& second) {
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+}
+
+// What the simulated controller keeps of its lights: the blink duration written last and the
+// positions whose flag asks for blinking (a drive's number on a controller with the SAS feature set).
+struct Lights {
+    uint32_t duration = 0;
+    std::set<int> blinking;
+};
+
+Lights lightsIn(const std::string& database) {
+    Lights lights;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        ADD_FAILURE() << "cannot open " << database;
+        sqlite3_close(db);
+        return lights;
+    }
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(db, "SELECT bytes FROM controller_records WHERE kind = 'maintenance'", -1, &statement, nullptr);
+    if (statement != nullptr && sqlite3_step(statement) == SQLITE_ROW) {
+        const auto* bytes = static_cast<const uint8_t*>(sqlite3_column_blob(statement, 0));
+        const int size = sqlite3_column_bytes(statement, 0);
+        // Set time (8 bytes), duration, elapsed part, then one flag byte per position.
+        if (size >= 16) lights.duration = bytes[8] | bytes[9] << 8 | bytes[10] << 16 | uint32_t{bytes[11]} << 24;
+        for (int i = 16; i < size; ++i)
+            if (bytes[i] & 1) lights.blinking.insert(i - 16);
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return lights;
+}
+
+// Locator lights on the "config" topology: drives 1I:1:1 to 1I:1:12 are numbers 0 to 11, 2I:2:1 to
+// 2I:2:4 numbers 12 to 15; array A holds 1I:1:1 and 1I:1:2, array B 1I:1:3 to 1I:1:5 with the
+// spare 2I:2:3; 2I:2:4 has failed.
+class ModifyLed : public kdxtest::ConfigWriteTest {
+protected:
+    std::vector<std::string> onDrives(const std::string& drives, const std::vector<std::string>& parameters) {
+        return words({"ctrl", "slot=4", "pd", drives, "modify"}, parameters);
+    }
+    Lights lights() {
+        useTopology(kTopology);
+        return lightsIn(m_setup.stateFile);
+    }
+    std::size_t lightWrites() {
+        useTopology(kTopology);
+        return readRequestLog(m_setup.stateFile, "call = 'bmic' AND opcode = " + std::to_string(kSetMaintenance))
+            .size();
+    }
+};
+
+TEST_F(ModifyLed, OnAddsTheDrivesToThoseBlinkingAndOffStopsOnlyTheNamedOnes) {
+    expectRun(kTopology, onDrives("1I:1:6", {"led=on"}), "");
+    expectRun(kTopology, onDrives("1I:1:7", {"led=on"}), "");
+    EXPECT_EQ(lights().blinking, (std::set<int>{5, 6}));
+    // An hour, in tenths of a second, and one more.
+    EXPECT_EQ(lights().duration, 36001u);
+
+    expectRun(kTopology, onDrives("1I:1:6", {"led=off"}), "");
+    EXPECT_EQ(lights().blinking, (std::set<int>{6}));
+    EXPECT_EQ(lights().duration, 36001u) << "the others keep their time";
+    // The drives stay as they were listed.
+    EXPECT_NE(config({"ctrl", "slot=4", "pd", "1I:1:6", "show"}).out.find("         Status: OK\n"), std::string::npos);
+}
+
+TEST_F(ModifyLed, AnArrayBlinksItsDataDrivesAndSparesAndARefusedTargetLeavesTheOthersBlinking) {
+    expectRun(kTopology, {"ctrl", "slot=4", "array", "B", "modify", "led=on"}, "");
+    EXPECT_EQ(lights().blinking, (std::set<int>{2, 3, 4, 14}));
+    // The failed drive among the unassigned ones is refused; the others blink all the same.
+    expectRun(kTopology, onDrives("allunassigned", {"led=on"}), kNotSupported, 1);
+    EXPECT_EQ(lights().blinking, (std::set<int>{2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}));
+    expectRun(kTopology, {"ctrl", "slot=4", "array", "B", "modify", "led=off"}, "");
+    EXPECT_EQ(lights().blinking, (std::set<int>{5, 6, 7, 8, 9, 10, 11, 12, 13}));
+}
+
+TEST_F(ModifyLed, TheChecksReportAndSwitchNoLight) {
+    struct Case {
+        std::vector<std::string> line;
+        std::string output;
+    };
+    const std::vector<Case> cases = {
+        {onDrives("all", {"led=blink"}), error("blink")},
+        {onDrives("1I:1:6", {"led=on", "forced"}),
+         "\nCommand Line Entered: \n   controller slot=4 physicaldrive 1i:1:6 modify led=on forced\n" +
+             error("\"forced\"  See help for usage.")},
+        // A failed drive is not offered the lights.
+        {onDrives("2I:2:4", {"led=on"}), kNotSupported},
+    };
+    run(kTopology, {"ctrl", "all", "show"});
+    const std::size_t writes = lightWrites();
+    for (const Case& c : cases) {
+        const kdxtest::CliRun result = config(c.line);
+        EXPECT_EQ(result.out, c.output) << c.line[3] << " " << c.line[5];
+        EXPECT_EQ(result.status, 1) << c.line[3] << " " << c.line[5];
+    }
+    EXPECT_EQ(lightWrites(), writes);
+    EXPECT_TRUE(lights().blinking.empty());
+}
+
+TEST_F(ModifyLed, ARefusedWriteIsReportedAndNoLightChanges) {
+    expectRun(kTopology, onDrives("1I:1:6", {"led=on"}), "");
+    expectRefusedWrite(kTopology, "bmic 0x16 1 scsi=2 key=5 asc=0x24 ascq=0", onDrives("1I:1:7", {"led=on"}));
+    EXPECT_EQ(lights().blinking, (std::set<int>{5}));
+}
+
+// The request to fail a drive: checked, then ended without failing anything. Only drives behind
+// an external SAS shelf's controllers may be failed this way.
+class ModifyFailPd : public kdxtest::SimTopologyTest {
+protected:
+    std::size_t failRequests(const char* topology) {
+        useTopology(topology);
+        return readRequestLog(m_setup.stateFile, "opcode = " + std::to_string(kFailPhysicalDrive)).size();
+    }
+};
+
+TEST_F(ModifyFailPd, TheChecksReportInOrderAndNothingIsEverFailed) {
+    struct Case {
+        const char* topology;
+        std::vector<std::string> line;
+        std::string output;
+        int status;
+    };
+    const std::vector<Case> cases = {
+        {"variety.json", {"ctrl", "ch=sas shelf", "pd", "1I:1:1", "modify", "failpd"}, "", 0},
+        {"variety.json", {"ctrl", "ch=sas shelf", "pd", "all", "modify", "failpd"}, "", 0},
+        {"config.json",
+         {"ctrl", "slot=4", "pd", "1I:1:6", "modify", "failpd"},
+         error("This operation is only available for physical drives connected to an\n       LUNAVEX."),
+         1},
+        {"config.json",
+         {"ctrl", "slot=4", "array", "A", "modify", "failpd"},
+         error("The specified target must be a physical drive."),
+         1},
+        // The leftover is reported before the target.
+        {"config.json",
+         {"ctrl", "slot=4", "array", "A", "modify", "failpd", "forced"},
+         "\nCommand Line Entered: \n   controller slot=4 array A modify failpd forced\n" +
+             error("\"forced\"  See help for usage."),
+         1},
+        {"variety.json",
+         {"ctrl", "ch=sas shelf", "ld", "1", "modify", "failpd"},
+         error("The specified target must be a physical drive."),
+         1},
+    };
+    for (const Case& c : cases) {
+        const kdxtest::CliRun result = run(c.topology, c.line);
+        EXPECT_EQ(result.out, c.output) << c.line[1] << " " << c.line[3];
+        EXPECT_EQ(result.status, c.status) << c.line[1] << " " << c.line[3];
+    }
+    EXPECT_EQ(failRequests("variety.json"), 0u);
+    EXPECT_EQ(failRequests("config.json"), 0u);
+    EXPECT_NE(run("variety.json", {"ctrl", "ch=sas shelf", "pd", "1I:1:1", "show"}).out.find("Status: OK\n"),
+              std::string::npos);
+}
+
+// Erase on a controller of 256 physical units that supports it: array A holds 1I:1:1 and 1I:1:2
+// with the spare 1I:1:3; 1I:1:4 and 1I:1:5 are unassigned; 1I:1:6 has been erased and waits to
+// be returned to use.
+class ModifyErase : public kdxtest::SimTopologyTest {
+protected:
+    kdxtest::CliRun onDrives(const std::string& drives, const std::vector<std::string>& parameters,
+                             const std::string& input = "") {
+        useDriveActions();
+        return kdxtest::runCli(m_setup, words({"ctrl", "slot=2", "pd", drives, "modify"}, parameters), input);
+    }
+    void expectOnDrives(const std::string& drives, const std::vector<std::string>& parameters,
+                        const std::string& expected, int status, const std::string& input = "") {
+        const kdxtest::CliRun result = onDrives(drives, parameters, input);
+        EXPECT_EQ(result.out, expected) << drives << " " << parameters.front();
+        EXPECT_EQ(result.status, status) << drives << " " << parameters.front();
+    }
+    // The drive's line of the controller's listing, without the leading blanks.
+    std::string driveLine(const std::string& drive) {
+        useDriveActions();
+        const std::string listing = kdxtest::runCli(m_setup, {"ctrl", "slot=2", "pd", "all", "show"}).out;
+        const std::string start = "physicaldrive " + drive + " (";
+        const std::string::size_type at = listing.find(start);
+        return at == std::string::npos ? "" : listing.substr(at, listing.find('\n', at) - at);
+    }
+    std::string detail(const std::string& drive) {
+        useDriveActions();
+        return kdxtest::runCli(m_setup, {"ctrl", "slot=2", "pd", drive, "show"}).out;
+    }
+    std::size_t eraseWrites() {
+        useDriveActions();
+        return readRequestLog(m_setup.stateFile, "call = 'bmic' AND opcode = " + std::to_string(kEraseDrive)).size();
+    }
+    void useDriveActions() {
+        m_setup.topology = std::string(KDX_SOURCE_DIR) + "/tests/e2e/drive-actions.json";
+        m_setup.stateFile = m_directory + "/drive-actions.db";
+    }
+    static std::string unassigned(const std::string& drive, const std::string& status) {
+        return "physicaldrive " + drive + " (port 1I:box 1:bay " + drive.substr(5) + ", SAS, 299.9 GB, " + status + ")";
+    }
+};
+
+TEST_F(ModifyErase, TheChecksOfTheDriveActionsReportAndEraseNothing) {
+    const std::string commandLine = "\nCommand Line Entered: \n   controller slot=2 physicaldrive ";
+    struct Case {
+        std::string drives;
+        std::vector<std::string> parameters;
+        std::string output;
+        int status;
+    };
+    const std::vector<Case> cases = {
+        // A drive that holds array data is not offered the erase.
+        {"1I:1:1", {"erase"}, kNotSupported, 1},
+        {"1I:1:4",
+         {"erase", "drivetype=sas"},
+         commandLine + "1i:1:4 modify erase drivetype=sas\n" + error("\"drivetype\"  See help for usage."),
+         1},
+        {"1I:1:4", {"erase", "erasepattern=?"}, kPatternOptions, 0},
+        {"1I:1:4",
+         {"erase", "erasepattern=ones"},
+         "\nError: \"erasepattern=ones\" is not a valid option for physicaldrive 1I:1:4\n" +
+             std::string(kPatternOptions),
+         1},
+        // Deleting after the erase is offered for logical drives only.
+        {"1I:1:4",
+         {"erase", "deleteaftererase=yes"},
+         "\nError: \"deleteaftererase=yes\" is not a valid option for physicaldrive 1I:1:4\n"
+         "\n   There are no options currently available.\n\n",
+         1},
+        // Stop and enable need an erase: none has run on 1I:1:4; the one of 1I:1:6 has completed.
+        {"1I:1:4", {"stoperase"}, kNotSupported, 1},
+        {"1I:1:6", {"stoperase", "forced"}, kNotSupported, 1},
+        // Each is reported: this loop goes on after an error.
+        {"allunassigned", {"stoperase"}, std::string(kNotSupported) + kNotSupported + kNotSupported, 1},
+        {"1I:1:5", {"enableeraseddrive"}, kNotSupported, 1},
+    };
+    for (const Case& c : cases) expectOnDrives(c.drives, c.parameters, c.output, c.status);
+    useDriveActions();
+    EXPECT_EQ(kdxtest::runCli(m_setup, {"ctrl", "slot=2", "array", "A", "modify", "erase"}).out, kNotSupported);
+    EXPECT_EQ(eraseWrites(), 0u);
+    EXPECT_EQ(driveLine("1I:1:4"), unassigned("1I:1:4", "OK"));
+    EXPECT_EQ(driveLine("1I:1:5"), unassigned("1I:1:5", "OK"));
+}
+
+TEST_F(ModifyErase, OnlyYesErasesAndEveryOtherAnswerLeavesTheDriveAsItWas) {
+    for (const char* answer : {"n", "yes", "", " y", "N\n"}) {
+        expectOnDrives("1I:1:4", {"erase", "erasepattern=zero"}, kEraseQuestion, 0, answer);
+    }
+    EXPECT_EQ(eraseWrites(), 0u) << "a declined question writes nothing";
+    EXPECT_EQ(driveLine("1I:1:4"), unassigned("1I:1:4", "OK"));
+}
+
+TEST_F(ModifyErase, ARefusedEraseIsReportedAndTheDriveStaysUnerased) {
+    driveLine("1I:1:4");
+    runSimTool(m_setup, "fault bmic 0xE4 1 scsi=2 key=5 asc=0x24 ascq=0");
+    expectOnDrives("1I:1:4", {"erase", "forced"}, kdxtest::kFailedCommandReport, 1);
+    EXPECT_EQ(driveLine("1I:1:4"), unassigned("1I:1:4", "OK"));
+}
+
+}  // namespace
