@@ -291,4 +291,63 @@ TEST_F(ModifyErase, ARefusedEraseIsReportedAndTheDriveStaysUnerased) {
     EXPECT_EQ(driveLine("1I:1:4"), unassigned("1I:1:4", "OK"));
 }
 
+// The percentage a drive's detail shows while it is erased, or -1 without one.
+int erasePercent(const std::string& detail) {
+    const std::string label = "         Erase Percent Complete: ";
+    const std::string::size_type at = detail.find(label);
+    return at == std::string::npos ? -1 : std::stoi(detail.substr(at + label.size()));
+}
+
+TEST_F(ModifyErase, AnErasedDriveRunsToCompletionWithItsPatternAndIsThenReturnedToUse) {
+    expectOnDrives("1I:1:4", {"erase", "erasepattern=zero"}, kEraseQuestion, 0, "y\n");
+    std::string shown = detail("1I:1:4");
+    EXPECT_NE(shown.find("         Status: Erase In Progress\n"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("         Erase Pattern: Zero Pattern\n"), std::string::npos) << shown;
+    int percent = erasePercent(shown);
+    EXPECT_GE(percent, 0);
+    EXPECT_LT(percent, 100);
+    // While it runs the drive is offered neither a second erase nor a return to use.
+    expectOnDrives("1I:1:4", {"erase", "forced"}, kNotSupported, 1);
+    EXPECT_EQ(eraseWrites(), 1u);
+
+    // Each later look finds it further on, until it has completed.
+    for (int look = 0; look < 20 && erasePercent(shown = detail("1I:1:4")) >= 0; ++look) {
+        EXPECT_GT(erasePercent(shown), percent);
+        percent = erasePercent(shown);
+    }
+    EXPECT_EQ(driveLine("1I:1:4"), unassigned("1I:1:4", "Erase Complete. Reenable Before Using."));
+    expectOnDrives("1I:1:4", {"stoperase"}, kNotSupported, 1);
+    expectOnDrives("1I:1:4", {"erase", "forced"}, kNotSupported, 1);
+
+    expectOnDrives("1I:1:4", {"enableeraseddrive"}, "", 0);
+    EXPECT_EQ(driveLine("1I:1:4"), unassigned("1I:1:4", "OK"));
+    EXPECT_EQ(erasePercent(detail("1I:1:4")), -1);
+}
+
+TEST_F(ModifyErase, StopEraseAbortsARunningEraseAndEnableStopsOneStillRunning) {
+    expectOnDrives("1I:1:5", {"erase", "forced"}, "", 0);
+    // No pattern named: the controller's default.
+    EXPECT_NE(detail("1I:1:5").find("         Erase Pattern: Random / Random / Zero Pattern\n"), std::string::npos);
+    expectOnDrives("1I:1:5", {"stoperase"}, "", 0);
+    EXPECT_EQ(driveLine("1I:1:5"), unassigned("1I:1:5", "Erase Aborted"));
+    expectOnDrives("1I:1:5", {"enableeraseddrive"}, "", 0);
+    EXPECT_EQ(driveLine("1I:1:5"), unassigned("1I:1:5", "OK"));
+
+    // Enabling a drive whose erase still runs stops the erase.
+    expectOnDrives("1I:1:5", {"erase", "erasepattern=random_zero", "forced"}, "", 0);
+    EXPECT_NE(detail("1I:1:5").find("         Erase Pattern: Random / Zero Pattern\n"), std::string::npos);
+    expectOnDrives("1I:1:5", {"enableeraseddrive"}, "", 0);
+    EXPECT_EQ(driveLine("1I:1:5"), unassigned("1I:1:5", "Erase Aborted"));
+    expectOnDrives("1I:1:5", {"enableeraseddrive"}, "", 0);
+    EXPECT_EQ(driveLine("1I:1:5"), unassigned("1I:1:5", "OK"));
+}
+
+TEST_F(ModifyErase, ADriveErasedBeforeIsReturnedToUseAndTheOthersStayAsTheyWere) {
+    EXPECT_EQ(driveLine("1I:1:6"), unassigned("1I:1:6", "Erase Complete. Reenable Before Using."));
+    expectOnDrives("1I:1:6", {"enableeraseddrive", "forced"}, "", 0);
+    EXPECT_EQ(driveLine("1I:1:6"), unassigned("1I:1:6", "OK"));
+    EXPECT_EQ(driveLine("1I:1:4"), unassigned("1I:1:4", "OK"));
+    EXPECT_EQ(driveLine("1I:1:5"), unassigned("1I:1:5", "OK"));
+}
+
 }  // namespace
