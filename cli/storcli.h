@@ -55,8 +55,7 @@ private:
     // Configures each target controller's unassigned drives and unused space automatically.
     void ExecuteAutoConfigCommand();
 
-    // The modify command: the group its first parameter names runs.
-    void ModifyNotYetSupported();
+    // The modify command, whose first parameter picks the group that runs.
     // Performs the operation with the pairs on each selected target (a controller's storage system
     // where it has one) until an error is reported.
     void ProcessOp(const std::string& operationName, CNameValueList pairs);

@@ -26,9 +26,7 @@ void StorageCLI::ExecuteModifyCommand() {
         std::vector<std::string> firstParameters;
         Group group;
     };
-    // The keyword table in the order it is searched. The rows whose operations this version does
-    // not carry yet refuse the command rather than end as a success having changed nothing.
-    const Group notYet = &StorageCLI::ModifyNotYetSupported;
+    // The keyword table in the order it is searched.
     static const std::vector<Row> rows = {
         {{"drives"}, &StorageCLI::ModifyArrayDrives},
         {{"rebuildpriority"}, &StorageCLI::ModifyRebuildPriority},

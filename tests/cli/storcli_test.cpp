@@ -62,20 +62,4 @@ TEST_F(ShellObject, ACommandOnAFirmwareRefusedControllerFailsWhileShowingItDoesN
     EXPECT_EQ(refused.first.find("Error:"), std::string::npos) << refused.first;
 }
 
-TEST_F(ShellObject, AConfigurationCommandWithoutItsExecutorIsRefused) {
-    const struct {
-        const char* typed;
-        const char* command;
-    } cases[] = {
-        {"ctrl slot=1 pd 1i:1:1 modify failpd", "modify"},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(runLine(c.typed),
-                  std::make_pair(errorReport(std::string("The ") + c.command +
-                                             " command is not supported by this version of the KDX CLI."),
-                                 1))
-            << c.typed;
-    }
-}
-
 }  // namespace
