@@ -165,7 +165,7 @@ IMSTATUS bmicRequest(Database& db, IMHANDLE handle, uint32_t direction, _INFOMGR
     auto controller = controllerFor(db, decodeHandle(handle));
     if (!controller) return kStatusUnknownHandle;
     LogEntry entry{"bmic",    handle, InfoMgr::kControlBmic, direction, r.bOpcode, r.dwDetail, r.wUnit,
-                   r.dwExtra, "",     r.dwBufferLength, {}};
+                   r.dwExtra, "",     r.dwBufferLength,      {}};
     std::vector<uint8_t> reply;
     BmicCommand command{r.bOpcode, r.dwDetail, r.wUnit,
                         direction, r.dwExtra,  dataOutOf(direction, r.pBuffer, r.dwBufferLength)};

@@ -22,8 +22,8 @@ struct Placement {
 // a drive count the level cannot use; a drive that is missing or failed, or too small for the
 // extent below its configuration area; drives that are part of another array's (or only part of
 // one array's), or that a change in progress is still moving data off; spares that carry data;
-// an extent that overlaps another logical drive's on a shared drive. `replacing` is the logical drive whose layout a change replaces: it keeps its
-// array, and its own extent is no obstacle.
+// an extent that overlaps another logical drive's on a shared drive. `replacing` is the logical drive whose layout a
+// change replaces: it keeps its array, and its own extent is no obstacle.
 std::optional<Placement> placeLayout(Database& db, const ControllerRow& controller, const WrittenLayout& layout,
                                      const LogicalDriveRow* replacing);
 

@@ -32,7 +32,8 @@ uint8_t topologySlot(const std::vector<ControllerRow>& pair, int64_t number, boo
     for (const ControllerRow& c : pair) {
         const std::vector<int64_t>& list =
             preferred && !c.preferredOwnership.empty() ? c.preferredOwnership : c.lunOwnership;
-        const bool claims = list.empty() ? number % static_cast<int64_t>(pair.size()) == c.position : holds(list, number);
+        const bool claims =
+            list.empty() ? number % static_cast<int64_t>(pair.size()) == c.position : holds(list, number);
         if (claims) return c.slotFlag & 1;
     }
     return pair.empty() ? 0 : pair.front().slotFlag & 1;
@@ -94,7 +95,8 @@ void storeActiveActiveSettings(Database& db, const ControllerRow& c, bool explic
         .bind(2, c.storageSystemId)
         .run();
     for (const OwnershipRow& ld : ownershipRows(db, c.configOwner))
-        Statement(db, "UPDATE logical_drives SET owner_slot = ?, preferred_slot = ? WHERE controller_id = ? AND number = ?")
+        Statement(db,
+                  "UPDATE logical_drives SET owner_slot = ?, preferred_slot = ? WHERE controller_id = ? AND number = ?")
             .bind(1, holds(ownedBySlotOne, ld.number) ? 1 : 0)
             .bind(2, holds(preferredBySlotOne, ld.number) ? 1 : 0)
             .bind(3, c.configOwner)

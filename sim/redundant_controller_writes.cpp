@@ -60,8 +60,7 @@ ControlOutcome setRedundantParameters(Database& db, const ControllerRow& c, cons
                                         record.wOffsetToExtendedPreferedLunOwnership, total);
     if (!owned || !preferred) return invalidFieldInParameters();
     const std::vector<LogicalDriveRow> configured = logicalDrives(db, c.configOwner);
-    if (!allConfigured(*owned, configured) || !allConfigured(*preferred, configured))
-        return invalidFieldInParameters();
+    if (!allConfigured(*owned, configured) || !allConfigured(*preferred, configured)) return invalidFieldInParameters();
     const bool explicitSubmode = (record.wMoreSlotControlFlags & kExplicitSubmode) != 0;
     auto system = storageSystemRow(db, c.storageSystemId);
     const bool activeActive = system && (system->redundancyMode & kModeAsymmetricActiveActive);

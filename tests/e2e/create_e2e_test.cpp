@@ -159,7 +159,8 @@ INSTANTIATE_TEST_SUITE_P(
                       // On an array target its drives decide: RAID 1, the default for array A's two.
                       CreateCase{"StripeSizeOnAnArray",
                                  {"ctrl", "slot=4", "array", "a", "create", "type=logicaldrive", "stripesize=?"},
-                                 kMirrorStripes + "\n", 0}),
+                                 kMirrorStripes + "\n",
+                                 0}),
     [](const ::testing::TestParamInfo<CreateCase>& info) { return std::string(info.param.name); });
 
 // The new array on unassigned drives gets the first free number, logical drive 2, which the

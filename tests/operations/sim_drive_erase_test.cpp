@@ -77,8 +77,9 @@ TEST_F(SimDriveErase, AnUnassignedDriveIsErasedOverTheNextDiscoveriesAndEnabledA
     // Long enough to be seen erasing over several discoveries, which may read a drive more than once.
     execute("UPDATE erase_pace SET reads = 12");
     const size_t before = eraseCommands().size();
-    EXPECT_EQ(statusOf(perform(driveNumbered(3), kErase, {{PD::ATTR_NAME_ERASE_PATTERN, "ATTR_VALUE_ERASE_PATTERN_3"}})),
-              "ATTR_VALUE_STATUS_SUCCESS");
+    EXPECT_EQ(
+        statusOf(perform(driveNumbered(3), kErase, {{PD::ATTR_NAME_ERASE_PATTERN, "ATTR_VALUE_ERASE_PATTERN_3"}})),
+        "ATTR_VALUE_STATUS_SUCCESS");
     // The progress record read (twice when the command layer first learns its length), then the
     // request written.
     const std::vector<int64_t> all = eraseCommands();
@@ -97,7 +98,8 @@ TEST_F(SimDriveErase, AnUnassignedDriveIsErasedOverTheNextDiscoveriesAndEnabledA
     EXPECT_EQ(textOf(driveNumbered(4), PD::ATTR_NAME_STATUS), PD::ATTR_VALUE_STATUS_OK);
 
     EXPECT_EQ(offer(driveNumbered(3), kStop), "ATTR_VALUE_UNAVAILABLE_REASON_DRIVE_ERASE_COMPLETED");
-    EXPECT_EQ(offer(driveNumbered(3), kErase), "ATTR_VALUE_UNAVAILABLE_REASON_PHYSICAL_DRIVE_NOT_ERASEABLE_FROM_STATUS");
+    EXPECT_EQ(offer(driveNumbered(3), kErase),
+              "ATTR_VALUE_UNAVAILABLE_REASON_PHYSICAL_DRIVE_NOT_ERASEABLE_FROM_STATUS");
     ASSERT_EQ(offer(driveNumbered(3), kEnable), "offered");
     EXPECT_EQ(statusOf(perform(driveNumbered(3), kEnable)), "ATTR_VALUE_STATUS_SUCCESS");
     rescan();
@@ -108,8 +110,9 @@ TEST_F(SimDriveErase, AnUnassignedDriveIsErasedOverTheNextDiscoveriesAndEnabledA
 
 // An aborted drive is not erased again as it is: stopping it once more gives it back to use.
 TEST_F(SimDriveErase, AStoppedEraseIsAbortedAndTheDriveMayBeGivenBackAndErasedAgain) {
-    ASSERT_EQ(statusOf(perform(driveNumbered(2), kErase, {{PD::ATTR_NAME_ERASE_PATTERN, "ATTR_VALUE_ERASE_PATTERN_2"}})),
-              "ATTR_VALUE_STATUS_SUCCESS");
+    ASSERT_EQ(
+        statusOf(perform(driveNumbered(2), kErase, {{PD::ATTR_NAME_ERASE_PATTERN, "ATTR_VALUE_ERASE_PATTERN_2"}})),
+        "ATTR_VALUE_STATUS_SUCCESS");
     rescan();
     ASSERT_EQ(textOf(driveNumbered(2), PD::ATTR_NAME_ERASE_STATUS), PD::ATTR_VALUE_ERASE_STATUS_ERASING);
     EXPECT_EQ(offer(driveNumbered(2), kEnable), "ATTR_VALUE_UNAVAILABLE_REASON_DRIVE_ERASE_NOT_YET_COMPLETED");
@@ -127,7 +130,8 @@ TEST_F(SimDriveErase, AStoppedEraseIsAbortedAndTheDriveMayBeGivenBackAndErasedAg
 }
 
 TEST_F(SimDriveErase, ADriveHoldingArrayDataIsNotOfferedAndTheControllerWouldRefuseIt) {
-    EXPECT_EQ(offer(driveNumbered(0), kErase), "ATTR_VALUE_UNAVAILABLE_REASON_PHYSICAL_DRIVE_NOT_ERASEABLE_FROM_STATUS");
+    EXPECT_EQ(offer(driveNumbered(0), kErase),
+              "ATTR_VALUE_UNAVAILABLE_REASON_PHYSICAL_DRIVE_NOT_ERASEABLE_FROM_STATUS");
     // Sent all the same, the request is refused and the drive keeps its data.
     Common::shared_ptr<Core::DeviceOperation> erase(new Operations::WriteEraseDrive());
     erase->SetArgument(Core::DeviceOperation::Argument(
@@ -145,8 +149,9 @@ TEST_F(SimDriveErase, ALogicalDriveErasedWithDeleteIsGoneOnceTheEraseCompletes) 
     ASSERT_EQ(offer(second, kErase), "offered");
     // A logical drive's status is read several times in one discovery.
     execute("UPDATE erase_pace SET reads = 24");
-    EXPECT_EQ(statusOf(perform(second, kErase, {{LD::ATTR_NAME_ERASE_PATTERN, "ATTR_VALUE_ERASE_PATTERN_4"},
-                                                {"ATTR_NAME_ERASE_WITH_DELETE", "ATTR_VALUE_ERASE_WITH_DELETE_TRUE"}})),
+    EXPECT_EQ(statusOf(perform(second, kErase,
+                               {{LD::ATTR_NAME_ERASE_PATTERN, "ATTR_VALUE_ERASE_PATTERN_4"},
+                                {"ATTR_NAME_ERASE_WITH_DELETE", "ATTR_VALUE_ERASE_WITH_DELETE_TRUE"}})),
               "ATTR_VALUE_STATUS_SUCCESS");
     const std::vector<std::string> progress = eraseProgress([&] { return keyed("AC:KDXC00601,LD:1"); });
     ASSERT_GE(progress.size(), 3u) << progress[0];

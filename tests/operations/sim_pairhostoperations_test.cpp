@@ -34,8 +34,8 @@ constexpr char kExplicit[] = "ATTR_VALUE_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE_EXPL
 constexpr char kSubmode[] = "ATTR_NAME_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE";
 constexpr char kHostA[] = "502AB5D400000001";
 constexpr char kHostB[] = "502AB5D5000000EF";
-constexpr size_t kSlotControlFlags = 8, kMoreSlotControlFlags = 114, kCurrentOwnership = 124,
-                 kPreferredOwnership = 128, kTotalLength = 140;
+constexpr size_t kSlotControlFlags = 8, kMoreSlotControlFlags = 114, kCurrentOwnership = 124, kPreferredOwnership = 128,
+                 kTotalLength = 140;
 
 uint32_t word32(const std::vector<uint8_t>& data, size_t offset) {
     uint32_t value = 0;
@@ -255,8 +255,9 @@ TEST_F(SimPairAndHostOperations, AHostModeIsWrittenInItsEntryAndReadAtTheNextDis
     start("storage-system.json");
     ASSERT_EQ(valueOf(initiator(kHostA), "ATTR_NAME_HOST_MODE"), "Windows");
     EXPECT_TRUE(Operations::WriteManageHostMode().pFilter()->apply(initiator(kHostA)));
-    EXPECT_EQ(status(perform(initiator(kHostA), new Operations::WriteManageHostMode(), {{"ATTR_NAME_HOST_MODE", "Linux"}})),
-              OR::ATTR_VALUE_STATUS_SUCCESS);
+    EXPECT_EQ(
+        status(perform(initiator(kHostA), new Operations::WriteManageHostMode(), {{"ATTR_NAME_HOST_MODE", "Linux"}})),
+        OR::ATTR_VALUE_STATUS_SUCCESS);
     std::vector<std::string> order;
     for (const LoggedRequest& r : requestLog("call = 'bmic' OR cdb LIKE '86%' OR cdb LIKE '87%'"))
         if (r.result == 0) order.push_back(r.call == "bmic" ? "bmic " + std::to_string(r.opcode) : r.cdb.substr(0, 4));
@@ -287,8 +288,9 @@ TEST_F(SimPairAndHostOperations, AHostModeIsWrittenInItsEntryAndReadAtTheNextDis
 TEST_F(SimPairAndHostOperations, AHostModeChangeStoppedAtTheNameTableWritesNoMode) {
     start("storage-system.json");
     refuse("bmic 0xD7 1 scsi=2 key=5 asc=0x24 ascq=0");
-    EXPECT_NE(status(perform(initiator(kHostA), new Operations::WriteManageHostMode(), {{"ATTR_NAME_HOST_MODE", "Linux"}})),
-              OR::ATTR_VALUE_STATUS_SUCCESS);
+    EXPECT_NE(
+        status(perform(initiator(kHostA), new Operations::WriteManageHostMode(), {{"ATTR_NAME_HOST_MODE", "Linux"}})),
+        OR::ATTR_VALUE_STATUS_SUCCESS);
     EXPECT_TRUE(requestLog("cdb LIKE '8719%'").empty());
     EXPECT_TRUE(bmicSent(0xD6).empty());
     discover();
@@ -336,9 +338,10 @@ TEST_F(SimPairAndHostOperations, ANewInitiatorIsKnownByItsNameAtTheNextDiscovery
     start("storage-system.json");
     const DevicePtr storage = box("lab array");
     EXPECT_TRUE(Operations::WriteCreateInitiator().pFilter()->apply(storage));
-    EXPECT_EQ(status(perform(storage, new Operations::WriteCreateInitiator(),
-                             {{"ATTR_NAME_INITIATOR_ID", "502ab5d4000000aa"}, {"ATTR_NAME_CONNECTION_NAME", "new server"}})),
-              OR::ATTR_VALUE_STATUS_SUCCESS);
+    EXPECT_EQ(
+        status(perform(storage, new Operations::WriteCreateInitiator(),
+                       {{"ATTR_NAME_INITIATOR_ID", "502ab5d4000000aa"}, {"ATTR_NAME_CONNECTION_NAME", "new server"}})),
+        OR::ATTR_VALUE_STATUS_SUCCESS);
     ASSERT_EQ(bmicSent(0xD7).size() > 0, true);
     const std::vector<LoggedRequest> sent = bmicSent(0xD6);
     ASSERT_EQ(sent.size(), 1u);
@@ -356,14 +359,16 @@ TEST_F(SimPairAndHostOperations, ANewInitiatorIsKnownByItsNameAtTheNextDiscovery
 TEST_F(SimPairAndHostOperations, AnInitiatorTheBoxRefusesOrThatIsInvalidIsNotCreated) {
     start("storage-system.json");
     // Fifteen digits are too few on fibre: the table is read, nothing is written.
-    EXPECT_EQ(status(perform(box("lab array"), new Operations::WriteCreateInitiator(),
-                             {{"ATTR_NAME_INITIATOR_ID", "502AB5D4000000A"}, {"ATTR_NAME_CONNECTION_NAME", "new server"}})),
-              OR::ATTR_VALUE_STATUS_ARGUMENT_INVALID);
+    EXPECT_EQ(
+        status(perform(box("lab array"), new Operations::WriteCreateInitiator(),
+                       {{"ATTR_NAME_INITIATOR_ID", "502AB5D4000000A"}, {"ATTR_NAME_CONNECTION_NAME", "new server"}})),
+        OR::ATTR_VALUE_STATUS_ARGUMENT_INVALID);
     EXPECT_TRUE(bmicSent(0xD6).empty());
     refuse("bmic 0xD6 1 scsi=2 key=5 asc=0x26 ascq=0");
-    EXPECT_NE(status(perform(box("lab array"), new Operations::WriteCreateInitiator(),
-                             {{"ATTR_NAME_INITIATOR_ID", "502AB5D4000000AA"}, {"ATTR_NAME_CONNECTION_NAME", "new server"}})),
-              OR::ATTR_VALUE_STATUS_SUCCESS);
+    EXPECT_NE(
+        status(perform(box("lab array"), new Operations::WriteCreateInitiator(),
+                       {{"ATTR_NAME_INITIATOR_ID", "502AB5D4000000AA"}, {"ATTR_NAME_CONNECTION_NAME", "new server"}})),
+        OR::ATTR_VALUE_STATUS_SUCCESS);
     discover();
     EXPECT_TRUE(initiator("502AB5D4000000AA").get() == nullptr);
     EXPECT_EQ(all("ATTR_VALUE_TYPE_INITIATOR").size(), 2u);
@@ -377,14 +382,16 @@ TEST_F(SimPairAndHostOperations, AFullNameTableTakesNoNewInitiatorButStillRename
         char port[17];
         std::snprintf(port, sizeof(port), "502AB5D6000000%02X", i);
         execute("INSERT INTO initiators(storage_system_id, wwpn, connection_name, host_mode, logged_in) SELECT id, X'" +
-                std::string(port) + "', 'host " + std::to_string(i) + "', 'Default', 0 FROM storage_systems"
+                std::string(port) + "', 'host " + std::to_string(i) +
+                "', 'Default', 0 FROM storage_systems"
                 " WHERE box_name = 'lab array'");
     }
     discover();
     ASSERT_EQ(all("ATTR_VALUE_TYPE_INITIATOR").size(), 63u);
-    EXPECT_EQ(status(perform(box("lab array"), new Operations::WriteCreateInitiator(),
-                             {{"ATTR_NAME_INITIATOR_ID", "502AB5D4000000AA"}, {"ATTR_NAME_CONNECTION_NAME", "new server"}})),
-              OR::ATTR_VALUE_STATUS_FAILURE);
+    EXPECT_EQ(
+        status(perform(box("lab array"), new Operations::WriteCreateInitiator(),
+                       {{"ATTR_NAME_INITIATOR_ID", "502AB5D4000000AA"}, {"ATTR_NAME_CONNECTION_NAME", "new server"}})),
+        OR::ATTR_VALUE_STATUS_FAILURE);
     EXPECT_TRUE(bmicSent(0xD6).empty());
     EXPECT_EQ(status(perform(box("lab array"), new Operations::WriteCreateInitiator(),
                              {{"ATTR_NAME_INITIATOR_ID", kHostB}, {"ATTR_NAME_CONNECTION_NAME", "renamed"}})),

@@ -186,7 +186,8 @@ TEST_F(SimSettingsOperations, TheBootableLogicalDriveIsTheOneNamed) {
 // keeps the rest too.
 TEST_F(SimSettingsOperations, TheAcceleratorIsSwitchedPerLogicalDrive) {
     const auto change = [&](Core::DeviceOperation::EnAction action, int number) {
-        Common::shared_ptr<Core::DeviceOperation> op = controller->getOperation("OPERATION_WRITE_MANAGE_ARRAY_ACCELERATOR");
+        Common::shared_ptr<Core::DeviceOperation> op =
+            controller->getOperation("OPERATION_WRITE_MANAGE_ARRAY_ACCELERATOR");
         ASSERT_NE(op.get(), nullptr);
         op->ClearArgumentList();
         op->SetArgument(Core::DeviceOperation::Argument(

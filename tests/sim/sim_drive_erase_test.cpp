@@ -212,10 +212,11 @@ TEST_F(SimDriveErase, RefusesARenumberingThatIsNotAPermutation) {
     std::vector<uint8_t> inHead = reorderTable(identity(64));
     inHead[AT(_REORDER_LOGICAL_DRIVES, wOffsetToExtendedUnitNumber)] = 40;
     inHead[AT(_REORDER_LOGICAL_DRIVES, wOffsetToExtendedUnitNumber) + 1] = 0;
-    const std::pair<const char*, std::vector<uint8_t>> cases[] = {{"a number given twice", reorderTable(twice)},
-                                                                   {"a number beyond the controller", reorderTable(beyond)},
-                                                                   {"a table past the record", outside},
-                                                                   {"a table over the record's head", inHead}};
+    const std::pair<const char*, std::vector<uint8_t>> cases[] = {
+        {"a number given twice", reorderTable(twice)},
+        {"a number beyond the controller", reorderTable(beyond)},
+        {"a table past the record", outside},
+        {"a table over the record's head", inHead}};
     for (const auto& c : cases)
         EXPECT_TRUE(refused(bmicWrite(m_controller, kReorder, 0, 0, c.second), kAscInvalidField)) << c.first;
     EXPECT_EQ(query("SELECT label FROM logical_drives ORDER BY number"), (std::vector<std::string>{"first", "second"}));

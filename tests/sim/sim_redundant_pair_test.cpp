@@ -56,7 +56,7 @@ TEST_F(SimRedundantPair, SubmodeAndOwnershipWrittenThroughOneControllerAreWhatBo
     ASSERT_EQ(field<uint32_t>(record, AT(R, dwCurrentLunOwnership)), 0x2u);
     record[AT(R, bSlotControlFlags)] |= kNewSettings;
     put<uint16_t>(record, AT(R, wMoreSlotControlFlags), 0);
-    put<uint32_t>(record, AT(R, dwCurrentLunOwnership), 0x1);    // logical drive 0 to slot 1, 1 to slot 0
+    put<uint32_t>(record, AT(R, dwCurrentLunOwnership), 0x1);   // logical drive 0 to slot 1, 1 to slot 0
     put<uint32_t>(record, AT(R, dwPreferedLunOwnership), 0x3);  // both preferred on slot 1
     ASSERT_EQ(writeInChild("KDXC10101", kSetRedundantParameters, 0, 0, record), 0);
 
@@ -121,8 +121,7 @@ TEST_F(SimRedundantPair, AMalformedRecordIsRefusedAndChangesNothing) {
     };
     const Case cases[] = {
         {"a detail the command does not have", "variety", "KDXC10101", 1, [](std::vector<uint8_t>&) {}, 0x24},
-        {"shorter than the record", "variety", "KDXC10101", 0, [](std::vector<uint8_t>& r) { r.resize(256); },
-         0x24},
+        {"shorter than the record", "variety", "KDXC10101", 0, [](std::vector<uint8_t>& r) { r.resize(256); }, 0x24},
         {"a total length past the data", "variety", "KDXC10101", 0,
          [](std::vector<uint8_t>& r) { put<uint32_t>(r, AT(R, dwTotalStructureLength), 4096); }, 0x26},
         {"ownership of a logical drive the pair lacks", "variety", "KDXC10101", 0,
@@ -161,11 +160,13 @@ TEST_F(SimRedundantPair, ADisabledPartnerIsNoLongerFoundAndTheOtherWorksAlone) {
     EXPECT_EQ(alone[AT(R, bControllerStatus)], 0x04) << "active";
     EXPECT_EQ(alone[AT(R, bRedundantFailureReason)], 1) << "the other controller is not there";
     EXPECT_EQ(textAt(alone, AT(R, sLinkedControllerIdentifier), 32), "");
-    EXPECT_EQ(textAt(sensed("KDXC00501", kSenseSubsystem, 1536), AT(_SUBSYSTEM_PARAMETERS, sLinkedControllerSerialNumber), 32), "")
+    EXPECT_EQ(textAt(sensed("KDXC00501", kSenseSubsystem, 1536),
+                     AT(_SUBSYSTEM_PARAMETERS, sLinkedControllerSerialNumber), 32),
+              "")
         << "no linked controller serial number";
     // There is no partner left to disable.
-    const BmicAnswer again = bmic(controllerWithSerial("KDXC00501"), kDisableOtherController, 0, 0, 0,
-                                  InfoMgr::kDirectionNone);
+    const BmicAnswer again =
+        bmic(controllerWithSerial("KDXC00501"), kDisableOtherController, 0, 0, 0, InfoMgr::kDirectionNone);
     EXPECT_EQ(again.record.bScsiStatus, 2);
     EXPECT_EQ(again.asc(), 0x24);
 }
