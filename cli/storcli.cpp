@@ -81,9 +81,6 @@ void StorageCLI::ParseCommandLine() {
             ExecuteShowCommand();
         } else if (command == CliWord::remove) {
             ExecuteRemoveSpareCommand(false);
-        } else if (command == CliWord::autoconfig) {
-            ExecuteAutoConfigCommand();
-            ExecuteRescanCommand();
         }
     }
     m_targetFilter.UnlockSelectedControllers();

@@ -101,8 +101,7 @@ TEST(IsReadOperation, OnlyReadingLinesWithoutConnectionNamesPass) {
 }
 
 TEST(Vocabulary, WordListsAreExactAndCaseSensitive) {
-    for (const char* word :
-         {"create", "modify", "delete", "add", "remove", "help", "rescan", "show", "target", "autoconfig"}) {
+    for (const char* word : {"create", "modify", "delete", "add", "remove", "help", "rescan", "show", "target"}) {
         EXPECT_TRUE(CLI_HELPERS::isCommand(word)) << word;
     }
     for (const char* word : {"Show", "version", "exit", "controller", ""}) EXPECT_FALSE(CLI_HELPERS::isCommand(word));
