@@ -81,6 +81,9 @@ void StorageCLI::ParseCommandLine() {
             ExecuteShowCommand();
         } else if (command == CliWord::remove) {
             ExecuteRemoveSpareCommand(false);
+        } else if (command == CliWord::autoconfig) {
+            ExecuteAutoConfigCommand();
+            ExecuteRescanCommand();
         }
     }
     m_targetFilter.UnlockSelectedControllers();

@@ -32,9 +32,6 @@ public:
     static CapabilityPtr findDefaultInstanceFor(const std::string& name, const CapabilityPtr& root);
 
 private:
-    // Tests reach the executors that no command word calls.
-    friend class StorageCLITestAccess;
-
     void ReInitialize();
     void ParseCommandLine();
     void ExecuteRescanCommand();

@@ -101,7 +101,8 @@ TEST(IsReadOperation, OnlyReadingLinesWithoutConnectionNamesPass) {
 }
 
 TEST(Vocabulary, WordListsAreExactAndCaseSensitive) {
-    for (const char* word : {"create", "modify", "delete", "add", "remove", "help", "rescan", "show", "target"}) {
+    for (const char* word :
+         {"create", "modify", "delete", "add", "remove", "help", "rescan", "show", "target", "autoconfig"}) {
         EXPECT_TRUE(CLI_HELPERS::isCommand(word)) << word;
     }
     for (const char* word : {"Show", "version", "exit", "controller", ""}) EXPECT_FALSE(CLI_HELPERS::isCommand(word));
