@@ -20,7 +20,7 @@ Core::OperationReturn RawCommandOperation<Name, Type, Modifier, Argument, Comman
     Port* target = dynamic_cast<Port*>(&device);
     if (target == nullptr) return result;
     // Only a pointer held as exactly this type is taken; any other value reads as null.
-    Command* command = this->getArgAnyValue(Argument).template any().template value<Command*>();
+    Command* command = this->getArgAnyValue(Argument).any().template value<Command*>();
     if (command == nullptr)
         DeviceCommandReturn::ArgumentProblem(Status::ATTR_VALUE_STATUS_ARGUMENT_INVALID, Argument, result);
     else
