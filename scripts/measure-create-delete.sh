@@ -11,23 +11,7 @@ runs=${1:-5}
 build=${2:-build}
 ninja -C "$build" kdxcli tslimgr_sim kdxsim >/dev/null
 
-work=$(mktemp -d /tmp/kdx-measure-XXXXXX)
-lock="$work/TSLKDX_MUTEX"
-: >"$lock"
-# The program's single-instance lock is a semaphore keyed by this file (ftok with id 0); remove it
-# at the end unless it was there before.
-read -r dev ino < <(stat -c '%d %i' "$lock")
-key=$(printf '0x%08x' $(( ((dev & 0xff) << 16) | (ino & 0xffff) )))
-existed=$(ipcs -s | awk -v k="$key" '$1 == k' | wc -l)
-cleanup() {
-    if [ "$existed" -eq 0 ] && ipcs -s | awk -v k="$key" '$1 == k { found = 1 } END { exit !found }'; then
-        ipcrm -S "$key" || true
-    fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+. scripts/measure-workspace.sh
 requests() { KDXSIM_DB="$work/state.db" "$build/sim/kdxsim" log | wc -l; }
 # Writes move data to the device (direction 0x2).
 writes() { KDXSIM_DB="$work/state.db" "$build/sim/kdxsim" log | awk '$6 == "dir=0x2"' | wc -l; }
