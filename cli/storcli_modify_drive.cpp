@@ -11,9 +11,6 @@
 
 namespace {
 
-// An erase destroys what the drive holds, so it is asked for unless forced.
-const char kEraseQuestion[] = "Erasing the specified device(s) will result in data being lost. Continue? (y/n) ";
-
 // The one controller model whose enclosures can power a drive down, so that its drives may be failed.
 const char* const kPowerDownModel = ATTR_VALUE_CONTROLLER_NAME_HOLVANE_SAS;
 
@@ -61,10 +58,9 @@ void StorageCLI::ModifyErase() {
     CLI_HELPERS::popUnsettable(m_params, "erase");
     const std::string pattern = CLI_HELPERS::popValue(m_params, "erasepattern", "default");
     const std::string withDelete = CLI_HELPERS::popValue(m_params, "deleteaftererase", "");
-    const bool forced = CLI_HELPERS::popUnsettable(m_params, "forced");
     CNameValueList pairs = {{ATTR_NAME_ERASE_PATTERN, pattern}};
     if (!withDelete.empty()) pairs.push_back({ATTR_NAME_ERASE_WITH_DELETE, withDelete});
-    bool asked = false;
+    // The erase asks nothing: "forced" is not one of its words, so it is reported as left over.
     for (const DevicePtr& target : m_targets) {
         if (!target->hasOperation(OPERATION_WRITE_ERASE_DRIVE)) {
             CError::log(CliMessage::notSupported, "", 1);
@@ -75,10 +71,6 @@ void StorageCLI::ModifyErase() {
         // Each target starts from the values as typed: the facade rewrites them in place.
         CNameValueList checked = pairs;
         if (!CMFacade::processParams(target, OPERATION_WRITE_ERASE_DRIVE, checked)) continue;
-        // Asked once, after the values passed, so that a query or a refused value asks nothing.
-        if (!asked) CParamChecks::forcedCheck(stop, forced, kEraseQuestion);
-        asked = true;
-        if (stop) return;
         PerformWithPairs(target, OPERATION_WRITE_ERASE_DRIVE, checked);
     }
 }

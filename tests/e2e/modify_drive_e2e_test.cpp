@@ -1,7 +1,7 @@
 // The modify command's drive actions through the real program: locator lights switched on and off
 // (the lights the simulated controller keeps), a drive erased, stopped and returned to use, the
-// checks of each group with its messages, the erase question, refused writes, and the request
-// to fail a drive, which the command line checks and then ends.
+// checks of each group with its messages, an erase that asks nothing and takes no "forced",
+// refused writes, and the request to fail a drive, which the command line checks and then ends.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -24,10 +24,6 @@ const char kNotSupported[] =
     "\nError: This operation is not supported with the current configuration. Use the \n"
     "       \"show\" command on devices to show additional details about the\n"
     "       configuration.\n\n";
-
-const char kEraseQuestion[] =
-    "\nWarning: Erasing the specified device(s) will result in data being lost.\n"
-    "         Continue? (y/n) \n";
 
 const char kPatternOptions[] =
     "\nAvailable options are:\n"
@@ -276,18 +272,43 @@ TEST_F(ModifyErase, TheChecksOfTheDriveActionsReportAndEraseNothing) {
     EXPECT_EQ(driveLine("1I:1:5"), unassigned("1I:1:5", "OK"));
 }
 
-TEST_F(ModifyErase, OnlyYesErasesAndEveryOtherAnswerLeavesTheDriveAsItWas) {
-    for (const char* answer : {"n", "yes", "", " y", "N\n"}) {
-        expectOnDrives("1I:1:4", {"erase", "erasepattern=zero"}, kEraseQuestion, 0, answer);
+// The erase asks nothing, so a script without input erases at once; "forced" is no word of the
+// erase and is reported as left over, wherever it stands after "erase", with nothing erased.
+TEST_F(ModifyErase, TheEraseAsksNothingAndForcedIsALeftOverThatErasesNothing) {
+    struct Case {
+        std::vector<std::string> line;
+        std::string echoed;
+    };
+    const std::vector<Case> cases = {
+        {{"pd", "1I:1:4", "modify", "erase", "forced"}, "physicaldrive 1i:1:4 modify erase forced"},
+        {{"pd", "1I:1:4", "modify", "erase", "erasepattern=zero", "forced"},
+         "physicaldrive 1i:1:4 modify erase erasepattern=zero forced"},
+        {{"pd", "1I:1:4", "modify", "erase", "forced", "erasepattern=zero"},
+         "physicaldrive 1i:1:4 modify erase forced erasepattern=zero"},
+        {{"ld", "1", "modify", "erase", "forced"}, "logicaldrive 1 modify erase forced"},
+    };
+    for (const Case& c : cases) {
+        useDriveActions();
+        // An answer waits on the input: it must not be read as a yes.
+        const kdxtest::CliRun result = kdxtest::runCli(m_setup, words({"ctrl", "slot=2"}, c.line), "y\n");
+        EXPECT_EQ(result.out, "\nCommand Line Entered: \n   controller slot=2 " + c.echoed + "\n" +
+                                  error("\"forced\"  See help for usage."))
+            << c.echoed;
+        EXPECT_EQ(result.status, 1) << c.echoed;
     }
-    EXPECT_EQ(eraseWrites(), 0u) << "a declined question writes nothing";
+    EXPECT_EQ(eraseWrites(), 0u);
     EXPECT_EQ(driveLine("1I:1:4"), unassigned("1I:1:4", "OK"));
+
+    // With no input at all the erase is done, and reported as done.
+    expectOnDrives("1I:1:4", {"erase", "erasepattern=zero"}, "", 0);
+    EXPECT_EQ(eraseWrites(), 1u);
+    EXPECT_EQ(driveLine("1I:1:4"), unassigned("1I:1:4", "Erase In Progress"));
 }
 
 TEST_F(ModifyErase, ARefusedEraseIsReportedAndTheDriveStaysUnerased) {
     driveLine("1I:1:4");
     runSimTool(m_setup, "fault bmic 0xE4 1 scsi=2 key=5 asc=0x24 ascq=0");
-    expectOnDrives("1I:1:4", {"erase", "forced"}, kdxtest::kFailedCommandReport, 1);
+    expectOnDrives("1I:1:4", {"erase"}, kdxtest::kFailedCommandReport, 1);
     EXPECT_EQ(driveLine("1I:1:4"), unassigned("1I:1:4", "OK"));
 }
 
@@ -299,7 +320,7 @@ int erasePercent(const std::string& detail) {
 }
 
 TEST_F(ModifyErase, AnErasedDriveRunsToCompletionWithItsPatternAndIsThenReturnedToUse) {
-    expectOnDrives("1I:1:4", {"erase", "erasepattern=zero"}, kEraseQuestion, 0, "y\n");
+    expectOnDrives("1I:1:4", {"erase", "erasepattern=zero"}, "", 0);
     std::string shown = detail("1I:1:4");
     EXPECT_NE(shown.find("         Status: Erase In Progress\n"), std::string::npos) << shown;
     EXPECT_NE(shown.find("         Erase Pattern: Zero Pattern\n"), std::string::npos) << shown;
@@ -307,7 +328,7 @@ TEST_F(ModifyErase, AnErasedDriveRunsToCompletionWithItsPatternAndIsThenReturned
     EXPECT_GE(percent, 0);
     EXPECT_LT(percent, 100);
     // While it runs the drive is offered neither a second erase nor a return to use.
-    expectOnDrives("1I:1:4", {"erase", "forced"}, kNotSupported, 1);
+    expectOnDrives("1I:1:4", {"erase"}, kNotSupported, 1);
     EXPECT_EQ(eraseWrites(), 1u);
 
     // Each later look finds it further on, until it has completed.
@@ -317,7 +338,7 @@ TEST_F(ModifyErase, AnErasedDriveRunsToCompletionWithItsPatternAndIsThenReturned
     }
     EXPECT_EQ(driveLine("1I:1:4"), unassigned("1I:1:4", "Erase Complete. Reenable Before Using."));
     expectOnDrives("1I:1:4", {"stoperase"}, kNotSupported, 1);
-    expectOnDrives("1I:1:4", {"erase", "forced"}, kNotSupported, 1);
+    expectOnDrives("1I:1:4", {"erase"}, kNotSupported, 1);
 
     expectOnDrives("1I:1:4", {"enableeraseddrive"}, "", 0);
     EXPECT_EQ(driveLine("1I:1:4"), unassigned("1I:1:4", "OK"));
@@ -325,7 +346,7 @@ TEST_F(ModifyErase, AnErasedDriveRunsToCompletionWithItsPatternAndIsThenReturned
 }
 
 TEST_F(ModifyErase, StopEraseAbortsARunningEraseAndEnableStopsOneStillRunning) {
-    expectOnDrives("1I:1:5", {"erase", "forced"}, "", 0);
+    expectOnDrives("1I:1:5", {"erase"}, "", 0);
     // No pattern named: the controller's default.
     EXPECT_NE(detail("1I:1:5").find("         Erase Pattern: Random / Random / Zero Pattern\n"), std::string::npos);
     expectOnDrives("1I:1:5", {"stoperase"}, "", 0);
@@ -334,7 +355,7 @@ TEST_F(ModifyErase, StopEraseAbortsARunningEraseAndEnableStopsOneStillRunning) {
     EXPECT_EQ(driveLine("1I:1:5"), unassigned("1I:1:5", "OK"));
 
     // Enabling a drive whose erase still runs stops the erase.
-    expectOnDrives("1I:1:5", {"erase", "erasepattern=random_zero", "forced"}, "", 0);
+    expectOnDrives("1I:1:5", {"erase", "erasepattern=random_zero"}, "", 0);
     EXPECT_NE(detail("1I:1:5").find("         Erase Pattern: Random / Zero Pattern\n"), std::string::npos);
     expectOnDrives("1I:1:5", {"enableeraseddrive"}, "", 0);
     EXPECT_EQ(driveLine("1I:1:5"), unassigned("1I:1:5", "Erase Aborted"));
