@@ -1,5 +1,8 @@
 #include "operations/writemanagesspacl.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "core/devicefinder.h"
 #include "core/kelmmod.h"
 #include "operations/filters/filterconfiguredcontroller.h"
@@ -57,6 +60,21 @@ DevicePtr firstWithUniqueId(const DevicePtr& storageSystem, const Common::string
     return finder.find(Core::DeviceFinder::DOWN);
 }
 
+// The numbers of the logical drives below the storage system, in ascending order.
+std::vector<unsigned short> logicalDriveNumbers(const DevicePtr& storageSystem) {
+    Core::DeviceFinder finder(storageSystem);
+    finder.AddAttribute(Core::Attribute(Interface::KELMMod::Device::ATTR_NAME_TYPE, LD::ATTR_VALUE_TYPE_LOGICAL_DRIVE));
+    Core::DeviceList drives;
+    finder.find(drives, Core::DeviceFinder::DOWN);
+    std::vector<unsigned short> numbers;
+    for (Core::DeviceList::iterator it = drives.begin(); it != drives.end(); ++it) {
+        const Schema::LogicalDrive* drive = dynamic_cast<const Schema::LogicalDrive*>((*it).get());
+        if (drive != nullptr) numbers.push_back(drive->logicalDriveNumber());
+    }
+    std::sort(numbers.begin(), numbers.end());
+    return numbers;
+}
+
 }  // namespace
 
 WriteManageSSPACL::WriteManageSSPACL() : NamedOperation(TYPE_MODIFIER_ALL) {}
@@ -90,7 +108,6 @@ bool WriteManageSSPACL::manageSSP2ACL(Schema::StorageSystem& storageSystem, unsi
         report.SSPKeyIs(key);
         return report(scsi);
     });
-    bool refused = false;
     if (done) {
         for (const_iterator it = beginArgument(); it != endArgument(); ++it) {
             if ((*it).second.first != ATTR_NAME_UNIQUE_ID) continue;
@@ -98,8 +115,7 @@ bool WriteManageSSPACL::manageSSP2ACL(Schema::StorageSystem& storageSystem, unsi
             if (initiator.get() == nullptr) continue;
             const Common::string id = initiator->getValueFor(I::ATTR_NAME_INITIATOR_ID);
             if ((*it).first == ACTION_ADD) AddSSP2Entries(id, copy, number, self);
-            // A host that keeps its access is not reported as masked.
-            if ((*it).first == ACTION_REMOVE && !RemoveSSP2Entries(id, copy, number)) refused = true;
+            if ((*it).first == ACTION_REMOVE) RemoveSSP2Entries(id, copy, number, self);
         }
         SSP2AccessList changed;
         UpdatedSSP2Entries(copy, changed);
@@ -112,7 +128,7 @@ bool WriteManageSSPACL::manageSSP2ACL(Schema::StorageSystem& storageSystem, unsi
             });
     }
     storageSystem.rescanScsiBus();
-    return done && !refused;
+    return done;
 }
 
 void WriteManageSSPACL::AddSSP2Entries(const Common::string& id, SSP2AccessList& list, unsigned short number,
@@ -137,19 +153,25 @@ void WriteManageSSPACL::AddSSP2Entries(const Common::string& id, SSP2AccessList&
     list.push_back(added);
 }
 
-bool WriteManageSSPACL::RemoveSSP2Entries(const Common::string& id, SSP2AccessList& list, unsigned short number) {
+void WriteManageSSPACL::RemoveSSP2Entries(const Common::string& id, SSP2AccessList& list, unsigned short number,
+                                          const DevicePtr& storageSystem) {
     SSP2AccessList::iterator entry = entryFor(id, list);
-    if (entry == list.end()) return true;
-    if (number != ALL_LOGICAL_DRIVES && (*entry).isGrantAll) return false;
+    if (entry == list.end()) return;
     if (number == ALL_LOGICAL_DRIVES) {
         (*entry).wLogicalDriveList.clear();
         (*entry).isGrantAll = false;
+        (*entry).isUpdated = true;
+    } else if ((*entry).isGrantAll) {
+        // An entry cannot grant all but one drive: it names each of the others instead.
+        (*entry).isGrantAll = false;
+        (*entry).wLogicalDriveList.clear();
+        for (unsigned short other : logicalDriveNumbers(storageSystem))
+            if (other != number) (*entry).wLogicalDriveList.push_back(other);
         (*entry).isUpdated = true;
     } else if (listHolds(*entry, number)) {
         (*entry).wLogicalDriveList.remove(number);
         (*entry).isUpdated = true;
     }
-    return true;
 }
 
 void WriteManageSSPACL::UpdatedSSP2Entries(const SSP2AccessList& list, SSP2AccessList& updated) {

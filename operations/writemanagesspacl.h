@@ -35,10 +35,11 @@ public:
     bool manageSSP2ACL(Schema::StorageSystem& storageSystem, unsigned short number);
 
     // The changes to the copy; each marks the entries it changed. Removing one drive from an
-    // initiator that may reach every drive cannot be written as an entry: false, and nothing changes.
+    // initiator that may reach every drive leaves it the storage system's other logical drives.
     static void AddSSP2Entries(const Common::string& id, SSP2AccessList& list, unsigned short number,
                                const Common::shared_ptr<Core::Device>& storageSystem);
-    static bool RemoveSSP2Entries(const Common::string& id, SSP2AccessList& list, unsigned short number);
+    static void RemoveSSP2Entries(const Common::string& id, SSP2AccessList& list, unsigned short number,
+                                  const Common::shared_ptr<Core::Device>& storageSystem);
     static void UpdatedSSP2Entries(const SSP2AccessList& list, SSP2AccessList& updated);
 
 protected:

@@ -132,6 +132,64 @@ TEST_F(ModifySsp, MaskingAsksAndUnmaskingDoesNot) {
     expectFixture("unmasked");
 }
 
+// On the lab array both hosts start out reaching every logical drive. Each line's change is seen
+// by the next listing: by connection name, by adapter id, "all", and "none" (masking no one
+// unmasks everyone; unmasking no one masks everyone).
+TEST_F(ModifySsp, OnTheLabArrayEveryMaskAndUnmaskIsSeenByTheNextListing) {
+    struct Step {
+        std::vector<std::string> words;
+        std::string hostA;
+        std::string hostB;
+    };
+    const std::vector<Step> steps = {
+        {{"mask=hostB", "forced"}, "unmasked", "masked"},
+        {{"mask=hostB", "forced"}, "unmasked", "masked"},
+        {{"unmask=hostB"}, "unmasked", "unmasked"},
+        {{"mask=502AB5D400000001", "forced"}, "masked", "unmasked"},
+        {{"unmask=502AB5D400000001"}, "unmasked", "unmasked"},
+        {{"mask=502AB5D5000000EF", "forced"}, "unmasked", "masked"},
+        {{"unmask=502AB5D5000000EF", "mask=hostA", "forced"}, "masked", "unmasked"},
+        {{"unmask=all"}, "unmasked", "unmasked"},
+        {{"mask=all", "forced"}, "masked", "masked"},
+        {{"mask=none"}, "unmasked", "unmasked"},
+        {{"unmask=none", "forced"}, "masked", "masked"},
+        {{"unmask=hostA,hostB"}, "unmasked", "unmasked"},
+    };
+    expectListing("unmasked", "unmasked");
+    for (const Step& step : steps) {
+        const kdxtest::CliRun result = run(kBox, onDrive(step.words));
+        std::string typed;
+        for (const std::string& word : step.words) typed += word + " ";
+        EXPECT_EQ(result.out, "") << typed;
+        EXPECT_EQ(result.status, 0) << typed;
+        EXPECT_EQ(run(kBox, line(kController, {"show", "ssp"})).out, listing(step.hostA, step.hostB)) << typed;
+    }
+}
+
+// A host that reaches every logical drive and is masked from one of them keeps the others.
+TEST_F(ModifySsp, MaskingOneDriveOfAHostThatReachesEveryDriveLeavesItTheOthers) {
+    m_setup.topology = std::string(KDX_SOURCE_DIR) + "/tests/e2e/two-volume-box.json";
+    m_setup.stateFile = m_directory + "/two-volume-box.db";
+    const std::vector<std::string> box = {"ctrl", "ch=two volumes"};
+    const auto expectTwoVolumes = [&](const std::string& hostB1, const std::string& hostB2) {
+        const kdxtest::CliRun shown = kdxtest::runCli(m_setup, line(box, {"show", "ssp"}));
+        EXPECT_EQ(shown.out, "\nKDX Voskar 50 Storage in two volumes\n" +
+                                 sspAdapter("502AB5D400000601", "hostA", "Local", "Online", "Windows") +
+                                 "      logicaldrive 1 is unmasked\n      logicaldrive 2 is unmasked\n" +
+                                 sspAdapter("502AB5D5000006EF", "hostB", "Remote", "Online", "Linux") +
+                                 "      logicaldrive 1 is " + hostB1 + "\n      logicaldrive 2 is " + hostB2 + "\n\n");
+    };
+    expectTwoVolumes("unmasked", "unmasked");
+    const kdxtest::CliRun masked = kdxtest::runCli(m_setup, line(box, {"ld", "1", "modify", "mask=hostB", "forced"}));
+    EXPECT_EQ(masked.out, "");
+    EXPECT_EQ(masked.status, 0);
+    expectTwoVolumes("masked", "unmasked");
+    kdxtest::runCli(m_setup, line(box, {"ld", "2", "modify", "mask=hostB", "forced"}));
+    expectTwoVolumes("masked", "masked");
+    kdxtest::runCli(m_setup, line(box, {"ld", "1", "modify", "unmask=hostB"}));
+    expectTwoVolumes("unmasked", "masked");
+}
+
 TEST_F(ModifySsp, ParameterChecksAndTheirMessages) {
     struct Case {
         std::vector<std::string> line;

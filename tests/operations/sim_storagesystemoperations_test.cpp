@@ -96,21 +96,23 @@ TEST_F(SimStorageSystemOperations, UnmaskingAndMaskingWriteOnlyTheChangedEntries
     discover();
     EXPECT_EQ(access(), (std::vector<std::string>{std::string("65535:") + kHostA, std::string("65535:") + kHostB}));
 
-    // Host A may reach every drive: one of them cannot be masked, which is a failure rather than
-    // a success that leaves the host its access; nothing is sent.
+    // Host A may reach every drive: masking the box's only drive leaves it an entry that names
+    // none, and host B keeps its access.
     Core::DeviceFinder boxDrives(first("ATTR_VALUE_TYPE_STORAGE_SYSTEM"));
     boxDrives.AddAttribute(
         Core::Attribute(Interface::KELMMod::Device::ATTR_NAME_TYPE, "ATTR_VALUE_TYPE_LOGICAL_DRIVE"));
     const DevicePtr logicalDrive = boxDrives.find(Core::DeviceFinder::DOWN);
     ASSERT_TRUE(logicalDrive.get() != nullptr);
-    EXPECT_FALSE(perform(logicalDrive, new Operations::WriteManageSSPACL(),
-                         {argument(Core::DeviceOperation::ACTION_REMOVE, "ATTR_NAME_UNIQUE_ID", hostA)}));
-    EXPECT_EQ(accessWrites(), before + 1);
+    EXPECT_TRUE(perform(logicalDrive, new Operations::WriteManageSSPACL(),
+                        {argument(Core::DeviceOperation::ACTION_REMOVE, "ATTR_NAME_UNIQUE_ID", hostA)}));
+    EXPECT_EQ(accessWrites(), before + 2);
+    discover();
+    EXPECT_EQ(access(), (std::vector<std::string>{std::string("65535:") + kHostB}));
 
     EXPECT_TRUE(perform(first("ATTR_VALUE_TYPE_STORAGE_SYSTEM"), new Operations::WriteManageSSPACL(),
                         {argument(Core::DeviceOperation::ACTION_REMOVE, "ATTR_NAME_UNIQUE_ID", hostB)}));
     discover();
-    EXPECT_EQ(access(), (std::vector<std::string>{std::string("65535:") + kHostA}));
+    EXPECT_TRUE(access().empty());
 }
 
 TEST_F(SimStorageSystemOperations, UnderAnotherKeyTheAccessListIsNeitherReadNorChanged) {

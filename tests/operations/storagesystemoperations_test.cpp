@@ -17,6 +17,7 @@
 #include "operations/writesetsepconfigurationmode.h"
 #include "operations/writezrcvmode.h"
 #include "schema/initiator.h"
+#include "schema/logicaldrive.h"
 #include "schema/sep.h"
 #include "schema/tapedrive.h"
 #include "storage/initiator_identifier.h"
@@ -31,11 +32,13 @@ namespace Cap = Interface::KELMMod::Capability;
 const unsigned short kAll = WriteManageSSPACL::ALL_LOGICAL_DRIVES;
 const char* const kPort = "0123456789ABCDEF";
 
-// A storage system whose first controller names its initiators by transport identifier.
+// A storage system whose first controller names its initiators by transport identifier, with
+// logical drives 4, 1 and 3.
 DevicePtr fibreBox() {
     DevicePtr box = storageSystem("KDXS70000");
     DevicePtr ac = adopt(box, controller("KDXC70001", true));
     set(ac, "ATTR_NAME_BUS_TYPE", "ATTR_VALUE_BUS_TYPE_FIBRE");
+    for (unsigned short number : {4, 1, 3}) adopt(ac, DevicePtr(new Schema::LogicalDrive(number, nullptr, false, "")));
     return box;
 }
 
@@ -79,7 +82,8 @@ TEST(SSPAccessListCopy, AnExistingEntryChangesAsTheRequestAsks) {
         {"unmask one drive of a grant-all entry appends it", true, {}, true, 4, "all|4|changed"},
         {"mask one drive removes every copy of it", false, {3, 1, 3}, false, 3, "-|1|changed"},
         {"mask a drive not there changes nothing", false, {1}, false, 3, "-|1|kept"},
-        {"mask one drive of a grant-all entry is refused and changes nothing", true, {}, false, 3, "all||kept"},
+        {"mask one drive of a grant-all entry names the box's others", true, {}, false, 3, "-|1,4|changed"},
+        {"mask one drive of a grant-all entry that lists it", true, {3, 4}, false, 3, "-|1,4|changed"},
         {"mask everything leaves an entry without access", true, {2}, false, kAll, "-||changed"},
     };
     const DevicePtr box = fibreBox();
@@ -89,8 +93,7 @@ TEST(SSPAccessListCopy, AnExistingEntryChangesAsTheRequestAsks) {
         if (c.add)
             WriteManageSSPACL::AddSSP2Entries(kPort, list, c.number, box);
         else
-            EXPECT_EQ(WriteManageSSPACL::RemoveSSP2Entries(kPort, list, c.number), !(c.grantAll && c.number != kAll))
-                << c.what;
+            WriteManageSSPACL::RemoveSSP2Entries(kPort, list, c.number, box);
         ASSERT_EQ(list.size(), 1u) << c.what;
         EXPECT_EQ(describe(*list.begin()), c.expected) << c.what;
     }
@@ -100,7 +103,7 @@ TEST(SSPAccessListCopy, AnInitiatorWithoutAnEntryGetsOneOnUnmaskAndNoneOnMask) {
     const DevicePtr box = fibreBox();
     SSP2AccessList list;
     list.push_back(entryFor("1111111111111111", true, {}));
-    WriteManageSSPACL::RemoveSSP2Entries(kPort, list, 3);
+    WriteManageSSPACL::RemoveSSP2Entries(kPort, list, 3, box);
     EXPECT_EQ(list.size(), 1u);
     WriteManageSSPACL::AddSSP2Entries(kPort, list, 3, box);
     WriteManageSSPACL::AddSSP2Entries("2222222222222222", list, kAll, box);
