@@ -6,6 +6,7 @@
 #include "schema/array.h"
 #include "schema/arraycontroller.h"
 #include "schema/logicaldrive.h"
+#include "schema/raid_levels.h"
 #include "storage/capability_nodes.h"
 #include "storage/finders/controller_finders.h"
 
@@ -68,17 +69,10 @@ CapabilityPtr controllerLevels(const DevicePtr& holder) {
     return childWith(tree, CAP::ATTR_NAME_ATTRIBUTE_NAME, LD::ATTR_NAME_RAID);
 }
 
-// Levels whose full stripe the controller's safe limit does not bound.
-bool unboundedByFullStripe(const Common::string& level) {
-    return level == LD::ATTR_VALUE_RAID_0 || level == LD::ATTR_VALUE_RAID_1 || level == LD::ATTR_VALUE_RAID_10 ||
-           level == LD::ATTR_VALUE_RAID_1E;
-}
-
+// The controller's safe limit bounds the full stripe of a level with parity.
 bool fullStripeAllowed(const Inputs& in, const Common::string& level, unsigned int groups, unsigned short stripe) {
-    if (!in.hasFullStripeLimit || unboundedByFullStripe(level)) return true;
-    unsigned int divisor = 1;
-    if (level == LD::ATTR_VALUE_RAID_51 || level == LD::ATTR_VALUE_RAID_61) divisor = 2;
-    if (level == LD::ATTR_VALUE_RAID_50 || level == LD::ATTR_VALUE_RAID_60) divisor = groups;
+    if (!in.hasFullStripeLimit || Schema::isWithoutParity(level)) return true;
+    const unsigned int divisor = Schema::fullStripeParts(level, groups);
     if (divisor == 0) return false;
     return static_cast<unsigned long long>(in.dataDrives) * stripe / divisor <= in.fullStripeLimit;
 }
@@ -150,7 +144,7 @@ CapabilityPtr stripeSizes(const Inputs& in, const CapabilityPtr& offer, const Co
 // Adds one controller level to the RAID class, for every group count the array's drives allow.
 void addLevel(const Inputs& in, const CapabilityPtr& offer, const CapabilityPtr& levels) {
     const Common::string level = offer->getValueFor(LD::ATTR_NAME_RAID);
-    const bool grouped = level == LD::ATTR_VALUE_RAID_50 || level == LD::ATTR_VALUE_RAID_60;
+    const bool grouped = Schema::hasParityGroups(level);
     CapabilityPtr groupClass;
     const unsigned int firstGroups = grouped ? 2 : 0;
     for (unsigned int groups = firstGroups;

@@ -1,5 +1,6 @@
 #include "operations/raid_level_choice.h"
 
+#include "schema/raid_levels.h"
 #include "schema/storagemodnames.h"
 
 namespace Operations {
@@ -8,23 +9,11 @@ namespace {
 
 namespace LD = Interface::StorageMod::LogicalDrive;
 
-struct Minimum {
-    const char* level;
-    unsigned char drives;
-};
-
-const Minimum kMinimums[] = {
-    {LD::ATTR_VALUE_RAID_0, 1},  {LD::ATTR_VALUE_RAID_1, 2},  {LD::ATTR_VALUE_RAID_10, 4}, {LD::ATTR_VALUE_RAID_1E, 3},
-    {LD::ATTR_VALUE_RAID_5, 3},  {LD::ATTR_VALUE_RAID_50, 6}, {LD::ATTR_VALUE_RAID_51, 6}, {LD::ATTR_VALUE_RAID_6, 4},
-    {LD::ATTR_VALUE_RAID_60, 8}, {LD::ATTR_VALUE_RAID_61, 8},
-};
-
 }  // namespace
 
 unsigned char minimumDriveCountForRaidLevel(const Common::string& raidLevel) {
-    for (const Minimum& minimum : kMinimums)
-        if (raidLevel == minimum.level) return minimum.drives;
-    return 1;
+    const Schema::RaidLevel* level = Schema::raidLevelNamed(raidLevel);
+    return level != nullptr && level->configurable ? level->minimumDrives : 1;
 }
 
 Common::string maxRaidLevelForDataDriveCount(unsigned char driveCount, bool raid56Allowed,

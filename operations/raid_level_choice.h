@@ -5,7 +5,8 @@
 
 namespace Operations {
 
-// The fewest drives an array of the level needs; 1 for a text that names no such level.
+// The fewest drives an array of the level needs; 1 for a text that names no level unassigned
+// drives are configured at.
 unsigned char minimumDriveCountForRaidLevel(const Common::string& raidLevel);
 
 // The level proposed for `driveCount` drives: the most fault-tolerant parity level the drives

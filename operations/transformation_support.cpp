@@ -8,6 +8,7 @@
 #include "operations/filters/transformation_filters.h"
 #include "schema/array.h"
 #include "schema/physicaldrive.h"
+#include "schema/raid_levels.h"
 #include "schema/storagemodnames.h"
 #include "storage/finders/controller_finders.h"
 
@@ -103,9 +104,7 @@ bool changesByWholeGroups(const DevicePtr& array) {
         return false;
     const Core::DeviceList logicalDrives = devicesOfType(array, LD::ATTR_VALUE_TYPE_LOGICAL_DRIVE);
     for (Core::DeviceList::const_iterator it = logicalDrives.begin(); it != logicalDrives.end(); ++it)
-        if (hasText(**it, LD::ATTR_NAME_RAID, LD::ATTR_VALUE_RAID_50) ||
-            hasText(**it, LD::ATTR_NAME_RAID, LD::ATTR_VALUE_RAID_60))
-            return true;
+        if (Schema::hasParityGroups((*it)->getValueFor(LD::ATTR_NAME_RAID))) return true;
     return false;
 }
 

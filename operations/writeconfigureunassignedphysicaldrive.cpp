@@ -210,12 +210,16 @@ Common::shared_ptr<Core::Capability> WriteConfigureUnassignedPhysicalDrive::getC
         dynamic_cast<const Schema::ArrayController*>(firstOfType(root, AC::ATTR_VALUE_TYPE_ARRAY_CONTROLLER).get());
     const bool raid56 = controller != nullptr && controller->allowRAID56();
     const Common::string defaultLevel = maxRaidLevelForDataDriveCount(drives, raid56, 0);
-    BuildRaidLevel(levels, drives, drives, 1, LD::ATTR_VALUE_RAID_0, defaultLevel);
-    BuildRaidLevel(levels, drives, 1, 2, LD::ATTR_VALUE_RAID_1, defaultLevel);
-    BuildRaidLevel(levels, drives, 1, 4, LD::ATTR_VALUE_RAID_10, defaultLevel);
+    // A level is offered to as many drives as it needs; a spare where one drive can go to it.
+    const auto offer = [&](const char* level, unsigned char reserve) {
+        BuildRaidLevel(levels, drives, reserve, minimumDriveCountForRaidLevel(level), level, defaultLevel);
+    };
+    offer(LD::ATTR_VALUE_RAID_0, drives);
+    offer(LD::ATTR_VALUE_RAID_1, 1);
+    offer(LD::ATTR_VALUE_RAID_10, 1);
     if (raid56) {
-        BuildRaidLevel(levels, drives, 1, 3, LD::ATTR_VALUE_RAID_5, defaultLevel);
-        BuildRaidLevel(levels, drives, 1, 4, LD::ATTR_VALUE_RAID_6, defaultLevel);
+        offer(LD::ATTR_VALUE_RAID_5, 1);
+        offer(LD::ATTR_VALUE_RAID_6, 1);
     }
     return tree;
 }

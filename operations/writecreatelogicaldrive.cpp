@@ -17,6 +17,7 @@
 #include "operations/writedeletelogicaldrive.h"
 #include "schema/array.h"
 #include "schema/logicaldrive.h"
+#include "schema/raid_levels.h"
 #include "storage/finders/controller_finders.h"
 #include "storage/lookupbyteword.h"
 
@@ -49,10 +50,6 @@ struct Request {
     bool acceleratorOn = false;
 };
 
-bool isParityGroupLevel(const Common::string& raid) {
-    return raid == LD::ATTR_VALUE_RAID_50 || raid == LD::ATTR_VALUE_RAID_60;
-}
-
 template <class Number>
 Number argumentNumber(const Core::DeviceOperation& operation, const char* name) {
     return Conversion::toNumber<Number>(operation.getArgValue(name));
@@ -82,7 +79,8 @@ bool readRequest(const Core::DeviceOperation& operation, unsigned short dataDriv
         return false;
     }
     if (!Schema::LogicalDrive::isDriveCountValidFor(request.raid, dataDrives, request.parityGroups, capacityDrives)) {
-        const char* argument = isParityGroupLevel(request.raid) ? LD::ATTR_NAME_PARITY_GROUP_COUNT : LD::ATTR_NAME_RAID;
+        const char* argument =
+            Schema::hasParityGroups(request.raid) ? LD::ATTR_NAME_PARITY_GROUP_COUNT : LD::ATTR_NAME_RAID;
         DeviceCommandReturn::ArgumentProblem(OR::ATTR_VALUE_STATUS_ARGUMENT_INVALID, argument, result);
         return false;
     }
@@ -110,22 +108,11 @@ unsigned short firstFreeNumber(const DevicePtr& holder) {
 // count and the drives the groups take.
 void setFaultTolerance(_LOGICAL_DRIVE_CONFIG& record, const Request& request, unsigned short dataDrives,
                        unsigned short capacityDrives) {
-    struct Mode {
-        const char* raid;
-        uint16_t mode;
-    };
-    static const Mode kModes[] = {
-        {LD::ATTR_VALUE_RAID_61, 4}, {LD::ATTR_VALUE_RAID_60, 5}, {LD::ATTR_VALUE_RAID_6, 5},
-        {LD::ATTR_VALUE_RAID_51, 4}, {LD::ATTR_VALUE_RAID_50, 3}, {LD::ATTR_VALUE_RAID_5, 3},
-        {LD::ATTR_VALUE_RAID_4, 1},  {LD::ATTR_VALUE_RAID_10, 2}, {LD::ATTR_VALUE_RAID_1, 2},
-    };
-    record.wFaultToleranceMode = 0;
-    for (const Mode& mode : kModes)
-        if (request.raid == mode.raid) {
-            record.wFaultToleranceMode = mode.mode;
-            break;
-        }
-    if (isParityGroupLevel(request.raid)) {
+    // A level without a mode of its own is written as RAID 0 is.
+    unsigned short mode = 0;
+    Schema::faultToleranceModeOf(request.raid, mode);
+    record.wFaultToleranceMode = mode;
+    if (Schema::hasParityGroups(request.raid)) {
         record.bDataDistributionMode = 7;
         record.bNumberOfParityGroups = request.parityGroups;
         record.wDrivesConsumedForFaultTolerance = static_cast<uint16_t>(dataDrives - capacityDrives);

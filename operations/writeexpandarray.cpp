@@ -3,6 +3,7 @@
 #include "operations/configuration_support.h"
 #include "operations/transformation_support.h"
 #include "schema/array.h"
+#include "schema/raid_levels.h"
 #include "storage/capability_nodes.h"
 #include "storage/finders/controller_finders.h"
 
@@ -26,10 +27,7 @@ namespace Reason = Interface::ConfigMod::UnavailableOperationReason;
 const char* const UNIQUE_ID = Interface::KELMMod::Device::ATTR_NAME_UNIQUE_ID;
 
 bool isParityLayout(const Core::Device& logicalDrive) {
-    for (const char* level :
-         {LD::ATTR_VALUE_RAID_0, LD::ATTR_VALUE_RAID_1, LD::ATTR_VALUE_RAID_10, LD::ATTR_VALUE_RAID_1E})
-        if (hasText(logicalDrive, LD::ATTR_NAME_RAID, level)) return false;
-    return true;
+    return !Schema::isWithoutParity(logicalDrive.getValueFor(LD::ATTR_NAME_RAID));
 }
 
 // What the array's logical drives ask of the drives added: the widest stripe per parity group,

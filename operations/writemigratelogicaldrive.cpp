@@ -5,6 +5,7 @@
 #include "operations/transformation_support.h"
 #include "schema/array.h"
 #include "schema/logicaldrive.h"
+#include "schema/raid_levels.h"
 #include "storage/capability_nodes.h"
 #include "storage/finders/controller_finders.h"
 
@@ -43,11 +44,6 @@ struct Inputs {
     unsigned long long fullStripeLimit = 0;
 };
 
-bool unboundedByFullStripe(const Common::string& level) {
-    return level == LD::ATTR_VALUE_RAID_0 || level == LD::ATTR_VALUE_RAID_1 || level == LD::ATTR_VALUE_RAID_10 ||
-           level == LD::ATTR_VALUE_RAID_1E;
-}
-
 // Whether a stripe of `stripe` blocks fits the new layout of `dataDrives` data drives over the
 // array's drives. A stripe change needs transformation memory for both full stripes; a layout
 // that gives no data-drive count cannot be measured and is not offered.
@@ -60,10 +56,8 @@ bool stripeKept(const Inputs& in, const Common::string& level, unsigned int grou
             static_cast<unsigned int>(stripe) * dataDrives, static_cast<unsigned int>(in.stripe) * in.dataDrives);
         if (multiple == 0 || in.transformationCache < multiple) return false;
     }
-    if (in.hasFullStripeLimit && !unboundedByFullStripe(level)) {
-        unsigned long long divisor = 1;
-        if (level == LD::ATTR_VALUE_RAID_51 || level == LD::ATTR_VALUE_RAID_61) divisor = 2;
-        if (hasParityGroups(level)) divisor = groups;
+    if (in.hasFullStripeLimit && !Schema::isWithoutParity(level)) {
+        const unsigned long long divisor = Schema::fullStripeParts(level, groups);
         if (divisor == 0 || static_cast<unsigned long long>(in.drives) * stripe / divisor > in.fullStripeLimit)
             return false;
     }
@@ -110,7 +104,7 @@ CapabilityPtr keptStripes(const Inputs& in, const CapabilityPtr& offer, const Co
 // One offered level with the layouts of it that fit, or nothing when none does.
 void addLevel(const Inputs& in, const CapabilityPtr& offer, const CapabilityPtr& levels) {
     const Common::string level = offer->getValueFor(LD::ATTR_NAME_RAID);
-    const bool grouped = hasParityGroups(level);
+    const bool grouped = Schema::hasParityGroups(level);
     const CapabilityPtr levelInstance = instance(level, false, level == in.level);
     CapabilityPtr groupClass;
     const unsigned int first = grouped ? 2 : 0;

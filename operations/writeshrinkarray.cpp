@@ -3,6 +3,7 @@
 #include "core/deviceassociation.h"
 #include "operations/transformation_support.h"
 #include "schema/array.h"
+#include "schema/raid_levels.h"
 #include "storage/capability_nodes.h"
 #include "storage/finders/controller_finders.h"
 
@@ -27,10 +28,12 @@ const char* const UNIQUE_ID = Interface::KELMMod::Device::ATTR_NAME_UNIQUE_ID;
 // cannot be counted over the array's drives.
 const unsigned short UNSHRINKABLE = 65535;
 
-bool isLevel(const DevicePtr& drive, const char* level) { return hasText(*drive, LD::ATTR_NAME_RAID, level); }
+const Schema::RaidLevel* levelOf(const DevicePtr& drive) {
+    return Schema::raidLevelNamed(drive->getValueFor(LD::ATTR_NAME_RAID));
+}
 
-bool isGrouped(const DevicePtr& drive) {
-    return isLevel(drive, LD::ATTR_VALUE_RAID_50) || isLevel(drive, LD::ATTR_VALUE_RAID_60);
+bool isGrouped(const Schema::RaidLevel* level) {
+    return level != nullptr && level->layout == Schema::DriveLayout::ParityGroups;
 }
 
 // The parity groups G of a RAID 50 or RAID 60 logical drive and the drives P of each; both 0
@@ -53,25 +56,27 @@ unsigned short clamped(unsigned int count) {
     return count > UNSHRINKABLE ? UNSHRINKABLE : static_cast<unsigned short>(count);
 }
 
-// The fewest data drives the array must keep for the logical drive.
+// The fewest data drives the array must keep for the logical drive: its level's, for each parity
+// group kept; two whole groups when groups go.
 unsigned short minimumDriveCount(const DevicePtr& drive, const unsigned short& dataDriveCount,
                                  const bool& removeParityGroups) {
-    if (isLevel(drive, LD::ATTR_VALUE_RAID_0)) return 1;
-    if (isLevel(drive, LD::ATTR_VALUE_RAID_1) || isLevel(drive, LD::ATTR_VALUE_RAID_10)) return 2;
-    if (isLevel(drive, LD::ATTR_VALUE_RAID_5)) return 3;
-    if (isLevel(drive, LD::ATTR_VALUE_RAID_6)) return 4;
-    if (!isGrouped(drive)) return UNSHRINKABLE;
+    const Schema::RaidLevel* level = levelOf(drive);
+    if (level == nullptr || level->shrinkMinimum == 0) return UNSHRINKABLE;
+    if (!isGrouped(level)) return level->shrinkMinimum;
     const Groups groups = groupsOf(drive, dataDriveCount);
     if (groups.count == 0) return UNSHRINKABLE;
     if (removeParityGroups) return clamped(groups.drives * 2u);
-    return clamped(groups.count * (isLevel(drive, LD::ATTR_VALUE_RAID_50) ? 3u : 4u));
+    return clamped(groups.count * static_cast<unsigned int>(level->shrinkMinimum));
 }
 
-// The step in which drives may leave the array for the logical drive.
+// The step in which drives may leave the array for the logical drive: a mirror's pairs, a drive
+// of each parity group or a whole group.
 unsigned short moduloDriveCount(const DevicePtr& drive, const unsigned short& dataDriveCount,
                                 const bool& removeParityGroups) {
-    if (isLevel(drive, LD::ATTR_VALUE_RAID_1) || isLevel(drive, LD::ATTR_VALUE_RAID_10)) return 2;
-    if (!isGrouped(drive)) return 1;
+    const Schema::RaidLevel* level = levelOf(drive);
+    if (level == nullptr || level->shrinkMinimum == 0) return 1;
+    if (level->layout == Schema::DriveLayout::Mirrored) return 2;
+    if (!isGrouped(level)) return 1;
     const Groups groups = groupsOf(drive, dataDriveCount);
     if (groups.count == 0) return 1;
     return removeParityGroups ? groups.drives : groups.count;

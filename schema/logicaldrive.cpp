@@ -2,6 +2,7 @@
 
 #include "common/conversion.h"
 #include "common/ctllist.h"
+#include "schema/raid_levels.h"
 
 namespace Schema {
 
@@ -97,22 +98,8 @@ Common::string LogicalDrive::expandFailureReason(const unsigned char& code) {
 
 Common::string LogicalDrive::faultTolerance(const unsigned char& mode, const unsigned char& distribution,
                                             const unsigned short& drivesForFaultTolerance) {
-    switch (mode) {
-        case 0:
-            return LD::ATTR_VALUE_RAID_0;
-        case 1:
-            return LD::ATTR_VALUE_RAID_4;
-        case 2:
-            return drivesForFaultTolerance == 1 ? LD::ATTR_VALUE_RAID_1 : LD::ATTR_VALUE_RAID_10;
-        case 3:
-            return distribution == 2 ? LD::ATTR_VALUE_RAID_5 : LD::ATTR_VALUE_RAID_50;
-        case 4:
-            return LD::ATTR_VALUE_RAID_51;
-        case 5:
-            return distribution == 2 ? LD::ATTR_VALUE_RAID_6 : LD::ATTR_VALUE_RAID_60;
-        default:
-            return Common::string("");
-    }
+    const RaidLevel* level = raidLevelOfRecord(mode, distribution, drivesForFaultTolerance);
+    return level != nullptr ? Common::string(level->name) : Common::string("");
 }
 
 Common::string LogicalDrive::transformationCapabilityStatus(const unsigned char& code) {

@@ -1,10 +1,9 @@
 #include <ctime>
 
 #include "schema/logicaldrive.h"
+#include "schema/raid_levels.h"
 
 namespace Schema {
-
-namespace LD = Interface::StorageMod::LogicalDrive;
 
 namespace {
 
@@ -55,44 +54,26 @@ unsigned int LogicalDrive::signatureAt(const std::tm& local) {
 
 bool LogicalDrive::isDriveCountValidFor(const Common::string& raid, const unsigned short& driveCount,
                                         const unsigned char& groups, unsigned short& dataDrives) {
+    const RaidLevel* level = raidLevelNamed(raid);
+    if (level == nullptr) return false;
     const unsigned int n = driveCount;
-    if (raid == LD::ATTR_VALUE_RAID_61) {
-        dataDrives = static_cast<unsigned short>(n / 2 - 2);
-        return n >= 8 && n % 2 == 0;
-    }
-    if (raid == LD::ATTR_VALUE_RAID_60) {
-        const bool valid = n >= 8 && groups >= 2 && n % groups == 0 && n / groups > 3;
-        if (valid) dataDrives = static_cast<unsigned short>(n - 2u * groups);
-        return valid;
-    }
-    if (raid == LD::ATTR_VALUE_RAID_6) {
-        dataDrives = static_cast<unsigned short>(n - 2);
-        return n > 3;
-    }
-    if (raid == LD::ATTR_VALUE_RAID_51) {
-        dataDrives = static_cast<unsigned short>(n / 2 - 1);
-        return n >= 6 && n % 2 == 0;
-    }
-    if (raid == LD::ATTR_VALUE_RAID_50) {
-        const bool valid = n >= 6 && groups >= 2 && n % groups == 0 && n / groups > 2;
-        if (valid) dataDrives = static_cast<unsigned short>(n - groups);
-        return valid;
-    }
-    if (raid == LD::ATTR_VALUE_RAID_5 || raid == LD::ATTR_VALUE_RAID_4) {
-        dataDrives = static_cast<unsigned short>(n - 1);
-        return n > 2;
-    }
-    if (raid == LD::ATTR_VALUE_RAID_10) {
-        dataDrives = static_cast<unsigned short>(n / 2);
-        return n >= 4 && n % 2 == 0;
-    }
-    if (raid == LD::ATTR_VALUE_RAID_1) {
-        dataDrives = static_cast<unsigned short>(n / 2);
-        return n == 2;
-    }
-    if (raid == LD::ATTR_VALUE_RAID_0) {
-        dataDrives = static_cast<unsigned short>(n);
-        return n != 0;
+    const unsigned int parity = level->parityDrives;
+    const bool counted = n >= level->minimumDrives && (level->maximumDrives == 0 || n <= level->maximumDrives);
+    switch (level->layout) {
+        case DriveLayout::Striped:
+            dataDrives = static_cast<unsigned short>(n - parity);
+            return counted;
+        case DriveLayout::Mirrored:
+            dataDrives = static_cast<unsigned short>(n / 2 - parity);
+            return counted && n % 2 == 0;
+        case DriveLayout::ParityGroups: {
+            // Groups that do not divide the drives give no count at all.
+            const bool valid = counted && groups >= 2 && n % groups == 0 && n / groups >= parity + 2;
+            if (valid) dataDrives = static_cast<unsigned short>(n - parity * groups);
+            return valid;
+        }
+        case DriveLayout::Unmeasured:
+            break;
     }
     return false;
 }

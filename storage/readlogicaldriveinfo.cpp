@@ -11,6 +11,7 @@
 #include "core/kelmmod.h"
 #include "schema/arraycontroller.h"
 #include "schema/logicaldrive.h"
+#include "schema/raid_levels.h"
 #include "storage/drive_reading.h"
 #include "storage/finders/controller_finders.h"
 #include "storage/reader_publishing.h"
@@ -48,10 +49,6 @@ constexpr uint8_t kNoBigDriveRebuilding = 0xFF;
 constexpr uint16_t kNoExtendedDriveRebuilding = 0xFFFF;
 
 const char kNoProgress[] = "0.000000";
-
-// Levels without parity to initialise.
-const char* const kLevelsWithoutParity[] = {LD::ATTR_VALUE_RAID_0, LD::ATTR_VALUE_RAID_1, LD::ATTR_VALUE_RAID_10,
-                                            LD::ATTR_VALUE_RAID_1E};
 
 template <class Command>
 bool read(Command& command, BMICDevice& device, Core::OperationReturn& result) {
@@ -277,9 +274,8 @@ void ReadLogicalDriveInfo::publishSurfaceInfo(Schema::LogicalDrive& drive, const
     revokeAttribute(drive, LD::ATTR_NAME_SURFACE_ANALYSIS_BLOCKS_REASSIGNED);
     // A drive whose level is unknown is not taken for one with parity.
     if (!drive.hasAttribute(LD::ATTR_NAME_RAID)) return;
-    const Common::string raid = drive.getValueFor(LD::ATTR_NAME_RAID);
-    for (const char* level : kLevelsWithoutParity)
-        if (raid == level) return;
+    // Without parity there is nothing to initialise.
+    if (Schema::isWithoutParity(drive.getValueFor(LD::ATTR_NAME_RAID))) return;
     if (drive.getValueFor(LD::ATTR_NAME_STATUS) == LD::ATTR_VALUE_STATUS_FAILED) return;
 
     BMICDevice& bmic = drive;

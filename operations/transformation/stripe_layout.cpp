@@ -11,11 +11,6 @@ unsigned short dataDriveCount(const Common::string& raidLevel, const unsigned sh
     return dataDrives;
 }
 
-bool hasParityGroups(const Common::string& raidLevel) {
-    return raidLevel == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_50 ||
-           raidLevel == Interface::StorageMod::LogicalDrive::ATTR_VALUE_RAID_60;
-}
-
 bool stripeFit(const unsigned long long& useableBlocks, const unsigned short& stripeSize,
                const unsigned short& dataDrives, unsigned long long& blocksPerDrive) {
     if (stripeSize == 0 || dataDrives == 0) return false;

@@ -11,9 +11,6 @@ namespace Operations {
 unsigned short dataDriveCount(const Common::string& raidLevel, const unsigned short& driveCount,
                               const unsigned char& parityGroups);
 
-// RAID 50 and RAID 60: the levels laid out in parity groups.
-bool hasParityGroups(const Common::string& raidLevel);
-
 // Blocks each drive holds of a logical drive of `useableBlocks` striped `stripeSize` blocks
 // wide over `dataDrives` data drives: whole rows of full stripes, one stripe more when the
 // stripes do not fill the last row. False, with `blocksPerDrive` untouched, when the stripe

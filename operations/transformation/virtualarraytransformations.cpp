@@ -2,6 +2,7 @@
 // every logical drive packed again from the first block of the drives.
 #include "operations/transformation/stripe_layout.h"
 #include "operations/transformation/virtualarray.h"
+#include "schema/raid_levels.h"
 #include "schema/storagemodnames.h"
 
 namespace Operations {
@@ -31,7 +32,7 @@ void VirtualArray::Expand(const PhysicalDriveMap& added, const bool& growParityG
     const unsigned short n = dataDriveCount();
     for (LogicalDriveList::iterator it = m_logicalDrives.begin(); it != m_logicalDrives.end(); ++it) {
         VirtualLogicalDrive& drive = *it;
-        unsigned short dataDrives = growParityGroups && hasParityGroups(drive.m_raidLevel)
+        unsigned short dataDrives = growParityGroups && Schema::hasParityGroups(drive.m_raidLevel)
                                         ? drive.regroup(added, true, n)
                                         : drive.dataDrivesOver(n);
         // A mirror cannot take an odd drive count: it becomes a parity level where the
@@ -71,7 +72,7 @@ void VirtualArray::Shrink(const PhysicalDriveMap& removed, const bool& shrinkPar
     const unsigned short n = dataDriveCount();
     for (LogicalDriveList::iterator it = m_logicalDrives.begin(); it != m_logicalDrives.end(); ++it) {
         VirtualLogicalDrive& drive = *it;
-        const unsigned short dataDrives = shrinkParityGroups && hasParityGroups(drive.m_raidLevel)
+        const unsigned short dataDrives = shrinkParityGroups && Schema::hasParityGroups(drive.m_raidLevel)
                                               ? drive.regroup(removed, false, n)
                                               : drive.dataDrivesOver(n);
         drive.m_driveMap = m_dataDriveMap;

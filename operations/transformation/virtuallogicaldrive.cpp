@@ -7,6 +7,7 @@
 #include "operations/transformation/stripe_layout.h"
 #include "schema/kindframe.h"
 #include "schema/logicaldrive.h"
+#include "schema/raid_levels.h"
 
 namespace Operations {
 
@@ -39,26 +40,6 @@ unsigned int transformationCacheSize(Common::shared_ptr<Core::Device> logicalDri
     Common::shared_ptr<Core::Device> controller = finder.find(Core::DeviceFinder::DOWN);
     if (controller.get() == 0) return 0;
     return numberOf<unsigned int>(*controller, AC::ATTR_NAME_TRANSFORMATION_CACHE_SIZE);
-}
-
-// The fault-tolerance mode of a RAID level; false for a level the record keeps as sensed.
-bool faultToleranceMode(const Common::string& raidLevel, unsigned short& mode) {
-    struct Row {
-        const char* level;
-        unsigned short mode;
-    };
-    static const Row kModes[] = {
-        {LD::ATTR_VALUE_RAID_60, 5}, {LD::ATTR_VALUE_RAID_6, 5}, {LD::ATTR_VALUE_RAID_50, 3},
-        {LD::ATTR_VALUE_RAID_5, 3},  {LD::ATTR_VALUE_RAID_4, 1}, {LD::ATTR_VALUE_RAID_1, 2},
-        {LD::ATTR_VALUE_RAID_10, 2}, {LD::ATTR_VALUE_RAID_0, 0},
-    };
-    for (const Row& row : kModes) {
-        if (raidLevel == row.level) {
-            mode = row.mode;
-            return true;
-        }
-    }
-    return false;
 }
 
 bool refuse(const char* reason) {
@@ -123,7 +104,7 @@ VirtualLogicalDrive::VirtualLogicalDrive(Common::shared_ptr<Core::Device> logica
 }
 
 bool VirtualLogicalDrive::isValid() const {
-    if (hasParityGroups(m_raidLevel)) {
+    if (Schema::hasParityGroups(m_raidLevel)) {
         unsigned short dataDrives = 0;
         if (m_parityGroupCount == 0 || !Schema::LogicalDrive::isDriveCountValidFor(m_raidLevel, m_driveMap.count(),
                                                                                    m_parityGroupCount, dataDrives))
@@ -169,9 +150,10 @@ bool VirtualLogicalDrive::UpdateConfigBuffer(BMICDevice& device, Common::copy_pt
     record.wDrivesConsumedForFaultTolerance = m_drivesForFaultTolerance;
     record.bNumberOfParityGroups = 0;
     record.bDataDistributionMode = 2;
+    // A level without a mode of its own keeps the mode the controller reported.
     unsigned short mode = 0;
-    if (faultToleranceMode(m_raidLevel, mode)) record.wFaultToleranceMode = mode;
-    if (hasParityGroups(m_raidLevel)) {
+    if (Schema::faultToleranceModeOf(m_raidLevel, mode)) record.wFaultToleranceMode = mode;
+    if (Schema::hasParityGroups(m_raidLevel)) {
         record.bDataDistributionMode = 7;
         record.bNumberOfParityGroups = m_parityGroupCount;
     }

@@ -135,6 +135,34 @@ TEST_F(ArraySave, ChangedDrivesGoOutInScheduleOrder) {
     EXPECT_EQ(2u, field(migrated.bytes, 14, 2));
 }
 
+struct MigrationCase {
+    const char* level;
+    unsigned long long mode;
+    unsigned long long consumed;  // eight drives less the level's data drives
+};
+
+class MigrationRecord : public ArraySave, public ::testing::WithParamInterface<MigrationCase> {};
+
+// The change record names the level migrated to by its own mode, never the one it leaves.
+TEST_P(MigrationRecord, CarriesTheModeOfTheNewLevel) {
+    const MigrationCase& c = GetParam();
+    tree.addArray(drives({0, 1, 2, 3, 4, 5, 6, 7}), drives({}), 100000, 2048);
+    tree.addLogicalDrive({0, LD::ATTR_VALUE_RAID_5, 0, 256, 1792, 128, 1});
+    VirtualArray model(tree.array);
+    model.Migrate(0, c.level, 0, 128);
+    ASSERT_TRUE(model.save());
+    const SentBmicRequest& change = lastChange();
+    ASSERT_EQ(kChange, change.command);
+    EXPECT_EQ(c.mode, field(change.bytes, 12, 2)) << c.level;      // wFaultToleranceMode
+    EXPECT_EQ(c.consumed, field(change.bytes, 14, 2)) << c.level;  // wDrivesConsumedForFaultTolerance
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, MigrationRecord,
+                         ::testing::Values(MigrationCase{LD::ATTR_VALUE_RAID_0, 0, 0},
+                                           MigrationCase{LD::ATTR_VALUE_RAID_6, 5, 2},
+                                           MigrationCase{LD::ATTR_VALUE_RAID_51, 4, 5},
+                                           MigrationCase{LD::ATTR_VALUE_RAID_61, 4, 6}));
+
 TEST_F(ArraySave, RaidZeroIsWrittenWithoutSpares) {
     tree.addArray(drives({0, 1}), drives({9}), 100000, 2048);
     tree.addLogicalDrive({0, LD::ATTR_VALUE_RAID_0, 0, 500, 1000, 100, 0});

@@ -108,6 +108,8 @@ INSTANTIATE_TEST_SUITE_P(
                       LevelCase{LD::ATTR_VALUE_RAID_50, 3, 3, 7, 3}, LevelCase{LD::ATTR_VALUE_RAID_5, -1, 3, 2, 0},
                       LevelCase{LD::ATTR_VALUE_RAID_4, -1, 1, 2, 0}, LevelCase{LD::ATTR_VALUE_RAID_1, -1, 2, 2, 0},
                       LevelCase{LD::ATTR_VALUE_RAID_10, -1, 2, 2, 0}, LevelCase{LD::ATTR_VALUE_RAID_0, -1, 0, 2, 0},
+                      // The mirrored parity levels share one mode, as a new logical drive of them gets.
+                      LevelCase{LD::ATTR_VALUE_RAID_51, -1, 4, 2, 0}, LevelCase{LD::ATTR_VALUE_RAID_61, -1, 4, 2, 0},
                       // A level without a mode of its own keeps the sensed one.
                       LevelCase{LD::ATTR_VALUE_RAID_1E, -1, 0x99, 2, 0}));
 
