@@ -14,6 +14,8 @@ namespace {
 // The one controller model whose enclosures can power a drive down, so that its drives may be failed.
 const char* const kPowerDownModel = ATTR_VALUE_CONTROLLER_NAME_HOLVANE_SAS;
 
+const char kQuery[] = "?";
+
 // Blink time in seconds: an hour to start, none to stop.
 const char kBlinkOn[] = "3600";
 const char kBlinkOff[] = "0";
@@ -58,8 +60,6 @@ void StorageCLI::ModifyErase() {
     CLI_HELPERS::popUnsettable(m_params, "erase");
     const std::string pattern = CLI_HELPERS::popValue(m_params, "erasepattern", "default");
     const std::string withDelete = CLI_HELPERS::popValue(m_params, "deleteaftererase", "");
-    CNameValueList pairs = {{ATTR_NAME_ERASE_PATTERN, pattern}};
-    if (!withDelete.empty()) pairs.push_back({ATTR_NAME_ERASE_WITH_DELETE, withDelete});
     // The erase asks nothing: "forced" is not one of its words, so it is reported as left over.
     for (const DevicePtr& target : m_targets) {
         if (!target->hasOperation(OPERATION_WRITE_ERASE_DRIVE)) {
@@ -68,9 +68,17 @@ void StorageCLI::ModifyErase() {
         }
         CParamChecks::extraneousCheck(stop, m_params, m_commandLine, m_printer);
         if (stop || !CError::isOK()) continue;
-        // Each target starts from the values as typed: the facade rewrites them in place.
-        CNameValueList checked = pairs;
+        // The pattern and the deletion are choices side by side in the erase's tree, neither below
+        // the other, so each is checked from the tree's top (two queries go together, so that
+        // they are refused as anywhere else). Each target starts from the values as typed: the
+        // facade rewrites them in place.
+        CNameValueList checked = {{ATTR_NAME_ERASE_PATTERN, pattern}};
+        CNameValueList deletion;
+        if (!withDelete.empty()) deletion.push_back({ATTR_NAME_ERASE_WITH_DELETE, withDelete});
+        if (pattern == kQuery && withDelete == kQuery) checked.insert(checked.end(), deletion.begin(), deletion.end());
         if (!CMFacade::processParams(target, OPERATION_WRITE_ERASE_DRIVE, checked)) continue;
+        if (!deletion.empty() && !CMFacade::processParams(target, OPERATION_WRITE_ERASE_DRIVE, deletion)) continue;
+        checked.insert(checked.end(), deletion.begin(), deletion.end());
         PerformWithPairs(target, OPERATION_WRITE_ERASE_DRIVE, checked);
     }
 }

@@ -57,11 +57,15 @@ Core::OperationReturn sendRequest(Core::Device& drive, BMICDevice& bmic, uint16_
 }
 
 const char* erasableStatusReason(const Core::Device& drive) {
-    if (!drive.hasAttribute(LD::ATTR_NAME_ERASE_STATUS)) return nullptr;
-    const Common::string status = drive.getValueFor(LD::ATTR_NAME_ERASE_STATUS);
-    if (status == LD::ATTR_VALUE_ERASE_STATUS_ABORTED || status == LD::ATTR_VALUE_ERASE_STATUS_FAILED) return nullptr;
+    if (!drive.hasAttribute(LD::ATTR_NAME_ERASE_STATUS) || endedUnfinished(drive)) return nullptr;
     return Interface::ConfigMod::UnavailableOperationReason::
         ATTR_VALUE_UNAVAILABLE_REASON_PHYSICAL_DRIVE_NOT_ERASEABLE_FROM_STATUS;
+}
+
+bool endedUnfinished(const Core::Device& drive) {
+    if (!drive.hasAttribute(LD::ATTR_NAME_ERASE_STATUS)) return false;
+    const Common::string status = drive.getValueFor(LD::ATTR_NAME_ERASE_STATUS);
+    return status == LD::ATTR_VALUE_ERASE_STATUS_ABORTED || status == LD::ATTR_VALUE_ERASE_STATUS_FAILED;
 }
 
 }  // namespace EraseState

@@ -23,5 +23,9 @@ Core::OperationReturn sendRequest(Core::Device& drive, BMICDevice& bmic, uint16_
 // Refused while the drive's erase status is one that still runs or has completed.
 const char* erasableStatusReason(const Core::Device& drive);
 
+// The drive's last erase was stopped or failed: it may be erased again, though its status still
+// tells of that erase.
+bool endedUnfinished(const Core::Device& drive);
+
 }  // namespace EraseState
 }  // namespace Operations

@@ -67,7 +67,11 @@ const char* kindReason(const Core::Device& device) {
         // Without the attribute the host may be using it.
         if (!Settings::hasText(device, LD::ATTR_NAME_DRIVE_IN_USE_BY_OS, LD::ATTR_VALUE_DRIVE_IN_USE_BY_OS_FALSE))
             return Reason::ATTR_VALUE_UNAVAILABLE_REASON_IN_USE_BY_OS;
-        if (!Settings::hasText(device, LD::ATTR_NAME_STATUS, LD::ATTR_VALUE_STATUS_OK))
+        // The controller flags a drive with any erase state, stopped or failed ones too, and the
+        // status reads that flag as an erase in progress: such a drive may be erased again.
+        const bool restart = EraseState::endedUnfinished(device) &&
+                             Settings::hasText(device, LD::ATTR_NAME_STATUS, LD::ATTR_VALUE_STATUS_ERASE_IN_PROGRESS);
+        if (!restart && !Settings::hasText(device, LD::ATTR_NAME_STATUS, LD::ATTR_VALUE_STATUS_OK))
             return Reason::ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_STATUS_NOT_OK;
         return nullptr;
     }
@@ -78,8 +82,12 @@ const char* kindReason(const Core::Device& device) {
             Settings::hasText(device, PD::ATTR_NAME_IS_ACTIVE_SPARE, PD::ATTR_VALUE_IS_ACTIVE_SPARE_TRUE))
             return Reason::ATTR_VALUE_UNAVAILABLE_REASON_PHYSICAL_DRIVE_NOT_ERASEABLE_FROM_STATUS;
         const Common::string status = device.getValueFor(PD::ATTR_NAME_STATUS);
+        // A stopped or failed erase shows as the drive's status; a drive that has failed since
+        // shows as failed instead.
+        const bool restart = EraseState::endedUnfinished(device) && (status == PD::ATTR_VALUE_STATUS_ERASE_ABORTED ||
+                                                                     status == PD::ATTR_VALUE_STATUS_ERASE_FAILED);
         if (!device.hasAttribute(PD::ATTR_NAME_STATUS) ||
-            (status != PD::ATTR_VALUE_STATUS_OK && status != PD::ATTR_VALUE_STATUS_PREDICTIVE_FAILURE &&
+            (!restart && status != PD::ATTR_VALUE_STATUS_OK && status != PD::ATTR_VALUE_STATUS_PREDICTIVE_FAILURE &&
              status != PD::ATTR_VALUE_STATUS_REBUILDING))
             return Reason::ATTR_VALUE_UNAVAILABLE_REASON_PHYSICAL_DRIVE_NOT_ERASEABLE_FROM_STATUS;
         return nullptr;

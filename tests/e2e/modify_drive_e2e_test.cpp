@@ -25,6 +25,8 @@ const char kNotSupported[] =
     "       \"show\" command on devices to show additional details about the\n"
     "       configuration.\n\n";
 
+const char kDeleteOptions[] = "\nAvailable options are:\n   no (default value)\n   yes\n\n";
+
 const char kPatternOptions[] =
     "\nAvailable options are:\n"
     "   zero pattern\n"
@@ -247,6 +249,10 @@ TEST_F(ModifyErase, TheChecksOfTheDriveActionsReportAndEraseNothing) {
          1},
         {"1I:1:4", {"erase", "erasepattern=?"}, kPatternOptions, 0},
         {"1I:1:4",
+         {"erase", "erasepattern=?", "deleteaftererase=?"},
+         error("Only one query can be issued at a time."),
+         1},
+        {"1I:1:4",
          {"erase", "erasepattern=ones"},
          "\nError: \"erasepattern=ones\" is not a valid option for physicaldrive 1I:1:4\n" +
              std::string(kPatternOptions),
@@ -361,6 +367,77 @@ TEST_F(ModifyErase, StopEraseAbortsARunningEraseAndEnableStopsOneStillRunning) {
     EXPECT_EQ(driveLine("1I:1:5"), unassigned("1I:1:5", "Erase Aborted"));
     expectOnDrives("1I:1:5", {"enableeraseddrive"}, "", 0);
     EXPECT_EQ(driveLine("1I:1:5"), unassigned("1I:1:5", "OK"));
+}
+
+// Logical drive 1 is the only one of array A, so it may be deleted once erased: the controller
+// then deletes it, and its array goes with it.
+TEST_F(ModifyErase, TheOnlyLogicalDriveOfItsArrayMayBeDeletedAfterItsErase) {
+    const auto onDrive = [&](const std::vector<std::string>& parameters) {
+        useDriveActions();
+        return kdxtest::runCli(m_setup, words({"ctrl", "slot=2", "ld", "1", "modify"}, parameters));
+    };
+    kdxtest::CliRun result = onDrive({"erase", "deleteaftererase=?"});
+    EXPECT_EQ(result.out, kDeleteOptions);
+    EXPECT_EQ(result.status, 0);
+    result = onDrive({"erase", "erasepattern=zero", "deleteaftererase=maybe"});
+    EXPECT_EQ(result.out, "\nError: \"deleteaftererase=maybe\" is not a valid option for logicaldrive 1\n" +
+                              std::string(kDeleteOptions));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(eraseWrites(), 0u);
+
+    result = onDrive({"erase", "erasepattern=zero", "deleteaftererase=yes"});
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(eraseWrites(), 1u);
+    useDriveActions();
+    kdxtest::CliRun shown = kdxtest::runCli(m_setup, {"ctrl", "slot=2", "ld", "1", "show"});
+    EXPECT_NE(shown.out.find("Erase Pattern: Zero Pattern\n"), std::string::npos) << shown.out;
+    // Each look lets the erase run on, until the controller has deleted the drive.
+    for (int look = 0; look < 20 && shown.status == 0; ++look)
+        shown = kdxtest::runCli(m_setup, {"ctrl", "slot=2", "ld", "1", "show"});
+    EXPECT_EQ(shown.out, error("The specified device does not have a logicaldrive identified by \"1\""));
+    for (const char* drive : {"1I:1:1", "1I:1:2", "1I:1:3"}) EXPECT_EQ(driveLine(drive), unassigned(drive, "OK"));
+}
+
+// Where the array holds another logical drive behind it, deletion after the erase is not offered.
+TEST_F(ModifyErase, DeletionAfterTheEraseIsOfferedOnlyOnTheLastLogicalDriveOfItsArray) {
+    expectRun("erase.json", {"ctrl", "slot=1", "ld", "1", "modify", "erase", "deleteaftererase=?"},
+              "\n   There are no options currently available.\n\n");
+    expectRun("erase.json", {"ctrl", "slot=1", "ld", "1", "modify", "erase", "deleteaftererase=yes"},
+              "\nError: \"deleteaftererase=yes\" is not a valid option for logicaldrive 1\n"
+              "\n   There are no options currently available.\n\n",
+              1);
+    expectRun("erase.json", {"ctrl", "slot=1", "ld", "2", "modify", "erase", "deleteaftererase=?"}, kDeleteOptions);
+    useTopology("erase.json");
+    EXPECT_EQ(readRequestLog(m_setup.stateFile, "opcode = " + std::to_string(kEraseDrive)).size(), 0u);
+}
+
+// An erase that was stopped may be started again, on a drive and on a logical drive, and runs
+// with the pattern given this time.
+TEST_F(ModifyErase, AStoppedEraseMayBeStartedAgain) {
+    expectOnDrives("1I:1:5", {"erase"}, "", 0);
+    expectOnDrives("1I:1:5", {"stoperase"}, "", 0);
+    EXPECT_EQ(driveLine("1I:1:5"), unassigned("1I:1:5", "Erase Aborted"));
+    expectOnDrives("1I:1:5", {"erase", "erasepattern=zero"}, "", 0);
+    std::string shown = detail("1I:1:5");
+    EXPECT_NE(shown.find("         Status: Erase In Progress\n"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("         Erase Pattern: Zero Pattern\n"), std::string::npos) << shown;
+
+    const auto onDrive = [&](const std::vector<std::string>& parameters) {
+        useDriveActions();
+        return kdxtest::runCli(m_setup, words({"ctrl", "slot=2", "ld", "1"}, parameters));
+    };
+    EXPECT_EQ(onDrive({"modify", "erase"}).out, "");
+    EXPECT_EQ(onDrive({"modify", "stoperase"}).out, "");
+    shown = onDrive({"show"}).out;
+    EXPECT_NE(shown.find("Erase Status: Aborted\n"), std::string::npos) << shown;
+    const kdxtest::CliRun again = onDrive({"modify", "erase", "erasepattern=random_zero"});
+    EXPECT_EQ(again.out, "");
+    EXPECT_EQ(again.status, 0);
+    shown = onDrive({"show"}).out;
+    EXPECT_NE(shown.find("Erase Status: Erasing\n"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("Erase Pattern: Random / Zero Pattern\n"), std::string::npos) << shown;
+    EXPECT_EQ(eraseWrites(), 6u);
 }
 
 TEST_F(ModifyErase, ADriveErasedBeforeIsReturnedToUseAndTheOthersStayAsTheyWere) {

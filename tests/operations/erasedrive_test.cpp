@@ -28,6 +28,12 @@ struct EraseController {
         for (unsigned int i = kPhysicalWords; i < kLength; i += 2) put(record.data(), i, 0x2A42, 2);
         array = controller.addArray({0, 1});
     }
+    // The controller's reader has found the erase feature.
+    void supportErase() {
+        controller.unitPtr->ReceivePrivateAttribute(
+            Core::PrivateAttribute(AC::ATTR_NAME_DRIVE_ERASE_SUPPORTED,
+                                   Common::Any(Common::string(AC::ATTR_VALUE_DRIVE_ERASE_SUPPORTED_TRUE))));
+    }
     DevicePtr physical(unsigned short number) {
         DevicePtr drive(new Schema::PhysicalDrive(nullptr, number, Schema::PhysicalDrive::UNASSIGNED));
         controller.unitPtr->receive(drive);
@@ -141,13 +147,24 @@ TEST(EraseDrive, APhysicalDriveIsOfferedInAWorkingStateUnlessItHoldsArrayDataOrA
          notErasable},
         {PD::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED, PD::ATTR_VALUE_STATUS_OK, PD::ATTR_VALUE_ERASE_STATUS_ABORTED,
          "available"},
+        // As the reader shows a stopped or failed erase: the drive's status tells of it, and the
+        // drive may be erased again, unless it has failed since.
+        {PD::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED, PD::ATTR_VALUE_STATUS_ERASE_ABORTED, PD::ATTR_VALUE_ERASE_STATUS_ABORTED,
+         "available"},
+        {PD::ATTR_VALUE_DRIVE_TYPE_SPARE, PD::ATTR_VALUE_STATUS_ERASE_FAILED, PD::ATTR_VALUE_ERASE_STATUS_FAILED,
+         "available"},
+        {PD::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED, PD::ATTR_VALUE_STATUS_FAILED, PD::ATTR_VALUE_ERASE_STATUS_ABORTED,
+         notErasable},
+        {PD::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED, PD::ATTR_VALUE_STATUS_ERASE_COMPLETED,
+         PD::ATTR_VALUE_ERASE_STATUS_COMPLETED, notErasable},
+        {PD::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED, PD::ATTR_VALUE_STATUS_ERASE_ABORTED, nullptr, notErasable},
+        {PD::ATTR_VALUE_DRIVE_TYPE_DATA, PD::ATTR_VALUE_STATUS_ERASE_ABORTED, PD::ATTR_VALUE_ERASE_STATUS_ABORTED,
+         notErasable},
     };
     for (const Offer& c : cases) {
         EraseController box;
         configure(box.controller.unitPtr);
-        box.controller.unitPtr->ReceivePrivateAttribute(
-            Core::PrivateAttribute(AC::ATTR_NAME_DRIVE_ERASE_SUPPORTED,
-                                   Common::Any(Common::string(AC::ATTR_VALUE_DRIVE_ERASE_SUPPORTED_TRUE))));
+        box.supportErase();
         const DevicePtr drive = box.physical(9);
         set(drive, PD::ATTR_NAME_DRIVE_TYPE, c.driveType);
         if (c.status) set(drive, PD::ATTR_NAME_STATUS, c.status);
@@ -158,8 +175,7 @@ TEST(EraseDrive, APhysicalDriveIsOfferedInAWorkingStateUnlessItHoldsArrayDataOrA
     // An active spare rebuilding for a failed drive holds data too.
     EraseController box;
     configure(box.controller.unitPtr);
-    box.controller.unitPtr->ReceivePrivateAttribute(Core::PrivateAttribute(
-        AC::ATTR_NAME_DRIVE_ERASE_SUPPORTED, Common::Any(Common::string(AC::ATTR_VALUE_DRIVE_ERASE_SUPPORTED_TRUE))));
+    box.supportErase();
     const DevicePtr spare = box.physical(10);
     set(spare, PD::ATTR_NAME_DRIVE_TYPE, PD::ATTR_VALUE_DRIVE_TYPE_SPARE);
     set(spare, PD::ATTR_NAME_STATUS, PD::ATTR_VALUE_STATUS_REBUILDING);
@@ -173,8 +189,7 @@ TEST(EraseDrive, ALogicalDriveNeedsEraseSupportThenNoUseByTheHostAndAGoodStatus)
     const DevicePtr drive = ScriptedController::addLogicalDrive(box.array, 0);
     const Common::shared_ptr<Core::Filter> filter = Operations::WriteEraseDrive().pFilter();
     EXPECT_EQ(reasonOf(filter->apply(drive)), "ATTR_VALUE_UNAVAILABLE_REASON_DRIVE_ERASE_NOT_SUPPORTED");
-    box.controller.unitPtr->ReceivePrivateAttribute(Core::PrivateAttribute(
-        AC::ATTR_NAME_DRIVE_ERASE_SUPPORTED, Common::Any(Common::string(AC::ATTR_VALUE_DRIVE_ERASE_SUPPORTED_TRUE))));
+    box.supportErase();
     drive->Clear(Common::string(LD::ATTR_NAME_DRIVE_IN_USE_BY_OS));
     EXPECT_EQ(reasonOf(filter->apply(drive)), "ATTR_VALUE_UNAVAILABLE_REASON_IN_USE_BY_OS");
     set(drive, LD::ATTR_NAME_DRIVE_IN_USE_BY_OS, LD::ATTR_VALUE_DRIVE_IN_USE_BY_OS_FALSE);
@@ -184,6 +199,38 @@ TEST(EraseDrive, ALogicalDriveNeedsEraseSupportThenNoUseByTheHostAndAGoodStatus)
     set(box.controller.unitPtr, AC::ATTR_NAME_LOCATION, AC::ATTR_VALUE_LOCATION_REMOTE);
     set(drive, AC::ATTR_NAME_LOCATION, AC::ATTR_VALUE_LOCATION_REMOTE);
     EXPECT_EQ(reasonOf(filter->apply(drive)), "ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE");
+}
+
+// The controller keeps its erase flag on a logical drive whose erase was stopped or failed, so
+// the drive's status reads as an erase in progress; it may be erased again all the same.
+TEST(EraseDrive, ALogicalDriveWhoseEraseStoppedOrFailedIsOfferedAgain) {
+    const char* notErasable = "ATTR_VALUE_UNAVAILABLE_REASON_PHYSICAL_DRIVE_NOT_ERASEABLE_FROM_STATUS";
+    const char* statusNotOk = "ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_STATUS_NOT_OK";
+    const struct {
+        const char* status;
+        const char* eraseStatus;  // null: none read
+        const char* reason;
+    } cases[] = {
+        {LD::ATTR_VALUE_STATUS_ERASE_IN_PROGRESS, LD::ATTR_VALUE_ERASE_STATUS_ABORTED, "available"},
+        {LD::ATTR_VALUE_STATUS_ERASE_IN_PROGRESS, LD::ATTR_VALUE_ERASE_STATUS_FAILED, "available"},
+        {LD::ATTR_VALUE_STATUS_ERASE_IN_PROGRESS, LD::ATTR_VALUE_ERASE_STATUS_ERASING, notErasable},
+        {LD::ATTR_VALUE_STATUS_ERASE_IN_PROGRESS, LD::ATTR_VALUE_ERASE_STATUS_COMPLETED, notErasable},
+        // The erase state could not be read: nothing says the erase has ended.
+        {LD::ATTR_VALUE_STATUS_ERASE_IN_PROGRESS, nullptr, statusNotOk},
+        {LD::ATTR_VALUE_STATUS_FAILED, LD::ATTR_VALUE_ERASE_STATUS_ABORTED, statusNotOk},
+        {LD::ATTR_VALUE_STATUS_RECOVERING, LD::ATTR_VALUE_ERASE_STATUS_FAILED, statusNotOk},
+    };
+    for (const auto& c : cases) {
+        EraseController box;
+        configure(box.controller.unitPtr);
+        box.supportErase();
+        const DevicePtr drive = ScriptedController::addLogicalDrive(box.array, 0);
+        set(drive, LD::ATTR_NAME_DRIVE_IN_USE_BY_OS, LD::ATTR_VALUE_DRIVE_IN_USE_BY_OS_FALSE);
+        set(drive, LD::ATTR_NAME_STATUS, c.status);
+        if (c.eraseStatus) set(drive, LD::ATTR_NAME_ERASE_STATUS, c.eraseStatus);
+        EXPECT_EQ(reasonOf(Operations::WriteEraseDrive().pFilter()->apply(drive)), c.reason)
+            << c.status << " " << (c.eraseStatus ? c.eraseStatus : "-");
+    }
 }
 
 TEST(EraseDrive, StopIsOfferedForEveryEraseButACompletedOneAndReenableOnlyForThat) {
