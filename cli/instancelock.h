@@ -8,6 +8,12 @@
 // program end gives the lock back when this process holds it.
 Common::Synchronization::Mutex& instanceMutex();
 
+// Captures the lock once, without waiting. The kernel keeps the process that last changed the
+// lock; when the lock is held and that process no longer exists, the hold is stale: it is
+// reported in one line on standard error, released by name and captured again. A live holder's
+// hold stays, and the lock stays busy for this process.
+void captureInstanceLock();
+
 // Gives the lock back and ends the process with the status.
 [[noreturn]] void cleanup(int status);
 

@@ -69,9 +69,8 @@ int RunProgram(int argc, char** argv, const CProgramParts& parts) {
         printer.print("Detecting Controllers...");
         parts.discoverDevices();
     }
-    Mutex& mutex = instanceMutex();
-    mutex.capture();
-    const bool busy = mutex.eMutexState() == Mutex::MUTEX_BUSY;
+    captureInstanceLock();
+    const bool busy = instanceMutex().eMutexState() == Mutex::MUTEX_BUSY;
     // Without rights nothing runs; the lock, if taken, goes back with the mutex at program end.
     if (!isAdmin()) {
         if (parts.releaseDevices) parts.releaseDevices();

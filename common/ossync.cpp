@@ -79,6 +79,11 @@ bool ReleaseOSMutex(const char* name) {
     return id >= 0 ? ReleaseOSMutex(id) : false;
 }
 
+int LastOperatorOfOSMutex(const char* name) {
+    int id = GetOSMutex(name);
+    return id >= 0 ? semctl(id, 0, GETPID) : -1;
+}
+
 void WaitSem(const char* name) {
     static sembuf op_lock[1] = {{0, -1, 0}};
     int id = openSet(ipcNameToUnixKey(name));

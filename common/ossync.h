@@ -30,6 +30,11 @@ bool TakeOSMutexWaiting(int id);
 bool ReleaseOSMutex(int id);
 bool ReleaseOSMutex(const char* name);
 
+// The process that made the last change to the set of a name (a hold or a release): the kernel
+// keeps it with the semaphore. 0 when no process has changed it, or when that process is not
+// visible from here; -1 when the set cannot be opened or read.
+int LastOperatorOfOSMutex(const char* name);
+
 // Counting triggers: WaitSem consumes one signal, waiting for it; SignalSem
 // adds one. ClearSem removes the set of the name (created first when missing).
 // The name must not be null.

@@ -69,6 +69,7 @@ struct ProgramRun {
     int status;
     std::string output;
     Lines record;
+    std::string errors;
 };
 
 class ProgramEntry : public ::testing::Test {
@@ -83,7 +84,7 @@ protected:
     }
     void TearDown() override {
         if (m_heldId >= 0) releaseElsewhere();
-        for (const char* name : {"/in", "/out", "/record"}) unlink((m_dir + name).c_str());
+        for (const char* name : {"/in", "/out", "/err", "/record"}) unlink((m_dir + name).c_str());
         rmdir(m_dir.c_str());
     }
 
@@ -94,6 +95,18 @@ protected:
         sembuf up = {0, 1, 0};
         ASSERT_EQ(semop(m_heldId, &up, 1), 0);
     }
+    // A hold that an ended process left behind; the number of that process.
+    int holdInEndedProcess() {
+        const key_t key = lockKey();
+        const int holder = fork();
+        if (holder == 0) {
+            sembuf up = {0, 1, 0};
+            const int id = semget(key, 1, IPC_CREAT | 0600);
+            _exit(id >= 0 && semop(id, &up, 1) == 0 ? 0 : 1);
+        }
+        EXPECT_EQ(kdxtest::waitForExit(holder), 0);
+        return holder;
+    }
     void releaseElsewhere() {
         sembuf down = {0, -1, IPC_NOWAIT};
         semop(m_heldId, &down, 1);
@@ -103,9 +116,10 @@ protected:
 
     // Without rights the child also checks that no signal handler was installed.
     ProgramRun run(const Lines& arguments, const std::string& input, bool dropRights = false) {
-        const std::string in = m_dir + "/in", out = m_dir + "/out", record = m_dir + "/record";
+        const std::string in = m_dir + "/in", out = m_dir + "/out", err = m_dir + "/err", record = m_dir + "/record";
         std::ofstream(in, std::ios::trunc) << input;
         std::ofstream(out, std::ios::trunc).flush();
+        std::ofstream(err, std::ios::trunc).flush();
         std::ofstream(record, std::ios::trunc).flush();
         chmod(record.c_str(), 0666);
         const key_t key = lockKey();
@@ -114,8 +128,10 @@ protected:
             locks.use();
             const int inFd = open(in.c_str(), O_RDONLY);
             const int outFd = open(out.c_str(), O_WRONLY);
+            const int errFd = open(err.c_str(), O_WRONLY);
             dup2(inFd, 0);
             dup2(outFd, 1);
+            dup2(errFd, 2);
             if (dropRights && seteuid(65534) != 0) _exit(98);
             std::vector<std::string> words = {"kdxcli"};
             words.insert(words.end(), arguments.begin(), arguments.end());
@@ -133,7 +149,7 @@ protected:
             if (dropRights && current.sa_handler != SIG_DFL) _exit(kHandlerLeftInstalled);
             std::exit(returned);
         });
-        return {status, readFile(out), linesOf(readFile(record))};
+        return {status, readFile(out), linesOf(readFile(record)), readFile(err)};
     }
 
     kdxtest::LockDirectory m_locks;
@@ -182,8 +198,22 @@ TEST_F(ProgramEntry, WhileAnotherInstanceHoldsTheLockAWritingCommandIsRefusedAft
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.output, "\n" + kAlreadyRunning);
         EXPECT_EQ(result.record, Lines{});
+        EXPECT_EQ(result.errors, "") << "a live holder's hold is not stale";
     }
     EXPECT_EQ(kdxtest::semaphoreValue(lockKey()), 1);
+}
+
+TEST_F(ProgramEntry, AHoldLeftByAnEndedProcessIsReportedReleasedAndTakenForTheRun) {
+    for (const Lines& arguments : {Lines{"ctrl", "all", "modify", "lockvalue"}, Lines{}}) {
+        const int holder = holdInEndedProcess();
+        ASSERT_EQ(kdxtest::semaphoreValue(lockKey()), 1);
+        const ProgramRun result = run(arguments, "lockvalue\nexit\n");
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.errors, "kdxcli: the instance lock TSLKDX_MUTEX was left held by process " +
+                                     std::to_string(holder) + ", which no longer exists; it has been released.\n");
+        EXPECT_EQ(result.record.back(), "lock=1") << "the run holds the lock while its commands run";
+        EXPECT_EQ(kdxtest::semaphoreValue(lockKey()), 0) << "and gives it back at its end";
+    }
 }
 
 TEST_F(ProgramEntry, TheConsolePrintsItsBannerDiscoversAndRunsLinesUntilExit) {

@@ -183,6 +183,30 @@ TEST_F(NamedLockTest, HoldOfKilledProcessStaysUntilReleasedByName) {
               }));
 }
 
+TEST_F(NamedLockTest, TheLastProcessToChangeALockIsKnownByItsNumber) {
+    m_dir.createFile(kShellLock);
+    Partner holder([&](Partner& self) {
+        m_dir.use();
+        EXPECT_EQ(0, LastOperatorOfOSMutex(kShellLock)) << "a new set has not been changed";
+        Mutex lock(kShellLock);
+        EXPECT_TRUE(lock.capture());
+        self.signalReady();
+        self.awaitGo();
+    });
+    ASSERT_EQ('r', holder.awaitReady());
+    const pid_t holderPid = holder.pid();
+    EXPECT_EQ(0, runInChild([&] {
+                  m_dir.use();
+                  EXPECT_EQ(holderPid, LastOperatorOfOSMutex(kShellLock));
+                  Mutex lock(kShellLock);
+                  EXPECT_FALSE(lock.capture());
+                  EXPECT_EQ(holderPid, LastOperatorOfOSMutex(kShellLock)) << "a refused capture changes nothing";
+                  EXPECT_TRUE(ReleaseOSMutex(kShellLock));
+                  EXPECT_EQ(getpid(), LastOperatorOfOSMutex(kShellLock));
+              }));
+    EXPECT_EQ(0, holder.finish());
+}
+
 TEST_F(NamedLockTest, ProcessWithoutRightsOpensTheSetButFindsItBusy) {
     m_dir.createFile(kShellLock);
     EXPECT_EQ(0, runInChild([&] {

@@ -15,19 +15,23 @@ namespace kdxtest {
 namespace {
 
 // In the child: the environment of one run, then the program.
-[[noreturn]] void execCli(const CliSetup& setup, const std::vector<std::string>& arguments, unsigned uid) {
-    setenv("LD_LIBRARY_PATH", KDX_SIM_LIBRARY_DIR, 1);
+[[noreturn]] void execProgram(const char* program, const CliSetup& setup, const std::vector<std::string>& arguments,
+                              unsigned uid) {
+    setenv("LD_LIBRARY_PATH", setup.libraryDir.empty() ? KDX_SIM_LIBRARY_DIR : setup.libraryDir.c_str(), 1);
     setenv("KDXSIM_DB", setup.stateFile.c_str(), 1);
     setenv("KDXSIM_TOPOLOGY", setup.topology.c_str(), 1);
     setenv("KDXXE_LOCK_FILES_DIR", setup.lockDir.c_str(), 1);
     if (uid != 0 && setuid(uid) != 0) _exit(120);
     std::vector<char*> argv;
-    const char* program = KDX_CLI;
     argv.push_back(const_cast<char*>(program));
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
     execv(program, argv.data());
     _exit(121);
+}
+
+[[noreturn]] void execCli(const CliSetup& setup, const std::vector<std::string>& arguments, unsigned uid) {
+    execProgram(KDX_CLI, setup, arguments, uid);
 }
 
 int statusOf(int raw) {
@@ -49,8 +53,11 @@ std::string runSimTool(const CliSetup& setup, const std::string& arguments) {
     return pclose(tool) == 0 ? printed : "";
 }
 
-CliRun runCli(const CliSetup& setup, const std::vector<std::string>& arguments, const std::string& input,
-              unsigned uid) {
+namespace {
+
+// Runs the program with the text as its standard input and collects what it wrote.
+CliRun runProgram(const char* program, const CliSetup& setup, const std::vector<std::string>& arguments,
+                  const std::string& input, unsigned uid) {
     int in[2], out[2], err[2];
     CliRun run;
     if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) return run;
@@ -60,7 +67,7 @@ CliRun runCli(const CliSetup& setup, const std::vector<std::string>& arguments, 
         dup2(out[1], 1);
         dup2(err[1], 2);
         for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
-        execCli(setup, arguments, uid);
+        execProgram(program, setup, arguments, uid);
     }
     close(in[0]);
     close(out[1]);
@@ -99,7 +106,19 @@ CliRun runCli(const CliSetup& setup, const std::vector<std::string>& arguments, 
     return run;
 }
 
-OpenConsole::OpenConsole(const CliSetup& setup) : m_pid(-1), m_input(-1), m_output(-1) {
+}  // namespace
+
+CliRun runCli(const CliSetup& setup, const std::vector<std::string>& arguments, const std::string& input,
+              unsigned uid) {
+    return runProgram(KDX_CLI, setup, arguments, input, uid);
+}
+
+CliRun runSimToolFully(const CliSetup& setup, const std::vector<std::string>& arguments) {
+    return runProgram(KDX_SIM_TOOL, setup, arguments, "", 0);
+}
+
+OpenConsole::OpenConsole(const CliSetup& setup, const std::vector<std::string>& arguments)
+    : m_pid(-1), m_input(-1), m_output(-1) {
     int in[2], out[2];
     if (pipe(in) != 0 || pipe(out) != 0) return;
     m_pid = fork();
@@ -107,7 +126,7 @@ OpenConsole::OpenConsole(const CliSetup& setup) : m_pid(-1), m_input(-1), m_outp
         dup2(in[0], 0);
         dup2(out[1], 1);
         for (int fd : {in[0], in[1], out[0], out[1]}) close(fd);
-        execCli(setup, {}, 0);
+        execCli(setup, arguments, 0);
     }
     close(in[0]);
     close(out[1]);
@@ -115,18 +134,18 @@ OpenConsole::OpenConsole(const CliSetup& setup) : m_pid(-1), m_input(-1), m_outp
     m_output = out[0];
 }
 
-bool OpenConsole::waitForPrompt() {
+bool OpenConsole::waitFor(const std::string& text) {
     std::string seen;
     char buffer[512];
     pollfd fd = {m_output, POLLIN, 0};
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (seen.find("=> ") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+    while (seen.find(text) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
         if (poll(&fd, 1, 1000) <= 0) continue;
         const ssize_t n = read(m_output, buffer, sizeof buffer);
         if (n <= 0) return false;
         seen.append(buffer, static_cast<std::size_t>(n));
     }
-    return seen.find("=> ") != std::string::npos;
+    return seen.find(text) != std::string::npos;
 }
 
 int OpenConsole::interrupt(int signal) {

@@ -18,6 +18,8 @@ struct CliSetup {
     std::string stateFile;
     std::string lockDir;
     std::string topology;
+    // The folder the management library is loaded from; empty for the simulated library.
+    std::string libraryDir;
 };
 
 // The arguments run with the text as standard input (closed after it); as another user when
@@ -28,17 +30,23 @@ CliRun runCli(const CliSetup& setup, const std::vector<std::string>& arguments, 
 // Runs the simulator's own tool on the setup's state (`kdxsim log`, say): what it printed, or
 // nothing when it failed.
 std::string runSimTool(const CliSetup& setup, const std::string& arguments);
+// The same run with everything it wrote and how it ended.
+CliRun runSimToolFully(const CliSetup& setup, const std::vector<std::string>& arguments);
 
-// A console run that stays open (holding the single-instance lock) until it is closed.
+// A run that stays open (holding the single-instance lock) until it is closed: the console, or a
+// one-shot command waiting for an answer on its standard input.
 class OpenConsole {
 public:
-    explicit OpenConsole(const CliSetup& setup);
+    explicit OpenConsole(const CliSetup& setup, const std::vector<std::string>& arguments = {});
     ~OpenConsole();
     // Waits until the console has printed its first prompt.
-    bool waitForPrompt();
+    bool waitForPrompt() { return waitFor("=> "); }
+    // Waits until the run has printed the text on its standard output.
+    bool waitFor(const std::string& text);
     // Sends the signal and waits for the console to end: its exit status, 128 + the signal that
     // ended it, or -1.
     int interrupt(int signal);
+    int pid() const { return m_pid; }
 
 private:
     int m_pid;
