@@ -2,6 +2,11 @@
 
 #include <dlfcn.h>
 
+#include <iostream>
+#include <string>
+
+#include "io/library_file_check.h"
+
 namespace {
 
 PFN_InfoMgrInitStatus sPfnInfoMgrInitStatus = nullptr;
@@ -16,18 +21,55 @@ PFN_InfoMgrRegisterObject sPfnInfoMgrRegisterObject = nullptr;
 PFN_InfoMgrLockObject sPfnInfoMgrLockObject = nullptr;
 PFN_InfoMgrUnlockObject sPfnInfoMgrUnlockObject = nullptr;
 
+// Every later attempt asks the loader again; a problem is reported once, and again only when it
+// changes, on standard error so that the program's own output stays as it is.
+void reportProblem(const std::string& problem) {
+    static std::string sReported;
+    if (problem == sReported) return;
+    sReported = problem;
+    std::cerr << "The management library " << InfoMgr::kLibraryName << " " << problem << std::endl;
+}
+
+std::string loaderReason() {
+    const char* reason = dlerror();
+    return reason ? reason : "no reason given";
+}
+
 template <class Pointer>
 bool bind(void* library, const char* name, Pointer& pointer) {
+    dlerror();
     void* symbol = dlsym(library, name);
-    if (!symbol) return false;
+    if (!symbol) {
+        reportProblem(std::string("lacks the entry point ") + name + ": " + loaderReason());
+        return false;
+    }
     pointer = reinterpret_cast<Pointer>(symbol);
     return true;
+}
+
+// A truncated file is refused before the loader maps it where the loader's choice is known
+// beforehand, and otherwise before any of its code is called.
+void* loadLibrary() {
+    const std::string expected = LibraryFileCheck::fileBeforeLoaderCache(InfoMgr::kLibraryName);
+    std::string damage = expected.empty() ? "" : LibraryFileCheck::truncation(expected);
+    void* library = nullptr;
+    if (damage.empty()) {
+        library = dlopen(InfoMgr::kLibraryName, RTLD_LAZY);
+        if (!library) {
+            reportProblem("could not be loaded: " + loaderReason());
+            return nullptr;
+        }
+        damage = LibraryFileCheck::truncation(LibraryFileCheck::loadedFile(library));
+    }
+    if (damage.empty()) return library;
+    reportProblem("could not be loaded: " + damage);
+    return nullptr;
 }
 
 // Looks the entry points up in a fixed order and stops at the first missing
 // one. The library handle is dropped on purpose: the library stays loaded.
 void bindLibrary() {
-    void* library = dlopen(InfoMgr::kLibraryName, RTLD_LAZY);
+    void* library = loadLibrary();
     if (!library) return;
     bind(library, "InfoMgrInitStatus", sPfnInfoMgrInitStatus) &&
         bind(library, "InfoMgrOpenObject", sPfnInfoMgrOpenObject) &&

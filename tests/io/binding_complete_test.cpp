@@ -1,9 +1,13 @@
 // The binding against a library that has every entry point.
 #include "io/infomgr_binding.h"
+#include "io/library_file_check.h"
 #include "tests/io/library_load_counter.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
 
 TEST(BindingComplete, LoadsTheBareNameLazilyOnceAndReportsTheLibrarysStatus) {
     int before = LibraryLoadCounter::loads();
@@ -45,4 +49,21 @@ TEST(BindingComplete, CacheFilesAreNotSupportedWhateverTheArguments) {
     EXPECT_EQ(InfoMgrSaveCache(nullptr, nullptr), InfoMgr::kStatusNotSupported);
     EXPECT_EQ(InfoMgrRestoreCache("/tmp/cache"), InfoMgr::kStatusNotSupported);
     EXPECT_EQ(InfoMgrRestoreCache(nullptr), InfoMgr::kStatusNotSupported);
+}
+
+TEST(BindingComplete, AWholeLibraryLoadsWithoutAReport) {
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(InfoMgrInitStatus(), 0x4E4E0001u);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+// The library folder is the only one on the search path before the loader's cache.
+TEST(BindingComplete, TheFileTheLoaderTakesIsKnownBeforeItIsMapped) {
+    const std::string expected = std::string(std::getenv("LD_LIBRARY_PATH")) + "/libtslimgr.so";
+    EXPECT_EQ(LibraryFileCheck::fileBeforeLoaderCache("libtslimgr.so"), expected);
+    EXPECT_EQ(LibraryFileCheck::fileBeforeLoaderCache("libkdx-nowhere.so"), "");
+    InfoMgrInitStatus();
+    void* library = dlopen("libtslimgr.so", RTLD_LAZY | RTLD_NOLOAD);
+    ASSERT_NE(library, nullptr);
+    EXPECT_EQ(LibraryFileCheck::loadedFile(library), expected) << "the loader took the file foreseen";
 }

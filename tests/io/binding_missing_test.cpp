@@ -18,6 +18,18 @@ TEST(BindingMissing, InitReportsTheMissingLibraryAndCallsAreUnbound) {
     EXPECT_EQ(InfoMgrUnlockObject(0, 0, 0), InfoMgr::kStatusNotBound);
 }
 
+// Each test runs in a process of its own; run together, only the first attempt reports.
+TEST(BindingMissing, TheLoadersReasonIsReportedOnceOnStandardError) {
+    const bool first = LibraryLoadCounter::loads() == 0;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(InfoMgrInitStatus(), InfoMgr::kStatusLibraryMissing);
+    EXPECT_EQ(InfoMgrInitStatus(), InfoMgr::kStatusLibraryMissing);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              first ? "The management library libtslimgr.so could not be loaded: libtslimgr.so: cannot open shared "
+                      "object file: No such file or directory\n"
+                    : "");
+}
+
 TEST(BindingMissing, EveryInitTriesToLoadAgain) {
     int before = LibraryLoadCounter::loads();
     EXPECT_EQ(InfoMgrInitStatus(), InfoMgr::kStatusLibraryMissing);

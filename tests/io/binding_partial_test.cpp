@@ -5,6 +5,8 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <string>
+
 TEST(BindingPartial, EntryPointsBeforeTheMissingOneWorkAndTheRestStayUnboundThoughPresent) {
     EXPECT_EQ(InfoMgrInitStatus(), 0x4E4E0001u) << "the library's own status when its init entry was found";
     IMHANDLE root = nullptr;
@@ -28,6 +30,23 @@ TEST(BindingPartial, EntryPointsBeforeTheMissingOneWorkAndTheRestStayUnboundThou
     for (const char* later : {"InfoMgrControlObject", "InfoMgrUnregisterObject", "InfoMgrRegisterObject",
                               "InfoMgrLockObject", "InfoMgrUnlockObject"})
         EXPECT_NE(dlsym(library, later), nullptr) << later;
+}
+
+// Each test runs in a process of its own; run together, only the first attempt reports.
+TEST(BindingPartial, TheMissingEntryPointIsReportedOnceWithTheLoadersReason) {
+    const bool first = LibraryLoadCounter::loads() == 0;
+    testing::internal::CaptureStderr();
+    InfoMgrInitStatus();
+    InfoMgrInitStatus();
+    const std::string reported = testing::internal::GetCapturedStderr();
+    if (!first) {
+        EXPECT_EQ(reported, "");
+        return;
+    }
+    const std::string lacks = "The management library libtslimgr.so lacks the entry point InfoMgrSetObjectInfo: ";
+    EXPECT_EQ(reported.compare(0, lacks.size(), lacks), 0) << reported;
+    EXPECT_NE(reported.find("/libtslimgr.so: undefined symbol: InfoMgrSetObjectInfo\n"), std::string::npos) << reported;
+    EXPECT_EQ(reported.find('\n'), reported.size() - 1) << "one line for both attempts";
 }
 
 TEST(BindingPartial, EveryInitAsksTheLoaderAgain) {
