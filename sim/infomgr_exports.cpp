@@ -9,17 +9,23 @@
 
 #include <cstdio>
 #include <exception>
+#include <string>
 #include <type_traits>
 
 namespace {
 
 // Every state access runs here: a broken database or topology is a failure code, never an exception.
+// Each call tries again, and a fault that stays is reported once.
 template <class Work>
 IMSTATUS guarded(Work work) {
     try {
         return work();
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "kdxsim: %s\n", e.what());
+        static std::string sReported;
+        if (sReported != e.what()) {
+            sReported = e.what();
+            std::fprintf(stderr, "kdxsim: %s\n", e.what());
+        }
         return Sim::kStatusStateUnavailable;
     }
 }

@@ -1,8 +1,15 @@
 #include "sim/sim_database.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace Sim {
 
 namespace {
+
+constexpr const char* kMemoryDatabase = ":memory:";
+constexpr mode_t kOwnerOnly = 0600;
 
 // Long enough for a queue of CLI runs and test processes; short enough to fail visibly.
 constexpr int kBusyTimeoutMs = 30000;
@@ -135,9 +142,20 @@ CREATE INDEX IF NOT EXISTS tapes_by_controller ON tape_drives(controller_id, num
 CREATE INDEX IF NOT EXISTS extents_by_volume ON disk_extents(logical_drive_id, number);
 )SQL";
 
+// The state holds access keys and logged key bytes, so a new state file is its owner's alone,
+// whatever the umask; SQLite gives its journal files the same mode. An existing file keeps its own.
+void createOwnerOnly(const std::string& path) {
+    if (path.empty() || path == kMemoryDatabase) return;
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, kOwnerOnly);
+    if (fd < 0) return;
+    fchmod(fd, kOwnerOnly);
+    close(fd);
+}
+
 }  // namespace
 
 Database::Database(const std::string& path) : m_path(path) {
+    createOwnerOnly(path);
     if (sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                         nullptr) != SQLITE_OK) {
         std::string message = m_db ? sqlite3_errmsg(m_db) : "out of memory";
@@ -145,10 +163,17 @@ Database::Database(const std::string& path) : m_path(path) {
         m_db = nullptr;
         throw DatabaseError("cannot open " + path + ": " + message);
     }
-    sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
-    exec("PRAGMA journal_mode=WAL");
-    // A commit survives the process that made it; only a power loss could take the last ones.
-    exec("PRAGMA synchronous=NORMAL");
+    // No destructor runs for a constructor that throws, so the connection is closed here.
+    try {
+        sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+        exec("PRAGMA journal_mode=WAL");
+        // A commit survives the process that made it; only a power loss could take the last ones.
+        exec("PRAGMA synchronous=NORMAL");
+    } catch (const DatabaseError& e) {
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        throw DatabaseError(path + ": " + e.what());
+    }
 }
 
 Database::~Database() {

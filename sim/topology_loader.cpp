@@ -40,10 +40,14 @@ class Loader {
 public:
     explicit Loader(Database& db) : m_db(db) {}
 
+    // A topology that describes no controller would replace the state with an empty one.
     void load(const json& topology) {
+        if (!topology.is_object())
+            throw TopologyError("the topology is " + describe(topology) + ", not an object that lists controllers");
         for (const json& c : list(topology, "controllers")) loadLocalController(c);
         for (const json& h : list(topology, "hbas")) loadHba(h);
         for (const json& s : list(topology, "storage_systems")) loadStorageSystem(s, pathsOf(s));
+        if (m_controllerCount == 0) throw TopologyError("the topology describes no controller");
         Statement(m_db, "INSERT INTO meta(key, value) VALUES('topology', ?)")
             .bind(1, text(topology, "name", "unnamed"))
             .run();
@@ -51,7 +55,11 @@ public:
 
 private:
     void loadLocalController(const json& c) {
+        if (!c.is_object()) throw TopologyError("a controller is " + describe(c) + ", not an object");
+        // The host finds a controller in a slot by its board identifier.
+        if (!c.contains("model_code")) throw TopologyError("a controller in the host needs its \"model_code\"");
         const int64_t id = loadController(m_db, c, {});
+        ++m_controllerCount;
         loadConfiguration(m_db, id, c);
         if (flag(c, "sas", true)) loadControllerPorts(m_db, id, c);
         if (!text(c, "serial").empty()) m_controllers[text(c, "serial")] = id;
@@ -136,6 +144,7 @@ private:
         std::vector<int64_t> ids;
         for (const json& c : controllers) {
             ids.push_back(loadController(m_db, c, placement));
+            ++m_controllerCount;
             if (!placement.configOwner) placement.configOwner = ids.front();
             ++placement.position;
         }
@@ -216,6 +225,7 @@ private:
     std::map<std::string, int64_t> m_hbas;         // port world-wide name -> row
     std::map<std::string, int64_t> m_controllers;  // serial number -> row of a host controller
     int64_t m_storageSystems = 0;
+    int m_controllerCount = 0;
 };
 
 void dropState(Database& db) {
@@ -244,28 +254,35 @@ void replaceState(Database& db, const json& topology, bool onlyIfEmpty) {
 
 json readTopologyFile(const std::string& path) {
     std::ifstream in(path);
-    if (!in) throw TopologyError("cannot read " + path);
-    json topology;
+    if (!in) throw TopologyError("cannot be read");
     try {
-        topology = json::parse(in);
+        return json::parse(in);
     } catch (const json::exception& e) {
+        throw TopologyError(e.what());
+    }
+}
+
+// Every error of a topology file names the file.
+void replaceStateFromFile(Database& db, const std::string& path, bool onlyIfEmpty) {
+    try {
+        replaceState(db, readTopologyFile(path), onlyIfEmpty);
+    } catch (const TopologyError& e) {
         throw TopologyError(path + ": " + e.what());
     }
-    return topology;
 }
 
 }  // namespace
 
 void loadTopology(Database& db, const json& topology) { replaceState(db, topology, false); }
 
-void loadTopologyFile(Database& db, const std::string& path) { replaceState(db, readTopologyFile(path), false); }
+void loadTopologyFile(Database& db, const std::string& path) { replaceStateFromFile(db, path, false); }
 
 void seedTopologyFile(Database& db, const std::string& path) {
     {
         Transaction check(db, Transaction::Kind::Read);
         if (db.hasSchema()) return;
     }
-    replaceState(db, readTopologyFile(path), true);
+    replaceStateFromFile(db, path, true);
 }
 
 }  // namespace Sim

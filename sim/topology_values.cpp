@@ -48,34 +48,59 @@ constexpr FeatureName kFeatures[] = {
 
 }  // namespace
 
-int64_t number(const json& object, const char* key, int64_t fallback) {
+std::string describe(const json& value) {
+    if (value.is_null()) return "null";
+    const std::string type = value.type_name();
+    return (type.find_first_of("aeiou") == 0 ? "an " : "a ") + type;
+}
+
+namespace {
+
+// The member of an object; null when it is absent or null. Reading a member of anything else
+// would find nothing and quietly leave the defaults.
+const json& member(const json& object, const char* key) {
+    static const json absent;
+    if (!object.is_object())
+        throw TopologyError(std::string("expected an object holding \"") + key + "\", found " + describe(object));
     auto it = object.find(key);
-    if (it == object.end() || it->is_null()) return fallback;
-    if (it->is_string()) return static_cast<int64_t>(std::stoull(it->get<std::string>(), nullptr, 0));
-    if (it->is_boolean()) return it->get<bool>() ? 1 : 0;
-    return it->get<int64_t>();
+    return it == object.end() ? absent : *it;
+}
+
+}  // namespace
+
+int64_t number(const json& object, const char* key, int64_t fallback) {
+    const json& value = member(object, key);
+    if (value.is_null()) return fallback;
+    if (value.is_string()) return static_cast<int64_t>(std::stoull(value.get<std::string>(), nullptr, 0));
+    if (value.is_boolean()) return value.get<bool>() ? 1 : 0;
+    return value.get<int64_t>();
 }
 
 std::string text(const json& object, const char* key, const std::string& fallback) {
-    auto it = object.find(key);
-    return it == object.end() || it->is_null() ? fallback : it->get<std::string>();
+    const json& value = member(object, key);
+    return value.is_null() ? fallback : value.get<std::string>();
 }
 
 bool flag(const json& object, const char* key, bool fallback) {
-    auto it = object.find(key);
-    return it == object.end() || it->is_null() ? fallback : it->get<bool>();
+    const json& value = member(object, key);
+    return value.is_null() ? fallback : value.get<bool>();
 }
 
 const json& list(const json& object, const char* key) {
     static const json empty = json::array();
-    auto it = object.find(key);
-    return it == object.end() || it->is_null() ? empty : *it;
+    const json& value = member(object, key);
+    if (value.is_null()) return empty;
+    if (!value.is_array()) throw TopologyError(std::string("\"") + key + "\" is " + describe(value) + ", not a list");
+    return value;
 }
 
 const json& child(const json& object, const char* key) {
     static const json empty = json::object();
-    auto it = object.find(key);
-    return it == object.end() || it->is_null() ? empty : *it;
+    const json& value = member(object, key);
+    if (value.is_null()) return empty;
+    if (!value.is_object())
+        throw TopologyError(std::string("\"") + key + "\" is " + describe(value) + ", not an object");
+    return value;
 }
 
 std::vector<uint8_t> wwn(const std::string& hex) {

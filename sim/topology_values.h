@@ -17,6 +17,11 @@ struct TopologyError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// What a value is, for messages: "null", "a number", "an array"...
+std::string describe(const nlohmann::json& value);
+
+// Members of an object, or the fallback when absent or null. A value that is not an object, a list
+// or a member that is not a list, or a child that is not an object, is a topology error.
 int64_t number(const nlohmann::json& object, const char* key, int64_t fallback);
 std::string text(const nlohmann::json& object, const char* key, const std::string& fallback = "");
 bool flag(const nlohmann::json& object, const char* key, bool fallback);

@@ -68,6 +68,40 @@ TEST_F(SimTopology, ABrokenTopologyLeavesThePreviousStateWhole) {
     }
 }
 
+// Each of these once replaced a good state with an empty one, without a word.
+TEST_F(SimTopology, ATopologyThatIsNoObjectListingControllersIsRefusedNamingTheFileAndTheReason) {
+    useTopology("default");
+    Sim::Database db(m_dbPath);
+    const struct {
+        std::string text;
+        std::string reason;
+    } cases[] = {
+        {"[]", "the topology is an array, not an object that lists controllers"},
+        {"null", "the topology is null, not an object that lists controllers"},
+        {std::string(100000, '[') + std::string(100000, ']'),
+         "the topology is an array, not an object that lists controllers"},
+        {R"({"name": "nothing"})", "the topology describes no controller"},
+        {R"({"controllers": []})", "the topology describes no controller"},
+        {R"({"controllers": 5})", "\"controllers\" is a number, not a list"},
+        {R"({"controllers": [5]})", "a controller is a number, not an object"},
+        {R"({"controllers": [{}]})", "a controller in the host needs its \"model_code\""},
+        {R"({"controllers": [{"model_code": 5, "pci": [1]}]})", "\"pci\" is an array, not an object"},
+        {R"({"controllers": [{"model_code": 5, "physical_drives": ["1I:1:1"]}]})",
+         "expected an object holding \"location\", found a string"},
+    };
+    const std::string path = m_dir + "/broken.json";
+    for (const auto& c : cases) {
+        std::ofstream(path, std::ios::trunc) << c.text;
+        try {
+            Sim::loadTopologyFile(db, path);
+            ADD_FAILURE() << c.reason;
+        } catch (const Sim::TopologyError& e) {
+            EXPECT_EQ(std::string(e.what()), path + ": " + c.reason);
+        }
+        EXPECT_EQ(children(firstLocalController(), InfoMgr::kEnumPhysicalDrives).size(), 12u) << c.reason;
+    }
+}
+
 TEST_F(SimTopology, LogicalDriveWithoutSizeTakesTheFreeSpaceInWholeStripes) {
     Sim::Database db(m_dbPath);
     Sim::loadTopology(db, smallController());
