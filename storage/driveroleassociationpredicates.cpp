@@ -54,8 +54,10 @@ bool hasDriveType(const Core::Device& device, const char* type) {
     return device.hasAttribute(PD::ATTR_NAME_DRIVE_TYPE) && device.getValueFor(PD::ATTR_NAME_DRIVE_TYPE) == type;
 }
 
-unsigned char deviceNumberOf(const Core::Device& device) {
-    return Conversion::toNumber<unsigned char>(device.getValueFor(PD::ATTR_NAME_DEVICE_NUMBER));
+// The whole 16-bit number: a controller past 256 physical drives numbers them past 255, and the
+// active-spare map keeps full numbers.
+unsigned short deviceNumberOf(const Core::Device& device) {
+    return Conversion::toNumber<unsigned short>(device.getValueFor(PD::ATTR_NAME_DEVICE_NUMBER));
 }
 
 }  // namespace
