@@ -39,12 +39,16 @@ bool dataSurvives(const LogicalDriveRow& ld, const std::set<int64_t>& failed) {
 uint8_t derivedStatus(const LogicalDriveRow& ld, const LogicalDriveHealth& health, const std::set<int64_t>& failed) {
     if (!dataSurvives(ld, failed)) return kUnitFailed;
     if (!failed.empty()) {
+        bool spareInUse = false;
         for (int64_t drive : failed) {
+            // A replaced drive waits for its rebuild to start.
+            if (std::count(health.replacedDrives.begin(), health.replacedDrives.end(), drive)) continue;
             const bool covered = std::any_of(health.activeSpares.begin(), health.activeSpares.end(),
                                              [&](const auto& spare) { return spare.second == drive; });
             if (!covered) return kUnitInterimRecovery;
+            spareInUse = true;
         }
-        return kUnitRecovering;
+        return spareInUse ? kUnitRecovering : kUnitReadyForRecovery;
     }
     return ld.transforming() ? kUnitExpanding : kUnitOk;
 }
@@ -71,7 +75,8 @@ LogicalDriveHealth healthOf(const LogicalDriveRow& ld, const std::vector<Physica
     std::set<int64_t> failed;
     for (const PhysicalDriveRow& d : drives) {
         if (std::find(ld.dataDrives.begin(), ld.dataDrives.end(), d.number) == ld.dataDrives.end()) continue;
-        if (!d.works()) failed.insert(d.number);
+        if (!d.works() || d.replaced()) failed.insert(d.number);
+        if (d.replaced()) health.replacedDrives.push_back(d.number);
         for (const DrivePath& path : d.paths) health.pathFailure = health.pathFailure || path.failed;
     }
     health.failedDrives.assign(failed.begin(), failed.end());

@@ -24,7 +24,8 @@ constexpr int64_t kNoDrive = -1;
 struct LogicalDriveHealth {
     uint8_t unitStatus = kUnitOk;
     uint8_t unitFlags = 0;
-    std::vector<int64_t> failedDrives;        // data drives that failed
+    std::vector<int64_t> failedDrives;        // data drives that failed, or were replaced and not yet rebuilt
+    std::vector<int64_t> replacedDrives;      // new drives in failed ones' bays, awaiting their rebuild
     std::map<int64_t, int64_t> activeSpares;  // spare -> the data drive it stands in for
     int64_t rebuildingDrive = kNoDrive;       // the drive being written, when recovering
     uint64_t blocksLeft = 0;

@@ -169,7 +169,8 @@ void status(Database& db, const ControllerRow& c, const std::optional<LogicalDri
     }
     uint16_t failure = 0, replacement = 0, activeSpare = 0, replacedOk = 0, toReplace = 0, percent = 0, paths = 0;
     status.dwDriveFailureMap = writeDriveMap(reply, c, status.pbBigDriveFailureMap, failure, health.failedDrives);
-    status.dwReplacementDriveMap = writeDriveMap(reply, c, status.pbBigReplacementDriveMap, replacement, {});
+    status.dwReplacementDriveMap =
+        writeDriveMap(reply, c, status.pbBigReplacementDriveMap, replacement, health.replacedDrives);
     status.dwActiveSpareMap = writeDriveMap(reply, c, status.pbBigActiveSpareMap, activeSpare, activeSpares);
     status.dwReplacedMarkedOKMap = writeDriveMap(reply, c, status.pbBigReplacedMarkedOKMap, replacedOk, {});
     writeDriveMap(reply, c, status.pbBigRedundantPathFailureMap, paths, pathFailures);

@@ -69,7 +69,9 @@ struct PhysicalDriveRow {
     std::string model, serial, firmware, interface;
     uint32_t rpm = 0;
     uint8_t linkRate = 0;
-    std::string status;  // "ok", "failed" or "predictive"
+    // "ok", "failed", "predictive" or "replaced": a new drive in a failed one's bay, which works
+    // while its logical drives still count it failed until it has been rebuilt.
+    std::string status;
     bool gbxUnsupported = false;
     uint16_t eraseWord = 0;  // 0: the controller keeps no erase state for the drive
     uint8_t ncq = 0;         // 0 not capable, 1 capable, 2 capable and enabled
@@ -80,6 +82,7 @@ struct PhysicalDriveRow {
     std::vector<DrivePath> paths;
 
     bool works() const { return status != "failed"; }
+    bool replaced() const { return status == "replaced"; }
 };
 
 // Where a drive sits and what its link is, for the records that list every drive of a controller.

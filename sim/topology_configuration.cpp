@@ -86,8 +86,8 @@ int64_t ncqOf(const json& d) {
 
 std::string driveStatus(const json& d) {
     const std::string status = text(d, "status", "ok");
-    if (status != "ok" && status != "failed" && status != "predictive")
-        throw TopologyError("a drive's status is ok, failed or predictive");
+    if (status != "ok" && status != "failed" && status != "predictive" && status != "replaced")
+        throw TopologyError("a drive's status is ok, failed, predictive or replaced");
     return status;
 }
 

@@ -221,11 +221,16 @@ TEST_F(ShowConfig, EveryStateOfTheVarietyControllerShowsInItsListing) {
                   sas("2E", "4", "8", k300, "Not Supported") + "\n");
 }
 
-TEST_F(ShowConfig, ALogicalDriveTheControllerKeepsFailedShowsSo) {
+// Array B mirrors a 600 GB drive with a 146 GB one, the new drive in a failed drive's bay: the
+// logical drive waits for its rebuild, and the free space is that of the smaller drive, 2 x
+// (286,749,488 - 16 - 100,000,000) blocks: 182,372.53 MB, rounded up.
+TEST_F(ShowConfig, LogicalDrivesTheControllerKeepsFailedOrReadyForRebuildShowSo) {
     expectRun("variety.json", {"ctrl", "slot=3", "show", "config"},
               "\n" + summary("KDX Ulvane 1 in Slot 3", "KDXC10003") + "\n" + array("A", "SAS", "0 MB") + "\n" +
                   logicalDrive("1", "279.4 GB", "RAID 1", "Failed") + "\n" + sas("1I", "1", "1", k300) +
-                  sas("1I", "1", "2", k300) + "\n");
+                  sas("1I", "1", "2", k300) + "\n" + array("B", "SAS", "182373 MB") + "\n" +
+                  logicalDrive("2", "47.7 GB", "RAID 1", "Ready for Rebuild") + "\n" + sas("1I", "1", "3", k600) +
+                  sas("1I", "1", "4", "146 GB") + "\n");
 }
 
 TEST_F(ShowConfig, DrivesListedByArrayAreHeadedByTheirArrayAndAFailedArraySaysSo) {

@@ -92,6 +92,12 @@ TEST_F(ShowStatus, AnArrayWithAFailedDriveIsFailed) {
               "\n");
 }
 
+// Slot 3's array B: every drive answers and works, but its logical drive still names the
+// replaced one failed.
+TEST_F(ShowStatus, AnArrayWhoseLogicalDriveNamesAWorkingDriveFailedIsFailed) {
+    expectRun("variety.json", {"ctrl", "slot=3", "array", "B", "show", "status"}, "\n   array B: Failed\n\n");
+}
+
 TEST_F(ShowStatus, DrivesInArrayOrderWithTheirSpareAndUnassignedDrivesLast) {
     // Marketed sizes: 299.9, 600.1 and 1000.2 GB. Each array's data drives, then its spare; the
     // unassigned drives after every array.

@@ -52,7 +52,7 @@ TEST_F(SimControllerRecords, IdentifyControllerReportsEachControllersModelFeatur
     const Case cases[] = {
         {"KDXC10001", 0x4A2B1A7C, "3.10", 0xA0, 1, 0, 7, 3, 2, 0x20214, 0x1551, 512, 2, 75, 0xC2, 'B', 412},
         {"KDXC10002", 0x4A2B1A81, "2.80", 0x00, 2, 16, 1, 0, 0, 0, 0, 128, 2, 75, 0, 0, 0},
-        {"KDXC10003", 0x4A2B1A84, "1.80", 0x20, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+        {"KDXC10003", 0x4A2B1A84, "1.80", 0x20, 1, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
         {"KDXC10004", 0x4A2B1A80, "2.04", 0x20, 1, 0, 0, 0, 0, 0, 0, 256, 2, 75, 0, 0, 0},
         {"KDXC10005", 0x4A2B1A82, "1.10", 0x20, 1, 0, 0, 0, 0, 0, 0, 256, 2, 75, 0, 0, 0},
         {"KDXC10101", 0x4A2B3002, "1.50", 0x20, 1, 0, 2, 1, 0, 0, 0, 256, 2, 75, 0, 0, 0},
@@ -251,7 +251,8 @@ TEST_F(SimControllerRecords, ExpansionAbilityMarksTheConfiguredLogicalDrivesAndT
     BmicAnswer a = readOf("KDXC10003", kSenseExpansionAbility, sizeof(S));
     EXPECT_EQ(field<uint32_t>(a.data, AT(S, dwExpansionMemorySize)), 64u * 1024);
     EXPECT_EQ(a.data[AT(S, pbTransformationCapabilityStatus)], 0);
-    EXPECT_EQ(a.data[AT(S, pbTransformationCapabilityStatus) + 1], 1);
+    EXPECT_EQ(a.data[AT(S, pbTransformationCapabilityStatus) + 1], 0);
+    EXPECT_EQ(a.data[AT(S, pbTransformationCapabilityStatus) + 2], 1);
     BmicAnswer first = readOf("KDXC10001", kSenseExpansionAbility, sizeof(S));
     for (unsigned n = 0; n < 16; ++n) {
         const bool configured = n == 0 || n == 5 || (n >= 9 && n <= 13);

@@ -82,6 +82,19 @@ TEST_F(SimLogicalDriveStatus, EachLogicalDriveReportsTheStateItsDrivesLeaveIt) {
               (std::vector<unsigned>{9}));
 }
 
+// Slot 3's mirror of drives 2 and 3: a new drive sits in drive 3's bay and works, no spare stands
+// in, so the logical drive names the drive failed and replaced until its rebuild starts.
+TEST_F(SimLogicalDriveStatus, AReplacedDriveStaysFailedUntilItsRebuildStarts) {
+    m_controller = controllerWithSerial("KDXC10003");
+    BmicAnswer a = read(kSenseLogicalDriveStatus, 1, sizeof(Status));
+    EXPECT_EQ(a.data[AT(Status, bUnitStatus)], 4);
+    EXPECT_EQ(drivesIn(a, AT(Status, pbBigDriveFailureMap)), (std::vector<unsigned>{3}));
+    EXPECT_EQ(drivesIn(a, AT(Status, pbBigReplacementDriveMap)), (std::vector<unsigned>{3}));
+    EXPECT_EQ(drivesIn(a, AT(Status, pbBigActiveSpareMap)), std::vector<unsigned>{});
+    EXPECT_EQ(a.data[AT(Status, bBigDriveRebuilding)], 0xFF);
+    EXPECT_EQ(field<uint64_t>(a.data, AT(Status, qwBigBlocksLeftToRecover)), 100000000u) << "the whole drive";
+}
+
 TEST_F(SimLogicalDriveStatus, BlocksLeftFollowTheRebuildAndTheExpansion) {
     struct Case {
         uint16_t unit;

@@ -8,6 +8,7 @@
 
 #include "core/kelmmod.h"
 #include "schema/logicaldrive.h"
+#include "storage/discoverarray.h"
 #include "storage/discoverarraycontroller.h"
 #include "storage/readarraycontrollerinfo.h"
 #include "storage/readarrayinfo.h"
@@ -181,6 +182,23 @@ TEST_F(SimDriveReaders, AStaleGapFlagGoesWhenTheLogicalDrivesAreContiguous) {
     const unsigned long long next = number(array, "ATTR_NAME_NEXT_DATA_OFFSET");
     ASSERT_GE(total, reserved + next);
     EXPECT_EQ(number(array, "ATTR_NAME_FREE_BLOCKS"), (total - reserved - next) * 2);
+}
+
+// Slot 3's array B as discovery finds it: a 600 GB drive, then a 146 GB one in a failed drive's
+// bay, which answers and works while the logical drive over them still names it failed.
+TEST_F(SimDriveReaders, AnArrayTakesItsSmallestDriveAndFailsWithADriveItsLogicalDriveNamesFailed) {
+    DevicePtr controller = readController("AC:KDXC10003");
+    ASSERT_TRUE(controller.get());
+    controller->perform(Operation(new Operations::DiscoverArray()));
+    DevicePtr array;
+    for (const DevicePtr& found : devicesBelow(controller, "ATTR_VALUE_TYPE_ARRAY"))
+        if (attribute(found, "ATTR_NAME_ARRAY_NUMBER") == "1") array = found;
+    ASSERT_TRUE(array.get());
+    array->perform(Operation(new Operations::ReadArrayInfo()));
+    EXPECT_EQ(attribute(array, "ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE"), "286749488");
+    // Two drives of 286,749,488 blocks less 16 reserved and the 100,000,000 of the logical drive.
+    EXPECT_EQ(attribute(array, "ATTR_NAME_FREE_BLOCKS"), "373498944");
+    EXPECT_EQ(attribute(array, "ATTR_NAME_STATUS"), "ATTR_VALUE_STATUS_FAILED");
 }
 
 // One drive of the first controller and what its read shows.
