@@ -127,6 +127,9 @@ TEST(LogicalDriveDetail, TheLabelledLinesFollowTheirOrderAndTheMembersOfEachGrou
               "            physicaldrive 1I:1:2 (port 1I:box 1:bay 2, ??? GB)\n");
 
     // The parity-group count belongs to RAID 50 and 60 only.
+    set(ld, ATTR_NAME_RAID, ATTR_VALUE_RAID_60);
+    EXPECT_NE(show(ld, true).find("         Fault Tolerance: RAID 60\n         Number of Parity Groups: 2\n"),
+              std::string::npos);
     set(ld, ATTR_NAME_RAID, ATTR_VALUE_RAID_5);
     EXPECT_EQ(show(ld, true).find("Number of Parity Groups"), std::string::npos);
 }

@@ -267,6 +267,7 @@ TEST_F(LogicalDriveReportTest, TheRebuildingDrivesFollowTheirTwoRules) {
         {5, true, 130, 130, 2, 2, 2, 2},        {5, false, 130, 130, 2, 130, 130, 2},
         {5, true, 5, 5, 0, 65413, 65413, 0},    {5, true, 130, 130, 300, 2, -1, 300},
         {5, true, 130, 130, 0xFFFF, 2, -1, -1}, {3, true, 130, 130, 2, -1, -1, -1},
+        {5, true, 130, 130, 255, 2, 2, 255},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.unitStatus) + " " + std::to_string(c.legacy) + " " + std::to_string(c.extended) +

@@ -104,6 +104,7 @@ TEST(MarketedCapacity, KnownSizesComeFromTheTableOthersAreComputed) {
     const std::pair<const char*, const char*> cases[] = {
         {"71132960", "75497478"},      // 36 GB, from the table
         {"143374738", "150994948"},    // 72 GB, from the table
+        {"286749488", "306184198"},    // 146 GB, from the table; computed it would be 307861920
         {"8371888", "9017758"},        // a table value need not end in 0
         {"71132961", "76336340"},      // one block more: 36.4 taken in binary units
         {"071132960", "76336340"},     // keys match only as exact texts

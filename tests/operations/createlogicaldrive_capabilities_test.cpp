@@ -127,6 +127,16 @@ TEST(CreateLogicalDriveCapabilities, TheSafeFullStripeLimitLeavesOutLargeStripes
     EXPECT_EQ(offer.stripes("ATTR_VALUE_RAID_0"), Texts{"128*"}) << "no limit on striping alone";
 }
 
+TEST(CreateLogicalDriveCapabilities, MirroredParityLevelsHalveTheFullStripeForTheLimit) {
+    // Eight drives: 8 x 128 / 2 = 512 is within the limit, 8 x 256 / 2 is past it.
+    for (const char* level : {"ATTR_VALUE_RAID_51", "ATTR_VALUE_RAID_61"}) {
+        Offer offer(8, 8 * 1048576ull, {{level, {128, 256}, 256}});
+        offer.tree.unitPtr->ReceivePrivateAttribute(
+            Core::PrivateAttribute(AC::ATTR_NAME_MAX_SAFE_FULL_STRIPE_SIZE, Common::Any(512ull)));
+        EXPECT_EQ(offer.stripes(level), Texts{"128*"}) << level;
+    }
+}
+
 TEST(CreateLogicalDriveCapabilities, GeometriesAreOfferedWhereTheSmallestDriveFits) {
     struct Case {
         const char* what;

@@ -9,6 +9,7 @@
 
 #include "core/kelmmod.h"
 #include "schema/logicaldrive.h"
+#include "storage/discoverarray.h"
 #include "storage/discoverarraycontroller.h"
 #include "storage/discoverstoragesystem.h"
 #include "storage/readarraycontrollerinfo.h"
@@ -320,6 +321,30 @@ TEST_F(SimDriveReaderVisits, AnArrayWhoseLogicalDriveReadFailsPublishesNoStatus)
     EXPECT_EQ(statusOf(result), "ATTR_VALUE_STATUS_FAILURE");
     EXPECT_EQ(attribute(array, "ATTR_NAME_STATUS"), "(none)");
     EXPECT_EQ(attribute(array, "ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE"), "(none)");
+}
+
+// Each logical drive starts where the one below it ends, so the third one too is no gap.
+TEST_F(SimReaderVisits, ThreeContiguousLogicalDrivesLeaveNoGap) {
+    useTopologyText(R"({"name": "three", "controllers": [{"slot": 1, "serial": "KDXC00405", "model_code": "0x4A2B1A7C",
+        "sas": true,
+        "physical_drives": [{"location": "1I:1:1", "blocks": 585871964, "interface": "SAS"},
+                            {"location": "1I:1:2", "blocks": 585871964, "interface": "SAS"}],
+        "arrays": [{"drives": ["1I:1:1", "1I:1:2"],
+                    "logical_drives": [{"raid": "1", "blocks": 1048576}, {"raid": "1", "blocks": 2097152},
+                                       {"raid": "1", "blocks": 4194304}]}]}]})");
+    discover();
+    ASSERT_FALSE(root->beginChild() == root->endChild());
+    DevicePtr controller = *root->beginChild();
+    controller->perform(Operation(new Operations::DiscoverArray()));
+    ASSERT_FALSE(controller->beginChild() == controller->endChild());
+    DevicePtr array = *controller->beginChild();
+    Core::OperationReturn result;
+    visit(array, new Operations::ReadArrayInfo(), &result);
+    EXPECT_EQ(statusOf(result), "ATTR_VALUE_STATUS_SUCCESS");
+    EXPECT_EQ(attribute(array, "ATTR_NAME_ARRAY_HAS_GAPS"), "(none)");
+    EXPECT_EQ(attribute(array, "ATTR_NAME_STATUS"), "ATTR_VALUE_STATUS_OK");
+    EXPECT_EQ(attribute(array, "ATTR_NAME_NEXT_DATA_OFFSET"), "7340032");
+    EXPECT_EQ(attribute(array, "ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE"), "2");
 }
 
 TEST_F(SimDriveReaderVisits, ACallersBmicCommandOnALogicalDriveReachesItsControllerAndKeepsTheAnswer) {

@@ -55,6 +55,7 @@ TEST(SizeConversion, AutomaticUnitChangesOnlyAboveEachBoundary) {
 TEST(SizeConversion, MarketedLabelsWinAndOtherCountsAreDecimalWithATruncatedTenth) {
     const EntryCase cases[] = {
         {71132960, "36 GB", 36, SizeConvert::UNIT_GB},
+        {286749488, "146 GB", 146, SizeConvert::UNIT_GB},  // computed it would be 146.8 GB
         {636508, "330 MB", 330, SizeConvert::UNIT_MB},
         {2042808, "1.05 GB", 1.05, SizeConvert::UNIT_GB},
         {1465149168, "750 GB", 750, SizeConvert::UNIT_GB},
