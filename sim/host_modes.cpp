@@ -3,8 +3,7 @@
 namespace Sim {
 
 const std::vector<std::string>& hostModeNames() {
-    static const std::vector<std::string> names{"Default", "Windows", "Linux",  "OpenVMS",
-                                                "Tru64",   "Solaris", "Netware"};
+    static const std::vector<std::string> names{"Default", "Windows", "Linux", "Unix", "Cluster", "Virtual", "Legacy"};
     return names;
 }
 

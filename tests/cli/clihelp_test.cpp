@@ -54,6 +54,7 @@ TEST(GenericHelp, HoldsTheTargetFormsTopicsAndExamplesAsWritten) {
                              "   Example targets:",
                              "      controller slot=5",
                              "      controller chassisname=\"Lab C\"",
+                             "      controller wwn=502AB5D3000BAC11",
                              "      controller slot=7 array A",
                              "      controller slot=5 logicaldrive 5",
                              "      controller slot=5 physicaldrive 1:5",

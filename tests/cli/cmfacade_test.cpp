@@ -187,9 +187,9 @@ TEST(FacadeCapabilities, OptionTextsListEachValueOnItsOwnLine) {
               "\nAvailable options are:\n   Max: 2 (Units in MB)\n   Min: 1 (Units in MB)\n");
     const CapabilityPtr modes = listClass(ATTR_NAME_HOST_MODE);
     option(modes, "Default", true);
-    option(modes, "OpenVMS", false, true);
+    option(modes, "Cluster", false, true);
     EXPECT_EQ(CMFacade::capOptions(modes, ATTR_NAME_HOST_MODE),
-              "\nAvailable options are:\n   Default (default value)\n   OpenVMS (current value)\n");
+              "\nAvailable options are:\n   Default (default value)\n   Cluster (current value)\n");
     const CapabilityPtr both = listClass(ATTR_NAME_RAID);
     option(both, ATTR_VALUE_RAID_5, true, true);
     EXPECT_EQ(CMFacade::capOptions(both, ATTR_NAME_RAID),

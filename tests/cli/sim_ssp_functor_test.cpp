@@ -32,8 +32,8 @@ protected:
 TEST_F(SimSspFunctor, AHostModeQueryListsTheModesTheStorageSystemReports) {
     kdxtest::StandardStreams streams;
     const std::string options =
-        "\nAvailable options are:\n   Default (default value)\n   Windows (current value)\n   Linux\n   OpenVMS\n"
-        "   Tru64\n   Solaris\n   Netware\n";
+        "\nAvailable options are:\n   Default (default value)\n   Windows (current value)\n   Linux\n   Unix\n"
+        "   Cluster\n   Virtual\n   Legacy\n";
     CSSPOp ssp("", "", &std::cout);
     ssp.SetHostModes(find("AC:KDXC00501"), "hostA", "?");
     EXPECT_EQ(streams.takeOutput(), options + "\n");

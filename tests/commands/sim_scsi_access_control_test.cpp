@@ -17,7 +17,7 @@ namespace {
 
 std::string storageSystemWith(const std::string& accessControl, const std::string& initiators) {
     return R"({"name": "access", "controllers": [], "hbas": [{
-    "slot": 2, "model_code": "0x4A2B2001", "node_wwn": "50060B0000AABB00", "port_wwn": "50060B0000AABB01",
+    "slot": 2, "model_code": "0x4A2B2001", "node_wwn": "502AB5D900AABB00", "port_wwn": "502AB5D900AABB01",
     "storage_systems": [{
       "product_id": "QV SERVENTA 1000", "chassis_serial": "SS1", "access_control": )" +
            accessControl + R"(,
@@ -32,9 +32,9 @@ std::string storageSystemWith(const std::string& accessControl, const std::strin
 }
 
 const char* kThreeInitiators = R"([
-  {"wwpn": "50060B0000AABB01", "connection_name": "hostA", "host_mode": "Windows"},
-  {"wwpn": "10000000C9ABCDEF", "connection_name": "hostB", "host_mode": "Linux", "access": [0]},
-  {"wwpn": "10000000C9000001", "connection_name": "hostC", "host_mode": "Default", "access": "none"}])";
+  {"wwpn": "502AB5D900AABB01", "connection_name": "hostA", "host_mode": "Windows"},
+  {"wwpn": "502AB5D1C9ABCDEF", "connection_name": "hostB", "host_mode": "Linux", "access": [0]},
+  {"wwpn": "502AB5D1C9000001", "connection_name": "hostC", "host_mode": "Default", "access": "none"}])";
 
 std::string hex(const uint8_t* bytes, size_t length) {
     std::string text;
@@ -104,7 +104,7 @@ TEST_F(SimScsiAccessControl, TheReportShowsEachInitiatorsGrantAsTheTopologySetsI
     std::vector<std::string> entries;
     unsigned int generation = 0;
     ASSERT_TRUE(report("SECRET1", entries, generation));
-    EXPECT_EQ(entries, (std::vector<std::string>{"1/0 50060B0000AABB01 *", "1/0 10000000C9ABCDEF 0"}))
+    EXPECT_EQ(entries, (std::vector<std::string>{"1/0 502AB5D900AABB01 *", "1/0 502AB5D1C9ABCDEF 0"}))
         << "hostC has no entry";
     EXPECT_EQ(generation, 1u);
     auto sent = requestLog("call = 'scsi' AND opcode = 134");
@@ -140,7 +140,7 @@ TEST_F(SimScsiAccessControl, AWrittenListReplacesTheOldOneUnderTheNewKey) {
     SSP2_ACLENTRY sas;
     sas.bIdentifierType = 1;
     sas.bProtocolIdentifier = 6;
-    const uint8_t address[8] = {0x50, 0x01, 0x43, 0x80, 0x12, 0x34, 0x56, 0x78};
+    const uint8_t address[8] = {0x50, 0x2A, 0xB5, 0xD8, 0x12, 0x34, 0x56, 0x78};
     std::memcpy(sas.initiatorID, address, 8);
     sas.wLogicalDriveList.push_back(1);
     list.push_back(sas);
@@ -151,8 +151,8 @@ TEST_F(SimScsiAccessControl, AWrittenListReplacesTheOldOneUnderTheNewKey) {
     std::vector<std::string> after;
     unsigned int raised = 0;
     ASSERT_TRUE(report("NEWKEY01", after, raised));
-    EXPECT_EQ(after, (std::vector<std::string>{"1/0 50060B0000AABB01 *", "1/0 10000000C9ABCDEF 0 1",
-                                               "1/6 5001438012345678 1"}));
+    EXPECT_EQ(after, (std::vector<std::string>{"1/0 502AB5D900AABB01 *", "1/0 502AB5D1C9ABCDEF 0 1",
+                                               "1/6 502AB5D812345678 1"}));
     EXPECT_EQ(raised, generation + 1);
     EXPECT_FALSE(report("SECRET1", after, raised)) << "the old key no longer opens the list";
 
@@ -214,10 +214,10 @@ TEST_F(SimScsiAccessControl, WrittenHostAttributesShowInTheNextReport) {
     ReportHostModes readModes(&modes, &generation);
     readModes.HostModeKeyIs("SECRET1");
     ASSERT_TRUE(readModes(*m_storageSystem));
-    uint8_t solaris = 0;
+    uint8_t cluster = 0;
     for (auto it = modes.begin(); it != modes.end(); ++it)
-        if (std::string(it->second.c_str()) == "Solaris") solaris = it->first;
-    ASSERT_NE(solaris, 0);
+        if (std::string(it->second.c_str()) == "Cluster") cluster = it->first;
+    ASSERT_NE(cluster, 0);
 
     HostAttributeList hosts;
     ReportHostAttributes read(&hosts, &generation);
@@ -226,11 +226,11 @@ TEST_F(SimScsiAccessControl, WrittenHostAttributesShowInTheNextReport) {
     ASSERT_EQ(hosts.size(), 3u);
     auto second = hosts.begin();
     ++second;
-    second->bHostModeNumber = solaris;
+    second->bHostModeNumber = cluster;
     std::memset(second->bHostAlias, 0, 16);
     std::memcpy(second->bHostAlias, "hostB-new", 9);
     HOST_MODE_ATTRIBUTE added = {};
-    const uint8_t port[8] = {0x21, 0, 0, 0xE0, 0x8B, 0x01, 0x02, 0x03};
+    const uint8_t port[8] = {0x50, 0x2A, 0xB5, 0xD2, 0xE0, 0x01, 0x02, 0x03};
     std::memcpy(added.bWWPN, port, 8);
     std::memcpy(added.bHostAlias, "hostD", 5);
     hosts.push_back(added);
@@ -245,8 +245,8 @@ TEST_F(SimScsiAccessControl, WrittenHostAttributesShowInTheNextReport) {
     ASSERT_TRUE(reread(*m_storageSystem));
     std::vector<std::string> seen;
     for (auto it = after.begin(); it != after.end(); ++it) seen.push_back(describe(*it, modes));
-    EXPECT_EQ(seen, (std::vector<std::string>{"50060B0000AABB01 hostA Windows", "10000000C9ABCDEF hostB-new Solaris",
-                                              "10000000C9000001 hostC Default", "210000E08B010203 hostD Default"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"502AB5D900AABB01 hostA Windows", "502AB5D1C9ABCDEF hostB-new Cluster",
+                                              "502AB5D1C9000001 hostC Default", "502AB5D2E0010203 hostD Default"}));
     EXPECT_EQ(raised, generation + 1);
 
     after.begin()->bHostModeNumber = 200;
@@ -263,8 +263,8 @@ TEST_F(SimScsiAccessControl, WrittenHostAttributesShowInTheNextReport) {
 
 TEST_F(SimScsiAccessControl, AFirstGenerationStorageSystemKeepsItsOwnListAndSwitch) {
     open(storageSystemWith(R"({"format": 1})", R"([
-    {"wwpn": "50060B0000AABB01", "node_wwn": "50060B0000AABB00", "connection_name": "hostA", "host_mode": "Windows"},
-    {"wwpn": "10000000C9ABCDEF", "connection_name": "hostB", "host_mode": "Linux"}])"));
+    {"wwpn": "502AB5D900AABB01", "node_wwn": "502AB5D900AABB00", "connection_name": "hostA", "host_mode": "Windows"},
+    {"wwpn": "502AB5D1C9ABCDEF", "connection_name": "hostB", "host_mode": "Linux"}])"));
     bool enabled = false;
     SSP1AccessList list;
     SSP1ReportACL read(&enabled, &list);
@@ -274,7 +274,7 @@ TEST_F(SimScsiAccessControl, AFirstGenerationStorageSystemKeepsItsOwnListAndSwit
     for (auto it = list.begin(); it != list.end(); ++it)
         seen.push_back(hex(it->bIdentifier1, 8) + "/" + hex(it->bIdentifier2, 8));
     EXPECT_EQ(seen,
-              (std::vector<std::string>{"50060B0000AABB01/50060B0000AABB00", "10000000C9ABCDEF/0000000000000000"}));
+              (std::vector<std::string>{"502AB5D900AABB01/502AB5D900AABB00", "502AB5D1C9ABCDEF/0000000000000000"}));
 
     list.pop_back();
     list.begin()->bAccessFlag = 1;
@@ -285,7 +285,7 @@ TEST_F(SimScsiAccessControl, AFirstGenerationStorageSystemKeepsItsOwnListAndSwit
     ASSERT_TRUE(reread(*m_storageSystem));
     EXPECT_FALSE(enabled);
     ASSERT_EQ(after.size(), 1u);
-    EXPECT_EQ(hex(after.begin()->bIdentifier1, 8), "50060B0000AABB01");
+    EXPECT_EQ(hex(after.begin()->bIdentifier1, 8), "502AB5D900AABB01");
     EXPECT_EQ(simState("SELECT access_flag FROM access_entries"), (std::vector<std::string>{"1"}));
 
     auto reports = requestLog("call = 'scsi' AND opcode = 134");

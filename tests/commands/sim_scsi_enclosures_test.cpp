@@ -34,7 +34,7 @@ const char* kEnclosures = R"({
       {"box": 2, "kind": "cage", "port": "2I", "bays": 8, "serial": "CAGE2", "sep": false}]
   }],
   "hbas": [{
-    "slot": 2, "model_code": "0x4A2B2001", "node_wwn": "50060B0000AABB00", "port_wwn": "50060B0000AABB01",
+    "slot": 2, "model_code": "0x4A2B2001", "node_wwn": "502AB5D900AABB00", "port_wwn": "502AB5D900AABB01",
     "storage_systems": [{
       "product_id": "QV SERVENTA 1000", "chassis_serial": "SS1",
       "controllers": [{"serial": "KDXC00501", "firmware": "2.10", "sas": false, "model_code": "0x4A2B3001"}],

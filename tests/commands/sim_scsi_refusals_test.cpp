@@ -31,11 +31,11 @@ const char* kDevices = R"({
     "tape_drives": [{"model": "QV      TAPE LTO3", "serial": "TP1"}]
   }],
   "hbas": [{
-    "slot": 2, "model_code": "0x4A2B2001", "node_wwn": "50060B0000AABB00", "port_wwn": "50060B0000AABB01",
+    "slot": 2, "model_code": "0x4A2B2001", "node_wwn": "502AB5D900AABB00", "port_wwn": "502AB5D900AABB01",
     "storage_systems": [{
       "product_id": "QV SERVENTA 1000", "chassis_serial": "SS1",
       "controllers": [{"serial": "KDXC00501", "sas": false, "model_code": "0x4A2B3001"}],
-      "initiators": [{"wwpn": "10000000C9ABCDEF", "connection_name": "hostB", "host_mode": "Linux"}]
+      "initiators": [{"wwpn": "502AB5D1C9ABCDEF", "connection_name": "hostB", "host_mode": "Linux"}]
     }]
   }]
 })";

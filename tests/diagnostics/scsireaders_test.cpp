@@ -30,13 +30,15 @@ std::vector<uint8_t> hostAttributes(const std::vector<std::vector<uint8_t>>& des
     return answer;
 }
 
-std::vector<uint8_t> hostAttribute(uint8_t mode, uint8_t status, uint8_t firstPortByte, const char* alias) {
+// A record whose port name is the invented world-wide name ending in the number; 0 leaves it blank.
+std::vector<uint8_t> hostAttribute(uint8_t mode, uint8_t status, uint8_t portNumber, const char* alias) {
     std::vector<uint8_t> d(40, 0);
     d[0] = mode;
     d[1] = status;
-    if (firstPortByte != 0) {
-        d[8] = firstPortByte;
-        d[15] = 0x01;
+    if (portNumber != 0) {
+        const uint8_t prefix[] = {0x50, 0x2A, 0xB5, 0xD0};
+        std::memcpy(&d[8], prefix, sizeof prefix);
+        d[15] = portNumber;
     }
     std::memcpy(&d[16], alias, std::strlen(alias));
     d[32] = 0x10;  // LUN offset 16, as the library leaves it
@@ -93,8 +95,8 @@ protected:
 };
 
 TEST_F(ScsiReaders, HostAttributesShowEveryRecordWithAPortNameAtConsecutiveOffsets) {
-    device.reply(hostAttributes({hostAttribute(2, 1, 0x50, "KDX-HOST-A"), hostAttribute(3, 0, 0, "EMPTY"),
-                                 hostAttribute(0, 4, 0x21, "KDX-HOST-C"), hostAttribute(1, 0, 0, "")}));
+    device.reply(hostAttributes({hostAttribute(2, 1, 1, "KDX-HOST-A"), hostAttribute(3, 0, 0, "EMPTY"),
+                                 hostAttribute(0, 4, 2, "KDX-HOST-C"), hostAttribute(1, 0, 0, "")}));
     operation.GetHostAttributes(device, reportRoot);
     EXPECT_EQ(
         "DIAGNOSTIC_DATA\n"
@@ -103,14 +105,14 @@ TEST_F(ScsiReaders, HostAttributesShowEveryRecordWithAPortNameAtConsecutiveOffse
         "      MEMBER_STRUCTURE_INSTANCE OFFSET=u32:0\n"
         "        MEMBER NAME=\"bHostModeNumber\" SIZE=u32:1 TYPE=\"BYTE\" VALUE=\"0x02\"\n"
         "        MEMBER NAME=\"bHostStatus\" SIZE=u32:1 TYPE=\"BYTE\" VALUE=\"0x01\"\n"
-        "        MEMBER NAME=\"bWWPN\" SIZE=u32:16 TYPE=\"char []\" VALUE=\"5000000000000001\"\n"
+        "        MEMBER NAME=\"bWWPN\" SIZE=u32:16 TYPE=\"char []\" VALUE=\"502AB5D000000001\"\n"
         "        MEMBER NAME=\"bHostAlias\" SIZE=u32:16 TYPE=\"char []\" "
         "VALUE=\"KDX-HOST-A\\x00\\x00\\x00\\x00\\x00\\x00\"\n"
         "        MEMBER NAME=\"dwLUNOffset\" SIZE=u32:4 TYPE=\"DWORD\" VALUE=\"0x00000010\"\n"
         "      MEMBER_STRUCTURE_INSTANCE OFFSET=u32:31\n"
         "        MEMBER NAME=\"bHostModeNumber\" SIZE=u32:1 TYPE=\"BYTE\" VALUE=\"0x00\"\n"
         "        MEMBER NAME=\"bHostStatus\" SIZE=u32:1 TYPE=\"BYTE\" VALUE=\"0x04\"\n"
-        "        MEMBER NAME=\"bWWPN\" SIZE=u32:16 TYPE=\"char []\" VALUE=\"2100000000000001\"\n"
+        "        MEMBER NAME=\"bWWPN\" SIZE=u32:16 TYPE=\"char []\" VALUE=\"502AB5D000000002\"\n"
         "        MEMBER NAME=\"bHostAlias\" SIZE=u32:16 TYPE=\"char []\" "
         "VALUE=\"KDX-HOST-C\\x00\\x00\\x00\\x00\\x00\\x00\"\n"
         "        MEMBER NAME=\"dwLUNOffset\" SIZE=u32:4 TYPE=\"DWORD\" VALUE=\"0x00000010\"\n",
@@ -121,7 +123,7 @@ TEST_F(ScsiReaders, HostAttributesShowEveryRecordWithAPortNameAtConsecutiveOffse
 
 TEST_F(ScsiReaders, HostAttributesRefusedWithTheAccessKeyAreAskedOnceMoreWithTheEmptyKey) {
     device.fail(5);
-    device.reply(hostAttributes({hostAttribute(2, 0, 0x50, "KDX")}));
+    device.reply(hostAttributes({hostAttribute(2, 0, 1, "KDX")}));
     operation.GetHostAttributes(device, reportRoot);
     ASSERT_EQ(2u, device.seen.size());
     EXPECT_EQ(keyBytes(AccessControl::sspAccessKey().c_str()), keyOf(device.seen[0]));

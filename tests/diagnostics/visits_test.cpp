@@ -301,7 +301,7 @@ std::vector<uint8_t> connectionNames(uint16_t count) {
         uint8_t* row = &table[2 + 32 * m];
         const std::string name = "KDXHOST" + std::to_string(m);
         std::memcpy(row, name.data(), name.size());
-        const uint8_t id[16] = {0x50, 0x01, 0x43, 0x80, 0x00, 0x00, 0xAA, static_cast<uint8_t>(m),
+        const uint8_t id[16] = {0x50, 0x2A, 0xB5, 0xD8, 0x00, 0x00, 0xAA, static_cast<uint8_t>(m),
                                 'K',  'D',  'X',  '-',  'I',  'D',  '-',  'X'};
         std::memcpy(row + 16, id, 16);
     }
@@ -320,11 +320,11 @@ TEST_F(StorageSystemBlocks, ConnectionNamesShowWorldWideNamesInHexadecimalBehind
         "    MEMBER_STRUCTURE_INSTANCE OFFSET=u32:0\n"
         "      MEMBER NAME=\"bConnectionName\" OFFSET=u32:0 SIZE=u32:16 TYPE=\"char []\" "
         "VALUE=\"KDXHOST0\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\"\n"
-        "      MEMBER NAME=\"initiatorID\" OFFSET=u32:16 SIZE=u32:16 TYPE=\"char []\" VALUE=\"500143800000AA00\"\n"
+        "      MEMBER NAME=\"initiatorID\" OFFSET=u32:16 SIZE=u32:16 TYPE=\"char []\" VALUE=\"502AB5D80000AA00\"\n"
         "    MEMBER_STRUCTURE_INSTANCE OFFSET=u32:32\n"
         "      MEMBER NAME=\"bConnectionName\" OFFSET=u32:0 SIZE=u32:16 TYPE=\"char []\" "
         "VALUE=\"KDXHOST1\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\"\n"
-        "      MEMBER NAME=\"initiatorID\" OFFSET=u32:16 SIZE=u32:16 TYPE=\"char []\" VALUE=\"500143800000AA01\"\n",
+        "      MEMBER NAME=\"initiatorID\" OFFSET=u32:16 SIZE=u32:16 TYPE=\"char []\" VALUE=\"502AB5D80000AA01\"\n",
         dumpReport(*structureOf(result, "CONNECTION_NAME_INTIATORID_ENTRIES")));
 }
 
@@ -332,11 +332,11 @@ TEST_F(StorageSystemBlocks, ConnectionNamesShowIdentifiersAsTextOnAParallelSyste
     identifyAsSas(false);
     answer(0xD7, connectionNames(1));
     std::string dump = dumpReport(*structureOf(perform(system), "CONNECTION_NAME_INTIATORID_ENTRIES"));
-    EXPECT_NE(std::string::npos, dump.find("VALUE=\"P\\x01C\\x80\\x00\\x00\\xAA\\x00KDX-ID-X\"")) << dump;
+    EXPECT_NE(std::string::npos, dump.find("VALUE=\"P*\\xB5\\xD8\\x00\\x00\\xAA\\x00KDX-ID-X\"")) << dump;
     controller->Receive(
         Core::Attribute(SM::ArrayController::ATTR_NAME_BUS_TYPE, SM::ArrayController::ATTR_VALUE_BUS_TYPE_FIBRE));
     dump = dumpReport(*structureOf(perform(system), "CONNECTION_NAME_INTIATORID_ENTRIES"));
-    EXPECT_NE(std::string::npos, dump.find("VALUE=\"500143800000AA00\"")) << dump;
+    EXPECT_NE(std::string::npos, dump.find("VALUE=\"502AB5D80000AA00\"")) << dump;
 }
 
 TEST_F(StorageSystemBlocks, ConnectionNameRowsStopAtTheCountAndAtTheEndOfTheTable) {

@@ -242,7 +242,7 @@ TEST_F(ModifySsp, ParameterChecksAndTheirMessages) {
 TEST_F(ModifySsp, AHostModeQueryListsTheModesAndChangesNothing) {
     expectRun(kBox, onController({"adapterid=502AB5D400000001", "hostmode=?"}),
               "\nAvailable options are:\n   Default (default value)\n   Windows (current value)\n   Linux\n"
-              "   OpenVMS\n   Tru64\n   Solaris\n   Netware\n\n");
+              "   Unix\n   Cluster\n   Virtual\n   Legacy\n\n");
     expectListing("unmasked", "unmasked");
 }
 

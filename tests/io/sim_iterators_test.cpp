@@ -28,7 +28,7 @@ const char* const kMixedTopology = R"({
     {"slot": 2, "model_code": "0x4A2B1A7C", "serial": "SAS2", "access_id": "LAB-ACCESS-2"}
   ],
   "hbas": [
-    {"slot": 6, "model_code": "0x4A2B2001", "node_wwn": "50060B0000AABB00", "port_wwn": "50060B0000AABB01",
+    {"slot": 6, "model_code": "0x4A2B2001", "node_wwn": "502AB5D900AABB00", "port_wwn": "502AB5D900AABB01",
      "storage_systems": [
        {"product_id": "ARRAY CONTROLLER", "chassis_serial": "GENERIC", "controllers": [{"serial": "G1"}]},
        {"product_id": "QV SERVENTA 1000", "chassis_serial": "SS1", "controllers": [{"serial": "R1"}, {"serial": "R2"}]}

@@ -154,7 +154,7 @@ TEST_F(ArrayModel, LogicalDriveWithoutGroupCountHasNoParityGroups) {
     EXPECT_EQ(2u, driveOf(model, 1).parityGroupCount());
 }
 
-// Expanding arrays: the Part's cases, each on its own tree.
+// Expanding arrays: each case on its own tree.
 struct ExpandCase {
     const char* what;
     std::vector<unsigned int> data;

@@ -15,8 +15,8 @@ protected:
       "controllers": [{"slot": 1, "model_code": "0x4A2B1A7C", "serial": "KDXC9001",
         "physical_drives": [{"location": "1I:1:1", "blocks": 1000000, "model": "QV      KX0300SAS15"}],
         "enclosures": [{"box": 1, "kind": "cage", "port": "1I", "bays": 8, "serial": "CAGE1", "sep": true}]}],
-      "hbas": [{"slot": 2, "model_code": "0x4A2B2001", "node_wwn": "50060B0000AABB00",
-        "port_wwn": "50060B0000AABB01", "storage_systems": [{"product_id": "QV SERVENTA 1000",
+      "hbas": [{"slot": 2, "model_code": "0x4A2B2001", "node_wwn": "502AB5D900AABB00",
+        "port_wwn": "502AB5D900AABB01", "storage_systems": [{"product_id": "QV SERVENTA 1000",
         "controllers": [{"serial": "KDXC00501", "sas": false, "model_code": "0x4A2B3001"}],
         "enclosures": [{"box": 1, "kind": "storage", "bays": 14, "serial": "KDXE00500", "sep": true}]}]}]})";
         setenv("KDXSIM_TOPOLOGY", path.c_str(), 1);

@@ -58,8 +58,8 @@ TEST_F(SimTopology, ABrokenTopologyLeavesThePreviousStateWhole) {
           "arrays": [{"drives": ["1I:1:1"], "logical_drives": [{"raid": "0", "stripe_kb": 16, "blocks": 5000}]}]}]})",
         R"({"controllers": [{"max_physical": 1, "physical_drives": [{"location": "1I:1:1", "blocks": 10},
           {"location": "1I:1:2", "blocks": 10}]}]})",
-        R"({"hbas": [{"node_wwn": "5006", "port_wwn": "50060B0000AABB01"}]})",
-        R"({"hbas": [{"node_wwn": "50060B0000AABB00", "port_wwn": "50060B0000AABB01", "storage_systems": [{}]}]})",
+        R"({"hbas": [{"node_wwn": "502A", "port_wwn": "502AB5D900AABB01"}]})",
+        R"({"hbas": [{"node_wwn": "502AB5D900AABB00", "port_wwn": "502AB5D900AABB01", "storage_systems": [{}]}]})",
         R"({"controllers": [{"slot": "three"}]})",
     };
     for (const char* text : broken) {

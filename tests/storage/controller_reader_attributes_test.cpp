@@ -752,19 +752,19 @@ TEST(ControllerSubsystem, ThePortNameShowsOnlyForARemoteControllerAndNotWhenAllZ
     DevicePtr remote = adopt(box, HandBuiltTree::controller("AC:KDXC00080", true));
     set(remote, "ATTR_NAME_LOCATION", "ATTR_VALUE_LOCATION_REMOTE");
     Common::copy_ptr<_SUBSYSTEM_PARAMETERS> subsystem;
-    const uint8_t port[] = {0x10, 0x20, 0x30, 0x40, 0x5A, 0x6B, 0x7C, 0x8D};
+    const uint8_t port[] = {0x50, 0x2A, 0xB5, 0xD0, 0x5A, 0x6B, 0x7C, 0x8D};
     for (int i = 0; i < 8; ++i) subsystem->bPortName[i] = port[i];
     const char serial[] = "KDXC00080";
     for (size_t i = 0; i < sizeof serial; ++i) subsystem->sControllerSerialNumber[i] = serial[i];
     ReadArrayControllerInfo reader;
     reader.publishStorageSystemInfo(asController(remote), subsystem);
-    EXPECT_EQ(publicValue(remote, "ATTR_NAME_WWN_PORT"), "102030405A6B7C8D");
+    EXPECT_EQ(publicValue(remote, "ATTR_NAME_WWN_PORT"), "502AB5D05A6B7C8D");
     EXPECT_EQ(publicValue(remote, "ATTR_NAME_CONTROLLER_SERIAL_NUMBER"), "KDXC00080");
     EXPECT_EQ(publicValue(remote, "ATTR_NAME_CONTROLLER_CACHE_SERIAL_NUMBER"), "(none)");
 
     Common::copy_ptr<_SUBSYSTEM_PARAMETERS> blank;
     reader.publishStorageSystemInfo(asController(remote), blank);
-    EXPECT_EQ(publicValue(remote, "ATTR_NAME_WWN_PORT"), "102030405A6B7C8D") << "an all-zero name keeps the last";
+    EXPECT_EQ(publicValue(remote, "ATTR_NAME_WWN_PORT"), "502AB5D05A6B7C8D") << "an all-zero name keeps the last";
 
     DevicePtr local = hostController(root);
     reader.publishStorageSystemInfo(asController(local), subsystem);
