@@ -1,20 +1,30 @@
 #!/usr/bin/env bash
 # Installs, from Debian's packages, whatever the build and the tests need and this machine lacks.
+#   install-deps.sh                  everything: the build, the tests and the checks
+#   install-deps.sh --build-and-run  only what configuring, building and running kdxcli needs
+#   install-deps.sh --fuzz           everything, and what the shell's fuzzing script needs
 set -euo pipefail
 
-packages=(
-  cmake ninja-build g++ pkg-config clang-format
+# Configuring the tree asks for every library its targets use, glarvix's and the tests' included.
+build_and_run=(
+  cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev nlohmann-json3-dev
-  sg3-utils
-  libglut-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri
+  libglut-dev libgl-dev libglu1-mesa-dev
+)
+# The tests' display server, its drivers and tools, the independent sense decoder and the style check.
+tests=(
+  clang-format sg3-utils libgl1-mesa-dri
   xserver-xorg-core xserver-xorg-video-dummy x11-utils x11-xserver-utils xdotool imagemagick
 )
 
-# The shell's fuzzing script asks for clang and its fuzzer runtime as well.
-if [ "${1:-}" = "--fuzz" ]; then
-  packages+=(clang libclang-rt-14-dev)
-fi
+packages=("${build_and_run[@]}")
+case "${1:-}" in
+  --build-and-run) ;;
+  --fuzz) packages+=("${tests[@]}" clang libclang-rt-14-dev) ;;
+  "") packages+=("${tests[@]}") ;;
+  *) echo "usage: $0 [--build-and-run|--fuzz]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
