@@ -5,6 +5,8 @@
 
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <random>
@@ -62,6 +64,35 @@ TEST_F(SimStateFile, AConstructorThatFailsAfterTheOpenClosesItsConnection) {
         }
     }
     EXPECT_EQ(sqlite3_memory_used(), before) << "every connection opened was freed";
+}
+
+// Another user may read the state but not write it: the opening succeeds read-only and its
+// settings then fail.
+TEST_F(SimStateFile, AReadOnlyStateClosesTheConnectionOfAFailedOpening) {
+    chmod(m_dir.c_str(), 0755);
+    const std::string path = m_dir + "/readonly.db";
+    {
+        Sim::Database db(path);
+        Sim::Transaction transaction(db, Sim::Transaction::Kind::Write);
+        db.createSchema();
+        transaction.commit();
+    }
+    chmod(path.c_str(), 0644);
+    const pid_t child = fork();
+    if (child == 0) {
+        if (setresuid(65534, 65534, 65534) != 0) _exit(2);
+        const sqlite3_int64 before = sqlite3_memory_used();
+        try {
+            Sim::Database db(path);
+            _exit(3);
+        } catch (const Sim::DatabaseError&) {
+        }
+        _exit(sqlite3_memory_used() == before ? 0 : 1);
+    }
+    int status = -1;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the connection stayed; 3: the opening did not fail";
 }
 
 }  // namespace
