@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "cli/clihelpers.h"
+#include "cli/cliwordsnames.h"
 
 namespace {
 
@@ -14,23 +15,24 @@ struct HelpTopic {
 
 // The queries are passed to the topic search exactly as written, blanks included.
 constexpr HelpTopic kHelpTopics[] = {
-    {"create",
+    {CliWord::create,
      " logical drive logicaldrive logicaldrives ld volume disk max boot create array size type drives raid "
      "stripesize sectors arrayaccelerator drivetype",
      " "},
-    {"show", " show display print ", "The show command outputs information about a device or a list of devices.\n"},
-    {"modify", "modify",
+    {CliWord::show, " show display print ",
+     "The show command outputs information about a device or a list of devices.\n"},
+    {CliWord::modify, "modify",
      "The modify command changes the existing configuration. Where allowed, the '?' keyword queries the current "
      "capabilities. Only one query can be issued at a time.\n"},
-    {"delete",
+    {CliWord::deleteWord,
      " controller controllers \"array controller\" ctrl  logical drive logicaldrive logicaldrives ld volume disk "
      "kill delete remove array take off disconnect clear configuration",
      " "},
-    {"rescan", " controller controllers \"array controller\" ctrl rescan system refresh", " "},
-    {"add", "add", " "},
-    {"target", "set implicit target", " "},
-    {"shorthand", "shorthand short hand abbreviations shortcut abbreviation", " "},
-    {"remove", "remove", " "},
+    {CliWord::rescan, " controller controllers \"array controller\" ctrl rescan system refresh", " "},
+    {CliWord::add, "add", " "},
+    {CliWord::target, "set implicit target", " "},
+    {CliWord::shorthand, "shorthand short hand abbreviations shortcut abbreviation", " "},
+    {CliWord::remove, "remove", " "},
 };
 
 constexpr const char* kGenericHelpLines[] = {

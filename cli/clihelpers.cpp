@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "cli/cliformatter.h"
+#include "cli/cliwordsnames.h"
 #include "cli/vocabulary.h"
 
 namespace CLI_HELPERS {
@@ -58,7 +59,7 @@ std::string ReplaceSynonyms(const std::string& line) {
     int arrayCounter = 0;
     for (std::string& token : tokens) {
         // The counter reaches 2 on the word after "array": the array letter.
-        if (lowerCased(token) == "array" || arrayCounter == 1) {
+        if (lowerCased(token) == CliWord::array || arrayCounter == 1) {
             ++arrayCounter;
         } else {
             arrayCounter = 0;
@@ -66,11 +67,8 @@ std::string ReplaceSynonyms(const std::string& line) {
         const std::string::size_type equals = token.find('=');
         const std::string name = CliVocabulary::longForm(lowerCased(token.substr(0, equals)));
         lowerPrefix(token, CliVocabulary::keepsCase(name) ? equals : std::string::npos);
-        if (arrayCounter == 2 && token != "all") upperAll(token);
-        for (const CliVocabulary::Synonym* row = CliVocabulary::synonymsBegin(); row != CliVocabulary::synonymsEnd();
-             ++row) {
-            applySynonym(token, *row);
-        }
+        if (arrayCounter == 2 && token != CliWord::all) upperAll(token);
+        for (const CliVocabulary::Synonym& row : CliVocabulary::synonyms()) applySynonym(token, row);
     }
     return fuse(tokens.begin(), tokens.end(), " ");
 }
@@ -84,8 +82,8 @@ std::string addQuotes(const std::string& argument) {
 }
 
 bool isReadOperation(const std::string& line) {
-    return (CliVocabulary::hasReadOnlyEnding(line) || startsWith(line, "help")) &&
-           line.find("connectionname") == std::string::npos;
+    return (CliVocabulary::hasReadOnlyEnding(line) || startsWith(line, CliWord::help)) &&
+           line.find(CliWord::connectionname) == std::string::npos;
 }
 
 std::string VersionString() {
@@ -128,7 +126,7 @@ bool isWildcard(const std::string& line) {
     std::istringstream words(line);
     std::string word;
     while (words >> word && !isCommand(word)) {
-        if (word.find("all") != std::string::npos) return true;
+        if (word.find(CliWord::all) != std::string::npos) return true;
     }
     return false;
 }

@@ -1,10 +1,12 @@
-// The shell's named words (cliwords_names.def): CliWord::show holds "show", and so on.
+// The shell's words as constants, one for each word of vocabulary.def: CliWord::show holds
+// "show"; a word that cannot be an identifier is spelled out (CliWord::query holds "?").
 #pragma once
 
-#define KDX_NAMES_BEGIN(group) namespace group {
-#define KDX_NAME(name) inline constexpr char name[] = #name;
-#define KDX_NAMES_END(group) }
-#include "cli/cliwords_names.def"
-#undef KDX_NAMES_BEGIN
-#undef KDX_NAME
-#undef KDX_NAMES_END
+namespace CliWord {
+#define KDX_CLI_COMMAND(word, executor, flags) inline constexpr char word[] = #word;
+#define KDX_CLI_SPELLED_COMMAND(constant, text, executor, flags) inline constexpr char constant[] = text;
+#define KDX_CLI_WORD(word, kinds) inline constexpr char word[] = #word;
+#define KDX_CLI_SPELLED_WORD(constant, text, kinds) inline constexpr char constant[] = text;
+#define KDX_CLI_KEYWORD(word, kinds, argument) inline constexpr char word[] = #word;
+#include "cli/vocabulary.def"
+}  // namespace CliWord

@@ -3,7 +3,9 @@
 #include "cli/capabilitynodes.h"
 #include "cli/clierror.h"
 #include "cli/climessages.h"
+#include "cli/cliwordsnames.h"
 #include "cli/cmfacade.h"
+#include "cli/vocabulary.h"
 #include "common/conversion.h"
 #include "core/capabilityfinder.h"
 #include "text/guitranslator.h"
@@ -68,17 +70,18 @@ CapabilityPtr CMFacade::hasCapOption2(const CapabilityPtr& capabilityClass, cons
     if (isSizeRange(capabilityClass)) {
         if (capabilityClass->beginChild() == capabilityClass->endChild()) return CapabilityPtr();
         double requested = 0;
-        if (value != "default") Conversion::toNumber(requested, Common::string(value.c_str()));
+        if (value != CliWord::defaultValue) Conversion::toNumber(requested, Common::string(value.c_str()));
         const bool inRange = boundInMegabytes(capabilityClass, ATTR_NAME_MINIMUM_VALUE) <= requested &&
                              requested <= boundInMegabytes(capabilityClass, ATTR_NAME_MAXIMUM_VALUE);
-        if (inRange || value == "default" || value == "max") return *capabilityClass->beginChild();
+        if (inRange || value == CliWord::defaultValue || value == CliWord::max) return *capabilityClass->beginChild();
         return CapabilityPtr();
     }
     for (auto it = capabilityClass->beginChild(); it != capabilityClass->endChild(); ++it) {
         const CapabilityPtr& child = *it;
         if ((child->hasAttribute(name.c_str()) && capabilityText(child, name) == value) ||
-            (value == "default" && isMarked(child, ATTR_NAME_DEFAULT_VALUE, ATTR_VALUE_DEFAULT_VALUE_TRUE)) ||
-            (value == "current" && isMarked(child, ATTR_NAME_CURRENT_VALUE, ATTR_VALUE_CURRENT_VALUE_TRUE)))
+            (value == CliWord::defaultValue &&
+             isMarked(child, ATTR_NAME_DEFAULT_VALUE, ATTR_VALUE_DEFAULT_VALUE_TRUE)) ||
+            (value == CliWord::current && isMarked(child, ATTR_NAME_CURRENT_VALUE, ATTR_VALUE_CURRENT_VALUE_TRUE)))
             return child;
     }
     return CapabilityPtr();
@@ -104,9 +107,9 @@ std::string CMFacade::capOptions(const CapabilityPtr& capabilityClass, const std
                 name.c_str(), child->getValueFor(name.c_str()), Common::string("")));
             if (name != ATTR_NAME_HOST_MODE) shown = lowered(shown);
             if (shown == "disabled")
-                shown = "disable";
+                shown = CliWord::disable;
             else if (shown == "enabled")
-                shown = "enable";
+                shown = CliWord::enable;
             options += shown;
         }
         if (isMarked(child, ATTR_NAME_CURRENT_VALUE, ATTR_VALUE_CURRENT_VALUE_TRUE)) options += " (current value)";
@@ -123,20 +126,7 @@ std::string CMFacade::capError(const DevicePtr& device, const std::string& name,
     return "\"" + attrNameToKeyword(name) + "=" + value + "\" is not a valid option for " + deviceName(device, 0);
 }
 
-std::string CMFacade::attrNameToKeyword(const std::string& name) {
-    struct Keyword {
-        const char* name;
-        const char* keyword;
-    };
-    static const Keyword kKeywords[] = {
-#define KDX_KEYWORD(NAME, KEYWORD) {NAME, KEYWORD},
-#include "cli/facade_keywords.def"
-#undef KDX_KEYWORD
-    };
-    for (const Keyword& entry : kKeywords)
-        if (name == entry.name) return entry.keyword;
-    return name;
-}
+std::string CMFacade::attrNameToKeyword(const std::string& name) { return CliVocabulary::keywordOf(name); }
 
 void CMFacade::opErrMsg(const Core::OperationReturn& result) {
     if (!result) CError::log(CliMessage::operationFailed, "", 1);

@@ -1,15 +1,13 @@
 // Drive lists as the create command names them, and the array whose drives such a list matches.
 #include <set>
 
+#include "cli/cliwordsnames.h"
 #include "cli/cmfacade.h"
 #include "common/compoundlist.h"
 #include "core/devicefinder.h"
 #include "text/keys.h"
 
 namespace {
-
-const char kAll[] = "all";
-const char kAllUnassigned[] = "allunassigned";
 
 std::vector<DevicePtr> unassignedDrivesBelow(const DevicePtr& device, const std::string& interfaceType) {
     std::vector<DevicePtr> drives;
@@ -31,7 +29,7 @@ std::vector<DevicePtr> CMFacade::getPDList(const DevicePtr& device, std::string&
     namedUnassigned = false;
     rangeUnassigned = false;
     if (!device.get()) return std::vector<DevicePtr>();
-    if (drives == kAll || drives == kAllUnassigned || drives.empty()) {
+    if (drives == CliWord::all || drives == CliWord::allunassigned || drives.empty()) {
         namedUnassigned = true;
         return unassignedDrivesBelow(device, interfaceType);
     }

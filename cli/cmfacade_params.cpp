@@ -5,21 +5,22 @@
 #include "cli/capabilitynodes.h"
 #include "cli/clierror.h"
 #include "cli/climessages.h"
+#include "cli/cliwordsnames.h"
 #include "cli/cmfacade.h"
+#include "cli/vocabulary.h"
 #include "common/conversion.h"
 #include "text/guisizeconvert.h"
 #include "text/keys.h"
 
 namespace {
 
-const char kQuery[] = "?";
-
 std::string text(const Common::string& value) { return std::string(value.c_str(), value.size()); }
 
 // The block count a size typed in MB stands for; a size equal to a bound in whole MB is that
 // bound exactly, so that "the largest size offered" typed as a number still fits.
 std::string sizeInBlocks(const CapabilityPtr& capabilityClass, const std::string& typed) {
-    if (typed == "default" || typed == "max") return capabilityText(capabilityClass, ATTR_NAME_MAXIMUM_VALUE);
+    if (typed == CliWord::defaultValue || typed == CliWord::max)
+        return capabilityText(capabilityClass, ATTR_NAME_MAXIMUM_VALUE);
     const std::string minimum = capabilityText(capabilityClass, ATTR_NAME_MINIMUM_VALUE);
     const std::string maximum = capabilityText(capabilityClass, ATTR_NAME_MAXIMUM_VALUE);
     double number = 0;
@@ -34,25 +35,13 @@ std::string sizeInBlocks(const CapabilityPtr& capabilityClass, const std::string
 }  // namespace
 
 std::string CMFacade::toConfigMod(const std::string& name, const std::string& value) {
-    struct Entry {
-        const char* name;
-        const char* typed;
-        const char* value;
-    };
-    static const Entry kValues[] = {
-#define KDX_VALUE(NAME, TYPED, VALUE) {NAME, TYPED, VALUE},
-#include "cli/facade_values.def"
-#undef KDX_VALUE
-    };
-    for (const Entry& entry : kValues)
-        if (name == entry.name && value == entry.typed) return entry.value;
-    return value;
+    return CliVocabulary::meaningOf(name, value);
 }
 
 bool CMFacade::processParams(const DevicePtr& device, const std::string& operationName, CNameValueList& params) {
     unsigned queries = 0;
     for (const auto& pair : params)
-        if (pair.second == kQuery) ++queries;
+        if (pair.second == CliWord::query) ++queries;
     if (queries >= 2) {
         CError::log("Only one query can be issued at a time.", "", 1);
         return false;
@@ -77,12 +66,12 @@ bool CMFacade::processParams(const DevicePtr& device, const std::string& operati
         CapabilityPtr selected = hasCapOption2(capabilityClass, name, translated);
         // An argument that depends on an earlier choice keeps its current value where that choice
         // offers it; where it offers no current value (or no class at all) its default applies.
-        if (!selected.get() && typed == "current" && root.get() != tree.get()) {
-            typed = pair.second = "default";
+        if (!selected.get() && typed == CliWord::current && root.get() != tree.get()) {
+            typed = pair.second = CliWord::defaultValue;
             selected = hasCapOption2(capabilityClass, name, typed);
         }
         const std::string options = capOptions(capabilityClass, name);
-        if (typed == kQuery) {
+        if (typed == CliWord::query) {
             std::cout << options << "\n" << std::flush;
             return false;
         }
@@ -92,7 +81,7 @@ bool CMFacade::processParams(const DevicePtr& device, const std::string& operati
                                                        : capabilityText(selected, name.c_str());
             continue;
         }
-        if (typed == "default") continue;
+        if (typed == CliWord::defaultValue) continue;
         CError::log(capError(device, name, typed), options, 1);
         return false;
     }

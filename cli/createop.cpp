@@ -6,16 +6,14 @@
 #include "cli/clierror.h"
 #include "cli/climessages.h"
 #include "cli/cliformatter.h"
+#include "cli/cliwordsnames.h"
+#include "cli/vocabulary.h"
 #include "common/conversion.h"
 #include "core/devicefinder.h"
 #include "modules/qrmcommon.h"
 #include "text/keys.h"
 
 namespace {
-
-const char kDefault[] = "default";
-const char kQuery[] = "?";
-const char* const kDriveTypeKeywords[] = {"parallelscsi", "sas", "saslogical", "sata", "satalogical"};
 
 // The device the drives of a controller hang below and its arrays are made at: the controller,
 // or its storage system.
@@ -25,12 +23,6 @@ DevicePtr scopeOf(const DevicePtr& device) {
         CMFacade::isTargetType(controller->pParent(), ATTR_VALUE_TYPE_STORAGE_SYSTEM))
         return controller->pParent();
     return controller;
-}
-
-std::string driveTypeKeyword(const std::string& interfaceValue) {
-    for (const char* keyword : kDriveTypeKeywords)
-        if (CMFacade::toConfigMod(ATTR_NAME_INTERFACE, keyword) == interfaceValue) return keyword;
-    return std::string();
 }
 
 DevicePtr findBelow(const DevicePtr& device, std::initializer_list<std::pair<const char*, std::string>> criteria) {
@@ -83,17 +75,18 @@ bool CCreateOp::driveTypeCheck(const DevicePtr& scope) {
     finder.find(drives, Core::DeviceFinder::DOWN);
     for (auto it = drives.begin(); it != drives.end(); ++it)
         if ((*it)->hasAttribute(ATTR_NAME_INTERFACE)) present.insert(attributeText(*it, ATTR_NAME_INTERFACE));
-    if (present.empty() && asked != kQuery) return true;
+    if (present.empty() && asked != CliWord::query) return true;
 
     std::string options;
     if (present.empty()) {
         options = "\n   There are no options currently available.";
     } else {
         options = "\nAvailable options are:";
-        for (const std::string& value : present) options += "\n   " + driveTypeKeyword(value);
+        for (const std::string& value : present)
+            options += "\n   " + CliVocabulary::typedFor(ATTR_NAME_INTERFACE, value);
     }
     options += "\n";
-    if (asked == kQuery) {
+    if (asked == CliWord::query) {
         m_printer.print_ln(options);
         return false;
     }
@@ -106,7 +99,7 @@ bool CCreateOp::arraySetup(DevicePtr& target, bool allowExisting) {
     if (!CMFacade::isTargetType(target, ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) return true;
     if (target->hasParent() && CMFacade::isTargetType(target->pParent(), ATTR_VALUE_TYPE_STORAGE_SYSTEM))
         target = target->pParent();
-    if (m_drives.empty()) m_drives = "allunassigned";
+    if (m_drives.empty()) m_drives = CliWord::allunassigned;
     const DevicePtr scope = scopeOf(target);
 
     std::string message;
@@ -119,7 +112,7 @@ bool CCreateOp::arraySetup(DevicePtr& target, bool allowExisting) {
         return false;
     }
     if (drives.empty()) {
-        CError::log(m_drives == "allunassigned"
+        CError::log(m_drives == CliWord::allunassigned
                         ? "The specified controller does not have any unassigned physical drives on it."
                         : "None of the specified physical drives where detected. Use the \"show\" command on devices "
                           "to show additional details about the configuration.",
@@ -209,7 +202,7 @@ bool CCreateOp::ldSetup(DevicePtr& array) {
     CNameValueList arguments = accelerator;
     arguments.insert(arguments.end(), logicalDrive.begin(), logicalDrive.end());
     for (const auto& pair : arguments) {
-        if (pair.second == kDefault) continue;
+        if (pair.second == CliWord::defaultValue) continue;
         operation->SetArgument(Core::DeviceOperation::Argument(
             Core::DeviceOperation::ACTION_SET, Core::Attribute(pair.first.c_str(), pair.second.c_str())));
     }

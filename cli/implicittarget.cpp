@@ -71,7 +71,7 @@ bool CImplicitTarget::clearTarget(const std::string& line) {
 }
 
 bool CImplicitTarget::showTarget(const std::string& line) {
-    if (!holds(line, "show target") && line != "target") return false;
+    if (!holds(line, "show target") && line != CliWord::target) return false;
     m_printer.print_ln(m_target.empty() ? std::string("\n   Target not set.\n") : "\n   " + m_target + "\n");
     return true;
 }

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "cli/cliformatter.h"
+#include "cli/cliwordsnames.h"
 
 namespace {
 
@@ -68,7 +69,7 @@ std::string CSmartHelp::getDescriptionSection() const {
     for (const CHelpTopic& topic : m_topics) {
         if (breakDue) section += "\n";
         breakDue = true;
-        const std::string syntax = topic.commandWord == "target"
+        const std::string syntax = topic.commandWord == CliWord::target
                                        ? topic.syntax
                                        : formatter.format(topic.syntax, "<target> " + topic.commandWord + " ", kWidth);
         if (!syntax.empty()) section += syntax + "\n";

@@ -7,6 +7,7 @@
 #include "cli/cliformatter.h"
 #include "cli/clihelpers.h"
 #include "cli/climessages.h"
+#include "cli/cliwordsnames.h"
 #include "common/compoundlist.h"
 #include "core/devicefinder.h"
 #include "modules/qrmcommon.h"
@@ -14,9 +15,6 @@
 
 namespace {
 
-const char kAll[] = "all";
-const char kNone[] = "none";
-const char kQuery[] = "?";
 const char kNameCharacters[] = "!@#*_()+\\:./,- ";
 
 void addOnce(CIdList& list, const std::string& item) {
@@ -171,7 +169,7 @@ bool CSSPOp::isKeywordUsable(const std::string& adapters, const DevicePtr& devic
     const CIdList names = connectionNameList(device);
     bool usable = true;
     for (const std::string& item : Common::split(adapters, ",")) {
-        if ((item != kAll && item != kNone) || !contains(names, item)) continue;
+        if ((item != CliWord::all && item != CliWord::none) || !contains(names, item)) continue;
         usable = false;
         if (!quiet)
             m_printer.print(warningText(
@@ -190,9 +188,9 @@ CIdList CSSPOp::selectedAdapterIDList(const DevicePtr& storageSystem, bool mask)
     const CIdList everyId = adapterIDList(storageSystem);
     if (isKeywordUsable(adapters, storageSystem, false)) {
         const bool otherUsable = isKeywordUsable(other, storageSystem, true);
-        if (adapters == kAll || (otherUsable && other == kNone))
+        if (adapters == CliWord::all || (otherUsable && other == CliWord::none))
             adapters = CLI_HELPERS::fuse(everyId.begin(), everyId.end(), ",");
-        if (adapters == kNone) adapters.clear();
+        if (adapters == CliWord::none) adapters.clear();
     }
     CIdList selected;
     if (adapters.empty()) return selected;
@@ -313,7 +311,7 @@ void CSSPOp::SetHostMode(const DevicePtr& controller, const std::string& storedI
     }
     const OperationPtr operation = initiator->getOperation(OPERATION_WRITE_MANAGE_HOST_MODE);
     const std::string options = CMFacade::capOptionsEx(initiator, operation, ATTR_NAME_HOST_MODE);
-    if (hostMode == kQuery) {
+    if (hostMode == CliWord::query) {
         m_printer.print_ln(options);
         return;
     }

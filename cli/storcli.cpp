@@ -5,13 +5,14 @@
 #include "cli/cliwordsnames.h"
 #include "cli/commandroute.h"
 #include "cli/smarthelp.h"
+#include "cli/vocabulary.h"
 
-namespace {
-
-// A keyword of the language, so not among the named words.
-constexpr char kDelete[] = "delete";
-
-}  // namespace
+// The command table, as the vocabulary writes it.
+const StorageCLI::CommandRow StorageCLI::sm_commands[] = {
+#define KDX_CLI_COMMAND(word, executor, flags) {CliWord::word, executor, flags},
+#define KDX_CLI_SPELLED_COMMAND(constant, text, executor, flags) {CliWord::constant, executor, flags},
+#include "cli/vocabulary.def"
+};
 
 StorageCLI::StorageCLI(std::ostream* out) : StorageCLI(out, TargetFilter::processModel()) {}
 
@@ -46,15 +47,20 @@ void StorageCLI::ParseCommandLine() {
     m_commandLine = m_implicitTarget.processCmdLn(m_commandLine);
     if (m_commandLine.empty()) return;
     if (!m_words.parse(m_commandLine)) return;
-    const std::string command = m_words.m_command;
-    if (command == CliWord::rescan) {
-        ExecuteRescanCommand();
+    for (const CommandRow& command : sm_commands) {
+        if (m_words.m_command != command.word) continue;
+        if ((command.flags & CLI_WITHOUT_TARGETS) != 0)
+            (this->*command.executor)();
+        else
+            RunCommand(command);
         return;
     }
+}
 
+void StorageCLI::RunCommand(const CommandRow& command) {
     m_targets.clear();
     const std::vector<DevicePtr> none;
-    const bool writes = command != CliWord::show;
+    const bool writes = (command.flags & CLI_WRITES) != 0;
     m_targetFilter.input(m_commandLine, none.begin(), none.end(), false, writes);
     m_targetFilter.output(&m_targets);
     m_arrayWord = m_targetFilter.arrayWord();
@@ -66,25 +72,9 @@ void StorageCLI::ParseCommandLine() {
     if (!m_params.empty()) m_params.pop_front();
 
     m_targetFilter.LockSelectedControllers();
-    if (!m_targets.empty() && CError::errorCode() == 0) {
-        if (command == CliWord::create) {
-            ExecuteCreateCommand();
-            ExecuteRescanCommand();
-        } else if (command == CliWord::modify) {
-            ExecuteModifyCommand();
-        } else if (command == kDelete) {
-            ExecuteDeleteCommand();
-        } else if (command == CliWord::add) {
-            ExecuteAddCommand();
-            ExecuteRescanCommand();
-        } else if (command == CliWord::show) {
-            ExecuteShowCommand();
-        } else if (command == CliWord::remove) {
-            ExecuteRemoveSpareCommand(false);
-        } else if (command == CliWord::autoconfig) {
-            ExecuteAutoConfigCommand();
-            ExecuteRescanCommand();
-        }
+    if (!m_targets.empty() && CError::errorCode() == 0 && command.executor != nullptr) {
+        (this->*command.executor)();
+        if ((command.flags & CLI_RESCAN_AFTER) != 0) ExecuteRescanCommand();
     }
     m_targetFilter.UnlockSelectedControllers();
 }

@@ -32,8 +32,26 @@ public:
     static CapabilityPtr findDefaultInstanceFor(const std::string& name, const CapabilityPtr& root);
 
 private:
+    // A row of the command table (vocabulary.def): its word, the member that runs it (none for a
+    // word that runs nothing) and its EnCliCommandFlag bits.
+    struct CommandRow {
+        const char* word;
+        void (StorageCLI::*executor)();
+        unsigned flags;
+    };
+    static const CommandRow sm_commands[];
+    // A row of the modify command's keyword table (vocabulary.def): a first parameter and the
+    // group that runs for it.
+    struct ModifyGroupRow {
+        const char* firstParameter;
+        void (StorageCLI::*group)();
+    };
+    static const ModifyGroupRow sm_modifyGroups[];
+
     void ReInitialize();
     void ParseCommandLine();
+    // Resolves and locks the targets of the command, runs it on them and unlocks them again.
+    void RunCommand(const CommandRow& command);
     void ExecuteRescanCommand();
     void ExecuteHelpCommand();
     void ExecuteShowCommand();
@@ -48,6 +66,8 @@ private:
     void ExecuteAddCommand();
     // Spares for the target arrays: added to their present spares, or (replaceMode) in their place.
     void ExecuteAddSpareCommand(bool replaceMode);
+    // The remove command as typed: a shrink, or the removal of the spares it names.
+    void ExecuteRemoveCommand();
     // The remove command: a shrink when its first word names drives, else spare removal (every
     // spare of the arrays with selectAll).
     void ExecuteRemoveSpareCommand(bool selectAll);
@@ -63,21 +83,13 @@ private:
     // the operation's arguments, and it is performed.
     static void PerformWithPairs(const DevicePtr& device, const std::string& operationName,
                                  const CNameValueList& checked);
-    // The groups that hand their one setting to ProcessOp.
-    void ModifyPreferredPathMode();
-    void ModifyConfigurationMode();
-    void ModifyOneSetting(const char* keyword, const char* type, const char* targetMessage, const char* operation,
-                          const char* attribute);
-    // The groups of controller settings: one setting to ProcessOp, a timing value to its handler on
-    // each target, the drives' write cache and the redundant controller after their questions.
-    void ModifyControllerSetting(const char* keyword, const char* operation, const char* attribute);
-    void ModifyRebuildPriority();
-    void ModifyExpandPriority();
-    void ModifyCacheRatio();
-    void ModifyElevatorSort();
-    void ModifyDegradedPerformanceOptimization();
-    void ModifyInconsistencyRepairPolicy();
-    void ModifyQueueDepth();
+    // Takes the keyword's value out of the parameters, then checks that no other is left and that
+    // the first target is of the type; stop is set when a check fails.
+    std::string TakeCheckedValue(const char* keyword, const char* targetType, const char* targetMessage, bool& stop);
+    // The groups that hand their one setting to ProcessOp: the setting the first parameter names.
+    void ModifySetting();
+    // The groups of controller settings: a timing value to its handler on each target, the drives'
+    // write cache and the redundant controller after their questions.
     typedef void (StorageCLI::*Handler)(const DevicePtr& device, const std::string& value);
     void ModifyWithHandler(const char* keyword, Handler handler);
     void ModifyMNPDelay();

@@ -2,29 +2,27 @@
 // the array and of the drive count against what the expand operation offers. A line whose first
 // word after "add" names spares goes to the add-spares command.
 #include <cstdlib>
-#include <map>
 
 #include "cli/capabilitynodes.h"
 #include "cli/clierror.h"
 #include "cli/climessages.h"
 #include "cli/clirangeexpander.h"
+#include "cli/cliwordsnames.h"
 #include "cli/drivelistelements.h"
 #include "cli/paramchecks.h"
 #include "cli/storcli.h"
 #include "cli/target_search.h"
+#include "cli/vocabulary.h"
 #include "text/keys.h"
 
 namespace {
 
-const char kDefault[] = "default";
-
+// The expand type a modifyparitygroups word asks for ("default" keeps the parity groups, "?"
+// asks for the types); empty for a word that is none.
 std::string expandTypeFor(const std::string& word) {
-    const std::map<std::string, std::string> types = {{"yes", ATTR_VALUE_EXPAND_TYPE_ADD_PARITY_GROUPS},
-                                                      {"no", ATTR_VALUE_EXPAND_TYPE_ORIGINAL},
-                                                      {kDefault, ATTR_VALUE_EXPAND_TYPE_ORIGINAL},
-                                                      {"?", "?"}};
-    const auto found = types.find(word);
-    return found == types.end() ? std::string() : found->second;
+    if (word == CliWord::defaultValue) return ATTR_VALUE_EXPAND_TYPE_ORIGINAL;
+    if (word == CliWord::query) return word;
+    return CliVocabulary::listedMeaningOf(ATTR_NAME_EXPAND_TYPE, word);
 }
 
 // An even drive count keeps RAID 1 and 1+0 logical drives as they are.
@@ -52,13 +50,13 @@ unsigned long countOf(const CapabilityPtr& node, const char* name) {
 
 void StorageCLI::ExecuteAddCommand() {
     const std::vector<std::string>& words = m_words.m_commandWords;
-    if (words.size() >= 2 && words[1].find("spares") != std::string::npos) {
+    if (words.size() >= 2 && words[1].find(CliWord::spares) != std::string::npos) {
         ExecuteAddSpareCommand(false);
         return;
     }
-    const std::string parityWord = CLI_HELPERS::popValue(m_params, "modifyparitygroups", kDefault);
-    const std::string drivesText = CLI_HELPERS::popValue(m_params, "drives", "");
-    const bool forced = CLI_HELPERS::popUnsettable(m_params, "forced");
+    const std::string parityWord = CLI_HELPERS::popValue(m_params, CliWord::modifyparitygroups, CliWord::defaultValue);
+    const std::string drivesText = CLI_HELPERS::popValue(m_params, CliWord::drives, "");
+    const bool forced = CLI_HELPERS::popUnsettable(m_params, CliWord::forced);
     if (CParamChecks::isExtraneousParams(m_params, m_commandLine, m_printer)) return;
     const std::string drives = CRangeExpander::expandDriveNumbers(drivesText);
     if (!CError::isOK()) return;
@@ -69,7 +67,7 @@ void StorageCLI::ExecuteAddCommand() {
         CError::log("You cannot add drives to more than one logicaldrive or array.", "", 1);
         return;
     }
-    if (drives.empty() && parityWord == kDefault) {
+    if (drives.empty() && parityWord == CliWord::defaultValue) {
         CError::log("Expecting \"<target> add [param[=value]]\"", "", 1);
         return;
     }
@@ -82,7 +80,7 @@ void StorageCLI::ExecuteAddCommand() {
     const DevicePtr root = driveSearchRoot(array);
 
     std::vector<DevicePtr> accepted;
-    if (drives == "allunassigned" || drives == "all") {
+    if (drives == CliWord::allunassigned || drives == CliWord::all) {
         for (const DevicePtr& drive : unassignedOfInterface(root, array))
             if (driveMegabytes(drive) >= smallest) accepted.push_back(drive);
     } else if (!drives.empty()) {
@@ -124,7 +122,7 @@ void StorageCLI::ExecuteAddCommand() {
     const CapabilityPtr types = capabilityClassOf(operation->getCapabilityPtr(array), ATTR_NAME_EXPAND_TYPE);
     const CapabilityPtr chosen = CMFacade::hasCapOption2(types, ATTR_NAME_EXPAND_TYPE, expandType);
     // A query, or a word the command does not know, lists what the controller offers.
-    if (expandType.empty() || expandType == "?") {
+    if (expandType.empty() || expandType == CliWord::query) {
         m_printer.print_ln(CMFacade::capOptions(types, ATTR_NAME_EXPAND_TYPE));
         return;
     }

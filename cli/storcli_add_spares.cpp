@@ -3,6 +3,7 @@
 #include "cli/clierror.h"
 #include "cli/climessages.h"
 #include "cli/clirangeexpander.h"
+#include "cli/cliwordsnames.h"
 #include "cli/drivelistelements.h"
 #include "cli/paramchecks.h"
 #include "cli/storcli.h"
@@ -10,7 +11,6 @@
 
 namespace {
 
-const char kAllUnassigned[] = "allunassigned";
 const char kLeftOutWarning[] =
     "\n\nWarning: Only those drives which were in an OK state and either\n"
     "         unassigned or previously designated as a spare were added\n"
@@ -41,8 +41,8 @@ std::string notEligible(const std::string& name) {
 void StorageCLI::ExecuteAddSpareCommand(bool replaceMode) {
     bool stop = false;
     if (!isArrayOrLogicalDriveTarget(m_targets)) stop = true;
-    std::string spares = CLI_HELPERS::popValue(m_params, "spares", "");
-    CLI_HELPERS::popUnsettable(m_params, "forced");
+    std::string spares = CLI_HELPERS::popValue(m_params, CliWord::spares, "");
+    CLI_HELPERS::popUnsettable(m_params, CliWord::forced);
     CParamChecks::extraneousCheck(stop, m_params, m_commandLine, m_printer);
     if (!stop && spares.empty()) {
         CError::log("Expecting \"<target> add [param[=value]]\"", "", 1);
@@ -66,7 +66,7 @@ void StorageCLI::ExecuteAddSpareCommand(bool replaceMode) {
         if (!CError::isOK()) return;
         const DevicePtr root = driveSearchRoot(array);
         std::vector<DevicePtr> added;
-        if (spares != kAllUnassigned) {
+        if (spares != CliWord::allunassigned) {
             bool badList = false;
             for (const CDriveElement& element : driveElements(spares)) {
                 const DevicePtr drive = CMFacade::findDrive(root, element.parts, false);

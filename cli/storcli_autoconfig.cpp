@@ -4,6 +4,7 @@
 #include "cli/capabilitynodes.h"
 #include "cli/clierror.h"
 #include "cli/climessages.h"
+#include "cli/cliwordsnames.h"
 #include "cli/paramchecks.h"
 #include "cli/storcli.h"
 #include "core/capabilityfinder.h"
@@ -12,7 +13,6 @@
 namespace {
 
 const char kUsage[] = "[autoraid=6|5|1+0|1|0|?]\n[autospares=on|off]";
-const char kQuery[] = "?";
 
 void setArgument(Core::DeviceOperation& operation, const char* name, const std::string& value) {
     operation.SetArgument(
@@ -37,25 +37,25 @@ CapabilityPtr StorageCLI::findDefaultInstanceFor(const std::string& name, const 
 
 void StorageCLI::ExecuteAutoConfigCommand() {
     bool stop = false;
-    const std::string sparesWord = CLI_HELPERS::popValue(m_params, "autospares", "");
+    const std::string sparesWord = CLI_HELPERS::popValue(m_params, CliWord::autospares, "");
     std::string typedSpares;
-    if (sparesWord == "off") {
+    if (sparesWord == CliWord::off) {
         typedSpares = ATTR_VALUE_ASSIGN_SPARE_FALSE;
-    } else if (sparesWord == "on") {
+    } else if (sparesWord == CliWord::on) {
         typedSpares = ATTR_VALUE_ASSIGN_SPARE_TRUE;
-    } else if (!sparesWord.empty() && sparesWord != kQuery) {
+    } else if (!sparesWord.empty() && sparesWord != CliWord::query) {
         CError::log(kUsage, "", 1);
         stop = true;
     }
-    const std::string raidWord = CLI_HELPERS::popValue(m_params, "autoraid", "");
+    const std::string raidWord = CLI_HELPERS::popValue(m_params, CliWord::autoraid, "");
     const std::string typedRaid = CMFacade::toConfigMod(ATTR_NAME_RAID, raidWord);
-    if (!raidWord.empty() && raidWord != kQuery && typedRaid == raidWord) {
+    if (!raidWord.empty() && raidWord != CliWord::query && typedRaid == raidWord) {
         CError::log(kUsage, "", 1);
         stop = true;
     }
     if (CParamChecks::isExtraneousParams(m_params, m_commandLine, m_printer)) stop = true;
     if (m_targets.empty() || !CMFacade::isTargetType(m_targets.front(), ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) {
-        CError::log("The specified target must be a controller.", "", 1);
+        CError::log(CliMessage::controllerTarget, "", 1);
         stop = true;
     }
     if (stop) return;
@@ -74,12 +74,12 @@ void StorageCLI::ExecuteAutoConfigCommand() {
         // Each controller fills what was not typed from its own defaults.
         const std::string raid =
             typedRaid.empty() ? defaultValueFor(ATTR_NAME_RAID, tree, ATTR_VALUE_RAID_0) : typedRaid;
-        if (raidWord == kQuery) {
+        if (raidWord == CliWord::query) {
             m_printer.print_ln(CMFacade::capOptionsEx(device, operation, ATTR_NAME_RAID));
             stop = true;
         }
         if (stop) continue;
-        if (sparesWord == kQuery) {
+        if (sparesWord == CliWord::query) {
             m_printer.print_ln("Available options are:\n\ton|off\n");
             stop = true;
             continue;

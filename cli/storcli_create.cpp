@@ -2,6 +2,7 @@
 // or on an existing array (array target). The shell rescans the whole tree afterwards.
 #include "cli/clierror.h"
 #include "cli/clirangeexpander.h"
+#include "cli/cliwordsnames.h"
 #include "cli/createop.h"
 #include "cli/paramchecks.h"
 #include "cli/storcli.h"
@@ -12,16 +13,16 @@
 
 namespace {
 
-const char kDefault[] = "default";
-
 bool isSizeSyntax(const std::string& size) {
-    return size == "?" || size == kDefault || size == "max" || Common::isCharacterType(isdigit, size);
+    return size == CliWord::query || size == CliWord::defaultValue || size == CliWord::max ||
+           Common::isCharacterType(isdigit, size);
 }
 
 }  // namespace
 
 void StorageCLI::ExecuteCreateCommand() {
-    if (!m_params.empty() && m_params.front().first == "type" && m_params.front().second == "logicaldrive") {
+    if (!m_params.empty() && m_params.front().first == CliWord::type &&
+        m_params.front().second == CliWord::logicaldrive) {
         m_params.pop_front();
         CreateLogicalDrive();
         return;
@@ -31,14 +32,15 @@ void StorageCLI::ExecuteCreateCommand() {
 
 void StorageCLI::CreateLogicalDrive() {
     bool stop = false;
-    const std::string raid = CLI_HELPERS::popValue(m_params, "raid", kDefault);
-    const std::string parityGroups = CLI_HELPERS::popValue(m_params, "numberparitygroups", kDefault);
-    const std::string stripeSize = CLI_HELPERS::popValue(m_params, "stripesize", kDefault);
-    const std::string sectors = CLI_HELPERS::popValue(m_params, "sectors", kDefault);
-    const std::string size = CLI_HELPERS::popValue(m_params, "size", kDefault);
-    const std::string accelerator = CLI_HELPERS::popValue(m_params, "arrayaccelerator", kDefault);
-    std::string drives = CLI_HELPERS::popValue(m_params, "drives", "");
-    const std::string driveType = CLI_HELPERS::popValue(m_params, "drivetype", "");
+    const std::string raid = CLI_HELPERS::popValue(m_params, CliWord::raid, CliWord::defaultValue);
+    const std::string parityGroups =
+        CLI_HELPERS::popValue(m_params, CliWord::numberparitygroups, CliWord::defaultValue);
+    const std::string stripeSize = CLI_HELPERS::popValue(m_params, CliWord::stripesize, CliWord::defaultValue);
+    const std::string sectors = CLI_HELPERS::popValue(m_params, CliWord::sectors, CliWord::defaultValue);
+    const std::string size = CLI_HELPERS::popValue(m_params, CliWord::size, CliWord::defaultValue);
+    const std::string accelerator = CLI_HELPERS::popValue(m_params, CliWord::arrayaccelerator, CliWord::defaultValue);
+    std::string drives = CLI_HELPERS::popValue(m_params, CliWord::drives, "");
+    const std::string driveType = CLI_HELPERS::popValue(m_params, CliWord::drivetype, "");
 
     drives = CRangeExpander::expandDriveNumbers(drives);
     if (!CError::isOK()) return;

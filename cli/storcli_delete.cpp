@@ -3,6 +3,7 @@
 // array or configuration; any other set of several is refused.
 #include "cli/clierror.h"
 #include "cli/cliformatter.h"
+#include "cli/cliwordsnames.h"
 #include "cli/deleteop.h"
 #include "cli/paramchecks.h"
 #include "cli/storcli.h"
@@ -32,7 +33,7 @@ std::string uniqueIdOf(const DevicePtr& device) {
 }  // namespace
 
 void StorageCLI::ExecuteDeleteCommand() {
-    const bool forced = CLI_HELPERS::popUnsettable(m_params, "forced");
+    const bool forced = CLI_HELPERS::popUnsettable(m_params, CliWord::forced);
     bool wildcard = CLI_HELPERS::isWildcard(m_commandLine);
     std::string kind = attributeText(m_targets.front(), ATTR_NAME_TYPE);
 

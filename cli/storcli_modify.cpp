@@ -1,9 +1,9 @@
 // The modify command: the first parameter picks one group of keywords, and only that group runs.
 // Groups hand one operation to ProcessOp or call their own handlers on the targets.
 #include <string>
-#include <vector>
 
 #include "cli/clierror.h"
+#include "cli/cliwordsnames.h"
 #include "cli/storcli.h"
 #include "text/keys.h"
 
@@ -16,58 +16,23 @@ bool isControllerOfStorageSystem(const DevicePtr& device) {
 
 }  // namespace
 
+// The keyword table, as the vocabulary writes it.
+const StorageCLI::ModifyGroupRow StorageCLI::sm_modifyGroups[] = {
+#define KDX_CLI_MODIFY_GROUP(word, group) {CliWord::word, group},
+#define KDX_CLI_MODIFY_SETTING(word, operation, targetType, targetMessage) {CliWord::word, &StorageCLI::ModifySetting},
+#include "cli/vocabulary.def"
+};
+
 void StorageCLI::ExecuteModifyCommand() {
     if (m_params.empty()) {
         CError::log("Expecting \"<target> modify [param[=value]]\"", "", 1);
         return;
     }
-    typedef void (StorageCLI::*Group)();
-    struct Row {
-        std::vector<std::string> firstParameters;
-        Group group;
-    };
-    // The keyword table in the order it is searched.
-    static const std::vector<Row> rows = {
-        {{"drives"}, &StorageCLI::ModifyArrayDrives},
-        {{"rebuildpriority"}, &StorageCLI::ModifyRebuildPriority},
-        {{"elevatorsort"}, &StorageCLI::ModifyElevatorSort},
-        {{"degradedperformanceoptimization"}, &StorageCLI::ModifyDegradedPerformanceOptimization},
-        {{"inconsistencyrepairpolicy"}, &StorageCLI::ModifyInconsistencyRepairPolicy},
-        {{"mnpdelay"}, &StorageCLI::ModifyMNPDelay},
-        {{"queuedepth"}, &StorageCLI::ModifyQueueDepth},
-        {{"postprompttimeout"}, &StorageCLI::ModifyPostPromptTimeout},
-        {{"configurationmode"}, &StorageCLI::ModifyConfigurationMode},
-        {{"expandpriority"}, &StorageCLI::ModifyExpandPriority},
-        {{"surfacescanpriority", "surfacescandelay", "surfacescanschedule"}, &StorageCLI::ModifySurfaceScan},
-        {{"failpd"}, &StorageCLI::ModifyFailPhysicalDrive},
-        {{"cacheratio"}, &StorageCLI::ModifyCacheRatio},
-        {{"spares"}, &StorageCLI::ModifyArraySpares},
-        {{"led"}, &StorageCLI::ModifyLed},
-        {{"logicaldrivelabel"}, &StorageCLI::ModifyLogicalDriveLabel},
-        {{"drivewritecache"}, &StorageCLI::ModifyDriveWriteCache},
-        {{"redundantcontroller"}, &StorageCLI::ModifyRedundantController},
-        {{"number"}, &StorageCLI::ModifyRenumber},
-        {{"raid", "numberparitygroups", "stripesize"}, &StorageCLI::ModifyMigration},
-        {{"size"}, &StorageCLI::ModifyExtension},
-        {{"ssp"}, &StorageCLI::ModifySSPState},
-        {{"mask", "unmask"}, &StorageCLI::ModifyAccessLists},
-        {{"chassisslot"}, &StorageCLI::ModifyPreferredSlot},
-        {{"preferredpathmode"}, &StorageCLI::ModifyPreferredPathMode},
-        {{"chassisname"}, &StorageCLI::ModifyChassisName},
-        {{"adapterid", "connectionname", "hostmode"}, &StorageCLI::ModifyHostModeOrConnectionName},
-        {{"arrayaccelerator"}, &StorageCLI::ModifyArrayAccelerator},
-        {{"stoperase"}, &StorageCLI::ModifyStopErase},
-        {{"enableeraseddrive"}, &StorageCLI::ModifyEnableErasedDrive},
-        {{"erase"}, &StorageCLI::ModifyErase},
-        {{"reenable"}, &StorageCLI::ModifyReenable},
-    };
     const std::string first = m_params.front().first;
-    for (const Row& row : rows) {
-        for (const std::string& keyword : row.firstParameters) {
-            if (keyword != first) continue;
-            (this->*row.group)();
-            return;
-        }
+    for (const ModifyGroupRow& row : sm_modifyGroups) {
+        if (first != row.firstParameter) continue;
+        (this->*row.group)();
+        return;
     }
 }
 
@@ -88,7 +53,7 @@ void StorageCLI::PerformWithPairs(const DevicePtr& device, const std::string& op
     const OperationPtr operation = device->getOperation(operationName.c_str());
     operation->ClearArgumentList();
     for (const auto& pair : checked) {
-        if (pair.second == "default") continue;
+        if (pair.second == CliWord::defaultValue) continue;
         operation->SetArgument(Core::DeviceOperation::Argument(
             Core::DeviceOperation::ACTION_SET, Core::Attribute(pair.first.c_str(), pair.second.c_str())));
     }

@@ -6,6 +6,7 @@
 #include "cli/capabilitynodes.h"
 #include "cli/clierror.h"
 #include "cli/climessages.h"
+#include "cli/cliwordsnames.h"
 #include "cli/paramchecks.h"
 #include "cli/storcli.h"
 #include "core/devicefinder.h"
@@ -62,7 +63,7 @@ bool checkLength(const DevicePtr& owner, const OperationPtr& operation, const st
 
 void StorageCLI::ModifyChassisName() {
     bool stop = false;
-    const std::string name = CLI_HELPERS::popValue(m_params, "chassisname", "");
+    const std::string name = CLI_HELPERS::popValue(m_params, CliWord::chassisname, "");
     CParamChecks::extraneousCheck(stop, m_params, m_commandLine, m_printer);
     if (stop) return;
     for (const DevicePtr& target : m_targets) ChangeBoxname(target, name);

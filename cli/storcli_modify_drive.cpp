@@ -5,6 +5,7 @@
 
 #include "cli/clierror.h"
 #include "cli/climessages.h"
+#include "cli/cliwordsnames.h"
 #include "cli/paramchecks.h"
 #include "cli/storcli.h"
 #include "text/keys.h"
@@ -13,8 +14,6 @@ namespace {
 
 // The one controller model whose enclosures can power a drive down, so that its drives may be failed.
 const char* const kPowerDownModel = ATTR_VALUE_CONTROLLER_NAME_HOLVANE_SAS;
-
-const char kQuery[] = "?";
 
 // Blink time in seconds: an hour to start, none to stop.
 const char kBlinkOn[] = "3600";
@@ -57,9 +56,9 @@ DevicePtr blinkPerformer(const DevicePtr& device) {
 
 void StorageCLI::ModifyErase() {
     bool stop = false;
-    CLI_HELPERS::popUnsettable(m_params, "erase");
-    const std::string pattern = CLI_HELPERS::popValue(m_params, "erasepattern", "default");
-    const std::string withDelete = CLI_HELPERS::popValue(m_params, "deleteaftererase", "");
+    CLI_HELPERS::popUnsettable(m_params, CliWord::erase);
+    const std::string pattern = CLI_HELPERS::popValue(m_params, CliWord::erasepattern, CliWord::defaultValue);
+    const std::string withDelete = CLI_HELPERS::popValue(m_params, CliWord::deleteaftererase, "");
     // The erase asks nothing: "forced" is not one of its words, so it is reported as left over.
     for (const DevicePtr& target : m_targets) {
         if (!target->hasOperation(OPERATION_WRITE_ERASE_DRIVE)) {
@@ -75,7 +74,8 @@ void StorageCLI::ModifyErase() {
         CNameValueList checked = {{ATTR_NAME_ERASE_PATTERN, pattern}};
         CNameValueList deletion;
         if (!withDelete.empty()) deletion.push_back({ATTR_NAME_ERASE_WITH_DELETE, withDelete});
-        if (pattern == kQuery && withDelete == kQuery) checked.insert(checked.end(), deletion.begin(), deletion.end());
+        if (pattern == CliWord::query && withDelete == CliWord::query)
+            checked.insert(checked.end(), deletion.begin(), deletion.end());
         if (!CMFacade::processParams(target, OPERATION_WRITE_ERASE_DRIVE, checked)) continue;
         if (!deletion.empty() && !CMFacade::processParams(target, OPERATION_WRITE_ERASE_DRIVE, deletion)) continue;
         checked.insert(checked.end(), deletion.begin(), deletion.end());
@@ -95,11 +95,11 @@ void StorageCLI::ModifyEnableErasedDrive() {
 
 void StorageCLI::ModifyLed() {
     bool stop = false;
-    const std::string value = CLI_HELPERS::popValue(m_params, "led", "");
+    const std::string value = CLI_HELPERS::popValue(m_params, CliWord::led, "");
     CParamChecks::extraneousCheck(stop, m_params, m_commandLine, m_printer);
-    CParamChecks::valueCheck(stop, value, "on", "off", "", "");
+    CParamChecks::valueCheck(stop, value, CliWord::on, CliWord::off, "", "");
     if (stop) return;
-    for (const DevicePtr& target : m_targets) BlinkDevice(target, value == "on");
+    for (const DevicePtr& target : m_targets) BlinkDevice(target, value == CliWord::on);
 }
 
 void StorageCLI::BlinkDevice(const DevicePtr& device, bool on) {
@@ -121,7 +121,7 @@ void StorageCLI::BlinkDevice(const DevicePtr& device, bool on) {
 // Failing a drive is not done from the command line: the request is checked and then ends.
 void StorageCLI::ModifyFailPhysicalDrive() {
     bool stop = false;
-    CLI_HELPERS::popUnsettable(m_params, "failpd");
+    CLI_HELPERS::popUnsettable(m_params, CliWord::failpd);
     CParamChecks::extraneousCheck(stop, m_params, m_commandLine, m_printer);
     CParamChecks::targetCheck(stop, m_targets, ATTR_VALUE_TYPE_PHYSICAL_DRIVE,
                               "The specified target must be a physical drive.");

@@ -6,6 +6,7 @@
 
 #include "cli/clierror.h"
 #include "cli/clirangeexpander.h"
+#include "cli/cliwordsnames.h"
 #include "cli/createop.h"
 #include "cli/paramchecks.h"
 #include "cli/storcli.h"
@@ -29,13 +30,13 @@ bool holdsLogicalDrive(const DevicePtr& array) {
 
 void StorageCLI::ModifyArrayDrives() {
     bool stop = false;
-    const bool sparesPresent = m_params.size() >= 2 && std::next(m_params.begin())->first == "spares";
+    const bool sparesPresent = m_params.size() >= 2 && std::next(m_params.begin())->first == CliWord::spares;
     const std::string sparesValue = sparesPresent ? std::next(m_params.begin())->second : std::string();
     if (!sparesPresent) CParamChecks::forcedCheck(stop, false, kSparesQuestion);
     if (stop) return;
 
-    std::string drives = CLI_HELPERS::popValue(m_params, "drives", "");
-    std::string driveType = CLI_HELPERS::popValue(m_params, "drivetype", "");
+    std::string drives = CLI_HELPERS::popValue(m_params, CliWord::drives, "");
+    std::string driveType = CLI_HELPERS::popValue(m_params, CliWord::drivetype, "");
     drives = CRangeExpander::expandDriveNumbers(drives);
     // The new array is made directly, so the drive type goes in the form the drives carry it.
     if (!driveType.empty()) driveType = CMFacade::toConfigMod(ATTR_NAME_INTERFACE, driveType);
@@ -62,11 +63,11 @@ void StorageCLI::ModifyArrayDrives() {
         controller->Reenumerate(Core::Device::ReenumeratePredicate());
         if (newArray->hasParent() && !holdsLogicalDrive(newArray)) create.DeleteArray(newArray);
     }
-    if (sparesPresent && sparesValue != "none") ExecuteAddSpareCommand(true);
+    if (sparesPresent && sparesValue != CliWord::none) ExecuteAddSpareCommand(true);
 }
 
 void StorageCLI::ModifyArraySpares() {
-    if (CLI_HELPERS::getValue(m_params.begin(), m_params.end(), "spares", "") != "none")
+    if (CLI_HELPERS::getValue(m_params.begin(), m_params.end(), CliWord::spares, "") != CliWord::none)
         ExecuteAddSpareCommand(true);
     else
         ExecuteRemoveSpareCommand(true);

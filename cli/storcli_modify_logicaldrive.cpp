@@ -8,6 +8,7 @@
 
 #include "cli/clierror.h"
 #include "cli/climessages.h"
+#include "cli/cliwordsnames.h"
 #include "cli/paramchecks.h"
 #include "cli/storcli.h"
 #include "text/keys.h"
@@ -64,26 +65,26 @@ bool StorageCLI::isReadyForNewLayout() {
 void StorageCLI::ModifyMigration() {
     // A count or stripe size not given keeps the drive's own; where the layout offers none the
     // facade falls back to the default.
-    const std::string raid = CLI_HELPERS::popValue(m_params, "raid", "current");
-    const std::string groups = CLI_HELPERS::popValue(m_params, "numberparitygroups", "current");
-    const std::string stripe = CLI_HELPERS::popValue(m_params, "stripesize", "current");
+    const std::string raid = CLI_HELPERS::popValue(m_params, CliWord::raid, CliWord::current);
+    const std::string groups = CLI_HELPERS::popValue(m_params, CliWord::numberparitygroups, CliWord::current);
+    const std::string stripe = CLI_HELPERS::popValue(m_params, CliWord::stripesize, CliWord::current);
     if (!isReadyForNewLayout()) return;
     ProcessOp(OPERATION_WRITE_MIGRATE_LOGICAL_DRIVE,
               {{ATTR_NAME_RAID, raid}, {ATTR_NAME_PARITY_GROUP_COUNT, groups}, {ATTR_NAME_STRIPE_SIZE, stripe}});
 }
 
 void StorageCLI::ModifyExtension() {
-    const std::string size = CLI_HELPERS::popValue(m_params, "size", "");
-    const bool forced = CLI_HELPERS::popUnsettable(m_params, "forced");
+    const std::string size = CLI_HELPERS::popValue(m_params, CliWord::size, "");
+    const bool forced = CLI_HELPERS::popUnsettable(m_params, CliWord::forced);
     if (!isReadyForNewLayout()) return;
     bool stop = false;
-    if (size != "?") CParamChecks::forcedCheck(stop, forced, kExtensionQuestion);
+    if (size != CliWord::query) CParamChecks::forcedCheck(stop, forced, kExtensionQuestion);
     if (stop) return;
     ProcessOp(OPERATION_WRITE_EXTEND_LOGICAL_DRIVE, {{ATTR_NAME_USEABLE_BLOCKS, size}});
 }
 
 void StorageCLI::ModifyRenumber() {
-    const long long number = typedNumber(CLI_HELPERS::popValue(m_params, "number", ""));
+    const long long number = typedNumber(CLI_HELPERS::popValue(m_params, CliWord::number, ""));
     if (!m_params.empty()) {
         CError::log("Syntax error at \"" + m_params.front().first + "\"", "", 1);
         return;
@@ -107,11 +108,11 @@ void StorageCLI::ModifyRenumber() {
 }
 
 void StorageCLI::ModifyLogicalDriveLabel() {
-    HandEachLogicalDrive("logicaldrivelabel", false, &StorageCLI::SetLDLabel);
+    HandEachLogicalDrive(CliWord::logicaldrivelabel, false, &StorageCLI::SetLDLabel);
 }
 
 void StorageCLI::ModifyArrayAccelerator() {
-    HandEachLogicalDrive("arrayaccelerator", true, &StorageCLI::ChangeArrayAccel);
+    HandEachLogicalDrive(CliWord::arrayaccelerator, true, &StorageCLI::ChangeArrayAccel);
 }
 
 void StorageCLI::HandEachLogicalDrive(const char* keyword, bool targetCheckFirst, LogicalDriveHandler handler) {
@@ -128,9 +129,8 @@ void StorageCLI::HandEachLogicalDrive(const char* keyword, bool targetCheckFirst
 
 void StorageCLI::ModifyPreferredSlot() {
     bool stop = false;
-    const std::string slot = CLI_HELPERS::popValue(m_params, "chassisslot", "");
-    CParamChecks::extraneousCheck(stop, m_params, m_commandLine, m_printer);
-    CParamChecks::targetCheck(stop, m_targets, ATTR_VALUE_TYPE_LOGICAL_DRIVE, kMustBeLogicalDrive);
+    const std::string slot =
+        TakeCheckedValue(CliWord::chassisslot, ATTR_VALUE_TYPE_LOGICAL_DRIVE, kMustBeLogicalDrive, stop);
     const DevicePtr holder = m_targets.empty() ? DevicePtr() : pathModeHolder(m_targets.front());
     if (holder.get() && holder->hasAttribute(ATTR_NAME_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE) &&
         attributeText(holder, ATTR_NAME_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE) ==
@@ -144,7 +144,7 @@ void StorageCLI::ModifyPreferredSlot() {
 void StorageCLI::ModifyReenable() {
     // Neither keyword is taken out of the list: nothing checks for leftovers here.
     const bool forced = std::any_of(m_params.begin(), m_params.end(),
-                                    [](const CParamList::value_type& pair) { return pair.first == "forced"; });
+                                    [](const CParamList::value_type& pair) { return pair.first == CliWord::forced; });
     bool stop = false;
     CParamChecks::forcedCheck(stop, forced, kReenableQuestion);
     if (stop) return;
@@ -153,9 +153,9 @@ void StorageCLI::ModifyReenable() {
 
 void StorageCLI::ChangeArrayAccel(const DevicePtr& device, const std::string& value) {
     Core::DeviceOperation::EnAction action;
-    if (value == "enable")
+    if (value == CliWord::enable)
         action = Core::DeviceOperation::ACTION_ADD;
-    else if (value == "disable")
+    else if (value == CliWord::disable)
         action = Core::DeviceOperation::ACTION_REMOVE;
     else {
         CError::log("Invalid arrayaccelerator setting specified.", "", 1);

@@ -1,28 +1,48 @@
 // The modify groups that change one setting of a controller, its storage system or an enclosure
-// processor: the value goes to the shared operation step, which checks it against the operation's
-// choices (answering "?" with them).
+// processor: the keyword's value goes to the shared operation step, which checks it against the
+// operation's choices (answering "?" with them). The vocabulary says which operation each keyword
+// sets and which kind of target it takes.
 #include <string>
 
+#include "cli/climessages.h"
+#include "cli/cliwordsnames.h"
 #include "cli/paramchecks.h"
 #include "cli/storcli.h"
+#include "cli/vocabulary.h"
 #include "text/keys.h"
 
-void StorageCLI::ModifyOneSetting(const char* keyword, const char* type, const char* targetMessage,
-                                  const char* operation, const char* attribute) {
-    bool stop = false;
+namespace {
+
+struct Setting {
+    const char* keyword;
+    const char* operation;
+    const char* targetType;
+    const char* targetMessage;
+};
+
+const Setting kSettings[] = {
+#define KDX_CLI_MODIFY_SETTING(word, operation, targetType, targetMessage) \
+    {CliWord::word, operation, targetType, targetMessage},
+#include "cli/vocabulary.def"
+};
+
+}  // namespace
+
+std::string StorageCLI::TakeCheckedValue(const char* keyword, const char* targetType, const char* targetMessage,
+                                         bool& stop) {
     const std::string value = CLI_HELPERS::popValue(m_params, keyword, "");
     CParamChecks::extraneousCheck(stop, m_params, m_commandLine, m_printer);
-    CParamChecks::targetCheck(stop, m_targets, type, targetMessage);
-    if (!stop) ProcessOp(operation, {{attribute, value}});
+    CParamChecks::targetCheck(stop, m_targets, targetType, targetMessage);
+    return value;
 }
 
-void StorageCLI::ModifyPreferredPathMode() {
-    ModifyOneSetting(
-        "preferredpathmode", ATTR_VALUE_TYPE_ARRAY_CONTROLLER, "The specified target must be a controller.",
-        OPERATION_WRITE_SET_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE, ATTR_NAME_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE);
-}
-
-void StorageCLI::ModifyConfigurationMode() {
-    ModifyOneSetting("configurationmode", ATTR_VALUE_TYPE_SEP, "The specified target must be a SEP.",
-                     OPERATION_WRITE_SET_SEP_CONFIGURATION_MODE, ATTR_NAME_CONFIGURATION_MODE);
+void StorageCLI::ModifySetting() {
+    const std::string keyword = m_params.front().first;
+    for (const Setting& setting : kSettings) {
+        if (keyword != setting.keyword) continue;
+        bool stop = false;
+        const std::string value = TakeCheckedValue(setting.keyword, setting.targetType, setting.targetMessage, stop);
+        if (!stop) ProcessOp(setting.operation, {{CliVocabulary::argumentOf(keyword), value}});
+        return;
+    }
 }

@@ -5,6 +5,7 @@
 
 #include "cli/clierror.h"
 #include "cli/climessages.h"
+#include "cli/cliwordsnames.h"
 #include "cli/paramchecks.h"
 #include "cli/sspop.h"
 #include "cli/storcli.h"
@@ -20,15 +21,15 @@ const char kAccessLossQuestion[] =
 
 void StorageCLI::ModifySSPState() {
     bool stop = false;
-    const std::string value = CLI_HELPERS::popValue(m_params, "ssp", "");
-    const bool forced = CLI_HELPERS::popUnsettable(m_params, "forced");
+    const std::string value = CLI_HELPERS::popValue(m_params, CliWord::ssp, "");
+    const bool forced = CLI_HELPERS::popUnsettable(m_params, CliWord::forced);
     if (value.empty()) {
         CError::log("Syntax error at \"ssp\"", "", 1);
         return;
     }
-    CParamChecks::valueCheck(stop, value, "on", "off", "", "");
+    CParamChecks::valueCheck(stop, value, CliWord::on, CliWord::off, "", "");
     CParamChecks::extraneousCheck(stop, m_params, m_commandLine, m_printer);
-    if (value == "on") CParamChecks::forcedCheck(stop, forced, kAccessLossQuestion);
+    if (value == CliWord::on) CParamChecks::forcedCheck(stop, forced, kAccessLossQuestion);
     if (stop) return;
     CSSPOp ssp("", "", m_out);
     for (const DevicePtr& target : m_targets) {
@@ -37,7 +38,7 @@ void StorageCLI::ModifySSPState() {
         // Without the operation the functor takes SSP for off, and ssp=off would end as a success
         // having sent nothing.
         if (device->hasOperation(OPERATION_WRITE_MANAGE_SSP_STATE))
-            ssp.EnableSSP(device, value == "on");
+            ssp.EnableSSP(device, value == CliWord::on);
         else if (CMFacade::isTargetType(device, ATTR_VALUE_TYPE_STORAGE_SYSTEM))
             CError::log(CliMessage::notSupported, "", 1);
         else
@@ -47,9 +48,9 @@ void StorageCLI::ModifySSPState() {
 
 void StorageCLI::ModifyAccessLists() {
     bool stop = false;
-    const std::string mask = CLI_HELPERS::popValue(m_params, "mask", "");
-    const std::string unmask = CLI_HELPERS::popValue(m_params, "unmask", "");
-    const bool forced = CLI_HELPERS::popUnsettable(m_params, "forced");
+    const std::string mask = CLI_HELPERS::popValue(m_params, CliWord::mask, "");
+    const std::string unmask = CLI_HELPERS::popValue(m_params, CliWord::unmask, "");
+    const bool forced = CLI_HELPERS::popUnsettable(m_params, CliWord::forced);
     CParamChecks::extraneousCheck(stop, m_params, m_commandLine, m_printer);
     CSSPOp ssp(mask, unmask, m_out);
     // The connection names live on the storage system's initiators: asked of the controller
@@ -58,7 +59,7 @@ void StorageCLI::ModifyAccessLists() {
     const bool maskIsKeyword = ssp.isKeywordUsable(mask, names, true);
     const bool unmaskIsKeyword = ssp.isKeywordUsable(unmask, names, true);
     const bool accessLoss =
-        (!mask.empty() && (mask != "none" || !maskIsKeyword)) || (unmask == "none" && unmaskIsKeyword);
+        (!mask.empty() && (mask != CliWord::none || !maskIsKeyword)) || (unmask == CliWord::none && unmaskIsKeyword);
     if (accessLoss) CParamChecks::forcedCheck(stop, forced, kAccessLossQuestion);
     if (stop) return;
     for (const DevicePtr& target : m_targets) {
@@ -69,10 +70,11 @@ void StorageCLI::ModifyAccessLists() {
 
 void StorageCLI::ModifyHostModeOrConnectionName() {
     bool stop = false;
-    bool givenEmpty = CLI_HELPERS::getValue(m_params.begin(), m_params.end(), "connectionname", "NOT_FOUND").empty();
-    std::string name = CLI_HELPERS::popValue(m_params, "connectionname", "");
-    const std::string adapterId = CLI_HELPERS::popValue(m_params, "adapterid", "");
-    const std::string hostMode = CLI_HELPERS::popValue(m_params, "hostmode", "");
+    bool givenEmpty =
+        CLI_HELPERS::getValue(m_params.begin(), m_params.end(), CliWord::connectionname, "NOT_FOUND").empty();
+    std::string name = CLI_HELPERS::popValue(m_params, CliWord::connectionname, "");
+    const std::string adapterId = CLI_HELPERS::popValue(m_params, CliWord::adapterid, "");
+    const std::string hostMode = CLI_HELPERS::popValue(m_params, CliWord::hostmode, "");
     if (name == "Unknown") {
         name.clear();
         givenEmpty = true;
@@ -81,8 +83,7 @@ void StorageCLI::ModifyHostModeOrConnectionName() {
         CError::log("Only one controller can be specified for this operation.", "", 1);
         return;
     }
-    CParamChecks::targetCheck(stop, m_targets, ATTR_VALUE_TYPE_ARRAY_CONTROLLER,
-                              "The specified target must be a controller.");
+    CParamChecks::targetCheck(stop, m_targets, ATTR_VALUE_TYPE_ARRAY_CONTROLLER, CliMessage::controllerTarget);
     CParamChecks::extraneousCheck(stop, m_params, m_commandLine, m_printer);
     if (stop) return;
     CSSPOp ssp("", "", m_out);

@@ -8,7 +8,7 @@
 
 #include "cli/clierror.h"
 #include "cli/climessages.h"
-#include "cli/paramchecks.h"
+#include "cli/cliwordsnames.h"
 #include "cli/storcli.h"
 #include "common/compoundlist.h"
 #include "common/conversion.h"
@@ -60,7 +60,7 @@ constexpr std::uint8_t kLastStartHour = 23;
 constexpr std::uint8_t kLongestDuration = 24;
 
 std::string priorityOf(const std::string& word) {
-    if (word == "?") return word;
+    if (word == CliWord::query) return word;
     for (const auto& row : kPriorityWords)
         if (word == row.first) return row.second;
     return "";
@@ -129,7 +129,7 @@ DevicePtr surfaceOwner(const DevicePtr& target) {
 bool setSurfaceScan(const DevicePtr& owner, const TypedSurfaceScan& typed, CLIPrinter& printer) {
     std::string priority = priorityOf(typed.priority);
     if (priority.empty()) priority = attributeText(owner, ATTR_NAME_SURFACE_ANALYSIS_PRIORITY);
-    if (priority == "?") {
+    if (priority == CliWord::query) {
         printer.print_ln(kPriorityHelp);
         return false;
     }
@@ -137,7 +137,7 @@ bool setSurfaceScan(const DevicePtr& owner, const TypedSurfaceScan& typed, CLIPr
 
     if (isOneOf(priority, {ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_HIGH, ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_MEDIUM,
                            ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_LOW, ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_IDLE})) {
-        if (typed.delay == "?") {
+        if (typed.delay == CliWord::query) {
             printer.print_ln(kDelayHelp);
             return false;
         }
@@ -152,7 +152,7 @@ bool setSurfaceScan(const DevicePtr& owner, const TypedSurfaceScan& typed, CLIPr
 
     if (isOneOf(priority, {ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_HIGH, ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_MEDIUM,
                            ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_LOW})) {
-        if (typed.schedule == "?") {
+        if (typed.schedule == CliWord::query) {
             for (const char* line : kScheduleHelp) printer.print_ln(line);
             return false;
         }
@@ -187,20 +187,14 @@ void StorageCLI::ModifySurfaceScan() {
 // for what is not typed, until one reports an error.
 void StorageCLI::ModifySurfaceScanPriority() {
     TypedSurfaceScan typed;
-    typed.priority = CLI_HELPERS::popValue(m_params, "surfacescanpriority", "");
-    typed.schedule = CLI_HELPERS::popValue(m_params, "surfacescanschedule", "");
-    typed.delay = CLI_HELPERS::popValue(m_params, "surfacescandelay", "");
+    typed.priority = CLI_HELPERS::popValue(m_params, CliWord::surfacescanpriority, "");
+    typed.schedule = CLI_HELPERS::popValue(m_params, CliWord::surfacescanschedule, "");
+    typed.delay = CLI_HELPERS::popValue(m_params, CliWord::surfacescandelay, "");
     for (const DevicePtr& target : m_targets) {
         if (!CError::isOK() || !setSurfaceScan(surfaceOwner(target), typed, m_printer)) return;
     }
 }
 
 void StorageCLI::ModifySurfaceScanDelay() {
-    bool stop = false;
-    const std::string delay = CLI_HELPERS::popValue(m_params, "surfacescandelay", "");
-    CParamChecks::extraneousCheck(stop, m_params, m_commandLine, m_printer);
-    CParamChecks::targetCheck(stop, m_targets, ATTR_VALUE_TYPE_ARRAY_CONTROLLER,
-                              "The specified target must be a controller.");
-    if (stop) return;
-    for (const DevicePtr& target : m_targets) SurfaceScanDelay(target, delay);
+    ModifyWithHandler(CliWord::surfacescandelay, &StorageCLI::SurfaceScanDelay);
 }

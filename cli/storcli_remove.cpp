@@ -4,6 +4,7 @@
 #include "cli/clierror.h"
 #include "cli/climessages.h"
 #include "cli/clirangeexpander.h"
+#include "cli/cliwordsnames.h"
 #include "cli/drivelistelements.h"
 #include "cli/paramchecks.h"
 #include "cli/storcli.h"
@@ -19,14 +20,16 @@ bool isSpareOf(const DevicePtr& drive, const std::vector<DevicePtr>& spares) {
 
 }  // namespace
 
+void StorageCLI::ExecuteRemoveCommand() { ExecuteRemoveSpareCommand(false); }
+
 void StorageCLI::ExecuteRemoveSpareCommand(bool selectAll) {
     const std::vector<std::string>& words = m_words.m_commandWords;
-    if (words.size() >= 2 && words[1].find("drives") != std::string::npos) {
+    if (words.size() >= 2 && words[1].find(CliWord::drives) != std::string::npos) {
         ExecuteShrinkArrayCommand();
         return;
     }
     bool stop = false;
-    std::string spares = CLI_HELPERS::popValue(m_params, "spares", "");
+    std::string spares = CLI_HELPERS::popValue(m_params, CliWord::spares, "");
     if (CParamChecks::isExtraneousParams(m_params, m_commandLine, m_printer)) stop = true;
     if (spares.empty()) {
         CError::log(CliMessage::removeUsage, "", 1);
@@ -51,7 +54,7 @@ void StorageCLI::ExecuteRemoveSpareCommand(bool selectAll) {
         if (!CError::isOK()) return;
 
         std::vector<DevicePtr> selected;
-        if (!stop && (spares == "all" || selectAll)) {
+        if (!stop && (spares == CliWord::all || selectAll)) {
             selected = present;
         } else if (!stop) {
             const DevicePtr root = driveSearchRoot(array);

@@ -8,6 +8,7 @@
 #include "cli/clierror.h"
 #include "cli/climessages.h"
 #include "cli/clirangeexpander.h"
+#include "cli/cliwordsnames.h"
 #include "cli/drivelistelements.h"
 #include "cli/paramchecks.h"
 #include "cli/storcli.h"
@@ -15,9 +16,6 @@
 #include "text/keys.h"
 
 namespace {
-
-const char kDefault[] = "default";
-const char kQuery[] = "?";
 
 const char kUnmatchedNote[] =
     "\nNOTE: The operation succeeded however one or more drives you explicitly\n"
@@ -29,9 +27,9 @@ const char kUnmatchedNote[] =
 
 // The shrink type a modifyparitygroups word asks for; empty for a word that is none.
 std::string shrinkTypeFor(const std::string& word) {
-    if (word == "yes") return ATTR_VALUE_SHRINK_TYPE_REMOVE_PARITY_GROUPS;
-    if (word == "no" || word == kDefault) return ATTR_VALUE_SHRINK_TYPE_ORIGINAL;
-    if (word == kQuery) return kQuery;
+    if (word == CliWord::yes) return ATTR_VALUE_SHRINK_TYPE_REMOVE_PARITY_GROUPS;
+    if (word == CliWord::no || word == CliWord::defaultValue) return ATTR_VALUE_SHRINK_TYPE_ORIGINAL;
+    if (word == CliWord::query) return CliWord::query;
     return "";
 }
 
@@ -75,8 +73,8 @@ bool breaksDriveCounts(const CapabilityPtr& drives, std::size_t count) {
 
 void StorageCLI::ExecuteShrinkArrayCommand() {
     bool stop = false;
-    const std::string parityWord = CLI_HELPERS::popValue(m_params, "modifyparitygroups", kDefault);
-    const std::string drivesText = CLI_HELPERS::popValue(m_params, "drives", "");
+    const std::string parityWord = CLI_HELPERS::popValue(m_params, CliWord::modifyparitygroups, CliWord::defaultValue);
+    const std::string drivesText = CLI_HELPERS::popValue(m_params, CliWord::drives, "");
     if (CParamChecks::isExtraneousParams(m_params, m_commandLine, m_printer)) stop = true;
     const std::string drives = CRangeExpander::expandDriveNumbers(drivesText);
     if (!CError::isOK()) return;
@@ -101,15 +99,15 @@ void StorageCLI::ExecuteShrinkArrayCommand() {
     const std::string shrinkType = shrinkTypeFor(parityWord);
     const CapabilityPtr types = capabilityClassOf(operation->getCapabilityPtr(array), ATTR_NAME_SHRINK_TYPE);
     const CapabilityPtr chosen = CMFacade::hasCapOption2(types, ATTR_NAME_SHRINK_TYPE, shrinkType);
-    if (shrinkType.empty() || shrinkType == kQuery) {
+    if (shrinkType.empty() || shrinkType == CliWord::query) {
         m_printer.print_ln(CMFacade::capOptions(types, ATTR_NAME_SHRINK_TYPE));
         return;
     }
     if (!chosen.get()) {
         // A way of shrinking the array does not offer is refused, not passed over as done.
-        CError::log(
-            "\"modifyparitygroups=" + parityWord + "\" is not a valid option for " + CMFacade::deviceName(array, 0),
-            CMFacade::capOptions(types, ATTR_NAME_SHRINK_TYPE), 1);
+        CError::log("\"" + std::string(CliWord::modifyparitygroups) + "=" + parityWord +
+                        "\" is not a valid option for " + CMFacade::deviceName(array, 0),
+                    CMFacade::capOptions(types, ATTR_NAME_SHRINK_TYPE), 1);
         return;
     }
     const CapabilityPtr removable = capabilityClassOf(chosen, ATTR_NAME_UNIQUE_ID);

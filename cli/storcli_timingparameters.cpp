@@ -7,6 +7,7 @@
 #include "cli/capabilitynodes.h"
 #include "cli/clierror.h"
 #include "cli/climessages.h"
+#include "cli/cliwordsnames.h"
 #include "cli/storcli.h"
 #include "common/conversion.h"
 #include "text/keys.h"
@@ -53,7 +54,7 @@ void setTimingParameter(const DevicePtr& device, const std::string& value, const
         return;
     }
     const OperationPtr operation = owner->getOperation(parameter.operation);
-    if (parameter.answersQuery && value == "?") {
+    if (parameter.answersQuery && value == CliWord::query) {
         const CapabilityPtr node = capabilityClassOf(operation->getCapabilityPtr(owner), parameter.argument);
         printer.print_ln(CMFacade::capOptions(node, parameter.argument));
         return;

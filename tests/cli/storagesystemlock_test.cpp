@@ -148,6 +148,28 @@ TEST_F(StorageSystemLocks, ShowTakesNoLock) {
     EXPECT_TRUE(LockHolder::instance().calls.empty());
 }
 
+// Each command word as its row of the command table says: every one is locked around, but show,
+// which only reads, and rescan, which resolves no target.
+TEST_F(StorageSystemLocks, EveryCommandWordButShowAndRescanLocksTheBoxAroundIt) {
+    const struct {
+        const char* line;
+        bool locks;
+    } cases[] = {
+        {"ctrl slot=7 create", true},       {"ctrl slot=7 modify", true},  {"ctrl slot=7 delete detail", true},
+        {"ctrl slot=7 add", true},          {"ctrl slot=7 remove", true},  {"ctrl slot=7 autoconfig", true},
+        {"ctrl slot=7 help", true},         {"ctrl slot=7 target", true},  {"ctrl slot=7 show", false},
+        {"ctrl slot=7 show status", false}, {"ctrl slot=7 rescan", false},
+    };
+    for (const auto& c : cases) {
+        LockHolder::instance().calls.clear();
+        runLine(c.line);
+        const std::vector<std::string> expected =
+            c.locks ? std::vector<std::string>{"lock", "lock", "unlock"} : std::vector<std::string>();
+        EXPECT_EQ(LockHolder::instance().calls, expected) << c.line;
+        EXPECT_EQ(LockHolder::instance().holder, "none") << c.line;
+    }
+}
+
 TEST_F(StorageSystemLocks, ABoxHeldByAnotherInstanceIsRefusedAndLeftHeld) {
     LockHolder::instance().holder = "other";
     rereadBox();

@@ -62,4 +62,31 @@ TEST_F(ShellObject, ACommandOnAFirmwareRefusedControllerFailsWhileShowingItDoesN
     EXPECT_EQ(refused.first.find("Error:"), std::string::npos) << refused.first;
 }
 
+// A write must not end as a success when every controller it named was refused; showing the
+// controller is no write, so it passes with the refusal alone.
+TEST_F(ShellObject, EveryCommandButShowFailsOnAControllerTheFirmwareCheckRefused) {
+    kdxtest::set(m_tree.controller, ATTR_NAME_CONTROLLER_STATE,
+                 ATTR_VALUE_CONTROLLER_STATE_MARNAVEL_204_FIRMWARE_NEEDS_UPGRADE);
+    const struct {
+        const char* line;
+        bool fails;
+    } cases[] = {
+        {"ctrl slot=1 create type=ld", true},
+        {"ctrl slot=1 modify rp=high", true},
+        {"ctrl slot=1 delete forced", true},
+        {"ctrl slot=1 add drives=1I:1:4", true},
+        {"ctrl slot=1 remove spares=all", true},
+        {"ctrl slot=1 autoconfig", true},
+        {"ctrl slot=1 help", true},
+        {"ctrl slot=1 target", true},
+        {"ctrl slot=1 show", false},
+        {"ctrl slot=1 show status", false},
+    };
+    for (const auto& c : cases) {
+        const std::pair<std::string, int> result = runLine(c.line);
+        EXPECT_EQ(result.second == 1, c.fails) << c.line << "\n" << result.first;
+        EXPECT_EQ(result.first.find("Error:"), std::string::npos) << c.line << "\n" << result.first;
+    }
+}
+
 }  // namespace

@@ -100,6 +100,26 @@ TEST(IsReadOperation, OnlyReadingLinesWithoutConnectionNamesPass) {
     for (const char* line : writing) EXPECT_FALSE(CLI_HELPERS::isReadOperation(line)) << line;
 }
 
+// A one-shot line may run beside another instance only when it ends with show, alone or with one
+// of its forms, or asks for help.
+TEST(IsReadOperation, OfTheCommandWordsOnlyShowAloneOrWithAFormEndsALineThatOnlyReads) {
+    const struct {
+        const char* line;
+        bool reads;
+    } cases[] = {
+        {"controller slot=1 show", true},         {"controller slot=1 show status", true},
+        {"controller slot=1 show ssp", true},     {"controller slot=1 show detail", true},
+        {"controller slot=1 show config", true},  {"help show", true},
+        {"controller slot=1 show forced", false}, {"controller slot=1 show shorthand", false},
+        {"controller slot=1 create", false},      {"controller slot=1 modify", false},
+        {"controller slot=1 delete", false},      {"controller slot=1 add", false},
+        {"controller slot=1 remove", false},      {"controller slot=1 help", false},
+        {"controller slot=1 rescan", false},      {"controller slot=1 target", false},
+        {"controller slot=1 autoconfig", false},  {"controller slot=1 status", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(CLI_HELPERS::isReadOperation(c.line), c.reads) << c.line;
+}
+
 TEST(Vocabulary, WordListsAreExactAndCaseSensitive) {
     for (const char* word :
          {"create", "modify", "delete", "add", "remove", "help", "rescan", "show", "target", "autoconfig"}) {

@@ -335,6 +335,48 @@ TEST_F(KdxCli, ACommandLocksItsStorageSystemAndReleasesItAfterwardsWhileShowTake
               (std::vector<std::string>{"take", "take", "release", "take", "take", "release"}));
 }
 
+// After create, add and autoconfig the whole tree is read again from the controllers, also when
+// the command failed; no other command reads it again. A new read identifies each controller
+// once more.
+TEST_F(KdxCli, CreateAddAndAutoconfigReadTheTreeAgainEvenWhenTheyFail) {
+    unsigned run = 0;
+    const auto identifications = [&](const std::vector<std::string>& arguments) {
+        m_setup.stateFile = m_directory + "/rescan-" + std::to_string(++run) + ".db";
+        const CliRun result = kdxtest::runCli(m_setup, arguments);
+        std::istringstream log(kdxtest::runSimTool(m_setup, "log"));
+        unsigned count = 0;
+        for (std::string line; std::getline(log, line);)
+            if (line.find(" bmic ") != std::string::npos && line.find(" op=0x11 ") != std::string::npos) ++count;
+        return std::make_pair(count, result.status);
+    };
+    const std::pair<unsigned, int> once = identifications({"ctrl", "slot=3", "show"});
+    ASSERT_EQ(once.second, 0);
+    const struct {
+        std::vector<std::string> arguments;
+        bool readAgain;
+    } cases[] = {
+        {{"ctrl", "slot=3", "create"}, true},
+        {{"ctrl", "slot=3", "array", "A", "add"}, true},
+        {{"ctrl", "slot=3", "autoconfig", "autoraid=7"}, true},
+        {{"ctrl", "slot=3", "modify"}, false},
+        {{"ctrl", "slot=3", "array", "A", "delete", "detail"}, false},
+        {{"ctrl", "slot=3", "array", "A", "remove"}, false},
+        {{"ctrl", "slot=3", "help"}, false},
+        {{"ctrl", "slot=3", "show", "status"}, false},
+    };
+    for (const auto& c : cases) {
+        const std::pair<unsigned, int> result = identifications(c.arguments);
+        std::string line;
+        for (const std::string& argument : c.arguments) line += argument + " ";
+        if (c.readAgain) {
+            EXPECT_GT(result.first, once.first) << line;
+            EXPECT_EQ(result.second, 1) << line;
+        } else {
+            EXPECT_EQ(result.first, once.first) << line;
+        }
+    }
+}
+
 TEST_F(KdxCli, AStorageSystemHeldByAnotherHostIsRefusedAndLeftHeldByIt) {
     m_setup.topology = std::string(KDX_SOURCE_DIR) + "/sim/topologies/storage-system.json";
     ASSERT_NE(kdxtest::runSimTool(m_setup, "load " + m_setup.topology + " && echo loaded"), "");
