@@ -10,20 +10,12 @@
 #include "cli/cliwordsnames.h"
 #include "cli/drivelistelements.h"
 #include "cli/paramchecks.h"
+#include "cli/paritygroupway.h"
 #include "cli/storcli.h"
 #include "cli/target_search.h"
-#include "cli/vocabulary.h"
 #include "text/keys.h"
 
 namespace {
-
-// The expand type a modifyparitygroups word asks for ("default" keeps the parity groups, "?"
-// asks for the types); empty for a word that is none.
-std::string expandTypeFor(const std::string& word) {
-    if (word == CliWord::defaultValue) return ATTR_VALUE_EXPAND_TYPE_ORIGINAL;
-    if (word == CliWord::query) return word;
-    return CliVocabulary::listedMeaningOf(ATTR_NAME_EXPAND_TYPE, word);
-}
 
 // An even drive count keeps RAID 1 and 1+0 logical drives as they are.
 bool holdsMirroredLogicalDrive(const DevicePtr& array) {
@@ -119,20 +111,8 @@ void StorageCLI::ExecuteAddCommand() {
         return;
 
     const std::string expandType = expandTypeFor(parityWord);
-    const CapabilityPtr types = capabilityClassOf(operation->getCapabilityPtr(array), ATTR_NAME_EXPAND_TYPE);
-    const CapabilityPtr chosen = CMFacade::hasCapOption2(types, ATTR_NAME_EXPAND_TYPE, expandType);
-    // A query, or a word the command does not know, lists what the controller offers.
-    if (expandType.empty() || expandType == CliWord::query) {
-        m_printer.print_ln(CMFacade::capOptions(types, ATTR_NAME_EXPAND_TYPE));
-        return;
-    }
-    if (!chosen.get()) {
-        // An expand type the controller does not offer for this array is refused, not passed over.
-        CError::log(CMFacade::capError(array, ATTR_NAME_EXPAND_TYPE, parityWord),
-                    CMFacade::capOptions(types, ATTR_NAME_EXPAND_TYPE), 1);
-        return;
-    }
-    const CapabilityPtr driveRule = capabilityClassOf(chosen, ATTR_NAME_UNIQUE_ID);
+    const CapabilityPtr driveRule =
+        drivesOfParityGroupWay(array, operation, ATTR_NAME_EXPAND_TYPE, expandType, parityWord, m_printer);
     if (!driveRule.get()) return;
     const unsigned long increment = countOf(driveRule, ATTR_NAME_CARDINALITY_MULTIPLE_INCREMENT);
     if (increment != 0 && accepted.size() % increment != 0) {

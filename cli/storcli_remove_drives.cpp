@@ -11,6 +11,7 @@
 #include "cli/cliwordsnames.h"
 #include "cli/drivelistelements.h"
 #include "cli/paramchecks.h"
+#include "cli/paritygroupway.h"
 #include "cli/storcli.h"
 #include "core/capabilityfinder.h"
 #include "text/keys.h"
@@ -24,14 +25,6 @@ const char kUnmatchedNote[] =
     "      within that range or the range contained drives which did not exist.\n"
     "      Use the \"show config\" command to make sure the desired drives\n"
     "      were removed.\n\n";
-
-// The shrink type a modifyparitygroups word asks for; empty for a word that is none.
-std::string shrinkTypeFor(const std::string& word) {
-    if (word == CliWord::yes) return ATTR_VALUE_SHRINK_TYPE_REMOVE_PARITY_GROUPS;
-    if (word == CliWord::no || word == CliWord::defaultValue) return ATTR_VALUE_SHRINK_TYPE_ORIGINAL;
-    if (word == CliWord::query) return CliWord::query;
-    return "";
-}
 
 // A drive count of the removable-drive class; the fallback when the class does not carry it.
 unsigned long figureOf(const CapabilityPtr& drives, const char* name, unsigned long fallback) {
@@ -97,20 +90,8 @@ void StorageCLI::ExecuteShrinkArrayCommand() {
     const OperationPtr operation = array->getOperation(OPERATION_WRITE_SHRINK_ARRAY);
 
     const std::string shrinkType = shrinkTypeFor(parityWord);
-    const CapabilityPtr types = capabilityClassOf(operation->getCapabilityPtr(array), ATTR_NAME_SHRINK_TYPE);
-    const CapabilityPtr chosen = CMFacade::hasCapOption2(types, ATTR_NAME_SHRINK_TYPE, shrinkType);
-    if (shrinkType.empty() || shrinkType == CliWord::query) {
-        m_printer.print_ln(CMFacade::capOptions(types, ATTR_NAME_SHRINK_TYPE));
-        return;
-    }
-    if (!chosen.get()) {
-        // A way of shrinking the array does not offer is refused, not passed over as done.
-        CError::log("\"" + std::string(CliWord::modifyparitygroups) + "=" + parityWord +
-                        "\" is not a valid option for " + CMFacade::deviceName(array, 0),
-                    CMFacade::capOptions(types, ATTR_NAME_SHRINK_TYPE), 1);
-        return;
-    }
-    const CapabilityPtr removable = capabilityClassOf(chosen, ATTR_NAME_UNIQUE_ID);
+    const CapabilityPtr removable =
+        drivesOfParityGroupWay(array, operation, ATTR_NAME_SHRINK_TYPE, shrinkType, parityWord, m_printer);
     if (!removable.get()) return;
 
     // A drive named twice leaves once, and counts once.
