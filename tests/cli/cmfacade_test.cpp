@@ -326,6 +326,15 @@ TEST(FacadeCapabilities, KeywordValuesBecomeAttributeValuesOnlyWhereTheTableSays
     for (const auto& c : cases) EXPECT_EQ(CMFacade::toConfigMod(c.name, c.typed), c.value) << c.name << " " << c.typed;
 }
 
+// The expand priority's words are translated like every setting's, but it has no keyword in the
+// refusal messages: they name its attribute.
+TEST(FacadeCapabilities, TheExpandPriorityIsTranslatedYetRefusalsNameItsAttribute) {
+    EXPECT_EQ(CMFacade::toConfigMod(ATTR_NAME_EXPAND_PRIORITY, "high"), ATTR_VALUE_EXPAND_PRIORITY_HIGH);
+    EXPECT_EQ(CMFacade::attrNameToKeyword(ATTR_NAME_EXPAND_PRIORITY), ATTR_NAME_EXPAND_PRIORITY);
+    EXPECT_EQ(CMFacade::attrNameToKeyword(ATTR_NAME_REBUILD_PRIORITY), "rebuildpriority");
+    EXPECT_EQ(CMFacade::attrNameToKeyword(ATTR_NAME_EXPAND_TYPE), "modifyparitygroups");
+}
+
 TEST(FacadeCapabilities, RefusalsNameTheKeywordAndTheDeviceAsShown) {
     kdxtest::ShellTree tree;
     EXPECT_EQ(CMFacade::attrNameToKeyword(ATTR_NAME_USEABLE_BLOCKS), "size");
