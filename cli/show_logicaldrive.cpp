@@ -106,8 +106,10 @@ void CShowOp::showLogicalDriveDetail(const DevicePtr& drive, const std::string& 
     }
     if (drive->hasAttribute(ATTR_NAME_STATE)) {
         const Common::list<Core::AttributeValue> messages = drive->getPublicValueFor(ATTR_NAME_STATE);
+        // A message is a catalogue key, shown in its words; one the catalogue lacks reads as it is.
         for (const Core::AttributeValue& message : messages)
-            m_printer.print_ln("   Logical Drive Message: " + CLI_HELPERS::textOf(Common::string(message)));
+            m_printer.print_ln("   Logical Drive Message: " +
+                               CLI_HELPERS::textOf(Common::GUITranslator::LoadStr(Common::string(message))));
     }
     Show(drive, ATTR_NAME_LOGICAL_DRIVE_NAME, "Logical Drive Label: ", "\n", 3, 0);
     showDriveGroups(drive, ATTR_VALUE_TYPE_MIRROR_GROUP, ATTR_NAME_MIRROR_GROUP_NUMBER, "Mirror Group ");

@@ -8,8 +8,6 @@
 
 // Values the shell names that have no catalogue row: defined here too, so that every global text
 // constant named as its text has one home. A lookup of one gives the value back unchanged.
-inline constexpr char ATTR_VALUE_BOX_UNKNOWN[] = "ATTR_VALUE_BOX_UNKNOWN";
-inline constexpr char ATTR_VALUE_BAY_UNKNOWN[] = "ATTR_VALUE_BAY_UNKNOWN";
 inline constexpr char ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE[] = "ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE";
 inline constexpr char ATTR_VALUE_UNAVAILABLE_REASON_NOT_LOCKED_BY_THIS[] =
     "ATTR_VALUE_UNAVAILABLE_REASON_NOT_LOCKED_BY_THIS";

@@ -79,7 +79,7 @@ TEST(LogicalDriveDetail, TheLabelledLinesFollowTheirOrderAndTheMembersOfEachGrou
     set(ld, ATTR_NAME_DRIVE_ACCESS_NAME, "/dev/sdb");
     set(ld, ATTR_NAME_LOGICAL_DRIVE_NAME, "warehouse");
     Common::list<Core::AttributeValue> messages;
-    messages.push_back(Core::AttributeValue("first message"));
+    messages.push_back(Core::AttributeValue(ATTR_VALUE_STATE_POTENTIAL_STRIPE_SIZE_LOCK_UP));
     messages.push_back(Core::AttributeValue("second message"));
     ld->Receive(Core::Attribute(ATTR_NAME_STATE, Core::AttributeValue(messages)));
 
@@ -117,7 +117,9 @@ TEST(LogicalDriveDetail, TheLabelledLinesFollowTheirOrderAndTheMembersOfEachGrou
               "         Disk Name: /dev/sdb\n"
               "         Unmasked AdapterId's\n"
               "            502AB5D300000103\n"
-              "   Logical Drive Message: first message\n"
+              "   Logical Drive Message: This logical drive has a high physical drive count as well as a "
+              "high stripe size value such that a controller lock up could occur. It is recommended that the "
+              "stripe size be migrated to a lower value.\n"
               "   Logical Drive Message: second message\n"
               "         Logical Drive Label: warehouse\n"
               "         Mirror Group 0:\n"

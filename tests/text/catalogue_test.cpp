@@ -31,7 +31,8 @@ TEST_F(CatalogueTest, LookupReturnsTheTextTheKeyItselfOrAnEmptyText) {
     EXPECT_EQ(bytes(GUITranslator::LoadStr(ATTR_NAME_ATTRIBUTE_NAME)), "");
     EXPECT_EQ(bytes(GUITranslator::LoadStr("")), "");
     EXPECT_EQ(bytes(GUITranslator::LoadStr("attr_name_bay")), "attr_name_bay");
-    EXPECT_EQ(bytes(GUITranslator::LoadStr(ATTR_VALUE_BAY_UNKNOWN)), "ATTR_VALUE_BAY_UNKNOWN");
+    EXPECT_EQ(bytes(GUITranslator::LoadStr(ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE)),
+              "ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE");
     EXPECT_EQ(bytes(GUITranslator::getDisplayName(ATTR_NAME_BAY, "")), "Bay");
 }
 

@@ -9,6 +9,7 @@
 
 #include "core/kelmmod.h"
 #include "schema/storagemodnames.h"
+#include "tests/text/added_rows.h"
 #include "text/keys.h"
 #include "text/texttable.h"
 
@@ -59,9 +60,14 @@ TEST(EnglishTable, FamiliesHoldTheirRowsEmptyRowsAndPatterns) {
     };
     // By family: rows, empty texts, texts with placeholders.
     const std::map<std::string, Count> expected = {
-        {"ASSOCIATION_", {7, 3, 0}}, {"ATTR_NAME_", {214, 48, 0}}, {"ATTR_VALUE_", {380, 45, 1}},
-        {"OPERATION_", {87, 46, 1}}, {"STR_", {498, 16, 108}},     {"GUI_", {94, 44, 0}},
-        {"HELP_", {77, 0, 0}},       {"LANG_", {1, 0, 0}},
+        {"ASSOCIATION_", {7, 3, 0}},
+        {"ATTR_NAME_", {214, 48, 0}},
+        {"ATTR_VALUE_", {380 + static_cast<int>(kAddedEnglishValueRows), 45, 1}},
+        {"OPERATION_", {87, 46, 1}},
+        {"STR_", {498, 16, 108}},
+        {"GUI_", {94, 44, 0}},
+        {"HELP_", {77, 0, 0}},
+        {"LANG_", {1, 0, 0}},
     };
     std::map<std::string, Count> counted;
     for (const TextRow& row : Common::TextTables::english()) {

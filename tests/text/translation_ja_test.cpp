@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/text/added_rows.h"
 #include "tests/text/catalogue_fixture.h"
 #include "text/keys.h"
 #include "text/texttable.h"
@@ -464,7 +465,7 @@ TEST(JapaneseTable, HoldsTheCharacterSetRowFirstThenTheSharedKeysFamilyByFamily)
     }
     for (int f = 0; f < 7; ++f) EXPECT_EQ(counted[f], expected[f]) << kFamilies[f];
     // The English keys that keep their English text under Japanese, the character-set row aside.
-    EXPECT_EQ(english().size() - keys.size() - 1, 289u);
+    EXPECT_EQ(english().size() - keys.size() - 1, 289u + kAddedEnglishValueRows);
 }
 
 TEST(JapaneseTable, EmptyRowsAreExactlyTheSharedKeysWhoseEnglishTextIsEmpty) {

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/text/added_rows.h"
 #include "text/guitranslator.h"
 #include "text/keys.h"
 #include "text/texttable.h"
@@ -574,7 +575,8 @@ inline void expectSharedKeySet(const Common::TextTables::TextTable& table) {
         const std::size_t models = std::string(family.prefix) == "ATTR_VALUE_" ? std::size(kModelKeys) : 0;
         EXPECT_EQ(perFamily[family.prefix], family.count + models) << family.prefix;
     }
-    EXPECT_EQ(englishRows().size() - seen.size(), 290u) << "English keys no translated table carries";
+    EXPECT_EQ(englishRows().size() - seen.size(), 290u + kAddedEnglishValueRows)
+        << "English keys no translated table carries";
 }
 
 // Exactly the 163 keys whose English text is empty carry the empty text.
