@@ -37,29 +37,9 @@ constexpr bool operator==(const ConvertedField& a, const ConvertedField& b) {
 
 namespace Detail {
 
-constexpr std::size_t segmentLength(const char* path) {
-    std::size_t length = 0;
-    while (path[length] != '\0' && path[length] != '.') ++length;
-    return length;
-}
-
-constexpr bool nameIs(const char* name, const char* text, std::size_t length) {
-    for (std::size_t i = 0; i < length; ++i) {
-        if (name[i] != text[i]) return false;
-    }
-    return name[length] == '\0';
-}
-
-constexpr const MemberLayout& memberNamed(const StructureLayout& layout, const char* name, std::size_t length) {
-    for (const MemberLayout& member : layout) {
-        if (nameIs(member.name, name, length)) return member;
-    }
-    throw std::logic_error("no member of that name");
-}
-
-constexpr const MemberLayout& memberNamed(const StructureLayout& layout, const char* name) {
-    return memberNamed(layout, name, segmentLength(name));
-}
+using ControllerStructures::memberNamed;
+using ControllerStructures::nameIs;
+using ControllerStructures::segmentLength;
 
 constexpr bool isMultiByteNumber(MemberKind kind) {
     return kind == MemberKind::Word || kind == MemberKind::Dword || kind == MemberKind::Qword;

@@ -13,7 +13,6 @@
 #include "schema/sep.h"
 
 #include <algorithm>
-#include <cstddef>
 
 namespace Operations {
 
@@ -25,12 +24,7 @@ namespace AC = Interface::DiagnosticMod::AttributeComposite;
 namespace DC = Interface::DiagnosticMod::DriveCage;
 namespace SE = Interface::DiagnosticMod::StorageEnclosure;
 
-#define KDX_BP_FIELD(member) \
-    Field { offsetof(_SENSE_BUS_PARAMETERS, member), sizeof(_SENSE_BUS_PARAMETERS::member) }
-
-constexpr const char* kWarning = AC::ATTR_VALUE_STATUS_WARNING;
-constexpr const char* kCritical = AC::ATTR_VALUE_STATUS_CRITICAL;
-constexpr const char* kInformational = AC::ATTR_VALUE_STATUS_INFORMATIONAL;
+constexpr MembersOf<_SENSE_BUS_PARAMETERS> kBus{};
 
 // Bit 5 of bMoreControllerFlags in the identify data: the controller supports SAS.
 constexpr unsigned int kMoreControllerFlagsOffset = 145;
@@ -42,13 +36,14 @@ constexpr uint32_t kZonedBays = 128;
 constexpr unsigned int kModuleCountBytes = 16;
 
 #define KDX_CONNECTION(member, bit, value, status, guard) \
-    { #member, KDX_BP_FIELD(member), bit, DC::ATTR_NAME_CONNECTION_FLAG, {DC::value, status }, kNone, guard }
+    { kBus(#member), bit, DC::ATTR_NAME_CONNECTION_FLAG, {DC::value, status}, kNone, guard }
 
 // Both connectors in use at once is an error of each.
-constexpr Guard kInternalToo = {KDX_BP_FIELD(wConnectionFlags), 0x02, 0};
-constexpr Guard kInternalNot = {KDX_BP_FIELD(wConnectionFlags), 0, 0x02};
-constexpr Guard kExternalToo = {KDX_BP_FIELD(wConnectionFlags), 0x01, 0};
-constexpr Guard kExternalNot = {KDX_BP_FIELD(wConnectionFlags), 0, 0x01};
+constexpr Field kConnectionFlags = kBus("wConnectionFlags").field;
+constexpr Guard kInternalToo = {kConnectionFlags, 0x02, 0};
+constexpr Guard kInternalNot = {kConnectionFlags, 0, 0x02};
+constexpr Guard kExternalToo = {kConnectionFlags, 0x01, 0};
+constexpr Guard kExternalNot = {kConnectionFlags, 0, 0x01};
 
 constexpr BitRow kConnectionRows[] = {
     KDX_CONNECTION(wConnectionFlags, 0, ATTR_VALUE_CONNECTION_FLAG_EXTERNAL_CONNECTOR_IS_USED, kCritical, kInternalToo),
@@ -90,8 +85,7 @@ constexpr BitRow kSasConnectionRows[] = {
 constexpr BitRow kMoreConnectionRows[] = {
     KDX_CONNECTION(bMoreConnectionFlags, 0, ATTR_VALUE_CONNECTION_FLAG_RUNNING_IN_LVD_MODE, nullptr, kAlways),
     KDX_CONNECTION(bMoreConnectionFlags, 1, ATTR_VALUE_CONNECTION_FLAG_DAUGHTERCARD_ATTACHED, nullptr, kAlways),
-    {"bMoreConnectionFlags",
-     KDX_BP_FIELD(bMoreConnectionFlags),
+    {kBus("bMoreConnectionFlags"),
      2,
      DC::ATTR_NAME_CONNECTION_FLAG,
      {DC::ATTR_VALUE_CONNECTION_FLAG_USING_BAY_NUMBERING, nullptr},
@@ -106,21 +100,17 @@ constexpr BitRow kMoreConnectionRows[] = {
 };
 
 constexpr ValueRow kFailureRows[] = {
-    {"bIOModuleFailureMap", KDX_BP_FIELD(bIOModuleFailureMap), Condition::NotZero, 0, nullptr, nullptr, nullptr,
-     kCritical},
-    {"bRedundantPathFailureMap", KDX_BP_FIELD(bRedundantPathFailureMap), Condition::NotZero, 0, nullptr, nullptr,
-     nullptr, kCritical},
+    {kBus("bIOModuleFailureMap"), Condition::NotZero, 0, nullptr, nullptr, nullptr, kCritical},
+    {kBus("bRedundantPathFailureMap"), Condition::NotZero, 0, nullptr, nullptr, nullptr, kCritical},
 };
 
-constexpr MapRow kZonedBayRow = {"pbZonedInEnclosureBayMap",
-                                 Association::None,
-                                 DC::ATTR_NAME_ZONED_IN_ENCLOSURE_BAY,
-                                 {DC::ATTR_VALUE_ZONED_IN_ENCLOSURE_BAY_TRUE, nullptr},
-                                 {DC::ATTR_VALUE_ZONED_IN_ENCLOSURE_BAY_FALSE, nullptr}};
+constexpr FixedMap kZonedBayMap = fixedMap(
+    kBus("pbZonedInEnclosureBayMap"), kZonedBays, Association::None, DC::ATTR_NAME_ZONED_IN_ENCLOSURE_BAY,
+    {DC::ATTR_VALUE_ZONED_IN_ENCLOSURE_BAY_TRUE, nullptr}, {DC::ATTR_VALUE_ZONED_IN_ENCLOSURE_BAY_FALSE, nullptr});
 
 constexpr ExtendedMember kExtendedInstalledDrives = {"bExtendedInstalledDriveMap", "BYTE []",
-                                                     KDX_BP_FIELD(wOffsetToExtendedInstalledDriveMap), 1};
-constexpr ExtendedMember kExtendedBus = {"bExtendedBusMap", "BYTE []", KDX_BP_FIELD(wOffsetToExtendedBusMap), 1};
+                                                     kBus("wOffsetToExtendedInstalledDriveMap").field, 1};
+constexpr ExtendedMember kExtendedBus = {"bExtendedBusMap", "BYTE []", kBus("wOffsetToExtendedBusMap").field, 1};
 
 bool sasSupported(BMICDevice& device) {
     SenseControllerCommand<IdentifyControllerTrait> identify(0, 0);
@@ -129,21 +119,28 @@ bool sasSupported(BMICDevice& device) {
             kSasSupported) != 0;
 }
 
+constexpr MemberField kSepCount = kBus("bSEPCount");
+constexpr MemberField kSepNumbers = kBus("wSEPDeviceNumbers");
+constexpr MemberField kExpanderCount = kBus("bExpanderCount");
+constexpr MemberField kExpanderNumbers = kBus("wExpanderDeviceNumbers");
+
 // One index child per listed device, naming it by the number in its slot of the array.
-void annotateDeviceNumbers(Section& section, const char* member, const Field& array, const Field& count) {
-    const unsigned int devices = static_cast<unsigned int>(section.reply().value(count));
-    for (unsigned int i = 0; i < devices && section.reply().holds(array.offset + 2 * i, 2); ++i) {
-        const unsigned short number = static_cast<unsigned short>(section.reply().value({array.offset + 2 * i, 2}));
-        section.appendIndex(member, static_cast<unsigned short>(i), AC::ATTR_NAME_ASSOCIATION,
+void annotateDeviceNumbers(Section& section, const MemberField& array, const MemberField& count) {
+    const unsigned int devices = static_cast<unsigned int>(section.reply().value(count.field));
+    const unsigned int offset = array.field.offset;
+    for (unsigned int i = 0; i < devices && section.reply().holds(offset + 2 * i, 2); ++i) {
+        const unsigned short number = static_cast<unsigned short>(section.reply().value({offset + 2 * i, 2}));
+        section.appendIndex(array.member, static_cast<unsigned short>(i), AC::ATTR_NAME_ASSOCIATION,
                             Core::AttributeValue(deviceNumberAssociationBig(number)));
     }
 }
 
 void annotateSepTypes(Section& section) {
-    const unsigned int offset = offsetof(_SENSE_BUS_PARAMETERS, bSEPDeviceTypes);
-    const unsigned int seps = static_cast<unsigned int>(section.reply().value(KDX_BP_FIELD(bSEPCount)));
+    constexpr MemberField kSepTypes = kBus("bSEPDeviceTypes");
+    const unsigned int offset = kSepTypes.field.offset;
+    const unsigned int seps = static_cast<unsigned int>(section.reply().value(kSepCount.field));
     for (unsigned int i = 0; i < seps && section.reply().holds(offset + i, 1); ++i)
-        section.appendIndex("bSEPDeviceTypes", static_cast<unsigned short>(i), AC::ATTR_NAME_META_VALUE,
+        section.appendIndex(kSepTypes.member, static_cast<unsigned short>(i), AC::ATTR_NAME_META_VALUE,
                             metaPair("ATTR_NAME_SEP_TYPE", Schema::SEP::sepType(section.reply().bytes()[offset + i])));
 }
 
@@ -190,11 +187,11 @@ void appendCountIndex(Section& section, int index, const char* metaName, unsigne
 // The fan and power-supply module block, read only where its sixteen count bytes lie inside
 // both the structure's own length and the reply.
 void annotateModuleBlock(Section& section) {
+    constexpr MemberField kModules = kBus("wOffsetToElementTypeModules");
+    constexpr MemberField kTotalLength = kBus("dwTotalStructureLength");
     const Reply& reply = section.reply();
-    const uint64_t block = reply.value(KDX_BP_FIELD(wOffsetToElementTypeModules));
-    if (block == 0 || block >= reply.value(KDX_BP_FIELD(dwTotalStructureLength)) ||
-        !reply.holds(block, kModuleCountBytes))
-        return;
+    const uint64_t block = reply.value(kModules.field);
+    if (block == 0 || block >= reply.value(kTotalLength.field) || !reply.holds(block, kModuleCountBytes)) return;
     const unsigned int start = static_cast<unsigned int>(block);
     const unsigned char fans = reply.bytes()[start];
     const unsigned char supplies = reply.bytes()[start + 1];
@@ -240,13 +237,12 @@ void ReadDeviceDiagnosticInfo::GetSenseBusParameters(BMICDevice& device, NodePtr
         section.apply(kSasConnectionRows);
     else
         section.apply(kParallelConnectionRows);
-    annotateDeviceNumbers(section, "wSEPDeviceNumbers", KDX_BP_FIELD(wSEPDeviceNumbers), KDX_BP_FIELD(bSEPCount));
-    annotateDeviceNumbers(section, "wExpanderDeviceNumbers", KDX_BP_FIELD(wExpanderDeviceNumbers),
-                          KDX_BP_FIELD(bExpanderCount));
+    annotateDeviceNumbers(section, kSepNumbers, kSepCount);
+    annotateDeviceNumbers(section, kExpanderNumbers, kExpanderCount);
     section.apply(kMoreConnectionRows);
     annotateSepTypes(section);
     section.apply(kFailureRows);
-    section.applyMap(kZonedBayRow, offsetof(_SENSE_BUS_PARAMETERS, pbZonedInEnclosureBayMap), kZonedBays);
+    section.apply(kZonedBayMap);
     annotateModuleBlock(section);
     if (device.maxPhysicalUnits() > kLegacyPhysicalDrives) {
         annotateExtendedMap(section, kExtendedInstalledDrives, device.maxPhysicalUnits());

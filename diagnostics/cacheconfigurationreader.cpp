@@ -12,48 +12,38 @@
 #include "schema/arraycontroller.h"
 #include "schema/storagemodnames.h"
 
-#include <cstddef>
-
 namespace Operations {
 
 namespace {
 
 using namespace DiagnosticRows;
-namespace AC = Interface::DiagnosticMod::AttributeComposite;
 namespace DAC = Interface::DiagnosticMod::ArrayController;
 namespace SLD = Interface::StorageMod::LogicalDrive;
 
-#define KDX_CC_FIELD(member) \
-    Field { offsetof(_CACHE_CONFIG_STATUS, member), sizeof(_CACHE_CONFIG_STATUS::member) }
-
-constexpr const char* kWarning = AC::ATTR_VALUE_STATUS_WARNING;
-constexpr const char* kCritical = AC::ATTR_VALUE_STATUS_CRITICAL;
-constexpr const char* kInformational = AC::ATTR_VALUE_STATUS_INFORMATIONAL;
+constexpr MembersOf<_CACHE_CONFIG_STATUS> kCache{};
 
 constexpr unsigned int kLegacyLogicalDrives = 32;
 
-constexpr MapRow kAcceleratorRow = {"dwCacheDisabledMap",
-                                    Association::LogicalDrive,
-                                    SLD::ATTR_NAME_ARRAY_ACCELERATOR,
-                                    {SLD::ATTR_VALUE_ARRAY_ACCELERATOR_DISABLED, nullptr},
-                                    {SLD::ATTR_VALUE_ARRAY_ACCELERATOR_ENABLED, nullptr}};
+constexpr FixedMap kAcceleratorMap = fixedMap(
+    kCache("dwCacheDisabledMap"), kLegacyLogicalDrives, Association::LogicalDrive, SLD::ATTR_NAME_ARRAY_ACCELERATOR,
+    {SLD::ATTR_VALUE_ARRAY_ACCELERATOR_DISABLED, nullptr}, {SLD::ATTR_VALUE_ARRAY_ACCELERATOR_ENABLED, nullptr});
 constexpr MapRow kExtendedAcceleratorRow = {"bExtendedCacheDisabledMap",
                                             Association::LogicalDrive,
                                             SLD::ATTR_NAME_ARRAY_ACCELERATOR,
                                             {SLD::ATTR_VALUE_ARRAY_ACCELERATOR_DISABLED, nullptr},
                                             {SLD::ATTR_VALUE_ARRAY_ACCELERATOR_ENABLED, nullptr}};
 constexpr ExtendedMember kExtendedMap = {"bExtendedCacheDisabledMap", "BYTE []",
-                                         KDX_CC_FIELD(wOffsetToExtendedCacheDisabledMap), 1};
+                                         kCache("wOffsetToExtendedCacheDisabledMap").field, 1};
 
 constexpr ValueRow kCacheBoardRows[] = {
-    {"bDisableFlag", KDX_CC_FIELD(bDisableFlag), Condition::NotZero, 0, DAC::ATTR_NAME_CACHE_BOARD,
-     DAC::ATTR_VALUE_CACHE_BOARD_DISABLED, nullptr, kInformational},
-    {"bDisableFlag", KDX_CC_FIELD(bDisableFlag), Condition::Zero, 0, DAC::ATTR_NAME_CACHE_BOARD,
-     DAC::ATTR_VALUE_CACHE_BOARD_ENABLED, nullptr, nullptr},
+    {kCache("bDisableFlag"), Condition::NotZero, 0, DAC::ATTR_NAME_CACHE_BOARD, DAC::ATTR_VALUE_CACHE_BOARD_DISABLED,
+     nullptr, kInformational},
+    {kCache("bDisableFlag"), Condition::Zero, 0, DAC::ATTR_NAME_CACHE_BOARD, DAC::ATTR_VALUE_CACHE_BOARD_ENABLED,
+     nullptr, nullptr},
 };
 
 #define KDX_CACHE_FLAG(bit, value, status) \
-    { "dwCacheFlags", KDX_CC_FIELD(dwCacheFlags), bit, DAC::ATTR_NAME_CACHE_FLAG, {DAC::value, status}, kNone, kAlways }
+    { kCache("dwCacheFlags"), bit, DAC::ATTR_NAME_CACHE_FLAG, {DAC::value, status}, kNone, kAlways }
 
 constexpr BitRow kCacheFlagRows[] = {
     KDX_CACHE_FLAG(0, ATTR_VALUE_CACHE_FLAG_CONFIGURED_AND_ENABLED_FOR_AT_LEAST_ONE_LOGICAL_DRIVE, nullptr),
@@ -85,7 +75,7 @@ constexpr uint64_t kCriticalDisableCodes[] = {0, 8, 9, 16, 17, 18, 20, 21};
 
 #define KDX_DISABLE_CODE(code)                                                                                        \
     {                                                                                                                 \
-        "wCacheDisableCode", KDX_CC_FIELD(wCacheDisableCode), Condition::Equal, code,                                 \
+        kCache("wCacheDisableCode"), Condition::Equal, code,                                                          \
             Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_DISABLE_CODE, nullptr, disableCodeText, kCritical \
     }
 
@@ -98,7 +88,7 @@ constexpr ValueRow kDisableCodeChain[] = {
     KDX_DISABLE_CODE(kCriticalDisableCodes[5]),
     KDX_DISABLE_CODE(kCriticalDisableCodes[6]),
     KDX_DISABLE_CODE(kCriticalDisableCodes[7]),
-    {"wCacheDisableCode", KDX_CC_FIELD(wCacheDisableCode), Condition::Always, 0,
+    {kCache("wCacheDisableCode"), Condition::Always, 0,
      Interface::StorageMod::ArrayController::ATTR_NAME_CACHE_DISABLE_CODE, nullptr, disableCodeText, kWarning},
 };
 
@@ -107,9 +97,9 @@ constexpr uint64_t kCacheDisabled = 0x06;
 
 // A checksum error is told before any other failure of the load.
 constexpr ValueRow kNvramChain[] = {
-    {"bNVRAMLoadStatus", KDX_CC_FIELD(bNVRAMLoadStatus), Condition::AnySet, 0x40, DAC::ATTR_NAME_NVRAM_LOAD_STATUS,
+    {kCache("bNVRAMLoadStatus"), Condition::AnySet, 0x40, DAC::ATTR_NAME_NVRAM_LOAD_STATUS,
      DAC::ATTR_VALUE_NVRAM_LOAD_STATUS_CHECKSUM_ERROR, nullptr, kWarning},
-    {"bNVRAMLoadStatus", KDX_CC_FIELD(bNVRAMLoadStatus), Condition::NotZero, 0, DAC::ATTR_NAME_NVRAM_LOAD_STATUS,
+    {kCache("bNVRAMLoadStatus"), Condition::NotZero, 0, DAC::ATTR_NAME_NVRAM_LOAD_STATUS,
      DAC::ATTR_VALUE_NVRAM_LOAD_STATUS_NVRAM_FAILURE, nullptr, kCritical},
 };
 
@@ -122,12 +112,11 @@ void ReadDeviceDiagnosticInfo::GetSenseControllerCacheConfigStatus(BMICDevice& d
     const NodePtr structure = DiagnosticTree::readStructure(sense, device, "CACHE_CONFIG_STATUS", parent);
     if (structure.get() == nullptr) return;
     Section section(structure, Reply(DiagnosticTree::replyBytes(sense), sense.result().size()));
-    section.applyMap(kAcceleratorRow, offsetof(_CACHE_CONFIG_STATUS, dwCacheDisabledMap), kLegacyLogicalDrives,
-                     &logicalDrives);
+    section.apply(kAcceleratorMap, &logicalDrives);
     section.applyFirst(kCacheBoardRows);
     section.apply(kCacheFlagRows);
-    if ((section.reply().value(KDX_CC_FIELD(dwCacheFlags)) & kCacheDisabled) != 0)
-        section.applyFirst(kDisableCodeChain);
+    constexpr MemberField kCacheFlags = kCache("dwCacheFlags");
+    if ((section.reply().value(kCacheFlags.field) & kCacheDisabled) != 0) section.applyFirst(kDisableCodeChain);
     section.applyFirst(kNvramChain);
     if (device.maxLogicalUnits() > kLegacyLogicalDrives) {
         const ExtendedPart part = section.appendExtended(kExtendedMap, (device.maxLogicalUnits() + 7u) / 8u);

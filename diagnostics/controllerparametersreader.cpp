@@ -12,8 +12,6 @@
 #include "schema/arraycontroller.h"
 #include "schema/storagemodnames.h"
 
-#include <cstddef>
-
 namespace Operations {
 
 namespace {
@@ -23,15 +21,11 @@ namespace AC = Interface::DiagnosticMod::AttributeComposite;
 namespace DAC = Interface::DiagnosticMod::ArrayController;
 namespace SAC = Interface::StorageMod::ArrayController;
 
-#define KDX_CP_FIELD(member) \
-    Field { offsetof(_CONTROLLER_PARAMETERS, member), sizeof(_CONTROLLER_PARAMETERS::member) }
-
-constexpr const char* kWarning = AC::ATTR_VALUE_STATUS_WARNING;
-constexpr const char* kInformational = AC::ATTR_VALUE_STATUS_INFORMATIONAL;
+constexpr MembersOf<_CONTROLLER_PARAMETERS> kParameters{};
 
 // A row of one bit with a value for either state, or (clear value null) for a set bit only.
 #define KDX_CP_BIT(member, bit, metaName, setValue, setStatus, clearValue) \
-    { #member, KDX_CP_FIELD(member), bit, metaName, {setValue, setStatus }, {clearValue, nullptr }, kAlways }
+    { kParameters(#member), bit, metaName, {setValue, setStatus}, {clearValue, nullptr}, kAlways }
 
 constexpr BitRow kConfigurationFlagRows[] = {
     KDX_CP_BIT(bControllerConfigurationFlags, 2, DAC::ATTR_NAME_CONTROLLER_CONFIGURATION_FLAG,
@@ -77,24 +71,22 @@ Common::string pathSelectionText(uint64_t code) {
 }
 
 // Automatic detection is no forced mode; every other code is worth a note.
+constexpr MemberField kTransferMode = kParameters("bForcedTransferMode");
 constexpr ValueRow kTransferModeChain[] = {
-    {"bForcedTransferMode", KDX_CP_FIELD(bForcedTransferMode), Condition::Equal, 0, SAC::ATTR_NAME_FORCED_TRANSFER_MODE,
-     nullptr, transferModeText, nullptr},
-    {"bForcedTransferMode", KDX_CP_FIELD(bForcedTransferMode), Condition::Equal, 2, SAC::ATTR_NAME_FORCED_TRANSFER_MODE,
-     nullptr, transferModeText, nullptr},
-    {"bForcedTransferMode", KDX_CP_FIELD(bForcedTransferMode), Condition::Always, 0,
-     SAC::ATTR_NAME_FORCED_TRANSFER_MODE, nullptr, transferModeText, kInformational},
+    {kTransferMode, Condition::Equal, 0, SAC::ATTR_NAME_FORCED_TRANSFER_MODE, nullptr, transferModeText, nullptr},
+    {kTransferMode, Condition::Equal, 2, SAC::ATTR_NAME_FORCED_TRANSFER_MODE, nullptr, transferModeText, nullptr},
+    {kTransferMode, Condition::Always, 0, SAC::ATTR_NAME_FORCED_TRANSFER_MODE, nullptr, transferModeText,
+     kInformational},
 };
 
+constexpr MemberField kTransferWidth = kParameters("bForcedTransferWidth");
 constexpr ValueRow kTransferWidthChain[] = {
-    {"bForcedTransferWidth", KDX_CP_FIELD(bForcedTransferWidth), Condition::Equal, 0,
-     SAC::ATTR_NAME_FORCED_TRANSFER_WIDTH, nullptr, transferWidthText, nullptr},
-    {"bForcedTransferWidth", KDX_CP_FIELD(bForcedTransferWidth), Condition::Always, 0,
-     SAC::ATTR_NAME_FORCED_TRANSFER_WIDTH, nullptr, transferWidthText, kInformational},
+    {kTransferWidth, Condition::Equal, 0, SAC::ATTR_NAME_FORCED_TRANSFER_WIDTH, nullptr, transferWidthText, nullptr},
+    {kTransferWidth, Condition::Always, 0, SAC::ATTR_NAME_FORCED_TRANSFER_WIDTH, nullptr, transferWidthText,
+     kInformational},
 };
 
-constexpr ValueRow kPathSelectionRow = {"bDevicePathSelectionMethod",
-                                        KDX_CP_FIELD(bDevicePathSelectionMethod),
+constexpr ValueRow kPathSelectionRow = {kParameters("bDevicePathSelectionMethod"),
                                         Condition::Always,
                                         0,
                                         SAC::ATTR_NAME_DEVICE_PATH_SELECTION_METHOD,
@@ -113,21 +105,24 @@ unsigned short configuredLogicalDrives(const _IDENTIFY_CONTROLLER& identify) {
 
 // Without a configured logical drive the sort counts as enabled and the priorities as medium.
 void annotateCountedMembers(Section& section, unsigned short logicalDrives) {
+    constexpr MemberField kElevator = kParameters("bElevatorState");
+    constexpr MemberField kRebuild = kParameters("bRebuildPriority");
+    constexpr MemberField kExpand = kParameters("bExpandPriority");
     const Reply& reply = section.reply();
-    if (reply.holds(KDX_CP_FIELD(bElevatorState))) {
-        const bool sorted = logicalDrives == 0 || reply.value(KDX_CP_FIELD(bElevatorState)) == 0;
-        section.storeMeta("bElevatorState", SAC::ATTR_NAME_ELEVATOR_SORT,
+    if (reply.holds(kElevator.field)) {
+        const bool sorted = logicalDrives == 0 || reply.value(kElevator.field) == 0;
+        section.storeMeta(kElevator.member, SAC::ATTR_NAME_ELEVATOR_SORT,
                           Core::AttributeValue(Common::string(sorted ? SAC::ATTR_VALUE_ELEVATOR_SORT_ENABLED
                                                                      : SAC::ATTR_VALUE_ELEVATOR_SORT_DISABLED)));
     }
-    if (reply.holds(KDX_CP_FIELD(bRebuildPriority)))
-        section.storeMeta("bRebuildPriority", SAC::ATTR_NAME_REBUILD_PRIORITY,
+    if (reply.holds(kRebuild.field))
+        section.storeMeta(kRebuild.member, SAC::ATTR_NAME_REBUILD_PRIORITY,
                           Core::AttributeValue(Schema::ArrayController::rebuildPriority(
-                              logicalDrives, static_cast<unsigned char>(reply.value(KDX_CP_FIELD(bRebuildPriority))))));
-    if (reply.holds(KDX_CP_FIELD(bExpandPriority)))
-        section.storeMeta("bExpandPriority", SAC::ATTR_NAME_EXPAND_PRIORITY,
+                              logicalDrives, static_cast<unsigned char>(reply.value(kRebuild.field)))));
+    if (reply.holds(kExpand.field))
+        section.storeMeta(kExpand.member, SAC::ATTR_NAME_EXPAND_PRIORITY,
                           Core::AttributeValue(Schema::ArrayController::expandPriority(
-                              logicalDrives, static_cast<unsigned char>(reply.value(KDX_CP_FIELD(bExpandPriority))))));
+                              logicalDrives, static_cast<unsigned char>(reply.value(kExpand.field)))));
 }
 
 }  // namespace
@@ -143,7 +138,8 @@ void ReadDeviceDiagnosticInfo::GetSenseControllerParameters(BMICDevice& device, 
     if (structure.get() == nullptr) return;
     Section section(structure, Reply(DiagnosticTree::replyBytes(sense), sense.result().size()));
     // The configuration tool's password is never shown.
-    section.storeValue("sDravoPassword", AC::ATTR_NAME_VALUE, Core::AttributeValue(Common::string()));
+    constexpr MemberField kPassword = kParameters("sDravoPassword");
+    section.storeValue(kPassword.member, AC::ATTR_NAME_VALUE, Core::AttributeValue(Common::string()));
     section.apply(kConfigurationFlagRows);
     annotateCountedMembers(section, logicalDrives);
     section.applyFirst(kTransferModeChain);

@@ -11,14 +11,11 @@
 #include "diagnostics/readdevicediagnosticinfo.h"
 #include "diagnostics/structuresection.h"
 
-#include <cstddef>
-
 namespace Operations {
 
 namespace {
 
 using namespace DiagnosticRows;
-namespace AC = Interface::DiagnosticMod::AttributeComposite;
 namespace DPD = Interface::DiagnosticMod::PhysicalDrive;
 
 constexpr unsigned int kLegacyDrives = 256;
@@ -27,7 +24,7 @@ constexpr const char kMaintenanceFlags[] = "ATTR_NAME_MAINTENANCE_FLAGS";
 
 // One flag byte of an element; the field is read within the element.
 #define KDX_ELEMENT_BIT(bit, metaName, value, status) \
-    { "", {0, 1}, bit, metaName, {value, status}, kNone, kAlways }
+    { kElementByte, bit, metaName, {value, status}, kNone, kAlways }
 
 constexpr BitRow kMaintenanceBits[] = {
     KDX_ELEMENT_BIT(0, kMaintenanceFlags, "ATTR_VALUE_MAINTENANCE_FLAGS_BLINKING", nullptr),
@@ -37,42 +34,36 @@ constexpr BitRow kMaintenanceBits[] = {
 
 constexpr BitRow kViolationBits[] = {
     KDX_ELEMENT_BIT(0, DPD::ATTR_NAME_THRESHOLD_VIOLATION_FLAG,
-                    DPD::ATTR_VALUE_THRESHOLD_VIOLATION_FLAG_EXCEEDED_SINCE_POWER, AC::ATTR_VALUE_STATUS_WARNING),
+                    DPD::ATTR_VALUE_THRESHOLD_VIOLATION_FLAG_EXCEEDED_SINCE_POWER, kWarning),
     KDX_ELEMENT_BIT(1, DPD::ATTR_NAME_THRESHOLD_VIOLATION_FLAG,
-                    DPD::ATTR_VALUE_THRESHOLD_VIOLATION_FLAG_EXCEEDED_SINCE_FACTORY, AC::ATTR_VALUE_STATUS_WARNING),
+                    DPD::ATTR_VALUE_THRESHOLD_VIOLATION_FLAG_EXCEEDED_SINCE_FACTORY, kWarning),
 };
 
 // What one per-drive flag structure holds: its legacy array, where its extended array lies, and
 // the rows of a flag byte.
 struct DriveFlagStructure {
     const char* structure;
-    const char* legacy;
-    unsigned int legacyOffset;
+    MemberField legacy;
     ExtendedMember extended;
     const BitRow* bits;
     std::size_t bitCount;
 };
 
-constexpr DriveFlagStructure kMaintenance = {"MAINTENANCE_OPERATION",
-                                             "pbMaintenanceFlags",
-                                             offsetof(_MAINTENANCE_OPERATION, pbMaintenanceFlags),
-                                             {"bExtendedMaintenanceFlags",
-                                              "BYTE []",
-                                              {offsetof(_MAINTENANCE_OPERATION, wOffsetToExtendedMaintenanceFlags), 2},
-                                              1},
-                                             kMaintenanceBits,
-                                             sizeof kMaintenanceBits / sizeof kMaintenanceBits[0]};
+constexpr MembersOf<_MAINTENANCE_OPERATION> kMaintenanceMembers{};
+constexpr DriveFlagStructure kMaintenance = {
+    "MAINTENANCE_OPERATION",
+    kMaintenanceMembers("pbMaintenanceFlags"),
+    {"bExtendedMaintenanceFlags", "BYTE []", kMaintenanceMembers("wOffsetToExtendedMaintenanceFlags").field, 1},
+    kMaintenanceBits,
+    sizeof kMaintenanceBits / sizeof kMaintenanceBits[0]};
 
-constexpr DriveFlagStructure kViolations = {
-    "SENSE_MNP_VIOLATIONS",
-    "pbThresholdViolationFlags",
-    offsetof(_SENSE_MNP_VIOLATIONS, pbThresholdViolationFlags),
-    {"bExtendedThresholdViolationFlags",
-     "BYTE []",
-     {offsetof(_SENSE_MNP_VIOLATIONS, wOffsetToExtendedThresholdViolationFlags), 2},
-     1},
-    kViolationBits,
-    sizeof kViolationBits / sizeof kViolationBits[0]};
+constexpr MembersOf<_SENSE_MNP_VIOLATIONS> kViolationMembers{};
+constexpr DriveFlagStructure kViolations = {"SENSE_MNP_VIOLATIONS",
+                                            kViolationMembers("pbThresholdViolationFlags"),
+                                            {"bExtendedThresholdViolationFlags", "BYTE []",
+                                             kViolationMembers("wOffsetToExtendedThresholdViolationFlags").field, 1},
+                                            kViolationBits,
+                                            sizeof kViolationBits / sizeof kViolationBits[0]};
 
 template <class Trait>
 void readDriveFlags(BMICDevice& device, const DiagnosticTree::NodePtr& parent, const DriveFlagStructure& flags) {
@@ -82,8 +73,8 @@ void readDriveFlags(BMICDevice& device, const DiagnosticTree::NodePtr& parent, c
     if (structure.get() == nullptr) return;
     Section section(structure, Reply(DiagnosticTree::replyBytes(sense), sense.result().size()));
     section.applyIndex(
-        IndexRow{flags.legacy, 1, Selection::NonZero, Association::DeviceBig, flags.bits, flags.bitCount},
-        flags.legacyOffset, kLegacyDrives, offset);
+        IndexRow{flags.legacy.member, 1, Selection::NonZero, Association::DeviceBig, flags.bits, flags.bitCount},
+        flags.legacy.field.offset, kLegacyDrives, offset);
     const unsigned int drives = device.maxPhysicalUnits();
     if (drives <= kLegacyPhysicalDrives) return;
     // One byte a drive, numbered by its index; an array reaching past the reply is shown empty.

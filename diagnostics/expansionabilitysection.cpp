@@ -11,8 +11,6 @@
 #include "schema/logicaldrive.h"
 #include "schema/storagemodnames.h"
 
-#include <cstddef>
-
 namespace ControllerReport {
 
 namespace {
@@ -21,22 +19,21 @@ using namespace DiagnosticRows;
 namespace AC = Interface::DiagnosticMod::AttributeComposite;
 namespace DAC = Interface::DiagnosticMod::ArrayController;
 
-#define KDX_EA_FIELD(member) \
-    Field { offsetof(_SENSE_EXPANSION_ABILITY, member), sizeof(_SENSE_EXPANSION_ABILITY::member) }
-#define KDX_SUPPORT(bit, name, clearStatus)                                               \
-    {                                                                                     \
-        "dwSupportFlags", KDX_EA_FIELD(dwSupportFlags), bit, DAC::ATTR_NAME_SUPPORT_FLAG, \
-            {DAC::ATTR_VALUE_SUPPORT_FLAG_##name##_SUPPORTED, nullptr},                   \
-            {DAC::ATTR_VALUE_SUPPORT_FLAG_##name##_NOT_SUPPORTED, clearStatus}, kAlways   \
+constexpr MembersOf<_SENSE_EXPANSION_ABILITY> kAbility{};
+constexpr MemberField kSupportFlags = kAbility("dwSupportFlags");
+
+#define KDX_SUPPORT(bit, name, clearStatus)                                                                          \
+    {                                                                                                                \
+        kSupportFlags, bit, DAC::ATTR_NAME_SUPPORT_FLAG, {DAC::ATTR_VALUE_SUPPORT_FLAG_##name##_SUPPORTED, nullptr}, \
+            {DAC::ATTR_VALUE_SUPPORT_FLAG_##name##_NOT_SUPPORTED, clearStatus}, kAlways                              \
     }
 
 constexpr BitRow kSupportFlagRows[] = {
-    KDX_SUPPORT(0, VOLUME_EXPANSION, AC::ATTR_VALUE_STATUS_INFORMATIONAL),
-    KDX_SUPPORT(1, STRIPE_SIZE_MIGRATION, AC::ATTR_VALUE_STATUS_INFORMATIONAL),
-    KDX_SUPPORT(2, RAID_LEVEL_MIGRATION, AC::ATTR_VALUE_STATUS_INFORMATIONAL),
-    KDX_SUPPORT(3, LOGICAL_DRIVE_EXTENSION, AC::ATTR_VALUE_STATUS_INFORMATIONAL),
-    {"dwSupportFlags",
-     KDX_EA_FIELD(dwSupportFlags),
+    KDX_SUPPORT(0, VOLUME_EXPANSION, kInformational),
+    KDX_SUPPORT(1, STRIPE_SIZE_MIGRATION, kInformational),
+    KDX_SUPPORT(2, RAID_LEVEL_MIGRATION, kInformational),
+    KDX_SUPPORT(3, LOGICAL_DRIVE_EXTENSION, kInformational),
+    {kSupportFlags,
      4,
      DAC::ATTR_NAME_SUPPORT_FLAG,
      {DAC::ATTR_VALUE_SUPPORT_FLAG_EXPANSION_MEMORY_SIZE_FIELD_APPLICABLE, nullptr},
@@ -48,7 +45,7 @@ constexpr unsigned int kLegacyLogicalDrives = 32;
 constexpr unsigned char kLastPlainStatus = 1;
 
 constexpr ExtendedMember kExtendedStatus = {"bExtendedTransformationCapabilityStatus", "BYTE []",
-                                            KDX_EA_FIELD(wOffsetToExtendedTransformationCapabilityStatus), 1};
+                                            kAbility("wOffsetToExtendedTransformationCapabilityStatus").field, 1};
 
 // One index child per logical drive that exists, from the status bytes at `offset`: what the
 // status says, informational beyond "not configured", and the drive it stands for.
@@ -66,8 +63,7 @@ void appendStatuses(const Section& section, const char* member, uint64_t offset,
             metaPair(Interface::StorageMod::LogicalDrive::ATTR_NAME_TRANSFORMATION_CAPABILITY_STATUS,
                      Schema::LogicalDrive::transformationCapabilityStatus(code));
         if (code > kLastPlainStatus)
-            values[Common::string(AC::ATTR_NAME_STATUS)] =
-                Core::AttributeValue(Common::string(AC::ATTR_VALUE_STATUS_INFORMATIONAL));
+            values[Common::string(AC::ATTR_NAME_STATUS)] = Core::AttributeValue(Common::string(kInformational));
         values[Common::string(AC::ATTR_NAME_ASSOCIATION)] = Core::AttributeValue(logicalDriveAssociation(number));
         DiagnosticTree::appendNode(node, AC::ATTR_NAME_INDEX, values);
     }
@@ -81,9 +77,8 @@ void appendExpansionAbility(BMICDevice& device, const NodePtr& root, const std::
     if (structure.get() == nullptr) return;
     Section section(structure, Reply(DiagnosticTree::replyBytes(sense), sense.result().size()));
     section.apply(kSupportFlagRows);
-    appendStatuses(section, "pbTransformationCapabilityStatus",
-                   offsetof(_SENSE_EXPANSION_ABILITY, pbTransformationCapabilityStatus), kLegacyLogicalDrives,
-                   logicalDrives);
+    constexpr MemberField kStatuses = kAbility("pbTransformationCapabilityStatus");
+    appendStatuses(section, kStatuses.member, kStatuses.field.offset, kLegacyLogicalDrives, logicalDrives);
     const unsigned int drives = device.maxLogicalUnits();
     if (drives <= kLegacyLogicalDrives) return;
     // An array that would reach past the reply is shown empty and gets no rows.

@@ -7,51 +7,36 @@
 #include "diagnostics/interpretationrows.h"
 #include "diagnostics/redundancyrows.h"
 
-#include <cstddef>
-
 namespace ControllerReport {
 
 namespace {
 
 using namespace DiagnosticRows;
-namespace AC = Interface::DiagnosticMod::AttributeComposite;
 namespace DAC = Interface::DiagnosticMod::ArrayController;
 
-#define KDX_IC_FIELD(member) \
-    Field { offsetof(_IDENTIFY_CONTROLLER, member), sizeof(_IDENTIFY_CONTROLLER::member) }
+constexpr MembersOf<_IDENTIFY_CONTROLLER> kIdentify{};
+
 // A node when the bit is set, with the meta value and status given.
 #define KDX_IC_SET(member, bit, metaName, value, status) \
-    { #member, KDX_IC_FIELD(member), bit, metaName, {DAC::value, status }, kNone, kAlways }
+    { kIdentify(#member), bit, metaName, {DAC::value, status}, kNone, kAlways }
 // A node when the bit is clear.
 #define KDX_IC_CLEAR(member, bit, metaName, value) \
-    { #member, KDX_IC_FIELD(member), bit, metaName, kNone, {DAC::value, nullptr }, kAlways }
-
-constexpr const char* kInformational = AC::ATTR_VALUE_STATUS_INFORMATIONAL;
-constexpr const char* kWarning = AC::ATTR_VALUE_STATUS_WARNING;
-constexpr const char* kCritical = AC::ATTR_VALUE_STATUS_CRITICAL;
+    { kIdentify(#member), bit, metaName, kNone, {DAC::value, nullptr}, kAlways }
 
 constexpr unsigned int kSmallMapBits = 32;
 constexpr unsigned int kBigMapBits = 128;
 constexpr unsigned int kLegacyPhysicalDrives = 128;
 constexpr unsigned char kSasSupported = 0x20;
 
-// A map whose bits name drives by a legacy index (seven a bus), or by their device number.
-struct DriveMapMember {
-    MapRow row;
-    unsigned int offset;
-    unsigned int bits;
-};
-
-#define KDX_IC_MAP(member, association, bits) \
-    { {#member, association, nullptr, kNone, kNone}, offsetof(_IDENTIFY_CONTROLLER, member), bits }
-
-constexpr DriveMapMember kDrivePresentMap = KDX_IC_MAP(dwDrivePresentMap, Association::DeviceSmall, kSmallMapBits);
-constexpr DriveMapMember kExternalDriveMap = KDX_IC_MAP(dwExternalDriveMap, Association::DeviceSmall, kSmallMapBits);
-constexpr DriveMapMember kNonDiskMap = KDX_IC_MAP(dwNonDiskMap, Association::DeviceSmall, kSmallMapBits);
-constexpr DriveMapMember kBigMaps[] = {
-    KDX_IC_MAP(pbBigDrivePresentMap, Association::DeviceBig, kBigMapBits),
-    KDX_IC_MAP(pbBigExternalDriveMap, Association::DeviceBig, kBigMapBits),
-    KDX_IC_MAP(pbBigNonDiskMap, Association::DeviceBig, kBigMapBits),
+// Maps whose bits name drives by a legacy index (seven a bus), or by their device number.
+constexpr FixedMap kDrivePresentMap = fixedMap(kIdentify("dwDrivePresentMap"), kSmallMapBits, Association::DeviceSmall);
+constexpr FixedMap kExternalDriveMap =
+    fixedMap(kIdentify("dwExternalDriveMap"), kSmallMapBits, Association::DeviceSmall);
+constexpr FixedMap kNonDiskMap = fixedMap(kIdentify("dwNonDiskMap"), kSmallMapBits, Association::DeviceSmall);
+constexpr FixedMap kBigMaps[] = {
+    fixedMap(kIdentify("pbBigDrivePresentMap"), kBigMapBits, Association::DeviceBig),
+    fixedMap(kIdentify("pbBigExternalDriveMap"), kBigMapBits, Association::DeviceBig),
+    fixedMap(kIdentify("pbBigNonDiskMap"), kBigMapBits, Association::DeviceBig),
 };
 
 #define KDX_CABLE(bit, value, status)                                                                             \
@@ -159,9 +144,9 @@ struct ExtendedMap {
     ExtendedMember member;
     MapRow row;
 };
-#define KDX_EXTENDED_MAP(name, offsetMember)                                                                      \
-    {                                                                                                             \
-        {name, "BYTE []", KDX_IC_FIELD(offsetMember), 1}, { name, Association::DeviceBig, nullptr, kNone, kNone } \
+#define KDX_EXTENDED_MAP(name, offsetMember)                                                                          \
+    {                                                                                                                 \
+        {name, "BYTE []", kIdentify(#offsetMember).field, 1}, { name, Association::DeviceBig, nullptr, kNone, kNone } \
     }
 constexpr ExtendedMap kExtendedMaps[] = {
     KDX_EXTENDED_MAP("bExtendedDrivePresentMap", wOffsetToExtendedDrivePresentMap),
@@ -172,23 +157,22 @@ constexpr ExtendedMap kExtendedMaps[] = {
 
 typedef RedundancyRows<_IDENTIFY_CONTROLLER> Redundancy;
 
-void applyMap(Section& section, const DriveMapMember& map) { section.applyMap(map.row, map.offset, map.bits); }
-
 }  // namespace
 
 IdentifyFacts interpretIdentifyController(const NodePtr& structure, const unsigned char* reply, unsigned int length,
                                           BMICDevice& device, ControllerFeatures::DevicePtr controller) {
     Section section(structure, Reply(reply, length), controller);
     IdentifyFacts facts;
-    applyMap(section, kDrivePresentMap);
-    applyMap(section, kExternalDriveMap);
-    facts.boardId = static_cast<unsigned int>(section.reply().value(KDX_IC_FIELD(dwBoardID)));
+    constexpr MemberField kBoardId = kIdentify("dwBoardID");
+    section.apply(kDrivePresentMap);
+    section.apply(kExternalDriveMap);
+    facts.boardId = static_cast<unsigned int>(section.reply().value(kBoardId.field));
     section.apply(kSwappedCableRows);
-    applyMap(section, kNonDiskMap);
+    section.apply(kNonDiskMap);
     section.apply(kControllerFlagRows);
 
     section.apply(kExpandDisableRows);
-    for (const DriveMapMember& map : kBigMaps) applyMap(section, map);
+    for (const FixedMap& map : kBigMaps) section.apply(map);
     section.apply(Redundancy::supportedModes);
     if (section.holdsFor(Redundancy::notRedundant))
         section.apply(Redundancy::notRedundant);
@@ -199,7 +183,8 @@ IdentifyFacts interpretIdentifyController(const NodePtr& structure, const unsign
     section.apply(kMoreSwappedCableRows);
 
     section.apply(kMoreControllerFlagRows);
-    facts.sasSupported = (section.reply().value(KDX_IC_FIELD(bMoreControllerFlags)) & kSasSupported) != 0;
+    constexpr MemberField kMoreControllerFlags = kIdentify("bMoreControllerFlags");
+    facts.sasSupported = (section.reply().value(kMoreControllerFlags.field) & kSasSupported) != 0;
     section.apply(kYetMoreControllerFlagRows);
     section.apply(kYetMoreSwappedCableRows);
     for (const ExtendedMap& map : kExtendedMaps) {

@@ -2,6 +2,8 @@
 // gets which annotation, read by one engine over the structure node and the reply's bytes.
 #pragma once
 
+#include "commands/structures/wire_layout.h"
+#include "diagnostics/diagnosticmodnames.h"
 #include "diagnostics/diagnostictree.h"
 
 #include <cstddef>
@@ -17,6 +19,30 @@ struct Field {
     unsigned int offset;
     unsigned int width;
 };
+
+// A member of a laid-out structure: its name, as its node is named, and where its bytes lie.
+struct MemberField {
+    const char* member;
+    Field field;
+};
+
+// The members of one wire structure, found by name in its layout rows:
+//     constexpr MembersOf<_CACHE_CONFIG_STATUS> kCache{};
+//     constexpr ValueRow kRow = {kCache("bDisableFlag"), ...};
+// Looked up where the result is constexpr, a name the structure lacks does not build.
+template <class Structure>
+struct MembersOf {
+    constexpr MemberField operator()(const char* name) const {
+        const ControllerStructures::MemberLayout& member =
+            ControllerStructures::memberNamed(ControllerStructures::LayoutOf<Structure>::layout, name);
+        return {member.name, {member.offset, member.size}};
+    }
+};
+
+// The statuses rows give the nodes they make.
+constexpr const char* kInformational = Interface::DiagnosticMod::AttributeComposite::ATTR_VALUE_STATUS_INFORMATIONAL;
+constexpr const char* kWarning = Interface::DiagnosticMod::AttributeComposite::ATTR_VALUE_STATUS_WARNING;
+constexpr const char* kCritical = Interface::DiagnosticMod::AttributeComposite::ATTR_VALUE_STATUS_CRITICAL;
 
 // A meta value and its status for one state of a bit or value; nullptr where there is none.
 struct Outcome {
@@ -39,9 +65,7 @@ constexpr Guard kAlways = {{0, 0}, 0, 0};
 // One bit of a flag member, annotated as a bit-position child. A row makes a node when the
 // outcome of the bit's state has a meta value, or when the row has no meta values and the bit
 // is set. A guarded row applies only while its guard holds.
-struct BitRow {
-    const char* member;
-    Field field;
+struct BitRow : MemberField {
     unsigned int bit;
     const char* metaName;
     Outcome set;
@@ -62,9 +86,7 @@ enum class Condition { Always, Equal, NotZero, Zero, AnySet };
 
 // A code member annotated on its own node: its meta value (a constant, or a text computed from
 // the value) and status when the condition holds.
-struct ValueRow {
-    const char* member;
-    Field field;
+struct ValueRow : MemberField {
     Condition condition;
     uint64_t compared;
     const char* metaName;
@@ -83,6 +105,21 @@ struct MapRow {
     Outcome clear;
 };
 
+// A map member at its own place in the structure, `bits` bits long.
+struct FixedMap {
+    MapRow row;
+    unsigned int offset;
+    unsigned int bits;
+};
+
+constexpr FixedMap fixedMap(const MemberField& member, unsigned int bits, Association association,
+                            const char* metaName = nullptr, Outcome set = kNone, Outcome clear = kNone) {
+    return {{member.member, association, metaName, set, clear}, member.field.offset, bits};
+}
+
+// The first byte of an element, as the bit rows of an index row read it.
+constexpr MemberField kElementByte = {"", {0, 1}};
+
 // An element array: an index child for each element the row selects, then the element's bit
 // rows under it (their fields are read within the element).
 enum class Selection { All, NonZero };
@@ -96,9 +133,7 @@ struct IndexRow {
 };
 
 // An association kept on the member's own node, naming the device its value numbers.
-struct MemberAssociation {
-    const char* member;
-    Field field;
+struct MemberAssociation : MemberField {
     Condition condition;
     uint64_t compared;
     Association association;
@@ -166,6 +201,9 @@ public:
     }
     void apply(const MemberAssociation& row);
 
+    void apply(const FixedMap& map, const std::set<unsigned short>* only = nullptr) {
+        applyMap(map.row, map.offset, map.bits, only);
+    }
     // A map of `count` bits starting at `offset` in the reply (bits outside it are clear); with
     // `only`, just the elements it holds.
     void applyMap(const MapRow& row, uint64_t offset, uint32_t count, const std::set<unsigned short>* only = nullptr);

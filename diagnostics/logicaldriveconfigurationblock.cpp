@@ -12,39 +12,30 @@
 #include "schema/logicaldrive.h"
 #include "schema/storagemodnames.h"
 
-#include <cstddef>
-
 namespace LogicalDriveReport {
 
 namespace {
 
 using namespace DiagnosticRows;
-namespace AC = Interface::DiagnosticMod::AttributeComposite;
 namespace DLD = Interface::DiagnosticMod::LogicalDrive;
 namespace SLD = Interface::StorageMod::LogicalDrive;
 
-#define KDX_LC_FIELD(member) \
-    Field { offsetof(_LOGICAL_DRIVE_CONFIG, member), sizeof(_LOGICAL_DRIVE_CONFIG::member) }
+constexpr MembersOf<_LOGICAL_DRIVE_CONFIG> kConfig{};
 
 Common::string distributionText(uint64_t code) {
     return Schema::LogicalDrive::dataDistributionMode(static_cast<unsigned char>(code));
 }
 Common::string mixingText(uint64_t code) { return Schema::Array::driveTypeMixing(static_cast<unsigned char>(code)); }
 
-constexpr ValueRow kDistributionRow = {"bDataDistributionMode",
-                                       KDX_LC_FIELD(bDataDistributionMode),
-                                       Condition::Always,
-                                       0,
-                                       "ATTR_NAME_DATA_DISTRIBUTION_MODE",
-                                       nullptr,
-                                       distributionText,
-                                       nullptr};
+constexpr MemberField kDistribution = kConfig("bDataDistributionMode");
+constexpr ValueRow kDistributionRow = {kDistribution, Condition::Always, 0,      "ATTR_NAME_DATA_DISTRIBUTION_MODE",
+                                       nullptr,       distributionText,  nullptr};
 
 // Bits 0 to 4 turn a feature off when set; bits 5 and 7 turn a protection on.
-#define KDX_SURFACE(bit, name, setValue, clearValue, status)                                                         \
-    {                                                                                                                \
-        "bSurfaceAnalysisControl", KDX_LC_FIELD(bSurfaceAnalysisControl), bit, DLD::ATTR_NAME_##name,                \
-            {DLD::ATTR_VALUE_##name##_##setValue, status}, {DLD::ATTR_VALUE_##name##_##clearValue, nullptr}, kAlways \
+#define KDX_SURFACE(bit, name, setValue, clearValue, status)                                                           \
+    {                                                                                                                  \
+        kConfig("bSurfaceAnalysisControl"), bit, DLD::ATTR_NAME_##name, {DLD::ATTR_VALUE_##name##_##setValue, status}, \
+            {DLD::ATTR_VALUE_##name##_##clearValue, nullptr}, kAlways                                                  \
     }
 constexpr BitRow kSurfaceRows[] = {
     KDX_SURFACE(0, SURFACE_ANALYSIS_CONSISTENCY, DISABLED, ENABLED, nullptr),
@@ -52,35 +43,38 @@ constexpr BitRow kSurfaceRows[] = {
     KDX_SURFACE(2, SURFACE_ANALYSIS, DISABLED, ENABLED, nullptr),
     KDX_SURFACE(3, QUICK_REBUILD, DISABLED, ENABLED, nullptr),
     KDX_SURFACE(4, SURFACE_ANALYSIS_SKIP_NEVER_ACCESSED_REGIONS, DISABLED, ENABLED, nullptr),
-    KDX_SURFACE(5, READ_PROTECT, ENABLED, DISABLED, AC::ATTR_VALUE_STATUS_WARNING),
-    KDX_SURFACE(7, WRITE_PROTECT, ENABLED, DISABLED, AC::ATTR_VALUE_STATUS_WARNING),
+    KDX_SURFACE(5, READ_PROTECT, ENABLED, DISABLED, kWarning),
+    KDX_SURFACE(7, WRITE_PROTECT, ENABLED, DISABLED, kWarning),
 };
 
-constexpr MapRow kDriveMap = {"dwDriveAssignmentMap", Association::DeviceSmall, nullptr, kNone, kNone};
-constexpr MapRow kSpareMap = {"dwSpareAssignmentMap", Association::DeviceSmall, nullptr, kNone, kNone};
+constexpr unsigned int kSmallMapBits = 32;
+constexpr unsigned int kBigMapBits = 128;
+constexpr unsigned int kLegacyPhysicalDrives = 128;
 
-constexpr BitRow kStripeLockUpRow = {
-    "bConfigurationFlags",
-    KDX_LC_FIELD(bConfigurationFlags),
-    0,
-    SLD::ATTR_NAME_STATE,
-    {SLD::ATTR_VALUE_STATE_POTENTIAL_STRIPE_SIZE_LOCK_UP, AC::ATTR_VALUE_STATUS_CRITICAL},
-    kNone,
-    kAlways};
+constexpr MemberField kDrives = kConfig("dwDriveAssignmentMap");
+constexpr MemberField kSpares = kConfig("dwSpareAssignmentMap");
+constexpr MemberField kBigDrives = kConfig("pbBigDriveAssignmentMap");
+constexpr MemberField kBigSpares = kConfig("pbBigSpareAssignmentMap");
+constexpr FixedMap kDriveMap = fixedMap(kDrives, kSmallMapBits, Association::DeviceSmall);
+constexpr FixedMap kSpareMap = fixedMap(kSpares, kSmallMapBits, Association::DeviceSmall);
+constexpr FixedMap kBigDriveMap = fixedMap(kBigDrives, kBigMapBits, Association::DeviceBig);
+constexpr FixedMap kBigSpareMap = fixedMap(kBigSpares, kBigMapBits, Association::DeviceBig);
 
-constexpr BitRow kBootRow = {"bBIOSDisableFlag",
-                             KDX_LC_FIELD(bBIOSDisableFlag),
+constexpr BitRow kStripeLockUpRow = {kConfig("bConfigurationFlags"),
+                                     0,
+                                     SLD::ATTR_NAME_STATE,
+                                     {SLD::ATTR_VALUE_STATE_POTENTIAL_STRIPE_SIZE_LOCK_UP, kCritical},
+                                     kNone,
+                                     kAlways};
+
+constexpr BitRow kBootRow = {kConfig("bBIOSDisableFlag"),
                              0,
                              SLD::ATTR_NAME_BOOT_SUPPORT,
                              {SLD::ATTR_VALUE_BOOT_SUPPORT_DISABLED, nullptr},
                              {SLD::ATTR_VALUE_BOOT_SUPPORT_ENABLED, nullptr},
                              kAlways};
 
-constexpr MapRow kBigDriveMap = {"pbBigDriveAssignmentMap", Association::DeviceBig, nullptr, kNone, kNone};
-constexpr MapRow kBigSpareMap = {"pbBigSpareAssignmentMap", Association::DeviceBig, nullptr, kNone, kNone};
-
-constexpr ValueRow kMixingRow = {"bDriveTypeMixFlag",
-                                 KDX_LC_FIELD(bDriveTypeMixFlag),
+constexpr ValueRow kMixingRow = {kConfig("bDriveTypeMixFlag"),
                                  Condition::Always,
                                  0,
                                  Interface::StorageMod::Array::ATTR_NAME_DRIVE_TYPE_MIXING,
@@ -93,15 +87,11 @@ struct ExtendedMap {
     MapRow row;
 };
 constexpr ExtendedMap kExtendedMaps[] = {
-    {{"bExtendedDriveAssignmentMap", "BYTE []", KDX_LC_FIELD(wOffsetToExtendedDriveAssignmentMap), 1},
+    {{"bExtendedDriveAssignmentMap", "BYTE []", kConfig("wOffsetToExtendedDriveAssignmentMap").field, 1},
      {"bExtendedDriveAssignmentMap", Association::DeviceBig, nullptr, kNone, kNone}},
-    {{"bExtendedSpareAssignmentMap", "BYTE []", KDX_LC_FIELD(wOffsetToExtendedSpareAssignmentMap), 1},
+    {{"bExtendedSpareAssignmentMap", "BYTE []", kConfig("wOffsetToExtendedSpareAssignmentMap").field, 1},
      {"bExtendedSpareAssignmentMap", Association::DeviceBig, nullptr, kNone, kNone}},
 };
-
-constexpr unsigned int kSmallMapBits = 32;
-constexpr unsigned int kBigMapBits = 128;
-constexpr unsigned int kLegacyPhysicalDrives = 128;
 
 void addBigMap(const Reply& reply, unsigned int offset, std::set<unsigned short>& drives) {
     for (unsigned int bit = 0; bit < kBigMapBits; ++bit)
@@ -118,23 +108,24 @@ void appendConfiguration(const Visit& visit, DriveSets& drives) {
     const Reply& reply = section.reply();
     section.apply(kDistributionRow);
     section.apply(kSurfaceRows);
-    if (reply.holds(KDX_LC_FIELD(wDrivesConsumedForFaultTolerance)))
-        section.storeMeta(
-            "wFaultToleranceMode", SLD::ATTR_NAME_RAID,
-            Core::AttributeValue(Schema::LogicalDrive::faultTolerance(
-                static_cast<unsigned char>(reply.value(KDX_LC_FIELD(wFaultToleranceMode))),
-                static_cast<unsigned char>(reply.value(KDX_LC_FIELD(bDataDistributionMode))),
-                static_cast<unsigned short>(reply.value(KDX_LC_FIELD(wDrivesConsumedForFaultTolerance))))));
-    drives.small |= static_cast<uint32_t>(reply.value(KDX_LC_FIELD(dwDriveAssignmentMap)));
-    section.applyMap(kDriveMap, offsetof(_LOGICAL_DRIVE_CONFIG, dwDriveAssignmentMap), kSmallMapBits);
-    drives.small |= static_cast<uint32_t>(reply.value(KDX_LC_FIELD(dwSpareAssignmentMap)));
-    section.applyMap(kSpareMap, offsetof(_LOGICAL_DRIVE_CONFIG, dwSpareAssignmentMap), kSmallMapBits);
+    constexpr MemberField kMode = kConfig("wFaultToleranceMode");
+    constexpr MemberField kConsumed = kConfig("wDrivesConsumedForFaultTolerance");
+    if (reply.holds(kConsumed.field))
+        section.storeMeta(kMode.member, SLD::ATTR_NAME_RAID,
+                          Core::AttributeValue(Schema::LogicalDrive::faultTolerance(
+                              static_cast<unsigned char>(reply.value(kMode.field)),
+                              static_cast<unsigned char>(reply.value(kDistribution.field)),
+                              static_cast<unsigned short>(reply.value(kConsumed.field)))));
+    drives.small |= static_cast<uint32_t>(reply.value(kDrives.field));
+    section.apply(kDriveMap);
+    drives.small |= static_cast<uint32_t>(reply.value(kSpares.field));
+    section.apply(kSpareMap);
     section.apply(kStripeLockUpRow);
     section.apply(kBootRow);
-    addBigMap(reply, offsetof(_LOGICAL_DRIVE_CONFIG, pbBigDriveAssignmentMap), drives.big);
-    section.applyMap(kBigDriveMap, offsetof(_LOGICAL_DRIVE_CONFIG, pbBigDriveAssignmentMap), kBigMapBits);
-    addBigMap(reply, offsetof(_LOGICAL_DRIVE_CONFIG, pbBigSpareAssignmentMap), drives.big);
-    section.applyMap(kBigSpareMap, offsetof(_LOGICAL_DRIVE_CONFIG, pbBigSpareAssignmentMap), kBigMapBits);
+    addBigMap(reply, kBigDrives.field.offset, drives.big);
+    section.apply(kBigDriveMap);
+    addBigMap(reply, kBigSpares.field.offset, drives.big);
+    section.apply(kBigSpareMap);
     section.apply(kMixingRow);
     for (const ExtendedMap& map : kExtendedMaps) {
         const unsigned int physical = visit.device.maxPhysicalUnits();

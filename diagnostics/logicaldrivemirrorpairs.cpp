@@ -9,8 +9,6 @@
 #include "diagnostics/logicaldriverows.h"
 #include "diagnostics/structuresection.h"
 
-#include <cstddef>
-
 namespace LogicalDriveReport {
 
 namespace {
@@ -22,10 +20,10 @@ constexpr unsigned int kWordSize = 2;
 constexpr unsigned int kPairedDrives = 256;
 constexpr unsigned int kLegacyPhysicalDrives = 128;
 
+constexpr MembersOf<_MIRROR_DRIVE_PAIR_INFO> kPairInfo{};
+constexpr MemberField kPairs = kPairInfo("pwPairedDrive");
 constexpr ExtendedMember kExtendedPairs = {"wExtendedPairedDrive", "WORD []",
-                                           Field{offsetof(_MIRROR_DRIVE_PAIR_INFO, wOffsetToExtendedPairedDrive),
-                                                 sizeof(_MIRROR_DRIVE_PAIR_INFO::wOffsetToExtendedPairedDrive)},
-                                           kWordSize};
+                                           kPairInfo("wOffsetToExtendedPairedDrive").field, kWordSize};
 
 // One index child per drive of the logical drive: its own number, and its partner's as the meta
 // value.
@@ -55,7 +53,7 @@ void appendMirrorPairs(const Visit& visit, const DriveSets& drives) {
     const NodePtr structure = DiagnosticTree::readStructure(sense, visit.device, "MIRROR_DRIVE_PAIR_INFO", visit.root);
     if (structure.get() == nullptr) return;
     Section section(structure, Reply(DiagnosticTree::replyBytes(sense), sense.result().size()), visit.drive);
-    appendPairs(section, "pwPairedDrive", offsetof(_MIRROR_DRIVE_PAIR_INFO, pwPairedDrive), kPairedDrives, drives);
+    appendPairs(section, kPairs.member, kPairs.field.offset, kPairedDrives, drives);
     const unsigned int physical = visit.device.maxPhysicalUnits();
     if (physical <= kLegacyPhysicalDrives) return;
     // An array that would reach past the reply is shown empty and gets no rows.

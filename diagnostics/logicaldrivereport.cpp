@@ -12,8 +12,6 @@
 #include "schema/logicaldrive.h"
 #include "schema/storagemodnames.h"
 
-#include <cstddef>
-
 namespace Operations {
 
 namespace {
@@ -21,12 +19,11 @@ namespace {
 using namespace DiagnosticRows;
 namespace SLD = Interface::StorageMod::LogicalDrive;
 
-constexpr BitRow kBootRow = {"bBIOSDisableFlag",
-                             {offsetof(_IDENTIFY_LOGICAL_DRIVE, bBIOSDisableFlag), 1},
+constexpr MembersOf<_IDENTIFY_LOGICAL_DRIVE> kIdentity{};
+constexpr BitRow kBootRow = {kIdentity("bBIOSDisableFlag"),
                              0,
                              SLD::ATTR_NAME_BOOT_SUPPORT,
-                             {SLD::ATTR_VALUE_BOOT_SUPPORT_DISABLED,
-                              Interface::DiagnosticMod::AttributeComposite::ATTR_VALUE_STATUS_INFORMATIONAL},
+                             {SLD::ATTR_VALUE_BOOT_SUPPORT_DISABLED, kInformational},
                              {SLD::ATTR_VALUE_BOOT_SUPPORT_ENABLED, nullptr},
                              kAlways};
 

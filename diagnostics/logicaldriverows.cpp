@@ -17,8 +17,7 @@ void appendIndex(Section& section, const char* member, unsigned short index, con
     values[Common::string(AC::ATTR_NAME_VALUE)] = Core::AttributeValue(index);
     values[Common::string(AC::ATTR_NAME_ASSOCIATION)] = Core::AttributeValue(association);
     if (warns)
-        values[Common::string(AC::ATTR_NAME_STATUS)] =
-            Core::AttributeValue(Common::string(AC::ATTR_VALUE_STATUS_WARNING));
+        values[Common::string(AC::ATTR_NAME_STATUS)] = Core::AttributeValue(Common::string(DiagnosticRows::kWarning));
     DiagnosticTree::appendNode(DiagnosticTree::findComposite(section.structure(), member), AC::ATTR_NAME_INDEX, values);
 }
 

@@ -13,8 +13,6 @@
 #include "schema/logicaldrive.h"
 #include "schema/storagemodnames.h"
 
-#include <cstddef>
-
 namespace LogicalDriveReport {
 
 namespace {
@@ -24,14 +22,7 @@ namespace AC = Interface::DiagnosticMod::AttributeComposite;
 namespace DLD = Interface::DiagnosticMod::LogicalDrive;
 namespace SLD = Interface::StorageMod::LogicalDrive;
 
-typedef _LOGICAL_DRIVE_STATUS Status;
-#define KDX_LS_FIELD(member) \
-    Field { offsetof(Status, member), sizeof(Status::member) }
-#define KDX_LS_OFFSET(member) offsetof(Status, member)
-
-constexpr const char* kInformational = AC::ATTR_VALUE_STATUS_INFORMATIONAL;
-constexpr const char* kWarning = AC::ATTR_VALUE_STATUS_WARNING;
-constexpr const char* kCritical = AC::ATTR_VALUE_STATUS_CRITICAL;
+constexpr MembersOf<_LOGICAL_DRIVE_STATUS> kStatus{};
 
 // The severity of each unit status code; codes past the table have none.
 constexpr const char* kUnitStatusSeverity[] = {
@@ -48,21 +39,35 @@ constexpr unsigned int kBigMapBits = 128;
 constexpr unsigned int kBigArray = 128;
 constexpr unsigned int kLegacyPhysicalDrives = 128;
 
-#define KDX_MAP(member, association) \
-    { #member, association, nullptr, kNone, kNone }
+constexpr FixedMap smallMap(const char* member) {
+    return fixedMap(kStatus(member), kSmallMapBits, Association::DeviceSmall);
+}
+constexpr FixedMap bigMap(const char* member) { return fixedMap(kStatus(member), kBigMapBits, Association::DeviceBig); }
 
-struct DriveMapMember {
-    MapRow row;
-    unsigned int offset;
-    unsigned int bits;
-};
-#define KDX_SMALL_MAP(member) \
-    { KDX_MAP(member, Association::DeviceSmall), KDX_LS_OFFSET(member), kSmallMapBits }
-#define KDX_BIG_MAP(member) \
-    { KDX_MAP(member, Association::DeviceBig), KDX_LS_OFFSET(member), kBigMapBits }
+constexpr FixedMap kFailureMap = smallMap("dwDriveFailureMap");
+constexpr FixedMap kReplacementMap = smallMap("dwReplacementDriveMap");
+constexpr FixedMap kActiveSpareMap = smallMap("dwActiveSpareMap");
+constexpr FixedMap kMarkedOKMap = smallMap("dwReplacedMarkedOKMap");
+constexpr FixedMap kBigFailureMap = bigMap("pbBigDriveFailureMap");
+constexpr FixedMap kBigReplacementMap = bigMap("pbBigReplacementDriveMap");
+constexpr FixedMap kBigActiveSpareMap = bigMap("pbBigActiveSpareMap");
+constexpr FixedMap kBigMarkedOKMap = bigMap("pbBigReplacedMarkedOKMap");
+constexpr FixedMap kBigPathFailureMap = bigMap("pbBigRedundantPathFailureMap");
+
+constexpr MemberField kUnitStatus = kStatus("bUnitStatus");
+constexpr MemberField kReadErrors = kStatus("wReadErrorCount");
+constexpr MemberField kWriteErrors = kStatus("wWriteErrorCount");
+constexpr MemberField kRemaps = kStatus("wRemapCount");
+constexpr MemberField kRebuilding = kStatus("bDriveRebuilding");
+constexpr MemberField kActiveSpares = kStatus("dwActiveSpareMap");
+constexpr MemberField kSpareTargets = kStatus("bSpareToReplaceMap");
+constexpr MemberField kBigRemaps = kStatus("pwBigRemapCount");
+constexpr MemberField kBigSpareTargets = kStatus("pbBigSpareToReplaceMap");
+constexpr MemberField kBigRebuilding = kStatus("bBigDriveRebuilding");
+constexpr MemberField kExtendedRebuilding = kStatus("wExtendedDriveRebuilding");
 
 #define KDX_SET(member, bit, metaName, value, status) \
-    { #member, KDX_LS_FIELD(member), bit, metaName, {value, status }, kNone, kAlways }
+    { kStatus(#member), bit, metaName, {value, status}, kNone, kAlways }
 
 #define KDX_SPARE(bit, value, status) \
     KDX_SET(bSpareStatus, bit, DLD::ATTR_NAME_SPARE_STATUS, DLD::ATTR_VALUE_SPARE_STATUS_##value, status)
@@ -75,15 +80,13 @@ constexpr BitRow kSpareStatusRows[] = {
     KDX_SPARE(5, ONE_OR_MORE_SPARES_INACTIVE, nullptr),
 };
 
-constexpr BitRow kMediaExchangedRow = {"bMediaExchanged",
-                                       KDX_LS_FIELD(bMediaExchanged),
+constexpr BitRow kMediaExchangedRow = {kStatus("bMediaExchanged"),
                                        0,
                                        SLD::ATTR_NAME_MEDIA_EXCHANGE_READY,
                                        {SLD::ATTR_VALUE_MEDIA_EXCHANGE_READY_TRUE, kInformational},
                                        {SLD::ATTR_VALUE_MEDIA_EXCHANGE_READY_FALSE, nullptr},
                                        kAlways};
-constexpr BitRow kCacheFailureRow = {"bCacheFailure",
-                                     KDX_LS_FIELD(bCacheFailure),
+constexpr BitRow kCacheFailureRow = {kStatus("bCacheFailure"),
                                      0,
                                      DLD::ATTR_NAME_FAILED_FROM_CACHE_DATA_LOSS,
                                      {DLD::ATTR_VALUE_FAILED_FROM_CACHE_DATA_LOSS_TRUE, kCritical},
@@ -93,10 +96,10 @@ constexpr BitRow kCacheFailureRow = {"bCacheFailure",
 Common::string expandFailureText(uint64_t code) {
     return Schema::LogicalDrive::expandFailureReason(static_cast<unsigned char>(code));
 }
+constexpr MemberField kExpandFailure = kStatus("bExpandFailure");
 constexpr ValueRow kExpandFailureRows[] = {
-    {"bExpandFailure", KDX_LS_FIELD(bExpandFailure), Condition::Always, 0, SLD::ATTR_NAME_EXPAND_FAILURE_REASON,
-     nullptr, expandFailureText, nullptr},
-    {"bExpandFailure", KDX_LS_FIELD(bExpandFailure), Condition::NotZero, 0, nullptr, nullptr, nullptr, kCritical},
+    {kExpandFailure, Condition::Always, 0, SLD::ATTR_NAME_EXPAND_FAILURE_REASON, nullptr, expandFailureText, nullptr},
+    {kExpandFailure, Condition::NotZero, 0, nullptr, nullptr, nullptr, kCritical},
 };
 
 #define KDX_UNIT_FLAG(bit, value, status) \
@@ -118,12 +121,8 @@ constexpr BitRow kCablingRows[] = {
     KDX_CABLING(2, PATH_REDUNDANCY_CHECK_DISABLED, kWarning),
 };
 
-constexpr DriveMapMember kBigMapsBeforeRemap[] = {KDX_BIG_MAP(pbBigDriveFailureMap)};
-constexpr DriveMapMember kBigMapsBeforeSpares[] = {KDX_BIG_MAP(pbBigReplacementDriveMap),
-                                                   KDX_BIG_MAP(pbBigActiveSpareMap)};
-
 #define KDX_EXTENDED(name, type, offsetMember, width) \
-    { name, type, KDX_LS_FIELD(offsetMember), width }
+    { name, type, kStatus(#offsetMember).field, width }
 constexpr ExtendedMember kExtendedFailureMap =
     KDX_EXTENDED("bExtendedDriveFailureMap", "BYTE []", wOffsetToExtendedDriveFailureMap, 1);
 constexpr ExtendedMember kExtendedReplacementMap =
@@ -138,8 +137,6 @@ constexpr ExtendedMember kExtendedRemapCount =
     KDX_EXTENDED("wExtendedRemapCount", "WORD []", wOffsetToExtendedRemapCount, 2);
 constexpr ExtendedMember kExtendedPathFailureMap =
     KDX_EXTENDED("bExtendedRedundantPathFailureMap", "BYTE []", wOffsetToExtendedRedundantPathFailureMap, 1);
-
-void applyMap(Section& section, const DriveMapMember& map) { section.applyMap(map.row, map.offset, map.bits); }
 
 // An extended drive map with a row per set bit; where it lies when it fits the reply.
 ExtendedPart applyExtendedMap(Section& section, const ExtendedMember& member, unsigned int bytes) {
@@ -156,32 +153,31 @@ void storeRebuilding(Section& section, const char* member, unsigned short number
 
 void interpretLegacy(Section& section, const DriveSets& drives, unsigned short driveOffset) {
     const Reply& reply = section.reply();
-    const uint64_t unitStatus = reply.value(KDX_LS_FIELD(bUnitStatus));
-    if (reply.holds(KDX_LS_FIELD(bUnitStatus))) {
-        section.storeMeta("bUnitStatus", AC::ATTR_NAME_STATUS,
+    const uint64_t unitStatus = reply.value(kUnitStatus.field);
+    if (reply.holds(kUnitStatus.field)) {
+        section.storeMeta(kUnitStatus.member, AC::ATTR_NAME_STATUS,
                           Core::AttributeValue(static_cast<unsigned char>(unitStatus)));
         if (unitStatus < sizeof kUnitStatusSeverity / sizeof kUnitStatusSeverity[0] &&
             kUnitStatusSeverity[unitStatus] != nullptr)
-            section.storeStatus("bUnitStatus", kUnitStatusSeverity[unitStatus]);
+            section.storeStatus(kUnitStatus.member, kUnitStatusSeverity[unitStatus]);
     }
     const Selected inSmallSet = [&](unsigned int i) { return drives.holdsSmall(i); };
-    applyMap(section, KDX_SMALL_MAP(dwDriveFailureMap));
-    appendCounters(section, "wReadErrorCount", KDX_LS_OFFSET(wReadErrorCount), kSmallArray, inSmallSet,
+    section.apply(kFailureMap);
+    appendCounters(section, kReadErrors.member, kReadErrors.field.offset, kSmallArray, inSmallSet,
                    Association::DeviceSmall);
-    appendCounters(section, "wWriteErrorCount", KDX_LS_OFFSET(wWriteErrorCount), kSmallArray, inSmallSet,
+    appendCounters(section, kWriteErrors.member, kWriteErrors.field.offset, kSmallArray, inSmallSet,
                    Association::DeviceSmall);
-    if (unitStatus == kRecovering && reply.holds(KDX_LS_FIELD(bDriveRebuilding)))
-        storeRebuilding(section, "bDriveRebuilding",
-                        static_cast<unsigned short>(reply.value(KDX_LS_FIELD(bDriveRebuilding)) - driveOffset));
-    appendCounters(section, "wRemapCount", KDX_LS_OFFSET(wRemapCount), kSmallArray, inSmallSet,
-                   Association::DeviceSmall);
-    applyMap(section, KDX_SMALL_MAP(dwReplacementDriveMap));
-    applyMap(section, KDX_SMALL_MAP(dwActiveSpareMap));
+    if (unitStatus == kRecovering && reply.holds(kRebuilding.field))
+        storeRebuilding(section, kRebuilding.member,
+                        static_cast<unsigned short>(reply.value(kRebuilding.field) - driveOffset));
+    appendCounters(section, kRemaps.member, kRemaps.field.offset, kSmallArray, inSmallSet, Association::DeviceSmall);
+    section.apply(kReplacementMap);
+    section.apply(kActiveSpareMap);
     section.apply(kSpareStatusRows);
-    const uint64_t activeSpares = reply.value(KDX_LS_FIELD(dwActiveSpareMap));
-    appendDriveNumbers(section, "bSpareToReplaceMap", KDX_LS_OFFSET(bSpareToReplaceMap), 1, kSmallArray,
+    const uint64_t activeSpares = reply.value(kActiveSpares.field);
+    appendDriveNumbers(section, kSpareTargets.member, kSpareTargets.field.offset, 1, kSmallArray,
                        [&](unsigned int i) { return ((activeSpares >> i) & 1u) != 0; });
-    applyMap(section, KDX_SMALL_MAP(dwReplacedMarkedOKMap));
+    section.apply(kMarkedOKMap);
     section.apply(kMediaExchangedRow);
     section.apply(kCacheFailureRow);
     section.apply(kExpandFailureRows);
@@ -191,24 +187,23 @@ void interpretLegacy(Section& section, const DriveSets& drives, unsigned short d
 void interpretBig(Section& section, const DriveSets& drives, unsigned short driveOffset) {
     const Reply& reply = section.reply();
     const Selected inBigSet = [&](unsigned int i) { return drives.holdsBig(i); };
-    for (const DriveMapMember& map : kBigMapsBeforeRemap) applyMap(section, map);
-    appendCounters(section, "pwBigRemapCount", KDX_LS_OFFSET(pwBigRemapCount), kBigArray, inBigSet,
-                   Association::DeviceBig);
-    for (const DriveMapMember& map : kBigMapsBeforeSpares) applyMap(section, map);
-    const unsigned int activeSpares = KDX_LS_OFFSET(pbBigActiveSpareMap);
-    appendDriveNumbers(section, "pbBigSpareToReplaceMap", KDX_LS_OFFSET(pbBigSpareToReplaceMap), 1, kBigArray,
-                       [&](unsigned int i) { return reply.mapBit(activeSpares, i); });
-    applyMap(section, KDX_BIG_MAP(pbBigReplacedMarkedOKMap));
-    const bool recovering = reply.value(KDX_LS_FIELD(bUnitStatus)) == kRecovering;
-    const bool extendedHeld = reply.holds(KDX_LS_FIELD(wExtendedDriveRebuilding));
-    const uint64_t extended = reply.value(KDX_LS_FIELD(wExtendedDriveRebuilding));
-    if (recovering && extendedHeld && extended <= kLastByteDrive && reply.holds(KDX_LS_FIELD(bBigDriveRebuilding)))
-        storeRebuilding(section, "bBigDriveRebuilding",
-                        static_cast<unsigned short>(reply.value(KDX_LS_FIELD(bBigDriveRebuilding)) - driveOffset));
+    section.apply(kBigFailureMap);
+    appendCounters(section, kBigRemaps.member, kBigRemaps.field.offset, kBigArray, inBigSet, Association::DeviceBig);
+    section.apply(kBigReplacementMap);
+    section.apply(kBigActiveSpareMap);
+    appendDriveNumbers(section, kBigSpareTargets.member, kBigSpareTargets.field.offset, 1, kBigArray,
+                       [&](unsigned int i) { return reply.mapBit(kBigActiveSpareMap.offset, i); });
+    section.apply(kBigMarkedOKMap);
+    const bool recovering = reply.value(kUnitStatus.field) == kRecovering;
+    const bool extendedHeld = reply.holds(kExtendedRebuilding.field);
+    const uint64_t extended = reply.value(kExtendedRebuilding.field);
+    if (recovering && extendedHeld && extended <= kLastByteDrive && reply.holds(kBigRebuilding.field))
+        storeRebuilding(section, kBigRebuilding.member,
+                        static_cast<unsigned short>(reply.value(kBigRebuilding.field) - driveOffset));
     if (recovering && extendedHeld && extended != kNoExtendedRebuild)
-        storeRebuilding(section, "wExtendedDriveRebuilding", static_cast<unsigned short>(extended));
+        storeRebuilding(section, kExtendedRebuilding.member, static_cast<unsigned short>(extended));
     section.apply(kCablingRows);
-    applyMap(section, KDX_BIG_MAP(pbBigRedundantPathFailureMap));
+    section.apply(kBigPathFailureMap);
 }
 
 void interpretExtended(Section& section, const DriveSets& drives, BMICDevice& device) {

@@ -13,7 +13,6 @@
 #include "schema/storagemodnames.h"
 
 #include <algorithm>
-#include <cstddef>
 
 namespace Operations {
 
@@ -24,12 +23,8 @@ namespace AC = Interface::DiagnosticMod::AttributeComposite;
 namespace DPD = Interface::DiagnosticMod::PhysicalDrive;
 namespace SPD = Interface::StorageMod::PhysicalDrive;
 
-#define KDX_PD_FIELD(member) \
-    Field { offsetof(_PHYSICAL_DRIVE_STATUS, member), sizeof(_PHYSICAL_DRIVE_STATUS::member) }
+constexpr MembersOf<_PHYSICAL_DRIVE_STATUS> kDrive{};
 
-constexpr const char* kWarning = AC::ATTR_VALUE_STATUS_WARNING;
-constexpr const char* kCritical = AC::ATTR_VALUE_STATUS_CRITICAL;
-constexpr const char* kInformational = AC::ATTR_VALUE_STATUS_INFORMATIONAL;
 constexpr const char* kFlag = DPD::ATTR_NAME_DEVICE_FLAG;
 
 // The PHY arrays hold this many entries whatever count the drive reports.
@@ -37,16 +32,16 @@ constexpr unsigned int kPhySlots = 256;
 
 // A set row of a device-flag member.
 #define KDX_SET(member, bit, value, status) \
-    { #member, KDX_PD_FIELD(member), bit, kFlag, {DPD::value, status }, kNone, kAlways }
+    { kDrive(#member), bit, kFlag, {DPD::value, status}, kNone, kAlways }
 // A row with a flag value for either state, under an optional guard.
 #define KDX_TWO(member, bit, setValue, setStatus, clearValue, clearStatus, guard) \
-    { #member, KDX_PD_FIELD(member), bit, kFlag, {DPD::setValue, setStatus }, {DPD::clearValue, clearStatus }, guard }
+    { kDrive(#member), bit, kFlag, {DPD::setValue, setStatus}, {DPD::clearValue, clearStatus}, guard }
 #define KDX_GUARDED_SET(member, bit, value, status, guard) \
-    { #member, KDX_PD_FIELD(member), bit, kFlag, {DPD::value, status }, kNone, guard }
+    { kDrive(#member), bit, kFlag, {DPD::value, status}, kNone, guard }
 
-constexpr Guard kPredictiveFailureSupported = {KDX_PD_FIELD(bMoreDeviceFlags), 0x01, 0};
-constexpr Guard kDevicePresent = {KDX_PD_FIELD(bDeviceFlags), 0x03, 0};
-constexpr Guard kClockingKnown = {KDX_PD_FIELD(bYetMoreDeviceFlags), 0x05, 0};
+constexpr Guard kPredictiveFailureSupported = {kDrive("bMoreDeviceFlags").field, 0x01, 0};
+constexpr Guard kDevicePresent = {kDrive("bDeviceFlags").field, 0x03, 0};
+constexpr Guard kClockingKnown = {kDrive("bYetMoreDeviceFlags").field, 0x05, 0};
 
 constexpr BitRow kDeviceFlagRows[] = {
     KDX_SET(bDeviceFlags, 0, ATTR_VALUE_DEVICE_FLAG_DISK_DRIVE_PRESENT, nullptr),
@@ -104,66 +99,64 @@ Common::string interfaceText(uint64_t code) {
 }
 Common::string gbxText(uint64_t code) { return Schema::ArrayController::gbxSupport(static_cast<unsigned char>(code)); }
 
+constexpr MemberField kStamped = kDrive("bTessalDriveStamped");
 constexpr ValueRow kIdentityRows[] = {
-    {"bTessalDriveStamped", KDX_PD_FIELD(bTessalDriveStamped), Condition::NotZero, 0, SPD::ATTR_NAME_STAMPED,
-     SPD::ATTR_VALUE_STAMPED_YES, nullptr, nullptr},
-    {"bTessalDriveStamped", KDX_PD_FIELD(bTessalDriveStamped), Condition::Zero, 0, SPD::ATTR_NAME_STAMPED,
-     SPD::ATTR_VALUE_STAMPED_NO, nullptr, nullptr},
-    {"bTessalDriveStamped", KDX_PD_FIELD(bTessalDriveStamped), Condition::Zero, 0, nullptr, nullptr, nullptr, kWarning},
-    {"bLastFailureReason", KDX_PD_FIELD(bLastFailureReason), Condition::Always, 0, SPD::ATTR_NAME_LAST_FAILURE_REASON,
-     nullptr, lastFailureText, nullptr},
+    {kStamped, Condition::NotZero, 0, SPD::ATTR_NAME_STAMPED, SPD::ATTR_VALUE_STAMPED_YES, nullptr, nullptr},
+    {kStamped, Condition::Zero, 0, SPD::ATTR_NAME_STAMPED, SPD::ATTR_VALUE_STAMPED_NO, nullptr, nullptr},
+    {kStamped, Condition::Zero, 0, nullptr, nullptr, nullptr, kWarning},
+    {kDrive("bLastFailureReason"), Condition::Always, 0, SPD::ATTR_NAME_LAST_FAILURE_REASON, nullptr, lastFailureText,
+     nullptr},
 };
 
 constexpr ValueRow kInterfaceRow = {
-    "bDeviceType", KDX_PD_FIELD(bDeviceType), Condition::Always, 0, "ATTR_NAME_INTERFACE", nullptr, interfaceText,
-    nullptr};
-constexpr ValueRow kGbxRow = {"bGBXSupport",
-                              KDX_PD_FIELD(bGBXSupport),
+    kDrive("bDeviceType"), Condition::Always, 0, "ATTR_NAME_INTERFACE", nullptr, interfaceText, nullptr};
+constexpr ValueRow kGbxRow = {kDrive("bGBXSupport"),
                               Condition::NotZero,
                               0,
                               Interface::StorageMod::ArrayController::ATTR_NAME_GBX_SUPPORT,
                               nullptr,
                               gbxText,
                               kWarning};
-constexpr ValueRow kPathFailureRow = {"bRedundantPathFailureMap",
-                                      KDX_PD_FIELD(bRedundantPathFailureMap),
-                                      Condition::NotZero,
-                                      0,
-                                      nullptr,
-                                      nullptr,
-                                      nullptr,
-                                      kCritical};
+constexpr ValueRow kPathFailureRow = {
+    kDrive("bRedundantPathFailureMap"), Condition::NotZero, 0, nullptr, nullptr, nullptr, kCritical};
 
 // The speed rounded to the nearest hundred, halves up, in 32-bit arithmetic.
 void annotateSpeed(Section& section) {
-    const uint32_t rpm = static_cast<uint32_t>(section.reply().value(KDX_PD_FIELD(dwRPM)));
+    constexpr MemberField kRpm = kDrive("dwRPM");
+    const uint32_t rpm = static_cast<uint32_t>(section.reply().value(kRpm.field));
     const uint32_t rounded = 100u * ((rpm + 50u) / 100u);
-    if (section.reply().holds(KDX_PD_FIELD(dwRPM)))
-        section.storeMeta("dwRPM", SPD::ATTR_NAME_ROTATIONAL_SPEED, Core::AttributeValue(rounded));
+    if (section.reply().holds(kRpm.field))
+        section.storeMeta(kRpm.member, SPD::ATTR_NAME_ROTATIONAL_SPEED, Core::AttributeValue(rounded));
 }
 
 unsigned int phyCount(const Section& section) {
-    return std::min<unsigned int>(static_cast<unsigned int>(section.reply().value(KDX_PD_FIELD(wPHYCount))), kPhySlots);
+    constexpr MemberField kPhys = kDrive("wPHYCount");
+    return std::min<unsigned int>(static_cast<unsigned int>(section.reply().value(kPhys.field)), kPhySlots);
 }
 
-// One index child per PHY with the text of its byte in the array at `offset`.
-void annotatePhyBytes(Section& section, const char* member, unsigned int offset, const char* metaName,
+// One index child per PHY with the text of its byte in the member's array.
+void annotatePhyBytes(Section& section, const MemberField& member, const char* metaName,
                       Common::string (*text)(const unsigned char&)) {
+    const unsigned int offset = member.field.offset;
     const unsigned int phys = phyCount(section);
     for (unsigned int phy = 0; phy < phys && section.reply().holds(offset + phy, 1); ++phy)
-        section.appendIndex(member, static_cast<unsigned short>(phy), AC::ATTR_NAME_META_VALUE,
+        section.appendIndex(member.member, static_cast<unsigned short>(phy), AC::ATTR_NAME_META_VALUE,
                             metaPair(metaName, text(section.reply().bytes()[offset + phy])));
 }
 
 void annotateAttachedDevices(Section& section) {
-    const unsigned int offset = offsetof(_PHYSICAL_DRIVE_STATUS, wPHYToAttachedDeviceIndex);
+    constexpr MemberField kAttached = kDrive("wPHYToAttachedDeviceIndex");
+    const unsigned int offset = kAttached.field.offset;
     const unsigned int phys = phyCount(section);
     for (unsigned int phy = 0; phy < phys && section.reply().holds(offset + 2 * phy, 2); ++phy) {
         const unsigned short device = static_cast<unsigned short>(section.reply().value({offset + 2 * phy, 2}));
-        section.appendIndex("wPHYToAttachedDeviceIndex", static_cast<unsigned short>(phy), AC::ATTR_NAME_ASSOCIATION,
+        section.appendIndex(kAttached.member, static_cast<unsigned short>(phy), AC::ATTR_NAME_ASSOCIATION,
                             Core::AttributeValue(deviceNumberAssociationBig(device)));
     }
 }
+
+constexpr MemberField kConnectedTypes = kDrive("bPHYConnectedDeviceType");
+constexpr MemberField kLinkRates = kDrive("bNegotiatedLinkRate");
 
 }  // namespace
 
@@ -177,13 +170,11 @@ void ReadDeviceDiagnosticInfo::GetIdentifyPhysicalDrive(BMICDevice& device, Node
     section.apply(kDeviceFlagRows);
     annotateSpeed(section);
     section.apply(kInterfaceRow);
-    annotatePhyBytes(section, "bPHYConnectedDeviceType", offsetof(_PHYSICAL_DRIVE_STATUS, bPHYConnectedDeviceType),
-                     "ATTR_NAME_INTERFACE", Schema::PhysicalDrive::interfaceType);
+    annotatePhyBytes(section, kConnectedTypes, "ATTR_NAME_INTERFACE", Schema::PhysicalDrive::interfaceType);
     annotateAttachedDevices(section);
     section.apply(kGbxRow);
     section.apply(kExtraDeviceFlagRows);
-    annotatePhyBytes(section, "bNegotiatedLinkRate", offsetof(_PHYSICAL_DRIVE_STATUS, bNegotiatedLinkRate),
-                     "ATTR_NAME_NEGOTIATED_LINK_RATE", Schema::PhysicalDrive::negotiatedLinkRate);
+    annotatePhyBytes(section, kLinkRates, "ATTR_NAME_NEGOTIATED_LINK_RATE", Schema::PhysicalDrive::negotiatedLinkRate);
     section.apply(kPathFailureRow);
 }
 

@@ -8,16 +8,12 @@
 #include "schema/arraycontroller.h"
 #include "schema/storagemodnames.h"
 
-#include <cstddef>
-
 namespace DiagnosticRows {
 
-#define KDX_REDUNDANCY_FIELD(member) \
-    Field { offsetof(Structure, member), sizeof(Structure::member) }
 #define KDX_REDUNDANCY_SET(member, bit, metaName, value) \
-    { #member, KDX_REDUNDANCY_FIELD(member), bit, metaName, {value, nullptr }, kNone, kAlways }
+    { kMembers(#member), bit, metaName, {value, nullptr}, kNone, kAlways }
 #define KDX_REDUNDANCY_TWO(member, bit, metaName, setValue, clearValue) \
-    { #member, KDX_REDUNDANCY_FIELD(member), bit, metaName, {setValue, nullptr }, {clearValue, nullptr }, kAlways }
+    { kMembers(#member), bit, metaName, {setValue, nullptr}, {clearValue, nullptr}, kAlways }
 
 inline Common::string redundancyFailReasonText(uint64_t code) {
     return Schema::ArrayController::redundancyFailReason(static_cast<unsigned char>(code));
@@ -25,6 +21,8 @@ inline Common::string redundancyFailReasonText(uint64_t code) {
 
 template <class Structure>
 struct RedundancyRows {
+    static constexpr MembersOf<Structure> kMembers{};
+
     static constexpr BitRow supportedModes[] = {
         KDX_REDUNDANCY_SET(bSupportedControllerModes, 0,
                            Interface::StorageMod::StorageSystem::ATTR_NAME_REDUNDANCY_MODES_SUPPORTED,
@@ -46,8 +44,7 @@ struct RedundancyRows {
 
     // A current mode of 0 is told on the member itself; otherwise its mode bits are.
     static constexpr ValueRow notRedundant = {
-        "bCurrentControllerMode",
-        KDX_REDUNDANCY_FIELD(bCurrentControllerMode),
+        kMembers("bCurrentControllerMode"),
         Condition::Zero,
         0,
         Interface::StorageMod::StorageSystem::ATTR_NAME_REDUNDANCY_MODE,
@@ -78,18 +75,16 @@ struct RedundancyRows {
             Interface::DiagnosticMod::ArrayController::ATTR_VALUE_CONTROLLER_STATUS_REALLY_ASYMMETRICAL_ACTIVE_ACTIVE),
     };
 
-    static constexpr ValueRow failReason = {"bRedundantFailureReason",
-                                            KDX_REDUNDANCY_FIELD(bRedundantFailureReason),
+    static constexpr ValueRow failReason = {kMembers("bRedundantFailureReason"),
                                             Condition::NotZero,
                                             0,
                                             Interface::StorageMod::ArrayController::ATTR_NAME_REDUNDANCY_STATE,
                                             nullptr,
                                             redundancyFailReasonText,
-                                            Interface::DiagnosticMod::AttributeComposite::ATTR_VALUE_STATUS_CRITICAL};
+                                            kCritical};
 };
 
 #undef KDX_REDUNDANCY_TWO
 #undef KDX_REDUNDANCY_SET
-#undef KDX_REDUNDANCY_FIELD
 
 }  // namespace DiagnosticRows

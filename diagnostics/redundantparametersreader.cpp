@@ -13,8 +13,6 @@
 #include "schema/arraycontroller.h"
 #include "schema/storagemodnames.h"
 
-#include <cstddef>
-
 namespace Operations {
 
 namespace {
@@ -23,20 +21,21 @@ using namespace DiagnosticRows;
 namespace DAC = Interface::DiagnosticMod::ArrayController;
 namespace SAC = Interface::StorageMod::ArrayController;
 
-#define KDX_RP_FIELD(member) \
-    Field { offsetof(_REDUNDANT_CONTROLLER_PARAMETERS, member), sizeof(_REDUNDANT_CONTROLLER_PARAMETERS::member) }
+constexpr MembersOf<_REDUNDANT_CONTROLLER_PARAMETERS> kParameters{};
 
 constexpr unsigned int kLegacyLogicalDrives = 32;
 constexpr uint64_t kAsymmetricalActiveActive = 0x08;
 constexpr uint64_t kActiveActiveFlags = 0x80;
 
 #define KDX_TWO_ROW(member, bit, metaName, setValue, clearValue) \
-    { #member, KDX_RP_FIELD(member), bit, metaName, {setValue, nullptr }, {clearValue, nullptr }, kAlways }
+    { kParameters(#member), bit, metaName, {setValue, nullptr}, {clearValue, nullptr}, kAlways }
 
 typedef RedundancyRows<_REDUNDANT_CONTROLLER_PARAMETERS> Redundancy;
 
 // The active-active row counts only on controllers that support asymmetrical active-active.
-constexpr Guard kSupportsAsymmetrical = {KDX_RP_FIELD(bSupportedControllerModes), kAsymmetricalActiveActive, 0};
+constexpr MemberField kSupportedModes = kParameters("bSupportedControllerModes");
+constexpr MemberField kSlotControlFlags = kParameters("bSlotControlFlags");
+constexpr Guard kSupportsAsymmetrical = {kSupportedModes.field, kAsymmetricalActiveActive, 0};
 
 constexpr BitRow kSlotControlRows[] = {
     KDX_TWO_ROW(bSlotControlFlags, 0, DAC::ATTR_NAME_SLOT_CONTROL_FLAG,
@@ -45,8 +44,7 @@ constexpr BitRow kSlotControlRows[] = {
     KDX_TWO_ROW(bSlotControlFlags, 1, DAC::ATTR_NAME_SLOT_CONTROL_FLAG,
                 DAC::ATTR_VALUE_SLOT_CONTROL_FLAG_SLOT_1_CONTROLLER_PREFERRED_AT_POWER,
                 DAC::ATTR_VALUE_SLOT_CONTROL_FLAG_SLOT_0_CONTROLLER_PREFERRED_AT_POWER),
-    {"bSlotControlFlags",
-     KDX_RP_FIELD(bSlotControlFlags),
+    {kSlotControlFlags,
      7,
      DAC::ATTR_NAME_SLOT_CONTROL_FLAG,
      {DAC::ATTR_VALUE_SLOT_CONTROL_ACTIVE_ACTIVE_FLAGS_ENABLED, nullptr},
@@ -65,27 +63,27 @@ constexpr BitRow kMoreSlotControlRows[] = {
 };
 
 // The slot that owns (or is preferred for) each logical drive that exists: "1" or "0".
-#define KDX_OWNERSHIP(member)                                                                       \
-    {                                                                                               \
-        member, Association::LogicalDrive, SAC::ATTR_NAME_IO_SLOT, {"1", nullptr}, { "0", nullptr } \
-    }
+constexpr Outcome kSlot1 = {"1", nullptr};
+constexpr Outcome kSlot0 = {"0", nullptr};
 
 struct Ownership {
-    MapRow legacy;
-    unsigned int legacyOffset;
+    FixedMap legacy;
     MapRow extended;
     ExtendedMember extendedMember;
 };
 
+#define KDX_OWNERSHIP(legacy, extended, offsetMember)                                                                  \
+    {                                                                                                                  \
+        fixedMap(kParameters(legacy), kLegacyLogicalDrives, Association::LogicalDrive, SAC::ATTR_NAME_IO_SLOT, kSlot1, \
+                 kSlot0),                                                                                              \
+            {extended, Association::LogicalDrive, SAC::ATTR_NAME_IO_SLOT, kSlot1, kSlot0}, {                           \
+            extended, "BYTE []", kParameters(offsetMember).field, 1                                                    \
+        }                                                                                                              \
+    }
+
 constexpr Ownership kOwnerships[] = {
-    {KDX_OWNERSHIP("dwCurrentLunOwnership"),
-     offsetof(_REDUNDANT_CONTROLLER_PARAMETERS, dwCurrentLunOwnership),
-     KDX_OWNERSHIP("bExtendedCurrentLunOwnership"),
-     {"bExtendedCurrentLunOwnership", "BYTE []", KDX_RP_FIELD(wOffsetToExtendedCurrentLunOwnership), 1}},
-    {KDX_OWNERSHIP("dwPreferedLunOwnership"),
-     offsetof(_REDUNDANT_CONTROLLER_PARAMETERS, dwPreferedLunOwnership),
-     KDX_OWNERSHIP("bExtendedPreferedLunOwnership"),
-     {"bExtendedPreferedLunOwnership", "BYTE []", KDX_RP_FIELD(wOffsetToExtendedPreferedLunOwnership), 1}},
+    KDX_OWNERSHIP("dwCurrentLunOwnership", "bExtendedCurrentLunOwnership", "wOffsetToExtendedCurrentLunOwnership"),
+    KDX_OWNERSHIP("dwPreferedLunOwnership", "bExtendedPreferedLunOwnership", "wOffsetToExtendedPreferedLunOwnership"),
 };
 
 }  // namespace
@@ -99,7 +97,8 @@ void ReadDeviceDiagnosticInfo::GetSenseRedundantParameter(BMICDevice& device, No
     Section section(structure, Reply(DiagnosticTree::replyBytes(sense), sense.result().size()));
     const Reply& reply = section.reply();
     section.apply(Redundancy::supportedModes);
-    const uint64_t currentMode = reply.value(KDX_RP_FIELD(bCurrentControllerMode));
+    constexpr MemberField kCurrentMode = kParameters("bCurrentControllerMode");
+    const uint64_t currentMode = reply.value(kCurrentMode.field);
     if (currentMode == 0) {
         section.apply(Redundancy::notRedundant);
     } else {
@@ -108,12 +107,11 @@ void ReadDeviceDiagnosticInfo::GetSenseRedundantParameter(BMICDevice& device, No
     }
     section.apply(Redundancy::failReason);
     section.apply(kSlotControlRows);
-    if ((reply.value(KDX_RP_FIELD(bSupportedControllerModes)) & kAsymmetricalActiveActive) != 0 &&
-        (reply.value(KDX_RP_FIELD(bSlotControlFlags)) & kActiveActiveFlags) != 0)
+    if ((reply.value(kSupportedModes.field) & kAsymmetricalActiveActive) != 0 &&
+        (reply.value(kSlotControlFlags.field) & kActiveActiveFlags) != 0)
         section.apply(kMoreSlotControlRows);
     if ((currentMode & kAsymmetricalActiveActive) == 0) return;
-    for (const Ownership& ownership : kOwnerships)
-        section.applyMap(ownership.legacy, ownership.legacyOffset, kLegacyLogicalDrives, &logicalDrives);
+    for (const Ownership& ownership : kOwnerships) section.apply(ownership.legacy, &logicalDrives);
     for (const Ownership& ownership : kOwnerships) {
         if (device.maxLogicalUnits() <= kLegacyLogicalDrives) break;
         const ExtendedPart part =

@@ -10,65 +10,54 @@
 #include "diagnostics/readdevicediagnosticinfo.h"
 #include "diagnostics/structuresection.h"
 
-#include <cstddef>
-
 namespace Operations {
 
 namespace {
 
 using namespace DiagnosticRows;
-namespace AC = Interface::DiagnosticMod::AttributeComposite;
 namespace DLD = Interface::DiagnosticMod::LogicalDrive;
 
-#define KDX_SS_FIELD(member) \
-    Field { offsetof(_SURFACE_STATUS, member), sizeof(_SURFACE_STATUS::member) }
+constexpr MembersOf<_SURFACE_STATUS> kSurface{};
 
 constexpr unsigned int kLegacyLogicalDrives = 32;
 constexpr unsigned int kLegacyPhysicalDrives = 128;
 
 #define KDX_SURFACE_BIT(bit, value, status) \
-    { "", {0, 1}, bit, DLD::ATTR_NAME_SURFACE_ANALYSIS_STATUS, {DLD::value, AC::status}, kNone, kAlways }
+    { kElementByte, bit, DLD::ATTR_NAME_SURFACE_ANALYSIS_STATUS, {DLD::value, status}, kNone, kAlways }
 
 constexpr BitRow kStatusBits[] = {
-    KDX_SURFACE_BIT(0, ATTR_VALUE_SURFACE_ANALYSIS_STATUS_CONSISTENCY_INITIALIZATION_COMPLETED,
-                    ATTR_VALUE_STATUS_INFORMATIONAL),
-    KDX_SURFACE_BIT(1, ATTR_VALUE_SURFACE_ANALYSIS_STATUS_CONSISTENCY_CHECK_FAILED, ATTR_VALUE_STATUS_CRITICAL),
-    KDX_SURFACE_BIT(2, ATTR_VALUE_SURFACE_ANALYSIS_STATUS_WILL_START_ON_FIRST_WRITE, ATTR_VALUE_STATUS_INFORMATIONAL),
-    KDX_SURFACE_BIT(4, ATTR_VALUE_SURFACE_ANALYSIS_STATUS_DEFECTS_DETECTED_ON_PREVIOUS_SCAN, ATTR_VALUE_STATUS_WARNING),
-    KDX_SURFACE_BIT(5, ATTR_VALUE_SURFACE_ANALYSIS_STATUS_DEFECTS_DETECTED_ON_CURRENT_SCAN, ATTR_VALUE_STATUS_WARNING),
+    KDX_SURFACE_BIT(0, ATTR_VALUE_SURFACE_ANALYSIS_STATUS_CONSISTENCY_INITIALIZATION_COMPLETED, kInformational),
+    KDX_SURFACE_BIT(1, ATTR_VALUE_SURFACE_ANALYSIS_STATUS_CONSISTENCY_CHECK_FAILED, kCritical),
+    KDX_SURFACE_BIT(2, ATTR_VALUE_SURFACE_ANALYSIS_STATUS_WILL_START_ON_FIRST_WRITE, kInformational),
+    KDX_SURFACE_BIT(4, ATTR_VALUE_SURFACE_ANALYSIS_STATUS_DEFECTS_DETECTED_ON_PREVIOUS_SCAN, kWarning),
+    KDX_SURFACE_BIT(5, ATTR_VALUE_SURFACE_ANALYSIS_STATUS_DEFECTS_DETECTED_ON_CURRENT_SCAN, kWarning),
 };
 constexpr std::size_t kStatusBitCount = sizeof kStatusBits / sizeof kStatusBits[0];
 
 enum class Drives { Logical, Physical };
 
-// One array of the fixed layout: its elements, and the drives they stand for.
+// One array of the fixed layout: its `count` elements, and the drives they stand for.
 struct FixedArray {
-    const char* member;
-    unsigned int offset;
-    unsigned int elementWidth;
+    MemberField member;
     unsigned int count;
     Drives drives;
     Association association;
     bool statusBits;
+
+    constexpr unsigned int elementWidth() const { return member.field.width / count; }
 };
 
-#define KDX_FIXED(member, count, drives, association, bits)                                                   \
-    {                                                                                                         \
-#member, offsetof(_SURFACE_STATUS, member), sizeof(_SURFACE_STATUS::member) / (count), count, drives, \
-            association, bits                                                                                 \
-    }
-
 constexpr FixedArray kFixedArrays[] = {
-    KDX_FIXED(pdwCurrentBlock, 32, Drives::Physical, Association::DeviceSmall, false),
-    KDX_FIXED(pbSurfaceAnalysisStatus, 8, Drives::Logical, Association::LogicalDrive, true),
-    KDX_FIXED(pdwInconsistentBlock, 8, Drives::Logical, Association::LogicalDrive, false),
-    KDX_FIXED(pdwSurfaceAnalysisPassTime, 32, Drives::Logical, Association::LogicalDrive, false),
-    KDX_FIXED(pdwSurfaceAnalysisPassCount, 32, Drives::Logical, Association::LogicalDrive, false),
-    KDX_FIXED(pwControllerResets, 32, Drives::Logical, Association::LogicalDrive, false),
-    KDX_FIXED(pdwBlocksReassigned, 32, Drives::Logical, Association::LogicalDrive, false),
-    KDX_FIXED(pdwBigCurrentBlock, 128, Drives::Physical, Association::DeviceBig, false),
-    KDX_FIXED(pbBigSurfaceAnalysisStatus, 32, Drives::Logical, Association::LogicalDrive, true),
-    KDX_FIXED(pdwBigInconsistentBlock, 32, Drives::Logical, Association::LogicalDrive, false),
+    {kSurface("pdwCurrentBlock"), 32, Drives::Physical, Association::DeviceSmall, false},
+    {kSurface("pbSurfaceAnalysisStatus"), 8, Drives::Logical, Association::LogicalDrive, true},
+    {kSurface("pdwInconsistentBlock"), 8, Drives::Logical, Association::LogicalDrive, false},
+    {kSurface("pdwSurfaceAnalysisPassTime"), 32, Drives::Logical, Association::LogicalDrive, false},
+    {kSurface("pdwSurfaceAnalysisPassCount"), 32, Drives::Logical, Association::LogicalDrive, false},
+    {kSurface("pwControllerResets"), 32, Drives::Logical, Association::LogicalDrive, false},
+    {kSurface("pdwBlocksReassigned"), 32, Drives::Logical, Association::LogicalDrive, false},
+    {kSurface("pdwBigCurrentBlock"), 128, Drives::Physical, Association::DeviceBig, false},
+    {kSurface("pbBigSurfaceAnalysisStatus"), 32, Drives::Logical, Association::LogicalDrive, true},
+    {kSurface("pdwBigInconsistentBlock"), 32, Drives::Logical, Association::LogicalDrive, false},
 };
 
 // One extended array: its member, where its place is kept, and the drives it covers.
@@ -80,7 +69,7 @@ struct ExtendedArray {
 };
 
 #define KDX_EXTENDED(name, type, offsetMember, width, drives, association, bits) \
-    { {name, type, KDX_SS_FIELD(offsetMember), width}, drives, association, bits }
+    { {name, type, kSurface(#offsetMember).field, width}, drives, association, bits }
 
 constexpr ExtendedArray kExtendedArrays[] = {
     KDX_EXTENDED("wExtendedSurfaceAnalysisStatus", "WORD []", dwOffsetToExtendedSurfaceAnalysisStatus, 2,
@@ -99,7 +88,7 @@ constexpr ExtendedArray kExtendedArrays[] = {
                  Association::DeviceBig, false),
 };
 
-constexpr MemberAssociation kCurrentVolume = {"wCurrentVolume", KDX_SS_FIELD(wCurrentVolume), Condition::Always, 0,
+constexpr MemberAssociation kCurrentVolume = {kSurface("wCurrentVolume"), Condition::Always, 0,
                                               Association::LogicalDrive};
 
 IndexRow indexRow(const char* member, unsigned int width, Association association, bool statusBits) {
@@ -123,8 +112,9 @@ void ReadDeviceDiagnosticInfo::GetSenseSurfaceStatus(BMICDevice& device, NodePtr
     if (structure.get() == nullptr) return;
     Section section(structure, Reply(DiagnosticTree::replyBytes(sense), sense.result().size()), scope);
     for (const FixedArray& array : kFixedArrays)
-        section.applyIndex(indexRow(array.member, array.elementWidth, array.association, array.statusBits),
-                           array.offset, array.count, 0, array.drives == Drives::Logical ? &logical : &physical);
+        section.applyIndex(indexRow(array.member.member, array.elementWidth(), array.association, array.statusBits),
+                           array.member.field.offset, array.count, 0,
+                           array.drives == Drives::Logical ? &logical : &physical);
     if (ControllerFeatures::hasExtendedDriveMaps(scope)) section.apply(kCurrentVolume);
     for (const ExtendedArray& array : kExtendedArrays) {
         const unsigned int drives =

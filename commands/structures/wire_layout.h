@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <stdexcept>
 
 namespace ControllerStructures {
 
@@ -50,6 +51,32 @@ struct StructureLayout {
 // Specialised by KDX_WIRE_STRUCTURE for every wire structure.
 template <class Structure>
 struct LayoutOf;
+
+// Members looked up by name, in constant expressions, so a misspelt name does not build. A path
+// names a member, or "member.inner" a member of a nested structure.
+constexpr std::size_t segmentLength(const char* path) {
+    std::size_t length = 0;
+    while (path[length] != '\0' && path[length] != '.') ++length;
+    return length;
+}
+
+constexpr bool nameIs(const char* name, const char* text, std::size_t length) {
+    for (std::size_t i = 0; i < length; ++i) {
+        if (name[i] != text[i]) return false;
+    }
+    return name[length] == '\0';
+}
+
+constexpr const MemberLayout& memberNamed(const StructureLayout& layout, const char* name, std::size_t length) {
+    for (const MemberLayout& member : layout) {
+        if (nameIs(member.name, name, length)) return member;
+    }
+    throw std::logic_error("no member of that name");
+}
+
+constexpr const MemberLayout& memberNamed(const StructureLayout& layout, const char* name) {
+    return memberNamed(layout, name, segmentLength(name));
+}
 
 namespace Kinds {
 
