@@ -2,20 +2,10 @@
 #pragma once
 
 #include "commands/scsicommand.h"
+#include "commands/structures/scsi_data_structures.h"
 #include "common/ctllist.h"
 
 #include <cstdint>
-
-#pragma pack(push, 1)
-struct _REPORT_PHYSICAL_LUNS_TYPE_2_ENTRY {
-    uint8_t bLunAddress[8];
-    uint8_t bReserved1[8];
-    uint8_t bDeviceType;
-    uint8_t bReserved2[7];
-};
-#pragma pack(pop)
-static_assert(sizeof(_REPORT_PHYSICAL_LUNS_TYPE_2_ENTRY) == 24, "physical LUN entry is 24 bytes");
-static_assert(offsetof(_REPORT_PHYSICAL_LUNS_TYPE_2_ENTRY, bDeviceType) == 16, "device type at byte 16");
 
 class ReportPhysicalLunsType2 : public ScsiCommand {
 public:

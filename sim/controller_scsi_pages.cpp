@@ -1,9 +1,11 @@
 #include "sim/controller_scsi_pages.h"
 
+#include "commands/structures/scsi_data_structures.h"
 #include "sim/enclosure_rows.h"
 #include "sim/lun_address.h"
 #include "sim/scsi_support.h"
 
+#include <cstring>
 #include <string>
 
 namespace Sim {
@@ -11,7 +13,6 @@ namespace Sim {
 namespace {
 
 constexpr size_t kLunHeaderLength = 8;
-constexpr size_t kLunEntryLength = 24;
 constexpr uint8_t kExtendedLunFormat = 0x02;
 constexpr uint8_t kDeviceTypeDisk = 0x00;
 constexpr uint8_t kDeviceTypeTape = 0x01;
@@ -21,10 +22,12 @@ constexpr size_t kSerialOutputHeaderLength = 1024;
 constexpr uint32_t kSerialOutputVersion = 2;
 
 void addLunEntry(std::vector<uint8_t>& reply, const LunAddress& lun, uint8_t deviceType) {
-    std::vector<uint8_t> entry(kLunEntryLength, 0);
-    std::copy(lun.begin(), lun.end(), entry.begin());
-    entry[16] = deviceType;
-    reply.insert(reply.end(), entry.begin(), entry.end());
+    _REPORT_PHYSICAL_LUNS_TYPE_2_ENTRY entry = {};
+    static_assert(sizeof entry.bLunAddress == sizeof(LunAddress), "a LUN address fills the entry's address");
+    std::memcpy(entry.bLunAddress, lun.data(), sizeof entry.bLunAddress);
+    entry.bDeviceType = deviceType;
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&entry);
+    reply.insert(reply.end(), bytes, bytes + sizeof entry);
 }
 
 }  // namespace

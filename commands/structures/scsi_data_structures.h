@@ -39,3 +39,12 @@ KDX_WIRE_STRUCTURE(VolumeIdentifier, 32)
 // One 512-byte block.
 #define KDX_WIRE_MEMBERS_READ_WRITE_512_BUFFER(F, A) A(0, pbData, BYTE, 512)
 KDX_WIRE_STRUCTURE(READ_WRITE_512_BUFFER, 512)
+
+// One device of the physical LUN report in its extended form: the address a pass-through request
+// names it by, and its device type.
+#define KDX_WIRE_MEMBERS_REPORT_PHYSICAL_LUNS_TYPE_2_ENTRY(F, A) \
+    A(0, bLunAddress, BYTE, 8)                                   \
+    A(8, bReserved1, BYTE, 8)                                    \
+    F(16, bDeviceType, BYTE)                                     \
+    A(17, bReserved2, BYTE, 7)
+KDX_WIRE_STRUCTURE(REPORT_PHYSICAL_LUNS_TYPE_2_ENTRY, 24)
