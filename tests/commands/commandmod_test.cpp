@@ -11,30 +11,13 @@
 #include "commands/structureproxy.h"
 #include "commands/structures/controller_structures.h"
 #include "commands/structurestore.h"
-#include "commands/typeproxyfactory.h"
+#include "commands/type_proxy_registration.h"
 #include "tests/commands/expected_structure_members.h"
 #include "tests/commands/expected_structure_table.h"
 
 namespace {
 
 std::string text(const Common::string& value) { return std::string(value.c_str(), value.size()); }
-
-// The twelve proxies the diagnostic report registers, in its order.
-void registerTypeProxies() {
-    TypeProxyFactory factory;
-    factory.Add(Common::shared_ptr<TypeProxy>(new NumberTypeProxy<unsigned char, true>("BYTE")));
-    factory.Add(Common::shared_ptr<TypeProxy>(new NumberTypeProxy<unsigned short, true>("WORD")));
-    factory.Add(Common::shared_ptr<TypeProxy>(new NumberTypeProxy<unsigned int, true>("DWORD")));
-    factory.Add(Common::shared_ptr<TypeProxy>(new NumberTypeProxy<unsigned long long, true>("QWORD")));
-    factory.Add(Common::shared_ptr<TypeProxy>(new NumberArrayTypeProxy<unsigned char, true>("BYTE []")));
-    factory.Add(Common::shared_ptr<TypeProxy>(new NumberArrayTypeProxy<unsigned short, true>("WORD []")));
-    factory.Add(Common::shared_ptr<TypeProxy>(new NumberArrayTypeProxy<unsigned int, true>("DWORD []")));
-    factory.Add(Common::shared_ptr<TypeProxy>(new NumberArrayTypeProxy<unsigned long long, true>("QWORD []")));
-    factory.Add(Common::shared_ptr<TypeProxy>(new StringTypeProxy("char")));
-    factory.Add(Common::shared_ptr<TypeProxy>(new StringTypeProxy("char []")));
-    factory.Add(Common::shared_ptr<TypeProxy>(new NullTypeProxy("RESERVED")));
-    factory.Add(Common::shared_ptr<TypeProxy>(new NullTypeProxy("RESERVED []")));
-}
 
 struct Info {
     Common::string type;
