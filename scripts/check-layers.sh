@@ -61,10 +61,12 @@ allows() {  # allows FROM TO
 
 bad=0
 declare -A seen=()
-# "file:line:#include "target"" for every product file, tracked or new.
+# "file:line:#include "target"" (or <target>) for every product file, tracked or new. A target
+# in angle brackets is a project header when its first folder is one of the tree's.
 while IFS=: read -r file _ line; do
-  target=${line#*\"}
-  target=${target%%\"*}
+  target=${line#*include}
+  target=${target#*[\"<]}
+  target=${target%%[\">]*}
   [[ $target == */* ]] || continue
   folder_of "$file"
   from=$REPLY
@@ -85,5 +87,5 @@ while IFS=: read -r file _ line; do
     bad=1
   fi
 done < <(git ls-files --cached --others --exclude-standard -- '*.h' '*.cpp' '*.def' ':!:tests/*' |
-  xargs -d '\n' grep -H -n -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' || true)
+  xargs -d '\n' grep -H -n -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*["<]' || true)
 exit $bad
