@@ -20,7 +20,7 @@ namespace {
 
 using namespace DiagnosticRows;
 using DiagnosticTree::ValueMap;
-namespace AC = Interface::DiagnosticMod::AttributeComposite;
+namespace Composite = Interface::DiagnosticMod::AttributeComposite;
 namespace DC = Interface::DiagnosticMod::DriveCage;
 namespace SE = Interface::DiagnosticMod::StorageEnclosure;
 
@@ -130,7 +130,7 @@ void annotateDeviceNumbers(Section& section, const MemberField& array, const Mem
     const unsigned int offset = array.field.offset;
     for (unsigned int i = 0; i < devices && section.reply().holds(offset + 2 * i, 2); ++i) {
         const unsigned short number = static_cast<unsigned short>(section.reply().value({offset + 2 * i, 2}));
-        section.appendIndex(array.member, static_cast<unsigned short>(i), AC::ATTR_NAME_ASSOCIATION,
+        section.appendIndex(array.member, static_cast<unsigned short>(i), Composite::ATTR_NAME_ASSOCIATION,
                             Core::AttributeValue(deviceNumberAssociationBig(number)));
     }
 }
@@ -140,7 +140,7 @@ void annotateSepTypes(Section& section) {
     const unsigned int offset = kSepTypes.field.offset;
     const unsigned int seps = static_cast<unsigned int>(section.reply().value(kSepCount.field));
     for (unsigned int i = 0; i < seps && section.reply().holds(offset + i, 1); ++i)
-        section.appendIndex(kSepTypes.member, static_cast<unsigned short>(i), AC::ATTR_NAME_META_VALUE,
+        section.appendIndex(kSepTypes.member, static_cast<unsigned short>(i), Composite::ATTR_NAME_META_VALUE,
                             metaPair("ATTR_NAME_SEP_TYPE", Schema::SEP::sepType(section.reply().bytes()[offset + i])));
 }
 
@@ -158,30 +158,30 @@ const char* moduleStatus(unsigned char status, bool fan) {
 DiagnosticTree::NodePtr appendSynthesized(Section& section, const char* name, const Core::AttributeValue& size,
                                           const Core::AttributeValue& offset, unsigned int start, unsigned int length) {
     ValueMap values;
-    values[Common::string(AC::ATTR_NAME_TYPE)] = Core::AttributeValue(Common::string("BYTE []"));
-    values[Common::string(AC::ATTR_NAME_SIZE)] = size;
-    values[Common::string(AC::ATTR_NAME_OFFSET)] = offset;
-    values[Common::string(AC::ATTR_NAME_NAME)] = Core::AttributeValue(Common::string(name));
-    values[Common::string(AC::ATTR_NAME_VALUE)] =
+    values[Common::string(Composite::ATTR_NAME_TYPE)] = Core::AttributeValue(Common::string("BYTE []"));
+    values[Common::string(Composite::ATTR_NAME_SIZE)] = size;
+    values[Common::string(Composite::ATTR_NAME_OFFSET)] = offset;
+    values[Common::string(Composite::ATTR_NAME_NAME)] = Core::AttributeValue(Common::string(name));
+    values[Common::string(Composite::ATTR_NAME_VALUE)] =
         Core::AttributeValue(toNumberTypeProxyWithSize(section.reply().bytes() + start, length));
-    return DiagnosticTree::appendNode(section.structure(), AC::ATTR_NAME_MEMBER, values);
+    return DiagnosticTree::appendNode(section.structure(), Composite::ATTR_NAME_MEMBER, values);
 }
 
 // One index child per module with its state; the run stops at the end of the reply.
 void annotateModules(Section& section, const char* member, const char* metaName, unsigned int start, unsigned int count,
                      bool fan) {
     for (unsigned int i = 0; i < count; ++i)
-        section.appendIndex(member, static_cast<unsigned short>(i), AC::ATTR_NAME_META_VALUE,
+        section.appendIndex(member, static_cast<unsigned short>(i), Composite::ATTR_NAME_META_VALUE,
                             metaPair(metaName, moduleStatus(section.reply().bytes()[start + i], fan)));
 }
 
 void appendCountIndex(Section& section, int index, const char* metaName, unsigned char count) {
     ValueMap values;
-    values[Common::string(AC::ATTR_NAME_VALUE)] = Core::AttributeValue(index);
-    values[Common::string(AC::ATTR_NAME_META_VALUE)] =
+    values[Common::string(Composite::ATTR_NAME_VALUE)] = Core::AttributeValue(index);
+    values[Common::string(Composite::ATTR_NAME_META_VALUE)] =
         Core::AttributeValue(Core::Attribute(Common::string(metaName), Core::AttributeValue(count)));
-    DiagnosticTree::appendNode(DiagnosticTree::findComposite(section.structure(), "pbModuleCount"), AC::ATTR_NAME_INDEX,
-                               values);
+    DiagnosticTree::appendNode(DiagnosticTree::findComposite(section.structure(), "pbModuleCount"),
+                               Composite::ATTR_NAME_INDEX, values);
 }
 
 // The fan and power-supply module block, read only where its sixteen count bytes lie inside

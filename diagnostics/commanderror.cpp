@@ -7,14 +7,14 @@ namespace DiagnosticTree {
 
 namespace {
 
-namespace AC = Interface::DiagnosticMod::AttributeComposite;
+namespace Composite = Interface::DiagnosticMod::AttributeComposite;
 
 void appendError(const NodePtr& record, const char* type, const char* name, const Common::string& value) {
     ValueMap values;
-    values[Common::string(AC::ATTR_NAME_TYPE)] = Core::AttributeValue(Common::string(type));
-    values[Common::string(AC::ATTR_NAME_NAME)] = Core::AttributeValue(Common::string(name));
-    values[Common::string(AC::ATTR_NAME_VALUE)] = Core::AttributeValue(value);
-    appendNode(record, AC::ATTR_NAME_ERROR, values);
+    values[Common::string(Composite::ATTR_NAME_TYPE)] = Core::AttributeValue(Common::string(type));
+    values[Common::string(Composite::ATTR_NAME_NAME)] = Core::AttributeValue(Common::string(name));
+    values[Common::string(Composite::ATTR_NAME_VALUE)] = Core::AttributeValue(value);
+    appendNode(record, Composite::ATTR_NAME_ERROR, values);
 }
 
 }  // namespace

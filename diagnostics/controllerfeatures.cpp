@@ -15,7 +15,7 @@ namespace ControllerFeatures {
 
 namespace {
 
-namespace ACN = Interface::StorageMod::ArrayController;
+namespace AC = Interface::StorageMod::ArrayController;
 namespace SSN = Interface::StorageMod::StorageSystem;
 
 // Controllers without SAS features number their drives past the 128 places of their buses.
@@ -25,9 +25,9 @@ const unsigned short kParallelDriveNumberOffset = 128;
 const float kHostModeFirmware = 2.15f;
 
 const char* const kSecondGenerationSspControllers[] = {
-    ACN::ATTR_VALUE_CONTROLLER_NAME_PARVISH_CL, ACN::ATTR_VALUE_CONTROLLER_NAME_HALVERN,
-    ACN::ATTR_VALUE_CONTROLLER_NAME_PARVISH_EL, ACN::ATTR_VALUE_CONTROLLER_NAME_HOLVANE_SAS,
-    ACN::ATTR_VALUE_CONTROLLER_NAME_FARLEN,     ACN::ATTR_VALUE_CONTROLLER_NAME_VOSKAR,
+    AC::ATTR_VALUE_CONTROLLER_NAME_PARVISH_CL, AC::ATTR_VALUE_CONTROLLER_NAME_HALVERN,
+    AC::ATTR_VALUE_CONTROLLER_NAME_PARVISH_EL, AC::ATTR_VALUE_CONTROLLER_NAME_HOLVANE_SAS,
+    AC::ATTR_VALUE_CONTROLLER_NAME_FARLEN,     AC::ATTR_VALUE_CONTROLLER_NAME_VOSKAR,
 };
 
 const char* const kHostModeStorageSystems[] = {
@@ -54,7 +54,7 @@ DevicePtr firstControllerAtOrBelow(DevicePtr device) {
     if (device.get() == nullptr) return DevicePtr();
     Core::DeviceFinder finder(device);
     finder.AddAttribute(
-        Core::Attribute(Interface::KELMMod::Device::ATTR_NAME_TYPE, ACN::ATTR_VALUE_TYPE_ARRAY_CONTROLLER));
+        Core::Attribute(Interface::KELMMod::Device::ATTR_NAME_TYPE, AC::ATTR_VALUE_TYPE_ARRAY_CONTROLLER));
     return finder.find(Core::DeviceFinder::DOWN);
 }
 
@@ -119,22 +119,22 @@ bool offersHostModes(DevicePtr device) {
     const DevicePtr scope = storageScopeOf(device);
     const DevicePtr controller = firstControllerAtOrBelow(scope);
     if (controller.get() == nullptr || !scope->hasAttribute(SSN::ATTR_NAME_STORAGE_SYSTEM_NAME) ||
-        !controller->hasAttribute(ACN::ATTR_NAME_FIRMWARE_VERSION) ||
-        !controller->hasAttribute(ACN::ATTR_NAME_CONTROLLER_NAME))
+        !controller->hasAttribute(AC::ATTR_NAME_FIRMWARE_VERSION) ||
+        !controller->hasAttribute(AC::ATTR_NAME_CONTROLLER_NAME))
         return false;
     const float firmware =
-        static_cast<float>(std::atof(controller->getValueFor(ACN::ATTR_NAME_FIRMWARE_VERSION).c_str()));
-    const Common::string model = controller->getValueFor(ACN::ATTR_NAME_CONTROLLER_NAME);
-    if (model == ACN::ATTR_VALUE_CONTROLLER_NAME_HOLVANE_SAS) return true;
+        static_cast<float>(std::atof(controller->getValueFor(AC::ATTR_NAME_FIRMWARE_VERSION).c_str()));
+    const Common::string model = controller->getValueFor(AC::ATTR_NAME_CONTROLLER_NAME);
+    if (model == AC::ATTR_VALUE_CONTROLLER_NAME_HOLVANE_SAS) return true;
     if (listed(scope->getValueFor(SSN::ATTR_NAME_STORAGE_SYSTEM_NAME), kHostModeStorageSystems)) return true;
-    return model == ACN::ATTR_VALUE_CONTROLLER_NAME_PARVISH_EL && firmware >= kHostModeFirmware;
+    return model == AC::ATTR_VALUE_CONTROLLER_NAME_PARVISH_EL && firmware >= kHostModeFirmware;
 }
 
 bool offersSecondGenerationSsp(DevicePtr device) {
     const DevicePtr controller = firstControllerAtOrBelow(storageScopeOf(device));
     if (controller.get() == nullptr) return false;
-    if (!controller->hasAttribute(ACN::ATTR_NAME_CONTROLLER_NAME)) return true;
-    return listed(controller->getValueFor(ACN::ATTR_NAME_CONTROLLER_NAME), kSecondGenerationSspControllers);
+    if (!controller->hasAttribute(AC::ATTR_NAME_CONTROLLER_NAME)) return true;
+    return listed(controller->getValueFor(AC::ATTR_NAME_CONTROLLER_NAME), kSecondGenerationSspControllers);
 }
 
 bool holdsUncommittedWrites(DevicePtr device) {

@@ -17,7 +17,7 @@ namespace Operations {
 namespace {
 
 using namespace DiagnosticRows;
-namespace AC = Interface::DiagnosticMod::AttributeComposite;
+namespace Composite = Interface::DiagnosticMod::AttributeComposite;
 namespace DAC = Interface::DiagnosticMod::ArrayController;
 namespace SAC = Interface::StorageMod::ArrayController;
 
@@ -139,7 +139,7 @@ void ReadDeviceDiagnosticInfo::GetSenseControllerParameters(BMICDevice& device, 
     Section section(structure, Reply(DiagnosticTree::replyBytes(sense), sense.result().size()));
     // The configuration tool's password is never shown.
     constexpr MemberField kPassword = kParameters("sDravoPassword");
-    section.storeValue(kPassword.member, AC::ATTR_NAME_VALUE, Core::AttributeValue(Common::string()));
+    section.storeValue(kPassword.member, Composite::ATTR_NAME_VALUE, Core::AttributeValue(Common::string()));
     section.apply(kConfigurationFlagRows);
     annotateCountedMembers(section, logicalDrives);
     section.applyFirst(kTransferModeChain);

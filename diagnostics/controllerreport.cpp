@@ -14,17 +14,17 @@ namespace Operations {
 
 namespace {
 
-namespace ACN = Interface::StorageMod::ArrayController;
+namespace AC = Interface::StorageMod::ArrayController;
 
 bool locatedAt(const Schema::ArrayController& device, const char* location) {
-    return device.hasAttribute(ACN::ATTR_NAME_LOCATION) && device.getValueFor(ACN::ATTR_NAME_LOCATION) == location;
+    return device.hasAttribute(AC::ATTR_NAME_LOCATION) && device.getValueFor(AC::ATTR_NAME_LOCATION) == location;
 }
 
 }  // namespace
 
 Core::OperationReturn ReadDeviceDiagnosticInfo::visit(Schema::ArrayController& device) {
     Core::OperationReturn result;
-    const NodePtr root = DiagnosticTree::beginReport(result, ACN::ATTR_VALUE_TYPE_ARRAY_CONTROLLER, device);
+    const NodePtr root = DiagnosticTree::beginReport(result, AC::ATTR_VALUE_TYPE_ARRAY_CONTROLLER, device);
     const ControllerFeatures::DevicePtr self = device.getDevicePtr();
     const std::set<unsigned short> logicalDrives = ControllerFeatures::logicalDriveNumbers(self);
     BMICDevice& bmic = device;
@@ -36,8 +36,8 @@ Core::OperationReturn ReadDeviceDiagnosticInfo::visit(Schema::ArrayController& d
         facts = ControllerReport::interpretIdentifyController(identified, DiagnosticTree::replyBytes(identify),
                                                               identify.result().size(), bmic, self);
 
-    if (locatedAt(device, ACN::ATTR_VALUE_LOCATION_REMOTE)) GetSenseRedundantParameter(bmic, root);
-    const bool local = locatedAt(device, ACN::ATTR_VALUE_LOCATION_LOCAL);
+    if (locatedAt(device, AC::ATTR_VALUE_LOCATION_REMOTE)) GetSenseRedundantParameter(bmic, root);
+    const bool local = locatedAt(device, AC::ATTR_VALUE_LOCATION_LOCAL);
     if (local) {
         GetSenseControllerCacheConfigStatus(bmic, root);
         GetSenseControllerParameters(bmic, root);
@@ -48,9 +48,8 @@ Core::OperationReturn ReadDeviceDiagnosticInfo::visit(Schema::ArrayController& d
         GetSenseSurfaceStatus(bmic, root);
         ControllerReport::appendExpansionAbility(bmic, root, logicalDrives);
     } else {
-        const Common::string busType = device.hasAttribute(ACN::ATTR_NAME_BUS_TYPE)
-                                           ? device.getValueFor(ACN::ATTR_NAME_BUS_TYPE)
-                                           : Common::string();
+        const Common::string busType =
+            device.hasAttribute(AC::ATTR_NAME_BUS_TYPE) ? device.getValueFor(AC::ATTR_NAME_BUS_TYPE) : Common::string();
         ControllerReport::appendLoggedInDevices(bmic, root, busType, facts.sasSupported);
     }
     GetVPDPage80(device, root);

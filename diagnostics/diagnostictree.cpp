@@ -9,7 +9,7 @@
 
 namespace DiagnosticTree {
 
-namespace AC = Interface::DiagnosticMod::AttributeComposite;
+namespace Composite = Interface::DiagnosticMod::AttributeComposite;
 
 NodePtr makeNode(const char* kind, const ValueMap& values) {
     return NodePtr(new Core::AttributeComposite(Common::string(kind), Core::AttributeValue(values)));
@@ -33,7 +33,7 @@ NodePtr findComposite(const NodePtr& parent, const char* name) {
     const Common::string wanted(name);
     for (Core::AttributeComposite::ChildIterator child = parent->beginChild(); child != parent->endChild(); ++child) {
         const ValueMap values = valuesOf(**child);
-        ValueMap::const_iterator named = values.find(Common::string(AC::ATTR_NAME_NAME));
+        ValueMap::const_iterator named = values.find(Common::string(Composite::ATTR_NAME_NAME));
         if (named != values.end() && Common::string(named->second) == wanted) return *child;
     }
     return NodePtr(new Core::AttributeComposite());
@@ -41,35 +41,35 @@ NodePtr findComposite(const NodePtr& parent, const char* name) {
 
 NodePtr appendStructure(const NodePtr& parent, const char* structure, const char* variation) {
     ValueMap values;
-    values[Common::string(AC::ATTR_NAME_NAME)] = Core::AttributeValue(Common::string(structure));
+    values[Common::string(Composite::ATTR_NAME_NAME)] = Core::AttributeValue(Common::string(structure));
     if (variation != nullptr)
-        values[Common::string(AC::ATTR_NAME_VARIATION)] = Core::AttributeValue(Common::string(variation));
-    return appendNode(parent, AC::ATTR_NAME_STRUCTURE, values);
+        values[Common::string(Composite::ATTR_NAME_VARIATION)] = Core::AttributeValue(Common::string(variation));
+    return appendNode(parent, Composite::ATTR_NAME_STRUCTURE, values);
 }
 
 NodePtr appendMember(const NodePtr& parent, const char* type, const Core::AttributeValue& size, const char* name,
                      const Common::string& value) {
     ValueMap values;
-    values[Common::string(AC::ATTR_NAME_TYPE)] = Core::AttributeValue(Common::string(type));
-    values[Common::string(AC::ATTR_NAME_SIZE)] = size;
-    values[Common::string(AC::ATTR_NAME_NAME)] = Core::AttributeValue(Common::string(name));
-    values[Common::string(AC::ATTR_NAME_VALUE)] = Core::AttributeValue(value);
-    return appendNode(parent, AC::ATTR_NAME_MEMBER, values);
+    values[Common::string(Composite::ATTR_NAME_TYPE)] = Core::AttributeValue(Common::string(type));
+    values[Common::string(Composite::ATTR_NAME_SIZE)] = size;
+    values[Common::string(Composite::ATTR_NAME_NAME)] = Core::AttributeValue(Common::string(name));
+    values[Common::string(Composite::ATTR_NAME_VALUE)] = Core::AttributeValue(value);
+    return appendNode(parent, Composite::ATTR_NAME_MEMBER, values);
 }
 
 NodePtr appendMember(const NodePtr& parent, const char* type, unsigned int size, unsigned int offset, const char* name,
                      const Common::string& value) {
     const NodePtr member = appendMember(parent, type, Core::AttributeValue(size), name, value);
-    storeValue(member, AC::ATTR_NAME_OFFSET, Core::AttributeValue(offset));
+    storeValue(member, Composite::ATTR_NAME_OFFSET, Core::AttributeValue(offset));
     return member;
 }
 
 namespace {
 
 NodePtr publishRoot(Core::OperationReturn& result, const ValueMap& values) {
-    NodePtr root = makeNode(AC::ATTR_NAME_DIAGNOSTIC_DATA, values);
+    NodePtr root = makeNode(Composite::ATTR_NAME_DIAGNOSTIC_DATA, values);
     Core::AttributePublisher::Publish(
-        result, Core::Attribute(AC::ATTR_NAME_DIAGNOSTIC_DATA, Core::AttributeValue(root)), false);
+        result, Core::Attribute(Composite::ATTR_NAME_DIAGNOSTIC_DATA, Core::AttributeValue(root)), false);
     return root;
 }
 
@@ -77,8 +77,8 @@ NodePtr publishRoot(Core::OperationReturn& result, const ValueMap& values) {
 
 NodePtr beginReport(Core::OperationReturn& result, const char* type, const Core::Device& device) {
     ValueMap values;
-    values[Common::string(AC::ATTR_NAME_TYPE)] = Core::AttributeValue(Common::string(type));
-    values[Common::string(AC::ATTR_NAME_ASSOCIATION)] = Core::AttributeValue(uniqueIDAssociation(device));
+    values[Common::string(Composite::ATTR_NAME_TYPE)] = Core::AttributeValue(Common::string(type));
+    values[Common::string(Composite::ATTR_NAME_ASSOCIATION)] = Core::AttributeValue(uniqueIDAssociation(device));
     return publishRoot(result, values);
 }
 
@@ -116,16 +116,16 @@ ValueMap logicalDriveAssociation(const unsigned short& number) {
 }
 
 unsigned short shiftedDeviceNumber(const unsigned short& number, Common::shared_ptr<Core::Device> device) {
-    namespace ACN = Interface::StorageMod::ArrayController;
+    namespace AC = Interface::StorageMod::ArrayController;
     const Common::shared_ptr<Core::Device> scope = Schema::anchorAtOrAbove(device);
     if (scope.get() == nullptr) return number;
     Core::DeviceFinder finder(scope);
     finder.AddAttribute(
-        Core::Attribute(Interface::KELMMod::Device::ATTR_NAME_TYPE, ACN::ATTR_VALUE_TYPE_ARRAY_CONTROLLER));
+        Core::Attribute(Interface::KELMMod::Device::ATTR_NAME_TYPE, AC::ATTR_VALUE_TYPE_ARRAY_CONTROLLER));
     const Common::shared_ptr<Core::Device> controller = finder.find(Core::DeviceFinder::DOWN);
-    if (controller.get() == nullptr || !controller->hasAttribute(ACN::ATTR_NAME_DRIVES_PER_PORT)) return number;
+    if (controller.get() == nullptr || !controller->hasAttribute(AC::ATTR_NAME_DRIVES_PER_PORT)) return number;
     unsigned short drivesPerPort = 0;
-    Conversion::toNumber(drivesPerPort, controller->getValueFor(ACN::ATTR_NAME_DRIVES_PER_PORT));
+    Conversion::toNumber(drivesPerPort, controller->getValueFor(AC::ATTR_NAME_DRIVES_PER_PORT));
     const unsigned short port = static_cast<unsigned short>(number / 7);
     const unsigned short target = static_cast<unsigned short>(number % 7);
     return static_cast<unsigned short>(port * drivesPerPort + target);

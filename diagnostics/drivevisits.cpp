@@ -16,7 +16,7 @@ namespace Operations {
 
 namespace {
 
-namespace AC = Interface::DiagnosticMod::AttributeComposite;
+namespace Composite = Interface::DiagnosticMod::AttributeComposite;
 namespace SSN = Interface::StorageMod::StorageSystem;
 using ControllerFeatures::DevicePtr;
 
@@ -56,9 +56,9 @@ Core::OperationReturn ReadDeviceDiagnosticInfo::visit(Schema::PhysicalDrive& dev
     GetSenseSurfaceStatus(device, root);
     // Both statistics requests carry the same selectors; the report tells them apart.
     readDriveStructure(SenseMNPStatistics(number, kStatisticsSelector1, kStatisticsSelector2), device,
-                       "SENSE_MNP_STATISTICS", root, AC::ATTR_VALUE_VARIATION_MNP_SINCE_FACTORY);
+                       "SENSE_MNP_STATISTICS", root, Composite::ATTR_VALUE_VARIATION_MNP_SINCE_FACTORY);
     readDriveStructure(SenseMNPStatistics(number, kStatisticsSelector1, kStatisticsSelector2), device,
-                       "SENSE_MNP_STATISTICS", root, AC::ATTR_VALUE_VARIATION_MNP_SINCE_RESET);
+                       "SENSE_MNP_STATISTICS", root, Composite::ATTR_VALUE_VARIATION_MNP_SINCE_RESET);
     GetSenseMNPViolations(device, root);
     readDriveStructure(MNPParameterControl(number, 0, 0), device, "MNP_PARAMETER_CONTROL", root);
     if (ControllerFeatures::hasSasFeatures(scope))

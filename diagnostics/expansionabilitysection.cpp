@@ -16,7 +16,7 @@ namespace ControllerReport {
 namespace {
 
 using namespace DiagnosticRows;
-namespace AC = Interface::DiagnosticMod::AttributeComposite;
+namespace Composite = Interface::DiagnosticMod::AttributeComposite;
 namespace DAC = Interface::DiagnosticMod::ArrayController;
 
 constexpr MembersOf<_SENSE_EXPANSION_ABILITY> kAbility{};
@@ -58,14 +58,15 @@ void appendStatuses(const Section& section, const char* member, uint64_t offset,
         if (!section.reply().holds(offset + n, 1)) return;
         const unsigned char code = section.reply().bytes()[offset + n];
         DiagnosticTree::ValueMap values;
-        values[Common::string(AC::ATTR_NAME_VALUE)] = Core::AttributeValue(number);
-        values[Common::string(AC::ATTR_NAME_META_VALUE)] =
+        values[Common::string(Composite::ATTR_NAME_VALUE)] = Core::AttributeValue(number);
+        values[Common::string(Composite::ATTR_NAME_META_VALUE)] =
             metaPair(Interface::StorageMod::LogicalDrive::ATTR_NAME_TRANSFORMATION_CAPABILITY_STATUS,
                      Schema::LogicalDrive::transformationCapabilityStatus(code));
         if (code > kLastPlainStatus)
-            values[Common::string(AC::ATTR_NAME_STATUS)] = Core::AttributeValue(Common::string(kInformational));
-        values[Common::string(AC::ATTR_NAME_ASSOCIATION)] = Core::AttributeValue(logicalDriveAssociation(number));
-        DiagnosticTree::appendNode(node, AC::ATTR_NAME_INDEX, values);
+            values[Common::string(Composite::ATTR_NAME_STATUS)] = Core::AttributeValue(Common::string(kInformational));
+        values[Common::string(Composite::ATTR_NAME_ASSOCIATION)] =
+            Core::AttributeValue(logicalDriveAssociation(number));
+        DiagnosticTree::appendNode(node, Composite::ATTR_NAME_INDEX, values);
     }
 }
 

@@ -9,7 +9,7 @@ namespace DiagnosticRows {
 
 namespace {
 
-namespace AC = Interface::DiagnosticMod::AttributeComposite;
+namespace Composite = Interface::DiagnosticMod::AttributeComposite;
 using DiagnosticTree::ValueMap;
 
 Core::AttributeValue text(const char* value) { return Core::AttributeValue(Common::string(value)); }
@@ -35,8 +35,8 @@ bool conditionHolds(Condition condition, uint64_t value, uint64_t compared) {
 // The meta value and status of one state into the map; false when the state makes no node.
 bool storeOutcome(ValueMap& values, const char* metaName, const Outcome& outcome) {
     if (outcome.value == nullptr) return false;
-    values[Common::string(AC::ATTR_NAME_META_VALUE)] = metaPair(metaName, outcome.value);
-    if (outcome.status != nullptr) values[Common::string(AC::ATTR_NAME_STATUS)] = text(outcome.status);
+    values[Common::string(Composite::ATTR_NAME_META_VALUE)] = metaPair(metaName, outcome.value);
+    if (outcome.status != nullptr) values[Common::string(Composite::ATTR_NAME_STATUS)] = text(outcome.status);
     return true;
 }
 
@@ -81,12 +81,12 @@ void Section::applyBit(const BitRow& row, uint64_t value, const NodePtr& target)
     if ((guarded & row.guard.noneOf) != 0) return;
     const bool set = ((value >> row.bit) & 1) != 0;
     ValueMap values;
-    values[Common::string(AC::ATTR_NAME_VALUE)] = Core::AttributeValue(static_cast<int>(row.bit));
+    values[Common::string(Composite::ATTR_NAME_VALUE)] = Core::AttributeValue(static_cast<int>(row.bit));
     const bool made = storeOutcome(values, row.metaName, set ? row.set : row.clear) || (!hasMeta(row) && set);
     if (!made) return;
     DiagnosticTree::appendNode(
         target.get() != nullptr ? target : DiagnosticTree::findComposite(m_structure, row.member),
-        AC::ATTR_NAME_BIT_POSITION, values);
+        Composite::ATTR_NAME_BIT_POSITION, values);
 }
 
 void Section::apply(const BitRow& row) {
@@ -104,9 +104,9 @@ void Section::apply(const ValueRow& row) {
     const NodePtr member = DiagnosticTree::findComposite(m_structure, row.member);
     ValueMap values = DiagnosticTree::valuesOf(*member);
     if (row.metaName != nullptr)
-        values[Common::string(AC::ATTR_NAME_META_VALUE)] =
+        values[Common::string(Composite::ATTR_NAME_META_VALUE)] =
             metaPair(row.metaName, row.metaText != nullptr ? row.metaText(value) : Common::string(row.metaValue));
-    if (row.status != nullptr) values[Common::string(AC::ATTR_NAME_STATUS)] = text(row.status);
+    if (row.status != nullptr) values[Common::string(Composite::ATTR_NAME_STATUS)] = text(row.status);
     member->second = Core::AttributeValue(values);
 }
 
@@ -114,7 +114,7 @@ void Section::apply(const MemberAssociation& row) {
     if (!m_reply.holds(row.field)) return;
     const uint64_t value = m_reply.value(row.field);
     if (!conditionHolds(row.condition, value, row.compared)) return;
-    storeValue(row.member, AC::ATTR_NAME_ASSOCIATION,
+    storeValue(row.member, Composite::ATTR_NAME_ASSOCIATION,
                Core::AttributeValue(association(row.association, static_cast<unsigned short>(value))));
 }
 
@@ -126,14 +126,14 @@ void Section::applyMap(const MapRow& row, uint64_t offset, uint32_t count, const
         const bool set = m_reply.mapBit(offset, bit);
         ValueMap values;
         const unsigned short index = static_cast<unsigned short>(bit);
-        values[Common::string(AC::ATTR_NAME_VALUE)] = Core::AttributeValue(index);
+        values[Common::string(Composite::ATTR_NAME_VALUE)] = Core::AttributeValue(index);
         if (row.association != Association::None)
-            values[Common::string(AC::ATTR_NAME_ASSOCIATION)] =
+            values[Common::string(Composite::ATTR_NAME_ASSOCIATION)] =
                 Core::AttributeValue(association(row.association, index));
         const bool made = meta ? storeOutcome(values, row.metaName, set ? row.set : row.clear) : set;
         if (made)
             DiagnosticTree::appendNode(DiagnosticTree::findComposite(m_structure, row.member),
-                                       AC::ATTR_NAME_BIT_POSITION, values);
+                                       Composite::ATTR_NAME_BIT_POSITION, values);
     }
 }
 
@@ -153,12 +153,12 @@ void Section::applyIndex(const IndexRow& row, uint64_t offset, uint32_t count, u
         const unsigned short number = static_cast<unsigned short>(index - numberOffset);
         if (only != nullptr && only->count(associatedNumber(row.association, number)) == 0) continue;
         ValueMap values;
-        values[Common::string(AC::ATTR_NAME_VALUE)] = Core::AttributeValue(index);
+        values[Common::string(Composite::ATTR_NAME_VALUE)] = Core::AttributeValue(index);
         if (row.association != Association::None)
-            values[Common::string(AC::ATTR_NAME_ASSOCIATION)] =
+            values[Common::string(Composite::ATTR_NAME_ASSOCIATION)] =
                 Core::AttributeValue(association(row.association, static_cast<unsigned short>(index - numberOffset)));
         const NodePtr node = DiagnosticTree::appendNode(DiagnosticTree::findComposite(m_structure, row.member),
-                                                        AC::ATTR_NAME_INDEX, values);
+                                                        Composite::ATTR_NAME_INDEX, values);
         for (std::size_t b = 0; b < row.bitCount; ++b) {
             const BitRow& bit = row.bits[b];
             const Field within = {field.offset + bit.field.offset, bit.field.width};
@@ -173,13 +173,13 @@ ExtendedPart Section::appendExtended(const ExtendedMember& member, uint32_t size
                                   ? ExtendedPart{static_cast<unsigned int>(offset), static_cast<unsigned int>(size)}
                                   : ExtendedPart{static_cast<unsigned int>(offset), 0};
     ValueMap values;
-    values[Common::string(AC::ATTR_NAME_TYPE)] = text(member.type);
-    values[Common::string(AC::ATTR_NAME_SIZE)] = Core::AttributeValue(part.size);
+    values[Common::string(Composite::ATTR_NAME_TYPE)] = text(member.type);
+    values[Common::string(Composite::ATTR_NAME_SIZE)] = Core::AttributeValue(part.size);
     if (member.offsetField.width == 2)
-        values[Common::string(AC::ATTR_NAME_OFFSET)] = Core::AttributeValue(static_cast<unsigned short>(offset));
+        values[Common::string(Composite::ATTR_NAME_OFFSET)] = Core::AttributeValue(static_cast<unsigned short>(offset));
     else
-        values[Common::string(AC::ATTR_NAME_OFFSET)] = Core::AttributeValue(static_cast<unsigned int>(offset));
-    values[Common::string(AC::ATTR_NAME_NAME)] = text(member.name);
+        values[Common::string(Composite::ATTR_NAME_OFFSET)] = Core::AttributeValue(static_cast<unsigned int>(offset));
+    values[Common::string(Composite::ATTR_NAME_NAME)] = text(member.name);
     Common::string shown;
     if (part.present()) {
         const unsigned char* bytes = m_reply.bytes() + part.offset;
@@ -198,8 +198,8 @@ ExtendedPart Section::appendExtended(const ExtendedMember& member, uint32_t size
                 break;
         }
     }
-    values[Common::string(AC::ATTR_NAME_VALUE)] = Core::AttributeValue(shown);
-    DiagnosticTree::appendNode(m_structure, AC::ATTR_NAME_MEMBER, values);
+    values[Common::string(Composite::ATTR_NAME_VALUE)] = Core::AttributeValue(shown);
+    DiagnosticTree::appendNode(m_structure, Composite::ATTR_NAME_MEMBER, values);
     return part;
 }
 
@@ -208,20 +208,20 @@ void Section::storeValue(const char* member, const char* key, const Core::Attrib
 }
 
 void Section::storeMeta(const char* member, const char* metaName, const Core::AttributeValue& value) {
-    storeValue(member, AC::ATTR_NAME_META_VALUE,
+    storeValue(member, Composite::ATTR_NAME_META_VALUE,
                Core::AttributeValue(Core::Attribute(Common::string(metaName), value)));
 }
 
 void Section::storeStatus(const char* member, const char* status) {
-    storeValue(member, AC::ATTR_NAME_STATUS, text(status));
+    storeValue(member, Composite::ATTR_NAME_STATUS, text(status));
 }
 
 void Section::appendIndex(const char* member, unsigned short index, const char* key,
                           const Core::AttributeValue& value) {
     ValueMap values;
-    values[Common::string(AC::ATTR_NAME_VALUE)] = Core::AttributeValue(index);
+    values[Common::string(Composite::ATTR_NAME_VALUE)] = Core::AttributeValue(index);
     values[Common::string(key)] = value;
-    DiagnosticTree::appendNode(DiagnosticTree::findComposite(m_structure, member), AC::ATTR_NAME_INDEX, values);
+    DiagnosticTree::appendNode(DiagnosticTree::findComposite(m_structure, member), Composite::ATTR_NAME_INDEX, values);
 }
 
 }  // namespace DiagnosticRows

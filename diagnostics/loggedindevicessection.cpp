@@ -14,7 +14,7 @@ namespace ControllerReport {
 
 namespace {
 
-namespace AC = Interface::DiagnosticMod::AttributeComposite;
+namespace Composite = Interface::DiagnosticMod::AttributeComposite;
 using DiagnosticTree::ValueMap;
 
 constexpr unsigned int kStructureSize = 2040;
@@ -36,7 +36,7 @@ unsigned int bigEndianWord(const unsigned char* bytes, unsigned int length, unsi
 void appendWord(const NodePtr& structure, unsigned int offset, const char* name, unsigned int value) {
     const NodePtr member = DiagnosticTree::appendMember(
         structure, "DWORD", Core::AttributeValue(static_cast<int>(kWordSize)), name, toNumberTypeProxy(value));
-    DiagnosticTree::storeValue(member, AC::ATTR_NAME_OFFSET, Core::AttributeValue(offset));
+    DiagnosticTree::storeValue(member, Composite::ATTR_NAME_OFFSET, Core::AttributeValue(offset));
 }
 
 // A world-wide name as sixteen hexadecimal digits, or the identifier's text up to its first zero.
@@ -57,27 +57,28 @@ void appendLoggedInDevices(BMICDevice& device, const NodePtr& root, const Common
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(list.result().get());
     const unsigned int length = list.result().size();
     const NodePtr structure = DiagnosticTree::appendStructure(root, "LOGGED_IN_DEVICES_BUFFER");
-    DiagnosticTree::storeValue(structure, AC::ATTR_NAME_SIZE, Core::AttributeValue(kStructureSize));
+    DiagnosticTree::storeValue(structure, Composite::ATTR_NAME_SIZE, Core::AttributeValue(kStructureSize));
     appendWord(structure, kCountOffset, "dwInitiatorCount", bigEndianWord(bytes, length, kCountOffset));
     appendWord(structure, kListLengthOffset, "dwListLength", bigEndianWord(bytes, length, kListLengthOffset));
     ValueMap listValues;
-    listValues[Common::string(AC::ATTR_NAME_TYPE)] = Core::AttributeValue(Common::string("INITIATORID []"));
-    listValues[Common::string(AC::ATTR_NAME_SIZE)] = Core::AttributeValue(kEntrySize);
-    listValues[Common::string(AC::ATTR_NAME_OFFSET)] = Core::AttributeValue(kHeaderSize);
-    listValues[Common::string(AC::ATTR_NAME_NAME)] = Core::AttributeValue(Common::string("initiatorID"));
-    const NodePtr entries = DiagnosticTree::appendNode(structure, AC::ATTR_NAME_MEMBER_STRUCTURE, listValues);
+    listValues[Common::string(Composite::ATTR_NAME_TYPE)] = Core::AttributeValue(Common::string("INITIATORID []"));
+    listValues[Common::string(Composite::ATTR_NAME_SIZE)] = Core::AttributeValue(kEntrySize);
+    listValues[Common::string(Composite::ATTR_NAME_OFFSET)] = Core::AttributeValue(kHeaderSize);
+    listValues[Common::string(Composite::ATTR_NAME_NAME)] = Core::AttributeValue(Common::string("initiatorID"));
+    const NodePtr entries = DiagnosticTree::appendNode(structure, Composite::ATTR_NAME_MEMBER_STRUCTURE, listValues);
 
     const bool worldWideNames = sas || busType == Interface::StorageMod::ArrayController::ATTR_VALUE_BUS_TYPE_FIBRE;
     // Only the entries the reply holds, however many the count announces.
     for (unsigned int i = 0;
          i < bigEndianWord(bytes, length, kCountOffset) && kHeaderSize + (i + 1) * kEntrySize <= length; ++i) {
         ValueMap values;
-        values[Common::string(AC::ATTR_NAME_OFFSET)] = Core::AttributeValue(i * kEntrySize);
-        const NodePtr instance = DiagnosticTree::appendNode(entries, AC::ATTR_NAME_MEMBER_STRUCTURE_INSTANCE, values);
+        values[Common::string(Composite::ATTR_NAME_OFFSET)] = Core::AttributeValue(i * kEntrySize);
+        const NodePtr instance =
+            DiagnosticTree::appendNode(entries, Composite::ATTR_NAME_MEMBER_STRUCTURE_INSTANCE, values);
         const NodePtr member =
             DiagnosticTree::appendMember(instance, "char []", Core::AttributeValue(kEntrySize), "initiatorID",
                                          identifierText(bytes + kHeaderSize + i * kEntrySize, worldWideNames));
-        DiagnosticTree::storeValue(member, AC::ATTR_NAME_OFFSET, Core::AttributeValue(0));
+        DiagnosticTree::storeValue(member, Composite::ATTR_NAME_OFFSET, Core::AttributeValue(0));
     }
 }
 

@@ -14,7 +14,7 @@ namespace LogicalDriveReport {
 namespace {
 
 using namespace DiagnosticRows;
-namespace AC = Interface::DiagnosticMod::AttributeComposite;
+namespace Composite = Interface::DiagnosticMod::AttributeComposite;
 
 constexpr unsigned int kWordSize = 2;
 constexpr unsigned int kPairedDrives = 256;
@@ -38,11 +38,13 @@ void appendPairs(const Section& section, const char* member, uint64_t offset, un
         const unsigned short partner =
             static_cast<unsigned short>(section.reply().value(Field{static_cast<unsigned int>(at), kWordSize}));
         DiagnosticTree::ValueMap values;
-        values[Common::string(AC::ATTR_NAME_VALUE)] = Core::AttributeValue(drive);
-        values[Common::string(AC::ATTR_NAME_META_VALUE)] = Core::AttributeValue(Core::Attribute(
-            Common::string(AC::ATTR_NAME_ASSOCIATION), Core::AttributeValue(deviceNumberAssociationBig(partner))));
-        values[Common::string(AC::ATTR_NAME_ASSOCIATION)] = Core::AttributeValue(deviceNumberAssociationBig(drive));
-        DiagnosticTree::appendNode(node, AC::ATTR_NAME_INDEX, values);
+        values[Common::string(Composite::ATTR_NAME_VALUE)] = Core::AttributeValue(drive);
+        values[Common::string(Composite::ATTR_NAME_META_VALUE)] =
+            Core::AttributeValue(Core::Attribute(Common::string(Composite::ATTR_NAME_ASSOCIATION),
+                                                 Core::AttributeValue(deviceNumberAssociationBig(partner))));
+        values[Common::string(Composite::ATTR_NAME_ASSOCIATION)] =
+            Core::AttributeValue(deviceNumberAssociationBig(drive));
+        DiagnosticTree::appendNode(node, Composite::ATTR_NAME_INDEX, values);
     }
 }
 

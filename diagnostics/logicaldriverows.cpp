@@ -6,7 +6,7 @@ namespace LogicalDriveReport {
 
 namespace {
 
-namespace AC = Interface::DiagnosticMod::AttributeComposite;
+namespace Composite = Interface::DiagnosticMod::AttributeComposite;
 using DiagnosticRows::Field;
 using DiagnosticTree::ValueMap;
 
@@ -14,11 +14,13 @@ constexpr unsigned int kWordSize = 2;
 
 void appendIndex(Section& section, const char* member, unsigned short index, const ValueMap& association, bool warns) {
     ValueMap values;
-    values[Common::string(AC::ATTR_NAME_VALUE)] = Core::AttributeValue(index);
-    values[Common::string(AC::ATTR_NAME_ASSOCIATION)] = Core::AttributeValue(association);
+    values[Common::string(Composite::ATTR_NAME_VALUE)] = Core::AttributeValue(index);
+    values[Common::string(Composite::ATTR_NAME_ASSOCIATION)] = Core::AttributeValue(association);
     if (warns)
-        values[Common::string(AC::ATTR_NAME_STATUS)] = Core::AttributeValue(Common::string(DiagnosticRows::kWarning));
-    DiagnosticTree::appendNode(DiagnosticTree::findComposite(section.structure(), member), AC::ATTR_NAME_INDEX, values);
+        values[Common::string(Composite::ATTR_NAME_STATUS)] =
+            Core::AttributeValue(Common::string(DiagnosticRows::kWarning));
+    DiagnosticTree::appendNode(DiagnosticTree::findComposite(section.structure(), member), Composite::ATTR_NAME_INDEX,
+                               values);
 }
 
 }  // namespace
@@ -49,7 +51,7 @@ void appendDriveNumbers(Section& section, const char* member, uint64_t offset, u
 
 ExtendedPart appendExtendedWords(Section& section, const ExtendedMember& member, unsigned int words) {
     const ExtendedPart part = section.appendExtended(member, kWordSize * words);
-    if (part.present()) section.storeValue(member.name, AC::ATTR_NAME_SIZE, Core::AttributeValue(words));
+    if (part.present()) section.storeValue(member.name, Composite::ATTR_NAME_SIZE, Core::AttributeValue(words));
     return part;
 }
 

@@ -18,7 +18,7 @@ namespace LogicalDriveReport {
 namespace {
 
 using namespace DiagnosticRows;
-namespace AC = Interface::DiagnosticMod::AttributeComposite;
+namespace Composite = Interface::DiagnosticMod::AttributeComposite;
 namespace DLD = Interface::DiagnosticMod::LogicalDrive;
 namespace SLD = Interface::StorageMod::LogicalDrive;
 
@@ -148,14 +148,15 @@ ExtendedPart applyExtendedMap(Section& section, const ExtendedMember& member, un
 
 // The rebuilding drive named on the member itself.
 void storeRebuilding(Section& section, const char* member, unsigned short number) {
-    section.storeValue(member, AC::ATTR_NAME_ASSOCIATION, Core::AttributeValue(deviceNumberAssociationBig(number)));
+    section.storeValue(member, Composite::ATTR_NAME_ASSOCIATION,
+                       Core::AttributeValue(deviceNumberAssociationBig(number)));
 }
 
 void interpretLegacy(Section& section, const DriveSets& drives, unsigned short driveOffset) {
     const Reply& reply = section.reply();
     const uint64_t unitStatus = reply.value(kUnitStatus.field);
     if (reply.holds(kUnitStatus.field)) {
-        section.storeMeta(kUnitStatus.member, AC::ATTR_NAME_STATUS,
+        section.storeMeta(kUnitStatus.member, Composite::ATTR_NAME_STATUS,
                           Core::AttributeValue(static_cast<unsigned char>(unitStatus)));
         if (unitStatus < sizeof kUnitStatusSeverity / sizeof kUnitStatusSeverity[0] &&
             kUnitStatusSeverity[unitStatus] != nullptr)

@@ -19,7 +19,7 @@ namespace Operations {
 namespace {
 
 using namespace DiagnosticRows;
-namespace AC = Interface::DiagnosticMod::AttributeComposite;
+namespace Composite = Interface::DiagnosticMod::AttributeComposite;
 namespace DPD = Interface::DiagnosticMod::PhysicalDrive;
 namespace SPD = Interface::StorageMod::PhysicalDrive;
 
@@ -140,7 +140,7 @@ void annotatePhyBytes(Section& section, const MemberField& member, const char* m
     const unsigned int offset = member.field.offset;
     const unsigned int phys = phyCount(section);
     for (unsigned int phy = 0; phy < phys && section.reply().holds(offset + phy, 1); ++phy)
-        section.appendIndex(member.member, static_cast<unsigned short>(phy), AC::ATTR_NAME_META_VALUE,
+        section.appendIndex(member.member, static_cast<unsigned short>(phy), Composite::ATTR_NAME_META_VALUE,
                             metaPair(metaName, text(section.reply().bytes()[offset + phy])));
 }
 
@@ -150,7 +150,7 @@ void annotateAttachedDevices(Section& section) {
     const unsigned int phys = phyCount(section);
     for (unsigned int phy = 0; phy < phys && section.reply().holds(offset + 2 * phy, 2); ++phy) {
         const unsigned short device = static_cast<unsigned short>(section.reply().value({offset + 2 * phy, 2}));
-        section.appendIndex(kAttached.member, static_cast<unsigned short>(phy), AC::ATTR_NAME_ASSOCIATION,
+        section.appendIndex(kAttached.member, static_cast<unsigned short>(phy), Composite::ATTR_NAME_ASSOCIATION,
                             Core::AttributeValue(deviceNumberAssociationBig(device)));
     }
 }

@@ -29,8 +29,8 @@ namespace Operations {
 
 namespace {
 
-namespace AC = Interface::DiagnosticMod::AttributeComposite;
-namespace ACN = Interface::StorageMod::ArrayController;
+namespace Composite = Interface::DiagnosticMod::AttributeComposite;
+namespace AC = Interface::StorageMod::ArrayController;
 namespace SSN = Interface::StorageMod::StorageSystem;
 using DiagnosticTree::appendMember;
 using DiagnosticTree::appendNode;
@@ -47,11 +47,11 @@ const char* const kShortAreaModels[] = {
 };
 const char* const kLongAreaModel = SSN::ATTR_VALUE_STORAGE_SYSTEM_NAME_VOSKAR;
 const char* const kHostControllerModels[] = {
-    ACN::ATTR_VALUE_CONTROLLER_NAME_QUARVEL, ACN::ATTR_VALUE_CONTROLLER_NAME_ULVANE,
-    ACN::ATTR_VALUE_CONTROLLER_NAME_MIRLOT,  ACN::ATTR_VALUE_CONTROLLER_NAME_TALVOREN,
-    ACN::ATTR_VALUE_CONTROLLER_NAME_PESKAL,  ACN::ATTR_VALUE_CONTROLLER_NAME_ORVENTH,
-    ACN::ATTR_VALUE_CONTROLLER_NAME_BRILMAR, ACN::ATTR_VALUE_CONTROLLER_NAME_GASTOVE,
-    ACN::ATTR_VALUE_CONTROLLER_NAME_NEBRIC,  ACN::ATTR_VALUE_CONTROLLER_NAME_TROMIL,
+    AC::ATTR_VALUE_CONTROLLER_NAME_QUARVEL, AC::ATTR_VALUE_CONTROLLER_NAME_ULVANE,
+    AC::ATTR_VALUE_CONTROLLER_NAME_MIRLOT,  AC::ATTR_VALUE_CONTROLLER_NAME_TALVOREN,
+    AC::ATTR_VALUE_CONTROLLER_NAME_PESKAL,  AC::ATTR_VALUE_CONTROLLER_NAME_ORVENTH,
+    AC::ATTR_VALUE_CONTROLLER_NAME_BRILMAR, AC::ATTR_VALUE_CONTROLLER_NAME_GASTOVE,
+    AC::ATTR_VALUE_CONTROLLER_NAME_NEBRIC,  AC::ATTR_VALUE_CONTROLLER_NAME_TROMIL,
 };
 
 const unsigned int kStorageSystemAreaStart = 207;
@@ -160,7 +160,7 @@ Common::shared_ptr<Core::Filter> ReadConfigurationData::pFilterImpl() const {
     // a device without drives.
     return Core::makeFilter([](Core::Device& device) -> const char* {
         namespace Reasons = Interface::KELMMod::UnavailableOperationReason;
-        if (device.getValueFor(ACN::ATTR_NAME_LOCATION) == ACN::ATTR_VALUE_LOCATION_REMOTE)
+        if (device.getValueFor(AC::ATTR_NAME_LOCATION) == AC::ATTR_VALUE_LOCATION_REMOTE)
             return Reasons::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE;
         const Common::string model = modelOf(device, SSN::ATTR_NAME_STORAGE_SYSTEM_NAME);
         if (model == kEndOfDriveModel || StorageModels::isEnclosureModel(model))
@@ -185,7 +185,7 @@ unsigned int ReadConfigurationData::getDataLocation(const Common::copy_ptr<_PHYS
                fieldAt<uint32_t>(*status.get(), offsetof(_PHYSICAL_DRIVE_STATUS, dwReservedBlocks)) +
                kStorageSystemAreaStart;
     if (listed(model, kShortAreaModels) || model == kLongAreaModel) return kStorageSystemAreaStart;
-    if (listed(modelOf(scope, ACN::ATTR_NAME_CONTROLLER_NAME), kHostControllerModels)) return kHostControllerAreaStart;
+    if (listed(modelOf(scope, AC::ATTR_NAME_CONTROLLER_NAME), kHostControllerModels)) return kHostControllerAreaStart;
     return 0;
 }
 
@@ -196,7 +196,7 @@ unsigned int ReadConfigurationData::getDataSize(const Common::copy_ptr<_PHYSICAL
     const Common::string model = modelOf(scope, SSN::ATTR_NAME_STORAGE_SYSTEM_NAME);
     if (model == kLongAreaModel) return kLongArea;
     if (model == kEndOfDriveModel || listed(model, kShortAreaModels)) return kShortArea;
-    if (listed(modelOf(scope, ACN::ATTR_NAME_CONTROLLER_NAME), kHostControllerModels)) return kHostControllerArea;
+    if (listed(modelOf(scope, AC::ATTR_NAME_CONTROLLER_NAME), kHostControllerModels)) return kHostControllerArea;
     return 0;
 }
 

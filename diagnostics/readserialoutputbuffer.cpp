@@ -15,7 +15,7 @@ namespace Operations {
 
 namespace {
 
-namespace AC = Interface::DiagnosticMod::AttributeComposite;
+namespace Composite = Interface::DiagnosticMod::AttributeComposite;
 using DiagnosticTree::appendMember;
 using DiagnosticTree::appendNode;
 using DiagnosticTree::NodePtr;

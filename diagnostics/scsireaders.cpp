@@ -20,7 +20,7 @@ namespace Operations {
 
 namespace {
 
-namespace AC = Interface::DiagnosticMod::AttributeComposite;
+namespace Composite = Interface::DiagnosticMod::AttributeComposite;
 using DiagnosticTree::appendMember;
 using DiagnosticTree::appendNode;
 using DiagnosticTree::NodePtr;
@@ -39,15 +39,15 @@ const unsigned int kWorldWideNameLength = 8;
 // The list member of a page: its element structures follow as instances.
 NodePtr appendList(const NodePtr& structure, const char* type, const char* name) {
     ValueMap values;
-    values[Common::string(AC::ATTR_NAME_TYPE)] = Core::AttributeValue(Common::string(type));
-    values[Common::string(AC::ATTR_NAME_NAME)] = Core::AttributeValue(Common::string(name));
-    return appendNode(structure, AC::ATTR_NAME_MEMBER_STRUCTURE, values);
+    values[Common::string(Composite::ATTR_NAME_TYPE)] = Core::AttributeValue(Common::string(type));
+    values[Common::string(Composite::ATTR_NAME_NAME)] = Core::AttributeValue(Common::string(name));
+    return appendNode(structure, Composite::ATTR_NAME_MEMBER_STRUCTURE, values);
 }
 
 NodePtr appendInstance(const NodePtr& list, unsigned int index, unsigned int elementSize) {
     ValueMap values;
-    values[Common::string(AC::ATTR_NAME_OFFSET)] = Core::AttributeValue(index * elementSize);
-    return appendNode(list, AC::ATTR_NAME_MEMBER_STRUCTURE_INSTANCE, values);
+    values[Common::string(Composite::ATTR_NAME_OFFSET)] = Core::AttributeValue(index * elementSize);
+    return appendNode(list, Composite::ATTR_NAME_MEMBER_STRUCTURE_INSTANCE, values);
 }
 
 Common::string bytesText(const Common::string& bytes) {

@@ -21,7 +21,7 @@ namespace Operations {
 
 namespace {
 
-namespace AC = Interface::DiagnosticMod::AttributeComposite;
+namespace Composite = Interface::DiagnosticMod::AttributeComposite;
 namespace DSS = Interface::DiagnosticMod::StorageSystem;
 using DiagnosticTree::appendMember;
 using DiagnosticTree::appendNode;
@@ -99,13 +99,13 @@ unsigned int littleEndianAt(const unsigned char* bytes, unsigned int width) {
 
 void appendStatusBit(const NodePtr& index, const char* metaName, const StatusBit& row, bool set) {
     ValueMap values;
-    values[Common::string(AC::ATTR_NAME_VALUE)] = Core::AttributeValue(row.bit);
-    values[Common::string(AC::ATTR_NAME_META_VALUE)] = Core::AttributeValue(
+    values[Common::string(Composite::ATTR_NAME_VALUE)] = Core::AttributeValue(row.bit);
+    values[Common::string(Composite::ATTR_NAME_META_VALUE)] = Core::AttributeValue(
         Core::Attribute(Common::string(metaName), Core::AttributeValue(set ? row.setValue : row.clearValue)));
     if (set ? row.setWarns : row.clearWarns)
-        values[Common::string(AC::ATTR_NAME_STATUS)] =
-            Core::AttributeValue(Common::string(AC::ATTR_VALUE_STATUS_WARNING));
-    appendNode(index, AC::ATTR_NAME_BIT_POSITION, values);
+        values[Common::string(Composite::ATTR_NAME_STATUS)] =
+            Core::AttributeValue(Common::string(Composite::ATTR_VALUE_STATUS_WARNING));
+    appendNode(index, Composite::ATTR_NAME_BIT_POSITION, values);
 }
 
 void interpretEnclosureStatus(const NodePtr& structure, const unsigned char* reply) {
@@ -115,9 +115,10 @@ void interpretEnclosureStatus(const NodePtr& structure, const unsigned char* rep
                 littleEndianAt(reply + array.offset + element * array.elementWidth, array.elementWidth);
             if (status == 0) continue;
             ValueMap values;
-            values[Common::string(AC::ATTR_NAME_VALUE)] = Core::AttributeValue(static_cast<unsigned short>(element));
+            values[Common::string(Composite::ATTR_NAME_VALUE)] =
+                Core::AttributeValue(static_cast<unsigned short>(element));
             const NodePtr index =
-                appendNode(DiagnosticTree::findComposite(structure, array.member), AC::ATTR_NAME_INDEX, values);
+                appendNode(DiagnosticTree::findComposite(structure, array.member), Composite::ATTR_NAME_INDEX, values);
             for (const StatusBit& row : array.bits)
                 appendStatusBit(index, array.metaName, row, (status >> row.bit) & 1u);
         }
@@ -136,20 +137,21 @@ void appendConnectionNames(const NodePtr& root, const Common::copy_ptr<_CONNECTI
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(table.get());
     const unsigned short count = table->wNumberEntries;
     const NodePtr structure = DiagnosticTree::appendStructure(root, "CONNECTION_NAME_INTIATORID_ENTRIES");
-    DiagnosticTree::storeValue(structure, AC::ATTR_NAME_SIZE, Core::AttributeValue(2048u));
+    DiagnosticTree::storeValue(structure, Composite::ATTR_NAME_SIZE, Core::AttributeValue(2048u));
     appendMember(structure, "WORD", 2, 0, "wNumberEntries", toNumberTypeProxy(count));
     ValueMap listValues;
-    listValues[Common::string(AC::ATTR_NAME_TYPE)] =
+    listValues[Common::string(Composite::ATTR_NAME_TYPE)] =
         Core::AttributeValue(Common::string("CONNECTION_NAME_INITIATORID_PAIR []"));
-    listValues[Common::string(AC::ATTR_NAME_SIZE)] = Core::AttributeValue(kEntrySize);
-    listValues[Common::string(AC::ATTR_NAME_OFFSET)] = Core::AttributeValue(kEntriesOffset);
-    listValues[Common::string(AC::ATTR_NAME_NAME)] = Core::AttributeValue(Common::string("connectionNameWWNPair"));
-    const NodePtr list = appendNode(structure, AC::ATTR_NAME_MEMBER_STRUCTURE, listValues);
+    listValues[Common::string(Composite::ATTR_NAME_SIZE)] = Core::AttributeValue(kEntrySize);
+    listValues[Common::string(Composite::ATTR_NAME_OFFSET)] = Core::AttributeValue(kEntriesOffset);
+    listValues[Common::string(Composite::ATTR_NAME_NAME)] =
+        Core::AttributeValue(Common::string("connectionNameWWNPair"));
+    const NodePtr list = appendNode(structure, Composite::ATTR_NAME_MEMBER_STRUCTURE, listValues);
     for (unsigned int entry = 0; entry < count && kEntriesOffset + (entry + 1) * kEntrySize <= table.size(); ++entry) {
         const unsigned char* row = bytes + kEntriesOffset + entry * kEntrySize;
         ValueMap values;
-        values[Common::string(AC::ATTR_NAME_OFFSET)] = Core::AttributeValue(entry * kEntrySize);
-        const NodePtr instance = appendNode(list, AC::ATTR_NAME_MEMBER_STRUCTURE_INSTANCE, values);
+        values[Common::string(Composite::ATTR_NAME_OFFSET)] = Core::AttributeValue(entry * kEntrySize);
+        const NodePtr instance = appendNode(list, Composite::ATTR_NAME_MEMBER_STRUCTURE_INSTANCE, values);
         appendMember(instance, "char []", kFieldSize, 0, "bConnectionName",
                      toStringTypeProxy(reinterpret_cast<const char*>(row), kFieldSize));
         const unsigned char* initiator = row + kFieldSize;

@@ -9,7 +9,7 @@ namespace DiagnosticTree {
 
 namespace {
 
-namespace AC = Interface::DiagnosticMod::AttributeComposite;
+namespace Composite = Interface::DiagnosticMod::AttributeComposite;
 
 const char kArraySuffix[] = " []";
 const unsigned int kArraySuffixLength = sizeof(kArraySuffix) - 1;
@@ -23,10 +23,10 @@ Common::string elementTypeOf(const Common::string& type) {
 
 ValueMap memberValues(const Common::string& type, unsigned int size, unsigned int offset, const char* name) {
     ValueMap values;
-    values[Common::string(AC::ATTR_NAME_TYPE)] = Core::AttributeValue(type);
-    values[Common::string(AC::ATTR_NAME_SIZE)] = Core::AttributeValue(size);
-    values[Common::string(AC::ATTR_NAME_OFFSET)] = Core::AttributeValue(offset);
-    values[Common::string(AC::ATTR_NAME_NAME)] = Core::AttributeValue(Common::string(name));
+    values[Common::string(Composite::ATTR_NAME_TYPE)] = Core::AttributeValue(type);
+    values[Common::string(Composite::ATTR_NAME_SIZE)] = Core::AttributeValue(size);
+    values[Common::string(Composite::ATTR_NAME_OFFSET)] = Core::AttributeValue(offset);
+    values[Common::string(Composite::ATTR_NAME_NAME)] = Core::AttributeValue(Common::string(name));
     return values;
 }
 
@@ -37,8 +37,8 @@ void walkElements(const Common::string& type, const unsigned char* member, unsig
     const unsigned int count = size / elementSize;
     for (unsigned int index = 0; index < count; ++index) {
         ValueMap values;
-        values[Common::string(AC::ATTR_NAME_OFFSET)] = Core::AttributeValue(index * elementSize);
-        NodePtr instance = appendNode(node, AC::ATTR_NAME_MEMBER_STRUCTURE_INSTANCE, values);
+        values[Common::string(Composite::ATTR_NAME_OFFSET)] = Core::AttributeValue(index * elementSize);
+        NodePtr instance = appendNode(node, Composite::ATTR_NAME_MEMBER_STRUCTURE_INSTANCE, values);
         walkStructure(elementType.c_str(), member + index * elementSize, elementSize, instance);
     }
 }
@@ -48,7 +48,7 @@ void walkElements(const Common::string& type, const unsigned char* member, unsig
 void walkStructure(const char* structure, const unsigned char* buffer, unsigned int length, const NodePtr& node) {
     // The proxy only reads through the pointer.
     StructureProxy proxy(structure, const_cast<unsigned char*>(buffer));
-    storeValue(node, AC::ATTR_NAME_SIZE, Core::AttributeValue(proxy.getStructureSize()));
+    storeValue(node, Composite::ATTR_NAME_SIZE, Core::AttributeValue(proxy.getStructureSize()));
     const Common::list<const char*> names = proxy.memberNameList();
     for (Common::list<const char*>::const_iterator name = names.begin(); name != names.end(); ++name) {
         Common::string type;
@@ -58,12 +58,13 @@ void walkStructure(const char* structure, const unsigned char* buffer, unsigned 
         proxy.MemberInfo(*name, type, size, offset, isStructure);
         if (static_cast<std::uint64_t>(offset) + size > length) continue;
         if (isStructure) {
-            NodePtr member = appendNode(node, AC::ATTR_NAME_MEMBER_STRUCTURE, memberValues(type, size, offset, *name));
+            NodePtr member =
+                appendNode(node, Composite::ATTR_NAME_MEMBER_STRUCTURE, memberValues(type, size, offset, *name));
             walkElements(type, buffer + offset, size, member);
         } else if (!isReserved(type)) {
             ValueMap values = memberValues(type, size, offset, *name);
-            values[Common::string(AC::ATTR_NAME_VALUE)] = Core::AttributeValue(proxy.read(*name));
-            appendNode(node, AC::ATTR_NAME_MEMBER, values);
+            values[Common::string(Composite::ATTR_NAME_VALUE)] = Core::AttributeValue(proxy.read(*name));
+            appendNode(node, Composite::ATTR_NAME_MEMBER, values);
         }
     }
 }

@@ -210,7 +210,7 @@ struct PlaceCase {
 
 TEST(ConfigurationDataPlace, TheFirstRuleThatAppliesPlacesTheArea) {
     namespace SSN = SM::StorageSystem;
-    namespace ACN = SM::ArrayController;
+    namespace AC = SM::ArrayController;
     Area unreported;
     unreported.total = 800;
     unreported.reserved = 200;
@@ -223,8 +223,8 @@ TEST(ConfigurationDataPlace, TheFirstRuleThatAppliesPlacesTheArea) {
         {SSN::ATTR_VALUE_STORAGE_SYSTEM_NAME_PARVISH_EL, nullptr, unreported, 207, 84},
         {SSN::ATTR_VALUE_STORAGE_SYSTEM_NAME_HOLVANE_SAS_SFF, nullptr, unreported, 207, 84},
         {SSN::ATTR_VALUE_STORAGE_SYSTEM_NAME_VOSKAR, nullptr, unreported, 207, 111},
-        {nullptr, ACN::ATTR_VALUE_CONTROLLER_NAME_TROMIL, unreported, 145, 62},
-        {SSN::ATTR_VALUE_STORAGE_SYSTEM_NAME_FARLEN, ACN::ATTR_VALUE_CONTROLLER_NAME_TROMIL, unreported, 145, 62},
+        {nullptr, AC::ATTR_VALUE_CONTROLLER_NAME_TROMIL, unreported, 145, 62},
+        {SSN::ATTR_VALUE_STORAGE_SYSTEM_NAME_FARLEN, AC::ATTR_VALUE_CONTROLLER_NAME_TROMIL, unreported, 145, 62},
         {SSN::ATTR_VALUE_STORAGE_SYSTEM_NAME_FARLEN, nullptr, unreported, 0, 0},
         {nullptr, nullptr, unreported, 0, 0},
     };
@@ -233,7 +233,7 @@ TEST(ConfigurationDataPlace, TheFirstRuleThatAppliesPlacesTheArea) {
         Schema::DevicePtr scope(new ScriptedController(script, "KDXC-1", true));
         if (c.storageSystemName)
             scope->Receive(Core::Attribute(SSN::ATTR_NAME_STORAGE_SYSTEM_NAME, c.storageSystemName));
-        if (c.controllerName) scope->Receive(Core::Attribute(ACN::ATTR_NAME_CONTROLLER_NAME, c.controllerName));
+        if (c.controllerName) scope->Receive(Core::Attribute(AC::ATTR_NAME_CONTROLLER_NAME, c.controllerName));
         std::vector<uint8_t> bytes(2048, 0);
         put32(bytes, 4, c.area.total);
         put32(bytes, 8, c.area.reserved);

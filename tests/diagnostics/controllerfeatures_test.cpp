@@ -8,7 +8,7 @@
 namespace {
 
 namespace SM = Interface::StorageMod;
-namespace ACN = SM::ArrayController;
+namespace AC = SM::ArrayController;
 
 class ControllerFeaturesTest : public DiagnosticTest {
 protected:
@@ -21,8 +21,8 @@ protected:
     Schema::DevicePtr controllerIn(Schema::DevicePtr parent, const char* model, const char* firmware,
                                    bool sas = false) {
         Schema::DevicePtr made(new ScriptedController(script, "KDXC-" + std::to_string(++count), sas));
-        if (model) made->Receive(Core::Attribute(ACN::ATTR_NAME_CONTROLLER_NAME, model));
-        if (firmware) made->Receive(Core::Attribute(ACN::ATTR_NAME_FIRMWARE_VERSION, firmware));
+        if (model) made->Receive(Core::Attribute(AC::ATTR_NAME_CONTROLLER_NAME, model));
+        if (firmware) made->Receive(Core::Attribute(AC::ATTR_NAME_FIRMWARE_VERSION, firmware));
         parent->receive(made);
         return made;
     }
@@ -39,15 +39,15 @@ struct HostModeCase {
 TEST_F(ControllerFeaturesTest, HostModesGoByStorageSystemModelOrByControllerModelAndFirmware) {
     namespace SSN = SM::StorageSystem;
     const HostModeCase cases[] = {
-        {SSN::ATTR_VALUE_STORAGE_SYSTEM_NAME_WESKIL, ACN::ATTR_VALUE_CONTROLLER_NAME_PARVISH_EL, "2.15", true},
-        {SSN::ATTR_VALUE_STORAGE_SYSTEM_NAME_WESKIL, ACN::ATTR_VALUE_CONTROLLER_NAME_PARVISH_EL, "2.20", true},
-        {SSN::ATTR_VALUE_STORAGE_SYSTEM_NAME_WESKIL, ACN::ATTR_VALUE_CONTROLLER_NAME_PARVISH_EL, "2.14", false},
-        {SSN::ATTR_VALUE_STORAGE_SYSTEM_NAME_WESKIL, ACN::ATTR_VALUE_CONTROLLER_NAME_PARVISH_EL, "2.1", false},
-        {SSN::ATTR_VALUE_STORAGE_SYSTEM_NAME_WESKIL, ACN::ATTR_VALUE_CONTROLLER_NAME_PARVISH_EL, "KDX", false},
-        {SSN::ATTR_VALUE_STORAGE_SYSTEM_NAME_WESKIL, ACN::ATTR_VALUE_CONTROLLER_NAME_HOLVANE_SAS, "1.00", true},
-        {SSN::ATTR_VALUE_STORAGE_SYSTEM_NAME_DESSOR, ACN::ATTR_VALUE_CONTROLLER_NAME_WESKIL, "1.00", true},
-        {SSN::ATTR_VALUE_STORAGE_SYSTEM_NAME_DESSOR, ACN::ATTR_VALUE_CONTROLLER_NAME_WESKIL, nullptr, false},
-        {nullptr, ACN::ATTR_VALUE_CONTROLLER_NAME_HOLVANE_SAS, "1.00", false},
+        {SSN::ATTR_VALUE_STORAGE_SYSTEM_NAME_WESKIL, AC::ATTR_VALUE_CONTROLLER_NAME_PARVISH_EL, "2.15", true},
+        {SSN::ATTR_VALUE_STORAGE_SYSTEM_NAME_WESKIL, AC::ATTR_VALUE_CONTROLLER_NAME_PARVISH_EL, "2.20", true},
+        {SSN::ATTR_VALUE_STORAGE_SYSTEM_NAME_WESKIL, AC::ATTR_VALUE_CONTROLLER_NAME_PARVISH_EL, "2.14", false},
+        {SSN::ATTR_VALUE_STORAGE_SYSTEM_NAME_WESKIL, AC::ATTR_VALUE_CONTROLLER_NAME_PARVISH_EL, "2.1", false},
+        {SSN::ATTR_VALUE_STORAGE_SYSTEM_NAME_WESKIL, AC::ATTR_VALUE_CONTROLLER_NAME_PARVISH_EL, "KDX", false},
+        {SSN::ATTR_VALUE_STORAGE_SYSTEM_NAME_WESKIL, AC::ATTR_VALUE_CONTROLLER_NAME_HOLVANE_SAS, "1.00", true},
+        {SSN::ATTR_VALUE_STORAGE_SYSTEM_NAME_DESSOR, AC::ATTR_VALUE_CONTROLLER_NAME_WESKIL, "1.00", true},
+        {SSN::ATTR_VALUE_STORAGE_SYSTEM_NAME_DESSOR, AC::ATTR_VALUE_CONTROLLER_NAME_WESKIL, nullptr, false},
+        {nullptr, AC::ATTR_VALUE_CONTROLLER_NAME_HOLVANE_SAS, "1.00", false},
     };
     for (const HostModeCase& c : cases) {
         const Schema::DevicePtr scope = system(c.storageSystem);
@@ -57,7 +57,7 @@ TEST_F(ControllerFeaturesTest, HostModesGoByStorageSystemModelOrByControllerMode
             << (c.firmware ? c.firmware : "-");
     }
     // A host controller is its own scope, without a storage-system name.
-    const Schema::DevicePtr host = controllerIn(rootPtr, ACN::ATTR_VALUE_CONTROLLER_NAME_HOLVANE_SAS, "9.00");
+    const Schema::DevicePtr host = controllerIn(rootPtr, AC::ATTR_VALUE_CONTROLLER_NAME_HOLVANE_SAS, "9.00");
     EXPECT_FALSE(ControllerFeatures::offersHostModes(host));
     EXPECT_FALSE(ControllerFeatures::offersHostModes(system(SSN::ATTR_VALUE_STORAGE_SYSTEM_NAME_VOSKAR)));
 }
@@ -67,11 +67,11 @@ TEST_F(ControllerFeaturesTest, SecondGenerationSspGoesByTheFirstControllersModel
     controllerIn(unnamed, nullptr, nullptr);
     EXPECT_TRUE(ControllerFeatures::offersSecondGenerationSsp(unnamed));
     const Schema::DevicePtr listed = system(nullptr);
-    controllerIn(listed, ACN::ATTR_VALUE_CONTROLLER_NAME_FARLEN, nullptr);
+    controllerIn(listed, AC::ATTR_VALUE_CONTROLLER_NAME_FARLEN, nullptr);
     EXPECT_TRUE(ControllerFeatures::offersSecondGenerationSsp(listed));
     const Schema::DevicePtr other = system(nullptr);
-    controllerIn(other, ACN::ATTR_VALUE_CONTROLLER_NAME_WESKIL, nullptr);
-    controllerIn(other, ACN::ATTR_VALUE_CONTROLLER_NAME_FARLEN, nullptr);
+    controllerIn(other, AC::ATTR_VALUE_CONTROLLER_NAME_WESKIL, nullptr);
+    controllerIn(other, AC::ATTR_VALUE_CONTROLLER_NAME_FARLEN, nullptr);
     EXPECT_FALSE(ControllerFeatures::offersSecondGenerationSsp(other)) << "only the first controller counts";
     EXPECT_FALSE(ControllerFeatures::offersSecondGenerationSsp(system(nullptr))) << "no controller";
     EXPECT_FALSE(ControllerFeatures::offersSecondGenerationSsp(Schema::DevicePtr()));

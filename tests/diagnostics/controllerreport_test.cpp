@@ -17,7 +17,7 @@
 namespace {
 
 using DiagnosticTree::NodePtr;
-namespace ACN = Interface::StorageMod::ArrayController;
+namespace AC = Interface::StorageMod::ArrayController;
 
 constexpr unsigned int kIdentifyLength = 512;
 
@@ -58,7 +58,7 @@ protected:
 
 TEST_F(ControllerReportTest, LegacyDriveMapsNameDrivesByTheControllersDrivesPerPort) {
     addController();
-    publish(ACN::ATTR_NAME_DRIVES_PER_PORT, "8");
+    publish(AC::ATTR_NAME_DRIVES_PER_PORT, "8");
     const uint32_t bits = (1u << 0) | (1u << 7) | (1u << 13);
     for (unsigned int offset : {18u, 22u, 31u}) {
         SCOPED_TRACE(offset);
@@ -78,7 +78,7 @@ TEST_F(ControllerReportTest, WithoutADrivesPerPortFigureTheLegacyIndexIsTheDevic
 
 TEST_F(ControllerReportTest, BigMapsNameTheirDrivesByTheBitIndexItself) {
     addController();
-    publish(ACN::ATTR_NAME_DRIVES_PER_PORT, "8");
+    publish(AC::ATTR_NAME_DRIVES_PER_PORT, "8");
     std::vector<uint8_t> bytes = zeros(kIdentifyLength);
     bytes[54 + 15] = 0x80;  // drive 127 present
     std::memset(&bytes[70], 0xFF, 16);
@@ -448,7 +448,7 @@ protected:
 
 TEST_F(LoggedInDevices, TwoInitiatorsAreListedWithTheBigEndianCountsAndAFixedSize) {
     const NodePtr structure = read({entry(std::string("hostalpha\0", 10)), entry(std::string("hostbravo-long-1", 16))},
-                                   2, ACN::ATTR_VALUE_BUS_TYPE_SCSI, false);
+                                   2, AC::ATTR_VALUE_BUS_TYPE_SCSI, false);
     EXPECT_EQ(
         "STRUCTURE NAME=\"LOGGED_IN_DEVICES_BUFFER\" SIZE=u32:2040\n"
         "  MEMBER NAME=\"dwInitiatorCount\" OFFSET=u32:0 SIZE=i32:4 TYPE=\"DWORD\" VALUE=\"0x00000002\"\n"
@@ -469,10 +469,10 @@ TEST_F(LoggedInDevices, IdentifiersAreHexadecimalBehindSasOrFibreAndTextOtherwis
         std::string shown;
     };
     const Case cases[] = {
-        {ACN::ATTR_VALUE_BUS_TYPE_FIBRE, false, "0123456789ABCDEF"},
-        {ACN::ATTR_VALUE_BUS_TYPE_SCSI, true, "0123456789ABCDEF"},
+        {AC::ATTR_VALUE_BUS_TYPE_FIBRE, false, "0123456789ABCDEF"},
+        {AC::ATTR_VALUE_BUS_TYPE_SCSI, true, "0123456789ABCDEF"},
         {"", true, "0123456789ABCDEF"},
-        {ACN::ATTR_VALUE_BUS_TYPE_SCSI, false, "\\x01#Eg\\x89\\xAB\\xCD\\xEF"},
+        {AC::ATTR_VALUE_BUS_TYPE_SCSI, false, "\\x01#Eg\\x89\\xAB\\xCD\\xEF"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.busType) + (c.sas ? " sas" : ""));
@@ -481,9 +481,9 @@ TEST_F(LoggedInDevices, IdentifiersAreHexadecimalBehindSasOrFibreAndTextOtherwis
 }
 
 TEST_F(LoggedInDevices, NoEntryIsReadPastTheListTheReplyHolds) {
-    EXPECT_TRUE(identifiers(read({}, 0, ACN::ATTR_VALUE_BUS_TYPE_FIBRE, false)).empty());
+    EXPECT_TRUE(identifiers(read({}, 0, AC::ATTR_VALUE_BUS_TYPE_FIBRE, false)).empty());
     // A count the controller cannot deliver is refused, never read.
-    const NodePtr refused = read({}, 0x10000000, ACN::ATTR_VALUE_BUS_TYPE_FIBRE, false);
+    const NodePtr refused = read({}, 0x10000000, AC::ATTR_VALUE_BUS_TYPE_FIBRE, false);
     EXPECT_EQ(0u, dumpReport(*refused).find("STRUCTURE NAME=\"LOGGED_IN_DEVICES_BUFFER\"\n  ERROR"));
 }
 
@@ -543,8 +543,8 @@ TEST_F(ControllerReportTest, SectionsFollowTheControllersLocationAndEveryRefusal
                                             "SUBSYSTEM_PARAMETERS",  "SURFACE_STATUS",      "SENSE_EXPANSION_ABILITY",
                                             "VPD_PAGE_80",           "VPD_PAGE_83"};
     const Case cases[] = {
-        {ACN::ATTR_VALUE_LOCATION_LOCAL, local},
-        {ACN::ATTR_VALUE_LOCATION_REMOTE,
+        {AC::ATTR_VALUE_LOCATION_LOCAL, local},
+        {AC::ATTR_VALUE_LOCATION_REMOTE,
          {"IDENTIFY_CONTROLLER", "REDUNDANT_CONTROLLER_PARAMETERS", "LOGGED_IN_DEVICES_BUFFER", "VPD_PAGE_80",
           "VPD_PAGE_83"}},
         {nullptr, {"IDENTIFY_CONTROLLER", "LOGGED_IN_DEVICES_BUFFER", "VPD_PAGE_80", "VPD_PAGE_83"}},
@@ -554,7 +554,7 @@ TEST_F(ControllerReportTest, SectionsFollowTheControllersLocationAndEveryRefusal
     for (const Case& c : cases) {
         SCOPED_TRACE(c.location != nullptr ? c.location : "no location");
         addController();
-        if (c.location != nullptr) publish(ACN::ATTR_NAME_LOCATION, c.location);
+        if (c.location != nullptr) publish(AC::ATTR_NAME_LOCATION, c.location);
         const Core::OperationReturn result = perform(controller);
         EXPECT_TRUE(result);
         EXPECT_EQ(c.structures, structureNames(result));
@@ -576,7 +576,7 @@ TEST_F(ControllerReportTest, SectionsFollowTheControllersLocationAndEveryRefusal
 
 TEST_F(ControllerReportTest, ALocalControllerOfAKnownBoardEndsWithItsNvramAfterTheProductPages) {
     addController();
-    publish(ACN::ATTR_NAME_LOCATION, ACN::ATTR_VALUE_LOCATION_LOCAL);
+    publish(AC::ATTR_NAME_LOCATION, AC::ATTR_VALUE_LOCATION_LOCAL);
     std::vector<uint8_t> identified = zeros(kIdentifyLength);
     put(identified, 26, 0x1A7C4A2B, 4);
     script.onBmic(0x11, [identified](BMICDevice::BMICRequest& r) { return DeviceScript::reply(r, identified); });

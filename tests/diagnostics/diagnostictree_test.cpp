@@ -15,7 +15,7 @@ namespace {
 
 using DiagnosticTree::NodePtr;
 using DiagnosticTree::ValueMap;
-namespace AC = Interface::DiagnosticMod::AttributeComposite;
+namespace Composite = Interface::DiagnosticMod::AttributeComposite;
 
 // Two structures of the test's own in the process-wide table: an outer one with a number, a
 // reserved run and an array of three 8-byte elements, and one member of a type with no proxy.
@@ -112,7 +112,7 @@ TEST_F(DiagnosticTreeTest, MemberOfATypeWithoutProxyIsShownAsItsBytes) {
 TEST_F(DiagnosticTreeTest, WalkerKeepsWhatTheStructureNodeAlreadyHolds) {
     const NodePtr reportRoot = emptyRoot();
     const NodePtr structure =
-        DiagnosticTree::appendStructure(reportRoot, "KDX_TEST_ODD", AC::ATTR_VALUE_VARIATION_MNP_SINCE_RESET);
+        DiagnosticTree::appendStructure(reportRoot, "KDX_TEST_ODD", Composite::ATTR_VALUE_VARIATION_MNP_SINCE_RESET);
     const std::vector<unsigned char> bytes(4, 0);
     Operations::ReadDeviceDiagnosticInfo::ProcessStructure("KDX_TEST_ODD", bytes.data(), 4, structure);
     EXPECT_EQ("  STRUCTURE NAME=\"KDX_TEST_ODD\" SIZE=u32:4 VARIATION=\"ATTR_VALUE_VARIATION_MNP_SINCE_RESET\"\n",
@@ -122,20 +122,20 @@ TEST_F(DiagnosticTreeTest, WalkerKeepsWhatTheStructureNodeAlreadyHolds) {
 TEST_F(DiagnosticTreeTest, FindCompositeTakesTheFirstOfTwoAlikeAndOtherwiseAnEmptyNodeOutsideTheTree) {
     const NodePtr parent = emptyRoot();
     ValueMap first;
-    first[Common::string(AC::ATTR_NAME_NAME)] = Core::AttributeValue(Common::string("bFlags"));
-    first[Common::string(AC::ATTR_NAME_SIZE)] = Core::AttributeValue(1u);
+    first[Common::string(Composite::ATTR_NAME_NAME)] = Core::AttributeValue(Common::string("bFlags"));
+    first[Common::string(Composite::ATTR_NAME_SIZE)] = Core::AttributeValue(1u);
     ValueMap second = first;
-    second[Common::string(AC::ATTR_NAME_SIZE)] = Core::AttributeValue(2u);
-    DiagnosticTree::appendNode(parent, AC::ATTR_NAME_ERROR, ValueMap());  // a child without a name
-    const NodePtr one = DiagnosticTree::appendNode(parent, AC::ATTR_NAME_MEMBER, first);
-    DiagnosticTree::appendNode(parent, AC::ATTR_NAME_MEMBER, second);
+    second[Common::string(Composite::ATTR_NAME_SIZE)] = Core::AttributeValue(2u);
+    DiagnosticTree::appendNode(parent, Composite::ATTR_NAME_ERROR, ValueMap());  // a child without a name
+    const NodePtr one = DiagnosticTree::appendNode(parent, Composite::ATTR_NAME_MEMBER, first);
+    DiagnosticTree::appendNode(parent, Composite::ATTR_NAME_MEMBER, second);
 
     EXPECT_EQ(one.get(), Operations::ReadDeviceDiagnosticInfo::findComposite(parent, "bFlags").get());
 
     const NodePtr missing = Operations::ReadDeviceDiagnosticInfo::findComposite(parent, "bAbsent");
     ASSERT_NE(nullptr, missing.get());
     EXPECT_EQ("", text(missing->first));
-    DiagnosticTree::appendNode(missing, AC::ATTR_NAME_INDEX, ValueMap());
+    DiagnosticTree::appendNode(missing, Composite::ATTR_NAME_INDEX, ValueMap());
     int children = 0;
     for (Core::AttributeComposite::ChildIterator child = parent->beginChild(); child != parent->endChild(); ++child)
         ++children;

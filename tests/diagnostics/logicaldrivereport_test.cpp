@@ -17,7 +17,7 @@
 namespace {
 
 using DiagnosticTree::NodePtr;
-namespace ACN = Interface::StorageMod::ArrayController;
+namespace AC = Interface::StorageMod::ArrayController;
 namespace LDN = Interface::StorageMod::LogicalDrive;
 
 typedef ScriptedScsiKind<Schema::LogicalDrive> ScriptedLogicalDrive;
@@ -44,7 +44,7 @@ protected:
             if (sas) reinterpret_cast<unsigned char*>(identify.get())[145] = 0x20;
             static_cast<Schema::ArrayController&>(*controller).InitializeSupport(identify);
         }
-        controller->Receive(Core::Attribute(ACN::ATTR_NAME_DRIVES_PER_PORT, Core::AttributeValue(Common::string("8"))));
+        controller->Receive(Core::Attribute(AC::ATTR_NAME_DRIVES_PER_PORT, Core::AttributeValue(Common::string("8"))));
         tree->getDevicePtr()->receive(controller);
         drive = Schema::DevicePtr(new ScriptedLogicalDrive(script, "LD-2", 2, nullptr, false, ""));
         if (raid != nullptr)

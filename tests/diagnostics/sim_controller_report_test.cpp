@@ -22,7 +22,7 @@
 
 namespace {
 
-namespace ACN = Interface::StorageMod::ArrayController;
+namespace AC = Interface::StorageMod::ArrayController;
 namespace LDN = Interface::StorageMod::LogicalDrive;
 
 class SimControllerReport : public SimulatedStateFixture {
@@ -33,7 +33,7 @@ protected:
     void buildLocal(const char* topology, unsigned short maxLogical = 32, unsigned short maxPhysical = 128) {
         useTopologyFile(shippedTopology(topology));
         storage.build(maxLogical, maxPhysical);
-        publish(*storage.controller, ACN::ATTR_NAME_LOCATION, ACN::ATTR_VALUE_LOCATION_LOCAL);
+        publish(*storage.controller, AC::ATTR_NAME_LOCATION, AC::ATTR_VALUE_LOCATION_LOCAL);
     }
     static void publish(Core::Device& device, const char* name, const char* value) {
         device.Receive(Core::Attribute(name, Core::AttributeValue(Common::string(value))));
@@ -156,12 +156,12 @@ TEST_F(SimControllerReport, AStorageSystemsControllerListsItsLoggedInHostsByWorl
     path.active = true;
     Schema::ModRoot root;
     const Schema::DevicePtr system(
-        new Schema::StorageSystem(path, 32, 128, "KDXS00500", "QV SERVENTA 1000", ACN::ATTR_VALUE_BUS_TYPE_FIBRE));
+        new Schema::StorageSystem(path, 32, 128, "KDXS00500", "QV SERVENTA 1000", AC::ATTR_VALUE_BUS_TYPE_FIBRE));
     root.getDevicePtr()->receive(system);
     const Schema::DevicePtr controller(new Schema::ArrayController(path.handle, true, 32, 128, "SIM-AC"));
     system->receive(controller);
-    publish(*controller, ACN::ATTR_NAME_BUS_TYPE, ACN::ATTR_VALUE_BUS_TYPE_FIBRE);
-    publish(*controller, ACN::ATTR_NAME_LOCATION, ACN::ATTR_VALUE_LOCATION_REMOTE);
+    publish(*controller, AC::ATTR_NAME_BUS_TYPE, AC::ATTR_VALUE_BUS_TYPE_FIBRE);
+    publish(*controller, AC::ATTR_NAME_LOCATION, AC::ATTR_VALUE_LOCATION_REMOTE);
 
     const Core::OperationReturn result = report(controller);
     EXPECT_TRUE(result);

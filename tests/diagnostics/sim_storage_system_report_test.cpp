@@ -22,7 +22,7 @@
 
 namespace {
 
-namespace ACN = Interface::StorageMod::ArrayController;
+namespace AC = Interface::StorageMod::ArrayController;
 namespace SSN = Interface::StorageMod::StorageSystem;
 
 class SimStorageSystemReport : public SimulatedStateFixture {
@@ -39,12 +39,12 @@ protected:
         m_controllerHandle = path.handle;
         path.active = true;
         system = Schema::DevicePtr(
-            new Schema::StorageSystem(path, 32, 128, "KDXS00500", "QV SERVENTA 1000", ACN::ATTR_VALUE_BUS_TYPE_FIBRE));
+            new Schema::StorageSystem(path, 32, 128, "KDXS00500", "QV SERVENTA 1000", AC::ATTR_VALUE_BUS_TYPE_FIBRE));
         root.getDevicePtr()->receive(system);
         controller = Schema::DevicePtr(new Schema::ArrayController(path.handle, true, 32, 128, "SIM-AC"));
         system->receive(controller);
-        publish(*controller, ACN::ATTR_NAME_BUS_TYPE, ACN::ATTR_VALUE_BUS_TYPE_FIBRE);
-        publish(*controller, ACN::ATTR_NAME_FIRMWARE_VERSION, "2.10");
+        publish(*controller, AC::ATTR_NAME_BUS_TYPE, AC::ATTR_VALUE_BUS_TYPE_FIBRE);
+        publish(*controller, AC::ATTR_NAME_FIRMWARE_VERSION, "2.10");
     }
 
     static void publish(Core::Device& device, const char* name, const char* value) {
@@ -63,7 +63,7 @@ protected:
 
 TEST_F(SimStorageSystemReport, AStorageSystemWithHostModesAndAccessListsReportsEveryBlockInTheVisitsOrder) {
     publish(*system, SSN::ATTR_NAME_STORAGE_SYSTEM_NAME, SSN::ATTR_VALUE_STORAGE_SYSTEM_NAME_VOSKAR);
-    publish(*controller, ACN::ATTR_NAME_CONTROLLER_NAME, ACN::ATTR_VALUE_CONTROLLER_NAME_VOSKAR);
+    publish(*controller, AC::ATTR_NAME_CONTROLLER_NAME, AC::ATTR_VALUE_CONTROLLER_NAME_VOSKAR);
     const Core::OperationReturn result = report();
     EXPECT_TRUE(result);
     EXPECT_EQ(std::string("  STRUCTURE NAME=\"CACHE_CONFIG_STATUS\" SIZE=u32:512\n"
@@ -95,7 +95,7 @@ TEST_F(SimStorageSystemReport, AStorageSystemWithHostModesAndAccessListsReportsE
 }
 
 TEST_F(SimStorageSystemReport, WithoutHostModesOrSecondGenerationAccessListsNeitherIsAsked) {
-    publish(*controller, ACN::ATTR_NAME_CONTROLLER_NAME, ACN::ATTR_VALUE_CONTROLLER_NAME_WESKIL);
+    publish(*controller, AC::ATTR_NAME_CONTROLLER_NAME, AC::ATTR_VALUE_CONTROLLER_NAME_WESKIL);
     const size_t mark = requestLog().size();
     const Core::OperationReturn result = report();
     EXPECT_TRUE(result);

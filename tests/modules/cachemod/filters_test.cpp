@@ -103,10 +103,11 @@ INSTANTIATE_TEST_SUITE_P(
 // Bound to the controller kind, the four operations reach a local controller
 // as their filters allow and a remote one not at all.
 TEST_F(CacheModTest, ARefreshOffersNothingOnARemoteController) {
-    namespace AC = Interface::CacheMod::ArrayController;
+    namespace ACNames = Interface::CacheMod::ArrayController;
     Interface::CacheMod::InitializeModule();
-    const char* const operations[] = {AC::OPERATION_WRITE_CACHE_SETTINGS, AC::OPERATION_WRITE_CACHE_SERIALIZATION,
-                                      AC::OPERATION_WRITE_TRANSACTION_SETTINGS, AC::OPERATION_WRITE_SAVE_VIRTUAL_STATE};
+    const char* const operations[] = {
+        ACNames::OPERATION_WRITE_CACHE_SETTINGS, ACNames::OPERATION_WRITE_CACHE_SERIALIZATION,
+        ACNames::OPERATION_WRITE_TRANSACTION_SETTINGS, ACNames::OPERATION_WRITE_SAVE_VIRTUAL_STATE};
     for (const char* operation : operations)
         Core::Device::RegisterOperation("ATTR_VALUE_TYPE_ARRAY_CONTROLLER", operation);
     moduleOn();
@@ -124,10 +125,10 @@ TEST_F(CacheModTest, ARefreshOffersNothingOnARemoteController) {
                   kNotApplicable)
             << operation;
     }
-    EXPECT_TRUE(local->hasOperation(AC::OPERATION_WRITE_CACHE_SETTINGS));
-    EXPECT_TRUE(local->hasOperation(AC::OPERATION_WRITE_CACHE_SERIALIZATION));
-    EXPECT_TRUE(local->hasOperation(AC::OPERATION_WRITE_TRANSACTION_SETTINGS));
-    EXPECT_FALSE(local->hasOperation(AC::OPERATION_WRITE_SAVE_VIRTUAL_STATE)) << "the virtual state is off";
+    EXPECT_TRUE(local->hasOperation(ACNames::OPERATION_WRITE_CACHE_SETTINGS));
+    EXPECT_TRUE(local->hasOperation(ACNames::OPERATION_WRITE_CACHE_SERIALIZATION));
+    EXPECT_TRUE(local->hasOperation(ACNames::OPERATION_WRITE_TRANSACTION_SETTINGS));
+    EXPECT_FALSE(local->hasOperation(ACNames::OPERATION_WRITE_SAVE_VIRTUAL_STATE)) << "the virtual state is off";
 }
 
 }  // namespace

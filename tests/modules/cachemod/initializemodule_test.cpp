@@ -10,7 +10,7 @@
 namespace {
 
 using namespace CacheModTesting;
-namespace AC = Interface::CacheMod::ArrayController;
+namespace ACNames = Interface::CacheMod::ArrayController;
 
 const char* const kController = "ATTR_VALUE_TYPE_ARRAY_CONTROLLER";
 const char* const kRoot = "ATTR_VALUE_TYPE_MOD_ROOT";
@@ -35,8 +35,9 @@ const Core::OperationList& listOf(const char* kind) {
 TEST(CacheModInitialization, DeclaresTheTenPairs) {
     Interface::CacheMod::InitializeModule();
     Interface::CacheMod::InitializeModule();  // a second start-up declares nothing twice
-    const char* operations[] = {AC::OPERATION_WRITE_TRANSACTION_SETTINGS, AC::OPERATION_WRITE_SAVE_VIRTUAL_STATE,
-                                AC::OPERATION_WRITE_CACHE_SETTINGS, AC::OPERATION_WRITE_CACHE_SERIALIZATION};
+    const char* operations[] = {ACNames::OPERATION_WRITE_TRANSACTION_SETTINGS,
+                                ACNames::OPERATION_WRITE_SAVE_VIRTUAL_STATE, ACNames::OPERATION_WRITE_CACHE_SETTINGS,
+                                ACNames::OPERATION_WRITE_CACHE_SERIALIZATION};
     for (const char* kind : {kController, kRoot, kStorageSystem})
         for (const char* operation : operations) Core::Device::RegisterOperation(kind, operation);
 

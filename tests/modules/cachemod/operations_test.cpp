@@ -9,7 +9,7 @@
 namespace {
 
 using namespace CacheModTesting;
-namespace AC = Interface::CacheMod::ArrayController;
+namespace ACNames = Interface::CacheMod::ArrayController;
 namespace Status = Interface::KELMMod::OperationReturn;
 
 OperationPtr transactions() { return OperationPtr(new Operations::WriteTransactionOptions()); }
@@ -22,9 +22,10 @@ uint32_t depthOf(IMHANDLE h) {
     return depth;
 }
 
-const Arguments kBegin = {{AC::ATTR_NAME_TRANSACTION_OPTION, AC::ATTR_VALUE_TRANSACTION_OPTION_BEGIN_TRANSACTION}};
+const Arguments kBegin = {
+    {ACNames::ATTR_NAME_TRANSACTION_OPTION, ACNames::ATTR_VALUE_TRANSACTION_OPTION_BEGIN_TRANSACTION}};
 const Arguments kRollback = {
-    {AC::ATTR_NAME_TRANSACTION_OPTION, AC::ATTR_VALUE_TRANSACTION_OPTION_ROLLBACK_TRANSACTION}};
+    {ACNames::ATTR_NAME_TRANSACTION_OPTION, ACNames::ATTR_VALUE_TRANSACTION_OPTION_ROLLBACK_TRANSACTION}};
 
 class CachedController : public CacheModTest {
 protected:
@@ -72,11 +73,11 @@ TEST_F(CachedController, TransactionArguments) {
         const char* argumentName;
         uint32_t depth;
     } rows[] = {
-        {{}, Status::ATTR_VALUE_STATUS_ARGUMENT_MISSING, AC::ATTR_NAME_TRANSACTION_OPTION, 0},
-        {{{AC::ATTR_NAME_TRANSACTION_OPTION, "SOMETHING_ELSE"}}, Status::ATTR_VALUE_STATUS_SUCCESS, "", 0},
+        {{}, Status::ATTR_VALUE_STATUS_ARGUMENT_MISSING, ACNames::ATTR_NAME_TRANSACTION_OPTION, 0},
+        {{{ACNames::ATTR_NAME_TRANSACTION_OPTION, "SOMETHING_ELSE"}}, Status::ATTR_VALUE_STATUS_SUCCESS, "", 0},
         {kBegin, Status::ATTR_VALUE_STATUS_SUCCESS, "", 1},
         {kBegin, Status::ATTR_VALUE_STATUS_SUCCESS, "", 2},
-        {{}, Status::ATTR_VALUE_STATUS_ARGUMENT_MISSING, AC::ATTR_NAME_TRANSACTION_OPTION, 2},
+        {{}, Status::ATTR_VALUE_STATUS_ARGUMENT_MISSING, ACNames::ATTR_NAME_TRANSACTION_OPTION, 2},
         {kRollback, Status::ATTR_VALUE_STATUS_SUCCESS, "", 1},
     };
     for (const Row& row : rows) {
@@ -135,11 +136,11 @@ TEST_F(CachedController, CacheFilesAreNotSupported) {
         const char* status;
         const char* argumentName;
     } rows[] = {
-        {true, {}, Status::ATTR_VALUE_STATUS_ARGUMENT_MISSING, AC::ATTR_NAME_FILE_NAME},
-        {false, {}, Status::ATTR_VALUE_STATUS_ARGUMENT_MISSING, AC::ATTR_NAME_FILE_NAME},
-        {true, {{AC::ATTR_NAME_FILE_NAME, "/tmp/cache.bin"}}, Status::ATTR_VALUE_STATUS_FAILURE, ""},
-        {false, {{AC::ATTR_NAME_FILE_NAME, "/tmp/cache.bin"}}, Status::ATTR_VALUE_STATUS_FAILURE, ""},
-        {false, {{AC::ATTR_NAME_FILE_NAME, ""}}, Status::ATTR_VALUE_STATUS_FAILURE, ""},
+        {true, {}, Status::ATTR_VALUE_STATUS_ARGUMENT_MISSING, ACNames::ATTR_NAME_FILE_NAME},
+        {false, {}, Status::ATTR_VALUE_STATUS_ARGUMENT_MISSING, ACNames::ATTR_NAME_FILE_NAME},
+        {true, {{ACNames::ATTR_NAME_FILE_NAME, "/tmp/cache.bin"}}, Status::ATTR_VALUE_STATUS_FAILURE, ""},
+        {false, {{ACNames::ATTR_NAME_FILE_NAME, "/tmp/cache.bin"}}, Status::ATTR_VALUE_STATUS_FAILURE, ""},
+        {false, {{ACNames::ATTR_NAME_FILE_NAME, ""}}, Status::ATTR_VALUE_STATUS_FAILURE, ""},
     };
     for (const Row& row : rows) {
         Core::OperationReturn result = perform(row.onRoot ? root : device, serialization(), row.arguments);

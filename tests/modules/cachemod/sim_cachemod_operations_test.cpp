@@ -11,7 +11,7 @@
 namespace {
 
 using namespace CacheModTesting;
-namespace AC = Interface::CacheMod::ArrayController;
+namespace ACNames = Interface::CacheMod::ArrayController;
 namespace MR = Interface::CacheMod::ModRoot;
 namespace Status = Interface::KELMMod::OperationReturn;
 
@@ -68,23 +68,23 @@ TEST_F(SimCacheModOperations, ARollbackBringsBackTheReadTheClearHadDropped) {
     EXPECT_TRUE(send(device, BMICDevice::BMICRequest::READ, 0x11));
     EXPECT_EQ(sent(0x11), 1u);
 
-    EXPECT_EQ(
-        statusOf(perform(device, transactions,
-                         {{AC::ATTR_NAME_TRANSACTION_OPTION, AC::ATTR_VALUE_TRANSACTION_OPTION_BEGIN_TRANSACTION}})),
-        Status::ATTR_VALUE_STATUS_SUCCESS);
+    EXPECT_EQ(statusOf(perform(
+                  device, transactions,
+                  {{ACNames::ATTR_NAME_TRANSACTION_OPTION, ACNames::ATTR_VALUE_TRANSACTION_OPTION_BEGIN_TRANSACTION}})),
+              Status::ATTR_VALUE_STATUS_SUCCESS);
     perform(device, OperationPtr(new Operations::WriteCacheSettings()),
-            {{AC::ATTR_NAME_DEVICE_CACHE, AC::ATTR_VALUE_DEVICE_CACHE_ENABLED},
-             {AC::ATTR_NAME_CLEAR_DEVICE_CACHE, AC::ATTR_VALUE_CLEAR_DEVICE_CACHE_TRUE}});
+            {{ACNames::ATTR_NAME_DEVICE_CACHE, ACNames::ATTR_VALUE_DEVICE_CACHE_ENABLED},
+             {ACNames::ATTR_NAME_CLEAR_DEVICE_CACHE, ACNames::ATTR_VALUE_CLEAR_DEVICE_CACHE_TRUE}});
     EXPECT_TRUE(send(device, BMICDevice::BMICRequest::READ, 0x11));
     EXPECT_EQ(sent(0x11), 2u) << "the clear emptied the cache";
 
     perform(device, OperationPtr(new Operations::WriteCacheSettings()),
-            {{AC::ATTR_NAME_DEVICE_CACHE, AC::ATTR_VALUE_DEVICE_CACHE_ENABLED},
-             {AC::ATTR_NAME_CLEAR_DEVICE_CACHE, AC::ATTR_VALUE_CLEAR_DEVICE_CACHE_TRUE}});
-    EXPECT_EQ(
-        statusOf(perform(device, transactions,
-                         {{AC::ATTR_NAME_TRANSACTION_OPTION, AC::ATTR_VALUE_TRANSACTION_OPTION_ROLLBACK_TRANSACTION}})),
-        Status::ATTR_VALUE_STATUS_SUCCESS);
+            {{ACNames::ATTR_NAME_DEVICE_CACHE, ACNames::ATTR_VALUE_DEVICE_CACHE_ENABLED},
+             {ACNames::ATTR_NAME_CLEAR_DEVICE_CACHE, ACNames::ATTR_VALUE_CLEAR_DEVICE_CACHE_TRUE}});
+    EXPECT_EQ(statusOf(perform(device, transactions,
+                               {{ACNames::ATTR_NAME_TRANSACTION_OPTION,
+                                 ACNames::ATTR_VALUE_TRANSACTION_OPTION_ROLLBACK_TRANSACTION}})),
+              Status::ATTR_VALUE_STATUS_SUCCESS);
     EXPECT_TRUE(send(device, BMICDevice::BMICRequest::READ, 0x11));
     EXPECT_EQ(sent(0x11), 2u) << "the read cached at the begin is back";
 }

@@ -7,7 +7,7 @@
 namespace {
 
 using namespace CacheModTesting;
-namespace AC = Interface::CacheMod::ArrayController;
+namespace ACNames = Interface::CacheMod::ArrayController;
 namespace MR = Interface::CacheMod::ModRoot;
 namespace Status = Interface::KELMMod::OperationReturn;
 
@@ -156,48 +156,48 @@ TEST_P(ControllerStates, SwitchAndClearTheHandle) {
 INSTANTIATE_TEST_SUITE_P(
     CacheSettings, ControllerStates,
     ::testing::Values(StateCase{"on and clear empties the inheriting subtree",
-                                {{AC::ATTR_NAME_DEVICE_CACHE, AC::ATTR_VALUE_DEVICE_CACHE_ENABLED},
-                                 {AC::ATTR_NAME_CLEAR_DEVICE_CACHE, AC::ATTR_VALUE_CLEAR_DEVICE_CACHE_TRUE}},
+                                {{ACNames::ATTR_NAME_DEVICE_CACHE, ACNames::ATTR_VALUE_DEVICE_CACHE_ENABLED},
+                                 {ACNames::ATTR_NAME_CLEAR_DEVICE_CACHE, ACNames::ATTR_VALUE_CLEAR_DEVICE_CACHE_TRUE}},
                                 true,
                                 true,
                                 false,
                                 false},
                       StateCase{"on without clear keeps the entries",
-                                {{AC::ATTR_NAME_DEVICE_CACHE, AC::ATTR_VALUE_DEVICE_CACHE_ENABLED}},
+                                {{ACNames::ATTR_NAME_DEVICE_CACHE, ACNames::ATTR_VALUE_DEVICE_CACHE_ENABLED}},
                                 true,
                                 true,
                                 true,
                                 true},
                       StateCase{"clear false keeps the entries",
-                                {{AC::ATTR_NAME_DEVICE_CACHE, AC::ATTR_VALUE_DEVICE_CACHE_ENABLED},
-                                 {AC::ATTR_NAME_CLEAR_DEVICE_CACHE, AC::ATTR_VALUE_CLEAR_DEVICE_CACHE_FALSE}},
+                                {{ACNames::ATTR_NAME_DEVICE_CACHE, ACNames::ATTR_VALUE_DEVICE_CACHE_ENABLED},
+                                 {ACNames::ATTR_NAME_CLEAR_DEVICE_CACHE, ACNames::ATTR_VALUE_CLEAR_DEVICE_CACHE_FALSE}},
                                 true,
                                 true,
                                 true,
                                 true},
                       StateCase{"off empties what switching off empties",
-                                {{AC::ATTR_NAME_DEVICE_CACHE, AC::ATTR_VALUE_DEVICE_CACHE_DISABLED}},
+                                {{ACNames::ATTR_NAME_DEVICE_CACHE, ACNames::ATTR_VALUE_DEVICE_CACHE_DISABLED}},
                                 true,
                                 false,
                                 false,
                                 false},
                       StateCase{"off with clear: the clear is not read",
-                                {{AC::ATTR_NAME_DEVICE_CACHE, AC::ATTR_VALUE_DEVICE_CACHE_DISABLED},
-                                 {AC::ATTR_NAME_CLEAR_DEVICE_CACHE, AC::ATTR_VALUE_CLEAR_DEVICE_CACHE_TRUE}},
+                                {{ACNames::ATTR_NAME_DEVICE_CACHE, ACNames::ATTR_VALUE_DEVICE_CACHE_DISABLED},
+                                 {ACNames::ATTR_NAME_CLEAR_DEVICE_CACHE, ACNames::ATTR_VALUE_CLEAR_DEVICE_CACHE_TRUE}},
                                 true,
                                 false,
                                 false,
                                 false},
                       StateCase{"already off with clear leaves an off cache as it is",
-                                {{AC::ATTR_NAME_DEVICE_CACHE, AC::ATTR_VALUE_DEVICE_CACHE_DISABLED},
-                                 {AC::ATTR_NAME_CLEAR_DEVICE_CACHE, AC::ATTR_VALUE_CLEAR_DEVICE_CACHE_TRUE}},
+                                {{ACNames::ATTR_NAME_DEVICE_CACHE, ACNames::ATTR_VALUE_DEVICE_CACHE_DISABLED},
+                                 {ACNames::ATTR_NAME_CLEAR_DEVICE_CACHE, ACNames::ATTR_VALUE_CLEAR_DEVICE_CACHE_TRUE}},
                                 false,
                                 false,
                                 true,
                                 false},
                       StateCase{"off to on with clear",
-                                {{AC::ATTR_NAME_DEVICE_CACHE, AC::ATTR_VALUE_DEVICE_CACHE_ENABLED},
-                                 {AC::ATTR_NAME_CLEAR_DEVICE_CACHE, AC::ATTR_VALUE_CLEAR_DEVICE_CACHE_TRUE}},
+                                {{ACNames::ATTR_NAME_DEVICE_CACHE, ACNames::ATTR_VALUE_DEVICE_CACHE_ENABLED},
+                                 {ACNames::ATTR_NAME_CLEAR_DEVICE_CACHE, ACNames::ATTR_VALUE_CLEAR_DEVICE_CACHE_TRUE}},
                                 false,
                                 true,
                                 false,
@@ -205,10 +205,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<StateCase>& info) { return "case" + std::to_string(info.index); });
 
 TEST_F(ControllerCache, WithoutTheDeviceCacheArgumentNothingChanges) {
-    Core::OperationReturn result =
-        perform(device, settings(), {{AC::ATTR_NAME_CLEAR_DEVICE_CACHE, AC::ATTR_VALUE_CLEAR_DEVICE_CACHE_TRUE}});
+    Core::OperationReturn result = perform(
+        device, settings(), {{ACNames::ATTR_NAME_CLEAR_DEVICE_CACHE, ACNames::ATTR_VALUE_CLEAR_DEVICE_CACHE_TRUE}});
     EXPECT_EQ(statusOf(result), Status::ATTR_VALUE_STATUS_ARGUMENT_MISSING);
-    EXPECT_EQ(argumentNameOf(result), AC::ATTR_NAME_DEVICE_CACHE);
+    EXPECT_EQ(argumentNameOf(result), ACNames::ATTR_NAME_DEVICE_CACHE);
     EXPECT_TRUE(cacheOn(own));
     EXPECT_TRUE(holdsEntries(own));
     EXPECT_TRUE(holdsEntries(inheriting));
@@ -245,7 +245,7 @@ protected:
 
 TEST_F(StorageSystemCaches, BothControllersAreReachedAndTheBoxHandleIsNot) {
     Core::OperationReturn result =
-        perform(box, settings(), {{AC::ATTR_NAME_DEVICE_CACHE, AC::ATTR_VALUE_DEVICE_CACHE_DISABLED}});
+        perform(box, settings(), {{ACNames::ATTR_NAME_DEVICE_CACHE, ACNames::ATTR_VALUE_DEVICE_CACHE_DISABLED}});
     EXPECT_EQ(statusOf(result), Status::ATTR_VALUE_STATUS_SUCCESS);
     EXPECT_FALSE(cacheOn(first));
     EXPECT_FALSE(cacheOn(second));
@@ -260,8 +260,8 @@ TEST_F(StorageSystemCaches, BothControllersAreReachedAndTheBoxHandleIsNot) {
 TEST_F(StorageSystemCaches, ClearReachesEveryControllerOfTheBox) {
     Core::OperationReturn result =
         perform(box, settings(),
-                {{AC::ATTR_NAME_DEVICE_CACHE, AC::ATTR_VALUE_DEVICE_CACHE_ENABLED},
-                 {AC::ATTR_NAME_CLEAR_DEVICE_CACHE, AC::ATTR_VALUE_CLEAR_DEVICE_CACHE_TRUE}});
+                {{ACNames::ATTR_NAME_DEVICE_CACHE, ACNames::ATTR_VALUE_DEVICE_CACHE_ENABLED},
+                 {ACNames::ATTR_NAME_CLEAR_DEVICE_CACHE, ACNames::ATTR_VALUE_CLEAR_DEVICE_CACHE_TRUE}});
     EXPECT_EQ(statusOf(result), Status::ATTR_VALUE_STATUS_SUCCESS);
     EXPECT_TRUE(cacheOn(first));
     EXPECT_TRUE(cacheOn(second));
@@ -274,7 +274,7 @@ TEST_F(StorageSystemCaches, ClearReachesEveryControllerOfTheBox) {
 TEST_F(StorageSystemCaches, AMissingArgumentIsTheReturnAndTouchesNoController) {
     Core::OperationReturn result = perform(box, settings(), {});
     EXPECT_EQ(statusOf(result), Status::ATTR_VALUE_STATUS_ARGUMENT_MISSING);
-    EXPECT_EQ(argumentNameOf(result), AC::ATTR_NAME_DEVICE_CACHE);
+    EXPECT_EQ(argumentNameOf(result), ACNames::ATTR_NAME_DEVICE_CACHE);
     for (IMHANDLE h : {first, second}) {
         EXPECT_TRUE(cacheOn(h));
         EXPECT_TRUE(holdsEntries(h));
@@ -288,7 +288,7 @@ TEST_F(WriteCacheSettingsTest, ABoxWithoutControllersSucceedsAndChangesNothing) 
     DevicePtr box = storageSystem(boxHandle, "EMPTY");
     root->receive(box);
     Core::OperationReturn result =
-        perform(box, settings(), {{AC::ATTR_NAME_DEVICE_CACHE, AC::ATTR_VALUE_DEVICE_CACHE_DISABLED}});
+        perform(box, settings(), {{ACNames::ATTR_NAME_DEVICE_CACHE, ACNames::ATTR_VALUE_DEVICE_CACHE_DISABLED}});
     EXPECT_EQ(statusOf(result), Status::ATTR_VALUE_STATUS_SUCCESS);
     EXPECT_TRUE(cacheOn(boxHandle));
 }
