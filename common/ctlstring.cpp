@@ -117,12 +117,6 @@ string& string::replace(unsigned int pos, unsigned int n, const char* replacemen
     return replace(pos, n, string(replacement));
 }
 
-unsigned int string::size() const { return *m_size - 1; }
-
-bool string::empty() const { return size() == 0; }
-
-const char* string::c_str() const { return m_buffer; }
-
 const char& string::operator[](unsigned int index) const { return m_buffer[index]; }
 
 string string::substr(unsigned int pos, unsigned int n) const { return string(m_buffer, pos, n); }
@@ -170,10 +164,6 @@ unsigned int string::rfind(const string& needle, unsigned int pos) const {
 }
 
 unsigned int string::rfind(char c, unsigned int pos) const { return rfind(&c, pos, 1); }
-
-bool string::operator==(const string& other) const {
-    return size() == other.size() && std::memcmp(m_buffer, other.m_buffer, size()) == 0;
-}
 
 bool string::operator==(const char* text) const {
     return std::strlen(text) == size() && std::strncmp(m_buffer, text, size()) == 0;

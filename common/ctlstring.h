@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "common/localstaticallocator.h"
 
@@ -33,9 +34,11 @@ public:
     string& replace(unsigned int pos, unsigned int n, const string& replacement);
     string& replace(unsigned int pos, unsigned int n, const char* replacement);
 
-    unsigned int size() const;
-    bool empty() const;
-    const char* c_str() const;
+    // Read inline: attribute lookup compares keys by size first, so these run
+    // once per map entry visited.
+    unsigned int size() const { return *m_size - 1; }
+    bool empty() const { return *m_size == 1; }
+    const char* c_str() const { return m_buffer; }
     const char& operator[](unsigned int index) const;
     string substr(unsigned int pos, unsigned int n = npos) const;
 
@@ -53,7 +56,12 @@ public:
     unsigned int rfind(const string& needle, unsigned int pos = npos) const;
     unsigned int rfind(char c, unsigned int pos = npos) const;
 
-    bool operator==(const string& other) const;
+    // Stops at a length mismatch before reading any byte; copies sharing one
+    // buffer are equal without a byte read.
+    bool operator==(const string& other) const {
+        return *m_size == *other.m_size &&
+               (m_buffer == other.m_buffer || std::memcmp(m_buffer, other.m_buffer, *m_size - 1) == 0);
+    }
     bool operator==(const char* text) const;
     // Compares with the other's text only up to its first NUL.
     bool operator!=(const string& other) const;
