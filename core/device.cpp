@@ -6,6 +6,7 @@
 #include "core/deviceassociation.h"
 #include "core/deviceoperation.h"
 #include "core/kelmmod.h"
+#include "core/typesearch.h"
 #include "core/visitordevice.h"
 
 namespace Core {
@@ -206,6 +207,7 @@ bool Device::receive(Common::shared_ptr<Device> device) {
         if (device->m_useParentMutex) device->m_mutex = m_mutex;
         device->m_stale = false;
         const bool adopted = addChildImpl(device);
+        TypeSearch::treeChanged();
         device->m_parent = this;
         device->Receive(Attribute(ATTR_NAME_UNIQUE_ID, AttributeValue(device->toString())));
         return adopted;
@@ -226,6 +228,7 @@ DeviceIterator Device::clear(Common::shared_ptr<Device> device) {
     Lock lock(mutex());
     Lock childLock(device->mutex());
     if (device->m_parent == this) device->m_parent = 0;
+    TypeSearch::treeChanged();
     return removeChildImpl(device);
 }
 

@@ -4,6 +4,7 @@
 #include "core/deviceassociation.h"
 #include "core/devicefinder.h"
 #include "core/kelmmod.h"
+#include "core/typesearch.h"
 
 namespace Core {
 
@@ -59,14 +60,12 @@ int DeviceAssociationOperation::buildAssociation(Common::shared_ptr<Device> devi
                                                  Common::shared_ptr<Device> searchRoot) {
     if (searchRoot.get() == 0) searchRoot = rootAbove(device);
     if (searchRoot.get() == 0) return 0;
-    DeviceFinder finder(searchRoot);
-    finder.AddAttribute(Attribute(ATTR_NAME_TYPE, AttributeValue(m_candidateKind)));
-    DeviceList candidates;
-    finder.find(candidates, DeviceFinder::DOWN);
+    DeviceList unkept;
+    const DeviceList& candidates = TypeSearch::all(searchRoot, m_candidateKind, unkept);
     const int direction = predicate.eDirection();
     const Common::string name = predicate.associationName();
     int count = 0;
-    for (DeviceList::iterator it = candidates.begin(); it != candidates.end(); ++it) {
+    for (DeviceList::const_iterator it = candidates.begin(); it != candidates.end(); ++it) {
         if (!predicate(device, *it)) continue;
         if (direction & AssociationPredicate::ON_DEVICE) {
             AddAssociationFor(name, device, *it);

@@ -6,6 +6,7 @@
 #include "core/kelmmod.h"
 #include "core/operationregistry.h"
 #include "core/treedump.h"
+#include "core/typesearch.h"
 
 namespace Core {
 
@@ -194,6 +195,8 @@ void Device::purgeAssociationsTo(const DeviceList& pruned) {
 void Device::CreateAssociationsFor(Common::shared_ptr<Device> device, const ReenumeratePredicate& predicate,
                                    OperationReturnList& returns) {
     Lock lock(device->mutex());
+    // Associations link devices without moving any: the candidates below a device are searched once.
+    TypeSearch::Pass pass;
     device->CreateAssociations(returns, predicate);
     DeviceList children = childrenOf(*device);
     for (DeviceList::iterator it = children.begin(); it != children.end(); ++it)
@@ -244,6 +247,8 @@ void Device::CreateAssociations(OperationReturnList& returns, const ReenumerateP
 void Device::RegisterWriteOperationsFor(Common::shared_ptr<Device> device, const ReenumeratePredicate& predicate,
                                         OperationReturnList& returns) {
     Lock lock(device->mutex());
+    // Filters only read the tree: what they search below a device is searched once for the pass.
+    TypeSearch::Pass pass;
     device->RegisterWriteOperations(returns, predicate);
     DeviceList children = childrenOf(*device);
     for (DeviceList::iterator it = children.begin(); it != children.end(); ++it)

@@ -1,7 +1,7 @@
 #include "operations/settings_support.h"
 
-#include "core/devicefinder.h"
 #include "core/namedoperation.h"
+#include "core/typesearch.h"
 #include "operations/filters/filterconfiguredcontroller.h"
 #include "operations/filters/filtercontrollerstatus.h"
 #include "schema/storagemodnames.h"
@@ -18,20 +18,14 @@ bool isRemote(const Core::Device& device) {
 }
 
 DevicePtr firstControllerBelow(const DevicePtr& device) {
-    if (device.get() == nullptr) return DevicePtr();
-    Core::DeviceFinder finder(device);
-    finder.AddAttribute(
-        Core::Attribute(Interface::KELMMod::Device::ATTR_NAME_TYPE, AC::ATTR_VALUE_TYPE_ARRAY_CONTROLLER));
-    return finder.find(Core::DeviceFinder::DOWN);
+    return Core::TypeSearch::first(device, AC::ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
 }
 
 DevicePtr unitController(const DevicePtr& device) { return firstControllerBelow(storageSystemFinder(device)); }
 
 void devicesOfType(const DevicePtr& device, const char* type, Core::DeviceList& found) {
-    if (device.get() == nullptr) return;
-    Core::DeviceFinder finder(device);
-    finder.AddAttribute(Core::Attribute(Interface::KELMMod::Device::ATTR_NAME_TYPE, type));
-    finder.find(found, Core::DeviceFinder::DOWN);
+    const Core::DeviceList below = Core::TypeSearch::all(device, type);
+    found.insert(found.end(), below.begin(), below.end());
 }
 
 Core::FilterReturn notRemote(const DevicePtr& device) {

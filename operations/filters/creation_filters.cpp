@@ -33,7 +33,8 @@ unsigned int logicalDriveLimitOf(const DevicePtr& unit) {
 }
 
 bool hasUsableUnassignedDrive(const DevicePtr& unit) {
-    const Core::DeviceList drives = devicesOfType(unit, PD::ATTR_VALUE_TYPE_PHYSICAL_DRIVE);
+    Core::DeviceList unkept;
+    const Core::DeviceList& drives = Core::TypeSearch::all(unit, PD::ATTR_VALUE_TYPE_PHYSICAL_DRIVE, unkept);
     for (Core::DeviceList::const_iterator it = drives.begin(); it != drives.end(); ++it)
         if (isUsableUnassignedDrive(**it)) return true;
     return false;

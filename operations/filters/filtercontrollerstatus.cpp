@@ -1,8 +1,7 @@
 #include "operations/filters/filtercontrollerstatus.h"
 
 #include "core/device.h"
-#include "core/devicefinder.h"
-#include "core/kelmmod.h"
+#include "core/typesearch.h"
 #include "schema/storagemodnames.h"
 #include "storage/finders/controller_finders.h"
 
@@ -26,14 +25,9 @@ FilterControllerStatus::FilterControllerStatus() {}
 FilterControllerStatus::~FilterControllerStatus() {}
 
 Core::FilterReturn FilterControllerStatus::applyImpl(Common::shared_ptr<Core::Device> device) const {
-    Core::DeviceList controllers;
-    Common::shared_ptr<Core::Device> unit = storageSystemFinder(device);
-    if (unit.get() != 0) {
-        Core::DeviceFinder finder(unit);
-        finder.AddAttribute(
-            Core::Attribute(Interface::KELMMod::Device::ATTR_NAME_TYPE, AC::ATTR_VALUE_TYPE_ARRAY_CONTROLLER));
-        finder.find(controllers, Core::DeviceFinder::DOWN);
-    }
+    Core::DeviceList unkept;
+    const Core::DeviceList& controllers =
+        Core::TypeSearch::all(storageSystemFinder(device), AC::ATTR_VALUE_TYPE_ARRAY_CONTROLLER, unkept);
     if (controllers.empty())
         return Core::FilterReturn(Reason::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_YET_DISCOVERED);
     for (Core::DeviceList::const_iterator it = controllers.begin(); it != controllers.end(); ++it)

@@ -5,6 +5,7 @@
 #include "common/conversion.h"
 #include "core/device.h"
 #include "core/devicefinder.h"
+#include "core/typesearch.h"
 #include "core/kelmmod.h"
 
 namespace TreeSearch {
@@ -31,25 +32,13 @@ Number numberOf(const Core::Device& device, const char* name) {
 
 // Every device of the type at or below `from`: `from` first, then its subtree in child order.
 inline Core::DeviceList devicesOfType(const DevicePtr& from, const char* type) {
-    Core::DeviceList found;
-    if (from.get() == nullptr) return found;
-    Core::DeviceFinder finder(from);
-    finder.AddAttribute(Core::Attribute(Interface::KELMMod::Device::ATTR_NAME_TYPE, type));
-    finder.find(found, Core::DeviceFinder::DOWN);
-    return found;
+    return Core::TypeSearch::all(from, type);
 }
 
-inline unsigned int countOfType(const DevicePtr& from, const char* type) {
-    return static_cast<unsigned int>(devicesOfType(from, type).size());
-}
+inline unsigned int countOfType(const DevicePtr& from, const char* type) { return Core::TypeSearch::count(from, type); }
 
 // The first device of the type at or below `from`, or an empty pointer.
-inline DevicePtr firstOfType(const DevicePtr& from, const char* type) {
-    if (from.get() == nullptr) return DevicePtr();
-    Core::DeviceFinder finder(from);
-    finder.AddAttribute(Core::Attribute(Interface::KELMMod::Device::ATTR_NAME_TYPE, type));
-    return finder.find(Core::DeviceFinder::DOWN);
-}
+inline DevicePtr firstOfType(const DevicePtr& from, const char* type) { return Core::TypeSearch::first(from, type); }
 
 // The nearest device of the type at or above `from` (the device itself first).
 inline DevicePtr nearestAbove(const DevicePtr& from, const char* type) {

@@ -1,7 +1,7 @@
 #include "storage/finders/controller_finders.h"
 
-#include "core/devicefinder.h"
 #include "core/kelmmod.h"
+#include "core/typesearch.h"
 #include "schema/kindframe.h"
 #include "schema/storagemodnames.h"
 
@@ -25,7 +25,5 @@ Common::shared_ptr<Core::Device> arrayControllerFinder(Common::shared_ptr<Core::
     if (isController(*device)) return device;
     Common::shared_ptr<Core::Device> unit = storageSystemFinder(device);
     if (unit.get() == 0 || isController(*unit)) return unit;
-    Core::DeviceFinder finder(unit);
-    finder.AddAttribute(Core::Attribute(Interface::KELMMod::Device::ATTR_NAME_TYPE, kControllerType));
-    return finder.find(Core::DeviceFinder::DOWN);
+    return Core::TypeSearch::first(unit, kControllerType);
 }

@@ -1,0 +1,92 @@
+#include "core/typesearch.h"
+
+#include <map>
+#include <string>
+#include <utility>
+
+#include "core/device.h"
+#include "core/devicefinder.h"
+#include "core/kelmmod.h"
+
+namespace Core {
+namespace TypeSearch {
+
+namespace {
+
+struct Answer {
+    DeviceList found;
+    unsigned int count;  // the list counts by walking
+};
+typedef std::map<std::pair<const Device*, std::string>, Answer> Answers;
+
+// The answers of the open pass; none when no pass is open. Each thread registers on its own.
+thread_local Answers* t_answers = nullptr;
+
+DeviceList search(const Common::shared_ptr<Device>& from, const Common::string& type) {
+    DeviceList found;
+    if (from.get() == nullptr) return found;
+    DeviceFinder finder(from);
+    finder.AddAttribute(Attribute(Interface::KELMMod::Device::ATTR_NAME_TYPE, AttributeValue(type)));
+    finder.find(found, DeviceFinder::DOWN);
+    return found;
+}
+
+// The kept answer, searched on first use; null outside a pass.
+const Answer* kept(const Common::shared_ptr<Device>& from, const Common::string& type) {
+    if (t_answers == nullptr) return nullptr;
+    const Answers::key_type key(from.get(), std::string(type.c_str(), type.size()));
+    Answers::iterator found = t_answers->find(key);
+    if (found == t_answers->end()) {
+        Answer answer = {search(from, type), 0};
+        answer.count = answer.found.size();
+        found = t_answers->emplace(key, answer).first;
+    }
+    return &found->second;
+}
+
+}  // namespace
+
+Pass::Pass() : m_outermost(t_answers == nullptr) {
+    if (m_outermost) t_answers = new Answers();
+}
+
+Pass::~Pass() {
+    if (!m_outermost) return;
+    delete t_answers;
+    t_answers = nullptr;
+}
+
+DeviceList all(const Common::shared_ptr<Device>& from, const Common::string& type) {
+    const Answer* answer = kept(from, type);
+    return answer != nullptr ? answer->found : search(from, type);
+}
+
+const DeviceList& all(const Common::shared_ptr<Device>& from, const Common::string& type, DeviceList& unkept) {
+    const Answer* answer = kept(from, type);
+    if (answer != nullptr) return answer->found;
+    unkept = search(from, type);
+    return unkept;
+}
+
+Common::shared_ptr<Device> first(const Common::shared_ptr<Device>& from, const Common::string& type) {
+    const Answer* answer = kept(from, type);
+    if (answer == nullptr) {
+        if (from.get() == nullptr) return from;
+        DeviceFinder finder(from);
+        finder.AddAttribute(Attribute(Interface::KELMMod::Device::ATTR_NAME_TYPE, AttributeValue(type)));
+        return finder.find(DeviceFinder::DOWN);
+    }
+    return answer->found.empty() ? Common::shared_ptr<Device>() : *answer->found.begin();
+}
+
+unsigned int count(const Common::shared_ptr<Device>& from, const Common::string& type) {
+    const Answer* answer = kept(from, type);
+    return answer != nullptr ? answer->count : search(from, type).size();
+}
+
+void treeChanged() {
+    if (t_answers != nullptr) t_answers->clear();
+}
+
+}  // namespace TypeSearch
+}  // namespace Core
