@@ -7,6 +7,7 @@
 #include "cli/climessages.h"
 #include "cli/cliformatter.h"
 #include "cli/cliwordsnames.h"
+#include "cli/fresh_reads.h"
 #include "cli/vocabulary.h"
 #include "common/conversion.h"
 #include "core/devicefinder.h"
@@ -179,7 +180,9 @@ DevicePtr CCreateOp::CreateArray(const DevicePtr& device, const std::vector<Devi
     }
     const Core::OperationReturn result = scope->perform(operation);
     CMFacade::opErrMsg(result);
-    QRMCommon::ClearCacheModCache(scope);
+    // The new array joins the tree from the hardware's answers, read afresh unless nothing was
+    // written since this command line read them.
+    if (!FreshReads::isFresh(scope)) QRMCommon::ClearCacheModCache(scope);
     scope->Reenumerate(Core::Device::ReenumeratePredicate());
     if (!result || !result.hasAttribute(ATTR_NAME_ARRAY_NUMBER)) return DevicePtr();
     return findBelow(scope, {{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY},

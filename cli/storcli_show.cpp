@@ -3,6 +3,7 @@
 #include "cli/clierror.h"
 #include "cli/clihelpers.h"
 #include "cli/clisort.h"
+#include "cli/fresh_reads.h"
 #include "common/ctlalgorithm.h"
 #include "cli/paramchecks.h"
 #include "cli/showform.h"
@@ -105,9 +106,10 @@ void StorageCLI::ExecuteShowAllCommand(bool detail) {
     flags.m_config = true;
     for (const DevicePtr& target : m_targets) {
         if (stop || !CError::isOK()) break;
-        // A controller inside an external storage system is refreshed and listed from the box.
+        // A controller inside an external storage system is refreshed and listed from the box;
+        // one that target selection has just read, with nothing written since, is listed as read.
         const DevicePtr base = TargetSearch::storageSystemParentOr(target);
-        m_targetFilter.refresh(base);
+        if (!FreshReads::isFresh(base)) m_targetFilter.refresh(base);
         m_printer.print_ln("");
         showDevice(target, flags, *m_out);
         m_printer.print_ln("");

@@ -5,6 +5,7 @@
 #include "cli/clierror.h"
 #include "cli/clihelpers.h"
 #include "cli/cliwordsnames.h"
+#include "cli/fresh_reads.h"
 #include "cli/target_search.h"
 #include "cli/targetgrammar.h"
 #include "modules/cqrmmodroot.h"
@@ -64,12 +65,16 @@ TargetFilter& TargetFilter::operator=(const TargetFilter& other) {
 TargetFilter::~TargetFilter() { UnlockSelectedControllers(); }
 
 Core::OperationReturnList TargetFilter::refresh(const DevicePtr& device) const {
-    return m_model.reread(device, Core::Device::ReenumeratePredicate());
+    Core::OperationReturnList returns = m_model.reread(device, Core::Device::ReenumeratePredicate());
+    FreshReads::record(device);
+    return returns;
 }
 
 DevicePtr TargetFilter::root() const { return m_model.root(false); }
 
 void TargetFilter::process() {
+    // A resolution begins a command line: what an earlier one read may be out of date.
+    FreshReads::forget();
     m_targetWords.clear();
     m_controllers.clear();
     // A refusal explains itself once; it must not silence the reports of later commands.

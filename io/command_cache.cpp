@@ -10,6 +10,8 @@ Common::map<IMHANDLE, HandleList> g_handleListMap;
 
 namespace {
 
+unsigned long g_writesSent = 0;
+
 bool contains(const HandleList& list, IMHANDLE handle) {
     for (HandleList::const_iterator it = list.begin(); it != list.end(); ++it)
         if (*it == handle) return true;
@@ -95,4 +97,9 @@ IMHANDLE findInheritedParent(IMHANDLE handle) {
     return current;
 }
 
-void invalidateBeforeWrite(IMHANDLE handle) { EmptyCacheFor(findInheritedParent(handle), true); }
+void invalidateBeforeWrite(IMHANDLE handle) {
+    ++g_writesSent;
+    EmptyCacheFor(findInheritedParent(handle), true);
+}
+
+unsigned long writesSent() { return g_writesSent; }

@@ -38,3 +38,6 @@ IMHANDLE findInheritedParent(IMHANDLE handle);
 
 // Empties the caches a write to the handle may make stale.
 void invalidateBeforeWrite(IMHANDLE handle);
+// The writes sent through the cache so far: a reading taken at the same count is still what the
+// controllers hold.
+unsigned long writesSent();

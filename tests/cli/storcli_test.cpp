@@ -46,10 +46,13 @@ TEST_F(ShellObject, ShowConfigNeedsAControllerAndTakesNoFurtherParameters) {
                              1));
 }
 
-TEST_F(ShellObject, ShowConfigReReadsTheControllerBeforeListingIt) {
+TEST_F(ShellObject, ShowConfigListsTheControllerAsTargetLoadingReadIt) {
     const std::pair<std::string, int> result = runLine("ctrl slot=1 show config");
     EXPECT_EQ(result.second, 0);
-    // Once by target loading, once by the listing itself.
+    // Target loading has just read it and nothing was written since: the listing reads nothing.
+    EXPECT_EQ(m_tree.refreshed, (std::vector<DevicePtr>{m_tree.controller}));
+    // The next command line reads it afresh.
+    EXPECT_EQ(runLine("ctrl slot=1 show config").second, 0);
     EXPECT_EQ(m_tree.refreshed, (std::vector<DevicePtr>{m_tree.controller, m_tree.controller}));
 }
 

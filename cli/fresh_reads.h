@@ -1,0 +1,18 @@
+// What the current command line has read afresh from the hardware: a controller or storage system
+// re-read (its cached answers discarded first) with no write sent since still holds what the
+// hardware holds, so a later step of the same command line uses that tree instead of reading it
+// again. Each command line starts with none.
+#pragma once
+
+#include "cli/cmfacade.h"
+
+namespace FreshReads {
+
+// Forgets every earlier reading: a new command line begins.
+void forget();
+// The device was just re-read from the hardware.
+void record(const DevicePtr& device);
+// True when the device was re-read during this command line and no write has been sent since.
+bool isFresh(const DevicePtr& device);
+
+}  // namespace FreshReads

@@ -1,0 +1,74 @@
+// What one command line reads of the controllers: a controller that target selection has just read
+// from the hardware is not read again by the configuration listing, nor by a create before it
+// writes, as long as nothing was written in between.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/sim_fixture.h"
+
+namespace {
+
+class RepeatedReads : public kdxtest::SimTopologyTest {
+protected:
+    // The requests the library logged since the state was loaded, without their sequence number,
+    // process and outcome, in the order sent.
+    std::vector<std::string> requests() {
+        std::istringstream log(kdxtest::runSimTool(m_setup, "log"));
+        std::vector<std::string> found;
+        for (std::string line; std::getline(log, line);) {
+            const std::size_t from = line.find(" pid=");
+            const std::size_t call = line.find(' ', from + 1);
+            found.push_back(line.substr(call + 1, line.find(" result=") - call - 1));
+        }
+        return found;
+    }
+    // A run on a freshly loaded state; the requests it sent.
+    std::vector<std::string> requestsOf(const char* topology, const std::vector<std::string>& arguments) {
+        useTopology(topology);
+        EXPECT_EQ(kdxtest::runSimTool(m_setup, "load " + m_setup.topology), "");
+        const kdxtest::CliRun result = run(topology, arguments);
+        EXPECT_EQ(result.status, 0) << result.out;
+        return requests();
+    }
+};
+
+TEST_F(RepeatedReads, TheConfigurationListingReadsNothingThePlainListingDidNot) {
+    const struct {
+        const char* topology;
+        std::vector<std::string> target;
+    } cases[] = {
+        {"default.json", {"ctrl", "all"}},        {"default.json", {"ctrl", "slot=3"}}, {"large.json", {"ctrl", "all"}},
+        {"storage-system.json", {"ctrl", "all"}}, {"two-paths.json", {"ctrl", "all"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> plain = c.target, config = c.target, detail = c.target;
+        plain.push_back("show");
+        config.insert(config.end(), {"show", "config"});
+        detail.insert(detail.end(), {"show", "config", "detail"});
+        const std::vector<std::string> listed = requestsOf(c.topology, plain);
+        ASSERT_FALSE(listed.empty()) << c.topology;
+        EXPECT_EQ(requestsOf(c.topology, config), listed) << c.topology << " " << c.target.back();
+        EXPECT_EQ(requestsOf(c.topology, detail), listed) << c.topology << " " << c.target.back();
+    }
+}
+
+TEST_F(RepeatedReads, ACreateWritesAfterReadingNoMoreThanTargetSelectionRead) {
+    const std::vector<std::string> selected = requestsOf("default.json", {"ctrl", "slot=3", "show"});
+    const std::vector<std::string> created =
+        requestsOf("default.json", {"ctrl", "slot=3", "create", "type=ld", "drives=1I:1:8", "raid=0"});
+    std::size_t firstWrite = 0;
+    while (firstWrite < created.size() && created[firstWrite].find(" dir=0x2 ") == std::string::npos) ++firstWrite;
+    ASSERT_LT(firstWrite, created.size());
+    // What the create reads of its own before writing: the new array's logical-drive number alone.
+    ASSERT_GE(firstWrite, selected.size());
+    EXPECT_EQ(std::vector<std::string>(created.begin(), created.begin() + selected.size()), selected);
+    EXPECT_LE(firstWrite - selected.size(), 2u);
+    // The listing after the create still reflects what was written.
+    const kdxtest::CliRun listing = run("default.json", {"ctrl", "slot=3", "ld", "all", "show"});
+    EXPECT_NE(listing.out.find("logicaldrive 4 (279.4 GB, RAID 0, OK)"), std::string::npos) << listing.out;
+}
+
+}  // namespace
