@@ -1,0 +1,149 @@
+#!/usr/bin/env bash
+# How the program's cost grows with the drives it manages, on simulated topologies of C controllers
+# of D SAS drives each (arrays of four drives, one logical drive each), which
+# scripts/scale-topology.sh writes into a scratch folder:
+#   scripts/measure-scale.sh [runs] [build directory...]
+# For "ctrl all show config detail" and "ctrl all show status" at 1x16, 1x64, 1x256, 4x256 and
+# 8x256 it prints the requests sent to the library, the distinct requests among them, the CPU and
+# wall time and the peak memory of the process, then the growth of CPU time from 1x64 to 1x256 and
+# from 1x256 to 8x256. Then, on every shipped topology, the requests sent against the distinct ones
+# for every show form and for a create on the first unassigned drive; the time of one more console
+# line on the large topology; and, when perf can sample here, the share of the program's own code
+# and of the stand-in library (with its SQLite) in the CPU of "ctrl all show config detail" there.
+# Several build directories are measured side by side, each with its own program and stand-in, in
+# the order given (an earlier build first, for instance). Figures are medians over the runs; each
+# run starts from a freshly loaded state, outside the timed process.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+runs=${1:-3}
+shift || true
+builds=("$@")
+[ ${#builds[@]} -gt 0 ] || builds=(build)
+for build in "${builds[@]}"; do
+    [ -f "$build/build.ninja" ] && ninja -C "$build" kdxcli tslimgr_sim kdxsim >/dev/null
+done
+
+. scripts/measure-workspace.sh
+
+kdxsim() { KDXSIM_DB="$work/state.db" "$build/sim/kdxsim" "$@"; }
+kdxcli() {
+    KDXXE_LOCK_FILES_DIR="$work/" KDXSIM_DB="$work/state.db" LD_LIBRARY_PATH="$PWD/$build/sim" \
+        "$build/cli/program/kdxcli" "$@"
+}
+
+# The requests of the log as "sent distinct": a request is a repeat when an earlier one had the same
+# call, handle, code, direction, command, unit, descriptor and length with no write in between (a
+# write carries data to the device: direction 0x2 or 0x52 and a length).
+requests() {
+    kdxsim log | awk '{ key = writes; for (i = 3; i <= 12; ++i) key = key " " $i; seen[key] = 1
+                        if (($6 == "dir=0x2" || $6 == "dir=0x52") && $11 != "len=0") ++writes }
+                      END { printf "%d %d\n", NR, length(seen) }'
+}
+
+# One command line on topology $1, $runs times: prints "sent distinct cpu wall peak_kb".
+measure() {
+    local file=$1 cpus=() walls=() peaks=() counts
+    shift
+    for ((run = 0; run < runs; ++run)); do
+        kdxsim load "$file"
+        kdxcli_timed "$@"
+        read -r wall user sys peak <"$work/time.txt"
+        walls+=("$wall")
+        cpus+=("$(echo "$user $sys" | awk '{ printf "%.3f", $1 + $2 }')")
+        peaks+=("$peak")
+        counts=$(requests)
+    done
+    echo "$counts $(printf '%s\n' "${cpus[@]}" | median) $(printf '%s\n' "${walls[@]}" | median)" \
+        "$(printf '%s\n' "${peaks[@]}" | median)"
+}
+kdxcli_timed() {
+    KDXXE_LOCK_FILES_DIR="$work/" KDXSIM_DB="$work/state.db" LD_LIBRARY_PATH="$PWD/$build/sim" \
+        /usr/bin/time -f '%e %U %S %M' -o "$work/time.txt" "$build/cli/program/kdxcli" "$@" >"$work/out.txt" 2>&1 || true
+    if grep -q "Error:" "$work/out.txt"; then
+        echo "$build: kdxcli $*:" >&2
+        cat "$work/out.txt" >&2
+        exit 1
+    fi
+}
+
+sizes=(1x16 1x64 1x256 4x256 8x256)
+for size in "${sizes[@]}"; do scripts/scale-topology.sh "${size%x*}" "${size#*x}" >"$work/$size.json"; done
+
+echo "== growth with the drives managed"
+printf '%-14s %-20s %-7s %9s %9s %6s %8s %8s %8s\n' build command size sent distinct ratio cpu_s wall_s peak_MB
+declare -A cpu
+for build in "${builds[@]}"; do
+    for form in "show config detail" "show status"; do
+        for size in "${sizes[@]}"; do
+            # shellcheck disable=SC2086
+            read -r sent distinct c wall peak <<<"$(measure "$work/$size.json" ctrl all $form)"
+            cpu[$build,$form,$size]=$c
+            printf '%-14s %-20s %-7s %9d %9d %6.2f %8.3f %8.3f %8.1f\n' "$(basename "$build")" "$form" "$size" \
+                "$sent" "$distinct" "$(echo "$sent $distinct" | awk '{ print $1 / $2 }')" "$c" "$wall" \
+                "$(echo "$peak" | awk '{ print $1 / 1024 }')"
+        done
+        echo "${cpu[$build,$form,1x64]} ${cpu[$build,$form,1x256]} ${cpu[$build,$form,8x256]}" | awk \
+            -v b="$(basename "$build")" -v f="$form" '{
+            printf "%-14s %-20s cpu 1x256/1x64 = %.2f, 8x256/1x256 = %.2f\n", b, f, $2 / $1, $3 / $2 }'
+    done
+done
+
+echo "== requests sent against distinct requests on the shipped topologies"
+printf '%-14s %-18s %-26s %6s %9s %6s\n' build topology command sent distinct ratio
+for build in "${builds[@]}"; do
+    for file in sim/topologies/*.json; do
+        name=$(basename "$file" .json)
+        kdxsim load "$file"
+        kdxcli ctrl all show config >"$work/config.txt" 2>&1 || true
+        # The first unassigned drive of a controller named by its slot, if any.
+        target=$(awk '/ in Slot [0-9]+/ { match($0, /Slot [0-9]+/); slot = substr($0, RSTART + 5, RLENGTH - 5) }
+                      /^ *unassigned/ { open = slot } open != "" && /physicaldrive/ { print open, $2; exit }' \
+            "$work/config.txt")
+        commands=("show" "show detail" "show config" "show config detail" "show status")
+        for form in "${commands[@]}"; do
+            # shellcheck disable=SC2086
+            read -r sent distinct _ <<<"$(runs=1 measure "$file" ctrl all $form)"
+            printf '%-14s %-18s %-26s %6d %9d %6.2f\n' "$(basename "$build")" "$name" "ctrl all $form" "$sent" \
+                "$distinct" "$(echo "$sent $distinct" | awk '{ print $1 / $2 }')"
+        done
+        if [ -n "$target" ]; then
+            read -r slot drive <<<"$target"
+            read -r sent distinct _ <<<"$(runs=1 measure "$file" ctrl slot="$slot" create type=ld drives="$drive" raid=0)"
+            printf '%-14s %-18s %-26s %6d %9d %6.2f\n' "$(basename "$build")" "$name" "create (slot=$slot $drive)" \
+                "$sent" "$distinct" "$(echo "$sent $distinct" | awk '{ print $1 / $2 }')"
+        fi
+    done
+done
+
+echo "== one console line on the large topology (ten lines of the console against one)"
+for build in "${builds[@]}"; do
+    line() { printf 'ctrl all show config\n%.0s' $(seq "$1"); }
+    declare -a per_line=()
+    for ((run = 0; run < runs; ++run)); do
+        kdxsim load sim/topologies/large.json
+        line 1 | kdxcli_timed
+        read -r wall1 user1 sys1 _ <"$work/time.txt"
+        line 11 | kdxcli_timed
+        read -r wall11 user11 sys11 _ <"$work/time.txt"
+        per_line+=("$(echo "$wall1 $user1 $sys1 $wall11 $user11 $sys11" | awk '{ printf "%.3f", ($5 + $6 - $2 - $3) / 10 }')")
+    done
+    printf '%-14s ctrl all show config: %.3f s of CPU per console line\n' "$(basename "$build")" \
+        "$(printf '%s\n' "${per_line[@]}" | median)"
+done
+
+if perf record -q -o "$work/probe.data" true >/dev/null 2>&1; then
+    echo "== where the CPU of ctrl all show config detail on the large topology goes (perf samples)"
+    for build in "${builds[@]}"; do
+        kdxsim load sim/topologies/large.json
+        KDXXE_LOCK_FILES_DIR="$work/" KDXSIM_DB="$work/state.db" LD_LIBRARY_PATH="$PWD/$build/sim" \
+            perf record -q -F 4999 -o "$work/perf.data" "$build/cli/program/kdxcli" ctrl all show config detail \
+            >/dev/null 2>&1
+        perf report -i "$work/perf.data" --sort dso --stdio 2>/dev/null | awk -v b="$(basename "$build")" '
+            /^ *[0-9.]+%/ { share = $1 + 0; dso = $2
+                if (dso == "kdxcli") own += share
+                else if (dso ~ /libtslimgr|libsqlite/) sim += share
+                else rest += share }
+            END { printf "%-14s program %.1f%%, stand-in and SQLite %.1f%%, C/C++ runtime and kernel %.1f%%\n",
+                  b, own, sim, rest }'
+    done
+fi
