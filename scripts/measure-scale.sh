@@ -19,6 +19,7 @@ runs=${1:-3}
 shift || true
 builds=("$@")
 [ ${#builds[@]} -gt 0 ] || builds=(build)
+for i in "${!builds[@]}"; do builds[$i]=$(cd "${builds[$i]}" && pwd); done
 for build in "${builds[@]}"; do
     [ -f "$build/build.ninja" ] && ninja -C "$build" kdxcli tslimgr_sim kdxsim >/dev/null
 done
@@ -27,7 +28,7 @@ done
 
 kdxsim() { KDXSIM_DB="$work/state.db" "$build/sim/kdxsim" "$@"; }
 kdxcli() {
-    KDXXE_LOCK_FILES_DIR="$work/" KDXSIM_DB="$work/state.db" LD_LIBRARY_PATH="$PWD/$build/sim" \
+    KDXXE_LOCK_FILES_DIR="$work/" KDXSIM_DB="$work/state.db" LD_LIBRARY_PATH="$build/sim" \
         "$build/cli/program/kdxcli" "$@"
 }
 
@@ -57,12 +58,12 @@ measure() {
         "$(printf '%s\n' "${peaks[@]}" | median)"
 }
 kdxcli_timed() {
-    KDXXE_LOCK_FILES_DIR="$work/" KDXSIM_DB="$work/state.db" LD_LIBRARY_PATH="$PWD/$build/sim" \
+    KDXXE_LOCK_FILES_DIR="$work/" KDXSIM_DB="$work/state.db" LD_LIBRARY_PATH="$build/sim" \
         /usr/bin/time -f '%e %U %S %M' -o "$work/time.txt" "$build/cli/program/kdxcli" "$@" >"$work/out.txt" 2>&1 || true
     if grep -q "Error:" "$work/out.txt"; then
         echo "$build: kdxcli $*:" >&2
         cat "$work/out.txt" >&2
-        exit 1
+        kill -TERM $$
     fi
 }
 
@@ -135,7 +136,7 @@ if perf record -q -o "$work/probe.data" true >/dev/null 2>&1; then
     echo "== where the CPU of ctrl all show config detail on the large topology goes (perf samples)"
     for build in "${builds[@]}"; do
         kdxsim load sim/topologies/large.json
-        KDXXE_LOCK_FILES_DIR="$work/" KDXSIM_DB="$work/state.db" LD_LIBRARY_PATH="$PWD/$build/sim" \
+        KDXXE_LOCK_FILES_DIR="$work/" KDXSIM_DB="$work/state.db" LD_LIBRARY_PATH="$build/sim" \
             perf record -q -F 4999 -o "$work/perf.data" "$build/cli/program/kdxcli" ctrl all show config detail \
             >/dev/null 2>&1
         perf report -i "$work/perf.data" --sort dso --stdio 2>/dev/null | awk -v b="$(basename "$build")" '
