@@ -1,3 +1,4 @@
+// The logger: time-stamped lines to the registered output streams.
 #pragma once
 
 #include "common/ctlsharedptr.h"

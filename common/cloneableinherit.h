@@ -1,3 +1,4 @@
+// The cloning base of every device kind: one cloneImpl for all kinds.
 #pragma once
 
 #include <memory>

@@ -1,3 +1,4 @@
+// Lists of strings that travel in one attribute text, joined by the compound delimiter.
 #pragma once
 
 #include <string>

@@ -1,3 +1,4 @@
+// Generic algorithms of the foundation containers: find, swap, sort and their kin.
 #pragma once
 
 #include "common/ctlpair.h"

@@ -1,3 +1,4 @@
+// Common::Any: one value of any type, or nothing.
 #pragma once
 
 #include <type_traits>

@@ -1,3 +1,4 @@
+// Common::bitset: a fixed number of bits laid out in byte-buffer order.
 #pragma once
 
 namespace Common {

@@ -1,3 +1,4 @@
+// Common::copy_ptr: a deep-copying owner of one command payload buffer.
 #pragma once
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// Common::list: the doubly linked list every container of the system is built on.
 #pragma once
 
 #include "common/ctlalgorithm.h"

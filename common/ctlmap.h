@@ -1,3 +1,4 @@
+// Common::map: key/value pairs kept in ascending key order in a list.
 #pragma once
 
 #include "common/ctllist.h"

@@ -1,3 +1,4 @@
+// Common::pair: two values held by value.
 #pragma once
 
 namespace Common {

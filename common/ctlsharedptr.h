@@ -1,3 +1,4 @@
+// Common::shared_ptr: shared ownership with a plain, non-atomic count.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Common::string: a byte string whose copies share one reference-counted buffer.
 #pragma once
 
 #include <cstdint>

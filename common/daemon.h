@@ -1,3 +1,4 @@
+// Running a program object as a daemon: the runnable interface, its commands and the fork.
 #pragma once
 
 #include <string>

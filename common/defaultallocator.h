@@ -1,3 +1,4 @@
+// The node allocator of every list and map: plain forwarding to the heap.
 #pragma once
 
 namespace Common {

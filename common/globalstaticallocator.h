@@ -1,3 +1,4 @@
+// The process-wide pool that classes deriving from GlobalStaticAllocator live in.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// Common::ListIterator: a position in a Common::list.
 #pragma once
 
 #include "common/listnode.h"

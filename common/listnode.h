@@ -1,3 +1,4 @@
+// Common::ListNode: one link of a list's ring.
 #pragma once
 
 namespace Common {

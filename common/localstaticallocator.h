@@ -1,3 +1,4 @@
+// Per-class allocators with a recorded capacity, and the non-copyable base.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// OS functions: the administrator check, sleep, system message texts and the log-file directory filter.
 #pragma once
 
 #include <dirent.h>

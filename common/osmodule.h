@@ -1,3 +1,4 @@
+// The name of the running module.
 #pragma once
 
 #include "common/ctlstring.h"

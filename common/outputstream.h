@@ -1,3 +1,4 @@
+// Common::OutputStream: the byte sinks the logger writes to.
 #pragma once
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// In-process locks: plain and recursive mutexes and the scoped lock.
 #pragma once
 
 #include <pthread.h>

@@ -1,3 +1,4 @@
+// Threads: the thread body, one thread and a group of threads.
 #pragma once
 
 #include <pthread.h>

@@ -1,3 +1,4 @@
+// Sleeping and timing: the millisecond sleep and the processor-time stopwatch.
 #pragma once
 
 #include <ctime>

@@ -1,3 +1,4 @@
+// Recording a missing or unusable argument in an operation's result.
 #pragma once
 
 #include "core/operationreturn.h"

@@ -1,3 +1,4 @@
+// Core::AttributeComposite: a named value with child values, the node of structured readouts.
 #pragma once
 
 #include "common/ctllist.h"

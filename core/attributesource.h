@@ -1,3 +1,4 @@
+// Core::AttributeSource: the string-keyed public attributes of a device, result or capability.
 #pragma once
 
 #include "common/defaultallocator.h"

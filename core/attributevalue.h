@@ -1,3 +1,4 @@
+// Core::AttributeValue: one attribute value, kept with the type it was given.
 #pragma once
 
 #include "common/ctlany.h"

@@ -1,3 +1,4 @@
+// Core::Capability: the tree of values an operation's arguments may take.
 #pragma once
 
 #include "common/ctllist.h"

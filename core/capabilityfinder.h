@@ -1,3 +1,4 @@
+// Core::CapabilityFinder: a search of one capability node's children by attribute texts.
 #pragma once
 
 #include "core/capability.h"

@@ -1,3 +1,4 @@
+// Deep copies of device subtrees for the event pollers.
 #pragma once
 
 #include "core/device.h"

@@ -1,3 +1,4 @@
+// Core::Device: a node of the device tree with attributes, children, associations and operations.
 #pragma once
 
 #include "common/ctlsharedptr.h"

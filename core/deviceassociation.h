@@ -1,3 +1,4 @@
+// Core::DeviceAssociation: a named list of devices held by one device.
 #pragma once
 
 #include "common/ctlstring.h"

@@ -1,3 +1,4 @@
+// The base of the operations that associate a device with the devices a predicate picks.
 #pragma once
 
 #include "common/globalstaticallocator.h"

@@ -1,3 +1,4 @@
+// Core::DeviceComposite: a device that holds child devices.
 #pragma once
 
 #include "core/device.h"

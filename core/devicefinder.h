@@ -1,3 +1,4 @@
+// Core::DeviceFinder: a search of the device tree by attributes, operations, filters and associations.
 #pragma once
 
 #include "core/attributesource.h"

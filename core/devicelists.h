@@ -1,3 +1,4 @@
+// The list and position types that the device model hands around.
 #pragma once
 
 #include "common/ctllist.h"

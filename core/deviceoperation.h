@@ -1,3 +1,4 @@
+// Core::DeviceOperation: a named operation on a device with its arguments, capabilities and filter.
 #pragma once
 
 #include "core/capability.h"

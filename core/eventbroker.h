@@ -1,3 +1,4 @@
+// Core::EventBroker: a client's access to the named event sources.
 #pragma once
 
 #include "core/attributesource.h"

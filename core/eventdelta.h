@@ -1,3 +1,4 @@
+// Core::EventDelta: the changes between two states of a device subtree as events.
 #pragma once
 
 #include "core/device.h"

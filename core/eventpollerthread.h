@@ -1,3 +1,4 @@
+// The thread that polls one subscribed device for the tree-delta event source.
 #pragma once
 
 #include "common/synchronizationthread.h"

@@ -1,3 +1,4 @@
+// The event source interfaces: any source, and a source of events about devices.
 #pragma once
 
 #include "core/eventbroker.h"

@@ -1,3 +1,4 @@
+// The subscription records of one event source.
 #pragma once
 
 #include "common/synchronizationthread.h"

@@ -1,3 +1,4 @@
+// The registry of event source creators by name, and the lock of the event machinery.
 #pragma once
 
 #include "common/ctlsharedptr.h"

@@ -1,3 +1,4 @@
+// The core module's tree-delta event source.
 #pragma once
 
 #include "core/eventsource.h"

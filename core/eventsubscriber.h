@@ -1,3 +1,4 @@
+// The client and publisher interfaces of the event machinery.
 #pragma once
 
 #include "core/attributesource.h"

@@ -1,3 +1,4 @@
+// Core::Filter: an operation's availability rule, and the rule that always passes.
 #pragma once
 
 #include "common/globalstaticallocator.h"

@@ -1,3 +1,4 @@
+// Core::FilterReturn: a filter's verdict, with the reason when it refuses.
 #pragma once
 
 #include "core/attributesource.h"

@@ -1,3 +1,4 @@
+// Setting the core module's debug-dump and profiling switches.
 #pragma once
 
 namespace Interface {

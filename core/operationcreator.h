@@ -1,3 +1,4 @@
+// Creators that make operation objects by class.
 #pragma once
 
 #include "core/deviceoperation.h"

@@ -1,3 +1,4 @@
+// Start-up declarations of device kinds, bindable (kind, operation) pairs and operation creators.
 #pragma once
 
 #include "core/devicelists.h"

@@ -1,3 +1,4 @@
+// The operations bound to a device kind, in binding order.
 #pragma once
 
 #include "core/devicelists.h"

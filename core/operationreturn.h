@@ -1,3 +1,4 @@
+// Core::OperationReturn: the result of an operation as attributes.
 #pragma once
 
 #include "core/attributesource.h"

@@ -1,3 +1,4 @@
+// Core::OperationSource: operations offered by name and the visit dispatch of a kind.
 #pragma once
 
 #include "core/devicelists.h"

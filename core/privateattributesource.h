@@ -1,3 +1,4 @@
+// Core::PrivateAttributeSource: typed working data of a device that users never see.
 #pragma once
 
 #include "common/ctlany.h"

@@ -1,3 +1,4 @@
+// The publisher mix-ins that hand attributes, devices and associations to subscribers.
 #pragma once
 
 #include "core/attributecomposite.h"

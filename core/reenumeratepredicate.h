@@ -1,3 +1,4 @@
+// Core::ReenumeratePredicate: the questions that steer a re-enumeration.
 #pragma once
 
 #include "common/ctlsharedptr.h"

@@ -1,3 +1,4 @@
+// Core::SortPredicate: orders devices by one attribute, as text or as a number.
 #pragma once
 
 #include <type_traits>

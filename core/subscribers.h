@@ -1,3 +1,4 @@
+// The subscriber interfaces that receive devices and associations.
 #pragma once
 
 #include "core/devicelists.h"

@@ -1,3 +1,4 @@
+// Writing the device tree to the module's dump file.
 #pragma once
 
 namespace Core {

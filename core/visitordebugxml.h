@@ -1,3 +1,4 @@
+// Core::VisitorDebugXML: a device subtree written as XML-like text.
 #pragma once
 
 #include "common/ctlsharedptr.h"

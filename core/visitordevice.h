@@ -1,3 +1,4 @@
+// Core::VisitorDevice: the visitor through which a perform reaches the visit of a device's kind.
 #pragma once
 
 #include "core/operationreturn.h"

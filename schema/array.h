@@ -1,3 +1,4 @@
+// Schema::Array: one array of a controller, identified by its data drives.
 #pragma once
 
 #include "io/bmicforwarddevice.h"

@@ -1,3 +1,4 @@
+// Schema::ArrayController: one array controller, through which everything below it is reached.
 #pragma once
 
 #include "commands/structures/controller_identity_structures.h"

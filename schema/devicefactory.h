@@ -1,3 +1,4 @@
+// Schema::DeviceFactory: the single root of the device tree.
 #pragma once
 
 #include "common/ctlsharedptr.h"

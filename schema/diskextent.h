@@ -1,3 +1,4 @@
+// Schema::DiskExtent: one extent of the host's view of a logical drive.
 #pragma once
 
 #include "schema/kindframe.h"

@@ -1,3 +1,4 @@
+// Schema::DriveCage: a drive cage of an enclosure with its installed drive positions.
 #pragma once
 
 #include "io/bmicforwarddevice.h"

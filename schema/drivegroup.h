@@ -1,3 +1,4 @@
+// The drive groups of a logical drive: the sides of a mirror and the parity groups.
 #pragma once
 
 #include "common/ctllist.h"

@@ -1,3 +1,4 @@
+// Schema::Expander: a SAS expander reached through pass-through requests.
 #pragma once
 
 #include "io/bmicforwarddevice.h"

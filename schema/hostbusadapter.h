@@ -1,3 +1,4 @@
+// Schema::HostBusAdapter: a host bus adapter of this server.
 #pragma once
 
 #include "io/concretescsidevice.h"

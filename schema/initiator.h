@@ -1,3 +1,4 @@
+// Schema::Initiator: a host port known to a storage system.
 #pragma once
 
 #include "io/bmicforwarddevice.h"

@@ -1,3 +1,4 @@
+// The frame every device kind is built on: its bases, its visit dispatch and its anchor.
 #pragma once
 
 #include "common/cloneableinherit.h"

@@ -1,3 +1,4 @@
+// Schema::LogicalDrive: one logical drive of a controller, and the configuration rules logical drives share.
 #pragma once
 
 #include <ctime>

@@ -1,3 +1,4 @@
+// Schema::ModRoot: the root of the device tree.
 #pragma once
 
 #include "schema/kindframe.h"

@@ -1,3 +1,4 @@
+// Schema::Phy: one link of an expander, a SEP or a physical drive.
 #pragma once
 
 #include "io/bmicforwarddevice.h"

@@ -1,3 +1,4 @@
+// Schema::PhysicalDrive: one physical disk drive behind a controller.
 #pragma once
 
 #include "commands/structures/physical_drive_structures.h"

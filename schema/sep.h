@@ -1,3 +1,4 @@
+// Schema::SEP: an enclosure's storage enclosure processor.
 #pragma once
 
 #include "io/bmicforwarddevice.h"

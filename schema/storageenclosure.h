@@ -1,3 +1,4 @@
+// Schema::StorageEnclosure: one drive enclosure behind a controller or inside a storage system.
 #pragma once
 
 #include "common/ctllist.h"

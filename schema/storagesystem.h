@@ -1,3 +1,4 @@
+// Schema::StorageSystem: an external storage box reached through one or more paths.
 #pragma once
 
 #include "common/ctllist.h"

@@ -1,3 +1,4 @@
+// Schema::TapeDrive: a tape drive behind a controller.
 #pragma once
 
 #include "io/bmicforwarddevice.h"

@@ -1,3 +1,4 @@
+// The visitors of the device kinds, one per kind.
 #pragma once
 
 #include "core/operationreturn.h"
