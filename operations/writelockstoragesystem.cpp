@@ -6,7 +6,7 @@ namespace Operations {
 
 namespace {
 
-namespace SS = Interface::ConfigMod::StorageSystem;
+namespace CSS = Interface::ConfigMod::StorageSystem;
 
 constexpr uint32_t kTakeLock = 0x80002400;
 
@@ -19,8 +19,8 @@ WriteLockStorageSystem::~WriteLockStorageSystem() {}
 Core::OperationReturn WriteLockStorageSystem::visit(Schema::StorageSystem& storageSystem) {
     // A box already held by this host answers 8: still ours.
     return sendLockManagement(storageSystem, kTakeLock,
-                              {SS::ATTR_VALUE_LOCK_STATE_LOCKED_BY_THIS, SS::ATTR_VALUE_LOCK_STATE_LOCKED_BY_OTHER,
-                               SS::ATTR_VALUE_LOCK_STATE_LOCKED_BY_THIS});
+                              {CSS::ATTR_VALUE_LOCK_STATE_LOCKED_BY_THIS, CSS::ATTR_VALUE_LOCK_STATE_LOCKED_BY_OTHER,
+                               CSS::ATTR_VALUE_LOCK_STATE_LOCKED_BY_THIS});
 }
 
 Common::shared_ptr<Core::Filter> WriteLockStorageSystem::pFilterImpl() const {

@@ -11,16 +11,16 @@ namespace Operations {
 
 namespace {
 
-namespace CM = Interface::ConfigMod::SEP;
+namespace CSEP = Interface::ConfigMod::SEP;
 namespace S = Interface::StorageMod::SEP;
 using Interface::KELMMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING;
 using Interface::KELMMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS;
 
 // The argument's values and the stored mode each names, by mode number.
-const char* const kModes[] = {CM::ATTR_VALUE_CONFIGURATION_MODE_0, CM::ATTR_VALUE_CONFIGURATION_MODE_1,
-                              CM::ATTR_VALUE_CONFIGURATION_MODE_2, CM::ATTR_VALUE_CONFIGURATION_MODE_3,
-                              CM::ATTR_VALUE_CONFIGURATION_MODE_4, CM::ATTR_VALUE_CONFIGURATION_MODE_5,
-                              CM::ATTR_VALUE_CONFIGURATION_MODE_6, CM::ATTR_VALUE_CONFIGURATION_MODE_7};
+const char* const kModes[] = {CSEP::ATTR_VALUE_CONFIGURATION_MODE_0, CSEP::ATTR_VALUE_CONFIGURATION_MODE_1,
+                              CSEP::ATTR_VALUE_CONFIGURATION_MODE_2, CSEP::ATTR_VALUE_CONFIGURATION_MODE_3,
+                              CSEP::ATTR_VALUE_CONFIGURATION_MODE_4, CSEP::ATTR_VALUE_CONFIGURATION_MODE_5,
+                              CSEP::ATTR_VALUE_CONFIGURATION_MODE_6, CSEP::ATTR_VALUE_CONFIGURATION_MODE_7};
 const char* const kStoredModes[] = {S::ATTR_VALUE_NVRAM_CONFIGURATION_MODE_0, S::ATTR_VALUE_NVRAM_CONFIGURATION_MODE_1,
                                     S::ATTR_VALUE_NVRAM_CONFIGURATION_MODE_2, S::ATTR_VALUE_NVRAM_CONFIGURATION_MODE_3,
                                     S::ATTR_VALUE_NVRAM_CONFIGURATION_MODE_4, S::ATTR_VALUE_NVRAM_CONFIGURATION_MODE_5,
@@ -42,13 +42,13 @@ WriteSetSEPConfigurationMode::~WriteSetSEPConfigurationMode() {}
 
 Core::OperationReturn WriteSetSEPConfigurationMode::visit(Schema::SEP& sep) {
     Core::OperationReturn result(ATTR_VALUE_STATUS_SUCCESS);
-    if (!hasArgument(CM::ATTR_NAME_CONFIGURATION_MODE)) {
-        DeviceCommandReturn::ArgumentProblem(ATTR_VALUE_STATUS_ARGUMENT_MISSING, CM::ATTR_NAME_CONFIGURATION_MODE,
+    if (!hasArgument(CSEP::ATTR_NAME_CONFIGURATION_MODE)) {
+        DeviceCommandReturn::ArgumentProblem(ATTR_VALUE_STATUS_ARGUMENT_MISSING, CSEP::ATTR_NAME_CONFIGURATION_MODE,
                                              result);
         return result;
     }
     // The processor takes the new mode at its next start; discovery then reads it back.
-    WriteSEPConfigurationMode write(modeNumber(getArgValue(CM::ATTR_NAME_CONFIGURATION_MODE)));
+    WriteSEPConfigurationMode write(modeNumber(getArgValue(CSEP::ATTR_NAME_CONFIGURATION_MODE)));
     DeviceCommandReturn::executeCommand(write, static_cast<ConcretePassThruDevice&>(sep), result);
     return result;
 }
@@ -61,7 +61,7 @@ Common::shared_ptr<Core::Capability> WriteSetSEPConfigurationMode::getCapability
                                       : Common::string();
     Common::shared_ptr<Core::Capability> root(new Core::Capability());
     Common::shared_ptr<Core::Capability> modes = closedTextClass(
-        CM::ATTR_NAME_CONFIGURATION_MODE, Interface::KELMMod::Capability::ATTR_VALUE_CARDINALITY_SINGLE);
+        CSEP::ATTR_NAME_CONFIGURATION_MODE, Interface::KELMMod::Capability::ATTR_VALUE_CARDINALITY_SINGLE);
     for (unsigned char mode = 0; mode < kModeCount; ++mode)
         CapabilityPublisher::Publish(*modes, instance(kModes[mode], mode == 0, stored == kStoredModes[mode]));
     CapabilityPublisher::Publish(*root, modes);

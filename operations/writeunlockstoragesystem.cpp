@@ -6,7 +6,7 @@ namespace Operations {
 
 namespace {
 
-namespace SS = Interface::ConfigMod::StorageSystem;
+namespace CSS = Interface::ConfigMod::StorageSystem;
 
 constexpr uint32_t kReleaseLock = 0x80000000;
 
@@ -20,13 +20,13 @@ Core::OperationReturn WriteUnlockStorageSystem::visit(Schema::StorageSystem& sto
     // An answer of 8 says nothing about the lock after the release: the state stays as it was.
     return sendLockManagement(
         storageSystem, kReleaseLock,
-        {SS::ATTR_VALUE_LOCK_STATE_LOCKED_BY_NONE, SS::ATTR_VALUE_LOCK_STATE_LOCKED_BY_OTHER, nullptr});
+        {CSS::ATTR_VALUE_LOCK_STATE_LOCKED_BY_NONE, CSS::ATTR_VALUE_LOCK_STATE_LOCKED_BY_OTHER, nullptr});
 }
 
 Common::shared_ptr<Core::Filter> WriteUnlockStorageSystem::pFilterImpl() const {
     return Core::makeFilter([](Core::Device& device) -> const char* {
-        if (device.hasAttribute(SS::ATTR_NAME_LOCK_STATE) &&
-            device.getValueFor(SS::ATTR_NAME_LOCK_STATE) == SS::ATTR_VALUE_LOCK_STATE_LOCKED_BY_THIS)
+        if (device.hasAttribute(CSS::ATTR_NAME_LOCK_STATE) &&
+            device.getValueFor(CSS::ATTR_NAME_LOCK_STATE) == CSS::ATTR_VALUE_LOCK_STATE_LOCKED_BY_THIS)
             return nullptr;
         return Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_LOCKED_BY_THIS;
     });

@@ -14,7 +14,7 @@
 namespace {
 
 using namespace HandBuiltTree;
-namespace SS = Interface::ConfigMod::StorageSystem;
+namespace CSS = Interface::ConfigMod::StorageSystem;
 namespace OR = Interface::KELMMod::OperationReturn;
 
 constexpr char kChassis[] = "KDXS20000";
@@ -38,8 +38,8 @@ protected:
         return box->perform(Common::shared_ptr<Core::DeviceOperation>(new Operations::WriteUnlockStorageSystem()));
     }
     std::string state() {
-        return box->hasAttribute(SS::ATTR_NAME_LOCK_STATE) ? text(box->getValueFor(SS::ATTR_NAME_LOCK_STATE))
-                                                           : kNoState;
+        return box->hasAttribute(CSS::ATTR_NAME_LOCK_STATE) ? text(box->getValueFor(CSS::ATTR_NAME_LOCK_STATE))
+                                                            : kNoState;
     }
     // Whether the release may be asked for, or the reason it may not.
     std::string releaseOffer() {
