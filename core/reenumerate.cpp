@@ -5,6 +5,7 @@
 #include "core/deviceoperation.h"
 #include "core/kelmmod.h"
 #include "core/operationregistry.h"
+#include "core/reenumeration_pass.h"
 #include "core/treedump.h"
 #include "core/typesearch.h"
 
@@ -79,6 +80,7 @@ OperationReturnList Device::Refresh() {
 OperationReturnList Device::Reenumerate(const ReenumeratePredicate& predicate) {
     using namespace Interface::KELMMod::OperationReturn;
     Lock lock(mutex());
+    const ReenumerationPass::Scope pass;
     Common::Synchronization::Timer timer;
     OperationReturnList returns;
     const bool attached = getDevicePtr().get() != 0;

@@ -28,10 +28,7 @@ IMSTATUS InfoMgrCachePolicy(_INFOMGR_CACHE_POLICY* policy) {
     } else {
         const uint8_t wanted = policy->cacheModule == InfoMgr::kCacheOn ? 1 : 0;
         // A change of state forgets every handle: they must be enumerated again.
-        if (wanted != g_cacheModEnabled) {
-            g_cacheStateMap.clear();
-            g_handleListMap.clear();
-        }
+        if (wanted != g_cacheModEnabled) ForgetHandles();
         g_cacheModEnabled = wanted;
         if (!g_cacheModEnabled) {
             g_virtualStateFlag = 0;

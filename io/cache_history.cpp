@@ -33,8 +33,8 @@ bool firstVisit(VisitedHandles& visited, IMHANDLE handle) {
 }
 
 HandleList listedUnder(IMHANDLE handle) {
-    Common::map<IMHANDLE, HandleList>::iterator found = g_handleListMap.find(handle);
-    return found == g_handleListMap.end() ? HandleList() : found->second;
+    const HandleList* listed = handleListOf(handle);
+    return listed ? *listed : HandleList();
 }
 
 void addToHistory(IMHANDLE handle, VisitedHandles& visited) {

@@ -1,5 +1,9 @@
 #include "io/command_cache.h"
 
+#include <unordered_map>
+
+#include "io/listing_replay.h"
+
 uint8_t g_cacheModEnabled = 0;
 uint8_t g_virtualStateFlag = 0;
 uint8_t g_defaultCacheFlag = 0;
@@ -11,6 +15,18 @@ Common::map<IMHANDLE, HandleList> g_handleListMap;
 namespace {
 
 unsigned long g_writesSent = 0;
+
+// Where each handle's entries lie in the two maps. The maps stay sorted lists searched from the
+// front; this index finds a handle's entry without walking every handle the enumerations have
+// met, which every request and every enumerated child would otherwise do.
+struct HandleEntries {
+    _CACHE_STATE* state = nullptr;
+    HandleList* list = nullptr;
+};
+std::unordered_map<IMHANDLE, HandleEntries>& entriesIndex() {
+    static auto* index = new std::unordered_map<IMHANDLE, HandleEntries>();
+    return *index;
+}
 
 bool contains(const HandleList& list, IMHANDLE handle) {
     for (HandleList::const_iterator it = list.begin(); it != list.end(); ++it)
@@ -30,8 +46,8 @@ void emptyLiveCaches(_CACHE_STATE& state) {
 // The children of the handle as last enumerated; a copy, because the walks
 // below may be given a handle listed under itself.
 HandleList childrenOf(IMHANDLE handle) {
-    Common::map<IMHANDLE, HandleList>::iterator found = g_handleListMap.find(handle);
-    return found == g_handleListMap.end() ? HandleList() : found->second;
+    const HandleList* listed = handleListOf(handle);
+    return listed ? *listed : HandleList();
 }
 
 bool inherits(IMHANDLE handle) {
@@ -42,8 +58,31 @@ bool inherits(IMHANDLE handle) {
 }  // namespace
 
 _CACHE_STATE* cacheStateOf(IMHANDLE handle) {
-    Common::map<IMHANDLE, _CACHE_STATE>::iterator found = g_cacheStateMap.find(handle);
-    return found == g_cacheStateMap.end() ? nullptr : &found->second;
+    const auto found = entriesIndex().find(handle);
+    return found == entriesIndex().end() ? nullptr : found->second.state;
+}
+
+HandleList* handleListOf(IMHANDLE handle) {
+    const auto found = entriesIndex().find(handle);
+    return found == entriesIndex().end() ? nullptr : found->second.list;
+}
+
+void RecordEnumeratedChild(IMHANDLE parent, uint32_t index, IMHANDLE child) {
+    if (HandleList* listed = handleListOf(parent)) {
+        if (index == 0) listed->clear();
+        listed->push_back(child);
+    }
+    if (handleListOf(child)) return;
+    InsertCacheState(child);
+    HandleList& list = g_handleListMap[child];
+    entriesIndex()[child].list = &list;
+}
+
+void ForgetHandles() {
+    g_cacheStateMap.clear();
+    g_handleListMap.clear();
+    entriesIndex().clear();
+    ListingReplay::forgetAll();
 }
 
 IMHANDLE listingParentOf(IMHANDLE child) {
@@ -63,13 +102,18 @@ void InsertCacheState(IMHANDLE handle) {
             state.inherited = 1;
         }
     }
-    g_cacheStateMap[handle] = state;
+    _CACHE_STATE& kept = g_cacheStateMap[handle];
+    kept = state;
+    entriesIndex()[handle].state = &kept;
 }
 
 void SetCacheStateFor(IMHANDLE handle, bool enabled) {
     _CACHE_STATE* state = cacheStateOf(handle);
     if (!state) return;
-    if (!enabled) emptyLiveCaches(*state);
+    if (!enabled) {
+        emptyLiveCaches(*state);
+        ListingReplay::forget(handle);
+    }
     state->cacheEnabled = enabled ? 1 : 0;
     HandleList children = childrenOf(handle);
     for (HandleList::iterator it = children.begin(); it != children.end(); ++it)
@@ -79,6 +123,7 @@ void SetCacheStateFor(IMHANDLE handle, bool enabled) {
 void EmptyCacheFor(IMHANDLE handle, bool recursive) {
     _CACHE_STATE* state = cacheStateOf(handle);
     if (state) emptyLiveCaches(*state);
+    ListingReplay::forget(handle);
     if (!recursive) return;
     HandleList children = childrenOf(handle);
     for (HandleList::iterator it = children.begin(); it != children.end(); ++it)

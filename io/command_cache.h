@@ -27,6 +27,14 @@ constexpr IMSTATUS kStatusCacheOff = 0x8000000E;
 
 // The handle's cache state, or null when an enumeration never returned it.
 _CACHE_STATE* cacheStateOf(IMHANDLE handle);
+// The handles last listed under the handle, or null when it has no list yet.
+HandleList* handleListOf(IMHANDLE handle);
+// Books a child that an enumeration of the parent returned at the index: the parent's list (when
+// it has one) restarts at index 0 and takes the child; a child met for the first time gets its
+// cache state and an empty list.
+void RecordEnumeratedChild(IMHANDLE parent, uint32_t index, IMHANDLE child);
+// Forgets every handle's cache state and list: they must be enumerated again.
+void ForgetHandles();
 
 // The first handle, in key order, whose list holds the child; null if none.
 IMHANDLE listingParentOf(IMHANDLE child);

@@ -3,27 +3,26 @@
 #include "io/bmic_request_cache.h"
 #include "io/command_cache.h"
 #include "io/infomgr_binding.h"
+#include "io/listing_replay.h"
 #include "io/scsi_request_cache.h"
 
 #include <algorithm>
 #include <cstring>
 
 // Enumerations build the handle tree the cache invalidates along: a parent's
-// list is the children of its latest enumeration, in index order.
+// list is the children of its latest enumeration, in index order. A walk the
+// list already holds in full is answered from it.
 IMSTATUS InfoMgrEnumObject2(IMHANDLE parent, uint32_t enumerationCode, uint32_t index, IMHANDLE* outChild,
                             uintptr_t reserved1, uintptr_t reserved2) {
-    IMSTATUS status = InfoMgrEnumObject(parent, enumerationCode, index, outChild, reserved1, reserved2);
+    IMSTATUS status = InfoMgr::kStatusSuccess;
+    if (ListingReplay::answer(parent, enumerationCode, index, outChild, &status)) return status;
+    status = InfoMgrEnumObject(parent, enumerationCode, index, outChild, reserved1, reserved2);
+    if (outChild)
+        ListingReplay::note(parent, enumerationCode, index, status);
+    else
+        ListingReplay::forget(parent);
     if (!g_cacheModEnabled || status != InfoMgr::kStatusSuccess || !outChild) return status;
-    IMHANDLE child = *outChild;
-    Common::map<IMHANDLE, HandleList>::iterator listed = g_handleListMap.find(parent);
-    if (listed != g_handleListMap.end()) {
-        if (index == 0) listed->second.clear();
-        listed->second.push_back(child);
-    }
-    if (g_handleListMap.find(child) == g_handleListMap.end()) {
-        InsertCacheState(child);
-        g_handleListMap[child] = HandleList();
-    }
+    RecordEnumeratedChild(parent, index, *outChild);
     return status;
 }
 
@@ -54,6 +53,8 @@ IMSTATUS InfoMgrGetObjectInfo2(IMHANDLE handle, uint32_t infoCode, uint32_t rese
 
 IMSTATUS InfoMgrSetObjectInfo2(IMHANDLE handle, uint32_t setCode, uint32_t reserved, void* buffer,
                                uint32_t* inOutSize) {
+    // A setting may change what the library lists (a removed logical drive, a rescanned bus).
+    ListingReplay::forgetAll();
     return InfoMgrSetObjectInfo(handle, setCode, reserved, buffer, inOutSize);
 }
 

@@ -1,5 +1,6 @@
 // The library's eleven entry points with C linkage, and the simulator's event trigger.
 #include "io/infomgr_abi.h"
+#include "sim/call_counts.h"
 #include "sim/control_router.h"
 #include "sim/event_callbacks.h"
 #include "sim/object_directory.h"
@@ -35,6 +36,7 @@ IMSTATUS guarded(Work work) {
 #define KDXSIM_EXPORT extern "C" __attribute__((visibility("default")))
 
 KDXSIM_EXPORT IMSTATUS InfoMgrInitStatus(void) {
+    Sim::countCall("InitStatus", 0);
     return guarded([] {
         Sim::currentDatabase();
         return InfoMgr::kStatusSuccess;
@@ -42,10 +44,12 @@ KDXSIM_EXPORT IMSTATUS InfoMgrInitStatus(void) {
 }
 
 KDXSIM_EXPORT IMSTATUS InfoMgrOpenObject(IMHANDLE, uint32_t objectClass, IMHANDLE* outHandle, uintptr_t, uintptr_t) {
+    Sim::countCall("OpenObject", objectClass);
     return Sim::openClassRoot(objectClass, outHandle);
 }
 
 KDXSIM_EXPORT IMSTATUS InfoMgrCloseObject(IMHANDLE handle) {
+    Sim::countCall("CloseObject", 0);
     Sim::ObjectKind kind = Sim::decodeHandle(handle).kind;
     return kind == Sim::ObjectKind::FibreRoot || kind == Sim::ObjectKind::LocalRoot ? InfoMgr::kStatusSuccess
                                                                                     : Sim::kStatusUnknownHandle;
@@ -53,6 +57,7 @@ KDXSIM_EXPORT IMSTATUS InfoMgrCloseObject(IMHANDLE handle) {
 
 KDXSIM_EXPORT IMSTATUS InfoMgrEnumObject(IMHANDLE parent, uint32_t code, uint32_t index, IMHANDLE* outChild, uintptr_t,
                                          uintptr_t) {
+    Sim::countCall("EnumObject", code);
     return guarded([&] {
         Sim::Database& db = Sim::currentDatabase();
         Sim::Transaction transaction(db, Sim::Transaction::Kind::Read);
@@ -64,6 +69,7 @@ KDXSIM_EXPORT IMSTATUS InfoMgrEnumObject(IMHANDLE parent, uint32_t code, uint32_
 
 KDXSIM_EXPORT IMSTATUS InfoMgrGetObjectInfo(IMHANDLE handle, uint32_t code, uint32_t, void* buffer,
                                             uint32_t* inOutSize) {
+    Sim::countCall("GetObjectInfo", code);
     return guarded([&] {
         Sim::Database& db = Sim::currentDatabase();
         Sim::Transaction transaction(db, Sim::Transaction::Kind::Read);
@@ -75,11 +81,13 @@ KDXSIM_EXPORT IMSTATUS InfoMgrGetObjectInfo(IMHANDLE handle, uint32_t code, uint
 
 KDXSIM_EXPORT IMSTATUS InfoMgrSetObjectInfo(IMHANDLE handle, uint32_t code, uint32_t, void* buffer,
                                             uint32_t* inOutSize) {
+    Sim::countCall("SetObjectInfo", code);
     return guarded([&] { return Sim::setObjectInfo(Sim::currentDatabase(), handle, code, buffer, inOutSize); });
 }
 
 KDXSIM_EXPORT IMSTATUS InfoMgrControlObject(IMHANDLE handle, uint32_t code, uint32_t direction, void* record,
                                             uint32_t* inOutRecordSize, void*, uint32_t) {
+    Sim::countCall("ControlObject", code);
     return guarded(
         [&] { return Sim::controlObject(Sim::currentDatabase(), handle, code, direction, record, inOutRecordSize); });
 }

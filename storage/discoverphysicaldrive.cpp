@@ -88,6 +88,7 @@ Core::OperationReturn DiscoverPhysicalDrive::discover(Core::Device& device, BMIC
     const NonDiskDriveMap nonDisk(bmic, identify.result());
     const ConcreteBMICDevice* unitDevice = dynamic_cast<const ConcreteBMICDevice*>(unit.get());
     PhysicalDriveIterator drives(unitDevice != nullptr ? unitDevice->handle() : nullptr);
+    const HandlesByIndex driveHandles(drives);
     const uint32_t indexOffset = sas ? 0 : kParallelIndexOffset;
     for (unsigned int n = 0; n < data.size(); ++n) {
         const bool isData = data.test(n) || transient.test(n);
@@ -95,7 +96,7 @@ Core::OperationReturn DiscoverPhysicalDrive::discover(Core::Device& device, BMIC
         const bool isUnassigned = !isData && !isSpare && present.test(n) && !nonDisk.test(n);
         if (!isData && !isSpare && !isUnassigned) continue;
         if (cage.test(n) != isCage) continue;
-        IMHANDLE handle = handleWithIndex(drives, n + indexOffset);
+        IMHANDLE handle = driveHandles(n + indexOffset);
         const unsigned short number = static_cast<unsigned short>(n);
         Schema::PhysicalDrive* drive = nullptr;
         if (isData) {

@@ -132,6 +132,7 @@ Core::OperationReturn DiscoverTapeDrive::discover(Core::Device& device, BMICDevi
     const DevicePtr anchor = storageSystemFinder(device.getDevicePtr());
     const ConcreteBMICDevice* unit = dynamic_cast<const ConcreteBMICDevice*>(anchor.get());
     TapeDriveIterator tapes(unit != nullptr ? unit->handle() : nullptr);
+    const HandlesByIndex tapeHandles(tapes);
     const unsigned int offset = sas ? 0 : kParallelIndexOffset;
     for (unsigned int i = 0; i < nonDisk.size(); ++i) {
         if (!nonDisk.test(i) || cage.test(i) != isCage) continue;
@@ -144,8 +145,7 @@ Core::OperationReturn DiscoverTapeDrive::discover(Core::Device& device, BMICDevi
         if (type != kSequentialAccess && type != kCdRom) continue;
         Common::copy_ptr<_PHYSICAL_DRIVE_STATUS> status;
         Schema::PhysicalDrive::identifyPhysicalDrive(anchor, bmic, static_cast<unsigned short>(i), status);
-        Schema::TapeDrive* tape =
-            new Schema::TapeDrive(handleWithIndex(tapes, commandNumber), static_cast<unsigned short>(i));
+        Schema::TapeDrive* tape = new Schema::TapeDrive(tapeHandles(commandNumber), static_cast<unsigned short>(i));
         const DevicePtr child(tape);
         publishLocation(*tape, *status.get(), sas, anchor);
         const _SCSI_STANDARD_INQUIRY_DATA& standard = reply.standardInquiryResponse;

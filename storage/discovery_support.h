@@ -16,6 +16,8 @@
 #include "schema/storagemodnames.h"
 #include "schema/storagesystem.h"
 
+#include <unordered_map>
+
 namespace DiscoverySupport {
 
 typedef Common::shared_ptr<Core::Device> DevicePtr;
@@ -51,13 +53,24 @@ inline bool firstPathActive(const Schema::StorageSystem& storageSystem) {
     return !paths.empty() && (*paths.begin()).active;
 }
 
-// The handle a device walk lists under this device index; null when it lists none.
-template <class Walk>
-IMHANDLE handleWithIndex(Walk& walk, uint32_t index) {
-    for (typename Walk::iterator it = walk.begin(); it != walk.end(); ++it)
-        if (walk.getDeviceIndex(*it) == index) return *it;
-    return nullptr;
-}
+// The handles of a device walk by device index, each index with the first handle listed under it.
+// Built once per walk: asking the walk for each drive in turn would read its whole list per drive.
+class HandlesByIndex {
+public:
+    template <class Walk>
+    explicit HandlesByIndex(Walk& walk) {
+        for (typename Walk::iterator it = walk.begin(); it != walk.end(); ++it)
+            m_handles.emplace(walk.getDeviceIndex(*it), *it);
+    }
+    // The handle listed under this device index; null when the walk lists none.
+    IMHANDLE operator()(uint32_t index) const {
+        const auto found = m_handles.find(index);
+        return found == m_handles.end() ? nullptr : found->second;
+    }
+
+private:
+    std::unordered_map<uint32_t, IMHANDLE> m_handles;
+};
 
 // A controller inside a storage system reaches its drives and tapes through the storage system.
 inline Core::FilterReturn notOnARemoteController(const DevicePtr& device) {

@@ -44,12 +44,11 @@ inline std::string policyText() {
            std::to_string(policy.defaultCache) + " " + std::to_string(policy.inheritance);
 }
 
-// A handle as an enumeration under `parent` (or at the top) leaves it.
+// A handle as an enumeration under `parent` (or at the top) leaves it: the parent's next child.
 inline IMHANDLE enumerated(uintptr_t value, IMHANDLE parent = nullptr) {
     IMHANDLE h = handle(value);
-    if (parent) g_handleListMap[parent].push_back(h);
-    InsertCacheState(h);
-    g_handleListMap[h];
+    const HandleList* siblings = handleListOf(parent);
+    RecordEnumeratedChild(parent, siblings ? siblings->size() : 0, h);
     return h;
 }
 
