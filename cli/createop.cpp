@@ -182,7 +182,7 @@ DevicePtr CCreateOp::CreateArray(const DevicePtr& device, const std::vector<Devi
     CMFacade::opErrMsg(result);
     // The new array joins the tree from the hardware's answers, read afresh unless nothing was
     // written since this command line read them.
-    if (!FreshReads::isFresh(scope)) QRMCommon::ClearCacheModCache(scope);
+    if (!FreshReads::wasRead(scope)) QRMCommon::ClearCacheModCache(scope);
     scope->Reenumerate(Core::Device::ReenumeratePredicate());
     if (!result || !result.hasAttribute(ATTR_NAME_ARRAY_NUMBER)) return DevicePtr();
     return findBelow(scope, {{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY},

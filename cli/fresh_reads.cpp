@@ -36,4 +36,11 @@ bool isFresh(const DevicePtr& device) {
     return false;
 }
 
+bool wasRead(const DevicePtr& device) {
+    for (DevicePtr read = device; read.get(); read = read->hasParent() ? read->pParent() : DevicePtr()) {
+        if (isFresh(read)) return true;
+    }
+    return false;
+}
+
 }  // namespace FreshReads

@@ -14,5 +14,8 @@ void forget();
 void record(const DevicePtr& device);
 // True when the device was re-read during this command line and no write has been sent since.
 bool isFresh(const DevicePtr& device);
+// True when the device or a device above it was re-read during this command line and no write has
+// been sent since: what the command cache holds of it is what the hardware holds.
+bool wasRead(const DevicePtr& device);
 
 }  // namespace FreshReads

@@ -25,9 +25,15 @@ std::string invalidTarget(const std::string& word) {
 
 TargetFilter::DeviceModel TargetFilter::processModel() {
     DeviceModel model;
-    model.root = &CQRMModRoot::pModRoot;
+    model.root = [](bool noRescan) {
+        const bool discovering = !noRescan && !CQRMModRoot::pExistingRoot().get();
+        const DevicePtr root = CQRMModRoot::pModRoot(noRescan);
+        if (discovering) FreshReads::record(root);
+        return root;
+    };
+    // What this command line has already read is re-enumerated from the command cache's answers.
     model.reread = [](const DevicePtr& device, const Core::Device::ReenumeratePredicate& predicate) {
-        QRMCommon::ClearCacheModCache(device);
+        if (!FreshReads::wasRead(device)) QRMCommon::ClearCacheModCache(device);
         return device->Reenumerate(predicate);
     };
     return model;

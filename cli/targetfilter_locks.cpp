@@ -1,5 +1,6 @@
 // The storage-system locks around a command, and the rescan of the whole tree.
 #include "cli/clierror.h"
+#include "cli/fresh_reads.h"
 #include "cli/targetfilter.h"
 #include "modules/cqrmmodroot.h"
 #include "storage/defaultreenumeratepredicate.h"
@@ -91,4 +92,5 @@ void TargetFilter::Rescan() {
     const DevicePtr existing = CQRMModRoot::pExistingRoot();
     if (!existing.get()) return;
     CQRMModRoot::Rescan(Interface::StorageMod::DefaultReenumeratePredicate(existing));
+    FreshReads::record(existing);
 }

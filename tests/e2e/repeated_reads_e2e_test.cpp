@@ -1,8 +1,10 @@
-// What one command line reads of the controllers: a controller that target selection has just read
-// from the hardware is not read again by the configuration listing, nor by a create before it
-// writes, as long as nothing was written in between.
+// What one command line reads of the controllers: a controller that the start-up discovery or target
+// selection has just read from the hardware is not read again by target selection, the
+// configuration listing, nor by a create before it writes, as long as nothing was written in
+// between; each console line reads afresh.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -53,6 +55,44 @@ TEST_F(RepeatedReads, TheConfigurationListingReadsNothingThePlainListingDidNot) 
         EXPECT_EQ(requestsOf(c.topology, config), listed) << c.topology << " " << c.target.back();
         EXPECT_EQ(requestsOf(c.topology, detail), listed) << c.topology << " " << c.target.back();
     }
+}
+
+// On topologies whose every read the command cache keeps, nothing is asked twice.
+TEST_F(RepeatedReads, WithNothingWrittenNoRequestIsSentTwiceInOneCommandLine) {
+    const struct {
+        const char* topology;
+        std::vector<std::string> line;
+    } cases[] = {
+        {"default.json", {"ctrl", "all", "show"}},
+        {"default.json", {"ctrl", "slot=3", "show", "config", "detail"}},
+        {"default.json", {"ctrl", "slot=3", "show", "status"}},
+        {"large.json", {"ctrl", "all", "show", "config", "detail"}},
+        {"large.json", {"ctrl", "all", "show", "status"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> sent = requestsOf(c.topology, c.line);
+        ASSERT_FALSE(sent.empty()) << c.topology;
+        std::sort(sent.begin(), sent.end());
+        const auto repeat = std::adjacent_find(sent.begin(), sent.end());
+        EXPECT_EQ(repeat, sent.end()) << c.topology << " " << c.line[1] << " " << c.line[2] << ": " << *repeat;
+    }
+}
+
+// The second console line reads again what the first read of the controller it names.
+TEST_F(RepeatedReads, EachConsoleLineReadsTheControllerAfresh) {
+    const auto consoleOf = [this](const std::string& lines) {
+        useTopology("default.json");
+        EXPECT_EQ(kdxtest::runSimTool(m_setup, "load " + m_setup.topology), "");
+        const kdxtest::CliRun console = run("default.json", {}, lines);
+        EXPECT_EQ(console.status, 0) << console.out;
+        return requests();
+    };
+    const std::vector<std::string> once = consoleOf("ctrl slot=3 show config\n");
+    const std::vector<std::string> twice = consoleOf("ctrl slot=3 show config\nctrl slot=3 show config\n");
+    ASSERT_GT(twice.size(), once.size());
+    EXPECT_EQ(std::vector<std::string>(twice.begin(), twice.begin() + once.size()), once);
+    for (auto again = twice.begin() + once.size(); again != twice.end(); ++again)
+        EXPECT_NE(std::find(once.begin(), once.end(), *again), once.end()) << *again;
 }
 
 TEST_F(RepeatedReads, ACreateWritesAfterReadingNoMoreThanTargetSelectionRead) {
