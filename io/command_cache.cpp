@@ -14,6 +14,9 @@ Common::map<IMHANDLE, HandleList> g_handleListMap;
 
 namespace {
 
+typedef Common::map<IMHANDLE, _CACHE_STATE>::value_type CacheStateEntry;
+typedef Common::map<IMHANDLE, HandleList>::value_type HandleListEntry;
+
 unsigned long g_writesSent = 0;
 
 // Where each handle's entries lie in the two maps. The maps stay sorted lists searched from the
@@ -74,8 +77,9 @@ void RecordEnumeratedChild(IMHANDLE parent, uint32_t index, IMHANDLE child) {
     }
     if (handleListOf(child)) return;
     InsertCacheState(child);
-    HandleList& list = g_handleListMap[child];
-    entriesIndex()[child].list = &list;
+    // Inserted, not looked up first: the handle is known to be missing, and each walk of the map
+    // passes every handle met so far.
+    entriesIndex()[child].list = &g_handleListMap.insert(HandleListEntry(child, HandleList())).first->second;
 }
 
 void ForgetHandles() {
@@ -102,9 +106,7 @@ void InsertCacheState(IMHANDLE handle) {
             state.inherited = 1;
         }
     }
-    _CACHE_STATE& kept = g_cacheStateMap[handle];
-    kept = state;
-    entriesIndex()[handle].state = &kept;
+    entriesIndex()[handle].state = &g_cacheStateMap.insert(CacheStateEntry(handle, state)).first->second;
 }
 
 void SetCacheStateFor(IMHANDLE handle, bool enabled) {

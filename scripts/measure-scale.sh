@@ -8,7 +8,8 @@
 # wall time and the peak memory of the process, then the growth of CPU time from 1x64 to 1x256 and
 # from 1x256 to 8x256. Then, on every shipped topology, the requests sent against the distinct ones
 # for every show form and for a create on the first unassigned drive; the time of one more console
-# line on the large topology; and, when perf can sample here, the share of the program's own code
+# line on the large topology; the library calls of one command line there, when a stand-in can count
+# them; and, when perf can sample here, the share of the program's own code
 # and of the stand-in library (with its SQLite) in the CPU of "ctrl all show config detail" there.
 # Several build directories are measured side by side, each with its own program and stand-in, in
 # the order given (an earlier build first, for instance). Figures are medians over the runs; each
@@ -115,6 +116,31 @@ for build in "${builds[@]}"; do
         fi
     done
 done
+
+# The library calls of one command line, counted by a stand-in that can count them (KDXSIM_CALL_COUNTS):
+# each build's program is run against the first such stand-in among the builds.
+counting=""
+for build in "${builds[@]}"; do
+    if grep -q KDXSIM_CALL_COUNTS "$build/sim/libtslimgr.so" 2>/dev/null; then
+        counting="$build/sim"
+        break
+    fi
+done
+if [ -n "$counting" ]; then
+    echo "== library calls of ctrl all show config detail on the large topology (stand-in of $counting)"
+    for build in "${builds[@]}"; do
+        kdxsim load sim/topologies/large.json
+        rm -f "$work/calls.txt"
+        KDXXE_LOCK_FILES_DIR="$work/" KDXSIM_DB="$work/state.db" LD_LIBRARY_PATH="$counting" \
+            KDXSIM_CALL_COUNTS="$work/calls.txt" "$build/cli/program/kdxcli" ctrl all show config detail >/dev/null 2>&1
+        awk -v b="$(basename "$build")" '{ total += $3; by[$1 " " $2] = $3 }
+            END { printf "%-14s %d calls; enumerations: logical drives %d, physical drives %d, tape drives %d;" \
+                         " information reads %d; control requests %d\n", b, total, by["EnumObject 0x8003"],
+                         by["EnumObject 0x8005"], by["EnumObject 0x8007"],
+                         by["GetObjectInfo 0x4"] + by["GetObjectInfo 0x7"] + by["GetObjectInfo 0xb"] + by["GetObjectInfo 0x1"],
+                         by["ControlObject 0x8001"] + by["ControlObject 0x8002"] }' "$work/calls.txt"
+    done
+fi
 
 echo "== one console line on the large topology (ten lines of the console against one)"
 for build in "${builds[@]}"; do
