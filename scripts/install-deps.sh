@@ -12,9 +12,10 @@ build_and_run=(
   libsqlite3-dev nlohmann-json3-dev
   libglut-dev libgl-dev libglu1-mesa-dev
 )
-# The tests' display server, its drivers and tools, the independent sense decoder and the style check.
+# The tests' display server, its drivers and tools, the independent sense decoder, the style check and
+# the fault sweep's state reader.
 tests=(
-  clang-format sg3-utils libgl1-mesa-dri
+  clang-format sg3-utils sqlite3 libgl1-mesa-dri
   xserver-xorg-core xserver-xorg-video-dummy x11-utils x11-xserver-utils xdotool imagemagick
 )
 

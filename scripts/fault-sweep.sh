@@ -1,0 +1,301 @@
+#!/usr/bin/env bash
+# Fault sweep of the write commands on the simulated "config" topology (controller in slot 4).
+# Each command runs once cleanly, then once per request of that clean run with that one request
+# faulted by `kdxsim fault`: a refusal (command status 4), a library failure, a reply cut to 4
+# bytes, a garbage reply. Every faulted run is judged against the clean one:
+# - exit 0 means the requested state: the one the clean run left;
+# - exit 1 means an error was printed, and the state is the old one, or another one that a line
+#   "Completed before the failure: ..." describes;
+# - the writes it carried out (configuration writes the controller accepted, in order, byte for
+#   byte but for the fresh signature of a new logical drive) are the first N writes of the clean
+#   run, N from 0 to all of them. A write past that prefix was composed from something the clean
+#   run never read, so it is a wrong write, unless the run ends with exit 1 in the old state:
+#   then it took back what it had made;
+# - it leaves the instance lock free, prints no sanitizer report and does not hang.
+# The clean run is made twice and must repeat itself exactly, and a read-only command must leave
+# the state's signature alone, or the sweep stops: its judgement would mean nothing.
+#   scripts/fault-sweep.sh [--sample] [--check] [--jobs N] [--failures FILE] [--details FILE]
+#                          [--only COMMAND] [build directory]
+# --sample faults only each write request and the first read after the command's first write,
+#   each with all four faults. The full sweep faults every request the clean run sent.
+# --check exits 1 when any run breaks the rules above.
+# --failures FILE lists those runs, one a line; --details FILE adds their output and writes.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+sample=false
+check=false
+jobs=$(nproc)
+failures=/dev/null
+details=/dev/null
+only=
+while [ $# -gt 0 ]; do
+    case $1 in
+        --sample) sample=true ;;
+        --check) check=true ;;
+        --jobs) jobs=$2; shift ;;
+        --failures) failures=$2; shift ;;
+        --details) details=$2; shift ;;
+        --only) only=$2; shift ;;
+        -*) sed -n '2,/^set -euo/p' "$0" | sed '$d' >&2; exit 2 ;;
+        *) break ;;
+    esac
+    shift
+done
+build=$(cd "${1:-build}" && pwd)
+export KDX_CLI="$build/cli/program/kdxcli" KDX_SIM="$build/sim/kdxsim" LD_LIBRARY_PATH="$build/sim"
+[ -x "$KDX_CLI" ] && [ -x "$KDX_SIM" ] || { echo "fault-sweep: build kdxcli and kdxsim in $build first" >&2; exit 2; }
+command -v sqlite3 >/dev/null || { echo "fault-sweep: needs the sqlite3 program (scripts/install-deps.sh)" >&2; exit 2; }
+
+# name|command line
+commands=(
+    "create|ctrl slot=4 create type=ld drives=1I:1:6,1I:1:7 raid=1 size=10000"
+    "add drives|ctrl slot=4 array B add drives=1I:1:6"
+    "modify raid|ctrl slot=4 ld 1 modify raid=0"
+    "ld delete|ctrl slot=4 ld 10 delete forced"
+    "array delete|ctrl slot=4 array B delete forced"
+    "autoconfig|ctrl slot=4 autoconfig autoraid=5"
+)
+# label|kdxsim fault settings
+faults=(
+    "refusal|command=4"
+    "library failure|status=0x80000001"
+    "4-byte reply|reply=short length=4"
+    "garbage reply|reply=garbage"
+)
+# What a command that stops part-way prints about what it had done.
+export COMPLETED_LINE='Completed before the failure: .+\.'
+# A configuration write: data sent to the controller or a device, accepted.
+export WRITE_FILTER="call IN ('bmic', 'scsi', 'passthru') AND direction IN (2, 82) AND length > 0"
+
+# Thousands of state copies: on a memory file system when there is one.
+scratch=/tmp
+[ -d /dev/shm ] && [ -w /dev/shm ] && scratch=/dev/shm
+work=$(mktemp -d "$scratch/kdx-fault-sweep-XXXXXX")
+export WORK=$work
+trap 'rm -rf "$work"' EXIT
+started=$SECONDS
+
+# The instance lock is a semaphore set keyed by its lock file (ftok with id 0). Each run gets a
+# lock file whose key no set on the machine has yet, and the set its run made is removed after.
+# Each run forks as few programs as it can: on a busy machine they cost more than the run.
+set_of_key() {
+    local key id rest
+    while read -r key id rest; do
+        [ "$key" = "$1" ] && { echo "$id"; return; }
+    done </proc/sysvipc/sem
+}
+export -f set_of_key
+
+# One run of a command line in a folder holding its state.db, which is also its lock folder.
+# Leaves rc, out, err, and "held" when the run left the lock taken.
+run_on() {
+    local dir=$1 line=$2 key set attempt dev ino semnum value rest
+    for ((attempt = 0; attempt < 20; attempt++)); do
+        : >"$dir/TSLKDX_MUTEX"
+        read -r dev ino < <(stat -c '%d %i' "$dir/TSLKDX_MUTEX")
+        key=$(( ((dev & 0xff) << 16) | (ino & 0xffff) ))
+        [ -z "$(set_of_key "$key")" ] && break
+        mv "$dir/TSLKDX_MUTEX" "$dir/taken.$attempt"
+    done
+    # shellcheck disable=SC2086
+    KDXXE_LOCK_FILES_DIR="$dir/" KDXSIM_DB="$dir/state.db" timeout 120 "$KDX_CLI" $line \
+        </dev/null >"$dir/out" 2>"$dir/err" && echo 0 >"$dir/rc" || echo $? >"$dir/rc"
+    set=$(set_of_key "$key")
+    if [ -n "$set" ]; then
+        while read -r semnum value rest; do
+            [ "$semnum" = 0 ] && [ "$value" != 0 ] && : >"$dir/held"
+        done < <(ipcs -s -i "$set")
+        ipcrm -s "$set" 2>/dev/null || true
+    fi
+}
+export -f run_on
+
+# The configuration a state holds: every table but the request log, the faults and the pacing
+# that only reads move, one query per table, written once; and the writes of the log.
+signature_query() {
+    local table columns
+    for table in $(sqlite3 "$1" "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT IN"`
+            `" ('request_log', 'faults', 'sqlite_sequence', 'transformation_pace', 'erase_pace', 'erase_progress')"`
+            `" ORDER BY name"); do
+        columns=$(sqlite3 "$1" "SELECT group_concat('quote(' || name || ')', ' || ''|'' || ')"`
+            `" FROM pragma_table_info('$table') WHERE name NOT IN ('transformation_reads', 'unready_polls')")
+        echo "SELECT '## $table'; SELECT $columns FROM $table ORDER BY rowid;"
+    done
+}
+# Leaves in a folder, from its state.db: faults_left (uses of faults not taken), state (the
+# configuration), signature (its checksum) and writes (one a line).
+# A new logical drive's record starts with a signature made afresh on every run: left out.
+inspect() {
+    local dir=$1
+    sqlite3 "$dir/state.db" ".output '$dir/faults_left'" "SELECT ifnull(sum(remaining), 0) FROM faults;" \
+        ".output '$dir/state'" ".read '$WORK/signature.sql'" ".output '$dir/writes'" \
+        "SELECT call || ' ' || direction || ' ' || (opcode & 255) || ' ' || unit || ' ' || detail || ' '"`
+        `" || cdb || ' ' || CASE WHEN call = 'bmic' AND opcode = 81 THEN substr(hex(data), 9) ELSE hex(data) END"`
+        `" FROM request_log WHERE $WRITE_FILTER AND result = 0 AND scsi_status = 0 AND command_status = 0"`
+        `" ORDER BY seq;"
+    md5sum <"$dir/state" >"$dir/signature"
+}
+export -f inspect
+
+# The writes of the first file that are not, in order, the start of the second: their count,
+# then the writes.
+writes_past_prefix() {
+    awk 'NR == FNR { clean[FNR] = $0; n = FNR; next }
+         !broken && FNR <= n && $0 == clean[FNR] { next }
+         { broken = 1; past[++count] = $0 }
+         END { print count + 0; for (i = 1; i <= count; i++) print past[i] }' "$2" "$1"
+}
+export -f writes_past_prefix
+
+# One faulted run: the request is the `skip + 1`th of its kind and opcode. Prints one line:
+# command, request index, request, fault, outcome, writes past the clean run's prefix, and the
+# first error line.
+fault_one() {
+    local name=$1 index=$2 kind=$3 opcode=$4 skip=$5 what=$6 fault=$7
+    local base="$WORK/${name// /-}" dir settings=${fault#*|} label=${fault%%|*}
+    dir=$(mktemp -d "$WORK/run-XXXXXX")
+    cp "$base/seed.db" "$dir/state.db"
+    # Faults are used oldest first: the earlier requests of the same opcode take a fault that
+    # changes nothing (a reply cut to more than it holds).
+    [ "$skip" -gt 0 ] && KDXSIM_DB="$dir/state.db" "$KDX_SIM" fault "$kind" "$opcode" "$skip" reply=short length=0xFFFFFFFF
+    # shellcheck disable=SC2086
+    KDXSIM_DB="$dir/state.db" "$KDX_SIM" fault "$kind" "$opcode" 1 $settings
+    run_on "$dir" "$(<"$base/line")"
+    inspect "$dir"
+    local rc left state old new said= line foreign past outcome
+    read -r rc <"$dir/rc"
+    read -r left <"$dir/faults_left"
+    read -r state _ <"$dir/signature"
+    read -r old _ <"$base/old"
+    read -r new _ <"$base/new"
+    while IFS= read -r line; do
+        [[ $line == "Error: "* ]] && { said=$line; break; }
+    done < <(cat "$dir/out" "$dir/err")
+    past=$(writes_past_prefix "$dir/writes" "$base/clean/writes")
+    foreign=${past%%$'\n'*}
+    if [ "$left" -ne 0 ]; then
+        outcome="FAULT NOT REACHED"
+    elif [ -s "$dir/err" ] && grep -qE 'ERROR: (Address|Leak)Sanitizer|runtime error:' "$dir/err"; then
+        outcome="SANITIZER REPORT"
+    elif [ "$rc" -eq 124 ]; then
+        outcome="HANG"
+    elif [ "$rc" -ne 0 ] && [ "$rc" -ne 1 ]; then
+        outcome="CRASH (exit $rc)"
+    elif [ -e "$dir/held" ]; then
+        outcome="LOCK LEFT HELD"
+    elif [ "$rc" -eq 0 ]; then
+        [ "$state" = "$new" ] && outcome="absorbed, full state" || outcome="FALSE SUCCESS"
+    elif [ -z "$said" ]; then
+        outcome="EXIT 1 WITHOUT ERROR"
+    elif [ "$state" = "$old" ]; then
+        outcome="clean refusal"
+        foreign=0  # whatever it wrote, it took back
+    elif grep -qE "$COMPLETED_LINE" "$dir/out" "$dir/err"; then
+        outcome="half-made, reported"
+    elif [ "$state" = "$new" ]; then
+        outcome="DONE, REPORTED FAILED"
+    else
+        outcome="HALF-MADE, UNREPORTED"
+    fi
+    printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$name" "$index" "$what" "$label" "$outcome" "$foreign" "$said"
+    if [[ $outcome =~ ^[A-Z] ]] || [ "$foreign" -ne 0 ]; then
+        { echo "=== $name, request $index ($what), $label: $outcome, $foreign writes past the clean run's"
+          cat "$dir/out" "$dir/err"
+          printf '%s\n' "$past" | sed '1d; s/^/write: /'; } >"$WORK/details.${dir##*/}"
+    fi
+    rm -rf "$dir"
+}
+export -f fault_one
+
+# Runs a command line on a copy of the seed in a new folder; stops the sweep if it fails.
+clean_run() {
+    mkdir -p "$2"
+    cp "$work/seed.db" "$2/state.db"
+    run_on "$2" "$1"
+    inspect "$2"
+    if [ "$(cat "$2/rc")" -ne 0 ] || [ -e "$2/held" ]; then
+        echo "fault-sweep: the clean run of '$1' failed:" >&2
+        cat "$2/out" "$2/err" >&2
+        exit 2
+    fi
+}
+
+KDXSIM_DB="$work/seed.db" "$KDX_SIM" load sim/topologies/config.json >/dev/null
+signature_query "$work/seed.db" >"$work/signature.sql"
+mkdir -p "$work/seed"
+cp "$work/seed.db" "$work/seed/state.db"
+inspect "$work/seed"
+clean_run "ctrl slot=4 show config detail" "$work/read-only"
+if ! cmp -s "$work/seed/state" "$work/read-only/state"; then
+    echo "fault-sweep: a read-only command changes the state signature; leave out what reads move:" >&2
+    diff "$work/seed/state" "$work/read-only/state" | head -20 >&2
+    exit 2
+fi
+
+jobfile="$work/jobs"
+: >"$jobfile"
+for entry in "${commands[@]}"; do
+    name=${entry%%|*}
+    line=${entry#*|}
+    [ -n "$only" ] && [ "$name" != "$only" ] && continue
+    base="$work/${name// /-}"
+    mkdir -p "$base"
+    echo "$line" >"$base/line"
+    cp "$work/seed.db" "$base/seed.db"
+    cp "$work/seed/signature" "$base/old"
+    clean_run "$line" "$base/clean"
+    clean_run "$line" "$base/again"
+    if ! cmp -s "$base/clean/state" "$base/again/state" || ! cmp -s "$base/clean/writes" "$base/again/writes"; then
+        echo "fault-sweep: two clean runs of '$line' differ; a faulted run cannot be judged against them" >&2
+        exit 2
+    fi
+    cp "$base/clean/signature" "$base/new"
+    # Every request a fault can reach: its log position, fault kind, opcode, whether it is a
+    # configuration write, and how many earlier requests share its kind and opcode.
+    sqlite3 -separator ' ' "$base/clean/state.db" \
+        "SELECT seq, CASE call WHEN 'bmic' THEN 'bmic' ELSE 'scsi' END, opcode & 255, direction, $WRITE_FILTER"`
+        `" FROM request_log WHERE call IN ('bmic', 'scsi', 'passthru') ORDER BY seq" >"$base/requests"
+    awk -v sample="$sample" '
+        { skip = seen[$2 " " $3]++
+          what = sprintf("%s 0x%02X %s %d", $2, $3, $5 ? "write" : ($4 == 1 || $4 == 81 ? "read" : "other"), skip + 1) }
+        $5 { firstWrite = 1 }
+        sample == "false" || $5 || (firstWrite && ($4 == 1 || $4 == 81) && !readTaken++) { print $1, $2, $3, skip, what }' \
+        "$base/requests" | while read -r index kind opcode skip what; do
+        for fault in "${faults[@]}"; do
+            printf '%s\n' "$name" "$index" "$kind" "$opcode" "$skip" "$what" "$fault" >>"$jobfile"
+        done
+    done
+done
+
+results="$work/results"
+xargs -d '\n' -n 7 -P "$jobs" bash -c 'fault_one "$@"' _ <"$jobfile" >"$results"
+cat /dev/null "$work"/details.* >"$details" 2>/dev/null || true
+
+outcomes=("absorbed, full state" "clean refusal" "half-made, reported" "FALSE SUCCESS" "HALF-MADE, UNREPORTED"
+          "DONE, REPORTED FAILED" "EXIT 1 WITHOUT ERROR" "CRASH" "SANITIZER REPORT" "HANG" "LOCK LEFT HELD"
+          "FAULT NOT REACHED")
+awk -F '\t' -v list="$(printf '%s\n' "${outcomes[@]}")" -v order="$(printf '%s\n' "${commands[@]%%|*}")" '
+    BEGIN { n = split(list, wanted, "\n"); m = split(order, names, "\n") }
+    { sub(/ \(.*/, "", $5); got[$1, $5]++; got["all", $5]++; runs[$1]++; runs["all"]++
+      if ($6 > 0) { wrong[$1]++; wrong["all"]++ }
+      if ($5 ~ /^[A-Z]/ || $6 > 0) { bad[$1]++; bad["all"]++ } }
+    function row(name) {
+        printf "%-13s | %5d", name, runs[name]
+        for (i = 1; i <= n; i++) if (used[i]) printf " | %*d", length(wanted[i]), got[name, wanted[i]]
+        printf " | %11d | %6d\n", wrong[name], bad[name]
+    }
+    END {
+        for (i = 1; i <= n; i++) used[i] = i <= 3 || got["all", wanted[i]] > 0
+        printf "%-13s | %5s", "command", "runs"
+        for (i = 1; i <= n; i++) if (used[i]) printf " | %s", wanted[i]
+        printf " | wrong write | broken\n"
+        for (j = 1; j <= m; j++) if (runs[names[j]]) row(names[j])
+        row("all")
+    }' "$results"
+broken=$(awk -F '\t' '$5 ~ /^[A-Z]/ || $6 > 0' "$results" | sort -t $'\t' -k1,1 -k2,2n)
+printf '%s\n' "$broken" | sed '/^$/d' >"$failures"
+echo "$(wc -l <"$results") faulted runs in $((SECONDS - started)) s, $(printf '%s' "$broken" | grep -c . || true) breaking the rules"
+if $check && [ -n "$broken" ]; then
+    printf '%s\n' "$broken" >&2
+    exit 1
+fi
