@@ -86,24 +86,25 @@ set_of_key() {
 }
 export -f set_of_key
 
-# One run of a command line in a folder holding its state.db, which is also its lock folder.
+# One run of a command line on the state.db of a prefix (a folder with its "/", or the start of
+# file names), which is also its lock folder.
 # Leaves rc, out, err, and "held" when the run left the lock taken.
 run_on() {
     local dir=$1 line=$2 key set attempt dev ino semnum value rest
     for ((attempt = 0; attempt < 20; attempt++)); do
-        : >"$dir/TSLKDX_MUTEX"
-        read -r dev ino < <(stat -c '%d %i' "$dir/TSLKDX_MUTEX")
+        : >"${dir}TSLKDX_MUTEX"
+        read -r dev ino < <(stat -c '%d %i' "${dir}TSLKDX_MUTEX")
         key=$(( ((dev & 0xff) << 16) | (ino & 0xffff) ))
         [ -z "$(set_of_key "$key")" ] && break
-        mv "$dir/TSLKDX_MUTEX" "$dir/taken.$attempt"
+        mv "${dir}TSLKDX_MUTEX" "${dir}taken.$attempt"
     done
     # shellcheck disable=SC2086
-    KDXXE_LOCK_FILES_DIR="$dir/" KDXSIM_DB="$dir/state.db" timeout 120 "$KDX_CLI" $line \
-        </dev/null >"$dir/out" 2>"$dir/err" && echo 0 >"$dir/rc" || echo $? >"$dir/rc"
+    KDXXE_LOCK_FILES_DIR="$dir" KDXSIM_DB="${dir}state.db" timeout 120 "$KDX_CLI" $line \
+        </dev/null >"${dir}out" 2>"${dir}err" && echo 0 >"${dir}rc" || echo $? >"${dir}rc"
     set=$(set_of_key "$key")
     if [ -n "$set" ]; then
         while read -r semnum value rest; do
-            [ "$semnum" = 0 ] && [ "$value" != 0 ] && : >"$dir/held"
+            [ "$semnum" = 0 ] && [ "$value" != 0 ] && : >"${dir}held"
         done < <(ipcs -s -i "$set")
         ipcrm -s "$set" 2>/dev/null || true
     fi
@@ -122,18 +123,18 @@ signature_query() {
         echo "SELECT '## $table'; SELECT $columns FROM $table ORDER BY rowid;"
     done
 }
-# Leaves in a folder, from its state.db: faults_left (uses of faults not taken), state (the
+# Leaves at a prefix, from its state.db: faults_left (uses of faults not taken), state (the
 # configuration), signature (its checksum) and writes (one a line).
 # A new logical drive's record starts with a signature made afresh on every run: left out.
 inspect() {
     local dir=$1
-    sqlite3 "$dir/state.db" ".output '$dir/faults_left'" "SELECT ifnull(sum(remaining), 0) FROM faults;" \
-        ".output '$dir/state'" ".read '$WORK/signature.sql'" ".output '$dir/writes'" \
+    sqlite3 "${dir}state.db" ".output '${dir}faults_left'" "SELECT ifnull(sum(remaining), 0) FROM faults;" \
+        ".output '${dir}state'" ".read '$WORK/signature.sql'" ".output '${dir}writes'" \
         "SELECT call || ' ' || direction || ' ' || (opcode & 255) || ' ' || unit || ' ' || detail || ' '"`
         `" || cdb || ' ' || CASE WHEN call = 'bmic' AND opcode = 81 THEN substr(hex(data), 9) ELSE hex(data) END"`
         `" FROM request_log WHERE $WRITE_FILTER AND result = 0 AND scsi_status = 0 AND command_status = 0"`
         `" ORDER BY seq;"
-    md5sum <"$dir/state" >"$dir/signature"
+    md5sum <"${dir}state" >"${dir}signature"
 }
 export -f inspect
 
@@ -153,35 +154,35 @@ export -f writes_past_prefix
 fault_one() {
     local name=$1 index=$2 kind=$3 opcode=$4 skip=$5 what=$6 fault=$7
     local base="$WORK/${name// /-}" dir settings=${fault#*|} label=${fault%%|*}
-    dir=$(mktemp -d "$WORK/run-XXXXXX")
-    cp "$base/seed.db" "$dir/state.db"
+    dir="$WORK/run.$$."
+    cp "$base/seed.db" "${dir}state.db"
     # Faults are used oldest first: the earlier requests of the same opcode take a fault that
     # changes nothing (a reply cut to more than it holds).
-    [ "$skip" -gt 0 ] && KDXSIM_DB="$dir/state.db" "$KDX_SIM" fault "$kind" "$opcode" "$skip" reply=short length=0xFFFFFFFF
+    [ "$skip" -gt 0 ] && KDXSIM_DB="${dir}state.db" "$KDX_SIM" fault "$kind" "$opcode" "$skip" reply=short length=0xFFFFFFFF
     # shellcheck disable=SC2086
-    KDXSIM_DB="$dir/state.db" "$KDX_SIM" fault "$kind" "$opcode" 1 $settings
+    KDXSIM_DB="${dir}state.db" "$KDX_SIM" fault "$kind" "$opcode" 1 $settings
     run_on "$dir" "$(<"$base/line")"
     inspect "$dir"
     local rc left state old new said= line foreign past outcome
-    read -r rc <"$dir/rc"
-    read -r left <"$dir/faults_left"
-    read -r state _ <"$dir/signature"
+    read -r rc <"${dir}rc"
+    read -r left <"${dir}faults_left"
+    read -r state _ <"${dir}signature"
     read -r old _ <"$base/old"
     read -r new _ <"$base/new"
     while IFS= read -r line; do
         [[ $line == "Error: "* ]] && { said=$line; break; }
-    done < <(cat "$dir/out" "$dir/err")
-    past=$(writes_past_prefix "$dir/writes" "$base/clean/writes")
+    done < <(cat "${dir}out" "${dir}err")
+    past=$(writes_past_prefix "${dir}writes" "$base/clean/writes")
     foreign=${past%%$'\n'*}
     if [ "$left" -ne 0 ]; then
         outcome="FAULT NOT REACHED"
-    elif [ -s "$dir/err" ] && grep -qE 'ERROR: (Address|Leak)Sanitizer|runtime error:' "$dir/err"; then
+    elif [ -s "${dir}err" ] && grep -qE 'ERROR: (Address|Leak)Sanitizer|runtime error:' "${dir}err"; then
         outcome="SANITIZER REPORT"
     elif [ "$rc" -eq 124 ]; then
         outcome="HANG"
     elif [ "$rc" -ne 0 ] && [ "$rc" -ne 1 ]; then
         outcome="CRASH (exit $rc)"
-    elif [ -e "$dir/held" ]; then
+    elif [ -e "${dir}held" ]; then
         outcome="LOCK LEFT HELD"
     elif [ "$rc" -eq 0 ]; then
         [ "$state" = "$new" ] && outcome="absorbed, full state" || outcome="FALSE SUCCESS"
@@ -190,7 +191,7 @@ fault_one() {
     elif [ "$state" = "$old" ]; then
         outcome="clean refusal"
         foreign=0  # whatever it wrote, it took back
-    elif grep -qE "$COMPLETED_LINE" "$dir/out" "$dir/err"; then
+    elif grep -qE "$COMPLETED_LINE" "${dir}out" "${dir}err"; then
         outcome="half-made, reported"
     elif [ "$state" = "$new" ]; then
         outcome="DONE, REPORTED FAILED"
@@ -200,22 +201,23 @@ fault_one() {
     printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$name" "$index" "$what" "$label" "$outcome" "$foreign" "$said"
     if [[ $outcome =~ ^[A-Z] ]] || [ "$foreign" -ne 0 ]; then
         { echo "=== $name, request $index ($what), $label: $outcome, $foreign writes past the clean run's"
-          cat "$dir/out" "$dir/err"
-          printf '%s\n' "$past" | sed '1d; s/^/write: /'; } >"$WORK/details.${dir##*/}"
+          cat "${dir}out" "${dir}err"
+          printf '%s\n' "$past" | sed '1d; s/^/write: /'; } >"$WORK/details.$$.$index.${label// /-}"
     fi
-    rm -rf "$dir"
+    rm -f "$dir"*
 }
 export -f fault_one
 
-# Runs a command line on a copy of the seed in a new folder; stops the sweep if it fails.
+# Runs a command line on a copy of the seed in a new folder (given with its "/"); stops the
+# sweep if it fails.
 clean_run() {
     mkdir -p "$2"
-    cp "$work/seed.db" "$2/state.db"
+    cp "$work/seed.db" "${2}state.db"
     run_on "$2" "$1"
     inspect "$2"
-    if [ "$(cat "$2/rc")" -ne 0 ] || [ -e "$2/held" ]; then
+    if [ "$(cat "${2}rc")" -ne 0 ] || [ -e "${2}held" ]; then
         echo "fault-sweep: the clean run of '$1' failed:" >&2
-        cat "$2/out" "$2/err" >&2
+        cat "${2}out" "${2}err" >&2
         exit 2
     fi
 }
@@ -224,8 +226,8 @@ KDXSIM_DB="$work/seed.db" "$KDX_SIM" load sim/topologies/config.json >/dev/null
 signature_query "$work/seed.db" >"$work/signature.sql"
 mkdir -p "$work/seed"
 cp "$work/seed.db" "$work/seed/state.db"
-inspect "$work/seed"
-clean_run "ctrl slot=4 show config detail" "$work/read-only"
+inspect "$work/seed/"
+clean_run "ctrl slot=4 show config detail" "$work/read-only/"
 if ! cmp -s "$work/seed/state" "$work/read-only/state"; then
     echo "fault-sweep: a read-only command changes the state signature; leave out what reads move:" >&2
     diff "$work/seed/state" "$work/read-only/state" | head -20 >&2
@@ -243,8 +245,8 @@ for entry in "${commands[@]}"; do
     echo "$line" >"$base/line"
     cp "$work/seed.db" "$base/seed.db"
     cp "$work/seed/signature" "$base/old"
-    clean_run "$line" "$base/clean"
-    clean_run "$line" "$base/again"
+    clean_run "$line" "$base/clean/"
+    clean_run "$line" "$base/again/"
     if ! cmp -s "$base/clean/state" "$base/again/state" || ! cmp -s "$base/clean/writes" "$base/again/writes"; then
         echo "fault-sweep: two clean runs of '$line' differ; a faulted run cannot be judged against them" >&2
         exit 2
