@@ -6,6 +6,7 @@
 
 #include "common/ctlcopyptr.h"
 #include "commands/ports/bmicdevice.h"
+#include "commands/reply_checks.h"
 
 #include <cstdint>
 
@@ -23,15 +24,16 @@ inline bool mayAnswerLonger(const BMICDevice& device) {
 }
 
 // One send of the request at the buffer's size; the answer's total length, or the structure's
-// size when the send fails or the length is missing or unbelievable. The length is read raw,
-// before any byte-order conversion.
+// size when the send fails, the reply fails its checks or the length is missing or unbelievable. The length is read
+// raw, before any byte-order conversion.
 template <class Trait>
 uint32_t probeTotalLength(BMICDevice& device, BMICDevice::BMICRequest& request,
                           Common::copy_ptr<typename Trait::Structure>& buffer) {
     using Structure = typename Trait::Structure;
     request.buffer = buffer.get();
     request.bufferLength = buffer.size();
-    if (!device.sendBMICCommand(request)) return sizeof(Structure);
+    if (ReplyChecks::sendChecked<Structure>(device, request) != ReplyChecks::ReadOutcome::Sound)
+        return sizeof(Structure);
     const unsigned char* field =
         reinterpret_cast<const unsigned char*>(buffer.get()) + Trait::offsetOfTotalLengthField();
     const uint32_t total = static_cast<uint32_t>(field[0]) | (static_cast<uint32_t>(field[1]) << 8) |

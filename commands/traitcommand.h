@@ -8,6 +8,7 @@
 #include "commands/bmiccommand.h"
 #include "commands/ports/bmicdevice.h"
 #include "commands/readsizediscovery.h"
+#include "commands/reply_checks.h"
 #include "common/ctlcopyptr.h"
 
 // Marks the constructor of a command that moves no data.
@@ -75,6 +76,7 @@ protected:
             request.bufferLength = m_buffer.size();
         }
         request.extra = m_dwExtra;
+        if (m_transferType == BMICDevice::BMICRequest::READ) return ReplyChecks::sendRead<Structure>(device, request);
         return device.sendBMICCommand(request);
     }
 

@@ -26,6 +26,11 @@ bool BMICForwardDevice::sendBMICCommand(BMICRequest& request) const {
     return target ? target->sendBMICCommand(request) : false;
 }
 
+void BMICForwardDevice::forgetAnswer(const BMICRequest& request) {
+    Common::shared_ptr<Core::Device> holder(nullptr);
+    if (BMICDevice* target = nearestAncestorImplementing<BMICDevice>(this, holder)) target->forgetAnswer(request);
+}
+
 uint32_t BMICForwardDevice::readSizeFromCacheFor(const unsigned char& opcode) {
     Common::shared_ptr<Core::Device> holder(nullptr);
     BMICDevice* target = nearestAncestorImplementing<BMICDevice>(this, holder);

@@ -150,3 +150,11 @@ void invalidateBeforeWrite(IMHANDLE handle) {
 }
 
 unsigned long writesSent() { return g_writesSent; }
+
+void ForgetBMICRead(IMHANDLE handle, uint8_t opcode, uint32_t detail, uint16_t unit) {
+    _CACHE_STATE* state = cacheStateOf(handle);
+    if (!state) return;
+    BMIC_KEY key;
+    MAKE_BMIC_KEY(key, opcode, detail, unit);
+    state->bmicReadCache.erase(key);
+}

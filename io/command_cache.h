@@ -44,6 +44,9 @@ void SetCacheStateFor(IMHANDLE handle, bool enabled);
 void EmptyCacheFor(IMHANDLE handle, bool recursive);
 IMHANDLE findInheritedParent(IMHANDLE handle);
 
+// Drops the handle's cached answer to one BMIC read (a reply that failed its checks).
+void ForgetBMICRead(IMHANDLE handle, uint8_t opcode, uint32_t detail, uint16_t unit);
+
 // Empties the caches a write to the handle may make stale.
 void invalidateBeforeWrite(IMHANDLE handle);
 // The writes sent through the cache so far: a reading taken at the same count is still what the

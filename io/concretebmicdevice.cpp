@@ -1,9 +1,11 @@
 #include "io/concretebmicdevice.h"
 
 #include "commands/commandmod.h"
+#include "commands/reply_checks.h"
 #include "common/clog.h"
 #include "common/conversion.h"
 #include "common/synchronizationtime.h"
+#include "io/command_cache.h"
 #include "io/infomgr_cache_entries.h"
 #include "io/request_outcome.h"
 
@@ -18,6 +20,18 @@ uint32_t directionOf(BMICDevice::BMICRequest::EnTransferType type) {
         default:
             return InfoMgr::kDirectionNone;
     }
+}
+
+// The bytes of a read that every whole answer fills; 0 when there is nothing to check.
+uint32_t wholeLengthOf(const BMICDevice::BMICRequest& request) {
+    if (request.transferType != BMICDevice::BMICRequest::READ || !request.buffer) return 0;
+    return request.wholeAnswerLength < request.bufferLength ? request.wholeAnswerLength : request.bufferLength;
+}
+
+// The library delivered the request and the controller reports data, in whole or in part.
+bool claimsAnswer(IMSTATUS status, const _INFOMGR_BMIC_REQUEST& record) {
+    return status == InfoMgr::kStatusSuccess && record.bScsiStatus == 0 &&
+           (record.wCommandStatus == 0 || record.wCommandStatus == 2 || record.wCommandStatus == 3);
 }
 
 }  // namespace
@@ -46,14 +60,27 @@ bool ConcreteBMICDevice::sendBMICCommand(BMICRequest& request) const {
     record.dwSenseLength = request.senseLength;
     record.dwExtra = request.extra;
     uint32_t recordSize = sizeof(record);
+    const uint32_t whole = wholeLengthOf(request);
+    ReplyChecks::markTail(request.buffer, whole);
     IMSTATUS status = InfoMgrControlObject2(m_handle, InfoMgr::kControlBmic, directionOf(request.transferType),
                                             RequestOutcome::cacheFlags(request), &record, &recordSize, nullptr, 0);
-    const bool result =
+    bool result =
         RequestOutcome::complete(request, status, record.bScsiStatus, record.dwSenseLength, record.wCommandStatus);
+    // An answer that stopped short of the whole structure is no answer: it fails, and the cache
+    // must not give it out again. A refusal keeps its own status.
+    if (ReplyChecks::stoppedShort(request.buffer, whole) && claimsAnswer(status, record)) {
+        ForgetBMICRead(m_handle, request.command, request.detail, request.unit);
+        request.lowLevelStatus = ReplyChecks::UNSOUND_REPLY;
+        result = false;
+    }
     if (Interface::CommandMod::profilingEnabled())
         Common::Logger().Log("Opcode %d took %s seconds", static_cast<int>(request.command),
                              Conversion::toString(timer.elapsedSeconds()).c_str());
     return result;
+}
+
+void ConcreteBMICDevice::forgetAnswer(const BMICRequest& request) {
+    ForgetBMICRead(m_handle, request.command, request.detail, request.unit);
 }
 
 uint32_t ConcreteBMICDevice::readSizeFromCacheFor(const unsigned char& opcode) { return m_sizeCache[opcode]; }

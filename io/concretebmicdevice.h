@@ -13,6 +13,7 @@ public:
     uint16_t maxLogicalUnits() const override;
     uint16_t maxPhysicalUnits() const override;
     bool sendBMICCommand(BMICRequest& request) const override;
+    void forgetAnswer(const BMICRequest& request) override;
     uint32_t readSizeFromCacheFor(const unsigned char& opcode) override;
     void WriteSizeToCacheFor(const unsigned char& opcode, const unsigned int& size) override;
 

@@ -25,6 +25,9 @@ public:
         uint8_t noCache = 0;
         uint8_t passThrough = 0;
         uint8_t selectiveCache = 0;
+        // A read: the bytes every whole answer fills, the structure's fixed part; 0 when the
+        // command cannot tell. An answer that stops short of them fails.
+        uint32_t wholeAnswerLength = 0;
     };
 
     virtual bool isRemote() const = 0;
@@ -33,5 +36,8 @@ public:
     virtual bool sendBMICCommand(BMICRequest& request) const = 0;
     virtual uint32_t readSizeFromCacheFor(const unsigned char& opcode) = 0;
     virtual void WriteSizeToCacheFor(const unsigned char& opcode, const unsigned int& size) = 0;
+    // Forgets whatever is kept of the answer to this read, so that it is never answered again
+    // (a reply that failed its own checks); a device that keeps nothing does nothing.
+    virtual void forgetAnswer(const BMICRequest&) {}
     virtual ~BMICDevice() {}
 };

@@ -14,10 +14,11 @@ struct Outcome {
     bool ok;
     unsigned char senseKey;
     unsigned char asc;
+    int lowLevelStatus;
 };
 
 template <class Command>
 Outcome run(Command& command, BMICDevice& device) {
     const bool ok = command(device);
-    return {ok, command.bSenseKey(), command.bASC()};
+    return {ok, command.bSenseKey(), command.bASC(), command.i32LowLevelStatus()};
 }

@@ -3,6 +3,7 @@
 #include "commands/devicecommandreturn.h"
 #include "commands/notransfercontrollercommand.h"
 #include "commands/packbmicdetail.h"
+#include "commands/reply_checks.h"
 #include "commands/sensecontrollercommand.h"
 #include "commands/setcontrollercommand.h"
 #include "io/concretebmicdevice.h"
@@ -46,16 +47,22 @@ struct Instance {
     uint32_t length;
     uint32_t detail;
     uint32_t unit;
-    int refusedAsc;  // 0: answered; else the additional sense code of the illegal-request refusal
+    int refusedAsc;  // 0: answered; kCutShort: answered shorter than the structure; else the additional
+                     // sense code of the illegal-request refusal
 };
 
 constexpr int kInvalidOpcode = 0x20;
 constexpr int kInvalidField = 0x24;  // e.g. a drive command for a drive the controller does not have
+constexpr int kCutShort = -1;
 
 #define SENSE(T, len, ok)                                                                         \
     {                                                                                             \
 #T, [](BMICDevice & d) { return sense<T>(d, 0); }, T::command(), LIBRARY_READ, len, 0, 0, \
                                                         (ok) ? 0 : kInvalidOpcode                 \
+    }
+#define SENSE_CUT_SHORT(T, len)                                                                             \
+    {                                                                                                       \
+#T, [](BMICDevice & d) { return sense<T>(d, 0); }, T::command(), LIBRARY_READ, len, 0, 0, kCutShort \
     }
 #define SENSE_UNIT(T, len)                                                                                   \
     {                                                                                                        \
@@ -71,9 +78,10 @@ const std::vector<Instance>& instances() {
     static const std::vector<Instance> table = {
         SENSE(IdentifyControllerTrait, 512, true),
         SENSE(SenseMaintenanceTrait, 512, true),
-        // The default board keeps its NVRAM and answers the read whatever layout the reader expects.
+        // The default board answers the read with its own NVRAM layout: the longer layout gets fewer
+        // bytes than it holds, a failed read.
         SENSE(KestrinLocalNVRAMTrait, 1024, true),
-        SENSE(PendrelLocalNVRAMTrait, 8192, true),
+        SENSE_CUT_SHORT(PendrelLocalNVRAMTrait, 8192),
         SENSE(UlvaneLocalNVRAMTrait, 1024, true),
         SENSE(OrvathLocalNVRAMTrait, 1024, true),
         SENSE(SenseExpansionAbilityTrait, 512, true),
@@ -146,7 +154,10 @@ TEST_F(SimControllerCommands, EveryFormReachesTheControllerWithItsOpcodeDirectio
         EXPECT_EQ(sent.unit, instance.unit);
         EXPECT_EQ(sent.extra, 0u);
         EXPECT_EQ(outcome.ok, instance.refusedAsc == 0);
-        if (instance.refusedAsc != 0) {
+        if (instance.refusedAsc == kCutShort) {
+            EXPECT_EQ(outcome.lowLevelStatus, ReplyChecks::UNSOUND_REPLY);
+        }
+        if (instance.refusedAsc > 0) {
             EXPECT_EQ(outcome.senseKey, 5);
             EXPECT_EQ(outcome.asc, instance.refusedAsc);
         }

@@ -155,7 +155,7 @@ TEST_F(SimDriveReports, ADrivesIdentifyDataIsInterpretedFromWhatTheControllerKno
               memberBlock(dump, "bRedundantPathFailureMap"));
 }
 
-TEST_F(SimDriveReports, RepliesCutShortOrFilledWithGarbageAreLaidOutOnlyFromTheBytesTheyHold) {
+TEST_F(SimDriveReports, RepliesCutShortOrFilledWithGarbageAreFailedReadsThatLeaveTheirErrorRecords) {
     useTopologyFile(shippedTopology("default.json"));
     buildTree();
     // The identify reply ends before the drive's serial number; the surface status is garbage.
@@ -168,11 +168,12 @@ TEST_F(SimDriveReports, RepliesCutShortOrFilledWithGarbageAreLaidOutOnlyFromTheB
                                         "SERIAL_SCSI_PHYSICAL_DRIVE_ERROR_LOG", "MODE_SENSE_10", "VPD_PAGE_80",
                                         "VPD_PAGE_83"}),
               structureNames(result));
-    const std::string dump = dumpReport(result);
-    std::string unread = "\"";
-    for (int i = 0; i < 40; ++i) unread += "\\x00";
-    EXPECT_EQ(unread + "\"", memberValue(dump, "sDriveSerialNumber")) << "the serial number was not delivered";
-    EXPECT_NE(std::string::npos, dump.find("STRUCTURE NAME=\"SURFACE_STATUS\" SIZE=u32:1536"));
+    // Neither reply is laid out: each leaves the record of a read that failed its checks.
+    const std::string unsound = "    ERROR NAME=\"i32LowLevelStatus\" TYPE=\"INT32\" VALUE=\"0x80000010\"\n";
+    EXPECT_EQ(0u, belowRoot(dumpReport(result))
+                      .find("  STRUCTURE NAME=\"PHYSICAL_DRIVE_STATUS\"\n" + unsound +
+                            "  STRUCTURE NAME=\"SURFACE_STATUS\"\n" + unsound))
+        << belowRoot(dumpReport(result));
 }
 
 TEST_F(SimDriveReports, AControllerThatRefusesEveryCommandLeavesOneRecordPerCommandInTheVisitsOrder) {

@@ -37,13 +37,19 @@ protected:
         info.wSlot = static_cast<uint16_t>(static_cast<char*>(handle) - objects);
         record(handle, InfoMgr::kInfoHostDevice, info);
     }
+    // The parameters record of a probe, answered whole (a controller fills every byte it is asked
+    // for) with zeros, for the caller to fill in.
+    static _CONTROLLER_PARAMETERS* answeredRecord(void* raw) {
+        auto* r = static_cast<_INFOMGR_BMIC_REQUEST*>(raw);
+        std::memset(r->pBuffer, 0, r->dwBufferLength);
+        return static_cast<_CONTROLLER_PARAMETERS*>(r->pBuffer);
+    }
     // Controllers answer the parameters read with an access identifier, except the ones listed.
     static void controllersAnswer(std::vector<IMHANDLE> silent) {
         library().control = [silent](const ScriptedLibrary::Control& c, void* raw) -> IMSTATUS {
             for (IMHANDLE h : silent)
                 if (h == c.handle) return 0x8000AB10;
-            auto* r = static_cast<_INFOMGR_BMIC_REQUEST*>(raw);
-            auto* parameters = static_cast<_CONTROLLER_PARAMETERS*>(r->pBuffer);
+            _CONTROLLER_PARAMETERS* parameters = answeredRecord(raw);
             std::memcpy(parameters->sAccessID, "ACCESS-ID-SIXTEEN", 16);
             parameters->sAccessID[6] = static_cast<char>('0' + (static_cast<char*>(c.handle) - objects));
             parameters->sAccessID[9] = 0;
@@ -115,7 +121,7 @@ TEST_F(IteratorFilters, TheProbeIsResentAfterAUnitAttention) {
             r->dwSenseLength = 18;
             return 0;
         }
-        std::memcpy(static_cast<_CONTROLLER_PARAMETERS*>(r->pBuffer)->sAccessID, "AFTER-RESET", 12);
+        std::memcpy(answeredRecord(raw)->sAccessID, "AFTER-RESET", 12);
         return 0;
     };
     pauses.clear();
@@ -134,7 +140,7 @@ TEST_F(IteratorFilters, AccessIdentifierIsAtMostSixteenCharacters) {
     child(InfoMgr::kEnumHostDevices, 0, object(1));
     hostDevice(object(1), 2, kBoard);
     library().control = [](const ScriptedLibrary::Control&, void* raw) -> IMSTATUS {
-        auto* parameters = static_cast<_CONTROLLER_PARAMETERS*>(static_cast<_INFOMGR_BMIC_REQUEST*>(raw)->pBuffer);
+        _CONTROLLER_PARAMETERS* parameters = answeredRecord(raw);
         std::memset(parameters->sAccessID, 'Q', 16);
         std::memset(reinterpret_cast<uint8_t*>(parameters) + 156, 'R', 8);
         return 0;

@@ -1,0 +1,120 @@
+#include "commands/reply_checks.h"
+
+#include <cstddef>
+#include <cstring>
+
+#include "commands/structures/cache_nvram_event_structures.h"
+#include "commands/structures/controller_identity_structures.h"
+#include "commands/structures/logical_drive_structures.h"
+
+namespace ReplyChecks {
+
+namespace {
+
+using ControllerStructures::MemberLayout;
+using ControllerStructures::StructureLayout;
+
+constexpr unsigned char kMark[MARK_LENGTH] = {0xA5, 0x5A, 0xC3, 0x3C, 0x96, 0x69, 0x0F, 0xF0};
+// No controller structure has a fixed part this long; the size probe believes no longer total.
+constexpr std::uint64_t kLargestLength = 64 * 1024;
+// The big drive maps of the logical-drive record: 16 bytes of bits.
+constexpr std::uint64_t kBigMapDrives = 128;
+// The configured-logical-drive byte of the controller identity that sends to the 16-bit count.
+constexpr std::uint64_t kCountInWord = 0xFF;
+
+std::uint32_t markLength(std::uint32_t length) { return length < MARK_LENGTH ? length : MARK_LENGTH; }
+
+const MemberLayout* memberNamed(const StructureLayout& layout, const char* name) {
+    for (const MemberLayout& member : layout)
+        if (std::strcmp(member.name, name) == 0) return &member;
+    return nullptr;
+}
+
+struct Reply {
+    const void* buffer;
+    std::uint32_t length;
+    std::uint64_t at(std::size_t offset, std::uint32_t width) const {
+        return numberAt(buffer, length, static_cast<std::uint32_t>(offset), width);
+    }
+};
+
+// The split of the cache between reading and writing is a share of one whole.
+bool cacheSharesAddUp(const Reply& reply) {
+    return reply.at(offsetof(_CACHE_CONFIG_STATUS, bPercentReadCache), 1) +
+                   reply.at(offsetof(_CACHE_CONFIG_STATUS, bPercentWriteCache), 1) <=
+               100 &&
+           reply.at(offsetof(_CACHE_CONFIG_STATUS, bDefaultPercentReadCache), 1) +
+                   reply.at(offsetof(_CACHE_CONFIG_STATUS, bDefaultPercentWriteCache), 1) <=
+               100;
+}
+
+// A controller configures no more logical drives than it supports.
+bool configuredWithinMaximum(const Reply& reply) {
+    const std::uint64_t maximum = reply.at(offsetof(_IDENTIFY_CONTROLLER, wMaximumLogicalDevicesSupported), 2);
+    std::uint64_t configured = reply.at(offsetof(_IDENTIFY_CONTROLLER, bConfiguredLogicalDrives), 1);
+    if (configured == kCountInWord) configured = reply.at(offsetof(_IDENTIFY_CONTROLLER, wExtendedLogicalUnitCount), 2);
+    return maximum == 0 || configured <= maximum;
+}
+
+// A logical drive is assigned no more drives than its maps can name.
+bool assignedWithinMap(const Reply& reply) {
+    const bool extended = reply.at(offsetof(_LOGICAL_DRIVE_CONFIG, wOffsetToExtendedDriveAssignmentMap), 2) != 0;
+    const std::uint64_t capacity =
+        extended ? reply.at(offsetof(_LOGICAL_DRIVE_CONFIG, wMaximumPhysicalDevicesSupported), 2) : kBigMapDrives;
+    return reply.at(offsetof(_LOGICAL_DRIVE_CONFIG, wAssignedDrives), 2) <= capacity;
+}
+
+struct ContentsCheck {
+    const StructureLayout* layout;
+    bool (*holds)(const Reply&);
+};
+
+const ContentsCheck kContentsChecks[] = {
+    {&ControllerStructures::LayoutOf<_CACHE_CONFIG_STATUS>::layout, cacheSharesAddUp},
+    {&ControllerStructures::LayoutOf<_IDENTIFY_CONTROLLER>::layout, configuredWithinMaximum},
+    {&ControllerStructures::LayoutOf<_LOGICAL_DRIVE_CONFIG>::layout, assignedWithinMap},
+};
+
+}  // namespace
+
+void markTail(void* buffer, std::uint32_t length) {
+    if (!buffer) return;
+    const std::uint32_t marked = markLength(length);
+    std::memcpy(static_cast<unsigned char*>(buffer) + length - marked, kMark, marked);
+}
+
+bool stoppedShort(void* buffer, std::uint32_t length) {
+    if (!buffer || length == 0) return false;
+    const std::uint32_t marked = markLength(length);
+    unsigned char* tail = static_cast<unsigned char*>(buffer) + length - marked;
+    if (std::memcmp(tail, kMark, marked) != 0) return false;
+    std::memset(tail, 0, marked);
+    return true;
+}
+
+std::uint64_t numberAt(const void* buffer, std::uint32_t length, std::uint32_t offset, std::uint32_t width) {
+    if (!buffer || width > 8 || offset > length || width > length - offset) return 0;
+    const unsigned char* bytes = static_cast<const unsigned char*>(buffer) + offset;
+    std::uint64_t value = 0;
+    for (std::uint32_t i = width; i > 0; --i) value = (value << 8) | bytes[i - 1];
+    return value;
+}
+
+bool lengthsHold(const StructureLayout& layout, const void* buffer, std::uint32_t length) {
+    const MemberLayout* total = memberNamed(layout, "dwTotalStructureLength");
+    const MemberLayout* fixed = memberNamed(layout, "dwFixedStructureLength");
+    const std::uint64_t totalLength = total ? numberAt(buffer, length, total->offset, 4) : 0;
+    const std::uint64_t fixedLength = fixed ? numberAt(buffer, length, fixed->offset, 4) : 0;
+    // The total may be any length the controller likes (the size probe decides whether to
+    // believe it), but it holds its own field and the fixed part.
+    if (totalLength != 0 && (totalLength < total->offset + total->size || totalLength < fixedLength)) return false;
+    return fixedLength == 0 || (fixedLength >= fixed->offset + fixed->size && fixedLength <= kLargestLength);
+}
+
+bool contentsHold(const StructureLayout& layout, const void* buffer, std::uint32_t length) {
+    for (const ContentsCheck& check : kContentsChecks)
+        if (check.layout == &layout) return check.holds(Reply{buffer, length});
+    return true;
+}
+
+}  // namespace ReplyChecks

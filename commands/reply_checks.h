@@ -1,0 +1,76 @@
+// What a whole and self-consistent controller answer looks like. A read whose reply fails these
+// checks is a failed read: the command fails, and nothing keeps or uses the reply.
+//
+// The management library does not say how many bytes a read returned. The adapter therefore marks
+// the last bytes of the structure's fixed part before the send: a controller answers at least the
+// whole fixed part, so a mark still in place afterwards is an answer that stopped short of it.
+#pragma once
+
+#include <cstdint>
+
+#include "commands/ports/bmicdevice.h"
+#include "commands/structures/wire_layout.h"
+
+namespace ReplyChecks {
+
+// The bytes of the mark; no structure of the controller ends in this pattern.
+constexpr std::uint32_t MARK_LENGTH = 8;
+// The outcome a read is left with when its reply is short or fails the checks; this program's
+// code, never one of the library's.
+constexpr int UNSOUND_REPLY = static_cast<int>(0x80000010);
+
+// Marks the end of the first `length` bytes of a read buffer before it is sent.
+void markTail(void* buffer, std::uint32_t length);
+// True when the reply did not reach the end of those bytes. The mark is then replaced by zeros,
+// so the buffer holds what came and zeros behind it, like a buffer that was never marked.
+bool stoppedShort(void* buffer, std::uint32_t length);
+
+// A little-endian number of the reply, 0 where the reply does not hold it.
+std::uint64_t numberAt(const void* buffer, std::uint32_t length, std::uint32_t offset, std::uint32_t width);
+
+// A structure that carries its own lengths reports them as a true controller does: each of them
+// none, or long enough to hold its own field; a fixed part of at most 64 KiB and a total no
+// shorter than the fixed part.
+bool lengthsHold(const ControllerStructures::StructureLayout& layout, const void* buffer, std::uint32_t length);
+
+// The checks of one structure beyond its lengths; true for a structure without any.
+bool contentsHold(const ControllerStructures::StructureLayout& layout, const void* buffer, std::uint32_t length);
+
+template <class Structure>
+bool holdsTogether(const void* buffer, std::uint32_t length) {
+    const ControllerStructures::StructureLayout& layout = ControllerStructures::LayoutOf<Structure>::layout;
+    return lengthsHold(layout, buffer, length) && contentsHold(layout, buffer, length);
+}
+
+// What came back for a read.
+enum class ReadOutcome {
+    Failed,   // the library or the controller reported a failure, left in the request as it is
+    Unsound,  // an answer that stopped short of its structure or failed its checks
+    Sound,
+};
+
+// Sends a read and checks what came back; a reply that is not sound is forgotten by the device.
+// A reply the adapter found short has failed already, with UNSOUND_REPLY.
+template <class Structure>
+ReadOutcome sendChecked(BMICDevice& device, BMICDevice::BMICRequest& request) {
+    request.wholeAnswerLength = sizeof(Structure);
+    const bool sent = device.sendBMICCommand(request);
+    // As the command judges its outcome: a short or long transfer stands whatever else is reported.
+    const bool shortOrLong = request.commandStatus == 2 || request.commandStatus == 3;
+    const bool clean = request.commandStatus == 0 && request.scsiStatus == 0;
+    const bool answered = request.lowLevelStatus == 0 && (shortOrLong || (clean && sent));
+    if (!answered) return ReadOutcome::Failed;
+    if (holdsTogether<Structure>(request.buffer, request.bufferLength)) return ReadOutcome::Sound;
+    device.forgetAnswer(request);
+    return ReadOutcome::Unsound;
+}
+
+// The send of a read command: an unsound reply fails the send with UNSOUND_REPLY.
+template <class Structure>
+bool sendRead(BMICDevice& device, BMICDevice::BMICRequest& request) {
+    const ReadOutcome outcome = sendChecked<Structure>(device, request);
+    if (outcome == ReadOutcome::Unsound) request.lowLevelStatus = UNSOUND_REPLY;
+    return outcome == ReadOutcome::Sound;
+}
+
+}  // namespace ReplyChecks

@@ -1,0 +1,174 @@
+// What a controller reply must hold to be used: its own lengths and the counts and shares it
+// reports; and how a read command treats a reply that fails them.
+#include "commands/commandtraits.h"
+#include "commands/reply_checks.h"
+#include "commands/sensecontrollercommand.h"
+#include "commands/logicaldrivecommand.h"
+#include "tests/commands/scripted_bmic_controller.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+namespace {
+
+template <class Structure>
+struct Reply {
+    Structure record{};
+    bool holds() const { return ReplyChecks::holdsTogether<Structure>(&record, sizeof(record)); }
+};
+
+struct LengthCase {
+    const char* name;
+    uint32_t total;
+    uint32_t fixed;
+    bool holds;
+};
+
+class ReplyLengths : public ::testing::TestWithParam<LengthCase> {};
+
+TEST_P(ReplyLengths, AreNoneOrHoldTheirOwnFieldsAndTheFixedPart) {
+    Reply<_LOGICAL_DRIVE_CONFIG> reply;
+    reply.record.dwTotalStructureLength = GetParam().total;
+    reply.record.dwFixedStructureLength = GetParam().fixed;
+    EXPECT_EQ(reply.holds(), GetParam().holds);
+}
+
+// The record's total length field ends at byte 260, its fixed length field at byte 268.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReplyLengths,
+    ::testing::Values(LengthCase{"none", 0, 0, true}, LengthCase{"asTheControllerSends", 512, 512, true},
+                      LengthCase{"extendedMaps", 1024, 512, true}, LengthCase{"onlyAFixedPart", 0, 512, true},
+                      LengthCase{"totalOutsideItself", 259, 0, false}, LengthCase{"totalJustHoldsItself", 260, 0, true},
+                      LengthCase{"fixedOutsideItself", 0, 267, false},
+                      LengthCase{"totalShorterThanFixed", 300, 512, false},
+                      LengthCase{"fixedBeyond64KiB", 0, 64 * 1024 + 1, false},
+                      // Whether to believe a long total is the size probe's affair.
+                      LengthCase{"totalBeyond64KiB", 64 * 1024 + 1, 512, true}),
+    [](const ::testing::TestParamInfo<LengthCase>& info) { return info.param.name; });
+
+TEST(ReplyChecks, TheCacheSplitsItsMemoryInSharesOfOneWhole) {
+    struct Case {
+        uint8_t read, write, defaultRead, defaultWrite;
+        bool holds;
+    };
+    const Case cases[] = {{25, 75, 50, 50, true},  {0, 0, 0, 0, true},      {100, 0, 0, 100, true},
+                          {60, 41, 50, 50, false}, {25, 75, 51, 50, false}, {255, 255, 255, 255, false}};
+    for (const Case& c : cases) {
+        Reply<_CACHE_CONFIG_STATUS> reply;
+        reply.record.bPercentReadCache = c.read;
+        reply.record.bPercentWriteCache = c.write;
+        reply.record.bDefaultPercentReadCache = c.defaultRead;
+        reply.record.bDefaultPercentWriteCache = c.defaultWrite;
+        EXPECT_EQ(reply.holds(), c.holds)
+            << int(c.read) << "/" << int(c.write) << " " << int(c.defaultRead) << "/" << int(c.defaultWrite);
+    }
+}
+
+TEST(ReplyChecks, AControllerConfiguresNoMoreLogicalDrivesThanItSupports) {
+    struct Case {
+        uint8_t configured;
+        uint16_t extendedCount, maximum;
+        bool holds;
+    };
+    // 0xFF sends the count to the 16-bit word; a controller that reports no maximum is not judged.
+    const Case cases[] = {{3, 0, 32, true},        {32, 0, 32, true},   {33, 0, 32, false}, {0xFF, 200, 512, true},
+                          {0xFF, 513, 512, false}, {0xFF, 0, 32, true}, {200, 0, 0, true}};
+    for (const Case& c : cases) {
+        Reply<_IDENTIFY_CONTROLLER> reply;
+        reply.record.bConfiguredLogicalDrives = c.configured;
+        reply.record.wExtendedLogicalUnitCount = c.extendedCount;
+        reply.record.wMaximumLogicalDevicesSupported = c.maximum;
+        EXPECT_EQ(reply.holds(), c.holds) << int(c.configured) << " " << c.extendedCount << " of " << c.maximum;
+    }
+}
+
+TEST(ReplyChecks, ALogicalDriveHasNoMoreDrivesThanItsMapsCanName) {
+    struct Case {
+        uint16_t assigned, extendedMapOffset, maximumDrives;
+        bool holds;
+    };
+    // Without an extended map the maps name 128 drives; with one, as many as the controller supports.
+    const Case cases[] = {
+        {3, 0, 0, true}, {128, 0, 0, true}, {129, 0, 512, false}, {300, 512, 512, true}, {513, 512, 512, false}};
+    for (const Case& c : cases) {
+        Reply<_LOGICAL_DRIVE_CONFIG> reply;
+        reply.record.wAssignedDrives = c.assigned;
+        reply.record.wOffsetToExtendedDriveAssignmentMap = c.extendedMapOffset;
+        reply.record.wMaximumPhysicalDevicesSupported = c.maximumDrives;
+        EXPECT_EQ(reply.holds(), c.holds) << c.assigned << " drives";
+    }
+}
+
+TEST(ReplyChecks, AMarkLeftInPlaceIsAReplyThatStoppedShortAndIsClearedToZeros) {
+    std::vector<unsigned char> buffer(64, 0);
+    ReplyChecks::markTail(buffer.data(), 40);
+    EXPECT_TRUE(std::all_of(buffer.begin() + 40, buffer.end(), [](unsigned char b) { return b == 0; }))
+        << "only the first 40 bytes are marked";
+    std::memset(buffer.data(), 0x11, 4);  // the reply reached byte 4 only
+    EXPECT_TRUE(ReplyChecks::stoppedShort(buffer.data(), 40));
+    EXPECT_TRUE(std::all_of(buffer.begin() + 4, buffer.end(), [](unsigned char b) { return b == 0; }));
+
+    ReplyChecks::markTail(buffer.data(), 40);
+    std::memset(buffer.data(), 0, 40);  // a whole reply of zeros
+    EXPECT_FALSE(ReplyChecks::stoppedShort(buffer.data(), 40));
+    ReplyChecks::markTail(buffer.data(), 40);
+    buffer[39] = 0;  // one byte of the mark overwritten is enough
+    EXPECT_FALSE(ReplyChecks::stoppedShort(buffer.data(), 40));
+}
+
+// A controller double that answers every read with the bytes the test gives it.
+struct AnsweringController : ScriptedBmicController {
+    AnsweringController() : ScriptedBmicController(32, 128) {}
+    void forgetAnswer(const BMICRequest& request) override { forgotten.push_back(request.command); }
+    std::vector<uint8_t> forgotten;
+};
+
+TEST(ReplyChecks, AReadWhoseReplyFailsItsChecksFailsAndIsForgotten) {
+    AnsweringController controller;
+    controller.answer = [](BMICDevice::BMICRequest& request, size_t) {
+        static_cast<_CACHE_CONFIG_STATUS*>(request.buffer)->bPercentReadCache = 90;
+        static_cast<_CACHE_CONFIG_STATUS*>(request.buffer)->bPercentWriteCache = 90;
+        return true;
+    };
+    SenseControllerCommand<SenseControllerCacheConfigStatusTrait> sense(0, 0);
+    EXPECT_FALSE(sense(controller));
+    EXPECT_EQ(sense.i32LowLevelStatus(), ReplyChecks::UNSOUND_REPLY);
+    EXPECT_EQ(controller.forgotten, std::vector<uint8_t>{0xC1});
+    EXPECT_EQ(controller.sent().size(), 1u) << "a failed check is not a reason to send again";
+}
+
+TEST(ReplyChecks, ARefusedReadKeepsItsOwnOutcomeAndIsNotJudgedByItsBytes) {
+    AnsweringController controller;
+    controller.answer = [](BMICDevice::BMICRequest& request, size_t) {
+        static_cast<_CACHE_CONFIG_STATUS*>(request.buffer)->bPercentReadCache = 200;
+        request.commandStatus = 4;
+        return true;
+    };
+    SenseControllerCommand<SenseControllerCacheConfigStatusTrait> sense(0, 0);
+    EXPECT_FALSE(sense(controller));
+    EXPECT_EQ(sense.i32LowLevelStatus(), 0);
+    EXPECT_EQ(sense.wCommandStatus(), 4);
+    EXPECT_TRUE(controller.forgotten.empty());
+}
+
+TEST(ReplyChecks, ASoundReplyIsUsedAndKept) {
+    AnsweringController controller;
+    controller.answer = [](BMICDevice::BMICRequest& request, size_t) {
+        auto* record = static_cast<_LOGICAL_DRIVE_CONFIG*>(request.buffer);
+        record->wAssignedDrives = 3;
+        record->dwFixedStructureLength = sizeof(*record);
+        record->dwTotalStructureLength = sizeof(*record);
+        return true;
+    };
+    SenseLogicalDriveCommand<SenseLogicalDriveConfigurationTrait> sense(1, 0, 0);
+    EXPECT_TRUE(sense(controller));
+    EXPECT_EQ(sense.result()->wAssignedDrives, 3);
+    EXPECT_TRUE(controller.forgotten.empty());
+    EXPECT_EQ(controller.sent().front().bufferLength, sizeof(_LOGICAL_DRIVE_CONFIG));
+}
+
+}  // namespace
