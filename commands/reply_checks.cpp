@@ -6,6 +6,7 @@
 #include "commands/structures/cache_nvram_event_structures.h"
 #include "commands/structures/controller_identity_structures.h"
 #include "commands/structures/logical_drive_structures.h"
+#include "commands/structures/physical_drive_structures.h"
 
 namespace ReplyChecks {
 
@@ -24,7 +25,7 @@ constexpr std::uint64_t kCountInWord = 0xFF;
 
 std::uint32_t markLength(std::uint32_t length) { return length < MARK_LENGTH ? length : MARK_LENGTH; }
 
-const MemberLayout* memberNamed(const StructureLayout& layout, const char* name) {
+const MemberLayout* memberIfAny(const StructureLayout& layout, const char* name) {
     for (const MemberLayout& member : layout)
         if (std::strcmp(member.name, name) == 0) return &member;
     return nullptr;
@@ -64,6 +65,26 @@ bool assignedWithinMap(const Reply& reply) {
     return reply.at(offsetof(_LOGICAL_DRIVE_CONFIG, wAssignedDrives), 2) <= capacity;
 }
 
+// Characters as a drive reports its model, serial number, firmware and port: printable, or none.
+bool holdsText(const Reply& reply, std::size_t offset, std::size_t size) {
+    for (std::size_t i = 0; i < size; ++i) {
+        const std::uint64_t c = reply.at(offset + i, 1);
+        if (c != 0 && (c < 0x20 || c > 0x7E)) return false;
+    }
+    return true;
+}
+
+bool driveIdentityIsText(const Reply& reply) {
+    return holdsText(reply, offsetof(_PHYSICAL_DRIVE_STATUS, sDriveModel),
+                     sizeof(_PHYSICAL_DRIVE_STATUS::sDriveModel)) &&
+           holdsText(reply, offsetof(_PHYSICAL_DRIVE_STATUS, sDriveSerialNumber),
+                     sizeof(_PHYSICAL_DRIVE_STATUS::sDriveSerialNumber)) &&
+           holdsText(reply, offsetof(_PHYSICAL_DRIVE_STATUS, sDriveFirmwareRevision),
+                     sizeof(_PHYSICAL_DRIVE_STATUS::sDriveFirmwareRevision)) &&
+           holdsText(reply, offsetof(_PHYSICAL_DRIVE_STATUS, sPhysicalPort),
+                     sizeof(_PHYSICAL_DRIVE_STATUS::sPhysicalPort));
+}
+
 struct ContentsCheck {
     const StructureLayout* layout;
     bool (*holds)(const Reply&);
@@ -73,6 +94,7 @@ const ContentsCheck kContentsChecks[] = {
     {&ControllerStructures::LayoutOf<_CACHE_CONFIG_STATUS>::layout, cacheSharesAddUp},
     {&ControllerStructures::LayoutOf<_IDENTIFY_CONTROLLER>::layout, configuredWithinMaximum},
     {&ControllerStructures::LayoutOf<_LOGICAL_DRIVE_CONFIG>::layout, assignedWithinMap},
+    {&ControllerStructures::LayoutOf<_PHYSICAL_DRIVE_STATUS>::layout, driveIdentityIsText},
 };
 
 }  // namespace
@@ -101,8 +123,8 @@ std::uint64_t numberAt(const void* buffer, std::uint32_t length, std::uint32_t o
 }
 
 bool lengthsHold(const StructureLayout& layout, const void* buffer, std::uint32_t length) {
-    const MemberLayout* total = memberNamed(layout, "dwTotalStructureLength");
-    const MemberLayout* fixed = memberNamed(layout, "dwFixedStructureLength");
+    const MemberLayout* total = memberIfAny(layout, "dwTotalStructureLength");
+    const MemberLayout* fixed = memberIfAny(layout, "dwFixedStructureLength");
     const std::uint64_t totalLength = total ? numberAt(buffer, length, total->offset, 4) : 0;
     const std::uint64_t fixedLength = fixed ? numberAt(buffer, length, fixed->offset, 4) : 0;
     // The total may be any length the controller likes (the size probe decides whether to

@@ -103,6 +103,35 @@ TEST(ReplyChecks, ALogicalDriveHasNoMoreDrivesThanItsMapsCanName) {
     }
 }
 
+TEST(ReplyChecks, ADriveReportsItsIdentityAsText) {
+    struct Case {
+        const char* model;
+        size_t at;
+        char byte;
+        bool holds;
+    };
+    // Printable characters and empty ones hold; a control or eight-bit byte anywhere does not.
+    const Case cases[] = {{"QV      KX0300SAS15", 0, 0, true},
+                          {"", 0, 0, true},
+                          {"QV      KX0300SAS15", 30, '\x01', false},
+                          {"QV      KX0300SAS15", 5, '\xE9', false},
+                          {"QV      KX0300SAS15", 39, '\x7F', false}};
+    for (const Case& c : cases) {
+        Reply<_PHYSICAL_DRIVE_STATUS> reply;
+        std::memcpy(reply.record.sDriveModel, c.model, std::strlen(c.model));
+        if (c.byte) reply.record.sDriveModel[c.at] = c.byte;
+        EXPECT_EQ(reply.holds(), c.holds) << c.model << " with byte " << int(c.byte) << " at " << c.at;
+    }
+    // Every text field of the identity is judged alike.
+    for (size_t offset : {offsetof(_PHYSICAL_DRIVE_STATUS, sDriveSerialNumber),
+                          offsetof(_PHYSICAL_DRIVE_STATUS, sDriveFirmwareRevision),
+                          offsetof(_PHYSICAL_DRIVE_STATUS, sPhysicalPort) + 1}) {
+        Reply<_PHYSICAL_DRIVE_STATUS> reply;
+        reinterpret_cast<unsigned char*>(&reply.record)[offset] = 0x90;
+        EXPECT_FALSE(reply.holds()) << "at " << offset;
+    }
+}
+
 TEST(ReplyChecks, AMarkLeftInPlaceIsAReplyThatStoppedShortAndIsClearedToZeros) {
     std::vector<unsigned char> buffer(64, 0);
     ReplyChecks::markTail(buffer.data(), 40);

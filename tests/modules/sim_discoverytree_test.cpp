@@ -363,7 +363,7 @@ std::vector<DevicePtr> devicesOfType(const DevicePtr& device, const char* type) 
     return found;
 }
 
-TEST_F(SimDiscoveryTree, ADriveWhoseIdentifyClaimsMorePhysThanItsTablesHoldGetsNoMoreThanTheTablesHold) {
+TEST_F(SimDiscoveryTree, ADriveWhoseIdentifyIsGarbledGetsNoPhysFromIt) {
     useTopologyFile(shippedTopology("default.json"));
     ASSERT_EQ(simulatorTool("fault bmic 0x15 1000 reply=garbage"), 0);
     unitTree(root, "AC:KDXC00001");
@@ -371,8 +371,9 @@ TEST_F(SimDiscoveryTree, ADriveWhoseIdentifyClaimsMorePhysThanItsTablesHoldGetsN
     ASSERT_NE(controller.get(), nullptr);
     const std::vector<DevicePtr> drives = devicesOfType(controller, "ATTR_VALUE_TYPE_PHYSICAL_DRIVE");
     ASSERT_FALSE(drives.empty());
-    // The garbled count is far beyond the tables, so each drive gets exactly what they hold.
-    for (const DevicePtr& drive : drives) EXPECT_EQ(childKeys(drive).size(), 256u) << text(drive->toString());
+    // A garbled identify is a failed read, whatever count it claims: no drive takes a phy from it
+    // (the count a whole reply claims beyond its tables is bounded by them, see the storage tests).
+    for (const DevicePtr& drive : drives) EXPECT_EQ(childKeys(drive).size(), 0u) << text(drive->toString());
 }
 
 TEST_F(SimDiscoveryTree, GarbledLogicalDriveRecordsOfALargeControllerReadNoMapPastTheirBuffer) {
