@@ -16,6 +16,8 @@ constexpr uint8_t kSettingsChanged = 0x80;
 
 bool read(BMICDevice& device, Record& record, Core::OperationReturn& result) {
     SenseControllerCommand<SenseRedundantParameterTrait> sense(0, 0);
+    // From the controller itself: a change another writer made to the block since discovery stays.
+    sense.PassThrough(true);
     if (!DeviceCommandReturn::executeCommand(sense, device, result) || !result) return false;
     record = sense.result();
     return true;

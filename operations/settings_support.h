@@ -2,6 +2,7 @@
 // classes with their bounds, and the start of every return.
 #pragma once
 
+#include "commands/sensecontrollercommand.h"
 #include "common/ctlsharedptr.h"
 #include "common/ctlstring.h"
 #include "core/capability.h"
@@ -62,6 +63,14 @@ Core::FilterReturn localConfiguredController(DevicePtr device);
 
 // Unavailable, not applicable, for a remote device.
 Core::FilterReturn notRemote(const DevicePtr& device);
+
+// The read of a settings block that is about to be written back: from the controller itself, never
+// from the command cache, so that a change another writer made since discovery is kept.
+template <class Trait>
+class FreshSense : public SenseControllerCommand<Trait> {
+public:
+    FreshSense() : SenseControllerCommand<Trait>(0, 0) { this->PassThrough(true); }
+};
 
 // The answer of a filter asked about the device.
 template <class SharedFilter>

@@ -128,7 +128,7 @@ Core::OperationReturn WriteManageAdvancedControllerParameters::visit(Schema::Arr
 
 Core::OperationReturn WriteManageAdvancedControllerParameters::visitBMICDevice(BMICDevice& device) {
     Core::OperationReturn result = Settings::success();
-    SenseControllerCommand<SenseControllerParametersTrait> sense(0, 0);
+    Settings::FreshSense<SenseControllerParametersTrait> sense;
     if (!DeviceCommandReturn::executeCommand(sense, device, result)) return result;
     Common::copy_ptr<_CONTROLLER_PARAMETERS> parameters = sense.result();
     bool changed = false;

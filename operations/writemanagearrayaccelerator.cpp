@@ -105,7 +105,7 @@ Core::OperationReturn WriteManageArrayAccelerator::visit(Schema::ArrayController
 Core::OperationReturn WriteManageArrayAccelerator::visit(Core::Device& device, BMICDevice& bmic) {
     Core::OperationReturn result = Settings::success();
     const DevicePtr self = device.getDevicePtr();
-    SenseControllerCommand<SenseControllerCacheConfigStatusTrait> sense(0, 0);
+    Settings::FreshSense<SenseControllerCacheConfigStatusTrait> sense;
     if (!DeviceCommandReturn::executeCommand(sense, bmic, result)) return result;
     CacheBuffer record = sense.result();
     const CacheMap disabledNow(bmic, record);

@@ -37,6 +37,8 @@ Core::OperationReturn WriteManageBoxName::visit(Schema::StorageSystem& storageSy
     }
     ConcreteBMICDevice& bmic = storageSystem;
     SenseControllerCommand<SenseControllerParametersTrait> read(0, 0);
+    // From the controller itself: a change another writer made to the block since discovery stays.
+    read.PassThrough(true);
     if (!DeviceCommandReturn::executeCommand(read, bmic, result) || !result) return result;
     Common::copy_ptr<_CONTROLLER_PARAMETERS> parameters = read.result();
     const Common::string name = getArgValue(SS::ATTR_NAME_BOX_NAME);

@@ -82,9 +82,9 @@ Core::OperationReturn WriteManageControllerParameters::visit(Schema::ArrayContro
 
 Core::OperationReturn WriteManageControllerParameters::visitBMICDevice(BMICDevice& device) {
     Core::OperationReturn result = Settings::success();
-    SenseControllerCommand<SenseControllerCacheConfigStatusTrait> senseCache(0, 0);
+    Settings::FreshSense<SenseControllerCacheConfigStatusTrait> senseCache;
     if (!DeviceCommandReturn::executeCommand(senseCache, device, result)) return result;
-    SenseControllerCommand<SenseControllerParametersTrait> senseParameters(0, 0);
+    Settings::FreshSense<SenseControllerParametersTrait> senseParameters;
     if (!DeviceCommandReturn::executeCommand(senseParameters, device, result)) return result;
 
     if (hasArgument(AC::ATTR_NAME_CACHE_RATIO)) {
@@ -130,7 +130,7 @@ Core::OperationReturn WriteManageControllerParameters::visitBMICDevice(BMICDevic
 
 void WriteManageControllerParameters::writeSurfaceAnalysis(BMICDevice& device, Core::OperationReturn& result) {
     // A failed read fails the operation: a record the controller never sent would be written back.
-    SenseControllerCommand<SenseSurfaceStatusTrait> sense(0, 0);
+    Settings::FreshSense<SenseSurfaceStatusTrait> sense;
     if (!DeviceCommandReturn::executeCommand(sense, device, result)) return;
     Common::copy_ptr<_SURFACE_STATUS> status = sense.result();
     const uint32_t offset = status->dwOffsetToControllerSurfaceAnalysis;

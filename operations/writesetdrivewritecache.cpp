@@ -62,7 +62,7 @@ Core::OperationReturn WriteSetDriveWriteCache::visit(Schema::ArrayController& co
 
 Core::OperationReturn WriteSetDriveWriteCache::visit(Core::Device&, BMICDevice& bmic) {
     Core::OperationReturn result = Settings::success();
-    SenseControllerCommand<SenseControllerParametersTrait> sense(0, 0);
+    Settings::FreshSense<SenseControllerParametersTrait> sense;
     if (!DeviceCommandReturn::executeCommand(sense, bmic, result)) return result;
     Common::copy_ptr<_CONTROLLER_PARAMETERS> parameters = sense.result();
     // Anything but "enabled", an absent argument too, switches the drives' cache off.

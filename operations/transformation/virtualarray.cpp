@@ -194,6 +194,8 @@ Core::OperationReturn VirtualArray::save() {
     Core::OperationReturn result(OR::ATTR_VALUE_STATUS_SUCCESS);
     for (LogicalDriveList::const_iterator it = order.begin(); it != order.end() && result; ++it) {
         SenseLogicalDriveCommand<SenseLogicalDriveConfigurationTrait> sense(it->logicalDriveNumber(), 0, 0);
+        // The record written back is the controller's own, not one the cache kept from discovery.
+        sense.PassThrough(true);
         if (!DeviceCommandReturn::executeCommand(sense, controller, result)) break;
         Common::copy_ptr<_LOGICAL_DRIVE_CONFIG> record = sense.result();
         if (!it->UpdateConfigBuffer(controller, record, m_spareDriveMap))
