@@ -7,7 +7,9 @@
 #include "cli/climessages.h"
 #include "cli/cliformatter.h"
 #include "cli/cliwordsnames.h"
+#include "cli/completion_report.h"
 #include "cli/fresh_reads.h"
+#include "cli/target_search.h"
 #include "cli/vocabulary.h"
 #include "common/conversion.h"
 #include "core/devicefinder.h"
@@ -15,6 +17,10 @@
 #include "text/keys.h"
 
 namespace {
+
+const char kDrivesUnusable[] =
+    "One or more drives specified are currently in a state that is preventing the operation from completing. Use "
+    "the \"show\" command to check the status of the drives you are attempting to use.";
 
 // The device the drives of a controller hang below and its arrays are made at: the controller,
 // or its storage system.
@@ -34,6 +40,16 @@ DevicePtr findBelow(const DevicePtr& device, std::initializer_list<std::pair<con
 
 std::string text(const Common::string& value) { return std::string(value.c_str(), value.size()); }
 
+// An array without logical drives whose data drives are exactly the drives given.
+bool madeOfExactly(const DevicePtr& array, const std::vector<DevicePtr>& drives) {
+    if (!array.get() || findBelow(array, {{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_LOGICAL_DRIVE}}).get()) return false;
+    std::set<std::string> named, held;
+    for (const DevicePtr& drive : drives) named.insert(attributeText(drive, ATTR_NAME_UNIQUE_ID));
+    for (const DevicePtr& member : TargetSearch::associated(array, ASSOCIATION_DATA_DRIVE))
+        held.insert(attributeText(member, ATTR_NAME_UNIQUE_ID));
+    return named == held;
+}
+
 }  // namespace
 
 CCreateOp::CCreateOp(const std::string& raid, const std::string& parityGroups, const std::string& stripeSize,
@@ -51,7 +67,8 @@ CCreateOp::CCreateOp(const std::string& raid, const std::string& parityGroups, c
       m_unused(unused),
       m_driveType(driveType),
       m_printer(out),
-      m_createdArray(false) {}
+      m_createdArray(false),
+      m_createdDrive(false) {}
 
 bool CCreateOp::getDeviceOp(DevicePtr device, OperationPtr&) {
     m_createdArray = false;
@@ -60,7 +77,8 @@ bool CCreateOp::getDeviceOp(DevicePtr device, OperationPtr&) {
     m_driveType = CMFacade::toConfigMod(ATTR_NAME_INTERFACE, m_driveType);
     DevicePtr target = device;
     goOn = goOn && arraySetup(target, true);
-    if (goOn && !ldSetup(target) && m_createdArray &&
+    m_createdDrive = false;
+    if (goOn && !ldSetup(target) && m_createdArray && !m_createdDrive &&
         !findBelow(target, {{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_LOGICAL_DRIVE}}).get())
         DeleteArray(target);
     m_createdArray = false;
@@ -151,11 +169,7 @@ DevicePtr CCreateOp::CreateArray(const DevicePtr& device, const std::vector<Devi
                             hasAttributeValue(drive, ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_UNASSIGNED) &&
                             hasAttributeValue(drive, ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK);
         if (!usable) {
-            CError::log(
-                "One or more drives specified are currently in a state that is preventing the operation from "
-                "completing. Use the \"show\" command to check the status of the drives you are attempting "
-                "to use.",
-                "", 1);
+            CError::log(kDrivesUnusable, "", 1);
             return DevicePtr();
         }
         const std::string interfaceType = attributeText(drive, ATTR_NAME_INTERFACE);
@@ -185,8 +199,16 @@ DevicePtr CCreateOp::CreateArray(const DevicePtr& device, const std::vector<Devi
     if (!FreshReads::wasRead(scope)) QRMCommon::ClearCacheModCache(scope);
     scope->Reenumerate(Core::Device::ReenumeratePredicate());
     if (!result || !result.hasAttribute(ATTR_NAME_ARRAY_NUMBER)) return DevicePtr();
-    return findBelow(scope, {{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY},
-                             {ATTR_NAME_ARRAY_NUMBER, text(result.getValueFor(ATTR_NAME_ARRAY_NUMBER))}});
+    const DevicePtr created =
+        findBelow(scope, {{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY},
+                          {ATTR_NAME_ARRAY_NUMBER, text(result.getValueFor(ATTR_NAME_ARRAY_NUMBER))}});
+    // Another writer may have taken the drives meanwhile: the logical drive goes only onto a new
+    // array of exactly the drives named, never into an array the controller already had.
+    if (!madeOfExactly(created, members)) {
+        CError::log(kDrivesUnusable, "", 1);
+        return DevicePtr();
+    }
+    return created;
 }
 
 bool CCreateOp::ldSetup(DevicePtr& array) {
@@ -232,7 +254,13 @@ bool CCreateOp::ldSetup(DevicePtr& array) {
             }
         }
     }
-    CMFacade::opErrMsg(result);
+    if (!result && result.hasAttribute(ATTR_NAME_DRIVE_NUMBER)) {
+        // The controller took the drive before a later step failed: it stays, and so does its array.
+        m_createdDrive = true;
+        CCompletionReport::logFailure(CCompletionReport::line(CCompletionReport::shownNumbers(result), {}, {}));
+    } else {
+        CMFacade::opErrMsg(result);
+    }
     return CError::isOK();
 }
 

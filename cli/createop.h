@@ -49,4 +49,6 @@ private:
     // Set while the array being worked on was built by this application of the functor: only
     // such an array may be deleted again, never one the drives merely named.
     bool m_createdArray;
+    // Set when the controller took the logical drive although the create then failed.
+    bool m_createdDrive;
 };

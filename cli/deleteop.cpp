@@ -1,10 +1,16 @@
 #include "cli/deleteop.h"
 
 #include "cli/clierror.h"
+#include "cli/completion_report.h"
 #include "modules/qrmcommon.h"
 #include "text/keys.h"
 
 CDeleteOp::CDeleteOp(std::ostream* out) : CPerformOp(out) {}
+
+// The logical drives a failed delete had already deleted: gone, whatever failed after them.
+std::string CDeleteOp::completedBeforeFailure(const Core::OperationReturn& result) const {
+    return CCompletionReport::line({}, CCompletionReport::shownNumbers(result), {});
+}
 
 bool CDeleteOp::getDeviceOp(DevicePtr device, OperationPtr& operation) {
     if (!device.get()) return false;

@@ -1,15 +1,20 @@
 #include "cli/performop.h"
 
+#include "cli/completion_report.h"
+
 CPerformOp::CPerformOp(std::ostream* out) : m_basePrinter(out) {}
 
 CPerformOp::~CPerformOp() {}
 
 bool CPerformOp::getDeviceOp(DevicePtr, OperationPtr&) { return true; }
 
+std::string CPerformOp::completedBeforeFailure(const Core::OperationReturn&) const { return std::string(); }
+
 void CPerformOp::operator()(DevicePtr device) {
     OperationPtr operation;
     if (!getDeviceOp(device, operation)) return;
     // Nothing chosen is nothing to perform: a device must never be handed an empty operation.
     if (!operation.get() || !device.get()) return;
-    CMFacade::opErrMsg(device->perform(operation));
+    const Core::OperationReturn result = device->perform(operation);
+    if (!result) CCompletionReport::logFailure(completedBeforeFailure(result));
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <ostream>
+#include <string>
 
 #include "cli/cliprinter.h"
 #include "cli/cmfacade.h"
@@ -20,6 +21,8 @@ public:
     virtual bool getDeviceOp(DevicePtr device, OperationPtr& operation);
     // The work for one device; a failed operation is reported and the caller goes on.
     void operator()(DevicePtr device);
+    // What a failed operation had completed, as one line for its error; empty for none.
+    virtual std::string completedBeforeFailure(const Core::OperationReturn& result) const;
     bool isInvariant() const { return true; }
 
 protected:

@@ -8,6 +8,7 @@
 #include "cli/climessages.h"
 #include "cli/clirangeexpander.h"
 #include "cli/cliwordsnames.h"
+#include "cli/completion_report.h"
 #include "cli/drivelistelements.h"
 #include "cli/paramchecks.h"
 #include "cli/paritygroupway.h"
@@ -138,5 +139,6 @@ void StorageCLI::ExecuteAddCommand() {
     setDriveArguments(operation, accepted);
     operation->SetArgument(Core::DeviceOperation::Argument(Core::DeviceOperation::ACTION_SET,
                                                            Core::Attribute(ATTR_NAME_EXPAND_TYPE, expandType.c_str())));
-    CMFacade::opErrMsg(array->perform(operation));
+    const CCompletionReport report(array);
+    if (!array->perform(operation)) report.logFailure();
 }

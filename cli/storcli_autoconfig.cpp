@@ -5,6 +5,7 @@
 #include "cli/clierror.h"
 #include "cli/climessages.h"
 #include "cli/cliwordsnames.h"
+#include "cli/completion_report.h"
 #include "cli/paramchecks.h"
 #include "cli/storcli.h"
 #include "core/capabilityfinder.h"
@@ -91,6 +92,7 @@ void StorageCLI::ExecuteAutoConfigCommand() {
         operation->ClearArgumentList();
         setArgument(*operation, ATTR_NAME_RAID, raid);
         setArgument(*operation, ATTR_NAME_ASSIGN_SPARE, spares);
-        CMFacade::opErrMsg(device->perform(operation));
+        const CCompletionReport report(device);
+        if (!device->perform(operation)) report.logFailure();
     }
 }

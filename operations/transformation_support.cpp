@@ -86,7 +86,7 @@ void collectNamedDrives(const Core::DeviceOperation& operation, const DevicePtr&
 
 Core::OperationReturn transformNamedDrives(
     const Core::DeviceOperation& operation, const DevicePtr& array, const char* wayName, const char* groupWay,
-    const std::function<void(VirtualArray&, const PhysicalDriveMap&, bool)>& transform) {
+    const std::function<bool(VirtualArray&, const PhysicalDriveMap&, bool)>& transform) {
     Core::OperationReturn result(OR::ATTR_VALUE_STATUS_SUCCESS);
     if (!operation.hasArgument(wayName))
         DeviceCommandReturn::ArgumentProblem(OR::ATTR_VALUE_STATUS_ARGUMENT_MISSING, wayName, result);
@@ -94,7 +94,7 @@ Core::OperationReturn transformNamedDrives(
     collectNamedDrives(operation, storageSystemFinder(array), drives, result);
     if (!result) return result;
     const bool byGroups = operation.getArgValue(wayName) == groupWay;
-    return transformAndSave(array, [&](VirtualArray& model) { transform(model, drives, byGroups); });
+    return transformAndSave(array, [&](VirtualArray& model) { return transform(model, drives, byGroups); });
 }
 
 bool changesByWholeGroups(const DevicePtr& array) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <type_traits>
 
 #include "commands/drivemap.h"
 #include "core/capability.h"
@@ -53,10 +54,12 @@ Core::OperationReturn transformAndSave(const DevicePtr& array, Transform transfo
 
 // A change of the array's drives by the drives the arguments name, in the way the argument
 // `wayName` chooses: missing, or naming a drive that is not there, is an argument problem and
-// nothing is sent. Otherwise the model is changed by `transform(model, drives, way is groupWay)`.
+// nothing is sent. Otherwise the model is changed by `transform(model, drives, way is groupWay)`,
+// which answers false, and the operation fails with nothing sent, when the changed model is not
+// what the drives named ask for.
 Core::OperationReturn transformNamedDrives(
     const Core::DeviceOperation& operation, const DevicePtr& array, const char* wayName, const char* groupWay,
-    const std::function<void(VirtualArray&, const PhysicalDriveMap&, bool)>& transform);
+    const std::function<bool(VirtualArray&, const PhysicalDriveMap&, bool)>& transform);
 
 // The controller of the array's unit lays out several parity groups and the array holds a
 // RAID 50 or RAID 60 logical drive: the array may change by whole parity groups.
@@ -100,8 +103,13 @@ template <class Transform>
 Core::OperationReturn Operations::TransformationSupport::transformAndSave(const DevicePtr& array, Transform transform) {
     VirtualArrayFactory factory;
     Common::shared_ptr<VirtualArray> model = factory.getVirtualArray(array);
-    transform(*model);
-    const Core::OperationReturn result = model->save();
+    bool asked = true;
+    if constexpr (std::is_same<decltype(transform(*model)), bool>::value)
+        asked = transform(*model);
+    else
+        transform(*model);
+    const Core::OperationReturn result =
+        asked ? model->save() : Core::OperationReturn(Interface::KELMMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
     factory.dispose(model);
     return result;
 }

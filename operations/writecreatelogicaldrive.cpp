@@ -214,6 +214,9 @@ Core::OperationReturn WriteCreateLogicalDrive::visit(Schema::Array& array) {
 
     const unsigned short n = firstFreeNumber(holder);
     SenseLogicalDriveCommand<SenseLogicalDriveConfigurationTrait> sense(n, 0, 0);
+    // The controller's own record, not one the cache kept from discovery: another writer may have
+    // taken the number since.
+    sense.PassThrough(true);
     if (!DeviceCommandReturn::executeCommand(sense, bmic, result) || !result) return result;
     // The tree did not know the number, but the controller uses it.
     if (sense.result()->wAssignedDrives != 0) return Core::OperationReturn(OR::ATTR_VALUE_STATUS_FAILURE);
@@ -231,8 +234,9 @@ Core::OperationReturn WriteCreateLogicalDrive::visit(Schema::Array& array) {
         reenumerated(holder);
         result = WriteDeleteLogicalDrive::ResetDefaults(holder);
     }
-    if (!result) return result;
-    if (const SCSIDevice* bus = dynamic_cast<const SCSIDevice*>(holder.get())) bus->rescanScsiBus();
+    if (result)
+        if (const SCSIDevice* bus = dynamic_cast<const SCSIDevice*>(holder.get())) bus->rescanScsiBus();
+    // Also after a later step failed: the caller must know that the drive exists.
     Core::AttributePublisher::Publish(result, Core::Attribute(LD::ATTR_NAME_DRIVE_NUMBER, Conversion::toString(n)),
                                       false);
     return result;

@@ -9,6 +9,19 @@
 
 namespace Operations {
 
+namespace {
+
+std::vector<unsigned short> numbersBelow(Schema::Array& array) {
+    std::vector<unsigned short> numbers;
+    for (const auto& drive : TreeSearch::devicesOfType(
+             array.getDevicePtr(), Interface::StorageMod::LogicalDrive::ATTR_VALUE_TYPE_LOGICAL_DRIVE))
+        if (const auto* logicalDrive = dynamic_cast<const Schema::LogicalDrive*>(drive.get()))
+            numbers.push_back(logicalDrive->logicalDriveNumber());
+    return numbers;
+}
+
+}  // namespace
+
 WriteDeleteArray::WriteDeleteArray() : NamedOperation(TYPE_MODIFIER_ALL) {}
 
 WriteDeleteArray::~WriteDeleteArray() {}
@@ -19,7 +32,10 @@ Core::OperationReturn WriteDeleteArray::visit(Schema::Array& array) {
     Core::OperationReturn result = Schema::LogicalDrive::deleteLuns(array, array);
     // The defaults come back only once every logical drive is gone (see the deletion of a
     // controller's last logical drive).
-    if (result && lastArray) result = WriteDeleteLogicalDrive::ResetDefaults(holder);
+    if (result && lastArray) {
+        result = WriteDeleteLogicalDrive::ResetDefaults(holder);
+        if (!result) Schema::LogicalDrive::PublishDeleted(result, numbersBelow(array));
+    }
     if (result) array.isDeleted(true);
     return result;
 }

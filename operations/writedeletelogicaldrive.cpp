@@ -76,7 +76,10 @@ Core::OperationReturn WriteDeleteLogicalDrive::visit(Schema::LogicalDrive& logic
     Core::OperationReturn result = Schema::LogicalDrive::deleteLuns(logicalDrive, logicalDrive);
     // Settings go back to their defaults only once nothing is left they protect: a refused
     // delete keeps the drive behind its access list.
-    if (result && lastOfUnit && holder.get() != nullptr) result = ResetDefaults(holder);
+    if (result && lastOfUnit && holder.get() != nullptr) {
+        result = ResetDefaults(holder);
+        if (!result) Schema::LogicalDrive::PublishDeleted(result, {logicalDrive.logicalDriveNumber()});
+    }
     return result;
 }
 

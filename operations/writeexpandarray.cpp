@@ -109,9 +109,18 @@ WriteExpandArray::WriteExpandArray() : NamedOperation(TYPE_MODIFIER_ALL) {}
 WriteExpandArray::~WriteExpandArray() {}
 
 Core::OperationReturn WriteExpandArray::visit(Schema::Array& array) {
-    return transformNamedDrives(
-        *this, array.getDevicePtr(), CM::ATTR_NAME_EXPAND_TYPE, CM::ATTR_VALUE_EXPAND_TYPE_ADD_PARITY_GROUPS,
-        [](VirtualArray& model, const PhysicalDriveMap& added, bool byGroups) { model.Expand(added, byGroups); });
+    return transformNamedDrives(*this, array.getDevicePtr(), CM::ATTR_NAME_EXPAND_TYPE,
+                                CM::ATTR_VALUE_EXPAND_TYPE_ADD_PARITY_GROUPS,
+                                [&array](VirtualArray& model, const PhysicalDriveMap& added, bool byGroups) {
+                                    // The drive map written holds the array's drives and the drives named, new to it,
+                                    // and nothing else.
+                                    PhysicalDriveMap shared = array.dataDriveList();
+                                    shared &= added;
+                                    PhysicalDriveMap expected = array.dataDriveList();
+                                    expected |= added;
+                                    model.Expand(added, byGroups);
+                                    return shared.count() == 0 && model.dataDriveMap() == expected;
+                                });
 }
 
 Common::shared_ptr<Core::Capability> WriteExpandArray::getCapabilityPtr(Common::shared_ptr<Core::Device> device) {

@@ -122,9 +122,12 @@ WriteShrinkArray::WriteShrinkArray() : NamedOperation(TYPE_MODIFIER_ALL) {}
 WriteShrinkArray::~WriteShrinkArray() {}
 
 Core::OperationReturn WriteShrinkArray::visit(Schema::Array& array) {
-    return transformNamedDrives(
-        *this, array.getDevicePtr(), CM::ATTR_NAME_SHRINK_TYPE, CM::ATTR_VALUE_SHRINK_TYPE_REMOVE_PARITY_GROUPS,
-        [](VirtualArray& model, const PhysicalDriveMap& removed, bool byGroups) { model.Shrink(removed, byGroups); });
+    return transformNamedDrives(*this, array.getDevicePtr(), CM::ATTR_NAME_SHRINK_TYPE,
+                                CM::ATTR_VALUE_SHRINK_TYPE_REMOVE_PARITY_GROUPS,
+                                [](VirtualArray& model, const PhysicalDriveMap& removed, bool byGroups) {
+                                    model.Shrink(removed, byGroups);
+                                    return true;
+                                });
 }
 
 Common::shared_ptr<Core::Capability> WriteShrinkArray::getCapabilityPtr(Common::shared_ptr<Core::Device> device) {

@@ -1,6 +1,8 @@
 // Schema::LogicalDrive: one logical drive of a controller, and the configuration rules logical drives share.
 #pragma once
 
+#include <vector>
+
 #include <ctime>
 
 #include "commands/structures/logical_drive_structures.h"
@@ -64,6 +66,9 @@ public:
     // the host may still recognise; stops at the first failure and rescans
     // the bus in any case. The second argument is not used.
     static Core::OperationReturn deleteLuns(Core::Device& root, BMICDevice& device);
+    // Tells the caller of a failed deletion which logical drives it deleted before it stopped:
+    // their numbers, as one compound text under the drive-number attribute of the return.
+    static void PublishDeleted(Core::OperationReturn& result, const std::vector<unsigned short>& numbers);
 
 protected:
     Common::string toStringImpl() const override;

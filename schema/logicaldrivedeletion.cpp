@@ -4,6 +4,7 @@
 #include "commands/commandtraits.h"
 #include "commands/devicecommandreturn.h"
 #include "commands/logicaldrivecommand.h"
+#include "common/compoundlist.h"
 #include "common/ctlalgorithm.h"
 #include "core/devicefinder.h"
 #include "core/sortpredicate.h"
@@ -64,6 +65,8 @@ bool lastOfItsArray(const LogicalDrive& drive, const DeletedDrives& deleted) {
 bool senseConfiguration(LogicalDrive& drive, Common::copy_ptr<_LOGICAL_DRIVE_CONFIG>& config,
                         Core::OperationReturn& result) {
     SenseLogicalDriveCommand<SenseLogicalDriveConfigurationTrait> sense(drive.logicalDriveNumber(), 0, 0);
+    // The record written back is the controller's own, not one the cache kept from discovery.
+    sense.PassThrough(true);
     BMICDevice& device = drive;
     if (!DeviceCommandReturn::executeCommand(sense, device, result) || !result) return false;
     config = sense.result();
@@ -120,6 +123,13 @@ Core::OperationReturn bmicDelete(LogicalDrive& drive) {
     return result;
 }
 
+void LogicalDrive::PublishDeleted(Core::OperationReturn& result, const std::vector<unsigned short>& numbers) {
+    if (numbers.empty()) return;
+    Common::CompoundList list(true);
+    for (unsigned short number : numbers) list.Add(Conversion::toString(number));
+    Core::AttributePublisher::Publish(result, Core::Attribute(LD::ATTR_NAME_DRIVE_NUMBER, list.toString("")), false);
+}
+
 Core::OperationReturn LogicalDrive::deleteLuns(Core::Device& root, BMICDevice&) {
     DevicePtr rootPtr = root.getDevicePtr();
     // A drive that hangs in no tree is still the one asked for; with no
@@ -140,12 +150,16 @@ Core::OperationReturn LogicalDrive::deleteLuns(Core::Device& root, BMICDevice&) 
         Core::SortPredicate<unsigned int>(LD::ATTR_NAME_DATA_OFFSET, Core::SortPredicate<unsigned int>::DESCENDING));
 
     DeletedDrives deleted;
+    std::vector<unsigned short> numbers;
     for (Core::DeviceIterator it = drives.begin(); it != drives.end() && result; ++it) {
         LogicalDrive* drive = dynamic_cast<LogicalDrive*>((*it).get());
         if (drive == 0) continue;
         result = deleteOne(*drive, deleted);
-        if (result) deleted.push_back(drive);
+        if (!result) break;
+        deleted.push_back(drive);
+        numbers.push_back(drive->logicalDriveNumber());
     }
+    if (!result) PublishDeleted(result, numbers);
 
     DevicePtr anchor = anchorAtOrAbove(rootPtr);
     const SCSIDevice* bus = dynamic_cast<const SCSIDevice*>(anchor.get());

@@ -10,6 +10,7 @@
 
 #include "cli/createop.h"
 #include "cli/deleteop.h"
+#include "core/devicefinder.h"
 #include "schema/arraycontroller.h"
 #include "schema/logicaldrive.h"
 #include "schema/storagesystem.h"
@@ -42,6 +43,28 @@ CapabilityPtr logicalDriveTree() {
     option(accelerator, ATTR_VALUE_ARRAY_ACCELERATOR_DISABLED);
     return root;
 }
+
+// The association pass of a re-enumeration: links the array the controller made to its drives.
+class DataDrivesOfCreatedArray : public Core::DeviceOperation {
+public:
+    DataDrivesOfCreatedArray(const DevicePtr& array, const std::vector<DevicePtr>& drives)
+        : Core::DeviceOperation(TYPE_MODIFIER_ALL), m_array(array), m_drives(drives) {}
+    Core::OperationReturn visit(Core::Device& device) override {
+        if (device.getDevicePtr() != m_array || m_drives.empty()) return Core::OperationReturn();
+        Common::shared_ptr<Core::DeviceAssociation> members(new Core::DeviceAssociation(ASSOCIATION_DATA_DRIVE));
+        for (const DevicePtr& drive : m_drives) members->receive(drive);
+        device.receive(members);
+        return Core::OperationReturn();
+    }
+
+protected:
+    Common::string nameImpl() const override { return "OPERATION_ASSOCIATE_DATA_DRIVES_OF_CREATED_ARRAY"; }
+    EnOperationType eTypeImpl() const override { return TYPE_ASSOCIATION; }
+
+private:
+    const DevicePtr& m_array;
+    const std::vector<DevicePtr>& m_drives;
+};
 
 std::vector<std::string> operationsPerformed() {
     std::vector<std::string> names;
@@ -76,15 +99,19 @@ protected:
         m_arrayWrites.add(
             new ScriptedWrite(kCreateLd, logicalDriveTree(), [this](Core::Device&, const PerformedWrite&) {
                 Core::OperationReturn result(m_ldStatus);
-                result.Receive(Core::Attribute(ATTR_NAME_DRIVE_NUMBER, m_newDriveNumber.c_str()));
+                if (m_ldStatus == std::string(ATTR_VALUE_STATUS_SUCCESS) || m_ldMadeBeforeFailure)
+                    result.Receive(Core::Attribute(ATTR_NAME_DRIVE_NUMBER, m_newDriveNumber.c_str()));
                 return result;
             }));
         m_arrayWrites.add(new ScriptedWrite(OPERATION_WRITE_DELETE_ARRAY));
+        m_arrayWrites.add(new DataDrivesOfCreatedArray(m_created, m_createdMembers));
         for (const DevicePtr& device : {m_tree.controller, m_tree.arrayA, m_tree.arrayB, m_bare})
             kdxtest::offerWrites(device);
     }
     void TearDown() override {
-        for (const DevicePtr& device : {m_bare, m_bareDrive, m_created})
+        std::vector<DevicePtr> associated = {m_bare, m_bareDrive, m_created};
+        associated.insert(associated.end(), m_createdMembers.begin(), m_createdMembers.end());
+        for (const DevicePtr& device : associated)
             while (device.get() && device->beginAssociation() != device->endAssociation())
                 device->clear(*device->beginAssociation());
         performedWrites().clear();
@@ -100,8 +127,22 @@ protected:
     // The controller gains array D (number 3) of the drives named, as the controller reports it.
     Core::OperationReturn createArray(Core::Device& device, const PerformedWrite& write) {
         if (m_arrayStatus != ATTR_VALUE_STATUS_SUCCESS) return Core::OperationReturn(m_arrayStatus);
+        // Each create makes array D anew: the one an earlier create of the test made is gone.
+        if (m_created.get()) device.clear(m_created);
+        m_createdMembers.clear();
         m_created = HandBuiltTree::adopt(device.getDevicePtr(), HandBuiltTree::array(3));
         set(m_created, ATTR_NAME_ARRAY_LABEL, "D");
+        const std::string named = std::string("=") + ATTR_NAME_UNIQUE_ID + "=";
+        for (const std::string& argument : write.arguments) {
+            if (argument.compare(0, named.size(), named) != 0) continue;
+            Core::DeviceFinder finder(m_tree.controller);
+            finder.Add(Core::Attribute(ATTR_NAME_UNIQUE_ID, argument.substr(named.size()).c_str()));
+            const DevicePtr member = finder.find(Core::DeviceFinder::DOWN);
+            if (!member.get()) continue;
+            set(member, ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_DATA);
+            m_createdMembers.push_back(member);
+        }
+        if (m_extraMember.get()) m_createdMembers.push_back(m_extraMember);
         kdxtest::offerWrites(m_created);
         Core::OperationReturn result;
         result.Receive(Core::Attribute(ATTR_NAME_ARRAY_NUMBER, "3"));
@@ -122,8 +163,13 @@ protected:
     kdxtest::ShellTree m_tree;
     std::ostringstream m_out;
     DevicePtr m_sas, m_sata, m_failed, m_bare, m_bareDrive, m_created;
+    std::vector<DevicePtr> m_createdMembers;
+    // A drive the controller puts into the new array although the command did not name it.
+    DevicePtr m_extraMember;
     const char* m_arrayStatus = ATTR_VALUE_STATUS_SUCCESS;
     const char* m_ldStatus = ATTR_VALUE_STATUS_SUCCESS;
+    // A failed logical-drive operation that had made the drive before it stopped.
+    bool m_ldMadeBeforeFailure = false;
     std::string m_newDriveNumber = "5";
 };
 
@@ -172,6 +218,35 @@ TEST_F(WriteFunctors, AFailedLogicalDriveOnTheNewArrayIsReportedAndTheArrayDelet
     EXPECT_EQ(operationsPerformed(), (std::vector<std::string>{"OPERATION_WRITE_CREATE_ARRAY on " + controllerId(),
                                                                std::string(kCreateLd) + " on " + arrayD(),
                                                                "OPERATION_WRITE_DELETE_ARRAY on " + arrayD()}));
+    EXPECT_EQ(CError::errorCode(), 1);
+}
+
+TEST_F(WriteFunctors, ALogicalDriveMadeBeforeItsOperationFailedKeepsItsArrayAndIsReported) {
+    kdxtest::StandardStreams streams;
+    m_ldStatus = ATTR_VALUE_STATUS_FAILURE;
+    m_ldMadeBeforeFailure = true;
+    create("1I:1:4")(m_tree.controller);
+    EXPECT_EQ(operationsPerformed(), (std::vector<std::string>{"OPERATION_WRITE_CREATE_ARRAY on " + controllerId(),
+                                                               std::string(kCreateLd) + " on " + arrayD()}))
+        << "the array holds the drive now: it is not deleted";
+    EXPECT_EQ(streams.output(),
+              "\nError: This command did not complete properly. Please check your configuration \n"
+              "       for possible hardware or configuration problems. Use the \"show\" command \n"
+              "       on devices to show additional details about the configuration.\n"
+              "       Completed before the failure: logicaldrive 6 was created.\n\n");
+    EXPECT_EQ(CError::errorCode(), 1);
+}
+
+TEST_F(WriteFunctors, ANewArrayHoldingOtherDrivesThanTheNamedOnesGetsNoLogicalDrive) {
+    kdxtest::StandardStreams streams;
+    // The controller answers with an array of one more drive than the command named.
+    m_extraMember = m_sas;
+    create("1I:1:4")(m_tree.controller);
+    EXPECT_EQ(operationsPerformed(), std::vector<std::string>{"OPERATION_WRITE_CREATE_ARRAY on " + controllerId()});
+    EXPECT_EQ(streams.output(),
+              kdxtest::errorReport("One or more drives specified are currently in a state that is preventing the "
+                                   "operation from completing. Use the \"show\" command to check the status of the "
+                                   "drives you are attempting to use."));
     EXPECT_EQ(CError::errorCode(), 1);
 }
 

@@ -325,7 +325,8 @@ TEST(CreateLogicalDrive, AFailedAcceleratorSwitchFailsTheCreationOfADriveThatExi
     const Core::OperationReturn result = s.create(arguments);
     EXPECT_FALSE(result);
     EXPECT_EQ(s.sentWith(kSet).size(), 1u);
-    EXPECT_FALSE(result.hasAttribute(LD::ATTR_NAME_DRIVE_NUMBER));
+    // The drive exists: the failed return still names it, so the caller can say it was made.
+    EXPECT_EQ(text(result.getValueFor(LD::ATTR_NAME_DRIVE_NUMBER)), "0");
 }
 
 TEST(CreateLogicalDrive, TheControllersFirstDriveRestoresItsDefaultsWhoseFailureIsTheResult) {
@@ -338,8 +339,8 @@ TEST(CreateLogicalDrive, TheControllersFirstDriveRestoresItsDefaultsWhoseFailure
         const Core::OperationReturn result = s.create(Scenario::level("ATTR_VALUE_RAID_1"));
         EXPECT_EQ(performed.size(), 1u) << status;
         EXPECT_EQ(text(result.getValueFor(OR::ATTR_NAME_STATUS)), status);
-        EXPECT_EQ(result.hasAttribute(LD::ATTR_NAME_DRIVE_NUMBER),
-                  std::string(status) == OR::ATTR_VALUE_STATUS_SUCCESS);
+        // Made either way: a failure of the defaults still names the drive the controller took.
+        EXPECT_EQ(text(result.getValueFor(LD::ATTR_NAME_DRIVE_NUMBER)), "0") << status;
     }
     Scenario second(2);
     std::vector<std::string> performed;

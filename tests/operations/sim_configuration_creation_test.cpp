@@ -225,7 +225,7 @@ TEST_F(SimConfigurationCreation, AFailureAfterTheRecordIsWrittenLeavesAWholeLogi
     ASSERT_EQ(simulatorTool("fault bmic 0xC0 1 status=1"), 0);
     const Core::OperationReturn result = perform(array, kCreateLogicalDrive, arguments);
     EXPECT_FALSE(result);
-    EXPECT_FALSE(result.hasAttribute(LD::ATTR_NAME_DRIVE_NUMBER));
+    EXPECT_EQ(text(result.getValueFor(LD::ATTR_NAME_DRIVE_NUMBER)), "1") << "the drive made before the failure";
     EXPECT_EQ(configurationWrites(), std::vector<unsigned int>{1});
     rescan();
     const DevicePtr volume = keyed("AC:KDXC30001,LD:1");

@@ -465,7 +465,7 @@ TEST(JapaneseTable, HoldsTheCharacterSetRowFirstThenTheSharedKeysFamilyByFamily)
     }
     for (int f = 0; f < 7; ++f) EXPECT_EQ(counted[f], expected[f]) << kFamilies[f];
     // The English keys that keep their English text under Japanese, the character-set row aside.
-    EXPECT_EQ(english().size() - keys.size() - 1, 289u + kAddedEnglishValueRows);
+    EXPECT_EQ(english().size() - keys.size() - 1, 290u + kAddedEnglishValueRows);
 }
 
 TEST(JapaneseTable, EmptyRowsAreExactlyTheSharedKeysWhoseEnglishTextIsEmpty) {

@@ -1,0 +1,116 @@
+#include "cli/completion_report.h"
+
+#include "cli/clierror.h"
+#include "cli/cliformatter.h"
+#include "cli/climessages.h"
+#include "common/compoundlist.h"
+#include "common/conversion.h"
+#include "core/devicefinder.h"
+#include "modules/qrmcommon.h"
+#include "text/guitranslator.h"
+#include "text/keys.h"
+
+namespace {
+
+std::string text(const Common::string& value) { return std::string(value.c_str(), value.size()); }
+
+// The controller, or the storage system whose configuration its drives belong to.
+DevicePtr scopeOf(const DevicePtr& device) {
+    const DevicePtr controller = CMFacade::controller(device);
+    if (controller.get() && controller->hasParent() &&
+        CMFacade::isTargetType(controller->pParent(), ATTR_VALUE_TYPE_STORAGE_SYSTEM))
+        return controller->pParent();
+    return controller;
+}
+
+// "logicaldrive 2", "logicaldrives 2 and 3", "logicaldrives 2, 3 and 4", with the verb after.
+std::string sentence(const std::vector<std::string>& numbers, const char* done) {
+    std::string names = numbers.size() == 1 ? "logicaldrive " : "logicaldrives ";
+    for (size_t i = 0; i < numbers.size(); ++i) {
+        if (i > 0) names += i + 1 == numbers.size() ? " and " : ", ";
+        names += numbers[i];
+    }
+    return names + (numbers.size() == 1 ? " was " : " were ") + done;
+}
+
+}  // namespace
+
+CCompletionReport::CCompletionReport(const DevicePtr& device)
+    : m_scope(scopeOf(device)), m_before(drivesBelow(m_scope)) {}
+
+std::string CCompletionReport::shownNumber(const Common::string& driveNumber) {
+    return text(Common::GUITranslator::getDisplayValue(ATTR_NAME_DRIVE_NUMBER, driveNumber,
+                                                       Common::string(ATTR_VALUE_TYPE_LOGICAL_DRIVE)));
+}
+
+std::vector<std::string> CCompletionReport::shownNumbers(const Core::OperationReturn& result) {
+    std::vector<std::string> shown;
+    if (!result.hasAttribute(ATTR_NAME_DRIVE_NUMBER)) return shown;
+    const Common::CompoundList numbers(result.getValueFor(ATTR_NAME_DRIVE_NUMBER), true);
+    for (auto it = numbers.begin(); it != numbers.end(); ++it) shown.push_back(shownNumber(*it));
+    return shown;
+}
+
+CCompletionReport::Drives CCompletionReport::drivesBelow(const DevicePtr& scope) {
+    Drives drives;
+    if (!scope.get()) return drives;
+    Core::DeviceFinder finder(scope);
+    finder.Add(Core::Attribute(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_LOGICAL_DRIVE));
+    Core::DeviceList found;
+    finder.find(found, Core::DeviceFinder::DOWN);
+    for (auto it = found.begin(); it != found.end(); ++it) {
+        const DevicePtr& drive = *it;
+        if (!drive->hasAttribute(ATTR_NAME_DRIVE_NUMBER)) continue;
+        // A drive whose layout the controller is moving to counts as laid out anew, however far
+        // the move has come.
+        const bool moving = text(drive->getValueFor(ATTR_NAME_STATUS)) == ATTR_VALUE_STATUS_EXPANDING;
+        const std::string layout = text(drive->getValueFor(ATTR_NAME_RAID)) + "|" +
+                                   text(drive->getValueFor(ATTR_NAME_STRIPE_SIZE)) + "|" +
+                                   text(drive->getValueFor(ATTR_NAME_USEABLE_BLOCKS)) + (moving ? "|moving" : "");
+        drives[Conversion::toNumber<unsigned long>(drive->getValueFor(ATTR_NAME_DRIVE_NUMBER))] =
+            Drive{shownNumber(drive->getValueFor(ATTR_NAME_DRIVE_NUMBER)), layout};
+    }
+    return drives;
+}
+
+std::string CCompletionReport::afterFailure() const {
+    if (!m_scope.get()) return std::string();
+    QRMCommon::ClearCacheModCache(m_scope);
+    const Core::OperationReturnList returns = m_scope->Reenumerate(Core::Device::ReenumeratePredicate());
+    for (auto it = returns.begin(); it != returns.end(); ++it)
+        if (!*it) return std::string();
+    const Drives after = drivesBelow(m_scope);
+    std::vector<std::string> created, deleted, changed;
+    for (const auto& drive : after) {
+        const auto before = m_before.find(drive.first);
+        if (before == m_before.end())
+            created.push_back(drive.second.shown);
+        else if (before->second.layout != drive.second.layout)
+            changed.push_back(drive.second.shown);
+    }
+    for (const auto& drive : m_before)
+        if (after.find(drive.first) == after.end()) deleted.push_back(drive.second.shown);
+    return line(created, deleted, changed);
+}
+
+std::string CCompletionReport::line(const std::vector<std::string>& created, const std::vector<std::string>& deleted,
+                                    const std::vector<std::string>& changed) {
+    std::string done;
+    const auto add = [&done](const std::vector<std::string>& numbers, const char* verb) {
+        if (numbers.empty()) return;
+        done += (done.empty() ? "" : "; ") + sentence(numbers, verb);
+    };
+    add(created, "created");
+    add(deleted, "deleted");
+    add(changed, "changed");
+    if (done.empty()) return done;
+    const Common::string none;
+    return text(Common::GUITranslator::LoadParmStr(STR_COMPLETED_BEFORE_FAILURE, done.c_str(), none, none, none, none,
+                                                   none, none, none, none, none));
+}
+
+void CCompletionReport::logFailure() const { logFailure(afterFailure()); }
+
+void CCompletionReport::logFailure(const std::string& line) {
+    CError::log(CliMessage::operationFailed, line.empty() ? line : CFormatter().format(line, "       ", 79) + "\n", 1);
+}

@@ -1,0 +1,46 @@
+// What a configuration command had already done on the controller when it stopped with an error.
+// The logical drives of the controller (or storage system) are noted before the command; after a
+// failure the controller is read again, and the logical drives it now shows created, deleted or
+// laid out anew are told in one line below the error.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "cli/cmfacade.h"
+
+class CCompletionReport {
+public:
+    // Notes the logical drives below the controller or storage system of the device.
+    explicit CCompletionReport(const DevicePtr& device);
+
+    // Reads the controller again and says what changed since the note, or an empty text when
+    // nothing did or the controller cannot be read.
+    std::string afterFailure() const;
+    // The error of a failed operation with what changed below it, at error code 1.
+    void logFailure() const;
+
+    // The line that tells what was done, for the numbers as the listings show them; an empty
+    // text when nothing was.
+    static std::string line(const std::vector<std::string>& created, const std::vector<std::string>& deleted,
+                            const std::vector<std::string>& changed);
+    // The error of a failed operation with the line below it, at error code 1.
+    static void logFailure(const std::string& line);
+    // The logical-drive number of a drive, or of an operation's result, as the listings show it.
+    static std::string shownNumber(const Common::string& driveNumber);
+    // The numbers a failed operation's return names as done before it stopped, as shown.
+    static std::vector<std::string> shownNumbers(const Core::OperationReturn& result);
+
+private:
+    struct Drive {
+        std::string shown;
+        std::string layout;
+    };
+    using Drives = std::map<unsigned long, Drive>;
+
+    static Drives drivesBelow(const DevicePtr& scope);
+
+    DevicePtr m_scope;
+    Drives m_before;
+};
