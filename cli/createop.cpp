@@ -40,14 +40,26 @@ DevicePtr findBelow(const DevicePtr& device, std::initializer_list<std::pair<con
 
 std::string text(const Common::string& value) { return std::string(value.c_str(), value.size()); }
 
-// An array without logical drives whose data drives are exactly the drives given.
-bool madeOfExactly(const DevicePtr& array, const std::vector<DevicePtr>& drives) {
-    if (!array.get() || findBelow(array, {{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_LOGICAL_DRIVE}}).get()) return false;
-    std::set<std::string> named, held;
-    for (const DevicePtr& drive : drives) named.insert(attributeText(drive, ATTR_NAME_UNIQUE_ID));
+std::set<std::string> dataDrivesOf(const DevicePtr& array) {
+    std::set<std::string> held;
     for (const DevicePtr& member : TargetSearch::associated(array, ASSOCIATION_DATA_DRIVE))
         held.insert(attributeText(member, ATTR_NAME_UNIQUE_ID));
-    return named == held;
+    return held;
+}
+
+// An array without logical drives whose data drives are exactly the drives given, none of which
+// another array below the scope holds.
+bool madeOfExactly(const DevicePtr& array, const std::vector<DevicePtr>& drives, const DevicePtr& scope) {
+    if (!array.get() || findBelow(array, {{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_LOGICAL_DRIVE}}).get()) return false;
+    std::set<std::string> named;
+    for (const DevicePtr& drive : drives) named.insert(attributeText(drive, ATTR_NAME_UNIQUE_ID));
+    if (dataDrivesOf(array) != named) return false;
+    for (const DevicePtr& other : TargetSearch::find(scope, {{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY}})) {
+        if (other == array) continue;
+        for (const std::string& held : dataDrivesOf(other))
+            if (named.count(held)) return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -204,7 +216,7 @@ DevicePtr CCreateOp::CreateArray(const DevicePtr& device, const std::vector<Devi
                           {ATTR_NAME_ARRAY_NUMBER, text(result.getValueFor(ATTR_NAME_ARRAY_NUMBER))}});
     // Another writer may have taken the drives meanwhile: the logical drive goes only onto a new
     // array of exactly the drives named, never into an array the controller already had.
-    if (!madeOfExactly(created, members)) {
+    if (!madeOfExactly(created, members, scope)) {
         CError::log(kDrivesUnusable, "", 1);
         return DevicePtr();
     }

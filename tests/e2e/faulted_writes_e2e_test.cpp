@@ -1,0 +1,161 @@
+// Writes of the "config" topology when one controller reply fails or is garbled, and when two
+// writers that do not share the instance lock work on the controller at once.
+#include <gtest/gtest.h>
+#include <sys/ipc.h>
+#include <sys/sem.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <future>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/config_write_fixture.h"
+
+namespace {
+
+using kdxtest::CliRun;
+using kdxtest::ldListing;
+using kdxtest::seededListing;
+
+const std::vector<std::string> kCreate = {"ctrl",   "slot=4",    "create", "type=logicaldrive", "drives=1I:1:6,1I:1:7",
+                                          "raid=1", "size=10000"};
+
+// The new array on unassigned drives gets logical drive 2, listed before the array of 6 and 10.
+const char kRenamed[] =
+    "\nWarning: Creation of this logical drive has caused array letters to become\n         renamed.\n\n";
+
+// 10,000 MB in whole cylinders is 9.8 GB.
+std::string createdListing() {
+    return ldListing({{"A", {"1 (97.3 GB, RAID 1, OK)"}},
+                      {"B", {"2 (9.8 GB, RAID 1, OK)"}},
+                      {"C", {"6 (194.5 GB, RAID 5, OK)", "10 (97.3 GB, RAID 5, OK)"}}});
+}
+
+// The refusal of a command that stopped part-way, with the line that says what it had done.
+std::string stoppedAfter(const std::string& done) {
+    const std::string failed = kdxtest::operationFailed();
+    return failed.substr(0, failed.size() - 1) + "       Completed before the failure: " + done + "\n\n";
+}
+
+class FaultedWrites : public kdxtest::ConfigWriteTest {
+protected:
+    void TearDown() override {
+        for (const std::string& folder : m_lockFolders) {
+            const key_t key = ftok((folder + "TSLKDX_MUTEX").c_str(), 0);
+            const int id = key == -1 ? -1 : semget(key, 1, 0);
+            if (id >= 0) semctl(id, 0, IPC_RMID);
+        }
+        m_lockFolders.clear();
+        ConfigWriteTest::TearDown();
+    }
+
+    // The log lines of the controller's writes.
+    std::vector<std::string> writesOf(const std::string& log) {
+        std::istringstream lines(log);
+        std::vector<std::string> found;
+        for (std::string line; std::getline(lines, line);)
+            if (line.find(" bmic ") != std::string::npos && line.find(" dir=0x2 ") != std::string::npos)
+                found.push_back(line);
+        return found;
+    }
+
+    // How many reads of the opcode ("0xc1") the command sends before its first write, on a state
+    // of its own that the test's state never sees.
+    int readsBeforeFirstWrite(const std::vector<std::string>& arguments, const std::string& opcode) {
+        kdxtest::CliSetup probe = m_setup;
+        probe.topology = std::string(KDX_SOURCE_DIR) + "/sim/topologies/" + kTopology;
+        probe.stateFile = m_directory + "/probe.db";
+        if (kdxtest::runCli(probe, arguments).status != 0) return -1;
+        std::istringstream lines(kdxtest::runSimTool(probe, "log"));
+        int reads = 0;
+        for (std::string line; std::getline(lines, line);) {
+            if (line.find(" bmic ") == std::string::npos) continue;
+            if (line.find(" dir=0x2 ") != std::string::npos) return reads;
+            if (line.find(" op=" + opcode + " ") != std::string::npos) ++reads;
+        }
+        return -1;
+    }
+
+    // Faults the request of the opcode that comes after `skip` others pass unchanged.
+    void faultAfter(const std::string& opcode, int skip, const std::string& fault) {
+        if (skip > 0)
+            kdxtest::runSimTool(m_setup,
+                                "fault bmic " + opcode + " " + std::to_string(skip) + " reply=short length=0xFFFFFFFF");
+        kdxtest::runSimTool(m_setup, "fault bmic " + opcode + " 1 " + fault);
+    }
+
+    // A setup on the test's state with a lock folder of its own, as a writer that does not share
+    // the instance lock has.
+    kdxtest::CliSetup separateLock(const std::string& name) {
+        kdxtest::CliSetup setup = m_setup;
+        setup.lockDir = m_directory + "/" + name + "/";
+        mkdir(setup.lockDir.c_str(), 0700);
+        std::ofstream(setup.lockDir + "TSLKDX_MUTEX").put('\n');
+        m_lockFolders.push_back(setup.lockDir);
+        return setup;
+    }
+
+    // Two runs started together, each with its own lock folder.
+    std::pair<CliRun, CliRun> together(const std::vector<std::string>& first, const std::vector<std::string>& second,
+                                       int round) {
+        useTopology(kTopology);
+        const kdxtest::CliSetup one = separateLock("one" + std::to_string(round));
+        const kdxtest::CliSetup two = separateLock("two" + std::to_string(round));
+        auto a = std::async(std::launch::async, [&] { return kdxtest::runCli(one, first); });
+        auto b = std::async(std::launch::async, [&] { return kdxtest::runCli(two, second); });
+        return {a.get(), b.get()};
+    }
+
+    std::vector<std::string> m_lockFolders;
+};
+
+// The cache settings read after the logical drive's record is short or garbled: nothing is
+// composed from it, so the accelerator of the other logical drives stays as it was; the drive the
+// controller took stays and the error says so.
+TEST_F(FaultedWrites, AnUnsoundCacheReadAfterCreateWritesNoCacheSettingsAndSaysTheDriveWasMade) {
+    const int skip = readsBeforeFirstWrite(kCreate, "0xc1");
+    ASSERT_GE(skip, 0);
+    for (const char* fault : {"reply=garbage", "reply=short length=4"}) {
+        SCOPED_TRACE(fault);
+        TearDown();
+        SetUp();
+        ASSERT_EQ(logicalDrives(), seededListing());
+        faultAfter("0xC1", skip, fault);
+        expectRun(kTopology, kCreate, kRenamed + stoppedAfter("logicaldrive 2 was created."), 1);
+        EXPECT_EQ(logicalDrives(), createdListing());
+        const std::vector<std::string> written = writesOf(kdxtest::runSimTool(m_setup, "log"));
+        ASSERT_EQ(written.size(), 1u) << "the logical drive's record alone";
+        EXPECT_NE(written[0].find(" op=0x51 "), std::string::npos) << written[0];
+    }
+}
+
+// The controller refuses the second logical drive's deletion: the first one is gone, and the
+// error says which.
+TEST_F(FaultedWrites, AnArrayDeleteRefusedAtItsSecondDriveSaysWhichDriveIsGone) {
+    ASSERT_EQ(logicalDrives(), seededListing());
+    faultAfter("0x51", 1, "command=4");
+    expectRun(kTopology, {"ctrl", "slot=4", "array", "b", "delete", "forced"},
+              kdxtest::arrayWarning() + stoppedAfter("logicaldrive 10 was deleted."), 1);
+    EXPECT_EQ(logicalDrives(), ldListing({{"A", {"1 (97.3 GB, RAID 1, OK)"}}, {"B", {"6 (194.5 GB, RAID 5, OK)"}}}));
+}
+
+// Two writers of different controller settings at once, each under a lock of its own: both
+// changes are there afterwards.
+TEST_F(FaultedWrites, TwoConcurrentSettingWritesBothSurvive) {
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        TearDown();
+        SetUp();
+        const auto runs = together({"ctrl", "slot=4", "modify", "expandpriority=high"},
+                                   {"ctrl", "slot=4", "modify", "rebuildpriority=low"}, round);
+        EXPECT_EQ(runs.first.status, 0) << runs.first.out;
+        EXPECT_EQ(runs.second.status, 0) << runs.second.out;
+        const std::string detail = config({"ctrl", "slot=4", "show", "detail"}).out;
+        EXPECT_NE(detail.find("\n   Expand Priority: High\n"), std::string::npos) << detail;
+        EXPECT_NE(detail.find("\n   Rebuild Priority: Low\n"), std::string::npos) << detail;
+    }
+}
+
+}  // namespace
