@@ -141,6 +141,29 @@ TEST_F(FaultedWrites, AnArrayDeleteRefusedAtItsSecondDriveSaysWhichDriveIsGone) 
     EXPECT_EQ(logicalDrives(), ldListing({{"A", {"1 (97.3 GB, RAID 1, OK)"}}, {"B", {"6 (194.5 GB, RAID 5, OK)"}}}));
 }
 
+// Two creates on the same two drives, each under a lock of its own. When they overlap, at most one
+// makes the logical drive; when one starts after the other has finished, the drives it names make
+// up an array already, so its logical drive joins that array. Either way every run that exits 0
+// made its drive, and no drive goes anywhere else.
+TEST_F(FaultedWrites, TwoConcurrentCreatesOnTheSameDrivesMakeNoDriveElsewhere) {
+    const std::string both = ldListing({{"A", {"1 (97.3 GB, RAID 1, OK)"}},
+                                        {"B", {"2 (9.8 GB, RAID 1, OK)", "3 (9.8 GB, RAID 1, OK)"}},
+                                        {"C", {"6 (194.5 GB, RAID 5, OK)", "10 (97.3 GB, RAID 5, OK)"}}});
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        TearDown();
+        SetUp();
+        ASSERT_EQ(logicalDrives(), seededListing());
+        const auto runs = together(kCreate, kCreate, round);
+        for (const CliRun* run : {&runs.first, &runs.second})
+            EXPECT_TRUE(run->status == 0 || (run->status == 1 && run->out.find("\nError: ") != std::string::npos))
+                << run->out;
+        const int succeeded = (runs.first.status == 0) + (runs.second.status == 0);
+        const std::string expected[] = {seededListing(), createdListing(), both};
+        EXPECT_EQ(logicalDrives(), expected[succeeded]) << runs.first.out << runs.second.out;
+    }
+}
+
 // Two writers of different controller settings at once, each under a lock of its own: both
 // changes are there afterwards.
 TEST_F(FaultedWrites, TwoConcurrentSettingWritesBothSurvive) {
