@@ -95,7 +95,11 @@ printf '%-14s %-18s %-26s %6s %9s %6s\n' build topology command sent distinct ra
 for build in "${builds[@]}"; do
     for file in sim/topologies/*.json; do
         name=$(basename "$file" .json)
-        kdxsim load "$file"
+        # An earlier build's stand-in may not know every field of a newer topology.
+        if ! kdxsim load "$file" 2>"$work/load.txt"; then
+            printf '%-14s %-18s not loaded by this stand-in: %s\n' "$(basename "$build")" "$name" "$(cat "$work/load.txt")"
+            continue
+        fi
         kdxcli ctrl all show config >"$work/config.txt" 2>&1 || true
         # The first unassigned drive of a controller named by its slot, if any.
         target=$(awk '/ in Slot [0-9]+/ { match($0, /Slot [0-9]+/); slot = substr($0, RSTART + 5, RLENGTH - 5) }
