@@ -16,8 +16,9 @@
 # the state's signature alone, or the sweep stops: its judgement would mean nothing.
 #   scripts/fault-sweep.sh [--sample] [--check] [--jobs N] [--failures FILE] [--details FILE]
 #                          [--only COMMAND] [build directory]
-# --sample faults only each write request and the first read after the command's first write,
-#   each with all four faults. The full sweep faults every request the clean run sent.
+# --sample faults only each write request (refused, library failure) and the first read after
+#   the command's first write (all four faults). The full sweep faults every request the clean
+#   run sent with all four.
 # --check exits 1 when any run breaks the rules above.
 # --failures FILE lists those runs, one a line; --details FILE adds their output and writes.
 set -euo pipefail
@@ -264,6 +265,9 @@ for entry in "${commands[@]}"; do
         sample == "false" || $5 || (firstWrite && ($4 == 1 || $4 == 81) && !readTaken++) { print $1, $2, $3, skip, what }' \
         "$base/requests" | while read -r index kind opcode skip what; do
         for fault in "${faults[@]}"; do
+            # The stand-in carries out a write whatever a reply fault makes of its answer, and a
+            # write's answer carries no data: the sample leaves out these repeats of the clean run.
+            $sample && [[ $what == *" write "* && $fault == *reply=* ]] && continue
             printf '%s\n' "$name" "$index" "$kind" "$opcode" "$skip" "$what" "$fault" >>"$jobfile"
         done
     done
