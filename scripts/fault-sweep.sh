@@ -63,8 +63,8 @@ faults=(
     "4-byte reply|reply=short length=4"
     "garbage reply|reply=garbage"
 )
-# What a command that stops part-way prints about what it had done.
-export COMPLETED_LINE='Completed before the failure: .+\.'
+# What a command that stops part-way prints about what it had done (the rest of it may wrap).
+export COMPLETED_LINE='Completed before the failure: [^ ]'
 # A configuration write: data sent to the controller or a device, accepted.
 export WRITE_FILTER="call IN ('bmic', 'scsi', 'passthru') AND direction IN (2, 82) AND length > 0"
 
