@@ -6,6 +6,7 @@
 #include "schema/array.h"
 #include "schema/arraycontroller.h"
 #include "schema/storagesystem.h"
+#include "storage/discovery_support.h"
 #include "storage/finders/controller_finders.h"
 
 namespace Operations {
@@ -23,6 +24,13 @@ const char* const kConfigureUnusedSpace = Interface::ConfigMod::Array::OPERATION
 // Names no level, so every array takes creation's default.
 const char* const kAnyLevel = "Any";
 
+// What is made depends on which drives the device has: a tree missing one would make another
+// layout than the one asked for.
+Core::OperationReturn unlessDrivesNotAllRead(const DevicePtr& device) {
+    return Core::OperationReturn(DiscoverySupport::drivesNotAllRead(*device) ? OR::ATTR_VALUE_STATUS_FAILURE
+                                                                             : OR::ATTR_VALUE_STATUS_SUCCESS);
+}
+
 Core::FilterReturn configurable(const DevicePtr& device) {
     const Core::FilterReturn space = FilterConfigureUnusedSpace().apply(device);
     if (space) return space;
@@ -33,9 +41,9 @@ Core::FilterReturn configurable(const DevicePtr& device) {
 
 Core::OperationReturn ConsumeUnassignedPhysicalDrives(Common::shared_ptr<Core::Device> device,
                                                       const Common::string& raid, const Common::string& assignSpare) {
-    Core::OperationReturn result(OR::ATTR_VALUE_STATUS_SUCCESS);
+    Core::OperationReturn result = unlessDrivesNotAllRead(device);
     const OperationPtr configure = offeredOperation(device, kConfigureUnassigned);
-    if (configure.get() == nullptr) return result;
+    if (configure.get() == nullptr || !result) return result;
     setArgument(*configure, LD::ATTR_NAME_RAID, raid);
     setArgument(*configure, Config::ATTR_NAME_ASSIGN_SPARE, assignSpare);
     result = device->perform(configure);
@@ -50,6 +58,8 @@ Core::OperationReturn ConsumeAllUnusedSpace(Common::shared_ptr<Core::Device> dev
     for (Core::DeviceList::const_iterator it = arrays.begin(); it != arrays.end() && result; ++it) {
         const OperationPtr fill = offeredOperation(*it, kConfigureUnusedSpace);
         if (fill.get() == nullptr) continue;
+        result = unlessDrivesNotAllRead(device);
+        if (!result) break;
         setArgument(*fill, LD::ATTR_NAME_RAID, anyLevel ? Common::string(kAnyLevel) : raid);
         result = (*it)->perform(fill);
         if (result && !reenumerated(device)) result = Core::OperationReturn(OR::ATTR_VALUE_STATUS_FAILURE);

@@ -34,7 +34,8 @@ bool isMakersEnclosure(const _SENSE_BUS_PARAMETERS& bus) {
     return makers && std::memcmp(bus.boxInquiryData.sProductID, "SERVENTA", 8) == 0;
 }
 
-PhysicalDriveMap cagePositions(Core::Device& device, BMICDevice& bmic, const _IDENTIFY_CONTROLLER& identify) {
+PhysicalDriveMap cagePositions(Core::Device& device, BMICDevice& bmic, const _IDENTIFY_CONTROLLER& identify,
+                               bool* allRead) {
     PhysicalDriveMap cage(bmic);
     const unsigned char drivesPerBus = identify.bDrivesPerBus;
     if (isOfType(device, Interface::StorageMod::DriveCage::ATTR_VALUE_TYPE_DRIVE_CAGE)) {
@@ -48,14 +49,21 @@ PhysicalDriveMap cagePositions(Core::Device& device, BMICDevice& bmic, const _ID
     if (isSas(identify)) {
         const unsigned int enclosures = identify.bEnclosureCount;
         unsigned int found = 0;
+        bool failed = false;
         for (unsigned int box = 0; found < enclosures && box <= kLastBoxIndex; ++box) {
             SenseControllerCommand<SenseBusParametersTrait> bus(PACK_BMIC_DETAIL(0, 0, 0, box), 0);
-            if (!bus(bmic)) continue;
+            if (!bus(bmic)) {
+                failed = true;
+                continue;
+            }
             const unsigned char bays = bus.result()->bBayCount;
             if (!isMakersEnclosure(*bus.result().get()) && bays == 0) continue;
             cage |= BusDriveMap(bmic, bus.result());
             ++found;
         }
+        // Box numbers may have gaps that do not answer; a reported enclosure never found after a
+        // failed reply may be the one that failed.
+        if (allRead) *allRead = !(failed && found < enclosures);
         return cage;
     }
     const unsigned int chips = identify.bProtocolChipCount;

@@ -15,7 +15,9 @@ bool isMakersEnclosure(const _SENSE_BUS_PARAMETERS& bus);
 // or its installed drives when the controller reports no drives per bus. For a controller or
 // storage system: on SAS the bus maps of the boxes that count as enclosures (at most as many as
 // the controller reports, never past box 254), on parallel SCSI sixteen positions per enclosure
-// bus. A box or bus whose reply fails is left out.
-PhysicalDriveMap cagePositions(Core::Device& device, BMICDevice& bmic, const _IDENTIFY_CONTROLLER& identify);
+// bus. A box or bus whose reply fails is left out; `allRead`, when given, is false when on SAS a
+// box failed and fewer enclosures than reported were found.
+PhysicalDriveMap cagePositions(Core::Device& device, BMICDevice& bmic, const _IDENTIFY_CONTROLLER& identify,
+                               bool* allRead = nullptr);
 
 }  // namespace DiscoverySupport

@@ -42,11 +42,16 @@ Core::OperationReturn DiscoverDriveCage::visit(Schema::StorageEnclosure& enclosu
     const DevicePtr owner = storageSystemFinder(enclosure.pParent());
     const bool sas = static_cast<bool>(FilterSASControllerFeatures().apply(owner));
     const Schema::StorageEnclosure::CageLocationList locations = enclosure.driveCageLocationList();
+    bool allRead = true;
     for (Schema::StorageEnclosure::CageLocationList::const_iterator it = locations.begin(); it != locations.end();
          ++it) {
         const unsigned char a = (*it).first, b = (*it).second;
         SenseControllerCommand<SenseBusParametersTrait> command(PACK_BMIC_DETAIL(0, 0, b, a), 0);
-        if (!command(enclosure)) continue;
+        // Each location answered when its enclosure was found: one that fails now hides its drives.
+        if (!command(enclosure)) {
+            allRead = false;
+            continue;
+        }
         const _SENSE_BUS_PARAMETERS& bus = *command.result().get();
         Schema::DriveCage* cage =
             new Schema::DriveCage(a, b, wireText(bus.sPhysicalPort), BusDriveMap(enclosure, command.result()));
@@ -61,6 +66,7 @@ Core::OperationReturn DiscoverDriveCage::visit(Schema::StorageEnclosure& enclosu
         publishText(*cage, DC::ATTR_NAME_STATUS, DC::ATTR_VALUE_STATUS_OK);
         publish(enclosure, device);
     }
+    markDrivesRead(enclosure, kCageReplyFailed, allRead);
     return result;
 }
 

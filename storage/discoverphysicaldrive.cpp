@@ -75,7 +75,9 @@ Core::OperationReturn DiscoverPhysicalDrive::discover(Core::Device& device, BMIC
     if (!DeviceCommandReturn::executeCommand(identify, bmic, result) || !result) return result;
     const _IDENTIFY_CONTROLLER& id = *identify.result().get();
     const bool sas = isSas(id);
-    const PhysicalDriveMap cage = cagePositions(device, bmic, id);
+    bool enclosuresRead = true;
+    const PhysicalDriveMap cage = cagePositions(device, bmic, id, &enclosuresRead);
+    markDrivesRead(device, kCageReplyFailed, enclosuresRead);
     const bool isCage = isOfType(device, Interface::StorageMod::DriveCage::ATTR_VALUE_TYPE_DRIVE_CAGE);
 
     PhysicalDriveMap data(bmic), transient(bmic), spare(bmic), activeSpare(bmic);

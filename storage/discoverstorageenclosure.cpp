@@ -112,6 +112,7 @@ struct DiscoverStorageEnclosure::Walk {
     DevicePtr owner;
     const _IDENTIFY_CONTROLLER& identify;
     bool sas;
+    bool replyFailed = false;
 };
 
 DiscoverStorageEnclosure::DiscoverStorageEnclosure() : NamedOperation(TYPE_MODIFIER_ALL) {}
@@ -140,6 +141,9 @@ Core::OperationReturn DiscoverStorageEnclosure::visit(Core::Device& device, Conc
             unsigned int found = 0;
             for (unsigned int box = 0; found < enclosures && box <= kLastBoxIndex; ++box)
                 if (discover(walk, static_cast<unsigned char>(box), 0)) ++found;
+            // Box numbers may have gaps that do not answer; a reported enclosure never found after
+            // a failed reply may be the one that failed.
+            markDrivesRead(device, kEnclosureReplyFailed, !(walk.replyFailed && found < enclosures));
         } else {
             const unsigned int chips = id.bProtocolChipCount;
             for (unsigned int target = 0; target < 2; ++target)
@@ -157,7 +161,10 @@ Core::OperationReturn DiscoverStorageEnclosure::visit(Core::Device& device, Conc
 
 bool DiscoverStorageEnclosure::discover(Walk& walk, unsigned char a, unsigned char b) {
     SenseControllerCommand<SenseBusParametersTrait> command(PACK_BMIC_DETAIL(0, 0, b, a), 0);
-    if (!command(walk.bmic)) return false;
+    if (!command(walk.bmic)) {
+        walk.replyFailed = true;
+        return false;
+    }
     const _SENSE_BUS_PARAMETERS& bus = *command.result().get();
     const unsigned char bays = bus.bBayCount;
     if (!isMakersEnclosure(bus) && !(walk.sas && bays != 0)) return false;

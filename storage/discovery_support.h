@@ -88,6 +88,31 @@ Common::string decimal(Number number) {
     return Conversion::toString(number);
 }
 
+// Marks of a device whose drives discovery could not all read, one per reader so that each reader
+// clears only its own: a drive whose identify failed; a controller or storage system whose
+// enclosure or cage-position replies came up short; an enclosure whose drive cage did not answer.
+// A command whose result depends on which drives exist must not act on a marked tree.
+inline const char* const kDriveIdentifyFailed = "DriveIdentifyFailed";
+inline const char* const kEnclosureReplyFailed = "EnclosureReplyFailed";
+inline const char* const kCageReplyFailed = "CageReplyFailed";
+
+inline void markDrivesRead(Core::Device& device, const char* mark, bool allRead) {
+    if (allRead)
+        Core::PrivateAttributePublisher::RevokePrivateAttribute(device, mark);
+    else
+        Core::PrivateAttributePublisher::PublishPrivateAttribute(device,
+                                                                 Core::PrivateAttribute(mark, Common::Any(true)));
+}
+
+// Whether the device or anything below it carries one of the marks.
+inline bool drivesNotAllRead(const Core::Device& device) {
+    for (const char* mark : {kDriveIdentifyFailed, kEnclosureReplyFailed, kCageReplyFailed})
+        if (device.hasPrivateAttribute(mark)) return true;
+    for (Core::DeviceIterator it = device.beginChild(); it != device.endChild(); ++it)
+        if (drivesNotAllRead(**it)) return true;
+    return false;
+}
+
 // Bits of `drives` that `data` does not hold.
 inline PhysicalDriveMap withoutDrives(const PhysicalDriveMap& drives, const PhysicalDriveMap& data) {
     PhysicalDriveMap rest(drives.size());

@@ -11,6 +11,7 @@
 #include "core/kelmmod.h"
 #include "operations/filters/controller_feature_filters.h"
 #include "schema/physicaldrive.h"
+#include "storage/discovery_support.h"
 #include "storage/drive_reading.h"
 #include "storage/finders/controller_finders.h"
 #include "storage/reader_publishing.h"
@@ -238,6 +239,7 @@ Core::OperationReturn ReadPhysicalDriveInfo::visit(Schema::PhysicalDrive& drive)
     BMICDevice& bmic = drive;
     const bool identified =
         Schema::PhysicalDrive::identifyPhysicalDrive(unit, bmic, drive.physicalDriveNumber(), status);
+    DiscoverySupport::markDrivesRead(drive, DiscoverySupport::kDriveIdentifyFailed, identified);
     const _PHYSICAL_DRIVE_STATUS& record = *status.get();
     const bool sas = FilterSASControllerFeatures().apply(unit);
     const bool inStorageSystem = unit.get() != 0 && unit->getValueFor(Interface::KELMMod::Device::ATTR_NAME_TYPE) ==

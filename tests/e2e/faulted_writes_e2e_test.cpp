@@ -141,6 +141,27 @@ TEST_F(FaultedWrites, AnArrayDeleteRefusedAtItsSecondDriveSaysWhichDriveIsGone) 
     EXPECT_EQ(logicalDrives(), ldListing({{"A", {"1 (97.3 GB, RAID 1, OK)"}}, {"B", {"6 (194.5 GB, RAID 5, OK)"}}}));
 }
 
+// Autoconfig makes its layout from the unassigned drives it finds. When discovery cannot read the
+// enclosure reply that places the drives of box 2 (box index 1), or the identify of the unassigned
+// 600 GB drive 2I:2:2 (drive number 13), the drive list is not known to be whole: the command
+// writes nothing and fails.
+TEST_F(FaultedWrites, AutoconfigWritesNothingWhenDiscoveryCouldNotReadEveryDrive) {
+    const std::string box1 = "0x65 1 detail=1 ";
+    const std::string drive13 = "0x15 1 detail=" + std::to_string(13u << 24) + " ";
+    for (const std::string& fault : {box1 + "command=4", box1 + "status=0x80000001", drive13 + "reply=short length=4",
+                                     drive13 + "reply=garbage", drive13 + "command=4", drive13 + "status=0x80000001"}) {
+        SCOPED_TRACE(fault);
+        TearDown();
+        SetUp();
+        ASSERT_EQ(logicalDrives(), seededListing());
+        kdxtest::runSimTool(m_setup, "fault bmic " + fault);
+        expectRun(kTopology, {"ctrl", "slot=4", "autoconfig", "autoraid=5"}, kdxtest::operationFailed(), 1);
+        const std::string log = kdxtest::runSimTool(m_setup, "log");
+        EXPECT_EQ(writesOf(log), std::vector<std::string>());
+        EXPECT_EQ(logicalDrives(), seededListing());
+    }
+}
+
 // Two creates on the same two drives, each under a lock of its own. When they overlap, at most one
 // makes the logical drive; when one starts after the other has finished, the drives it names make
 // up an array already, so its logical drive joins that array. Either way every run that exits 0
