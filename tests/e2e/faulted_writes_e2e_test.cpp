@@ -164,8 +164,9 @@ TEST_F(FaultedWrites, AutoconfigWritesNothingWhenDiscoveryCouldNotReadEveryDrive
 
 // Two creates on the same two drives, each under a lock of its own. When they overlap, at most one
 // makes the logical drive; when one starts after the other has finished, the drives it names make
-// up an array already, so its logical drive joins that array. Either way every run that exits 0
-// made its drive, and no drive goes anywhere else.
+// up an array already, so its logical drive joins that array. When both read the controller before
+// either writes, both write the same record (one number, the same drives) and both exit 0 with one
+// logical drive made. Either way no drive goes anywhere else.
 TEST_F(FaultedWrites, TwoConcurrentCreatesOnTheSameDrivesMakeNoDriveElsewhere) {
     const std::string both = ldListing({{"A", {"1 (97.3 GB, RAID 1, OK)"}},
                                         {"B", {"2 (9.8 GB, RAID 1, OK)", "3 (9.8 GB, RAID 1, OK)"}},
@@ -180,8 +181,10 @@ TEST_F(FaultedWrites, TwoConcurrentCreatesOnTheSameDrivesMakeNoDriveElsewhere) {
             EXPECT_TRUE(run->status == 0 || (run->status == 1 && run->out.find("\nError: ") != std::string::npos))
                 << run->out;
         const int succeeded = (runs.first.status == 0) + (runs.second.status == 0);
+        const std::string listing = logicalDrives();
+        if (succeeded == 2 && listing == createdListing()) continue;
         const std::string expected[] = {seededListing(), createdListing(), both};
-        EXPECT_EQ(logicalDrives(), expected[succeeded]) << runs.first.out << runs.second.out;
+        EXPECT_EQ(listing, expected[succeeded]) << runs.first.out << runs.second.out;
     }
 }
 
