@@ -214,6 +214,13 @@ DevicePtr CMFacade::controller(const DevicePtr& device) {
     return current;
 }
 
+DevicePtr CMFacade::configurationHolder(const DevicePtr& device) {
+    const DevicePtr owner = controller(device);
+    if (owner.get() && owner->hasParent() && isTargetType(owner->pParent(), ATTR_VALUE_TYPE_STORAGE_SYSTEM))
+        return owner->pParent();
+    return owner;
+}
+
 DevicePtr CMFacade::array(const DevicePtr& device) {
     if (!device.get()) return device;
     DevicePtr taken = device;

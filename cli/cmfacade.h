@@ -50,6 +50,9 @@ public:
     static std::string arrayName(const DevicePtr& device);
     // The controller of a device (the first controller of a storage system), or the top of the tree.
     static DevicePtr controller(const DevicePtr& device);
+    // Where the configuration of a device's drives is kept and its arrays are made: its controller,
+    // or the storage system that controller belongs to.
+    static DevicePtr configurationHolder(const DevicePtr& device);
     // The array of a device: itself for an array, a logical drive's parent, the first array a
     // data, transient or spare drive belongs to; otherwise the device itself.
     static DevicePtr array(const DevicePtr& device);

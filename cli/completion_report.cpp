@@ -1,6 +1,7 @@
 #include "cli/completion_report.h"
 
 #include "cli/clierror.h"
+#include "cli/clihelpers.h"
 #include "cli/cliformatter.h"
 #include "cli/climessages.h"
 #include "common/compoundlist.h"
@@ -12,16 +13,7 @@
 
 namespace {
 
-std::string text(const Common::string& value) { return std::string(value.c_str(), value.size()); }
-
-// The controller, or the storage system whose configuration its drives belong to.
-DevicePtr scopeOf(const DevicePtr& device) {
-    const DevicePtr controller = CMFacade::controller(device);
-    if (controller.get() && controller->hasParent() &&
-        CMFacade::isTargetType(controller->pParent(), ATTR_VALUE_TYPE_STORAGE_SYSTEM))
-        return controller->pParent();
-    return controller;
-}
+using CLI_HELPERS::textOf;
 
 // "logicaldrive 2", "logicaldrives 2 and 3", "logicaldrives 2, 3 and 4", with the verb after.
 std::string sentence(const std::vector<std::string>& numbers, const char* done) {
@@ -36,11 +28,11 @@ std::string sentence(const std::vector<std::string>& numbers, const char* done) 
 }  // namespace
 
 CCompletionReport::CCompletionReport(const DevicePtr& device)
-    : m_scope(scopeOf(device)), m_before(drivesBelow(m_scope)) {}
+    : m_scope(CMFacade::configurationHolder(device)), m_before(drivesBelow(m_scope)) {}
 
 std::string CCompletionReport::shownNumber(const Common::string& driveNumber) {
-    return text(Common::GUITranslator::getDisplayValue(ATTR_NAME_DRIVE_NUMBER, driveNumber,
-                                                       Common::string(ATTR_VALUE_TYPE_LOGICAL_DRIVE)));
+    return textOf(Common::GUITranslator::getDisplayValue(ATTR_NAME_DRIVE_NUMBER, driveNumber,
+                                                         Common::string(ATTR_VALUE_TYPE_LOGICAL_DRIVE)));
 }
 
 std::vector<std::string> CCompletionReport::shownNumbers(const Core::OperationReturn& result) {
@@ -63,10 +55,10 @@ CCompletionReport::Drives CCompletionReport::drivesBelow(const DevicePtr& scope)
         if (!drive->hasAttribute(ATTR_NAME_DRIVE_NUMBER)) continue;
         // A drive whose layout the controller is moving to counts as laid out anew, however far
         // the move has come.
-        const bool moving = text(drive->getValueFor(ATTR_NAME_STATUS)) == ATTR_VALUE_STATUS_EXPANDING;
-        const std::string layout = text(drive->getValueFor(ATTR_NAME_RAID)) + "|" +
-                                   text(drive->getValueFor(ATTR_NAME_STRIPE_SIZE)) + "|" +
-                                   text(drive->getValueFor(ATTR_NAME_USEABLE_BLOCKS)) + (moving ? "|moving" : "");
+        const bool moving = textOf(drive->getValueFor(ATTR_NAME_STATUS)) == ATTR_VALUE_STATUS_EXPANDING;
+        const std::string layout = textOf(drive->getValueFor(ATTR_NAME_RAID)) + "|" +
+                                   textOf(drive->getValueFor(ATTR_NAME_STRIPE_SIZE)) + "|" +
+                                   textOf(drive->getValueFor(ATTR_NAME_USEABLE_BLOCKS)) + (moving ? "|moving" : "");
         drives[Conversion::toNumber<unsigned long>(drive->getValueFor(ATTR_NAME_DRIVE_NUMBER))] =
             Drive{shownNumber(drive->getValueFor(ATTR_NAME_DRIVE_NUMBER)), layout};
     }
@@ -105,8 +97,8 @@ std::string CCompletionReport::line(const std::vector<std::string>& created, con
     add(changed, "changed");
     if (done.empty()) return done;
     const Common::string none;
-    return text(Common::GUITranslator::LoadParmStr(STR_COMPLETED_BEFORE_FAILURE, done.c_str(), none, none, none, none,
-                                                   none, none, none, none, none));
+    return textOf(Common::GUITranslator::LoadParmStr(STR_COMPLETED_BEFORE_FAILURE, done.c_str(), none, none, none, none,
+                                                     none, none, none, none, none));
 }
 
 void CCompletionReport::logFailure() const { logFailure(afterFailure()); }

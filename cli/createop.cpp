@@ -22,16 +22,6 @@ const char kDrivesUnusable[] =
     "One or more drives specified are currently in a state that is preventing the operation from completing. Use "
     "the \"show\" command to check the status of the drives you are attempting to use.";
 
-// The device the drives of a controller hang below and its arrays are made at: the controller,
-// or its storage system.
-DevicePtr scopeOf(const DevicePtr& device) {
-    const DevicePtr controller = CMFacade::controller(device);
-    if (controller.get() && controller->hasParent() &&
-        CMFacade::isTargetType(controller->pParent(), ATTR_VALUE_TYPE_STORAGE_SYSTEM))
-        return controller->pParent();
-    return controller;
-}
-
 DevicePtr findBelow(const DevicePtr& device, std::initializer_list<std::pair<const char*, std::string>> criteria) {
     Core::DeviceFinder finder(device);
     for (const auto& criterion : criteria) finder.Add(Core::Attribute(criterion.first, criterion.second.c_str()));
@@ -84,7 +74,7 @@ CCreateOp::CCreateOp(const std::string& raid, const std::string& parityGroups, c
 
 bool CCreateOp::getDeviceOp(DevicePtr device, OperationPtr&) {
     m_createdArray = false;
-    const DevicePtr scope = scopeOf(device);
+    const DevicePtr scope = CMFacade::configurationHolder(device);
     bool goOn = m_driveType.empty() || driveTypeCheck(scope);
     m_driveType = CMFacade::toConfigMod(ATTR_NAME_INTERFACE, m_driveType);
     DevicePtr target = device;
@@ -131,7 +121,7 @@ bool CCreateOp::arraySetup(DevicePtr& target, bool allowExisting) {
     if (target->hasParent() && CMFacade::isTargetType(target->pParent(), ATTR_VALUE_TYPE_STORAGE_SYSTEM))
         target = target->pParent();
     if (m_drives.empty()) m_drives = CliWord::allunassigned;
-    const DevicePtr scope = scopeOf(target);
+    const DevicePtr scope = CMFacade::configurationHolder(target);
 
     std::string message;
     bool namedUnassigned = false;
@@ -168,7 +158,7 @@ bool CCreateOp::arraySetup(DevicePtr& target, bool allowExisting) {
 }
 
 DevicePtr CCreateOp::CreateArray(const DevicePtr& device, const std::vector<DevicePtr>& drives) {
-    const DevicePtr scope = scopeOf(device);
+    const DevicePtr scope = CMFacade::configurationHolder(device);
     if (!scope.get() || !scope->hasOperation(OPERATION_WRITE_CREATE_ARRAY)) {
         CError::log(CliMessage::notSupported, "", 1);
         return DevicePtr();

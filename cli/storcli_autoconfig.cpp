@@ -62,9 +62,7 @@ void StorageCLI::ExecuteAutoConfigCommand() {
     if (stop) return;
 
     for (const DevicePtr& target : m_targets) {
-        DevicePtr device = CMFacade::controller(target);
-        if (device->hasParent() && CMFacade::isTargetType(device->pParent(), ATTR_VALUE_TYPE_STORAGE_SYSTEM))
-            device = device->pParent();
+        const DevicePtr device = CMFacade::configurationHolder(target);
         if (!device->hasOperation(OPERATION_WRITE_AUTO_CONFIGURE_STORAGE)) {
             CError::log(CliMessage::notSupported, "", 1);
             continue;

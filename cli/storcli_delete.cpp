@@ -40,10 +40,7 @@ void StorageCLI::ExecuteDeleteCommand() {
     if (kind == ATTR_VALUE_TYPE_LOGICAL_DRIVE) {
         const std::size_t selected = m_targets.size();
         const DevicePtr array = CMFacade::array(m_targets.front());
-        DevicePtr owner = CMFacade::controller(m_targets.front());
-        if (owner.get() && owner->hasParent() &&
-            CMFacade::isTargetType(owner->pParent(), ATTR_VALUE_TYPE_STORAGE_SYSTEM))
-            owner = owner->pParent();
+        const DevicePtr owner = CMFacade::configurationHolder(m_targets.front());
         const std::size_t onArray = logicalDrivesBelow(array);
         const std::size_t onOwner = logicalDrivesBelow(owner);
         bool sameArray = true;
