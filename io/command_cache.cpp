@@ -1,6 +1,6 @@
 #include "io/command_cache.h"
 
-#include <unordered_map>
+#include <map>
 
 #include "io/listing_replay.h"
 
@@ -9,32 +9,28 @@ uint8_t g_virtualStateFlag = 0;
 uint8_t g_defaultCacheFlag = 0;
 uint8_t g_inheritanceFlag = 0;
 
-Common::map<IMHANDLE, _CACHE_STATE> g_cacheStateMap;
-Common::map<IMHANDLE, HandleList> g_handleListMap;
+std::unordered_map<IMHANDLE, _CACHE_STATE> g_cacheStateMap;
+std::unordered_map<IMHANDLE, HandleList> g_handleListMap;
 
 namespace {
 
-typedef Common::map<IMHANDLE, _CACHE_STATE>::value_type CacheStateEntry;
-typedef Common::map<IMHANDLE, HandleList>::value_type HandleListEntry;
-
 unsigned long g_writesSent = 0;
 
-// Where each handle's entries lie in the two maps. The maps stay sorted lists searched from the
-// front; this index finds a handle's entry without walking every handle the enumerations have
-// met, which every request and every enumerated child would otherwise do.
-struct HandleEntries {
-    _CACHE_STATE* state = nullptr;
-    HandleList* list = nullptr;
-};
-std::unordered_map<IMHANDLE, HandleEntries>& entriesIndex() {
-    static auto* index = new std::unordered_map<IMHANDLE, HandleEntries>();
-    return *index;
+// For each listed handle, the handles whose lists hold it, in address order, each with the number
+// of times it holds it: the parent a new handle inherits from and a write climbs to is the lowest
+// of them, found here instead of by searching every list.
+typedef std::map<IMHANDLE, unsigned> ListingParents;
+std::unordered_map<IMHANDLE, ListingParents>& listingParents() {
+    static auto* parents = new std::unordered_map<IMHANDLE, ListingParents>();
+    return *parents;
 }
 
-bool contains(const HandleList& list, IMHANDLE handle) {
-    for (HandleList::const_iterator it = list.begin(); it != list.end(); ++it)
-        if (*it == handle) return true;
-    return false;
+void unlist(IMHANDLE parent, const HandleList& children) {
+    for (HandleList::const_iterator it = children.begin(); it != children.end(); ++it) {
+        ListingParents& parents = listingParents()[*it];
+        ListingParents::iterator held = parents.find(parent);
+        if (held != parents.end() && --held->second == 0) parents.erase(held);
+    }
 }
 
 void emptyLiveCaches(_CACHE_STATE& state) {
@@ -61,38 +57,40 @@ bool inherits(IMHANDLE handle) {
 }  // namespace
 
 _CACHE_STATE* cacheStateOf(IMHANDLE handle) {
-    const auto found = entriesIndex().find(handle);
-    return found == entriesIndex().end() ? nullptr : found->second.state;
+    const auto found = g_cacheStateMap.find(handle);
+    return found == g_cacheStateMap.end() ? nullptr : &found->second;
 }
 
-HandleList* handleListOf(IMHANDLE handle) {
-    const auto found = entriesIndex().find(handle);
-    return found == entriesIndex().end() ? nullptr : found->second.list;
+const HandleList* handleListOf(IMHANDLE handle) {
+    const auto found = g_handleListMap.find(handle);
+    return found == g_handleListMap.end() ? nullptr : &found->second;
 }
 
 void RecordEnumeratedChild(IMHANDLE parent, uint32_t index, IMHANDLE child) {
-    if (HandleList* listed = handleListOf(parent)) {
-        if (index == 0) listed->clear();
-        listed->push_back(child);
+    const auto listed = g_handleListMap.find(parent);
+    if (listed != g_handleListMap.end()) {
+        if (index == 0) {
+            unlist(parent, listed->second);
+            listed->second.clear();
+        }
+        listed->second.push_back(child);
+        ++listingParents()[child][parent];
     }
-    if (handleListOf(child)) return;
+    if (g_handleListMap.count(child)) return;
     InsertCacheState(child);
-    // Inserted, not looked up first: the handle is known to be missing, and each walk of the map
-    // passes every handle met so far.
-    entriesIndex()[child].list = &g_handleListMap.insert(HandleListEntry(child, HandleList())).first->second;
+    g_handleListMap[child];
 }
 
 void ForgetHandles() {
     g_cacheStateMap.clear();
     g_handleListMap.clear();
-    entriesIndex().clear();
+    listingParents().clear();
     ListingReplay::forgetAll();
 }
 
 IMHANDLE listingParentOf(IMHANDLE child) {
-    for (Common::map<IMHANDLE, HandleList>::iterator it = g_handleListMap.begin(); it != g_handleListMap.end(); ++it)
-        if (contains(it->second, child)) return it->first;
-    return nullptr;
+    const auto found = listingParents().find(child);
+    return found == listingParents().end() || found->second.empty() ? nullptr : found->second.begin()->first;
 }
 
 void InsertCacheState(IMHANDLE handle) {
@@ -106,7 +104,7 @@ void InsertCacheState(IMHANDLE handle) {
             state.inherited = 1;
         }
     }
-    entriesIndex()[handle].state = &g_cacheStateMap.insert(CacheStateEntry(handle, state)).first->second;
+    g_cacheStateMap.emplace(handle, state);
 }
 
 void SetCacheStateFor(IMHANDLE handle, bool enabled) {
@@ -135,8 +133,8 @@ void EmptyCacheFor(IMHANDLE handle, bool recursive) {
 IMHANDLE findInheritedParent(IMHANDLE handle) {
     IMHANDLE current = handle;
     // Bounded by the number of listed handles, so a cycle cannot hang the climb.
-    const unsigned limit = g_cacheStateMap.size();
-    for (unsigned steps = 0; inherits(current) && steps < limit; ++steps) {
+    const size_t limit = g_cacheStateMap.size();
+    for (size_t steps = 0; inherits(current) && steps < limit; ++steps) {
         IMHANDLE parent = listingParentOf(current);
         if (!parent) break;
         current = parent;

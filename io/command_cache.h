@@ -3,8 +3,9 @@
 // One thread at a time: nothing here is locked.
 #pragma once
 
+#include <unordered_map>
+
 #include "common/ctllist.h"
-#include "common/ctlmap.h"
 #include "io/command_cache_state.h"
 #include "io/infomgr_abi.h"
 
@@ -15,8 +16,11 @@ extern uint8_t g_virtualStateFlag;
 extern uint8_t g_defaultCacheFlag;
 extern uint8_t g_inheritanceFlag;
 
-extern Common::map<IMHANDLE, _CACHE_STATE> g_cacheStateMap;
-extern Common::map<IMHANDLE, HandleList> g_handleListMap;
+// Every handle of every controller is met once per discovery, so these are hashed by handle: a
+// list searched from the front would make a discovery cost the square of the devices. Entries
+// stay where they are while others come and go (callers keep pointers to them).
+extern std::unordered_map<IMHANDLE, _CACHE_STATE> g_cacheStateMap;
+extern std::unordered_map<IMHANDLE, HandleList> g_handleListMap;
 
 namespace InfoMgr {
 // Result codes of the cache layer.
@@ -28,7 +32,7 @@ constexpr IMSTATUS kStatusCacheOff = 0x8000000E;
 // The handle's cache state, or null when an enumeration never returned it.
 _CACHE_STATE* cacheStateOf(IMHANDLE handle);
 // The handles last listed under the handle, or null when it has no list yet.
-HandleList* handleListOf(IMHANDLE handle);
+const HandleList* handleListOf(IMHANDLE handle);
 // Books a child that an enumeration of the parent returned at the index: the parent's list (when
 // it has one) restarts at index 0 and takes the child; a child met for the first time gets its
 // cache state and an empty list.
@@ -36,7 +40,7 @@ void RecordEnumeratedChild(IMHANDLE parent, uint32_t index, IMHANDLE child);
 // Forgets every handle's cache state and list: they must be enumerated again.
 void ForgetHandles();
 
-// The first handle, in key order, whose list holds the child; null if none.
+// The lowest handle (in address order) whose list holds the child; null if none.
 IMHANDLE listingParentOf(IMHANDLE child);
 
 void InsertCacheState(IMHANDLE handle);
