@@ -4,11 +4,11 @@
 #pragma once
 
 #include "common/ctllist.h"
-#include "common/ctlmap.h"
 #include "common/ctlstring.h"
 #include "io/command_cache_keys.h"
 
 #include <cstdint>
+#include <map>
 
 struct _BMIC_READ_CACHE {
     Common::string data;
@@ -45,12 +45,15 @@ struct _IM_WRITE_CACHE {
     Common::string data;
 };
 
-typedef Common::map<int32_t, _IM_READ_CACHE> IMReadCache;
-typedef Common::map<int32_t, _IM_WRITE_CACHE> IMWriteCache;
-typedef Common::map<BMIC_KEY, _BMIC_READ_CACHE> BMICReadCache;
-typedef Common::map<BMIC_KEY, _BMIC_WRITE_CACHE> BMICWriteCache;
-typedef Common::map<_SCSI_KEY, _SCSI_READ_CACHE> SCSIReadCache;
-typedef Common::map<_SCSI_KEY, _SCSI_WRITE_CACHE> SCSIWriteCache;
+// Kept in key order, as staged writes are committed in it. Searched as trees: a controller's
+// handle collects a read of every drive and logical drive behind it, and each read looks the
+// cache up, so a list searched from the front would cost the square of the drives.
+typedef std::map<int32_t, _IM_READ_CACHE> IMReadCache;
+typedef std::map<int32_t, _IM_WRITE_CACHE> IMWriteCache;
+typedef std::map<BMIC_KEY, _BMIC_READ_CACHE> BMICReadCache;
+typedef std::map<BMIC_KEY, _BMIC_WRITE_CACHE> BMICWriteCache;
+typedef std::map<_SCSI_KEY, _SCSI_READ_CACHE> SCSIReadCache;
+typedef std::map<_SCSI_KEY, _SCSI_WRITE_CACHE> SCSIWriteCache;
 
 struct _CACHE_STATE {
     uint8_t cacheEnabled = 0;
