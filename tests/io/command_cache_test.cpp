@@ -296,6 +296,19 @@ TEST_F(CommandCache, AWriteEmptiesItsInheritingSubtreeOnly) {
     EXPECT_EQ(calls(), 8) << "the controller and both drives were emptied, the other controller was not";
 }
 
+TEST_F(CommandCache, AWriteClimbsToTheLowestHandleThatStillListsTheDrive) {
+    g_library.children[{kD, 0}] = kL1;
+    enumerate(kD);
+    EXPECT_EQ(findInheritedParent(h(kL1)), h(kC)) << "listed under both controllers: the lower handle";
+    g_library.children.erase({kC, 1});
+    g_library.children[{kC, 0}] = kL2;
+    enumerate(kC);
+    EXPECT_EQ(findInheritedParent(h(kL1)), h(kD)) << "the first controller no longer lists it";
+    g_library.children[{kC, 1}] = kL1;
+    enumerate(kC);
+    EXPECT_EQ(findInheritedParent(h(kL1)), h(kC)) << "listed again under the first controller";
+}
+
 TEST_F(CommandCache, APassThroughWriteEmptiesNothing) {
     bmic(kC, 0x11);
     g_library.result = 0x8000AF00;
