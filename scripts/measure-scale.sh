@@ -9,8 +9,9 @@
 # from 1x256 to 8x256. Then, on every shipped topology, the requests sent against the distinct ones
 # for every show form and for a create on the first unassigned drive; the time of one more console
 # line on the large topology; the library calls of one command line there, when a stand-in can count
-# them; and, when perf can sample here, the share of the program's own code
-# and of the stand-in library (with its SQLite) in the CPU of "ctrl all show config detail" there.
+# them; and, when perf can sample here, the shares of the program and of the stand-in library (with
+# its SQLite) in the CPU of "ctrl all show config detail" there, by the code each sample was in and
+# by the nearest of the two on its call stack.
 # Several build directories are measured side by side, each with its own program and stand-in, in
 # the order given (an earlier build first, for instance). Figures are medians over the runs; each
 # run starts from a freshly loaded state, outside the timed process.
@@ -163,18 +164,36 @@ for build in "${builds[@]}"; do
 done
 
 if perf record -q -o "$work/probe.data" true >/dev/null 2>&1; then
-    echo "== where the CPU of ctrl all show config detail on the large topology goes (perf samples)"
+    # Two readings: the code each sample was in (the C and C++ runtime and the kernel are then nobody's),
+    # and the nearest frame of the program or of the stand-in on the sample's call stack (what the
+    # runtime and the kernel did is charged to whoever asked for it). Samples of all the runs together.
+    echo "== where the CPU of ctrl all show config detail on the large topology goes (perf samples, $runs runs)"
     for build in "${builds[@]}"; do
-        kdxsim load sim/topologies/large.json
-        KDXXE_LOCK_FILES_DIR="$work/" KDXSIM_DB="$work/state.db" LD_LIBRARY_PATH="$build/sim" \
-            perf record -q -F 4999 -o "$work/perf.data" "$build/cli/program/kdxcli" ctrl all show config detail \
-            >/dev/null 2>&1
-        perf report -i "$work/perf.data" --sort dso --stdio 2>/dev/null | awk -v b="$(basename "$build")" '
-            /^ *[0-9.]+%/ { share = $1 + 0; dso = $2
-                if (dso == "kdxcli") own += share
-                else if (dso ~ /libtslimgr|libsqlite/) sim += share
-                else rest += share }
-            END { printf "%-14s program %.1f%%, stand-in and SQLite %.1f%%, C/C++ runtime and kernel %.1f%%\n",
-                  b, own, sim, rest }'
+        : >"$work/samples.txt"
+        for ((run = 0; run < runs; ++run)); do
+            kdxsim load sim/topologies/large.json
+            KDXXE_LOCK_FILES_DIR="$work/" KDXSIM_DB="$work/state.db" LD_LIBRARY_PATH="$build/sim" \
+                perf record -q -F 4999 --call-graph dwarf,16384 -o "$work/perf.data" \
+                "$build/cli/program/kdxcli" ctrl all show config detail >/dev/null 2>&1
+            perf script -i "$work/perf.data" -F ip,dso 2>/dev/null >>"$work/samples.txt"
+        done
+        awk -v b="$(basename "$build")" '
+            function side(dso) { return dso ~ /kdxcli/ ? "own" : dso ~ /libtslimgr|libsqlite/ ? "sim" : "" }
+            function flush(   i, s) {
+                if (depth == 0) return
+                ++total; s = side(frame[1]); self[s == "" ? "rest" : s]++
+                for (i = 1; i <= depth; ++i) if ((s = side(frame[i])) != "") break
+                caller[s == "" ? "rest" : s]++
+                depth = 0 }
+            /^[[:space:]]*$/ { flush(); next }
+            # A function inlined into another is shown as a frame of its own: its code belongs to the caller.
+            $NF != "(inlined)" { frame[++depth] = $NF }
+            END { flush()
+                  printf "%-14s code the samples were in: program %.1f%%, stand-in and SQLite %.1f%%," \
+                         " C/C++ runtime and kernel %.1f%%\n", b, 100 * self["own"] / total,
+                         100 * self["sim"] / total, 100 * self["rest"] / total
+                  printf "%-14s nearest caller on the stack: program %.1f%%, stand-in and SQLite %.1f%%," \
+                         " neither %.1f%% (%d samples)\n", b, 100 * caller["own"] / total,
+                         100 * caller["sim"] / total, 100 * caller["rest"] / total, total }' "$work/samples.txt"
     done
 fi
