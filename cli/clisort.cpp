@@ -23,10 +23,18 @@ std::string plainKey(const DevicePtr& device) {
            CMFacade::deviceName(CMFacade::array(device), 6) + " " + CMFacade::deviceName(device, 6) + " ";
 }
 
+std::string controllerName(const DevicePtr& controller, CLI_SORT::ControllerNames* names) {
+    if (names == nullptr) return CMFacade::deviceName(controller, 0);
+    for (const auto& known : *names)
+        if (known.first == controller.get()) return known.second;
+    names->emplace_back(controller.get(), CMFacade::deviceName(controller, 0));
+    return names->back().second;
+}
+
 }  // namespace
 
-std::string CLI_SORT::genDeviceNameString(const DevicePtr& device) {
-    std::string key = CMFacade::deviceName(CMFacade::controller(device), 0) + " ";
+std::string CLI_SORT::genDeviceNameString(const DevicePtr& device, ControllerNames* names) {
+    std::string key = controllerName(CMFacade::controller(device), names) + " ";
     if (CMFacade::isTargetType(device, ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
         return key + attributeText(device, ATTR_NAME_CONTROLLER_SERIAL_NUMBER);
     const DevicePtr holder = GetSparesArray(device, true);
@@ -69,7 +77,9 @@ void CLI_SORT::ClearSparesList() {
     stringListSpares.clear();
 }
 
-bool CLI_SORT::DevicesPred::operator()(std::string first, std::string second) const {
+bool CLI_SORT::SparesListsEmpty() { return MasterListSpares.empty() && stringListSpares.empty(); }
+
+bool CLI_SORT::DevicesPred::operator()(const std::string& first, const std::string& second) const {
     return m_mode == ASCENDING ? first < second : second < first;
 }
 

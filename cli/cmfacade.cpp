@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cmath>
+#include <cstring>
 
 #include "common/conversion.h"
 #include "core/deviceassociation.h"
@@ -37,15 +38,26 @@ DevicePtr firstDriveBelow(const DevicePtr& device, bool tape) {
     return finder.find(Core::DeviceFinder::DOWN);
 }
 
+// Whether the device carries the attribute with exactly these bytes as its text. Only the empty
+// text needs the presence asked apart: a value that matches a non-empty one exists.
+bool holdsText(const DevicePtr& device, const char* name, const char* value, std::size_t length) {
+    if (!device.get()) return false;
+    const Common::string key(name);
+    if (length == 0) return device->hasAttribute(key) && device->getValueFor(key).empty();
+    const Common::string held = device->getValueFor(key);
+    return held.size() == length && std::memcmp(held.c_str(), value, length) == 0;
+}
+
 }  // namespace
 
+// An absent attribute reads as the empty text, so one lookup answers both.
 std::string attributeText(const DevicePtr& device, const char* name) {
-    if (!device.get() || !device->hasAttribute(name)) return std::string();
+    if (!device.get()) return std::string();
     return text(device->getValueFor(name));
 }
 
 bool hasAttributeValue(const DevicePtr& device, const char* name, const std::string& value) {
-    return device.get() && device->hasAttribute(name) && attributeText(device, name) == value;
+    return holdsText(device, name, value.data(), value.size());
 }
 
 std::string StripSkippableTag(const std::string& text) { return text.substr(0, text.find('*')); }
@@ -82,20 +94,25 @@ std::vector<DevicePtr> getChildren(const DevicePtr& device, const std::string& t
 
 std::string CMFacade::attrVal(const DevicePtr& device, const std::string& name) {
     if (!device.get()) return std::string();
+    const Common::string key(name.c_str());
     DevicePtr holder = device;
-    if (!holder->hasAttribute(name.c_str())) {
+    if (!holder->hasAttribute(key)) {
         if (!holder->hasParent() || !isTargetType(holder->pParent(), ATTR_VALUE_TYPE_STORAGE_SYSTEM))
             return std::string();
         holder = holder->pParent();
-        if (!holder->hasAttribute(name.c_str())) return std::string();
+        if (!holder->hasAttribute(key)) return std::string();
     }
-    const Common::string shown = Common::GUITranslator::getDisplayValue(name.c_str(), holder->getValueFor(name.c_str()),
-                                                                        holder->getValueFor(ATTR_NAME_TYPE));
+    const Common::string shown =
+        Common::GUITranslator::getDisplayValue(key, holder->getValueFor(key), holder->getValueFor(ATTR_NAME_TYPE));
     return std::string(shown.c_str(), shown.size());
 }
 
 bool CMFacade::isTargetType(const DevicePtr& device, const std::string& type) {
-    return hasAttributeValue(device, ATTR_NAME_TYPE, type);
+    return holdsText(device, ATTR_NAME_TYPE, type.data(), type.size());
+}
+
+bool CMFacade::isTargetType(const DevicePtr& device, const char* type) {
+    return holdsText(device, ATTR_NAME_TYPE, type, std::strlen(type));
 }
 
 DevicePtr CMFacade::storagesystem(const DevicePtr& device) {

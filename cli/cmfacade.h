@@ -39,6 +39,7 @@ class CMFacade {
 public:
     // True when the device's type is the value.
     static bool isTargetType(const DevicePtr& device, const std::string& type);
+    static bool isTargetType(const DevicePtr& device, const char* type);
     // The nearest device at or above the device that is a storage system, or the device itself.
     static DevicePtr storagesystem(const DevicePtr& device);
     // The shell's names of a device: "logicaldrive 2", "physicaldrive 1E:2:3", "array A", a

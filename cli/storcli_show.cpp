@@ -12,25 +12,46 @@
 #include "cli/target_search.h"
 #include "text/keys.h"
 
+#include <unordered_map>
+#include <utility>
+
 void StorageCLI::printEach(const std::vector<DevicePtr>& devices, const CShowFlags& flags) {
     showDevices(devices, flags, *m_out);
 }
 
+namespace {
+
+// Where each key of one scan first turns up among the devices.
+typedef std::unordered_map<std::string, std::size_t> ScanIndex;
+
+void addScanKey(ScanIndex& scan, std::string key, std::size_t at) { scan.emplace(std::move(key), at); }
+
+}  // namespace
+
 void StorageCLI::SortDevicesEx(std::vector<DevicePtr>& devices) {
+    const bool listsWereEmpty = CLI_SORT::SparesListsEmpty();
+    CLI_SORT::ControllerNames names;
     std::vector<std::string> keys;
-    for (const DevicePtr& device : devices) keys.push_back(CLI_SORT::genDeviceNameString(device));
+    for (const DevicePtr& device : devices) keys.push_back(CLI_SORT::genDeviceNameString(device, &names));
+    std::vector<ScanIndex> scans;
+    // Begun on empty spare lists, these keys are the first scan's, and the lists are as that scan
+    // leaves them.
+    if (listsWereEmpty) {
+        scans.emplace_back();
+        for (std::size_t at = 0; at < keys.size(); ++at) addScanKey(scans.back(), keys[at], at);
+    }
     Common::sort(keys.begin(), keys.end(), CLI_SORT::DevicesPred(CLI_SORT::DevicesPred::ASCENDING));
 
     // Each place is filled by scanning the devices afresh (spare lists emptied) until one gives
     // the key sought. Every such search sees the same scans: the n-th scan's keys depend only on
     // the scans before it, since an unsuccessful scan runs to its end. So each scan's keys are
     // computed once, when a search first needs them, instead of once per place.
-    std::vector<std::vector<std::string>> scans;
-    const auto scanKeys = [&](std::size_t scan) -> const std::vector<std::string>& {
+    const auto scanKeys = [&](std::size_t scan) -> const ScanIndex& {
         if (scans.empty()) CLI_SORT::ClearSparesList();
         while (scans.size() <= scan) {
             scans.emplace_back();
-            for (const DevicePtr& device : devices) scans.back().push_back(CLI_SORT::genDeviceNameString(device));
+            for (std::size_t at = 0; at < devices.size(); ++at)
+                addScanKey(scans.back(), CLI_SORT::genDeviceNameString(devices[at], &names), at);
         }
         return scans[scan];
     };
@@ -38,14 +59,12 @@ void StorageCLI::SortDevicesEx(std::vector<DevicePtr>& devices) {
     for (const std::string& key : keys) {
         // Each scan moves a shared spare's key on to its next array, so the key turns up within
         // as many scans as the device has arrays; the bound only guards a tree that changed.
-        bool found = false;
-        for (std::size_t scan = 0; !found && scan <= devices.size(); ++scan) {
-            const std::vector<std::string>& scanned = scanKeys(scan);
-            for (std::size_t at = 0; !found && at < scanned.size(); ++at) {
-                if (scanned[at] != key) continue;
-                sorted.push_back(devices[at]);
-                found = true;
-            }
+        for (std::size_t scan = 0; scan <= devices.size(); ++scan) {
+            const ScanIndex& scanned = scanKeys(scan);
+            const ScanIndex::const_iterator found = scanned.find(key);
+            if (found == scanned.end()) continue;
+            sorted.push_back(devices[found->second]);
+            break;
         }
     }
     // The listings empty the lists again before they print.

@@ -2,23 +2,17 @@
 
 namespace Schema {
 
-namespace {
-
-DevicePtr nearestOfType(DevicePtr device, const char* typeValue) {
-    const char* typeName = Interface::KELMMod::Device::ATTR_NAME_TYPE;
-    for (DevicePtr current = device; current.get() != 0; current = current->pParent()) {
-        if (current->getValueFor(typeName) == typeValue) return current;
-    }
-    return DevicePtr();
-}
-
-}  // namespace
-
+// One walk up: a storage system anywhere above wins over a nearer controller.
 DevicePtr anchorAtOrAbove(DevicePtr device) {
-    DevicePtr anchor = nearestOfType(device, Interface::StorageMod::StorageSystem::ATTR_VALUE_TYPE_STORAGE_SYSTEM);
-    if (anchor.get() == 0)
-        anchor = nearestOfType(device, Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
-    return anchor;
+    const Common::string typeName(Interface::KELMMod::Device::ATTR_NAME_TYPE);
+    DevicePtr controller;
+    for (DevicePtr current = device; current.get() != 0; current = current->pParent()) {
+        const Common::string type = current->getValueFor(typeName);
+        if (type == Interface::StorageMod::StorageSystem::ATTR_VALUE_TYPE_STORAGE_SYSTEM) return current;
+        if (controller.get() == 0 && type == Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)
+            controller = current;
+    }
+    return controller;
 }
 
 Common::string anchorKeyOf(const Core::Device& device) {

@@ -25,11 +25,14 @@ string& currentLangCode() {
     return code;
 }
 
-// Each row as one assignment through the subscript: a key written twice keeps its last text,
-// and an overlay replaces English texts key by key.
+// A key written twice keeps its last text, and an overlay replaces English texts key by key.
 void writeRows(const TextTables::TextTable& rows) {
     StringTable& table = stringTable();
-    for (const TextTables::TextRow& row : rows) table[string(row.key)] = row.text;
+    for (const TextTables::TextRow& row : rows) {
+        const string text(row.text);
+        const std::pair<StringTable::iterator, bool> placed = table.emplace(string(row.key), text);
+        if (!placed.second) placed.first->second = text;
+    }
 }
 
 }  // namespace
