@@ -23,6 +23,9 @@ StreamList& s_outputStreamList() {
 
 bool s_logPaused = false;
 
+// A line with nowhere to go is neither stamped nor formatted.
+bool unheard() { return s_logPaused || s_outputStreamList().empty(); }
+
 const int kFormatBufferSize = 2048;
 const int kDumpTextSize = 1024;
 const int kDumpRowWidth = 54;
@@ -30,7 +33,7 @@ const int kDumpRowWidth = 54;
 }  // namespace
 
 void Logger::LogMessage(const char* text) {
-    if (s_logPaused) return;
+    if (unheard()) return;
     time_t now = time(nullptr);
     char timeText[32] = {0};
     ctime_r(&now, timeText);
@@ -48,6 +51,7 @@ void Logger::LogMessage(const char* text) {
 }
 
 void Logger::Log(const char* format, ...) {
+    if (unheard()) return;
     char buffer[kFormatBufferSize] = {0};
     va_list arguments;
     va_start(arguments, format);
@@ -61,6 +65,7 @@ void Logger::Log(const Common::string& text) { LogMessage(text.c_str()); }
 void Logger::Log(char* text) { LogMessage(text); }
 
 void Logger::LogDataBuffer(unsigned char* data, int length) {
+    if (unheard()) return;
     Log("      00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F 0123456789ABCDEF\n");
     Log("      ----------------------------------------------------------------\n");
     char hexPart[kDumpTextSize] = {0};

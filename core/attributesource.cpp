@@ -1,5 +1,7 @@
 #include "core/attributesource.h"
 
+#include "core/namedentry.h"
+
 namespace Core {
 
 AttributeSource::AttributeSource() {}
@@ -14,10 +16,9 @@ AttributeSource& AttributeSource::operator=(const AttributeSource& other) {
 
 AttributeSource::~AttributeSource() {}
 
-void AttributeSource::Receive(const Attribute& attribute) {
-    m_attributes.erase(attribute.first);
-    m_attributes.insert(attribute);
-}
+// The map's insert gives a present name its new value where it stands, which is where removing
+// it and inserting it again would put it back; one walk of the map instead of three.
+void AttributeSource::Receive(const Attribute& attribute) { m_attributes.insert(attribute); }
 
 void AttributeSource::Clear(const Common::string& name) { m_attributes.erase(name); }
 
@@ -44,6 +45,22 @@ Common::string AttributeSource::getValueFor(const Common::string& name) const {
 
 AttributeValue AttributeSource::getPublicValueFor(const Common::string& name) const {
     const_iterator it = m_attributes.find(name);
+    if (it == m_attributes.end()) return AttributeValue();
+    return (*it).second;
+}
+
+bool AttributeSource::hasAttribute(const char* name) const {
+    return findNamed(m_attributes.begin(), m_attributes.end(), name) != m_attributes.end();
+}
+
+Common::string AttributeSource::getValueFor(const char* name) const {
+    const_iterator it = findNamed(m_attributes.begin(), m_attributes.end(), name);
+    if (it == m_attributes.end()) return Common::string();
+    return Common::string((*it).second);
+}
+
+AttributeValue AttributeSource::getPublicValueFor(const char* name) const {
+    const_iterator it = findNamed(m_attributes.begin(), m_attributes.end(), name);
     if (it == m_attributes.end()) return AttributeValue();
     return (*it).second;
 }

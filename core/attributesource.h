@@ -40,6 +40,10 @@ public:
     bool hasAttribute(const Common::string& name) const;
     Common::string getValueFor(const Common::string& name) const;
     AttributeValue getPublicValueFor(const Common::string& name) const;
+    // The same answers for a name given as text, looked up without building a key.
+    bool hasAttribute(const char* name) const;
+    Common::string getValueFor(const char* name) const;
+    AttributeValue getPublicValueFor(const char* name) const;
 
 private:
     AttributeMap m_attributes;

@@ -1,5 +1,7 @@
 #include "core/privateattributesource.h"
 
+#include "core/namedentry.h"
+
 namespace Core {
 
 PrivateAttributeSource::PrivateAttributeSource() {}
@@ -14,8 +16,8 @@ PrivateAttributeSource& PrivateAttributeSource::operator=(const PrivateAttribute
 
 PrivateAttributeSource::~PrivateAttributeSource() {}
 
+// Replaced in place, as AttributeSource::Receive does.
 void PrivateAttributeSource::ReceivePrivateAttribute(const PrivateAttribute& attribute) {
-    m_privateAttributes.erase(attribute.first);
     m_privateAttributes.insert(attribute);
 }
 
@@ -43,6 +45,16 @@ bool PrivateAttributeSource::hasPrivateAttribute(const Common::string& name) con
 
 Common::Any PrivateAttributeSource::getPrivateValueFor(const Common::string& name) const {
     const_iterator it = m_privateAttributes.find(name);
+    if (it == m_privateAttributes.end()) return Common::Any();
+    return (*it).second;
+}
+
+bool PrivateAttributeSource::hasPrivateAttribute(const char* name) const {
+    return findNamed(m_privateAttributes.begin(), m_privateAttributes.end(), name) != m_privateAttributes.end();
+}
+
+Common::Any PrivateAttributeSource::getPrivateValueFor(const char* name) const {
+    const_iterator it = findNamed(m_privateAttributes.begin(), m_privateAttributes.end(), name);
     if (it == m_privateAttributes.end()) return Common::Any();
     return (*it).second;
 }

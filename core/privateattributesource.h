@@ -39,6 +39,9 @@ public:
     const_iterator endPrivateAttribute() const;
     bool hasPrivateAttribute(const Common::string& name) const;
     Common::Any getPrivateValueFor(const Common::string& name) const;
+    // The same answers for a name given as text, looked up without building a key.
+    bool hasPrivateAttribute(const char* name) const;
+    Common::Any getPrivateValueFor(const char* name) const;
 
 private:
     PrivateAttributeMap m_privateAttributes;

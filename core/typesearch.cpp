@@ -18,9 +18,11 @@ struct Answer {
     unsigned int count;  // the list counts by walking
 };
 typedef std::map<std::pair<const Device*, std::string>, Answer> Answers;
+typedef std::map<std::pair<const Device*, std::string>, std::shared_ptr<void>> OtherAnswers;
 
 // The answers of the open pass; none when no pass is open. Each thread registers on its own.
 thread_local Answers* t_answers = nullptr;
+thread_local OtherAnswers* t_otherAnswers = nullptr;
 
 DeviceList search(const Common::shared_ptr<Device>& from, const Common::string& type) {
     DeviceList found;
@@ -47,13 +49,17 @@ const Answer* kept(const Common::shared_ptr<Device>& from, const Common::string&
 }  // namespace
 
 Pass::Pass() : m_outermost(t_answers == nullptr) {
-    if (m_outermost) t_answers = new Answers();
+    if (!m_outermost) return;
+    t_answers = new Answers();
+    t_otherAnswers = new OtherAnswers();
 }
 
 Pass::~Pass() {
     if (!m_outermost) return;
     delete t_answers;
     t_answers = nullptr;
+    delete t_otherAnswers;
+    t_otherAnswers = nullptr;
 }
 
 DeviceList all(const Common::shared_ptr<Device>& from, const Common::string& type) {
@@ -86,6 +92,12 @@ unsigned int count(const Common::shared_ptr<Device>& from, const Common::string&
 
 void treeChanged() {
     if (t_answers != nullptr) t_answers->clear();
+    if (t_otherAnswers != nullptr) t_otherAnswers->clear();
+}
+
+std::shared_ptr<void>* keptSlot(const Device* device, const char* question) {
+    if (t_otherAnswers == nullptr) return nullptr;
+    return &(*t_otherAnswers)[OtherAnswers::key_type(device, question)];
 }
 
 }  // namespace TypeSearch

@@ -4,6 +4,8 @@
 // registration pass keeps each answer once searched; outside a pass every call searches afresh.
 #pragma once
 
+#include <memory>
+
 #include "common/ctlstring.h"
 #include "core/devicelists.h"
 
@@ -33,6 +35,25 @@ unsigned int count(const Common::shared_ptr<Device>& from, const Common::string&
 
 // Forgets what an open pass keeps: a child was adopted or removed.
 void treeChanged();
+
+// The open pass's slot for another answer that depends only on the tree (`question` about
+// `device`, a fixed text); null when no pass is open.
+std::shared_ptr<void>* keptSlot(const Device* device, const char* question);
+
+// Such an answer: computed once for the open pass, or on every call outside a pass.
+template <class T, class Compute>
+T kept(const Device* device, const char* question, Compute compute) {
+    std::shared_ptr<void>* slot = keptSlot(device, question);
+    if (slot == nullptr) return compute();
+    if (*slot == nullptr) {
+        const T answer = compute();
+        // The computation may have searched and grown the pass's slots: ask for the slot again.
+        slot = keptSlot(device, question);
+        if (slot == nullptr) return answer;
+        *slot = std::make_shared<T>(answer);
+    }
+    return *static_cast<const T*>(slot->get());
+}
 
 }  // namespace TypeSearch
 

@@ -44,8 +44,9 @@ CapabilityPtr childWith(const CapabilityPtr& node, const char* name, const char*
     return finder.find();
 }
 
-CapabilityPtr supportedLevels(const DevicePtr& unit) {
-    if (unit.get() == nullptr) return CapabilityPtr();
+namespace {
+
+CapabilityPtr levelsOffered(const DevicePtr& unit) {
     const char* reader = isOfType(*unit, AC::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)
                              ? AC::OPERATION_READ_ARRAY_CONTROLLER_INFO
                              : Interface::StorageMod::StorageSystem::OPERATION_READ_STORAGE_SYSTEM_INFO;
@@ -53,6 +54,14 @@ CapabilityPtr supportedLevels(const DevicePtr& unit) {
     if (operation.get() == nullptr) return CapabilityPtr();
     return childWith(operation->getCapabilityPtr(unit), Interface::KELMMod::Capability::ATTR_NAME_ATTRIBUTE_NAME,
                      LD::ATTR_NAME_RAID);
+}
+
+}  // namespace
+
+// Read only by its callers, so one tree serves every logical drive of a registration pass.
+CapabilityPtr supportedLevels(const DevicePtr& unit) {
+    if (unit.get() == nullptr) return CapabilityPtr();
+    return Core::TypeSearch::kept<CapabilityPtr>(unit.get(), "supported levels", [&] { return levelsOffered(unit); });
 }
 
 bool hasFailedLogicalDrive(const DevicePtr& array) {

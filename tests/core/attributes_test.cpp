@@ -73,6 +73,51 @@ TEST(AttributeSource, ReceiveReplacesAndKeepsNameOrder) {
     EXPECT_FALSE(source.hasAttribute("A"));
 }
 
+// A name given as text finds what the same name as a string finds: sizes that differ (a prefix,
+// a longer name, a name with a byte after an embedded NUL) never match.
+TEST(AttributeSource, ANameAsTextFindsWhatTheStringFinds) {
+    AttributeSource source;
+    source.Receive(Attribute("AB", "long"));
+    source.Receive(Attribute(Common::string("A\0Z", 3), "nul"));
+    source.Receive(Attribute("A", "short"));
+    source.Receive(Attribute("", "empty"));
+    for (const char* name : {"A", "AB", "ABC", "B", "", "Z"}) {
+        const Common::string key(name);
+        EXPECT_EQ(source.hasAttribute(key), source.hasAttribute(name)) << name;
+        EXPECT_EQ(std::string(source.getValueFor(key).c_str()), std::string(source.getValueFor(name).c_str())) << name;
+        EXPECT_TRUE(source.getPublicValueFor(key) == source.getPublicValueFor(name)) << name;
+    }
+    EXPECT_EQ(Common::string("short"), source.getValueFor("A"));
+    EXPECT_EQ(Common::string("empty"), source.getValueFor(""));
+    EXPECT_FALSE(source.hasAttribute("ABC"));
+    EXPECT_TRUE(source.getPublicValueFor("ABC") == AttributeValue());
+
+    Core::PrivateAttributeSource hidden;
+    hidden.ReceivePrivateAttribute(Core::PrivateAttribute("AB", Common::Any(2u)));
+    hidden.ReceivePrivateAttribute(Core::PrivateAttribute("A", Common::Any(1u)));
+    EXPECT_EQ(1u, hidden.getPrivateValueFor("A").value<unsigned int>());
+    EXPECT_EQ(2u, hidden.getPrivateValueFor("AB").value<unsigned int>());
+    EXPECT_FALSE(hidden.hasPrivateAttribute("ABC"));
+    EXPECT_TRUE(hidden.hasPrivateAttribute("AB"));
+}
+
+// Replacing a value keeps one entry per name, in name order, and a copy made before the
+// replacement keeps the old value.
+TEST(AttributeSource, ReplacingAValueLeavesCopiesAndOrderAlone) {
+    AttributeSource source;
+    for (const char* name : {"C", "A", "B"}) source.Receive(Attribute(name, name));
+    const AttributeSource before(source);
+    source.Receive(Attribute("B", AttributeValue(9u)));
+    source.Receive(Attribute("A", "a2"));
+    std::vector<std::string> seen;
+    for (AttributeSource::const_iterator it = source.beginAttribute(); it != source.endAttribute(); ++it)
+        seen.push_back(std::string((*it).first.c_str()) + "=" + Common::string((*it).second).c_str());
+    EXPECT_EQ((std::vector<std::string>{"A=a2", "B=9", "C=C"}), seen);
+    EXPECT_TRUE(source.getPublicValueFor("B") == AttributeValue(9u));
+    EXPECT_EQ(Common::string("B"), before.getValueFor("B"));
+    EXPECT_EQ(Common::string("A"), before.getValueFor("A"));
+}
+
 TEST(AttributePublisher, EmptyTextIsSuppressedUnlessAsked) {
     AttributeSource source;
     source.Receive(Attribute("NAME", "kept"));

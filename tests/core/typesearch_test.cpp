@@ -97,4 +97,39 @@ TEST_F(TypeSearchTest, WithoutAPassEveryCallSearchesAfresh) {
     EXPECT_EQ(keysOf(TypeSearch::all(root, DriveTag::type())), (std::vector<std::string>{"d2", "d3", "d4"}));
 }
 
+TEST_F(TypeSearchTest, OtherAnswersAreComputedOncePerPassAndForgottenWhenTheTreeChanges) {
+    int computed = 0;
+    const auto ask = [&](const DevicePtr& device) {
+        return TypeSearch::kept<int>(device.get(), "question", [&] { return ++computed; });
+    };
+    EXPECT_EQ(ask(controller), 1);
+    EXPECT_EQ(ask(controller), 2);  // no pass: every call computes
+    {
+        TypeSearch::Pass pass;
+        EXPECT_EQ(ask(controller), 3);
+        EXPECT_EQ(ask(controller), 3);
+        EXPECT_EQ(ask(first), 4);  // each device has its own answer
+        EXPECT_EQ(TypeSearch::kept<int>(controller.get(), "other question", [] { return 40; }), 40);
+        EXPECT_EQ(ask(controller), 3);
+        second->receive(DevicePtr(new Drive("d5")));
+        EXPECT_EQ(ask(controller), 5);
+        EXPECT_EQ(ask(controller), 5);
+    }
+    EXPECT_EQ(ask(controller), 6);
+}
+
+TEST_F(TypeSearchTest, AnAnswerComputedFromOtherKeptAnswersIsKept) {
+    TypeSearch::Pass pass;
+    int outer = 0;
+    const auto nested = [&] {
+        return TypeSearch::kept<int>(first.get(), "outer", [&] {
+            ++outer;
+            return TypeSearch::kept<int>(second.get(), "inner", [] { return 7; }) + 1;
+        });
+    };
+    EXPECT_EQ(nested(), 8);
+    EXPECT_EQ(nested(), 8);
+    EXPECT_EQ(outer, 1);
+}
+
 }  // namespace
