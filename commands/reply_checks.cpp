@@ -122,9 +122,17 @@ std::uint64_t numberAt(const void* buffer, std::uint32_t length, std::uint32_t o
     return value;
 }
 
+LengthFields lengthFieldsOf(const StructureLayout& layout) {
+    return LengthFields{memberIfAny(layout, "dwTotalStructureLength"), memberIfAny(layout, "dwFixedStructureLength")};
+}
+
 bool lengthsHold(const StructureLayout& layout, const void* buffer, std::uint32_t length) {
-    const MemberLayout* total = memberIfAny(layout, "dwTotalStructureLength");
-    const MemberLayout* fixed = memberIfAny(layout, "dwFixedStructureLength");
+    return lengthsHold(lengthFieldsOf(layout), buffer, length);
+}
+
+bool lengthsHold(const LengthFields& fields, const void* buffer, std::uint32_t length) {
+    const MemberLayout* total = fields.total;
+    const MemberLayout* fixed = fields.fixed;
     const std::uint64_t totalLength = total ? numberAt(buffer, length, total->offset, 4) : 0;
     const std::uint64_t fixedLength = fixed ? numberAt(buffer, length, fixed->offset, 4) : 0;
     // The total may be any length the controller likes (the size probe decides whether to

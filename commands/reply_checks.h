@@ -33,13 +33,23 @@ std::uint64_t numberAt(const void* buffer, std::uint32_t length, std::uint32_t o
 // shorter than the fixed part.
 bool lengthsHold(const ControllerStructures::StructureLayout& layout, const void* buffer, std::uint32_t length);
 
+// The members that carry a structure's own lengths; null where it has none.
+struct LengthFields {
+    const ControllerStructures::MemberLayout* total;
+    const ControllerStructures::MemberLayout* fixed;
+};
+LengthFields lengthFieldsOf(const ControllerStructures::StructureLayout& layout);
+bool lengthsHold(const LengthFields& fields, const void* buffer, std::uint32_t length);
+
 // The checks of one structure beyond its lengths; true for a structure without any.
 bool contentsHold(const ControllerStructures::StructureLayout& layout, const void* buffer, std::uint32_t length);
 
 template <class Structure>
 bool holdsTogether(const void* buffer, std::uint32_t length) {
     const ControllerStructures::StructureLayout& layout = ControllerStructures::LayoutOf<Structure>::layout;
-    return lengthsHold(layout, buffer, length) && contentsHold(layout, buffer, length);
+    // A layout is constant, so its length members are looked up once.
+    static const LengthFields fields = lengthFieldsOf(layout);
+    return lengthsHold(fields, buffer, length) && contentsHold(layout, buffer, length);
 }
 
 // What came back for a read.

@@ -66,7 +66,9 @@ Common::string Array::driveTypeMixing(const unsigned char& code) {
     }
 }
 
-Common::string Array::toStringImpl() const { return anchorKeyOf(*this) + ",A:" + Conversion::toString(m_number); }
+Common::string Array::toStringImpl() const {
+    return joinedKey({anchorKeyOf(*this), ",A:", Conversion::toString(m_number)});
+}
 
 Core::OperationReturn Array::performImpl(Core::VisitorDevice& visitor) {
     return dispatchVisit<VisitorArray>(*this, visitor);

@@ -246,7 +246,7 @@ Common::string ArrayController::surfaceAnalysisPriority(const unsigned short& lo
     }
 }
 
-Common::string ArrayController::toStringImpl() const { return Common::string("AC:") + m_uniqueId; }
+Common::string ArrayController::toStringImpl() const { return joinedKey({"AC:", m_uniqueId}); }
 
 Core::OperationReturn ArrayController::performImpl(Core::VisitorDevice& visitor) {
     return dispatchVisit<VisitorArrayController>(*this, visitor);

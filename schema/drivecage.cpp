@@ -37,7 +37,8 @@ void DriveCage::UpdateWith(DevicePtr other) {
 }
 
 Common::string DriveCage::toStringImpl() const {
-    return anchorKeyOf(*this) + ",DC:" + Conversion::toString(m_bus) + Conversion::toString(m_target) + m_portName;
+    return joinedKey(
+        {anchorKeyOf(*this), ",DC:", Conversion::toString(m_bus), Conversion::toString(m_target), m_portName});
 }
 
 Core::OperationReturn DriveCage::performImpl(Core::VisitorDevice& visitor) {

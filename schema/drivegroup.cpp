@@ -35,7 +35,7 @@ void MirrorGroup::UpdateWith(DevicePtr other) {
 }
 
 Common::string MirrorGroup::toStringImpl() const {
-    return parentKeyOf(*this) + ",MG:" + getValueFor(MG::ATTR_NAME_MIRROR_GROUP_NUMBER);
+    return joinedKey({parentKeyOf(*this), ",MG:", getValueFor(MG::ATTR_NAME_MIRROR_GROUP_NUMBER)});
 }
 
 Core::OperationReturn MirrorGroup::performImpl(Core::VisitorDevice& visitor) {
@@ -61,7 +61,7 @@ void ParityGroup::UpdateWith(DevicePtr other) {
 }
 
 Common::string ParityGroup::toStringImpl() const {
-    return parentKeyOf(*this) + ",PG:" + getValueFor(PG::ATTR_NAME_PARITY_GROUP_NUMBER);
+    return joinedKey({parentKeyOf(*this), ",PG:", getValueFor(PG::ATTR_NAME_PARITY_GROUP_NUMBER)});
 }
 
 Core::OperationReturn ParityGroup::performImpl(Core::VisitorDevice& visitor) {

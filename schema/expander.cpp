@@ -26,7 +26,9 @@ bool Expander::operator==(const Core::Device& other) const {
            std::memcmp(address().busAddress, expander->address().busAddress, sizeof(address().busAddress)) == 0;
 }
 
-Common::string Expander::toStringImpl() const { return anchorKeyOf(*this) + ",E:" + Conversion::toString(bmicIndex()); }
+Common::string Expander::toStringImpl() const {
+    return joinedKey({anchorKeyOf(*this), ",E:", Conversion::toString(bmicIndex())});
+}
 
 Core::OperationReturn Expander::performImpl(Core::VisitorDevice& visitor) {
     return dispatchVisit<VisitorExpander>(*this, visitor);

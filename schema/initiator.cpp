@@ -19,7 +19,7 @@ bool Initiator::operator==(const Core::Device& other) const {
 }
 
 Common::string Initiator::toStringImpl() const {
-    return anchorKeyOf(*this) + ",I:" + getValueFor(I::ATTR_NAME_INITIATOR_ID);
+    return joinedKey({anchorKeyOf(*this), ",I:", getValueFor(I::ATTR_NAME_INITIATOR_ID)});
 }
 
 Core::OperationReturn Initiator::performImpl(Core::VisitorDevice& visitor) {

@@ -1,5 +1,7 @@
 #include "schema/kindframe.h"
 
+#include <string>
+
 namespace Schema {
 
 // One walk up: a storage system anywhere above wins over a nearer controller.
@@ -13,6 +15,12 @@ DevicePtr anchorAtOrAbove(DevicePtr device) {
             controller = current;
     }
     return controller;
+}
+
+Common::string joinedKey(std::initializer_list<KeyPiece> pieces) {
+    std::string text;
+    for (const KeyPiece& piece : pieces) text.append(piece.text(), piece.size());
+    return Common::string(text.data(), static_cast<unsigned int>(text.size()));
 }
 
 Common::string anchorKeyOf(const Core::Device& device) {

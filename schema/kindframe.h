@@ -1,6 +1,10 @@
 // The frame every device kind is built on: its bases, its visit dispatch and its anchor.
 #pragma once
 
+#include <cstddef>
+#include <cstring>
+#include <initializer_list>
+
 #include "common/cloneableinherit.h"
 #include "common/ctlsharedptr.h"
 #include "common/localstaticallocator.h"
@@ -47,6 +51,22 @@ DevicePtr anchorAtOrAbove(DevicePtr device);
 // device is not (or no longer) inside a controller's or storage system's
 // subtree.
 Common::string anchorKeyOf(const Core::Device& device);
+
+// One piece of a device key, borrowed for the call that joins it.
+class KeyPiece {
+public:
+    KeyPiece(const char* text) : m_text(text), m_size(std::strlen(text)) {}
+    KeyPiece(const Common::string& text) : m_text(text.c_str()), m_size(text.size()) {}
+    const char* text() const { return m_text; }
+    std::size_t size() const { return m_size; }
+
+private:
+    const char* m_text;
+    std::size_t m_size;
+};
+
+// The pieces one after the other, made as one text at once.
+Common::string joinedKey(std::initializer_list<KeyPiece> pieces);
 
 // Whether `other` carries `typeValue` as its type and both carry the same
 // text under `numberName`.

@@ -143,7 +143,7 @@ Common::string LogicalDrive::volumeStatus(const Common::copy_ptr<_LOGICAL_DRIVE_
 }
 
 Common::string LogicalDrive::toStringImpl() const {
-    return anchorKeyOf(*this) + ",LD:" + getValueFor(LD::ATTR_NAME_DRIVE_NUMBER);
+    return joinedKey({anchorKeyOf(*this), ",LD:", getValueFor(LD::ATTR_NAME_DRIVE_NUMBER)});
 }
 
 Core::OperationReturn LogicalDrive::performImpl(Core::VisitorDevice& visitor) {

@@ -23,7 +23,7 @@ bool Phy::operator==(const Core::Device& other) const {
 Common::string Phy::toStringImpl() const {
     DevicePtr parent = pParent();
     Common::string parentKey = parent.get() != 0 ? parent->toString() : Common::string("");
-    return parentKey + ",PY:" + Conversion::toString(m_index);
+    return joinedKey({parentKey, ",PY:", Conversion::toString(m_index)});
 }
 
 Core::OperationReturn Phy::performImpl(Core::VisitorDevice& visitor) {

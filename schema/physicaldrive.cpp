@@ -145,7 +145,7 @@ Common::string PhysicalDrive::lastFailureReason(const unsigned char& code) {
 }
 
 Common::string PhysicalDrive::toStringImpl() const {
-    return anchorKeyOf(*this) + ",PD:" + getValueFor(PD::ATTR_NAME_DEVICE_NUMBER);
+    return joinedKey({anchorKeyOf(*this), ",PD:", getValueFor(PD::ATTR_NAME_DEVICE_NUMBER)});
 }
 
 Core::OperationReturn PhysicalDrive::performImpl(Core::VisitorDevice& visitor) {

@@ -58,7 +58,9 @@ Common::string SEP::sepType(const unsigned char& code) {
     }
 }
 
-Common::string SEP::toStringImpl() const { return anchorKeyOf(*this) + ",S:" + Conversion::toString(bmicIndex()); }
+Common::string SEP::toStringImpl() const {
+    return joinedKey({anchorKeyOf(*this), ",S:", Conversion::toString(bmicIndex())});
+}
 
 Core::OperationReturn SEP::performImpl(Core::VisitorDevice& visitor) {
     return dispatchVisit<VisitorSEP>(*this, visitor);

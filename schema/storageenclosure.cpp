@@ -36,7 +36,7 @@ void StorageEnclosure::UpdateWith(DevicePtr other) {
     m_nonDiskDrive = fresh->m_nonDiskDrive;
 }
 
-Common::string StorageEnclosure::toStringImpl() const { return anchorKeyOf(*this) + ",SE:" + m_uniqueId; }
+Common::string StorageEnclosure::toStringImpl() const { return joinedKey({anchorKeyOf(*this), ",SE:", m_uniqueId}); }
 
 Core::OperationReturn StorageEnclosure::performImpl(Core::VisitorDevice& visitor) {
     return dispatchVisit<VisitorStorageEnclosure>(*this, visitor);

@@ -164,7 +164,7 @@ uint32_t StorageSystem::bufferSizeLimit() const {
 }
 
 Common::string StorageSystem::toStringImpl() const {
-    return Common::string("SS:") + getValueFor(Interface::StorageMod::StorageSystem::ATTR_NAME_CHASSIS_SERIAL_NUMBER);
+    return joinedKey({"SS:", getValueFor(Interface::StorageMod::StorageSystem::ATTR_NAME_CHASSIS_SERIAL_NUMBER)});
 }
 
 Core::OperationReturn StorageSystem::performImpl(Core::VisitorDevice& visitor) {

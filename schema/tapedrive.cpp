@@ -22,7 +22,9 @@ bool TapeDrive::operator==(const Core::Device& other) const {
     return drive != 0 && drive->m_number == m_number;
 }
 
-Common::string TapeDrive::toStringImpl() const { return anchorKeyOf(*this) + ",TD:" + Conversion::toString(m_number); }
+Common::string TapeDrive::toStringImpl() const {
+    return joinedKey({anchorKeyOf(*this), ",TD:", Conversion::toString(m_number)});
+}
 
 Core::OperationReturn TapeDrive::performImpl(Core::VisitorDevice& visitor) {
     return dispatchVisit<VisitorTapeDrive>(*this, visitor);
