@@ -42,9 +42,8 @@ DevicePtr firstDriveBelow(const DevicePtr& device, bool tape) {
 // text needs the presence asked apart: a value that matches a non-empty one exists.
 bool holdsText(const DevicePtr& device, const char* name, const char* value, std::size_t length) {
     if (!device.get()) return false;
-    const Common::string key(name);
-    if (length == 0) return device->hasAttribute(key) && device->getValueFor(key).empty();
-    const Common::string held = device->getValueFor(key);
+    if (length == 0) return device->hasAttribute(name) && device->getValueFor(name).empty();
+    const Common::string held = device->getValueFor(name);
     return held.size() == length && std::memcmp(held.c_str(), value, length) == 0;
 }
 
@@ -94,7 +93,7 @@ std::vector<DevicePtr> getChildren(const DevicePtr& device, const std::string& t
 
 std::string CMFacade::attrVal(const DevicePtr& device, const std::string& name) {
     if (!device.get()) return std::string();
-    const Common::string key(name.c_str());
+    const char* key = name.c_str();
     DevicePtr holder = device;
     if (!holder->hasAttribute(key)) {
         if (!holder->hasParent() || !isTargetType(holder->pParent(), ATTR_VALUE_TYPE_STORAGE_SYSTEM))

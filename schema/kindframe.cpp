@@ -6,7 +6,7 @@ namespace Schema {
 
 // One walk up: a storage system anywhere above wins over a nearer controller.
 DevicePtr anchorAtOrAbove(DevicePtr device) {
-    const Common::string typeName(Interface::KELMMod::Device::ATTR_NAME_TYPE);
+    const char* typeName = Interface::KELMMod::Device::ATTR_NAME_TYPE;
     DevicePtr controller;
     for (DevicePtr current = device; current.get() != 0; current = current->pParent()) {
         const Common::string type = current->getValueFor(typeName);
