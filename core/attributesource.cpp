@@ -43,6 +43,13 @@ Common::string AttributeSource::getValueFor(const Common::string& name) const {
     return Common::string((*it).second);
 }
 
+bool AttributeSource::readValueFor(const Common::string& name, Common::string& text) const {
+    const_iterator it = m_attributes.find(name);
+    if (it == m_attributes.end()) return false;
+    text = Common::string((*it).second);
+    return true;
+}
+
 AttributeValue AttributeSource::getPublicValueFor(const Common::string& name) const {
     const_iterator it = m_attributes.find(name);
     if (it == m_attributes.end()) return AttributeValue();

@@ -40,6 +40,8 @@ public:
     bool hasAttribute(const Common::string& name) const;
     Common::string getValueFor(const Common::string& name) const;
     AttributeValue getPublicValueFor(const Common::string& name) const;
+    // hasAttribute and getValueFor in one lookup: false when absent, else the string form in `text`.
+    bool readValueFor(const Common::string& name, Common::string& text) const;
     // The same answers for a name given as text, looked up without building a key.
     bool hasAttribute(const char* name) const;
     Common::string getValueFor(const char* name) const;

@@ -52,9 +52,9 @@ void DeviceFinder::find(Common::shared_ptr<Device> from, DeviceList& found, EnDi
 }
 
 bool DeviceFinder::isMatchFound(Common::shared_ptr<Device> device) {
+    Common::string text;
     for (AttributeMap::const_iterator it = m_attributes.begin(); it != m_attributes.end(); ++it)
-        if (!device->hasAttribute((*it).first) || device->getValueFor((*it).first) != Common::string((*it).second))
-            return false;
+        if (!device->readValueFor((*it).first, text) || text != Common::string((*it).second)) return false;
     for (Common::list<Common::string, Common::DefaultAllocator>::const_iterator it = m_operations.begin();
          it != m_operations.end(); ++it)
         if (!device->hasOperation(*it)) return false;

@@ -1,6 +1,7 @@
 #include "core/typesearch.h"
 
 #include <map>
+#include <unordered_map>
 #include <string>
 #include <utility>
 
@@ -24,12 +25,42 @@ typedef std::map<std::pair<const Device*, std::string>, std::shared_ptr<void>> O
 thread_local Answers* t_answers = nullptr;
 thread_local OtherAnswers* t_otherAnswers = nullptr;
 
+// A device's type attribute: whether it has one, and its text.
+struct TypeText {
+    bool present;
+    Common::string text;
+};
+// The type of each device the open pass's searches met, read from its attributes once.
+thread_local std::unordered_map<const Device*, TypeText>* t_types = nullptr;
+
+TypeText typeOf(const Device& device) {
+    thread_local const Common::string name(Interface::KELMMod::Device::ATTR_NAME_TYPE);
+    TypeText type = {false, Common::string()};
+    type.present = device.readValueFor(name, type.text);
+    return type;
+}
+
+// The finder's test of one attribute criterion: the device carries the type with that text.
+bool hasType(const Device& device, const Common::string& type) {
+    if (t_types == nullptr) {
+        const TypeText own = typeOf(device);
+        return own.present && own.text == type.c_str();
+    }
+    auto known = t_types->find(&device);
+    if (known == t_types->end()) known = t_types->emplace(&device, typeOf(device)).first;
+    return known->second.present && known->second.text == type.c_str();
+}
+
+// The downward finder's walk: the device, then each child's subtree in child order.
+void collect(const Common::shared_ptr<Device>& from, const Common::string& type, DeviceList& found) {
+    if (from.get() == nullptr) return;
+    if (hasType(*from, type)) found.push_back(from);
+    for (DeviceIterator it = from->beginChild(); it != from->endChild(); ++it) collect(*it, type, found);
+}
+
 DeviceList search(const Common::shared_ptr<Device>& from, const Common::string& type) {
     DeviceList found;
-    if (from.get() == nullptr) return found;
-    DeviceFinder finder(from);
-    finder.AddAttribute(Attribute(Interface::KELMMod::Device::ATTR_NAME_TYPE, AttributeValue(type)));
-    finder.find(found, DeviceFinder::DOWN);
+    collect(from, type, found);
     return found;
 }
 
@@ -52,6 +83,7 @@ Pass::Pass() : m_outermost(t_answers == nullptr) {
     if (!m_outermost) return;
     t_answers = new Answers();
     t_otherAnswers = new OtherAnswers();
+    t_types = new std::unordered_map<const Device*, TypeText>();
 }
 
 Pass::~Pass() {
@@ -60,6 +92,8 @@ Pass::~Pass() {
     t_answers = nullptr;
     delete t_otherAnswers;
     t_otherAnswers = nullptr;
+    delete t_types;
+    t_types = nullptr;
 }
 
 DeviceList all(const Common::shared_ptr<Device>& from, const Common::string& type) {
@@ -93,6 +127,7 @@ unsigned int count(const Common::shared_ptr<Device>& from, const Common::string&
 void treeChanged() {
     if (t_answers != nullptr) t_answers->clear();
     if (t_otherAnswers != nullptr) t_otherAnswers->clear();
+    if (t_types != nullptr) t_types->clear();
 }
 
 std::shared_ptr<void>* keptSlot(const Device* device, const char* question) {

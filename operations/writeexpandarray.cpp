@@ -132,10 +132,9 @@ Common::shared_ptr<Core::Capability> WriteExpandArray::getCapabilityPtr(Common::
 
     const Common::string interface = array->getValueFor(A::ATTR_NAME_INTERFACE);
     Core::DeviceList candidates;
-    const Core::DeviceList physical = devicesOfType(holder, PD::ATTR_VALUE_TYPE_PHYSICAL_DRIVE);
-    for (Core::DeviceList::const_iterator it = physical.begin(); it != physical.end(); ++it)
-        if (hasText(**it, PD::ATTR_NAME_DRIVE_TYPE, PD::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED) &&
-            (*it)->hasAttribute(PD::ATTR_NAME_INTERFACE) && (*it)->getValueFor(PD::ATTR_NAME_INTERFACE) == interface)
+    const Core::DeviceList unassigned = drivesWithDriveType(holder, PD::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED);
+    for (Core::DeviceList::const_iterator it = unassigned.begin(); it != unassigned.end(); ++it)
+        if ((*it)->hasAttribute(PD::ATTR_NAME_INTERFACE) && (*it)->getValueFor(PD::ATTR_NAME_INTERFACE) == interface)
             candidates.push_back(*it);
     const unsigned long long blocksPerDrive =
         numberOf<unsigned long long>(*array, A::ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE);

@@ -145,9 +145,8 @@ Common::shared_ptr<Core::Capability> WriteManageSpareDrive::getCapabilityPtr(Com
     // Spares first, then unassigned drives.
     Core::DeviceList candidates;
     for (const char* driveType : {PD::ATTR_VALUE_DRIVE_TYPE_SPARE, PD::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED}) {
-        const Core::DeviceList drives = devicesOfType(root, PD::ATTR_VALUE_TYPE_PHYSICAL_DRIVE);
-        for (Core::DeviceList::const_iterator it = drives.begin(); it != drives.end(); ++it)
-            if (hasText(**it, PD::ATTR_NAME_DRIVE_TYPE, driveType)) candidates.push_back(*it);
+        const Core::DeviceList drives = drivesWithDriveType(root, driveType);
+        for (Core::DeviceList::const_iterator it = drives.begin(); it != drives.end(); ++it) candidates.push_back(*it);
     }
 
     const CapabilityPtr drives(

@@ -2,11 +2,14 @@
 // one kind at or below a device, and attribute texts and numbers read by name.
 #pragma once
 
+#include <string>
+
 #include "common/conversion.h"
 #include "core/device.h"
 #include "core/devicefinder.h"
 #include "core/typesearch.h"
 #include "core/kelmmod.h"
+#include "schema/storagemodnames.h"
 
 namespace TreeSearch {
 
@@ -36,6 +39,22 @@ inline Core::DeviceList devicesOfType(const DevicePtr& from, const char* type) {
 }
 
 inline unsigned int countOfType(const DevicePtr& from, const char* type) { return Core::TypeSearch::count(from, type); }
+
+// The physical drives at or below `from` whose drive type has this text, in the finder's order;
+// searched once for a registration pass, where every array asks it of the same controller.
+inline Core::DeviceList drivesWithDriveType(const DevicePtr& from, const char* driveType) {
+    const std::string question = std::string("physical drives of drive type ") + driveType;
+    return Core::TypeSearch::kept<Core::DeviceList>(from.get(), question.c_str(), [&] {
+        Core::DeviceList found;
+        Core::DeviceList unkept;
+        const Core::DeviceList& drives =
+            Core::TypeSearch::all(from, Interface::StorageMod::PhysicalDrive::ATTR_VALUE_TYPE_PHYSICAL_DRIVE, unkept);
+        for (Core::DeviceList::const_iterator it = drives.begin(); it != drives.end(); ++it)
+            if (hasText(**it, Interface::StorageMod::PhysicalDrive::ATTR_NAME_DRIVE_TYPE, driveType))
+                found.push_back(*it);
+        return found;
+    });
+}
 
 // The first device of the type at or below `from`, or an empty pointer.
 inline DevicePtr firstOfType(const DevicePtr& from, const char* type) { return Core::TypeSearch::first(from, type); }
