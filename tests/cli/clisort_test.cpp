@@ -83,4 +83,15 @@ TEST(SortKeys, ASpareRecordedAsSharedWithAnotherArraySortsUnderTheArrayNamed) {
     CLI_SORT::ClearSparesList();
 }
 
+TEST(SortKeys, ControllersSortByTheirOwnNamesBeforeTheirSerialNumbers) {
+    kdxtest::ShellTree t;
+    CLI_SORT::ClearSparesList();
+    const DevicePtr slotNine = t.addController("c-nine", "9", "KDXC00001");
+    const DevicePtr slotTwo = t.addController("c-two", "2", "KDXC00009");
+    std::vector<DevicePtr> devices = {slotNine, slotTwo};
+    StorageCLI::SortDevicesEx(devices);
+    EXPECT_EQ(devices, (std::vector<DevicePtr>{slotTwo, slotNine}));
+    CLI_SORT::ClearSparesList();
+}
+
 }  // namespace
