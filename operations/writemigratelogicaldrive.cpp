@@ -79,12 +79,12 @@ CapabilityPtr lastChild(const CapabilityPtr& node) {
     return last;
 }
 
-// The stripe sizes of one layout the controller offers at `level` that fit; the controller's
-// preferred one, or else the last kept, is the default.
-CapabilityPtr keptStripes(const Inputs& in, const CapabilityPtr& offer, const Common::string& level,
+// The stripe sizes of one layout, among the `offered` ones of `level`, that fit; the controller's
+// preferred one, or else the last kept, is the default. An empty pointer when none fits: most
+// layouts of a level keep nothing, so the class is only built for a kept size.
+CapabilityPtr keptStripes(const Inputs& in, const CapabilityPtr& offered, const Common::string& level,
                           unsigned int groups, unsigned short dataDrives) {
-    const CapabilityPtr stripes = closedTextClass(LD::ATTR_NAME_STRIPE_SIZE, CAP::ATTR_VALUE_CARDINALITY_SINGLE);
-    const CapabilityPtr offered = childWith(offer, CAP::ATTR_NAME_ATTRIBUTE_NAME, LD::ATTR_NAME_STRIPE_SIZE);
+    CapabilityPtr stripes;
     if (offered.get() == nullptr) return stripes;
     bool anyDefault = false;
     for (Core::Capability::const_iterator it = offered->beginChild(); it != offered->endChild(); ++it) {
@@ -94,10 +94,11 @@ CapabilityPtr keptStripes(const Inputs& in, const CapabilityPtr& offer, const Co
         if (!stripeKept(in, level, groups, dataDrives, stripe)) continue;
         const bool preferred = isDefault(**it);
         anyDefault = anyDefault || preferred;
+        if (stripes.get() == nullptr)
+            stripes = closedTextClass(LD::ATTR_NAME_STRIPE_SIZE, CAP::ATTR_VALUE_CARDINALITY_SINGLE);
         CapabilityPublisher::Publish(*stripes, instance(size, preferred, level == in.level && size == in.stripeText));
     }
-    const CapabilityPtr last = lastChild(stripes);
-    if (!anyDefault && last.get() != nullptr) markDefault(*last);
+    if (!anyDefault && stripes.get() != nullptr) markDefault(*lastChild(stripes));
     return stripes;
 }
 
@@ -105,7 +106,8 @@ CapabilityPtr keptStripes(const Inputs& in, const CapabilityPtr& offer, const Co
 void addLevel(const Inputs& in, const CapabilityPtr& offer, const CapabilityPtr& levels) {
     const Common::string level = offer->getValueFor(LD::ATTR_NAME_RAID);
     const bool grouped = Schema::hasParityGroups(level);
-    const CapabilityPtr levelInstance = instance(level, false, level == in.level);
+    const CapabilityPtr offered = childWith(offer, CAP::ATTR_NAME_ATTRIBUTE_NAME, LD::ATTR_NAME_STRIPE_SIZE);
+    CapabilityPtr levelInstance;
     CapabilityPtr groupClass;
     const unsigned int first = grouped ? 2 : 0;
     for (unsigned int groups = first; grouped ? (groups < in.drives && groups <= kMostParityGroups) : groups == 0;
@@ -114,8 +116,9 @@ void addLevel(const Inputs& in, const CapabilityPtr& offer, const CapabilityPtr&
         if (!Schema::LogicalDrive::isDriveCountValidFor(level, in.drives, static_cast<unsigned char>(groups),
                                                         dataDrives))
             continue;
-        const CapabilityPtr stripes = keptStripes(in, offer, level, groups, dataDrives);
-        if (stripes->beginChild() == stripes->endChild()) continue;
+        const CapabilityPtr stripes = keptStripes(in, offered, level, groups, dataDrives);
+        if (stripes.get() == nullptr) continue;
+        if (levelInstance.get() == nullptr) levelInstance = instance(level, false, level == in.level);
         if (!grouped) {
             CapabilityPublisher::Publish(*levelInstance, stripes);
             break;
@@ -129,7 +132,7 @@ void addLevel(const Inputs& in, const CapabilityPtr& offer, const CapabilityPtr&
         CapabilityPublisher::Publish(*groupInstance, stripes);
         CapabilityPublisher::Publish(*groupClass, groupInstance);
     }
-    if (levelInstance->beginChild() != levelInstance->endChild()) CapabilityPublisher::Publish(*levels, levelInstance);
+    if (levelInstance.get() != nullptr) CapabilityPublisher::Publish(*levels, levelInstance);
 }
 
 Core::FilterReturn migratable(WriteMigrateLogicalDrive& operation, const DevicePtr& device) {

@@ -18,20 +18,26 @@ bool inGoodOrder(const Core::Device& controller) {
                AC::ATTR_VALUE_CONTROLLER_STATE_CONTROLLER_NOT_PRESENT;
 }
 
-}  // namespace
-
-FilterControllerStatus::FilterControllerStatus() {}
-
-FilterControllerStatus::~FilterControllerStatus() {}
-
-Core::FilterReturn FilterControllerStatus::applyImpl(Common::shared_ptr<Core::Device> device) const {
+Core::FilterReturn unitVerdict(const Common::shared_ptr<Core::Device>& unit) {
     Core::DeviceList unkept;
-    const Core::DeviceList& controllers =
-        Core::TypeSearch::all(storageSystemFinder(device), AC::ATTR_VALUE_TYPE_ARRAY_CONTROLLER, unkept);
+    const Core::DeviceList& controllers = Core::TypeSearch::all(unit, AC::ATTR_VALUE_TYPE_ARRAY_CONTROLLER, unkept);
     if (controllers.empty())
         return Core::FilterReturn(Reason::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_YET_DISCOVERED);
     for (Core::DeviceList::const_iterator it = controllers.begin(); it != controllers.end(); ++it)
         if (!inGoodOrder(**it))
             return Core::FilterReturn(Reason::ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_STATUS_NOT_OK);
     return Core::FilterReturn();
+}
+
+}  // namespace
+
+FilterControllerStatus::FilterControllerStatus() {}
+
+FilterControllerStatus::~FilterControllerStatus() {}
+
+// The verdict is the unit's: every device of a registration pass below it shares one.
+Core::FilterReturn FilterControllerStatus::applyImpl(Common::shared_ptr<Core::Device> device) const {
+    const Common::shared_ptr<Core::Device> unit = storageSystemFinder(device);
+    return Core::TypeSearch::kept<Core::FilterReturn>(unit.get(), "controller status verdict",
+                                                      [&] { return unitVerdict(unit); });
 }
