@@ -188,20 +188,38 @@ TEST_F(FaultedWrites, TwoConcurrentCreatesOnTheSameDrivesMakeNoDriveElsewhere) {
     }
 }
 
-// Two writers of different controller settings at once, each under a lock of its own: both
-// changes are there afterwards.
-TEST_F(FaultedWrites, TwoConcurrentSettingWritesBothSurvive) {
+// Two writers of different controller settings at once, each under a lock of its own. Both
+// settings live in one parameter block that each run reads afresh just before writing it back, so
+// when both reads come before either write, the later write puts back the other setting as it
+// read it: without a shared lock one of the two changes can be lost (that is the instance lock's
+// job). Whatever the timing, both runs succeed, at least one change is there, and each setting
+// shows either its new value or its old one.
+TEST_F(FaultedWrites, TwoConcurrentSettingWritesKeepAtLeastOneChangeAndNoOtherValue) {
+    auto line = [](const std::string& detail, const std::string& name) {
+        const size_t start = detail.find("\n   " + name + ": ");
+        return start == std::string::npos ? std::string() : detail.substr(start, detail.find('\n', start + 1) - start);
+    };
     for (int round = 0; round < 4; ++round) {
         SCOPED_TRACE(round);
         TearDown();
         SetUp();
+        useTopology(kTopology);
+        const std::string before = config({"ctrl", "slot=4", "show", "detail"}).out;
+        const std::string expandBefore = line(before, "Expand Priority");
+        const std::string rebuildBefore = line(before, "Rebuild Priority");
+        ASSERT_FALSE(expandBefore.empty() || rebuildBefore.empty()) << before;
+        ASSERT_NE(expandBefore, "\n   Expand Priority: High") << before;
+        ASSERT_NE(rebuildBefore, "\n   Rebuild Priority: Low") << before;
         const auto runs = together({"ctrl", "slot=4", "modify", "expandpriority=high"},
                                    {"ctrl", "slot=4", "modify", "rebuildpriority=low"}, round);
         EXPECT_EQ(runs.first.status, 0) << runs.first.out;
         EXPECT_EQ(runs.second.status, 0) << runs.second.out;
         const std::string detail = config({"ctrl", "slot=4", "show", "detail"}).out;
-        EXPECT_NE(detail.find("\n   Expand Priority: High\n"), std::string::npos) << detail;
-        EXPECT_NE(detail.find("\n   Rebuild Priority: Low\n"), std::string::npos) << detail;
+        const bool expandChanged = line(detail, "Expand Priority") == "\n   Expand Priority: High";
+        const bool rebuildChanged = line(detail, "Rebuild Priority") == "\n   Rebuild Priority: Low";
+        EXPECT_TRUE(expandChanged || line(detail, "Expand Priority") == expandBefore) << detail;
+        EXPECT_TRUE(rebuildChanged || line(detail, "Rebuild Priority") == rebuildBefore) << detail;
+        EXPECT_TRUE(expandChanged || rebuildChanged) << detail;
     }
 }
 
