@@ -1,8 +1,6 @@
 #include "io/scsi_record.h"
 
-#include "commands/commandmod.h"
 #include "common/clog.h"
-#include "common/conversion.h"
 #include "io/request_outcome.h"
 
 namespace ScsiRecord {
@@ -39,8 +37,7 @@ bool complete(SCSIDevice::SCSIRequest& request, IMSTATUS status, const _INFOMGR_
 }
 
 ProfiledSend::~ProfiledSend() {
-    if (Interface::CommandMod::profilingEnabled())
-        Common::Logger().Log("SCSI Command took %s seconds", Conversion::toString(m_timer.elapsedSeconds()).c_str());
+    if (m_stopwatch.running()) Common::Logger().Log("SCSI Command took %s seconds", m_stopwatch.elapsedText().c_str());
 }
 
 }  // namespace ScsiRecord

@@ -2,8 +2,8 @@
 // from it; shared by the SCSI, pass-through and wrapped pass-through adapters.
 #pragma once
 
-#include "common/synchronizationtime.h"
 #include "io/infomgr_abi.h"
+#include "io/request_stopwatch.h"
 #include "commands/ports/scsidevice.h"
 
 namespace ScsiRecord {
@@ -26,7 +26,7 @@ public:
     ProfiledSend& operator=(const ProfiledSend&) = delete;
 
 private:
-    Common::Synchronization::Timer m_timer;
+    RequestStopwatch m_stopwatch;
 };
 
 }  // namespace ScsiRecord
