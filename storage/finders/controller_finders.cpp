@@ -17,7 +17,9 @@ bool isController(const Core::Device& device) {
 
 Common::shared_ptr<Core::Device> storageSystemFinder(Common::shared_ptr<Core::Device> device) {
     // A storage system is looked for first, so a remote controller answers its box, not itself.
-    return Schema::anchorAtOrAbove(device);
+    // Every filter of a registration pass asks it again of the same device: kept for the pass.
+    return Core::TypeSearch::kept<Common::shared_ptr<Core::Device>>(device.get(), "storage system",
+                                                                    [&] { return Schema::anchorAtOrAbove(device); });
 }
 
 Common::shared_ptr<Core::Device> arrayControllerFinder(Common::shared_ptr<Core::Device> device) {
