@@ -59,9 +59,18 @@ measure() {
     echo "$counts $(printf '%s\n' "${cpus[@]}" | median) $(printf '%s\n' "${walls[@]}" | median)" \
         "$(printf '%s\n' "${peaks[@]}" | median)"
 }
+# Writes "wall user sys peak_kb" of one command line into $work/time.txt. The CPU times are the
+# shell's own account of its children, to the millisecond: the timer's hundredths are too coarse for
+# the small topologies, whose ratios the growth figures are.
 kdxcli_timed() {
-    KDXXE_LOCK_FILES_DIR="$work/" KDXSIM_DB="$work/state.db" LD_LIBRARY_PATH="$build/sim" \
-        /usr/bin/time -f '%e %U %S %M' -o "$work/time.txt" "$build/cli/program/kdxcli" "$@" >"$work/out.txt" 2>&1 || true
+    (
+        KDXXE_LOCK_FILES_DIR="$work/" KDXSIM_DB="$work/state.db" LD_LIBRARY_PATH="$build/sim" \
+            /usr/bin/time -f '%e %M' -o "$work/wall.txt" "$build/cli/program/kdxcli" "$@" >"$work/out.txt" 2>&1 || true
+        times >"$work/times.txt"
+    )
+    read -r wall peak <"$work/wall.txt"
+    awk -v wall="$wall" -v peak="$peak" 'function seconds(t) { split(t, p, "m"); sub("s", "", p[2]); return p[1] * 60 + p[2] }
+        NR == 2 { printf "%s %.3f %.3f %s\n", wall, seconds($1), seconds($2), peak }' "$work/times.txt" >"$work/time.txt"
     if grep -q "Error:" "$work/out.txt"; then
         echo "$build: kdxcli $*:" >&2
         cat "$work/out.txt" >&2
