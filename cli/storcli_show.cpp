@@ -13,7 +13,6 @@
 #include "text/keys.h"
 
 #include <unordered_map>
-#include <utility>
 
 void StorageCLI::printEach(const std::vector<DevicePtr>& devices, const CShowFlags& flags) {
     showDevices(devices, flags, *m_out);
@@ -21,10 +20,8 @@ void StorageCLI::printEach(const std::vector<DevicePtr>& devices, const CShowFla
 
 namespace {
 
-// Where each key of one scan first turns up among the devices.
+// Where each key of one scan first turns up among the devices (a later equal key is not placed).
 typedef std::unordered_map<std::string, std::size_t> ScanIndex;
-
-void addScanKey(ScanIndex& scan, std::string key, std::size_t at) { scan.emplace(std::move(key), at); }
 
 }  // namespace
 
@@ -38,7 +35,7 @@ void StorageCLI::SortDevicesEx(std::vector<DevicePtr>& devices) {
     // leaves them.
     if (listsWereEmpty) {
         scans.emplace_back();
-        for (std::size_t at = 0; at < keys.size(); ++at) addScanKey(scans.back(), keys[at], at);
+        for (std::size_t at = 0; at < keys.size(); ++at) scans.back().emplace(keys[at], at);
     }
     Common::sort(keys.begin(), keys.end(), CLI_SORT::DevicesPred(CLI_SORT::DevicesPred::ASCENDING));
 
@@ -51,7 +48,7 @@ void StorageCLI::SortDevicesEx(std::vector<DevicePtr>& devices) {
         while (scans.size() <= scan) {
             scans.emplace_back();
             for (std::size_t at = 0; at < devices.size(); ++at)
-                addScanKey(scans.back(), CLI_SORT::genDeviceNameString(devices[at], &names), at);
+                scans.back().emplace(CLI_SORT::genDeviceNameString(devices[at], &names), at);
         }
         return scans[scan];
     };

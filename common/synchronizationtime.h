@@ -2,6 +2,7 @@
 #pragma once
 
 #include <ctime>
+#include <optional>
 
 namespace Common {
 namespace Synchronization {
@@ -22,6 +23,21 @@ public:
 
 private:
     clock_t m_start;
+};
+
+// A stopwatch started only when its time will be reported: the processor clock is read through a
+// system call, too dear for every request or operation when nobody reports the time.
+class ReportedTimer {
+public:
+    explicit ReportedTimer(bool reported) {
+        if (reported) m_timer.emplace();
+    }
+    bool running() const { return m_timer.has_value(); }
+    // The seconds since the start; 0 when the stopwatch was not started.
+    float elapsedSeconds() { return m_timer ? m_timer->elapsedSeconds() : 0.0f; }
+
+private:
+    std::optional<Timer> m_timer;
 };
 
 }  // namespace Synchronization

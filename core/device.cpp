@@ -1,7 +1,5 @@
 #include "core/device.h"
 
-#include <optional>
-
 #include "common/clog.h"
 #include "common/conversion.h"
 #include "common/synchronizationtime.h"
@@ -177,10 +175,8 @@ Common::shared_ptr<DeviceOperation> Device::getOperation(const Common::string& n
 OperationReturn Device::perform(Common::shared_ptr<DeviceOperation> operation) {
     using namespace Interface::KELMMod::OperationReturn;
     Lock lock(mutex());
-    // The stopwatch reads the processor clock, a system call: only started when it is reported.
     const bool profiling = Interface::KELMMod::profilingEnabled();
-    std::optional<Common::Synchronization::Timer> timer;
-    if (profiling) timer.emplace();
+    Common::Synchronization::ReportedTimer timer(profiling);
     OperationReturn result(ATTR_VALUE_STATUS_DEVICE_DELETED);
     const Common::string name = operation->name();
     if (!m_stale) {
@@ -191,8 +187,7 @@ OperationReturn Device::perform(Common::shared_ptr<DeviceOperation> operation) {
     Publish(result, Attribute(ATTR_NAME_UNIQUE_ID, AttributeValue(toString())), false);
     Publish(result, Attribute(ATTR_NAME_OPERATION_NAME, AttributeValue(name)), false);
     if (profiling)
-        Publish(result,
-                Attribute(ATTR_NAME_PERFORM_TIME, AttributeValue(Conversion::toString(timer->elapsedSeconds()))),
+        Publish(result, Attribute(ATTR_NAME_PERFORM_TIME, AttributeValue(Conversion::toString(timer.elapsedSeconds()))),
                 false);
     if (!result || profiling) {
         for (AttributeSource::const_iterator it = result.beginAttribute(); it != result.endAttribute(); ++it)

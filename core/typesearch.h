@@ -47,7 +47,7 @@ T kept(const Device* device, const char* question, Compute compute) {
     if (slot == nullptr) return compute();
     if (*slot == nullptr) {
         const T answer = compute();
-        // The computation may have searched and grown the pass's slots: ask for the slot again.
+        // The computation may have changed the tree, which forgets every slot: ask for it again.
         slot = keptSlot(device, question);
         if (slot == nullptr) return answer;
         *slot = std::make_shared<T>(answer);

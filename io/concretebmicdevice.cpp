@@ -1,11 +1,13 @@
 #include "io/concretebmicdevice.h"
 
+#include "commands/commandmod.h"
 #include "commands/reply_checks.h"
 #include "common/clog.h"
+#include "common/conversion.h"
+#include "common/synchronizationtime.h"
 #include "io/command_cache.h"
 #include "io/infomgr_cache_entries.h"
 #include "io/request_outcome.h"
-#include "io/request_stopwatch.h"
 
 namespace {
 
@@ -45,7 +47,7 @@ uint16_t ConcreteBMICDevice::maxLogicalUnits() const { return m_maxLogicalUnits;
 uint16_t ConcreteBMICDevice::maxPhysicalUnits() const { return m_maxPhysicalUnits; }
 
 bool ConcreteBMICDevice::sendBMICCommand(BMICRequest& request) const {
-    RequestStopwatch stopwatch;
+    Common::Synchronization::ReportedTimer timer(Interface::CommandMod::profilingEnabled());
     RequestOutcome::reset(request);
     _INFOMGR_BMIC_REQUEST record{};
     record.bOpcode = request.command;
@@ -71,9 +73,9 @@ bool ConcreteBMICDevice::sendBMICCommand(BMICRequest& request) const {
         request.lowLevelStatus = ReplyChecks::UNSOUND_REPLY;
         result = false;
     }
-    if (stopwatch.running())
+    if (timer.running())
         Common::Logger().Log("Opcode %d took %s seconds", static_cast<int>(request.command),
-                             stopwatch.elapsedText().c_str());
+                             Conversion::toString(timer.elapsedSeconds()).c_str());
     return result;
 }
 

@@ -1,6 +1,8 @@
 #include "io/scsi_record.h"
 
+#include "commands/commandmod.h"
 #include "common/clog.h"
+#include "common/conversion.h"
 #include "io/request_outcome.h"
 
 namespace ScsiRecord {
@@ -36,8 +38,11 @@ bool complete(SCSIDevice::SCSIRequest& request, IMSTATUS status, const _INFOMGR_
     return RequestOutcome::complete(request, status, record.bScsiStatus, record.dwSenseLength, record.wCommandStatus);
 }
 
+ProfiledSend::ProfiledSend() : m_timer(Interface::CommandMod::profilingEnabled()) {}
+
 ProfiledSend::~ProfiledSend() {
-    if (m_stopwatch.running()) Common::Logger().Log("SCSI Command took %s seconds", m_stopwatch.elapsedText().c_str());
+    if (m_timer.running())
+        Common::Logger().Log("SCSI Command took %s seconds", Conversion::toString(m_timer.elapsedSeconds()).c_str());
 }
 
 }  // namespace ScsiRecord

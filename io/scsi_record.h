@@ -2,8 +2,8 @@
 // from it; shared by the SCSI, pass-through and wrapped pass-through adapters.
 #pragma once
 
+#include "common/synchronizationtime.h"
 #include "io/infomgr_abi.h"
-#include "io/request_stopwatch.h"
 #include "commands/ports/scsidevice.h"
 
 namespace ScsiRecord {
@@ -20,13 +20,13 @@ bool complete(SCSIDevice::SCSIRequest& request, IMSTATUS status, const _INFOMGR_
 // when the send is over, whichever way it ends.
 class ProfiledSend {
 public:
-    ProfiledSend() = default;
+    ProfiledSend();
     ~ProfiledSend();
     ProfiledSend(const ProfiledSend&) = delete;
     ProfiledSend& operator=(const ProfiledSend&) = delete;
 
 private:
-    RequestStopwatch m_stopwatch;
+    Common::Synchronization::ReportedTimer m_timer;
 };
 
 }  // namespace ScsiRecord

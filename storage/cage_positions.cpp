@@ -61,9 +61,7 @@ PhysicalDriveMap cagePositions(Core::Device& device, BMICDevice& bmic, const _ID
             cage |= BusDriveMap(bmic, bus.result());
             ++found;
         }
-        // Box numbers may have gaps that do not answer; a reported enclosure never found after a
-        // failed reply may be the one that failed.
-        if (allRead) *allRead = !(failed && found < enclosures);
+        if (allRead) *allRead = enclosuresAllRead(failed, found, enclosures);
         return cage;
     }
     const unsigned int chips = identify.bProtocolChipCount;

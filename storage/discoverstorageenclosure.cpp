@@ -141,9 +141,7 @@ Core::OperationReturn DiscoverStorageEnclosure::visit(Core::Device& device, Conc
             unsigned int found = 0;
             for (unsigned int box = 0; found < enclosures && box <= kLastBoxIndex; ++box)
                 if (discover(walk, static_cast<unsigned char>(box), 0)) ++found;
-            // Box numbers may have gaps that do not answer; a reported enclosure never found after
-            // a failed reply may be the one that failed.
-            markDrivesRead(device, kEnclosureReplyFailed, !(walk.replyFailed && found < enclosures));
+            markDrivesRead(device, kEnclosureReplyFailed, enclosuresAllRead(walk.replyFailed, found, enclosures));
         } else {
             const unsigned int chips = id.bProtocolChipCount;
             for (unsigned int target = 0; target < 2; ++target)

@@ -104,6 +104,12 @@ inline void markDrivesRead(Core::Device& device, const char* mark, bool allRead)
                                                                  Core::PrivateAttribute(mark, Common::Any(true)));
 }
 
+// Whether a walk of SAS box numbers read every enclosure: box numbers may have gaps that do not
+// answer, but a reported enclosure never found after a failed reply may be the one that failed.
+inline bool enclosuresAllRead(bool replyFailed, unsigned int found, unsigned int reported) {
+    return !(replyFailed && found < reported);
+}
+
 // Whether the device or anything below it carries one of the marks.
 inline bool drivesNotAllRead(const Core::Device& device) {
     for (const char* mark : {kDriveIdentifyFailed, kEnclosureReplyFailed, kCageReplyFailed})
