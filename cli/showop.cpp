@@ -35,6 +35,7 @@ bool has(const DevicePtr& device, const char* name) { return device.get() && dev
 // controller outside a storage system is alone in it.
 std::vector<DevicePtr> storageSystemControllers(const DevicePtr& controller) {
     const DevicePtr start = TargetSearch::storageSystemParentOr(controller);
+    if (start.get() == controller.get()) return {controller};
     return TargetSearch::find(start, {{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER}});
 }
 

@@ -141,18 +141,18 @@ void StorageCLI::ExecuteShowAllCommand(bool detail) {
 }
 
 void DevLister(const DevicePtr& root, const std::string& type, std::vector<DevicePtr>& out) {
+    // One walk finds every device of the type; the lists below keep the walk's order.
+    const std::vector<DevicePtr> found = TargetSearch::find(root, {{ATTR_NAME_TYPE, type}});
     std::vector<DevicePtr> working;
-    Core::DeviceFinder main = TargetSearch::finderFor(root, {{ATTR_NAME_TYPE, type}});
     if (type == ATTR_VALUE_TYPE_PHYSICAL_DRIVE) {
-        main.AddAssociation(ASSOCIATION_DATA_DRIVE);
-        Core::DeviceFinder transient = TargetSearch::finderFor(root, {{ATTR_NAME_TYPE, type}});
-        transient.AddAssociation(ASSOCIATION_TRANSIENT_DATA_DRIVE);
-        working = TargetSearch::run(transient);
-        for (const DevicePtr& drive : TargetSearch::find(root, {{ATTR_NAME_TYPE, type}})) {
+        for (const DevicePtr& drive : found)
             if (hasAttributeValue(drive, ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_UNASSIGNED)) out.push_back(drive);
-        }
+        for (const char* association : {ASSOCIATION_TRANSIENT_DATA_DRIVE, ASSOCIATION_DATA_DRIVE})
+            for (const DevicePtr& drive : found)
+                if (drive->hasAssociation(association)) working.push_back(drive);
+    } else {
+        working = found;
     }
-    for (const DevicePtr& device : TargetSearch::run(main)) working.push_back(device);
     for (const DevicePtr& device : working) {
         out.push_back(device);
         if (type != ATTR_VALUE_TYPE_ARRAY) continue;

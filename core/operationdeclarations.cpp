@@ -21,11 +21,18 @@ struct DependencyRecord {
     char operation[kNameField];
 };
 
+// A creator always makes an operation of one name, so that name is read once, when the creator
+// is listed, and every later lookup by name compares the field instead of making an object.
+struct CreatorRecord {
+    DeviceOperationCreatorBase* creator;
+    char operation[kNameField];
+};
+
 TypeRecord s_types[kMaxTypes];
 unsigned int s_typeCount = 0;
 DependencyRecord s_dependencies[kMaxDependencies];
 unsigned int s_dependencyCount = 0;
-DeviceOperationCreatorBase* s_creators[kMaxCreators];
+CreatorRecord s_creators[kMaxCreators];
 unsigned int s_creatorCount = 0;
 
 bool fits(const Common::string& name) { return name.size() < kNameField; }
@@ -46,6 +53,13 @@ bool dependencyExists(const Common::string& kind, const Common::string& operatio
 Core::OperationList* operationsOf(const Common::string& kind) {
     for (unsigned int i = 0; i < s_typeCount; ++i)
         if (std::strcmp(s_types[i].kind, kind.c_str()) == 0) return s_types[i].operations;
+    return 0;
+}
+
+// The first listed creator of operations of that name, or null.
+DeviceOperationCreatorBase* creatorOf(const Common::string& operation) {
+    for (unsigned int i = 0; i < s_creatorCount; ++i)
+        if (std::strcmp(s_creators[i].operation, operation.c_str()) == 0) return s_creators[i].creator;
     return 0;
 }
 
@@ -74,10 +88,10 @@ bool IsOperationDeclared(const Common::string& kind, const Common::string& opera
 void RegisterOperation(const Common::string& kind, DeviceOperationCreatorBase* creator) {
     const Common::string operation = creator->createOperationPtr()->name();
     if (!RegisterSchemaOperationDependency(kind, operation)) return;
-    for (unsigned int i = 0; i < s_creatorCount; ++i)
-        if (s_creators[i]->createOperationPtr()->name() == operation) return;
-    if (s_creatorCount == kMaxCreators) return;
-    s_creators[s_creatorCount++] = creator;
+    if (creatorOf(operation) != 0 || s_creatorCount == kMaxCreators) return;
+    s_creators[s_creatorCount].creator = creator;
+    store(s_creators[s_creatorCount].operation, operation);
+    ++s_creatorCount;
 }
 
 namespace Core {
@@ -86,13 +100,8 @@ void Device::RegisterOperation(const Common::string& kind, const Common::string&
     if (!dependencyExists(kind, operation)) return;
     OperationList* operations = operationsOf(kind);
     if (operations == 0) return;
-    for (unsigned int i = 0; i < s_creatorCount; ++i) {
-        Common::shared_ptr<DeviceOperation> made = s_creators[i]->createOperationPtr();
-        if (made->name() == operation) {
-            operations->push_back(made);
-            return;
-        }
-    }
+    DeviceOperationCreatorBase* creator = creatorOf(operation);
+    if (creator != 0) operations->push_back(creator->createOperationPtr());
 }
 
 }  // namespace Core
