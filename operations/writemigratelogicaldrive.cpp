@@ -79,36 +79,27 @@ CapabilityPtr lastChild(const CapabilityPtr& node) {
     return last;
 }
 
-// The stripe sizes of one layout, among the `offered` ones of `level`, that fit; the controller's
-// preferred one, or else the last kept, is the default. An empty pointer when none fits: most
-// layouts of a level keep nothing, so the class is only built for a kept size.
-CapabilityPtr keptStripes(const Inputs& in, const CapabilityPtr& offered, const Common::string& level,
-                          unsigned int groups, unsigned short dataDrives) {
-    CapabilityPtr stripes;
-    if (offered.get() == nullptr) return stripes;
-    bool anyDefault = false;
+// Hands `kept(size node, size text)` each stripe size among the `offered` ones of `level` that fits
+// the layout, in their order, until it answers true; whether it did.
+template <typename Kept>
+bool anyKeptStripe(const Inputs& in, const CapabilityPtr& offered, const Common::string& level, unsigned int groups,
+                   unsigned short dataDrives, Kept&& kept) {
+    if (offered.get() == nullptr) return false;
     for (Core::Capability::const_iterator it = offered->beginChild(); it != offered->endChild(); ++it) {
         const Common::string size = (*it)->getValueFor(LD::ATTR_NAME_STRIPE_SIZE);
         unsigned short stripe = 0;
         Conversion::toNumber(stripe, size);
-        if (!stripeKept(in, level, groups, dataDrives, stripe)) continue;
-        const bool preferred = isDefault(**it);
-        anyDefault = anyDefault || preferred;
-        if (stripes.get() == nullptr)
-            stripes = closedTextClass(LD::ATTR_NAME_STRIPE_SIZE, CAP::ATTR_VALUE_CARDINALITY_SINGLE);
-        CapabilityPublisher::Publish(*stripes, instance(size, preferred, level == in.level && size == in.stripeText));
+        if (stripeKept(in, level, groups, dataDrives, stripe) && kept(**it, size)) return true;
     }
-    if (!anyDefault && stripes.get() != nullptr) markDefault(*lastChild(stripes));
-    return stripes;
+    return false;
 }
 
-// One offered level with the layouts of it that fit, or nothing when none does.
-void addLevel(const Inputs& in, const CapabilityPtr& offer, const CapabilityPtr& levels) {
-    const Common::string level = offer->getValueFor(LD::ATTR_NAME_RAID);
+// Hands `layout(groups, data drives)` each layout of `level` the array's drives allow, in order
+// (each parity-group count of a grouped level, the one layout without groups otherwise), until it
+// answers true; whether it did.
+template <typename Layout>
+bool anyLayout(const Inputs& in, const Common::string& level, Layout&& layout) {
     const bool grouped = Schema::hasParityGroups(level);
-    const CapabilityPtr offered = childWith(offer, CAP::ATTR_NAME_ATTRIBUTE_NAME, LD::ATTR_NAME_STRIPE_SIZE);
-    CapabilityPtr levelInstance;
-    CapabilityPtr groupClass;
     const unsigned int first = grouped ? 2 : 0;
     for (unsigned int groups = first; grouped ? (groups < in.drives && groups <= kMostParityGroups) : groups == 0;
          ++groups) {
@@ -116,12 +107,49 @@ void addLevel(const Inputs& in, const CapabilityPtr& offer, const CapabilityPtr&
         if (!Schema::LogicalDrive::isDriveCountValidFor(level, in.drives, static_cast<unsigned char>(groups),
                                                         dataDrives))
             continue;
+        if (layout(groups, dataDrives)) return true;
+    }
+    return false;
+}
+
+// The stripe sizes of one layout that fit; the controller's preferred one, or else the last kept,
+// is the default. An empty pointer when none fits: most layouts of a level keep nothing, so the
+// class is only built for a kept size.
+CapabilityPtr keptStripes(const Inputs& in, const CapabilityPtr& offered, const Common::string& level,
+                          unsigned int groups, unsigned short dataDrives) {
+    CapabilityPtr stripes;
+    bool anyDefault = false;
+    anyKeptStripe(in, offered, level, groups, dataDrives,
+                  [&](const Core::Capability& node, const Common::string& size) {
+                      const bool preferred = isDefault(node);
+                      anyDefault = anyDefault || preferred;
+                      if (stripes.get() == nullptr)
+                          stripes = closedTextClass(LD::ATTR_NAME_STRIPE_SIZE, CAP::ATTR_VALUE_CARDINALITY_SINGLE);
+                      CapabilityPublisher::Publish(
+                          *stripes, instance(size, preferred, level == in.level && size == in.stripeText));
+                      return false;
+                  });
+    if (!anyDefault && stripes.get() != nullptr) markDefault(*lastChild(stripes));
+    return stripes;
+}
+
+CapabilityPtr offeredStripes(const CapabilityPtr& offer) {
+    return childWith(offer, CAP::ATTR_NAME_ATTRIBUTE_NAME, LD::ATTR_NAME_STRIPE_SIZE);
+}
+
+// One offered level with the layouts of it that fit, or nothing when none does.
+void addLevel(const Inputs& in, const CapabilityPtr& offer, const CapabilityPtr& levels) {
+    const Common::string level = offer->getValueFor(LD::ATTR_NAME_RAID);
+    const CapabilityPtr offered = offeredStripes(offer);
+    CapabilityPtr levelInstance;
+    CapabilityPtr groupClass;
+    anyLayout(in, level, [&](unsigned int groups, unsigned short dataDrives) {
         const CapabilityPtr stripes = keptStripes(in, offered, level, groups, dataDrives);
-        if (stripes.get() == nullptr) continue;
+        if (stripes.get() == nullptr) return false;
         if (levelInstance.get() == nullptr) levelInstance = instance(level, false, level == in.level);
-        if (!grouped) {
+        if (!Schema::hasParityGroups(level)) {
             CapabilityPublisher::Publish(*levelInstance, stripes);
-            break;
+            return false;
         }
         const CapabilityPtr groupInstance = instance(Conversion::toString(groups), groupClass.get() == nullptr,
                                                      level == in.level && groups == in.groups);
@@ -131,17 +159,62 @@ void addLevel(const Inputs& in, const CapabilityPtr& offer, const CapabilityPtr&
         }
         CapabilityPublisher::Publish(*groupInstance, stripes);
         CapabilityPublisher::Publish(*groupClass, groupInstance);
-    }
+        return false;
+    });
     if (levelInstance.get() != nullptr) CapabilityPublisher::Publish(*levels, levelInstance);
 }
 
-Core::FilterReturn migratable(WriteMigrateLogicalDrive& operation, const DevicePtr& device) {
+// Whether some offered level has a layout that keeps some stripe size: whether the offered tree
+// would have any level, without building it.
+bool anyLevelKept(const Inputs& in, const CapabilityPtr& offers) {
+    for (Core::Capability::const_iterator it = offers->beginChild(); it != offers->endChild(); ++it) {
+        const Common::string level = (*it)->getValueFor(LD::ATTR_NAME_RAID);
+        const CapabilityPtr offered = offeredStripes(*it);
+        if (anyLayout(in, level, [&](unsigned int groups, unsigned short dataDrives) {
+                return anyKeptStripe(in, offered, level, groups, dataDrives,
+                                     [](const Core::Capability&, const Common::string&) { return true; });
+            }))
+            return true;
+    }
+    return false;
+}
+
+// What the drive's layouts are measured against, and the levels its controller offers; false when
+// it has no array, controller or offered levels, and so no layout to offer.
+bool migrationInputs(const DevicePtr& device, Inputs& in, CapabilityPtr& offers) {
+    const DevicePtr array = nearestAbove(device, A::ATTR_VALUE_TYPE_ARRAY);
+    const Schema::Array* kind = dynamic_cast<const Schema::Array*>(array.get());
+    if (device.get() == nullptr || kind == nullptr) return false;
+    const DevicePtr holder = storageSystemFinder(array);
+    const DevicePtr controller = firstOfType(holder, AC::ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
+    offers = supportedLevels(holder);
+    if (controller.get() == nullptr || offers.get() == nullptr) return false;
+
+    in.space = numberOf<unsigned long long>(*device, LD::ATTR_NAME_TOTAL_BLOCKS) +
+               numberOf<unsigned long long>(*array, A::ATTR_NAME_FREE_BLOCKS);
+    in.useable = numberOf<unsigned long long>(*device, LD::ATTR_NAME_USEABLE_BLOCKS);
+    in.level = device->getValueFor(LD::ATTR_NAME_RAID);
+    in.stripeText = device->getValueFor(LD::ATTR_NAME_STRIPE_SIZE);
+    in.stripe = numberOf<unsigned short>(*device, LD::ATTR_NAME_STRIPE_SIZE);
+    in.groups = numberOf<unsigned char>(*device, LD::ATTR_NAME_PARITY_GROUP_COUNT);
+    in.drives = static_cast<unsigned short>(kind->dataDriveList().count());
+    in.dataDrives = dataDriveCount(in.level, in.drives, in.groups);
+    in.transformationCache = numberOf<unsigned int>(*controller, AC::ATTR_NAME_TRANSFORMATION_CACHE_SIZE);
+    in.hasFullStripeLimit = holder->hasPrivateAttribute(SS::ATTR_NAME_MAX_SAFE_FULL_STRIPE_SIZE);
+    if (in.hasFullStripeLimit)
+        in.fullStripeLimit =
+            holder->getPrivateValueFor(SS::ATTR_NAME_MAX_SAFE_FULL_STRIPE_SIZE).value<unsigned long long>();
+    return true;
+}
+
+Core::FilterReturn migratable(const DevicePtr& device) {
     const DevicePtr array = nearestAbove(device, A::ATTR_VALUE_TYPE_ARRAY);
     return Core::firstRefusal(
         [&] { return transformationPreconditions(device, array); },
         [&] {
-            const CapabilityPtr tree = operation.getCapabilityPtr(device);
-            return tree->beginChild() != tree->endChild()
+            Inputs in;
+            CapabilityPtr offers;
+            return migrationInputs(device, in, offers) && anyLevelKept(in, offers)
                        ? Core::FilterReturn()
                        : Core::FilterReturn(
                              Reason::ATTR_VALUE_UNAVAILABLE_REASON_SPACE_FOR_TRANSFORMATION_NOT_AVAILABLE);
@@ -177,29 +250,9 @@ Core::OperationReturn WriteMigrateLogicalDrive::visit(Schema::LogicalDrive& logi
 Common::shared_ptr<Core::Capability> WriteMigrateLogicalDrive::getCapabilityPtr(
     Common::shared_ptr<Core::Device> device) {
     const CapabilityPtr root(new Core::Capability());
-    const DevicePtr array = nearestAbove(device, A::ATTR_VALUE_TYPE_ARRAY);
-    const Schema::Array* kind = dynamic_cast<const Schema::Array*>(array.get());
-    if (device.get() == nullptr || kind == nullptr) return root;
-    const DevicePtr holder = storageSystemFinder(array);
-    const DevicePtr controller = firstOfType(holder, AC::ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
-    const CapabilityPtr offers = supportedLevels(holder);
-    if (controller.get() == nullptr || offers.get() == nullptr) return root;
-
     Inputs in;
-    in.space = numberOf<unsigned long long>(*device, LD::ATTR_NAME_TOTAL_BLOCKS) +
-               numberOf<unsigned long long>(*array, A::ATTR_NAME_FREE_BLOCKS);
-    in.useable = numberOf<unsigned long long>(*device, LD::ATTR_NAME_USEABLE_BLOCKS);
-    in.level = device->getValueFor(LD::ATTR_NAME_RAID);
-    in.stripeText = device->getValueFor(LD::ATTR_NAME_STRIPE_SIZE);
-    in.stripe = numberOf<unsigned short>(*device, LD::ATTR_NAME_STRIPE_SIZE);
-    in.groups = numberOf<unsigned char>(*device, LD::ATTR_NAME_PARITY_GROUP_COUNT);
-    in.drives = static_cast<unsigned short>(kind->dataDriveList().count());
-    in.dataDrives = dataDriveCount(in.level, in.drives, in.groups);
-    in.transformationCache = numberOf<unsigned int>(*controller, AC::ATTR_NAME_TRANSFORMATION_CACHE_SIZE);
-    in.hasFullStripeLimit = holder->hasPrivateAttribute(SS::ATTR_NAME_MAX_SAFE_FULL_STRIPE_SIZE);
-    if (in.hasFullStripeLimit)
-        in.fullStripeLimit =
-            holder->getPrivateValueFor(SS::ATTR_NAME_MAX_SAFE_FULL_STRIPE_SIZE).value<unsigned long long>();
+    CapabilityPtr offers;
+    if (!migrationInputs(device, in, offers)) return root;
 
     const CapabilityPtr levels = closedTextClass(LD::ATTR_NAME_RAID, CAP::ATTR_VALUE_CARDINALITY_SINGLE);
     for (Core::Capability::const_iterator it = offers->beginChild(); it != offers->endChild(); ++it)
@@ -212,8 +265,7 @@ Common::shared_ptr<Core::Capability> WriteMigrateLogicalDrive::getCapabilityPtr(
 }
 
 Common::shared_ptr<Core::Filter> WriteMigrateLogicalDrive::pFilterImpl() const {
-    WriteMigrateLogicalDrive* operation = const_cast<WriteMigrateLogicalDrive*>(this);
-    return Core::makeVerdictFilter([operation](const DevicePtr& device) { return migratable(*operation, device); });
+    return Core::makeVerdictFilter([](const DevicePtr& device) { return migratable(device); });
 }
 
 }  // namespace Operations

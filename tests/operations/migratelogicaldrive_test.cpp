@@ -134,6 +134,43 @@ TEST_F(MigrateLogicalDrive, ALayoutNeedingMoreSpaceThanTheArrayHasIsNotOffered) 
     EXPECT_EQ("", filterReason(drive));
 }
 
+// RAID 5 over three drives, stripe 128, with memory for 256 blocks: the filter offers the
+// migration exactly where the offered tree has a level, wherever in the offers the first fitting
+// layout lies.
+struct OfferCase {
+    const char* name;
+    std::vector<ScriptedUnits::LevelOffer> offers;
+    bool offered;
+};
+
+class MigrateVerdict : public MigrateLogicalDrive, public ::testing::WithParamInterface<OfferCase> {};
+
+TEST_P(MigrateVerdict, TheFilterOffersWhatTheTreeHolds) {
+    array({0, 1, 2}, {0});
+    tree.transformationCache(256);
+    tree.offerLayouts(GetParam().offers);
+    const DevicePtr drive = logicalDrive({0, LD::ATTR_VALUE_RAID_5, 0, 5120, 10240, 128, 1}, 10240, 100000);
+    EXPECT_EQ(GetParam().offered, levelsOf(drive).get() != nullptr);
+    EXPECT_EQ(GetParam().offered ? "" : Reason::ATTR_VALUE_UNAVAILABLE_REASON_SPACE_FOR_TRANSFORMATION_NOT_AVAILABLE,
+              filterReason(drive));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MigrateVerdict,
+    ::testing::Values(
+        // 256 needs lcm(512, 256) blocks, 64 needs lcm(128, 256): only 64 fits.
+        OfferCase{"OnlyTheLastStripeSizeFits", {{LD::ATTR_VALUE_RAID_5, {256, 64}, 256}}, true},
+        OfferCase{"NoStripeSizeFits", {{LD::ATTR_VALUE_RAID_5, {256, 512}, 256}}, false},
+        // Three drives make no RAID 50 layout; RAID 0 keeps the present stripe.
+        OfferCase{"ALevelWithoutLayoutsBeforeOneThatFits",
+                  {{LD::ATTR_VALUE_RAID_50, {128}, 128}, {LD::ATTR_VALUE_RAID_0, {128}, 128}},
+                  true},
+        OfferCase{"ALevelWhoseSizesDoNotFitBeforeOneThatFits",
+                  {{LD::ATTR_VALUE_RAID_5, {256}, 256}, {LD::ATTR_VALUE_RAID_0, {512, 128}, 512}},
+                  true},
+        OfferCase{"NoLevelFits", {{LD::ATTR_VALUE_RAID_50, {128}, 128}, {LD::ATTR_VALUE_RAID_0, {512}, 512}}, false}),
+    [](const ::testing::TestParamInfo<OfferCase>& info) { return std::string(info.param.name); });
+
 TEST_F(MigrateLogicalDrive, RefusalsNameTheirReason) {
     array({0, 1}, {0, 1});
     tree.offerLayouts({{LD::ATTR_VALUE_RAID_5, {128}, 128}});
