@@ -78,11 +78,18 @@ public:
 
     Common::string toString() const { return m_holder ? m_holder->toString() : Common::string(""); }
 
+    // The held value, read where it is held, when it is exactly a T; null otherwise.
+    template <class T>
+    const T* held() const {
+        if (m_holder && m_holder->type() == typeid(T)) return &static_cast<const Value<T>*>(m_holder)->held();
+        return nullptr;
+    }
+
     // The held value when it is exactly a T, otherwise a value-initialised T.
     template <class T>
     T value() const {
-        if (m_holder && m_holder->type() == typeid(T)) return static_cast<const Value<T>*>(m_holder)->held();
-        return T();
+        const T* own = held<T>();
+        return own ? *own : T();
     }
 
     template <class T>

@@ -4,6 +4,7 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -109,11 +110,13 @@ void GlobalStaticAllocator::operator delete[](void* storage) { releaseObject(sto
 void GlobalStaticAllocator::Initialize() {
     static bool s_isInitialized = false;
     if (s_isInitialized) return;
-    sm_pMemoryPool = static_cast<unsigned char*>(::operator new(POOL_SIZE));
+    // Heap memory handed out already zeroed: fresh pages need no fill, so the pool costs only the
+    // pages it comes to use.
+    sm_pMemoryPool = static_cast<unsigned char*>(std::calloc(POOL_SIZE, 1));
+    if (sm_pMemoryPool == nullptr) throw std::bad_alloc();
     s_gTotalHeapMemory += static_cast<std::int32_t>(POOL_SIZE);
     for (unsigned int i = 0; i < SEGMENT_COUNT; ++i) {
         unsigned char* segment = getSegmentAddr(static_cast<int>(i));
-        std::memset(segment, 0, SEGMENT_SIZE);
         FreeListNode* node = nodeAt(segment);
         node->size = static_cast<std::uint16_t>(SEGMENT_SIZE);
         node->nextOffset = 0;

@@ -50,6 +50,11 @@ bool AttributeSource::readValueFor(const Common::string& name, Common::string& t
     return true;
 }
 
+bool AttributeSource::hasValueText(const Common::string& name, const char* text, unsigned int length) const {
+    const_iterator it = m_attributes.find(name);
+    return it != m_attributes.end() && (*it).second.hasText(text, length);
+}
+
 AttributeValue AttributeSource::getPublicValueFor(const Common::string& name) const {
     const_iterator it = m_attributes.find(name);
     if (it == m_attributes.end()) return AttributeValue();

@@ -42,6 +42,8 @@ public:
     AttributeValue getPublicValueFor(const Common::string& name) const;
     // hasAttribute and getValueFor in one lookup: false when absent, else the string form in `text`.
     bool readValueFor(const Common::string& name, Common::string& text) const;
+    // Whether the attribute is present and its text form is exactly these bytes, read in place.
+    bool hasValueText(const Common::string& name, const char* text, unsigned int length) const;
     // The same answers for a name given as text, looked up without building a key.
     bool hasAttribute(const char* name) const;
     Common::string getValueFor(const char* name) const;

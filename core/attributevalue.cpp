@@ -1,5 +1,7 @@
 #include "core/attributevalue.h"
 
+#include <cstring>
+
 #include "common/ctlalgorithm.h"
 
 namespace Core {
@@ -40,6 +42,19 @@ bool AttributeValue::operator!=(const char* text) const { return !(*this == text
 bool AttributeValue::operator==(const Common::string& text) const { return m_value.toString() == text; }
 
 bool AttributeValue::operator!=(const Common::string& text) const { return !(*this == text); }
+
+namespace {
+
+bool sameBytes(const Common::string& held, const char* text, unsigned int length) {
+    return held.size() == length && std::memcmp(held.c_str(), text, length) == 0;
+}
+
+}  // namespace
+
+bool AttributeValue::hasText(const char* text, unsigned int length) const {
+    const Common::string* held = m_value.held<Common::string>();
+    return held != nullptr ? sameBytes(*held, text, length) : sameBytes(m_value.toString(), text, length);
+}
 
 bool operator==(const Common::string& text, const AttributeValue& value) { return value == text; }
 

@@ -54,6 +54,9 @@ public:
     bool operator==(const Common::string& text) const;
     bool operator!=(const Common::string& text) const;
 
+    // Whether the text form is exactly these bytes; a held string is compared where it is held.
+    bool hasText(const char* text, unsigned int length) const;
+
     const Common::Any& any() const { return m_value; }
 
 private:

@@ -1,6 +1,8 @@
 // Core::DeviceFinder: a search of the device tree by attributes, operations, filters and associations.
 #pragma once
 
+#include <vector>
+
 #include "core/attributesource.h"
 #include "core/devicelists.h"
 #include "core/filter.h"
@@ -31,6 +33,22 @@ public:
     bool isMatchFound(Common::shared_ptr<Device> device);
 
 private:
+    // An attribute criterion as devices are compared with it: the value's text form up to its first
+    // NUL, made once per search instead of once per device.
+    struct TextCriterion {
+        const Common::string* name;
+        Common::string text;
+        unsigned int length;
+    };
+    typedef std::vector<TextCriterion> TextCriteria;
+
+    TextCriteria textCriteria() const;
+    Common::shared_ptr<Device> findFirst(const Common::shared_ptr<Device>& from, EnDirection direction,
+                                         const TextCriteria& criteria);
+    void findAll(const Common::shared_ptr<Device>& from, DeviceList& found, EnDirection direction,
+                 const TextCriteria& criteria);
+    bool matches(const Common::shared_ptr<Device>& device, const TextCriteria& criteria);
+
     Common::shared_ptr<Device> m_start;
     AttributeMap m_attributes;
     Common::list<Common::string, Common::DefaultAllocator> m_operations;

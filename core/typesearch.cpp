@@ -1,5 +1,6 @@
 #include "core/typesearch.h"
 
+#include <cstring>
 #include <map>
 #include <unordered_map>
 #include <string>
@@ -33,34 +34,44 @@ struct TypeText {
 // The type of each device the open pass's searches met, read from its attributes once.
 thread_local std::unordered_map<const Device*, TypeText>* t_types = nullptr;
 
-TypeText typeOf(const Device& device) {
+const Common::string& typeName() {
     thread_local const Common::string name(Interface::KELMMod::Device::ATTR_NAME_TYPE);
+    return name;
+}
+
+TypeText typeOf(const Device& device) {
     TypeText type = {false, Common::string()};
-    type.present = device.readValueFor(name, type.text);
+    type.present = device.readValueFor(typeName(), type.text);
     return type;
 }
 
+// The type text searched for, up to its first NUL as the finder compares it.
+struct SoughtType {
+    const char* text;
+    unsigned int length;
+};
+
 // The finder's test of one attribute criterion: the device carries the type with that text.
-bool hasType(const Device& device, const Common::string& type) {
-    if (t_types == nullptr) {
-        const TypeText own = typeOf(device);
-        return own.present && own.text == type.c_str();
-    }
+bool hasType(const Device& device, const SoughtType& type) {
+    if (t_types == nullptr) return device.hasValueText(typeName(), type.text, type.length);
     auto known = t_types->find(&device);
     if (known == t_types->end()) known = t_types->emplace(&device, typeOf(device)).first;
-    return known->second.present && known->second.text == type.c_str();
+    const Common::string& text = known->second.text;
+    return known->second.present && text.size() == type.length &&
+           std::memcmp(text.c_str(), type.text, type.length) == 0;
 }
 
 // The downward finder's walk: the device, then each child's subtree in child order.
-void collect(const Common::shared_ptr<Device>& from, const Common::string& type, DeviceList& found) {
+void collect(const Common::shared_ptr<Device>& from, const SoughtType& type, DeviceList& found) {
     if (from.get() == nullptr) return;
     if (hasType(*from, type)) found.push_back(from);
     for (DeviceIterator it = from->beginChild(); it != from->endChild(); ++it) collect(*it, type, found);
 }
 
 DeviceList search(const Common::shared_ptr<Device>& from, const Common::string& type) {
+    const SoughtType sought = {type.c_str(), static_cast<unsigned int>(std::strlen(type.c_str()))};
     DeviceList found;
-    collect(from, type, found);
+    collect(from, sought, found);
     return found;
 }
 

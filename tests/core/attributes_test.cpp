@@ -48,6 +48,37 @@ TEST(AttributeValue, TextComparisonUsesTheStringForm) {
     EXPECT_EQ(Common::string(""), Common::string(AttributeValue()));
 }
 
+TEST(AttributeValue, HasTextMeansExactlyTheBytesOfTheTextForm) {
+    struct Case {
+        AttributeValue value;
+        const char* text;
+        unsigned int length;
+        bool same;
+    };
+    const Case cases[] = {
+        {AttributeValue("ok"), "ok", 2, true},
+        {AttributeValue("ok"), "o", 1, false},
+        {AttributeValue("ok"), "okay", 4, false},
+        {AttributeValue("ok"), "oK", 2, false},
+        {AttributeValue(Common::string("a\0b", 3)), "a", 1, false},
+        {AttributeValue(Common::string("a\0b", 3)), "a\0b", 3, true},
+        {AttributeValue(Common::string("a\0b", 3)), "a\0c", 3, false},
+        {assigned("ok"), "ok", 2, true},
+        {AttributeValue(5u), "5", 1, true},
+        {AttributeValue(5u), "05", 2, false},
+        {AttributeValue(), "", 0, true},
+        {AttributeValue(), "x", 1, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.same, c.value.hasText(c.text, c.length)) << c.text << " / " << c.length;
+
+    AttributeSource source;
+    source.Receive(Attribute("SLOT", AttributeValue(5u)));
+    EXPECT_TRUE(source.hasValueText("SLOT", "5", 1));
+    EXPECT_FALSE(source.hasValueText("SLOT", "6", 1));
+    EXPECT_FALSE(source.hasValueText("SLO", "5", 1));
+    EXPECT_FALSE(source.hasValueText("ABSENT", "", 0));
+}
+
 TEST(AttributeValue, ReadingAnotherTypeGivesADefault) {
     Common::shared_ptr<AttributeComposite> node(new AttributeComposite("N", AttributeValue(1u)));
     const AttributeValue held(node);

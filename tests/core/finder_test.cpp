@@ -67,6 +67,34 @@ TEST_F(FinderTest, AttributeTextsSelectDownAndUp) {
     EXPECT_TRUE(bySlot.find(DeviceFinder::DOWN).get() == ac2.get());
 }
 
+// A criterion is compared by its text form up to its first NUL, with the device's whole text form.
+TEST_F(FinderTest, CriteriaCompareTextForms) {
+    drive->Receive(Attribute("LABEL", AttributeValue(Common::string("d\0x", 3))));
+    array->Receive(Attribute("LABEL", "d"));
+    struct Case {
+        const char* name;
+        AttributeValue criterion;
+        std::vector<std::string> found;
+    };
+    const Case cases[] = {
+        {"SLOT", AttributeValue(5u), {"AC:2"}},
+        {"SLOT", AttributeValue(Common::string("5\0x", 3)), {"AC:2"}},
+        {"SLOT", AttributeValue("05"), {}},
+        {"LABEL", AttributeValue("d"), {"A:a"}},
+        {"LABEL", AttributeValue(Common::string("d\0x", 3)), {"A:a"}},
+        {"LABEL", AttributeValue("d\0y"), {"A:a"}},
+        {"LABEL", AttributeValue(""), {}},
+    };
+    for (const Case& c : cases) {
+        DeviceFinder finder(root);
+        finder.Add(Attribute(c.name, c.criterion));
+        Core::DeviceList found;
+        finder.find(found, DeviceFinder::DOWN);
+        EXPECT_EQ(c.found, idsOf(found)) << c.name << " " << Common::string(c.criterion).c_str();
+        EXPECT_FALSE(finder.isMatchFound(drive));
+    }
+}
+
 TEST_F(FinderTest, AnAbsentAttributeNeverMatches) {
     DeviceFinder empty(root);
     empty.Add(Attribute("EMPTY", ""));
