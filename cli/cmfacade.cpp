@@ -7,6 +7,7 @@
 #include "common/conversion.h"
 #include "core/deviceassociation.h"
 #include "core/devicefinder.h"
+#include "core/typesearch.h"
 #include "text/guitranslator.h"
 #include "text/keys.h"
 
@@ -33,9 +34,9 @@ std::string shifted(const std::string& number, double by) {
 }
 
 DevicePtr firstDriveBelow(const DevicePtr& device, bool tape) {
-    Core::DeviceFinder finder(device);
-    finder.Add(Core::Attribute(ATTR_NAME_TYPE, tape ? ATTR_VALUE_TYPE_TAPE_DRIVE : ATTR_VALUE_TYPE_PHYSICAL_DRIVE));
-    return finder.find(Core::DeviceFinder::DOWN);
+    static const Common::string physical(ATTR_VALUE_TYPE_PHYSICAL_DRIVE);
+    static const Common::string tapeDrive(ATTR_VALUE_TYPE_TAPE_DRIVE);
+    return Core::TypeSearch::first(device, tape ? tapeDrive : physical);
 }
 
 // Whether the device carries the attribute with exactly these bytes as its text. Only the empty

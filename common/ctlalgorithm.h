@@ -1,6 +1,8 @@
 // Generic algorithms of the foundation containers: find, swap, sort and their kin.
 #pragma once
 
+#include <utility>
+
 #include "common/ctlpair.h"
 
 namespace Common {
@@ -12,11 +14,13 @@ I find(I first, I last, const T& value) {
     return first;
 }
 
+// Moves where the element can be moved, so exchanging two texts copies neither.
 template <class T>
 void swap(T& a, T& b) {
-    T t(a);
-    a = b;
-    b = t;
+    if (&a == &b) return;
+    T t(std::move(a));
+    a = std::move(b);
+    b = std::move(t);
 }
 
 // Exchange (bubble) sort: pred(x, y) true lets x stay before y. Always makes

@@ -32,11 +32,10 @@ void LogicalDriveIterator::examine(IMHANDLE child) {
     if (InfoMgrGetObjectInfo2(child, InfoMgr::kInfoLogicalDriveHostAccess, 0, &access, &accessSize) !=
         InfoMgr::kStatusSuccess)
         return;
-    _LOGICAL_DRIVE_INFO info;
+    _LOGICAL_DRIVE_INFO& info = m_driveInfo[child];
     info.number = address.bLogicalDriveNumber;
     info.inUse = (access.bFlags & kInUseByHost) != 0;
-    info.accessName = Common::string(access.sAccessName, strnlen(access.sAccessName, sizeof(access.sAccessName)));
-    m_driveInfo[child] = info;
+    info.accessName.assign(access.sAccessName, strnlen(access.sAccessName, sizeof(access.sAccessName)));
 }
 
 uint16_t LogicalDriveIterator::getLogicalDriveNumber(IMHANDLE handle) { return m_driveInfo[handle].number; }

@@ -166,6 +166,14 @@ TEST(SwapTest, ExchangesValues) {
     Common::swap(x, y);
     EXPECT_EQ(x, 2);
     EXPECT_EQ(y, 1);
+
+    // Texts past the in-place limit of the standard string, and an element exchanged with itself.
+    std::string longer(40, 'l'), other(50, 'o');
+    Common::swap(longer, other);
+    EXPECT_EQ(longer, std::string(50, 'o'));
+    EXPECT_EQ(other, std::string(40, 'l'));
+    Common::swap(longer, longer);
+    EXPECT_EQ(longer, std::string(50, 'o'));
 }
 
 TEST(MakePairTest, BuildsAPairOfTheArgumentTypes) {
