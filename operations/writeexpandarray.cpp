@@ -87,12 +87,91 @@ unsigned short cappedByFullStripe(const DevicePtr& holder, const GroupSteps& ste
     return addable;
 }
 
-Core::FilterReturn expandable(WriteExpandArray& operation, const DevicePtr& device) {
+// What every way of adding drives is measured against: the array's unassigned drives of its
+// interface and at least its size, and its drive counts.
+struct ExpandInputs {
+    DevicePtr holder;
+    bool byWholeGroups = false;
+    Core::DeviceList fitting;
+    unsigned short dataDrives = 0;
+    unsigned short spareDrives = 0;
+};
+
+// False when the device is no array below a storage system: nothing is offered, and no reason given.
+bool expandInputs(const DevicePtr& device, ExpandInputs& in) {
+    const Schema::Array* array = dynamic_cast<const Schema::Array*>(device.get());
+    in.holder = storageSystemFinder(device);
+    if (array == nullptr || in.holder.get() == nullptr) return false;
+    in.byWholeGroups = changesByWholeGroups(device);
+
+    const Common::string interface = array->getValueFor(A::ATTR_NAME_INTERFACE);
+    const unsigned long long blocksPerDrive =
+        numberOf<unsigned long long>(*array, A::ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE);
+    const Core::DeviceList unassigned = drivesWithDriveType(in.holder, PD::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED);
+    for (Core::DeviceList::const_iterator it = unassigned.begin(); it != unassigned.end(); ++it)
+        if ((*it)->hasAttribute(PD::ATTR_NAME_INTERFACE) && (*it)->getValueFor(PD::ATTR_NAME_INTERFACE) == interface &&
+            numberOf<unsigned long long>(**it, PD::ATTR_NAME_TOTAL_BLOCKS) >= blocksPerDrive)
+            in.fitting.push_back(*it);
+    in.dataDrives = static_cast<unsigned short>(array->dataDriveList().count());
+    in.spareDrives = static_cast<unsigned short>(array->spareDriveList().count());
+    return true;
+}
+
+// One way of adding drives (spreading every group, or adding whole groups): the most drives it
+// may add and its step, or the reason it offers none.
+struct ExpandWay {
+    const char* refusal = nullptr;
+    unsigned short most = 0;
+    unsigned int step = 1;
+};
+
+ExpandWay wayOf(const DevicePtr& device, const ExpandInputs& in, bool spreading) {
+    ExpandWay way;
+    unsigned short addable = static_cast<unsigned short>(in.fitting.size());
+    if (addable == 0) {
+        way.refusal = Reason::ATTR_VALUE_UNAVAILABLE_REASON_DRIVES_FOR_TRANSFORMATION_NOT_AVAILABLE;
+        return way;
+    }
+    const GroupSteps steps = groupStepsOf(device, in.dataDrives);
+    if (steps.defined) addable = cappedByFullStripe(in.holder, steps, in.dataDrives, addable);
+    if (!steps.defined || addable < steps.spreadStep) {
+        way.refusal = Reason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_ENOUGH_DRIVES_FOR_PARITY_GROUPS;
+        return way;
+    }
+    const unsigned short room = static_cast<unsigned short>(ConfigurationSupport::maxDrivesPerArray(in.holder) -
+                                                            in.dataDrives - in.spareDrives);
+    way.most = room < addable ? room : addable;
+    way.step = spreading ? steps.spreadStep : steps.groupStep;
+    return way;
+}
+
+// Hands `each(spreading, way)` the ways the array takes, spreading first; adding whole groups only
+// where the controller changes layouts by whole groups.
+template <typename Each>
+void forEachWay(const DevicePtr& device, const ExpandInputs& in, Each&& each) {
+    for (const bool spreading : {true, false})
+        if (spreading || in.byWholeGroups) each(spreading, wayOf(device, in, spreading));
+}
+
+// What the offered tree's root answers: available when some way offers drives, else the reason of
+// the last way refused.
+Core::FilterReturn offeredWaysVerdict(const DevicePtr& device) {
+    ExpandInputs in;
+    if (!expandInputs(device, in)) return Core::FilterReturn();
+    bool offered = false;
+    const char* refusal = nullptr;
+    forEachWay(device, in, [&](bool, const ExpandWay& way) {
+        offered = offered || way.refusal == nullptr;
+        if (way.refusal != nullptr) refusal = way.refusal;
+    });
+    return offered || refusal == nullptr ? Core::FilterReturn() : Core::FilterReturn(refusal);
+}
+
+Core::FilterReturn expandable(const DevicePtr& device) {
     const Schema::Array* array = dynamic_cast<const Schema::Array*>(device.get());
     if (array == nullptr || array->logicalDriveMap().count() == 0) return refusedUnknown();
     return Core::firstRefusal(
-        [&] { return transformationPreconditions(device, device); },
-        [&] { return rootVerdict(operation.getCapabilityPtr(device)); },
+        [&] { return transformationPreconditions(device, device); }, [&] { return offeredWaysVerdict(device); },
         [&] {
             const unsigned int drives = array->dataDriveList().count() + array->spareDriveList().count();
             return drives == ConfigurationSupport::maxDrivesPerArray(storageSystemFinder(device))
@@ -125,60 +204,33 @@ Core::OperationReturn WriteExpandArray::visit(Schema::Array& array) {
 
 Common::shared_ptr<Core::Capability> WriteExpandArray::getCapabilityPtr(Common::shared_ptr<Core::Device> device) {
     const CapabilityPtr root(new Core::Capability());
-    const Schema::Array* array = dynamic_cast<const Schema::Array*>(device.get());
-    const DevicePtr holder = storageSystemFinder(device);
-    if (array == nullptr || holder.get() == nullptr) return root;
-    const bool byWholeGroups = changesByWholeGroups(device);
-
-    const Common::string interface = array->getValueFor(A::ATTR_NAME_INTERFACE);
-    Core::DeviceList candidates;
-    const Core::DeviceList unassigned = drivesWithDriveType(holder, PD::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED);
-    for (Core::DeviceList::const_iterator it = unassigned.begin(); it != unassigned.end(); ++it)
-        if ((*it)->hasAttribute(PD::ATTR_NAME_INTERFACE) && (*it)->getValueFor(PD::ATTR_NAME_INTERFACE) == interface)
-            candidates.push_back(*it);
-    const unsigned long long blocksPerDrive =
-        numberOf<unsigned long long>(*array, A::ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE);
-    const unsigned short dataDrives = static_cast<unsigned short>(array->dataDriveList().count());
-    const unsigned short spareDrives = static_cast<unsigned short>(array->spareDriveList().count());
+    ExpandInputs in;
+    if (!expandInputs(device, in)) return root;
 
     const CapabilityPtr types = closedTextClass(CM::ATTR_NAME_EXPAND_TYPE, CAP::ATTR_VALUE_CARDINALITY_SINGLE);
-    for (const bool spreading : {true, false}) {
+    forEachWay(device, in, [&](bool spreading, const ExpandWay& way) {
+        if (way.refusal != nullptr) {
+            setUnavailable(*root, way.refusal);
+            return;
+        }
         const char* type =
             spreading ? CM::ATTR_VALUE_EXPAND_TYPE_ORIGINAL : CM::ATTR_VALUE_EXPAND_TYPE_ADD_PARITY_GROUPS;
-        if (!spreading && !byWholeGroups) continue;
         const CapabilityPtr typeInstance = instance(type, spreading, false);
         const CapabilityPtr drives =
             classOf(UNIQUE_ID, CAP::ATTR_VALUE_INSTANCE_TYPE_DEVICE, CAP::ATTR_VALUE_CARDINALITY_MULTIPLE,
                     CAP::ATTR_VALUE_ACTION_ABSOLUTE, CAP::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
-        unsigned short addable = 0;
-        for (Core::DeviceList::const_iterator it = candidates.begin(); it != candidates.end(); ++it) {
-            if (numberOf<unsigned long long>(**it, PD::ATTR_NAME_TOTAL_BLOCKS) < blocksPerDrive) continue;
+        for (Core::DeviceList::const_iterator it = in.fitting.begin(); it != in.fitting.end(); ++it)
             CapabilityPublisher::Publish(*drives, instance((*it)->getValueFor(UNIQUE_ID), false, false));
-            ++addable;
-        }
-        if (addable == 0) {
-            setUnavailable(*root, Reason::ATTR_VALUE_UNAVAILABLE_REASON_DRIVES_FOR_TRANSFORMATION_NOT_AVAILABLE);
-            continue;
-        }
-        const GroupSteps steps = groupStepsOf(device, dataDrives);
-        if (steps.defined) addable = cappedByFullStripe(holder, steps, dataDrives, addable);
-        if (!steps.defined || addable < steps.spreadStep) {
-            setUnavailable(*root, Reason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_ENOUGH_DRIVES_FOR_PARITY_GROUPS);
-            continue;
-        }
-        const unsigned short room =
-            static_cast<unsigned short>(ConfigurationSupport::maxDrivesPerArray(holder) - dataDrives - spareDrives);
-        publishDriveCounts(*drives, 1, room < addable ? room : addable, spreading ? steps.spreadStep : steps.groupStep);
+        publishDriveCounts(*drives, 1, way.most, way.step);
         CapabilityPublisher::Publish(*typeInstance, drives);
         CapabilityPublisher::Publish(*types, typeInstance);
-    }
+    });
     publishOfferedWays(*root, types);
     return root;
 }
 
 Common::shared_ptr<Core::Filter> WriteExpandArray::pFilterImpl() const {
-    WriteExpandArray* operation = const_cast<WriteExpandArray*>(this);
-    return Core::makeVerdictFilter([operation](const DevicePtr& device) { return expandable(*operation, device); });
+    return Core::makeVerdictFilter([](const DevicePtr& device) { return expandable(device); });
 }
 
 }  // namespace Operations

@@ -59,13 +59,26 @@ CapabilityPtr sizeClassOf(const CapabilityPtr& root) {
     return childWith(root, CAP::ATTR_NAME_ATTRIBUTE_NAME, LD::ATTR_NAME_USEABLE_BLOCKS);
 }
 
-Core::FilterReturn extendable(WriteExtendLogicalDrive& operation, const DevicePtr& device) {
+// The drive's present size and the largest it may take; false when it has no array, no free
+// space or no size to start from, or cannot grow.
+bool growsFromTo(const DevicePtr& device, unsigned long long& present, unsigned long long& largest) {
+    const DevicePtr array = nearestAbove(device, A::ATTR_VALUE_TYPE_ARRAY);
+    if (device.get() == nullptr || array.get() == nullptr || !array->hasAttribute(A::ATTR_NAME_FREE_BLOCKS) ||
+        !device->hasAttribute(LD::ATTR_NAME_USEABLE_BLOCKS))
+        return false;
+    const DevicePtr controller = firstOfType(storageSystemFinder(device), AC::ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
+    present = numberOf<unsigned long long>(*device, LD::ATTR_NAME_USEABLE_BLOCKS);
+    largest = largestSize(*device, *array, controller);
+    return present < largest;
+}
+
+Core::FilterReturn extendable(const DevicePtr& device) {
     const DevicePtr array = nearestAbove(device, A::ATTR_VALUE_TYPE_ARRAY);
     return Core::firstRefusal(
         [&] { return transformationPreconditions(device, array); },
         [&] {
-            const CapabilityPtr tree = operation.getCapabilityPtr(device);
-            const bool room = tree->beginChild() != tree->endChild() && FilterCreateLogicalDrive(true).apply(array);
+            unsigned long long present = 0, largest = 0;
+            const bool room = growsFromTo(device, present, largest) && FilterCreateLogicalDrive(true).apply(array);
             return room ? Core::FilterReturn()
                         : Core::FilterReturn(
                               Reason::ATTR_VALUE_UNAVAILABLE_REASON_SPACE_FOR_TRANSFORMATION_NOT_AVAILABLE);
@@ -109,14 +122,8 @@ Core::OperationReturn WriteExtendLogicalDrive::visit(Schema::LogicalDrive& logic
 Common::shared_ptr<Core::Capability> WriteExtendLogicalDrive::getCapabilityPtr(
     Common::shared_ptr<Core::Device> device) {
     const CapabilityPtr root(new Core::Capability());
-    const DevicePtr array = nearestAbove(device, A::ATTR_VALUE_TYPE_ARRAY);
-    if (device.get() == nullptr || array.get() == nullptr || !array->hasAttribute(A::ATTR_NAME_FREE_BLOCKS) ||
-        !device->hasAttribute(LD::ATTR_NAME_USEABLE_BLOCKS))
-        return root;
-    const DevicePtr controller = firstOfType(storageSystemFinder(device), AC::ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
-    const unsigned long long present = numberOf<unsigned long long>(*device, LD::ATTR_NAME_USEABLE_BLOCKS);
-    const unsigned long long largest = largestSize(*device, *array, controller);
-    if (present >= largest) return root;
+    unsigned long long present = 0, largest = 0;
+    if (!growsFromTo(device, present, largest)) return root;
 
     const CapabilityPtr sizes =
         classOf(LD::ATTR_NAME_USEABLE_BLOCKS, CAP::ATTR_VALUE_INSTANCE_TYPE_BLOCK, CAP::ATTR_VALUE_CARDINALITY_SINGLE,
@@ -132,8 +139,7 @@ Common::shared_ptr<Core::Capability> WriteExtendLogicalDrive::getCapabilityPtr(
 }
 
 Common::shared_ptr<Core::Filter> WriteExtendLogicalDrive::pFilterImpl() const {
-    WriteExtendLogicalDrive* operation = const_cast<WriteExtendLogicalDrive*>(this);
-    return Core::makeVerdictFilter([operation](const DevicePtr& device) { return extendable(*operation, device); });
+    return Core::makeVerdictFilter([](const DevicePtr& device) { return extendable(device); });
 }
 
 }  // namespace Operations

@@ -4,7 +4,6 @@
 #include "commands/devicecommandreturn.h"
 #include "commands/drivemapfieldtemplates.h"
 #include "commands/logicaldrivecommand.h"
-#include "core/capabilityfinder.h"
 #include "operations/configuration_support.h"
 #include "operations/logical_drive_record.h"
 #include "operations/filters/filtercontrollerstatus.h"
@@ -69,8 +68,37 @@ bool anyCommon(const PhysicalDriveMap& a, const PhysicalDriveMap& b) {
     return false;
 }
 
+// Hands `offer(drive, default, current)` each drive the array may take as a spare, in order (the
+// spares below the storage system first, then its unassigned drives), until it answers true;
+// whether it did. Its own spares are offered as current; another array's spare, shared, by default.
+template <typename Offer>
+bool anyOfferedSpare(const DevicePtr& root, const Schema::Array& array, Offer&& offer) {
+    const unsigned long long required =
+        numberOf<unsigned long long>(array, A::ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE);
+    const Common::string interface = array.getValueFor(PD::ATTR_NAME_INTERFACE);
+    const PhysicalDriveMap& ownSpares = array.spareDriveList();
+    for (const char* driveType : {PD::ATTR_VALUE_DRIVE_TYPE_SPARE, PD::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED}) {
+        const Core::DeviceList drives = drivesWithDriveType(root, driveType);
+        for (Core::DeviceList::const_iterator it = drives.begin(); it != drives.end(); ++it) {
+            const Schema::PhysicalDrive* drive = dynamic_cast<const Schema::PhysicalDrive*>((*it).get());
+            if (drive == nullptr || !offeredForArrays(*drive)) continue;
+            const unsigned long long size = numberOf<unsigned long long>(*drive, PD::ATTR_NAME_TOTAL_BLOCKS);
+            if (ownSpares.test(drive->physicalDriveNumber())) {
+                // A spare whose size is unknown stays offered.
+                if (size != 0 && size < required) continue;
+                if (offer(*drive, true, true)) return true;
+            } else {
+                if (size < required || drive->getValueFor(PD::ATTR_NAME_INTERFACE) != interface) continue;
+                const bool sharedSpare = hasText(*drive, PD::ATTR_NAME_DRIVE_TYPE, PD::ATTR_VALUE_DRIVE_TYPE_SPARE);
+                if (offer(*drive, sharedSpare, false)) return true;
+            }
+        }
+    }
+    return false;
+}
+
 // Availability, each test only while the earlier ones pass.
-Core::FilterReturn spareable(WriteManageSpareDrive& operation, const DevicePtr& device) {
+Core::FilterReturn spareable(const DevicePtr& device) {
     const Schema::Array* array = dynamic_cast<const Schema::Array*>(device.get());
     if (array == nullptr || !array->hasAttribute(A::ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE)) {
         Core::FilterReturn unknown;
@@ -86,9 +114,8 @@ Core::FilterReturn spareable(WriteManageSpareDrive& operation, const DevicePtr& 
         return Core::FilterReturn(Reason::ATTR_VALUE_UNAVAILABLE_REASON_NEEDS_FAULT_TOLERANT_LOGICAL_DRIVE);
     if (anyCommon(array->dataDriveList(), array->failedDriveList()))
         return Core::FilterReturn(Reason::ATTR_VALUE_UNAVAILABLE_REASON_HAS_FAILED_DATA_DRIVE);
-    Core::CapabilityFinder finder(operation.getCapabilityPtr(device));
-    finder.Add(Core::Attribute(CAP::ATTR_NAME_ATTRIBUTE_NAME, UNIQUE_ID));
-    if (finder.find().get() == nullptr)
+    if (!anyOfferedSpare(storageSystemFinder(device), *array,
+                         [](const Schema::PhysicalDrive&, bool, bool) { return true; }))
         return Core::FilterReturn(Reason::ATTR_VALUE_UNAVAILABLE_REASON_ASSIGNABLE_SPARES_NOT_AVAILABLE);
     if (array->activeSpareList().count() != 0)
         return Core::FilterReturn(Reason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_ACTIVE_SPARE);
@@ -137,18 +164,6 @@ Common::shared_ptr<Core::Capability> WriteManageSpareDrive::getCapabilityPtr(Com
     const Schema::Array* array = dynamic_cast<const Schema::Array*>(device.get());
     if (array == nullptr) return tree;
     const DevicePtr root = storageSystemFinder(device);
-    const unsigned long long required =
-        numberOf<unsigned long long>(*array, A::ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE);
-    const Common::string interface = array->getValueFor(PD::ATTR_NAME_INTERFACE);
-    const PhysicalDriveMap& ownSpares = array->spareDriveList();
-
-    // Spares first, then unassigned drives.
-    Core::DeviceList candidates;
-    for (const char* driveType : {PD::ATTR_VALUE_DRIVE_TYPE_SPARE, PD::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED}) {
-        const Core::DeviceList drives = drivesWithDriveType(root, driveType);
-        for (Core::DeviceList::const_iterator it = drives.begin(); it != drives.end(); ++it) candidates.push_back(*it);
-    }
-
     const CapabilityPtr drives(
         new Core::CapabilityClass(UNIQUE_ID, CAP::ATTR_VALUE_INSTANCE_TYPE_DEVICE, CAP::ATTR_VALUE_CARDINALITY_MULTIPLE,
                                   CAP::ATTR_VALUE_ACTION_ABSOLUTE, CAP::ATTR_VALUE_INSTANCE_RANGE_CLOSED));
@@ -158,30 +173,18 @@ Common::shared_ptr<Core::Capability> WriteManageSpareDrive::getCapabilityPtr(Com
         *drives, Core::Attribute(CAP::ATTR_NAME_CARDINALITY_MULTIPLE_MAXIMUM, Conversion::toString(maximum)), false);
     Core::AttributePublisher::Publish(*drives, Core::Attribute(CAP::ATTR_NAME_CARDINALITY_MULTIPLE_MINIMUM, "0"),
                                       false);
-
-    for (Core::DeviceList::const_iterator it = candidates.begin(); it != candidates.end(); ++it) {
-        const Schema::PhysicalDrive* drive = dynamic_cast<const Schema::PhysicalDrive*>((*it).get());
-        if (drive == nullptr || !offeredForArrays(*drive)) continue;
-        const unsigned long long size = numberOf<unsigned long long>(*drive, PD::ATTR_NAME_TOTAL_BLOCKS);
-        const Core::AttributeValue id(drive->getValueFor(UNIQUE_ID));
-        if (ownSpares.test(drive->physicalDriveNumber())) {
-            // A spare whose size is unknown stays offered.
-            if (size != 0 && size < required) continue;
-            Core::CapabilityPublisher::Publish(*drives, CapabilityPtr(new Core::CapabilityInstance(id, true, true)));
-        } else {
-            if (size < required || drive->getValueFor(PD::ATTR_NAME_INTERFACE) != interface) continue;
-            const bool sharedSpare = hasText(*drive, PD::ATTR_NAME_DRIVE_TYPE, PD::ATTR_VALUE_DRIVE_TYPE_SPARE);
-            Core::CapabilityPublisher::Publish(*drives,
-                                               CapabilityPtr(new Core::CapabilityInstance(id, sharedSpare, false)));
-        }
-    }
+    anyOfferedSpare(root, *array, [&](const Schema::PhysicalDrive& drive, bool isDefault, bool isCurrent) {
+        Core::CapabilityPublisher::Publish(
+            *drives, CapabilityPtr(new Core::CapabilityInstance(Core::AttributeValue(drive.getValueFor(UNIQUE_ID)),
+                                                                isDefault, isCurrent)));
+        return false;
+    });
     if (drives->beginChild() != drives->endChild()) Core::CapabilityPublisher::Publish(*tree, drives);
     return tree;
 }
 
 Common::shared_ptr<Core::Filter> WriteManageSpareDrive::pFilterImpl() const {
-    WriteManageSpareDrive* operation = const_cast<WriteManageSpareDrive*>(this);
-    return Core::makeVerdictFilter([operation](const DevicePtr& device) { return spareable(*operation, device); });
+    return Core::makeVerdictFilter([](const DevicePtr& device) { return spareable(device); });
 }
 
 }  // namespace Operations

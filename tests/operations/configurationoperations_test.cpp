@@ -229,6 +229,16 @@ TEST_F(SpareArray, IsOfferedOnlyWhileTheArrayCanTakeASpare) {
     EXPECT_EQ(availability(), "ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_IS_TRANSFORMING") << "the earlier test decides";
 }
 
+TEST_F(SpareArray, IsRefusedWhenNoDriveFitsAndOfferedForTheLastOneThatDoes) {
+    for (Core::DeviceIterator it = tree.unitPtr->beginChild(); it != tree.unitPtr->endChild(); ++it)
+        if (text((*it)->getValueFor("ATTR_NAME_UNIQUE_ID")) == "PD4")
+            publish(**it, PD::ATTR_NAME_TOTAL_BLOCKS, 999999ull);  // its own spare, now too small
+    addDrive(tree, 7, "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED", "ATTR_VALUE_INTERFACE_SATA");
+    EXPECT_EQ(availability(), "ATTR_VALUE_UNAVAILABLE_REASON_ASSIGNABLE_SPARES_NOT_AVAILABLE");
+    addDrive(tree, 8, "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED", "ATTR_VALUE_INTERFACE_SAS");
+    EXPECT_EQ(availability(), "available");
+}
+
 TEST(SpareArrayInTheTree, AnArrayWithoutLogicalDrivesKeepsItsSparesItself) {
     ArrayTree tree;
     tree.addArray(drives({0, 1}), drives({}), 1000000, 2048);

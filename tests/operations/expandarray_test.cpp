@@ -100,6 +100,22 @@ TEST_F(ExpandArray, OneDriveCannotGrowTwoParityGroups) {
     EXPECT_EQ(Reason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_ENOUGH_DRIVES_FOR_PARITY_GROUPS, filterReason());
 }
 
+TEST_F(ExpandArray, ASafeFullStripeThatLeavesTooFewDrivesForTheGroupsRefuses) {
+    raid50OnSix();
+    unassigned({6, 7, 8, 9});
+    // 64 blocks per group and drive: 448 blocks allow seven drives, one added, and two groups need two.
+    tree.unitPtr->ReceivePrivateAttribute(
+        Core::PrivateAttribute(SS::ATTR_NAME_MAX_SAFE_FULL_STRIPE_SIZE, Common::Any(448ull)));
+    const CapabilityPtr root = capabilities();
+    EXPECT_TRUE(childrenOf(root).empty());
+    EXPECT_EQ(Reason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_ENOUGH_DRIVES_FOR_PARITY_GROUPS, reasonOf(*root));
+    EXPECT_EQ(Reason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_ENOUGH_DRIVES_FOR_PARITY_GROUPS, filterReason());
+    tree.unitPtr->ReceivePrivateAttribute(
+        Core::PrivateAttribute(SS::ATTR_NAME_MAX_SAFE_FULL_STRIPE_SIZE, Common::Any(512ull)));
+    EXPECT_EQ(2u, offersOf(capabilities(), CM::ATTR_NAME_EXPAND_TYPE).size());
+    EXPECT_TRUE(available());
+}
+
 // Each case breaks one condition of an expandable RAID 5 array with two suitable drives.
 struct Refusal {
     const char* what;
