@@ -4,12 +4,20 @@
 #include "common/defaultallocator.h"
 #include "common/ctlmap.h"
 #include "common/ctlpair.h"
+#include "common/sharedtext.h"
 #include "core/attributevalue.h"
 
 namespace Core {
 
 typedef Common::pair<Common::string, AttributeValue> Attribute;
 typedef Common::map<Common::string, AttributeValue, Common::DefaultAllocator> AttributeMap;
+
+// An attribute of a fixed name and fixed text, built once per thread; received copies share its texts.
+template <const char* Name, const char* Value>
+const Attribute& fixedAttribute() {
+    thread_local const Attribute attribute(Common::sharedText<Name>(), AttributeValue(Common::sharedText<Value>()));
+    return attribute;
+}
 
 class AttributeSubscriber {
 public:

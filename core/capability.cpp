@@ -10,6 +10,8 @@ Capability::Capability() : m_type(ATTR_NAME_CAPABILITY) {}
 
 Capability::Capability(const char* type) : m_type(type) {}
 
+Capability::Capability(const Common::string& type) : m_type(type) {}
+
 Capability::Capability(const Capability& other)
     : AttributePublisher(),
       AttributeSource(other),
@@ -50,7 +52,7 @@ void Capability::Subscribe(Common::shared_ptr<Capability> child) {
         const Common::string name = getValueFor(ATTR_NAME_ATTRIBUTE_NAME);
         const AttributeValue value(child->getValueFor(ATTR_NAME_CAPABILITY_INSTANCE));
         child->Receive(Attribute(name, value));
-        child->Clear(Common::string(ATTR_NAME_CAPABILITY_INSTANCE));
+        child->Clear(Common::sharedText<ATTR_NAME_CAPABILITY_INSTANCE>());
         ChildList::iterator it = m_children.begin();
         while (it != m_children.end()) {
             if ((*it)->getValueFor(name) == value)
@@ -74,19 +76,19 @@ void Capability::Unsubscribe(Common::shared_ptr<Capability> child) {
 CapabilityClass::CapabilityClass(const AttributeValue& attributeName, const AttributeValue& instanceType,
                                  const AttributeValue& cardinality, const AttributeValue& action,
                                  const AttributeValue& instanceRange)
-    : Capability(ATTR_NAME_CAPABILITY_CLASS) {
-    Receive(Attribute(ATTR_NAME_ATTRIBUTE_NAME, attributeName));
-    Receive(Attribute(ATTR_NAME_INSTANCE_TYPE, instanceType));
-    Receive(Attribute(ATTR_NAME_CARDINALITY, cardinality));
-    Receive(Attribute(ATTR_NAME_ACTION, action));
-    Receive(Attribute(ATTR_NAME_INSTANCE_RANGE, instanceRange));
+    : Capability(Common::sharedText<ATTR_NAME_CAPABILITY_CLASS>()) {
+    Receive(Attribute(Common::sharedText<ATTR_NAME_ATTRIBUTE_NAME>(), attributeName));
+    Receive(Attribute(Common::sharedText<ATTR_NAME_INSTANCE_TYPE>(), instanceType));
+    Receive(Attribute(Common::sharedText<ATTR_NAME_CARDINALITY>(), cardinality));
+    Receive(Attribute(Common::sharedText<ATTR_NAME_ACTION>(), action));
+    Receive(Attribute(Common::sharedText<ATTR_NAME_INSTANCE_RANGE>(), instanceRange));
 }
 
 CapabilityInstance::CapabilityInstance(const AttributeValue& value, const bool& isDefault, const bool& isCurrent)
-    : Capability(ATTR_NAME_CAPABILITY_INSTANCE) {
-    Receive(Attribute(ATTR_NAME_CAPABILITY_INSTANCE, value));
-    if (isCurrent) Receive(Attribute(ATTR_NAME_CURRENT_VALUE, ATTR_VALUE_CURRENT_VALUE_TRUE));
-    if (isDefault) Receive(Attribute(ATTR_NAME_DEFAULT_VALUE, ATTR_VALUE_DEFAULT_VALUE_TRUE));
+    : Capability(Common::sharedText<ATTR_NAME_CAPABILITY_INSTANCE>()) {
+    Receive(Attribute(Common::sharedText<ATTR_NAME_CAPABILITY_INSTANCE>(), value));
+    if (isCurrent) Receive(fixedAttribute<ATTR_NAME_CURRENT_VALUE, ATTR_VALUE_CURRENT_VALUE_TRUE>());
+    if (isDefault) Receive(fixedAttribute<ATTR_NAME_DEFAULT_VALUE, ATTR_VALUE_DEFAULT_VALUE_TRUE>());
 }
 
 }  // namespace Core

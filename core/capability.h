@@ -52,6 +52,7 @@ public:
 
 protected:
     explicit Capability(const char* type);
+    explicit Capability(const Common::string& type);
 
 private:
     Common::string m_type;

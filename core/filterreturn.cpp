@@ -9,7 +9,7 @@ using namespace Interface::KELMMod::UnavailableOperationReason;
 FilterReturn::FilterReturn() : m_available(true) {}
 
 FilterReturn::FilterReturn(const char* reason) : m_available(false) {
-    Receive(Attribute(ATTR_NAME_UNAVAILABLE_REASON, reason));
+    Receive(Attribute(Common::sharedText<ATTR_NAME_UNAVAILABLE_REASON>(), reason));
 }
 
 FilterReturn::FilterReturn(const FilterReturn& other)
@@ -23,16 +23,16 @@ FilterReturn& FilterReturn::operator=(const FilterReturn& other) {
 
 FilterReturn& FilterReturn::operator=(const char* reason) {
     m_available = false;
-    Receive(Attribute(ATTR_NAME_UNAVAILABLE_REASON, reason));
+    Receive(Attribute(Common::sharedText<ATTR_NAME_UNAVAILABLE_REASON>(), reason));
     return *this;
 }
 
 FilterReturn& FilterReturn::operator=(bool available) {
     m_available = available;
     if (available)
-        Revoke(*this, ATTR_NAME_UNAVAILABLE_REASON);
+        Revoke(*this, Common::sharedText<ATTR_NAME_UNAVAILABLE_REASON>());
     else
-        Receive(Attribute(ATTR_NAME_UNAVAILABLE_REASON, ATTR_VALUE_UNAVAILABLE_REASON_UNKNOWN));
+        Receive(fixedAttribute<ATTR_NAME_UNAVAILABLE_REASON, ATTR_VALUE_UNAVAILABLE_REASON_UNKNOWN>());
     return *this;
 }
 

@@ -21,7 +21,7 @@ public:
     explicit NamedOperation(EnTypeModifier typeModifier) : DeviceOperation(typeModifier) {}
 
 protected:
-    Common::string nameImpl() const override { return Name; }
+    Common::string nameImpl() const override { return Common::sharedText<Name>(); }
     EnOperationType eTypeImpl() const override { return Type; }
 };
 

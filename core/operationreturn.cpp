@@ -6,10 +6,12 @@ namespace Core {
 
 using namespace Interface::KELMMod::OperationReturn;
 
-OperationReturn::OperationReturn() { Publish(*this, Attribute(ATTR_NAME_STATUS, ATTR_VALUE_STATUS_SUCCESS), false); }
+OperationReturn::OperationReturn() {
+    Publish(*this, fixedAttribute<ATTR_NAME_STATUS, ATTR_VALUE_STATUS_SUCCESS>(), false);
+}
 
 OperationReturn::OperationReturn(const Common::string& status) {
-    Publish(*this, Attribute(ATTR_NAME_STATUS, AttributeValue(status)), false);
+    Publish(*this, Attribute(Common::sharedText<ATTR_NAME_STATUS>(), AttributeValue(status)), false);
 }
 
 OperationReturn::OperationReturn(const OperationReturn& other) : AttributePublisher(), AttributeSource(other) {}

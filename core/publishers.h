@@ -17,7 +17,7 @@ public:
     // With the flag false an attribute whose text is empty is not handed on,
     // so an empty reading never overwrites an earlier value.
     static void Publish(AttributeSubscriber& subscriber, const Attribute& attribute, bool publishEmpty) {
-        if (!publishEmpty && Common::string(attribute.second).empty()) return;
+        if (!publishEmpty && attribute.second.hasText("", 0)) return;
         subscriber.Receive(attribute);
     }
     static void PublishAttribute(AttributeSubscriber& subscriber, const Attribute& attribute) {

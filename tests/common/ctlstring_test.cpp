@@ -1,10 +1,12 @@
 #include "common/ctlstring.h"
+#include "common/sharedtext.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <thread>
 
 // Every heap allocation of this test program is counted, so that sharing and
 // the sole-owner rule can be observed from outside.
@@ -311,4 +313,29 @@ TEST(CtlString, IndexReadsTheTerminatingNul) {
     EXPECT_EQ('a', s[0]);
     EXPECT_EQ('b', s[1]);
     EXPECT_EQ('\0', s[2]);
+}
+
+namespace {
+constexpr char kSharedName[] = "ATTR_NAME_SHARED";
+}  // namespace
+
+TEST(SharedText, CopiesShareTheThreadsOneBuffer) {
+    const string& shared = Common::sharedText<kSharedName>();
+    EXPECT_TRUE(shared == "ATTR_NAME_SHARED");
+    const HeapUse copied = heapUseOf([&] {
+        const string copy = Common::sharedText<kSharedName>();
+        EXPECT_EQ(shared.c_str(), copy.c_str());
+    });
+    EXPECT_EQ(0, copied.allocations);
+    EXPECT_EQ(0, copied.releases);
+
+    // A string's count is not atomic, so another thread must not share this one.
+    const char* other = nullptr;
+    bool same = false;
+    std::thread([&] {
+        other = Common::sharedText<kSharedName>().c_str();
+        same = Common::sharedText<kSharedName>() == "ATTR_NAME_SHARED";
+    }).join();
+    EXPECT_NE(shared.c_str(), other);
+    EXPECT_TRUE(same);
 }

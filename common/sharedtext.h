@@ -1,0 +1,17 @@
+// Common::sharedText: one thread's string of a fixed name, whose buffer every copy shares.
+#pragma once
+
+#include "common/ctlstring.h"
+
+namespace Common {
+
+// The text of a vocabulary constant as a string built once per thread: copies made from it share
+// its buffer instead of each allocating and filling one. Per thread, since a string's count is not
+// atomic.
+template <const char* Text>
+const string& sharedText() {
+    thread_local const string text(Text);
+    return text;
+}
+
+}  // namespace Common
