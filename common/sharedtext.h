@@ -14,4 +14,9 @@ const string& sharedText() {
     return text;
 }
 
+// The same for a vocabulary text that is only known at run time, found by its bytes: one string
+// per distinct text and thread. Only for the vocabulary's fixed names, which are few; a text read
+// from a device would stay in the table until the thread ends.
+const string& sharedTextOf(const char* text);
+
 }  // namespace Common

@@ -5,6 +5,7 @@
 #include "common/conversion.h"
 #include "common/ctlany.h"
 #include "common/ctlstring.h"
+#include "common/sharedtext.h"
 #include "core/attributevalue.h"
 #include "core/publishers.h"
 
@@ -13,20 +14,22 @@ namespace ReaderPublishing {
 
 // An empty text is not published: the device keeps what an earlier read left.
 inline void publishText(Core::AttributeSubscriber& device, const char* name, const Common::string& value) {
-    Core::AttributePublisher::Publish(device, Core::Attribute(name, Core::AttributeValue(value)), false);
+    Core::AttributePublisher::Publish(device, Core::Attribute(Common::sharedTextOf(name), Core::AttributeValue(value)),
+                                      false);
 }
 
 inline void publishValue(Core::AttributeSubscriber& device, const char* name, const Core::AttributeValue& value) {
-    Core::AttributePublisher::Publish(device, Core::Attribute(name, value), false);
+    Core::AttributePublisher::Publish(device, Core::Attribute(Common::sharedTextOf(name), value), false);
 }
 
 // Handed over whatever its text.
 inline void publishAlways(Core::AttributeSubscriber& device, const char* name, const Common::string& value) {
-    Core::AttributePublisher::PublishAttribute(device, Core::Attribute(name, Core::AttributeValue(value)));
+    Core::AttributePublisher::PublishAttribute(
+        device, Core::Attribute(Common::sharedTextOf(name), Core::AttributeValue(value)));
 }
 
 inline void revokeAttribute(Core::AttributeSubscriber& device, const char* name) {
-    Core::AttributePublisher::Revoke(device, name);
+    Core::AttributePublisher::Revoke(device, Common::sharedTextOf(name));
 }
 
 inline void publishPrivate(Core::PrivateAttributeSubscriber& device, const char* name, const Common::Any& value) {

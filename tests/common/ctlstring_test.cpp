@@ -339,3 +339,19 @@ TEST(SharedText, CopiesShareTheThreadsOneBuffer) {
     EXPECT_NE(shared.c_str(), other);
     EXPECT_TRUE(same);
 }
+
+TEST(SharedText, ATextKnownAtRunTimeIsFoundByItsBytes) {
+    // Two buffers holding the same bytes find one string; another text finds its own.
+    char first[] = "ATTR_NAME_RUNTIME";
+    char second[] = "ATTR_NAME_RUNTIME";
+    const string& one = Common::sharedTextOf(first);
+    EXPECT_TRUE(one == "ATTR_NAME_RUNTIME");
+    const HeapUse again = heapUseOf([&] { EXPECT_EQ(one.c_str(), Common::sharedTextOf(second).c_str()); });
+    EXPECT_EQ(0, again.allocations);
+    const string& other = Common::sharedTextOf("ATTR_NAME_RUNTIME_OTHER");
+    EXPECT_TRUE(other == "ATTR_NAME_RUNTIME_OTHER");
+    EXPECT_NE(one.c_str(), other.c_str());
+    // The table keys on the bytes, not the buffer: changing the caller's buffer changes nothing.
+    first[0] = 'X';
+    EXPECT_TRUE(Common::sharedTextOf(second) == "ATTR_NAME_RUNTIME");
+}
