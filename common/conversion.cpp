@@ -54,7 +54,11 @@ Common::string addressHalves(std::uint64_t address) {
                      static_cast<unsigned int>(address >> 32));
 }
 
-Common::string hexByte(unsigned char byte) { return formatted("%02X", static_cast<unsigned int>(byte)); }
+void hexDigits(unsigned char byte, char* out) {
+    static const char digits[] = "0123456789ABCDEF";
+    out[0] = digits[byte >> 4];
+    out[1] = digits[byte & 0x0F];
+}
 
 void appendElement(char* buffer, const char* name, std::uint32_t value, std::size_t bufferSize) {
     const Common::string element = formatted("<%s>0x%x</%s>", name, static_cast<unsigned int>(value), name);

@@ -29,7 +29,8 @@ namespace Conversion {
 namespace detail {
 Common::string unsignedDecimal(std::uint32_t value);
 Common::string addressHalves(std::uint64_t address);
-Common::string hexByte(unsigned char byte);
+// The byte as two upper-case hexadecimal digits, written at `out`.
+void hexDigits(unsigned char byte, char* out);
 void appendElement(char* buffer, const char* name, std::uint32_t value, std::size_t bufferSize);
 const std::size_t unboundedBuffer = static_cast<std::size_t>(-1);
 
@@ -159,26 +160,38 @@ void stringToArray(const Common::string& text, T* bytes, unsigned int room) {
         bytes[i] = static_cast<T>(hexStringToInt(text.substr(2 * i, 2)));
 }
 
-// The value's bytes in upper-case hex, most significant first.
+namespace detail {
+// The value's bytes as upper-case hexadecimal digits, most significant first, written at `out`
+// (two digits a byte, no terminator).
 template <class T>
-Common::string hexToString(const T& value) {
+void hexInto(const T& value, char* out) {
     unsigned char bytes[sizeof(T)];
     std::memcpy(bytes, &value, sizeof(T));
     const bool little = isHostLittleEndian();
-    Common::string result;
-    for (std::size_t counter = sizeof(T); counter >= 1; --counter)
-        result += detail::hexByte(bytes[little ? counter - 1 : sizeof(T) - counter]);
-    return result;
+    for (std::size_t counter = sizeof(T), at = 0; counter >= 1; --counter, at += 2)
+        hexDigits(bytes[little ? counter - 1 : sizeof(T) - counter], out + at);
+}
+}  // namespace detail
+
+// The value's bytes in upper-case hex, most significant first.
+template <class T>
+Common::string hexToString(const T& value) {
+    char text[2 * sizeof(T)];
+    detail::hexInto(value, text);
+    return Common::string(text, 2 * sizeof(T));
 }
 
+// The text is gathered first and made into a string once.
 template <class T>
 Common::string arrayToString(const T* items, int count, const Common::string& delimiter) {
-    Common::string result;
+    std::string result;
     for (int i = 0; i < count; ++i) {
-        if (i > 0) result += delimiter;
-        result += hexToString(items[i]);
+        if (i > 0) result.append(delimiter.c_str(), delimiter.size());
+        char text[2 * sizeof(T)];
+        detail::hexInto(items[i], text);
+        result.append(text, sizeof(text));
     }
-    return result;
+    return Common::string(result.data(), static_cast<unsigned int>(result.size()));
 }
 
 Common::string dateToString(const unsigned char* bytes);

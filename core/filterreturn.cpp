@@ -8,8 +8,11 @@ using namespace Interface::KELMMod::UnavailableOperationReason;
 
 FilterReturn::FilterReturn() : m_available(true) {}
 
+// Reasons are the vocabulary's fixed texts, so each is made into a string once.
+
 FilterReturn::FilterReturn(const char* reason) : m_available(false) {
-    Receive(Attribute(Common::sharedText<ATTR_NAME_UNAVAILABLE_REASON>(), reason));
+    Receive(
+        Attribute(Common::sharedText<ATTR_NAME_UNAVAILABLE_REASON>(), AttributeValue(Common::sharedTextOf(reason))));
 }
 
 FilterReturn::FilterReturn(const FilterReturn& other)
@@ -23,7 +26,8 @@ FilterReturn& FilterReturn::operator=(const FilterReturn& other) {
 
 FilterReturn& FilterReturn::operator=(const char* reason) {
     m_available = false;
-    Receive(Attribute(Common::sharedText<ATTR_NAME_UNAVAILABLE_REASON>(), reason));
+    Receive(
+        Attribute(Common::sharedText<ATTR_NAME_UNAVAILABLE_REASON>(), AttributeValue(Common::sharedTextOf(reason))));
     return *this;
 }
 

@@ -1,4 +1,5 @@
 #include "common/conversion.h"
+#include "common/sharedtext.h"
 #include "common/synchronizationtime.h"
 #include "core/device.h"
 #include "core/deviceassociation.h"
@@ -28,7 +29,11 @@ bool runsDuringReenumeration(const DeviceOperation& operation, int flags) {
 }
 
 Common::shared_ptr<AttributeSource> reasonFor(FilterReturn& verdict, const DeviceOperation& operation) {
-    AttributePublisher::Publish(verdict, Attribute(kOperationName, AttributeValue(operation.name())), false);
+    AttributePublisher::Publish(
+        verdict,
+        Attribute(Common::sharedText<Interface::KELMMod::OperationReturn::ATTR_NAME_OPERATION_NAME>(),
+                  AttributeValue(operation.name())),
+        false);
     return Common::shared_ptr<AttributeSource>(new AttributeSource(verdict));
 }
 
