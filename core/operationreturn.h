@@ -12,6 +12,8 @@ class OperationReturn : public AttributePublisher, public AttributeSource {
 public:
     OperationReturn();
     explicit OperationReturn(const Common::string& status);
+    // A status of the vocabulary, whose string is made once per thread.
+    explicit OperationReturn(const char* status);
     OperationReturn(const OperationReturn& other);
     OperationReturn& operator=(const OperationReturn& other);
     virtual ~OperationReturn();

@@ -37,10 +37,9 @@ public:
 // does nothing and says so.
 template <class Visitor, class Kind>
 Core::OperationReturn dispatchVisit(Kind& device, Core::VisitorDevice& visitor) {
-    Core::OperationReturn result(Interface::KELMMod::OperationReturn::ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE);
     Visitor* kindVisitor = dynamic_cast<Visitor*>(&visitor);
-    if (kindVisitor != 0) result = kindVisitor->visit(device);
-    return result;
+    if (kindVisitor != 0) return kindVisitor->visit(device);
+    return Core::OperationReturn(Interface::KELMMod::OperationReturn::ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE);
 }
 
 // The nearest storage system at or above `device`, failing that the nearest
