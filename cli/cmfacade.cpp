@@ -39,13 +39,9 @@ DevicePtr firstDriveBelow(const DevicePtr& device, bool tape) {
     return Core::TypeSearch::first(device, tape ? tapeDrive : physical);
 }
 
-// Whether the device carries the attribute with exactly these bytes as its text. Only the empty
-// text needs the presence asked apart: a value that matches a non-empty one exists.
+// Whether the device carries the attribute with exactly these bytes as its text.
 bool holdsText(const DevicePtr& device, const char* name, const char* value, std::size_t length) {
-    if (!device.get()) return false;
-    if (length == 0) return device->hasAttribute(name) && device->getValueFor(name).empty();
-    const Common::string held = device->getValueFor(name);
-    return held.size() == length && std::memcmp(held.c_str(), value, length) == 0;
+    return device.get() && device->hasValueText(name, value, static_cast<unsigned int>(length));
 }
 
 }  // namespace

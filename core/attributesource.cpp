@@ -71,6 +71,11 @@ Common::string AttributeSource::getValueFor(const char* name) const {
     return Common::string((*it).second);
 }
 
+bool AttributeSource::hasValueText(const char* name, const char* text, unsigned int length) const {
+    const_iterator it = findNamed(m_attributes.begin(), m_attributes.end(), name);
+    return it != m_attributes.end() && (*it).second.hasText(text, length);
+}
+
 AttributeValue AttributeSource::getPublicValueFor(const char* name) const {
     const_iterator it = findNamed(m_attributes.begin(), m_attributes.end(), name);
     if (it == m_attributes.end()) return AttributeValue();

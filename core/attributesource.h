@@ -56,6 +56,7 @@ public:
     bool hasAttribute(const char* name) const;
     Common::string getValueFor(const char* name) const;
     AttributeValue getPublicValueFor(const char* name) const;
+    bool hasValueText(const char* name, const char* text, unsigned int length) const;
 
 private:
     AttributeMap m_attributes;

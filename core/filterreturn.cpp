@@ -6,14 +6,18 @@ namespace Core {
 
 using namespace Interface::KELMMod::UnavailableOperationReason;
 
-FilterReturn::FilterReturn() : m_available(true) {}
+namespace {
 
 // Reasons are the vocabulary's fixed texts, so each is made into a string once.
-
-FilterReturn::FilterReturn(const char* reason) : m_available(false) {
-    Receive(
-        Attribute(Common::sharedText<ATTR_NAME_UNAVAILABLE_REASON>(), AttributeValue(Common::sharedTextOf(reason))));
+Attribute reasonAttribute(const char* reason) {
+    return Attribute(Common::sharedText<ATTR_NAME_UNAVAILABLE_REASON>(), AttributeValue(Common::sharedTextOf(reason)));
 }
+
+}  // namespace
+
+FilterReturn::FilterReturn() : m_available(true) {}
+
+FilterReturn::FilterReturn(const char* reason) : m_available(false) { Receive(reasonAttribute(reason)); }
 
 FilterReturn::FilterReturn(const FilterReturn& other)
     : AttributePublisher(), AttributeSource(other), m_available(other.m_available) {}
@@ -26,8 +30,7 @@ FilterReturn& FilterReturn::operator=(const FilterReturn& other) {
 
 FilterReturn& FilterReturn::operator=(const char* reason) {
     m_available = false;
-    Receive(
-        Attribute(Common::sharedText<ATTR_NAME_UNAVAILABLE_REASON>(), AttributeValue(Common::sharedTextOf(reason))));
+    Receive(reasonAttribute(reason));
     return *this;
 }
 

@@ -14,10 +14,7 @@ OperationReturn::OperationReturn(const Common::string& status) {
     Publish(*this, Attribute(Common::sharedText<ATTR_NAME_STATUS>(), AttributeValue(status)), false);
 }
 
-OperationReturn::OperationReturn(const char* status) {
-    Publish(*this, Attribute(Common::sharedText<ATTR_NAME_STATUS>(), AttributeValue(Common::sharedTextOf(status))),
-            false);
-}
+OperationReturn::OperationReturn(const char* status) : OperationReturn(Common::sharedTextOf(status)) {}
 
 OperationReturn::OperationReturn(const OperationReturn& other) : AttributePublisher(), AttributeSource(other) {}
 
