@@ -142,6 +142,14 @@ CREATE INDEX IF NOT EXISTS tapes_by_controller ON tape_drives(controller_id, num
 CREATE INDEX IF NOT EXISTS extents_by_volume ON disk_extents(logical_drive_id, number);
 )SQL";
 
+// The mark every state file of the simulated controllers carries in its header, so that a
+// database of another program is never taken for one.
+constexpr int kStateMark = 0x502AB5D1;
+// Tables every state has held since the first build: a database without the mark that holds
+// them was made before states were marked.
+const char* const kTablesOfEveryState[] = {"meta",           "controllers", "physical_drives",
+                                           "logical_drives", "request_log", "faults"};
+
 // The state holds access keys and logged key bytes, so a new state file is its owner's alone,
 // whatever the umask; SQLite gives its journal files the same mode. An existing file keeps its own.
 void createOwnerOnly(const std::string& path) {
@@ -150,6 +158,35 @@ void createOwnerOnly(const std::string& path) {
     if (fd < 0) return;
     fchmod(fd, kOwnerOnly);
     close(fd);
+}
+
+// The first column of the first row of a query. The connection's statement cache is not used:
+// a constructor that fails must leave nothing open on the connection it closes.
+int64_t firstNumber(sqlite3* db, const char* sql, const char* parameter = nullptr) {
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK) throw DatabaseError(sqlite3_errmsg(db));
+    if (parameter) sqlite3_bind_text(statement, 1, parameter, -1, SQLITE_STATIC);
+    const int step = sqlite3_step(statement);
+    const int64_t value = step == SQLITE_ROW ? sqlite3_column_int64(statement, 0) : 0;
+    sqlite3_finalize(statement);
+    if (step != SQLITE_ROW && step != SQLITE_DONE) throw DatabaseError(sqlite3_errmsg(db));
+    return value;
+}
+
+bool heldEveryStateTable(sqlite3* db) {
+    for (const char* table : kTablesOfEveryState)
+        if (firstNumber(db, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?", table) != 1)
+            return false;
+    return true;
+}
+
+// Only a new database or a state is used: anything else belongs to another program and is left
+// exactly as it was, so this runs before any setting that would write to the file.
+void refuseAnotherProgramsDatabase(sqlite3* db) {
+    const int64_t mark = firstNumber(db, "PRAGMA application_id");
+    if (mark == kStateMark) return;
+    if (mark == 0 && (firstNumber(db, "SELECT count(*) FROM sqlite_master") == 0 || heldEveryStateTable(db))) return;
+    throw DatabaseError("not a state of the simulated controllers; it is left as it was");
 }
 
 }  // namespace
@@ -166,6 +203,7 @@ Database::Database(const std::string& path) : m_path(path) {
     // No destructor runs for a constructor that throws, so the connection is closed here.
     try {
         sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+        refuseAnotherProgramsDatabase(m_db);
         exec("PRAGMA journal_mode=WAL");
         // A commit survives the process that made it; only a power loss could take the last ones.
         exec("PRAGMA synchronous=NORMAL");
@@ -191,7 +229,10 @@ void Database::exec(const std::string& sql) {
     }
 }
 
-void Database::createSchema() { exec(kSchema); }
+void Database::createSchema() {
+    exec(kSchema);
+    exec("PRAGMA application_id = " + std::to_string(kStateMark));
+}
 
 bool Database::hasSchema() {
     Statement query(*this, "SELECT count(*) FROM sqlite_master WHERE type='table' AND name='meta'");

@@ -1,4 +1,5 @@
-// The state file itself: who may read a new one, and what a failed opening leaves behind.
+// The state file itself: who may read a new one, what a failed opening leaves behind, and that
+// only a new file or a state of the simulated controllers is ever taken for one.
 #include "tests/sim/sim_fixture.h"
 
 #include "sim/sim_database.h"
@@ -8,7 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 
@@ -20,7 +23,77 @@ protected:
         struct stat status = {};
         return stat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : 01000000;
     }
+    static std::string bytesOf(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    // Runs the statements on the database the path names, as another program would.
+    static void sqlite(const std::string& path, const std::string& statements) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, statements.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_close(db);
+    }
+    // What kdxsim printed on its error stream and its exit status.
+    std::pair<std::string, int> kdxsim(const std::string& database, const std::string& arguments) {
+        const std::string errors = m_dir + "/errors.txt";
+        const int status = std::system(
+            ("KDXSIM_DB='" + database + "' " + KDXSIM_CLI + " " + arguments + " >/dev/null 2>'" + errors + "'")
+                .c_str());
+        return {bytesOf(errors), WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+    }
+    static int64_t controllerRows(const std::string& path) {
+        Sim::Database db(path);
+        Sim::Statement rows(db, "SELECT count(*) FROM controllers");
+        return rows.step() ? rows.integer(0) : -1;
+    }
 };
+
+// Each of these once lost every table to a fresh state, without a word.
+TEST_F(SimStateFile, AnotherProgramsDatabaseIsRefusedNamingItAndLeftAsItWas) {
+    const std::string topology = std::string(KDXSIM_TOPOLOGY_DIR) + "/default.json";
+    const char* const others[] = {
+        "CREATE TABLE notes(id INTEGER PRIMARY KEY, text TEXT); INSERT INTO notes(text) VALUES('keep me');",
+        // A table of the same name as one of the state's is no state.
+        "CREATE TABLE meta(key TEXT PRIMARY KEY, value TEXT); INSERT INTO meta VALUES('owner', 'another program');",
+        // Another program's mark on a database that holds nothing yet.
+        "PRAGMA application_id = 1234567;",
+        "PRAGMA journal_mode = WAL; CREATE TABLE log(line TEXT); INSERT INTO log VALUES('kept');",
+    };
+    int index = 0;
+    for (const char* statements : others) {
+        const std::string path = m_dir + "/other" + std::to_string(index++) + ".db";
+        sqlite(path, statements);
+        const std::string before = bytesOf(path);
+        const std::string refusal = path + ": not a state of the simulated controllers; it is left as it was";
+        try {
+            Sim::Database db(path);
+            ADD_FAILURE() << statements;
+        } catch (const Sim::DatabaseError& e) {
+            EXPECT_EQ(std::string(e.what()), refusal);
+        }
+        EXPECT_EQ(kdxsim(path, "load " + topology), std::make_pair("kdxsim: " + refusal + "\n", 1)) << statements;
+        setenv("KDXSIM_DB", path.c_str(), 1);
+        setenv("KDXSIM_TOPOLOGY", topology.c_str(), 1);
+        EXPECT_NE(m_lib.init(), 0u) << statements;
+        EXPECT_EQ(bytesOf(path), before) << statements;
+    }
+}
+
+TEST_F(SimStateFile, AMissingOrEmptyFileIsANewStateAndAStateOfAnEarlierBuildIsStillOne) {
+    const std::string topology = std::string(KDXSIM_TOPOLOGY_DIR) + "/default.json";
+    const std::string missing = m_dir + "/missing.db", empty = m_dir + "/empty.db", earlier = m_dir + "/earlier.db";
+    std::ofstream(empty).flush();
+    for (const std::string& path : {missing, empty, earlier})
+        EXPECT_EQ(kdxsim(path, "load " + topology), std::make_pair(std::string(), 0)) << path;
+    // States were made without the mark before it existed; their own tables tell them.
+    sqlite(earlier, "PRAGMA application_id = 0;");
+    EXPECT_EQ(controllerRows(earlier), 1);
+    EXPECT_EQ(kdxsim(earlier, "log"), std::make_pair(std::string(), 0));
+    // A state keeps its mark whatever becomes of its tables.
+    sqlite(empty, "DROP TABLE faults;");
+    EXPECT_EQ(controllerRows(empty), 1);
+}
 
 // The state holds access keys and logged key bytes.
 TEST_F(SimStateFile, ANewStateFileAndItsJournalAreTheOwnersAloneWhateverTheUmask) {
