@@ -4,8 +4,11 @@
 #include "sim/topology_configuration.h"
 #include "sim/topology_controller.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <fstream>
 #include <map>
 
 namespace Sim {
@@ -252,11 +255,26 @@ void replaceState(Database& db, const json& topology, bool onlyIfEmpty) {
     transaction.commit();
 }
 
+// Opened without waiting, so that a pipe or a device with nothing behind it is refused rather
+// than read for ever.
+std::string topologyText(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) throw TopologyError("cannot be read");
+    struct stat status = {};
+    const bool regular = fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+    std::string text;
+    char chunk[65536];
+    ssize_t got = 0;
+    while (regular && (got = read(fd, chunk, sizeof(chunk))) > 0) text.append(chunk, static_cast<size_t>(got));
+    close(fd);
+    if (!regular) throw TopologyError("is not a regular file");
+    if (got < 0) throw TopologyError("cannot be read");
+    return text;
+}
+
 json readTopologyFile(const std::string& path) {
-    std::ifstream in(path);
-    if (!in) throw TopologyError("cannot be read");
     try {
-        return json::parse(in);
+        return json::parse(topologyText(path));
     } catch (const json::exception& e) {
         throw TopologyError(e.what());
     }
