@@ -24,6 +24,10 @@ namespace {
 constexpr unsigned kBlocksPerKiB = 2;
 constexpr unsigned kDefaultStripeKiB = 128;
 constexpr int64_t kServiceMinutes = 12000 * 60;
+// A block count whose bytes a 64-bit count still holds, as the host reads sizes and extents.
+constexpr int64_t kMostBlocks = static_cast<int64_t>(UINT64_MAX / kSimulatedBlockLength);
+// A logical drive's stripe is kept in blocks in 16 bits.
+constexpr int64_t kMostStripeKiB = kMostInWord / kBlocksPerKiB;
 
 struct DriveSeed {
     int64_t row = 0;
@@ -50,14 +54,17 @@ int64_t eraseWord(const json& holder) {
 
 // A member of the statistics record set by its wire name; "absent" sets all ones, as a
 // controller reports a counter it does not keep.
-void setStatistic(_SENSE_MNP_STATISTICS& record, const std::string& name, const json& value) {
+void setStatistic(_SENSE_MNP_STATISTICS& record, const json& counters, const std::string& name) {
+    const json& value = counters.at(name);
     for (const auto& member : ControllerStructures::LayoutOf<_SENSE_MNP_STATISTICS>::layout) {
         if (name != member.name) continue;
         if (member.kind == ControllerStructures::MemberKind::Char ||
             member.kind == ControllerStructures::MemberKind::Reserved || member.elementCount() != 1)
             break;
         const bool absent = value.is_string() && value.get<std::string>() == "absent";
-        const uint64_t counter = absent ? ~uint64_t{0} : value.get<uint64_t>();
+        const int64_t most = member.size < 8 ? (int64_t{1} << (8 * member.size)) - 1 : INT64_MAX;
+        const uint64_t counter =
+            absent ? ~uint64_t{0} : static_cast<uint64_t>(bounded(counters, name.c_str(), 0, most));
         uint8_t* at = reinterpret_cast<uint8_t*>(&record) + member.offset;
         for (uint32_t i = 0; i < member.size; ++i) at[i] = static_cast<uint8_t>(counter >> (8 * i));
         return;
@@ -71,7 +78,8 @@ std::vector<uint8_t> statisticsRecord(const json& d) {
     copyText(record.bFirmwareRevision, sizeof(record.bFirmwareRevision), text(d, "firmware"));
     copyText(record.bProductRevision, sizeof(record.bProductRevision), text(d, "model"));
     record.dwReferenceTime = kServiceMinutes;
-    for (auto it = child(d, "mnp").begin(); it != child(d, "mnp").end(); ++it) setStatistic(record, it.key(), *it);
+    const json& counters = child(d, "mnp");
+    for (auto it = counters.begin(); it != counters.end(); ++it) setStatistic(record, counters, it.key());
     const auto* bytes = reinterpret_cast<const uint8_t*>(&record);
     return std::vector<uint8_t>(bytes, bytes + sizeof(record));
 }
@@ -142,7 +150,7 @@ private:
         if (m_drives.count(where)) throw TopologyError("two drives at " + where);
         const auto driveNumber = static_cast<int64_t>(m_drives.size());
         if (driveNumber >= m_maxPhysical) throw TopologyError("more drives than the controller supports");
-        const int64_t blocks = number(d, "blocks", 0);
+        const int64_t blocks = bounded(d, "blocks", 0, kMostBlocks);
         if (blocks <= kConfigurationAreaBlocks) throw TopologyError("drive " + where + " needs a block count");
         Statement(m_db,
                   "INSERT INTO physical_drives(controller_id, number, port, box, bay, blocks, model, serial,"
@@ -247,15 +255,21 @@ private:
         RaidLayout layout;
         const std::string level = text(ld, "raid", "0");
         try {
-            layout = raidLayoutFor(level, assigned, static_cast<unsigned>(number(ld, "parity_groups", 0)));
+            layout =
+                raidLayoutFor(level, assigned, static_cast<unsigned>(bounded(ld, "parity_groups", 0, kMostInByte)));
         } catch (const std::invalid_argument& e) {
             throw TopologyError(e.what());
         }
-        const int64_t stripe = number(ld, "stripe_kb", kDefaultStripeKiB) * kBlocksPerKiB;
+        const int64_t stripe = bounded(ld, "stripe_kb", kDefaultStripeKiB, kMostStripeKiB) * kBlocksPerKiB;
         if (stripe <= 0) throw TopologyError("logical drive " + std::to_string(ldNumber) + " needs a stripe size");
         const int64_t data = assigned - layout.consumedDrives;
         const int64_t free = (driveBlocks - offset) / stripe * stripe;
-        const int64_t blocks = number(ld, "blocks", free * data);
+        // Without a size it takes the free space, which must itself be a size the host can read.
+        if (!ld.contains("blocks") && data > 0 && free > kMostBlocks / data)
+            throw TopologyError("logical drive " + std::to_string(ldNumber) +
+                                " needs \"blocks\": its free space is more than " + std::to_string(kMostBlocks) +
+                                " blocks");
+        const int64_t blocks = bounded(ld, "blocks", free * data, kMostBlocks);
         const int64_t perDrive =
             blocks > 0 ? static_cast<int64_t>(stripeFit(static_cast<uint64_t>(blocks), static_cast<uint64_t>(stripe),
                                                         static_cast<uint64_t>(data)))
@@ -285,16 +299,16 @@ private:
             .bind(12, text(ld, "access_name"))
             .bind(13, flag(ld, "in_use", false) ? 1 : 0);
         status.empty() ? insert.bindNull(14) : insert.bind(14, unitStatus(status));
-        ld.contains("blocks_left") ? insert.bind(15, number(ld, "blocks_left", 0)) : insert.bindNull(15);
+        ld.contains("blocks_left") ? insert.bind(15, bounded(ld, "blocks_left", 0, kMostBlocks)) : insert.bindNull(15);
         insert.bind(16, flag(ld, "media_exchanged", false) ? 1 : 0)
             .bind(17, flag(ld, "expand_failure", false) ? 1 : 0)
             .bind(18, flag(ld, "path_failure", false) ? 1 : 0)
             .bind(19, eraseWord(ld))
             .bind(20, flag(ld, "accelerator", true) ? 0 : 1)
             .bind(21, number(surface, "status", 1))
-            .bind(22, number(surface, "pass_time", 0))
-            .bind(23, number(surface, "pass_count", 0))
-            .bind(24, number(surface, "reassigned", 0))
+            .bind(22, bounded(surface, "pass_time", 0, kMostInDoubleWord))
+            .bind(23, bounded(surface, "pass_count", 0, kMostInDoubleWord))
+            .bind(24, bounded(surface, "reassigned", 0, kMostInDoubleWord))
             .bind(25, number(ld, "config_version", 0))
             .bind(26, flag(ld, "bootable", true) ? 0 : 1)
             .bind(27, originalDrives(ld))
@@ -306,7 +320,7 @@ private:
     void loadExtents(int64_t volume, const json& ld, int64_t volumeBlocks) {
         int64_t extent = 0;
         for (const json& e : list(ld, "extents")) {
-            const int64_t start = number(e, "start", 0), blocks = number(e, "blocks", 0);
+            const int64_t start = bounded(e, "start", 0, kMostBlocks), blocks = bounded(e, "blocks", 0, kMostBlocks);
             if (start < 0 || blocks <= 0 || start + blocks > volumeBlocks)
                 throw TopologyError("a disk extent lies inside its logical drive");
             Statement(m_db,
@@ -329,7 +343,7 @@ private:
         const int64_t boxNumber = number(e, "box", 0);
         const std::string port = text(e, "port");
         const bool external = flag(e, "external", !port.empty() && port.back() == 'E');
-        const int64_t bays = number(e, "bays", 0);
+        const int64_t bays = bounded(e, "bays", 0, kMostInByte);
         const bool sep = flag(e, "sep", false), expander = flag(e, "expander", false);
         const int64_t boxIndex = box ? number(e, "box_index", nextBoxIndex) : 0xFF;
         if (box) nextBoxIndex = boxIndex + 1;

@@ -7,6 +7,7 @@
 #include "sim/controller_state_rows.h"
 
 #include "commands/structures/controller_parameter_structures.h"
+#include "commands/structures/logical_drive_structures.h"
 #include "commands/structures/surface_maintenance_structures.h"
 
 #include <set>
@@ -23,6 +24,8 @@ constexpr int64_t kDefaultMaxPhysical = 128;
 constexpr int64_t kTransformationReads = 8;
 constexpr int64_t kEraseReads = 4;
 constexpr int64_t kKiBPerMB = 1024;
+constexpr int64_t kMostPercent = 100;
+constexpr int64_t kTenthsPerSecond = 10;
 constexpr uint8_t kPortWwnKind = 2;
 constexpr uint8_t kSasAddressKind = 3;
 
@@ -32,6 +35,20 @@ constexpr int64_t kCacheTemporarilyOff = 0x2;
 constexpr int64_t kCachePermanentlyOff = 0x4;
 constexpr int64_t kCacheValidData = 0x8;
 constexpr int64_t kCacheLowBatteryLoss = 0x10;
+
+// The idle time before surface analysis, kept in tenths of a second in 16 bits.
+uint16_t surfaceDelayTenths(const json& c) {
+    return static_cast<uint16_t>(bounded(c, "surface_delay", 3, kMostInWord / kTenthsPerSecond) * kTenthsPerSecond);
+}
+
+// A logical drive's status keeps, past its fixed part, five drive maps and then two bytes a drive
+// before its last area; 16-bit offsets locate them, so no controller reports more drives.
+constexpr int64_t mostPhysicalDrives() {
+    int64_t drives = 0;
+    while (int64_t{sizeof(_LOGICAL_DRIVE_STATUS)} + 5 * ((drives + 8) / 8) + 2 * (drives + 1) <= kMostInWord) ++drives;
+    return drives;
+}
+constexpr int64_t kMostPhysicalDrives = mostPhysicalDrives();
 
 uint8_t priority(const json& parameters, const char* key, uint8_t fallback) {
     auto it = parameters.find(key);
@@ -62,7 +79,7 @@ std::vector<uint8_t> parameterRecord(const json& c, const ControllerPlacement& p
     record.bElevatorState = flag(p, "elevator_sort", true) ? 0 : 1;
     record.bRebuildPriority = priority(p, "rebuild_priority", 64);
     record.bExpandPriority = priority(p, "expand_priority", 64);
-    record.bPOSTPromptTimeout = static_cast<uint8_t>(number(p, "post_timeout", 15));
+    record.bPOSTPromptTimeout = static_cast<uint8_t>(bounded(p, "post_timeout", 15, kMostInByte));
     record.bDriveConfigurationFlags = flag(p, "drive_write_cache", false) ? 0x01 : 0;
     const std::string name = placement.storageSystem ? placement.boxName : text(c, "hardware_name");
     copyText(record.sHardwareName, sizeof(record.sHardwareName), name);
@@ -91,7 +108,7 @@ std::vector<uint8_t> surfaceSettings(const json& c) {
     _SURFACE_ANALYSIS_SETTINGS settings{};
     settings.dwOptions = chosen->options;
     settings.wSurfaceAnalysisPriority = chosen->code;
-    settings.wConcurrentIdleDelay = word == "disabled" ? 0 : static_cast<uint16_t>(number(c, "surface_delay", 3) * 10);
+    settings.wConcurrentIdleDelay = word == "disabled" ? 0 : surfaceDelayTenths(c);
     settings.bNextScanFrequency = 1;
     const json& week = list(surface, "schedule");
     if (!week.empty() && week.size() != 7) throw TopologyError("a surface-analysis schedule has seven days");
@@ -140,7 +157,11 @@ void loadCache(Database& db, int64_t controller, const json& cache) {
         ++batteries;
     }
     if (batteries > 16) throw TopologyError("a cache module has at most 16 batteries");
-    const int64_t total = number(cache, "total_mb", 256) * kKiBPerMB;
+    // The controller reports its cache in megabytes in 16 bits; the parts of it are shares of that.
+    const int64_t totalMB = bounded(cache, "total_mb", 256, kMostInWord);
+    const int64_t total = totalMB * kKiBPerMB;
+    const int64_t readPercent = bounded(cache, "read_percent", 25, kMostPercent);
+    const int64_t writePercent = bounded(cache, "write_percent", 75, kMostPercent);
     Statement(db,
               "INSERT INTO cache_modules(controller_id, present, total_kib, non_battery_kib, read_percent,"
               " write_percent, default_read_percent, default_write_percent, flags, disable_code, batteries, charged,"
@@ -149,21 +170,21 @@ void loadCache(Database& db, int64_t controller, const json& cache) {
         .bind(1, controller)
         .bind(2, flag(cache, "present", true) ? 1 : 0)
         .bind(3, total)
-        .bind(4, number(cache, "non_battery_mb", 0) * kKiBPerMB)
-        .bind(5, number(cache, "read_percent", 25))
-        .bind(6, number(cache, "write_percent", 75))
-        .bind(7, number(cache, "default_read_percent", 25))
-        .bind(8, number(cache, "default_write_percent", 75))
+        .bind(4, bounded(cache, "non_battery_mb", 0, totalMB) * kKiBPerMB)
+        .bind(5, readPercent)
+        .bind(6, writePercent)
+        .bind(7, bounded(cache, "default_read_percent", 25, kMostPercent))
+        .bind(8, bounded(cache, "default_write_percent", 75, kMostPercent))
         .bind(9, cacheFlags(cache))
         .bind(10, number(cache, "disable_code", 0))
         .bind(11, batteries)
         .bind(12, charged)
         .bind(13, failed)
-        .bind(14, number(cache, "parity_read_errors", 0))
-        .bind(15, number(cache, "parity_write_errors", 0))
+        .bind(14, bounded(cache, "parity_read_errors", 0, kMostInWord))
+        .bind(15, bounded(cache, "parity_write_errors", 0, kMostInWord))
         .bind(16, flag(cache, "disabled", false) ? 1 : 0)
-        .bind(17, total * number(cache, "read_percent", 25) / 100)
-        .bind(18, total * number(cache, "write_percent", 75) / 100)
+        .bind(17, total * readPercent / kMostPercent)
+        .bind(18, total * writePercent / kMostPercent)
         .run();
 }
 
@@ -200,8 +221,8 @@ int64_t loadController(Database& db, const json& c, const ControllerPlacement& p
         .bind(9, text(c, "cache_serial"))
         .bind(10, placement.storageSystem ? placement.productId : text(c, "product_id"))
         .bind(11, flag(c, "sas", true) ? 1 : 0)
-        .bind(12, number(c, "max_logical", kDefaultMaxLogical))
-        .bind(13, number(c, "max_physical", kDefaultMaxPhysical));
+        .bind(12, bounded(c, "max_logical", kDefaultMaxLogical, kMostInWord))
+        .bind(13, bounded(c, "max_physical", kDefaultMaxPhysical, kMostPhysicalDrives));
     bindHostPlace(insert, 14, c);
     insert.bind(24, text(c, "role", placement.position == 0 ? "active" : "standby"))
         .bind(25, features.controllerFlags)
@@ -211,20 +232,20 @@ int64_t loadController(Database& db, const json& c, const ControllerPlacement& p
         .bind(29, number(c, "pkw", 0))
         .bind(30, revision.empty() ? 0 : static_cast<unsigned char>(revision[0]))
         .bind(31, number(c, "build", 0))
-        .bind(32, number(c, "max_safe_stripe_mb", 0))
-        .bind(33, number(stripes, "raid01", 0))
-        .bind(34, number(stripes, "raid45", 0))
-        .bind(35, number(stripes, "raid6", 0))
-        .bind(36, number(c, "buses", 0));
+        .bind(32, bounded(c, "max_safe_stripe_mb", 0, kMostInDoubleWord))
+        .bind(33, bounded(stripes, "raid01", 0, kMostInWord))
+        .bind(34, bounded(stripes, "raid45", 0, kMostInWord))
+        .bind(35, bounded(stripes, "raid6", 0, kMostInWord))
+        .bind(36, bounded(c, "buses", 0, kMostInByte));
     if (placement.storageSystem) {
         const auto invented = static_cast<uint64_t>(placement.storageSystem * 16 + placement.position);
         insert.bindBlob(37, c.contains("port_wwn") ? wwn(text(c, "port_wwn")) : inventedWwn(kPortWwnKind, invented));
     } else {
         insert.bindNull(37);
     }
-    insert.bind(38, number(c, "surface_delay", 3) * 10)
-        .bind(39, number(c, "mnp_delay", 60))
-        .bind(40, number(c, "expansion_memory_mb", 0) * kKiBPerMB)
+    insert.bind(38, surfaceDelayTenths(c))
+        .bind(39, bounded(c, "mnp_delay", 60, kMostInWord))
+        .bind(40, bounded(c, "expansion_memory_mb", 0, kMostInDoubleWord / kKiBPerMB) * kKiBPerMB)
         .bind(41, number(c, "failure_reason", 0))
         .bind(42, number(c, "io_slot", placement.position))
         .bind(43, numbersOf(c, "owns"))

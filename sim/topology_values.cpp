@@ -76,6 +76,38 @@ int64_t number(const json& object, const char* key, int64_t fallback) {
     return value.get<int64_t>();
 }
 
+int64_t bounded(const json& object, const char* key, int64_t fallback, int64_t highest) {
+    const json& value = member(object, key);
+    if (value.is_null()) return fallback;
+    bool within = false;
+    int64_t result = 0;
+    if (value.is_number_unsigned()) {
+        within = value.get<uint64_t>() <= static_cast<uint64_t>(highest);
+        if (within) result = static_cast<int64_t>(value.get<uint64_t>());
+    } else if (value.is_number_integer()) {
+        result = value.get<int64_t>();
+        within = result >= 0 && result <= highest;
+    } else if (value.is_number_float()) {
+        within = value.get<double>() >= 0 && value.get<double>() <= static_cast<double>(highest);
+        if (within) result = static_cast<int64_t>(value.get<double>());
+    } else if (value.is_string()) {
+        try {
+            const uint64_t parsed = std::stoull(value.get<std::string>(), nullptr, 0);
+            within =
+                value.get<std::string>().find('-') == std::string::npos && parsed <= static_cast<uint64_t>(highest);
+            if (within) result = static_cast<int64_t>(parsed);
+        } catch (const std::logic_error&) {
+        }
+    } else {
+        result = number(object, key, fallback);
+        within = result >= 0 && result <= highest;
+    }
+    if (!within)
+        throw TopologyError(std::string("\"") + key + "\" is " + value.dump() + ", not 0 to " +
+                            std::to_string(highest));
+    return result;
+}
+
 std::string text(const json& object, const char* key, const std::string& fallback) {
     const json& value = member(object, key);
     return value.is_null() ? fallback : value.get<std::string>();

@@ -23,6 +23,13 @@ std::string describe(const nlohmann::json& value);
 // Members of an object, or the fallback when absent or null. A value that is not an object, a list
 // or a member that is not a list, or a child that is not an object, is a topology error.
 int64_t number(const nlohmann::json& object, const char* key, int64_t fallback);
+// The most a controller field of one, two or four bytes holds.
+constexpr int64_t kMostInByte = 0xFF, kMostInWord = 0xFFFF, kMostInDoubleWord = 0xFFFFFFFF;
+
+// A size or count the controller reports in a field of limited width: a number from 0 to
+// `highest`, else a topology error naming the key, so that nothing the field cannot hold is
+// cut short or multiplied past its width.
+int64_t bounded(const nlohmann::json& object, const char* key, int64_t fallback, int64_t highest);
 std::string text(const nlohmann::json& object, const char* key, const std::string& fallback = "");
 bool flag(const nlohmann::json& object, const char* key, bool fallback);
 const nlohmann::json& list(const nlohmann::json& object, const char* key);

@@ -5,8 +5,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <fstream>
+#include <string>
 
 namespace {
 
@@ -99,6 +103,89 @@ TEST_F(SimTopology, ATopologyThatIsNoObjectListingControllersIsRefusedNamingTheF
             EXPECT_EQ(std::string(e.what()), path + ": " + c.reason);
         }
         EXPECT_EQ(children(firstLocalController(), InfoMgr::kEnumPhysicalDrives).size(), 12u) << c.reason;
+    }
+}
+
+// A size or count the controller reports in a field of fixed width, given beyond what that field
+// holds, once was cut short or multiplied past its width (a signed overflow for the cache).
+TEST_F(SimTopology, ASizeOrCountTheWireFieldsCannotHoldIsRefusedNamingItsKey) {
+    useTopology("default");
+    Sim::Database db(m_dbPath);
+    const std::string drive = R"({"location": "1I:1:1", "blocks": 100000})";
+    const auto controller = [](const std::string& members) {
+        return R"({"controllers": [{"model_code": 5)" + members + "}]}";
+    };
+    const auto withDrives = [&](const std::string& drives, const std::string& logicalDrive) {
+        return controller(R"(, "physical_drives": [)" + drives + R"(], "arrays": [{"drives": ["1I:1:1"],
+          "logical_drives": [)" +
+                          logicalDrive + "]}]");
+    };
+    const struct {
+        std::string text;
+        std::string reason;
+    } cases[] = {
+        {controller(R"(, "cache": {"total_mb": 1000000000000000})"),
+         "\"total_mb\" is 1000000000000000, not 0 to 65535"},
+        {controller(R"(, "cache": {"total_mb": "0x10000"})"), "\"total_mb\" is \"0x10000\", not 0 to 65535"},
+        {controller(R"(, "cache": {"total_mb": 512, "non_battery_mb": 513})"),
+         "\"non_battery_mb\" is 513, not 0 to 512"},
+        {controller(R"(, "cache": {"read_percent": 101})"), "\"read_percent\" is 101, not 0 to 100"},
+        {controller(R"(, "cache": {"parity_read_errors": 65536})"), "\"parity_read_errors\" is 65536, not 0 to 65535"},
+        {controller(R"(, "expansion_memory_mb": 4194304)"), "\"expansion_memory_mb\" is 4194304, not 0 to 4194303"},
+        {controller(R"(, "max_safe_stripe_mb": 4294967296)"),
+         "\"max_safe_stripe_mb\" is 4294967296, not 0 to 4294967295"},
+        {controller(R"(, "max_stripe": {"raid6": 65536})"), "\"raid6\" is 65536, not 0 to 65535"},
+        {controller(R"(, "max_logical": 18446744073709551615)"),
+         "\"max_logical\" is 18446744073709551615, not 0 to 65535"},
+        // A logical drive's status locates its last per-drive area past 1536 bytes, five drive maps
+        // and two bytes a drive with 16 bits: 24,379 drives reach offset 65,534.
+        {controller(R"(, "max_physical": 24380)"), "\"max_physical\" is 24380, not 0 to 24379"},
+        {controller(R"(, "buses": 256)"), "\"buses\" is 256, not 0 to 255"},
+        {controller(R"(, "surface_delay": 6554)"), "\"surface_delay\" is 6554, not 0 to 6553"},
+        {controller(R"(, "mnp_delay": -1)"), "\"mnp_delay\" is -1, not 0 to 65535"},
+        {controller(R"(, "parameters": {"post_timeout": 256})"), "\"post_timeout\" is 256, not 0 to 255"},
+        {withDrives(R"({"location": "1I:1:1", "blocks": 36028797018963968})", ""),
+         "\"blocks\" is 36028797018963968, not 0 to 36028797018963967"},
+        {withDrives(R"({"location": "1I:1:1", "blocks": 100000, "mnp": {"wDRQTimeOuts": 65536}})", ""),
+         "\"wDRQTimeOuts\" is 65536, not 0 to 65535"},
+        {withDrives(drive, R"({"raid": "0", "stripe_kb": 32768})"), "\"stripe_kb\" is 32768, not 0 to 32767"},
+        {withDrives(drive, R"({"raid": "0", "blocks_left": -5})"), "\"blocks_left\" is -5, not 0 to 36028797018963967"},
+        {withDrives(drive, R"({"raid": "0", "surface": {"pass_count": 4294967296}})"),
+         "\"pass_count\" is 4294967296, not 0 to 4294967295"},
+        {withDrives(drive, R"({"raid": "0", "extents": [{"start": 36028797018963968, "blocks": 1}]})"),
+         "\"start\" is 36028797018963968, not 0 to 36028797018963967"},
+        // Two drives whose free space together no size field holds, and no size given.
+        {controller(R"(, "physical_drives": [{"location": "1I:1:1", "blocks": 36028797018963967},
+          {"location": "1I:1:2", "blocks": 36028797018963967}],
+          "arrays": [{"drives": ["1I:1:1", "1I:1:2"], "logical_drives": [{"raid": "0"}]}])"),
+         "logical drive 0 needs \"blocks\": its free space is more than 36028797018963967 blocks"},
+        {controller(R"(, "enclosures": [{"box": 1, "bays": 256}])"), "\"bays\" is 256, not 0 to 255"},
+    };
+    for (const auto& c : cases) {
+        try {
+            Sim::loadTopology(db, json::parse(c.text));
+            ADD_FAILURE() << c.reason;
+        } catch (const Sim::TopologyError& e) {
+            EXPECT_EQ(std::string(e.what()), c.reason);
+        }
+        EXPECT_EQ(children(firstLocalController(), InfoMgr::kEnumPhysicalDrives).size(), 12u) << c.reason;
+    }
+}
+
+// Opening a pipe without a writer for reading waited for ever.
+TEST_F(SimTopology, ATopologyThatIsNoRegularFileIsRefusedWithoutWaiting) {
+    const std::string pipe = m_dir + "/topology.pipe";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    for (const std::string& path : {pipe, m_dir}) {
+        const std::string errors = m_dir + "/errors.txt";
+        const int status = std::system(
+            ("KDXSIM_DB=" + m_dbPath + " timeout 20 " + KDXSIM_CLI + " load '" + path + "' 2>'" + errors + "'")
+                .c_str());
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1) << path;
+        std::ifstream in(errors);
+        std::string line;
+        std::getline(in, line);
+        EXPECT_EQ(line, "kdxsim: " + path + ": is not a regular file");
     }
 }
 
