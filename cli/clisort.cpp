@@ -18,9 +18,19 @@ bool holds(const std::vector<std::string>& list, const std::string& entry) {
     return std::find(list.begin(), list.end(), entry) != list.end();
 }
 
+// A drive whose identify failed has no place and so no name: it sorts after the named drives
+// beside it, so that it is listed with its own array or among the unassigned drives.
+const char kUnnamedDrive[] = "physicaldrive \x7f";
+
+std::string sortName(const DevicePtr& device) {
+    const bool unnamed =
+        CMFacade::isTargetType(device, ATTR_VALUE_TYPE_PHYSICAL_DRIVE) && CMFacade::pdName(device, 6).empty();
+    return unnamed ? kUnnamedDrive : CMFacade::deviceName(device, 6);
+}
+
 std::string plainKey(const DevicePtr& device) {
-    return CMFacade::deviceName(CMFacade::controller(device), 0) + " " +
-           CMFacade::deviceName(CMFacade::array(device), 6) + " " + CMFacade::deviceName(device, 6) + " ";
+    return CMFacade::deviceName(CMFacade::controller(device), 0) + " " + sortName(CMFacade::array(device)) + " " +
+           sortName(device) + " ";
 }
 
 std::string controllerName(const DevicePtr& controller, CLI_SORT::ControllerNames* names) {
@@ -38,9 +48,9 @@ std::string CLI_SORT::genDeviceNameString(const DevicePtr& device, ControllerNam
     if (CMFacade::isTargetType(device, ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
         return key + attributeText(device, ATTR_NAME_CONTROLLER_SERIAL_NUMBER);
     const DevicePtr holder = GetSparesArray(device, true);
-    key += CMFacade::deviceName(CMFacade::array(holder), 6) + " ";
+    key += sortName(CMFacade::array(holder)) + " ";
     UpdateSparesList(device, holder);
-    std::string name = CMFacade::deviceName(device, 6) + " ";
+    std::string name = sortName(device) + " ";
     // A spare sorts after the other members of its array.
     if (CMFacade::isTargetType(device, ATTR_VALUE_TYPE_PHYSICAL_DRIVE) &&
         device->hasAssociation(ASSOCIATION_SPARE_DRIVE))

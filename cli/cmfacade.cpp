@@ -33,10 +33,18 @@ std::string shifted(const std::string& number, double by) {
     return text(Conversion::toString<int>(result));
 }
 
+// The first drive at or below the device that has a place (box and bay, or bus and id). A drive
+// whose identify failed has none and tells nothing of how the others are addressed.
 DevicePtr firstDriveBelow(const DevicePtr& device, bool tape) {
     static const Common::string physical(ATTR_VALUE_TYPE_PHYSICAL_DRIVE);
     static const Common::string tapeDrive(ATTR_VALUE_TYPE_TAPE_DRIVE);
-    return Core::TypeSearch::first(device, tape ? tapeDrive : physical);
+    Core::DeviceList unkept;
+    const Core::DeviceList& drives = Core::TypeSearch::all(device, tape ? tapeDrive : physical, unkept);
+    for (Core::DeviceList::const_iterator it = drives.begin(); it != drives.end(); ++it)
+        if (((*it)->hasAttribute(ATTR_NAME_BOX) && (*it)->hasAttribute(ATTR_NAME_BAY)) ||
+            ((*it)->hasAttribute(ATTR_NAME_SCSI_BUS) && (*it)->hasAttribute(ATTR_NAME_SCSI_ID)))
+            return *it;
+    return DevicePtr();
 }
 
 // Whether the device carries the attribute with exactly these bytes as its text.

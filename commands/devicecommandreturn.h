@@ -1,6 +1,7 @@
 // Runs one command for an operation and records a failure in the operation's return.
 #pragma once
 
+#include "commands/reply_checks.h"
 #include "commands/scsistatus.h"
 #include "common/conversion.h"
 #include "core/argumentproblem.h"
@@ -46,6 +47,14 @@ bool executeCommand(Command& command, Device& device, Core::OperationReturn& res
     if (command(device)) return true;
     Detail::publishFailure(command, result);
     return false;
+}
+
+// Whether a failure left in `result` was an answer that stopped short or failed its own checks:
+// the device answered, but not soundly.
+inline bool failedOnItsReply(const Core::OperationReturn& result) {
+    namespace Names = Interface::KELMMod::OperationReturn;
+    return !result && result.hasAttribute(Names::ATTR_NAME_LOW_LEVEL_STATUS) &&
+           result.getValueFor(Names::ATTR_NAME_LOW_LEVEL_STATUS) == Conversion::toString(ReplyChecks::UNSOUND_REPLY);
 }
 
 }  // namespace DeviceCommandReturn

@@ -1,5 +1,6 @@
 #include "storage/discoverphy.h"
 
+#include "commands/devicecommandreturn.h"
 #include "operations/filters/controller_feature_filters.h"
 #include "schema/expander.h"
 #include "schema/phy.h"
@@ -46,6 +47,11 @@ Core::OperationReturn DiscoverPhy::discover(Core::Device& device, BMICDevice& bm
     Common::copy_ptr<_PHYSICAL_DRIVE_STATUS> status;
     Core::OperationReturn result =
         Schema::PhysicalDrive::identifyPhysicalDrive(storageSystemFinder(device.pParent()), bmic, number, status);
+    // A reply that fails its checks is this device's own failed read (the drive's reader, which
+    // sent the same request, has marked it): it gets no phys, and the controller and its other
+    // devices are read as usual.
+    if (DeviceCommandReturn::failedOnItsReply(result))
+        return Core::OperationReturn(Interface::KELMMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
     if (!result) return result;
     const _PHYSICAL_DRIVE_STATUS& identify = *status.get();
     const unsigned int tableSize = sizeof(identify.bPHYConnectedDeviceType);
