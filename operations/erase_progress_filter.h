@@ -1,5 +1,6 @@
 // The availability both the stop and the re-enable of an erase share: a local drive of a unit
-// in good order without staged changes, whose erase status the last step then judges.
+// in good order without staged changes, whose erase status a later step judges, and whose
+// controller keeps an erase word for it.
 #pragma once
 
 #include "common/ctlsharedptr.h"

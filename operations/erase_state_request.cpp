@@ -27,7 +27,39 @@ void clear(const Words& words) {
     for (unsigned int i = 0; i < words.size(); ++i) *words[i] = 0;
 }
 
+bool isPhysical(const Core::Device& drive) {
+    return drive.getValueFor(Interface::KELMMod::Device::ATTR_NAME_TYPE) == PD::ATTR_VALUE_TYPE_PHYSICAL_DRIVE;
+}
+
+// The drive's number in its word array (a physical drive's among the physical drives, anything
+// else as a logical drive); false when the array of `words` words has none at that number.
+bool wordNumber(const Core::Device& drive, unsigned int words, unsigned int& number) {
+    if (isPhysical(drive)) {
+        const Schema::PhysicalDrive* physical = dynamic_cast<const Schema::PhysicalDrive*>(&drive);
+        if (physical == nullptr) return false;
+        number = physical->physicalDriveNumber();
+    } else {
+        const Schema::LogicalDrive* logical = dynamic_cast<const Schema::LogicalDrive*>(&drive);
+        if (logical == nullptr) return false;
+        number = logical->logicalDriveNumber();
+    }
+    return number < words;
+}
+
 }  // namespace
+
+const char* noWordReason(const Core::Device& drive) {
+    const BMICDevice* bmic = dynamic_cast<const BMICDevice*>(&drive);
+    unsigned int number = 0;
+    if (bmic != nullptr) {
+        // The arrays' sizes follow from the controller alone, so an empty record tells them.
+        const EraseBuffer empty;
+        const unsigned int words =
+            isPhysical(drive) ? PhysicalWords(*bmic, empty).size() : LogicalWords(*bmic, empty).size();
+        if (wordNumber(drive, words, number)) return nullptr;
+    }
+    return Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_DRIVE_ERASE_NOT_SUPPORTED;
+}
 
 Core::OperationReturn sendRequest(Core::Device& drive, BMICDevice& bmic, uint16_t word) {
     Core::OperationReturn result = Settings::success();
@@ -38,18 +70,14 @@ Core::OperationReturn sendRequest(Core::Device& drive, BMICDevice& bmic, uint16_
     const PhysicalWords physical(bmic, record);
     clear(logical);
     clear(physical);
-    const Schema::PhysicalDrive* physicalDrive = dynamic_cast<const Schema::PhysicalDrive*>(&drive);
-    const Schema::LogicalDrive* logicalDrive = dynamic_cast<const Schema::LogicalDrive*>(&drive);
-    const bool isPhysical =
-        drive.getValueFor(Interface::KELMMod::Device::ATTR_NAME_TYPE) == PD::ATTR_VALUE_TYPE_PHYSICAL_DRIVE;
-    if (isPhysical && physicalDrive != nullptr && physicalDrive->physicalDriveNumber() < physical.size()) {
-        *physical[physicalDrive->physicalDriveNumber()] = word;
-    } else if (!isPhysical && logicalDrive != nullptr && logicalDrive->logicalDriveNumber() < logical.size()) {
-        *logical[logicalDrive->logicalDriveNumber()] = word;
-    } else {
-        // The record has no word for this drive: a request elsewhere would name another drive.
-        return Settings::failure();
-    }
+    const bool physicalDrive = isPhysical(drive);
+    unsigned int number = 0;
+    // The record has no word for this drive: a request elsewhere would name another drive.
+    if (!wordNumber(drive, physicalDrive ? physical.size() : logical.size(), number)) return Settings::failure();
+    if (physicalDrive)
+        *physical[number] = word;
+    else
+        *logical[number] = word;
     if (!physical.WriteTo(record) || !logical.WriteTo(record)) return Settings::failure();
     SetControllerCommand<EraseDriveTrait> erase(record, 0, 0);
     DeviceCommandReturn::executeCommand(erase, bmic, result);

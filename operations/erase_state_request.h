@@ -20,6 +20,10 @@ constexpr uint16_t kStopOrEnable = 2;
 // nothing is written then.
 Core::OperationReturn sendRequest(Core::Device& drive, BMICDevice& bmic, uint16_t word);
 
+// Refused where the controller's erase-state record keeps no word for the drive (only one of more
+// than 128 physical or 32 logical drives keeps a word per drive): no request could name it.
+const char* noWordReason(const Core::Device& drive);
+
 // Refused while the drive's erase status is one that still runs or has completed.
 const char* erasableStatusReason(const Core::Device& drive);
 

@@ -73,7 +73,7 @@ const char* kindReason(const Core::Device& device) {
                              Settings::hasText(device, LD::ATTR_NAME_STATUS, LD::ATTR_VALUE_STATUS_ERASE_IN_PROGRESS);
         if (!restart && !Settings::hasText(device, LD::ATTR_NAME_STATUS, LD::ATTR_VALUE_STATUS_OK))
             return Reason::ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_STATUS_NOT_OK;
-        return nullptr;
+        return EraseState::noWordReason(device);
     }
     if (type == PD::ATTR_VALUE_TYPE_PHYSICAL_DRIVE) {
         if (const char* reason = EraseState::erasableStatusReason(device)) return reason;
@@ -90,7 +90,7 @@ const char* kindReason(const Core::Device& device) {
             (!restart && status != PD::ATTR_VALUE_STATUS_OK && status != PD::ATTR_VALUE_STATUS_PREDICTIVE_FAILURE &&
              status != PD::ATTR_VALUE_STATUS_REBUILDING))
             return Reason::ATTR_VALUE_UNAVAILABLE_REASON_PHYSICAL_DRIVE_NOT_ERASEABLE_FROM_STATUS;
-        return nullptr;
+        return EraseState::noWordReason(device);
     }
     if (type == AC::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)
         return recordedReason(device, CAC::OPERATION_WRITE_CLEAR_CONFIGURATION);

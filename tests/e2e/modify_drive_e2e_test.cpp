@@ -449,3 +449,24 @@ TEST_F(ModifyErase, ADriveErasedBeforeIsReturnedToUseAndTheOthersStayAsTheyWere)
 }
 
 }  // namespace
+
+// Slot 1 of the variety topology has the erase feature, but with at most 128 physical and 32
+// logical drives its erase record keeps no word for any drive: no request could name one, so
+// neither an erase nor its stop or re-enable is offered, and nothing is sent.
+TEST_F(ModifyErase, AControllerWithoutAWordPerDriveOffersNoEraseOfItsDrives) {
+    const std::vector<std::vector<std::string>> lines = {
+        // An unassigned drive in good order.
+        {"pd", "1E:2:12", "modify", "erase"},
+        // A drive the controller reports erasing.
+        {"pd", "2E:4:7", "modify", "stoperase"},
+        {"pd", "2E:4:7", "modify", "enableeraseddrive"},
+        // A logical drive in good order that the host does not use, and one being erased (the
+        // shell numbers logical drives from 1).
+        {"ld", "10", "modify", "erase"},
+        {"ld", "13", "modify", "stoperase"},
+    };
+    for (const std::vector<std::string>& line : lines)
+        expectRun("variety.json", words({"ctrl", "slot=1"}, line), kNotSupported, 1);
+    EXPECT_EQ(readRequestLog(m_setup.stateFile, "call = 'bmic' AND opcode = " + std::to_string(kEraseDrive)).size(),
+              0u);
+}

@@ -179,19 +179,23 @@ TEST_F(SimDriveErase, ALogicalDriveErasedWithoutDeleteWaitsToBeEnabled) {
 }
 
 // A controller of 128 physical drives keeps no erase word per drive: the request would have no
-// place for the drive, so it fails without reaching the controller.
+// place for the drive, so the erase is not offered, and a caller that performs it all the same
+// fails without reaching the controller.
 class SimClassicDriveErase : public ConfiguredController {};
 
-TEST_F(SimClassicDriveErase, FailsWithoutSendingTheRequest) {
+TEST_F(SimClassicDriveErase, IsNotOfferedAndFailsWithoutSendingTheRequest) {
     useTopologyFile(shippedTopology("variety.json"));
     ASSERT_NE(discover("KDXC10001").get(), nullptr);
     Core::DeviceFinder finder(controller);
     finder.AddAttribute(Core::Attribute(PD::ATTR_NAME_DRIVE_TYPE, PD::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED));
     const DevicePtr unassigned = finder.find(Core::DeviceFinder::DOWN);
     ASSERT_NE(unassigned.get(), nullptr);
-    ASSERT_EQ(offer(unassigned, kErase), "offered");
-    EXPECT_EQ(statusOf(perform(unassigned, kErase, {{PD::ATTR_NAME_ERASE_PATTERN, "ATTR_VALUE_ERASE_PATTERN_2"}})),
-              "ATTR_VALUE_STATUS_FAILURE");
+    EXPECT_EQ(offer(unassigned, kErase), "ATTR_VALUE_UNAVAILABLE_REASON_DRIVE_ERASE_NOT_SUPPORTED");
+    Common::shared_ptr<Core::DeviceOperation> erase(new Operations::WriteEraseDrive());
+    erase->SetArgument(Core::DeviceOperation::Argument(
+        Core::DeviceOperation::ACTION_SET,
+        Core::Attribute(PD::ATTR_NAME_ERASE_PATTERN, Core::AttributeValue("ATTR_VALUE_ERASE_PATTERN_2"))));
+    EXPECT_EQ(statusOf(unassigned->perform(erase)), "ATTR_VALUE_STATUS_FAILURE");
     EXPECT_TRUE(requestLog("call = 'bmic' AND opcode = 228").empty());
 }
 
