@@ -10,6 +10,8 @@ const char* replyName(FaultReply reply) {
             return "short";
         case FaultReply::Garbage:
             return "garbage";
+        case FaultReply::Patch:
+            return "patch";
         default:
             return "";
     }
@@ -18,6 +20,7 @@ const char* replyName(FaultReply reply) {
 FaultReply replyOf(const std::string& name) {
     if (name == "short") return FaultReply::Short;
     if (name == "garbage") return FaultReply::Garbage;
+    if (name == "patch") return FaultReply::Patch;
     return FaultReply::Outcome;
 }
 
@@ -38,14 +41,17 @@ void InjectedFault::shape(std::vector<uint8_t>& data) const {
             byte = static_cast<uint8_t>(state >> 24);
         }
     }
+    if (reply == FaultReply::Patch)
+        for (size_t i = 0; i < replyBytes.size() && replyOffset + i < data.size(); ++i)
+            data[replyOffset + i] = replyBytes[i];
 }
 
 void addFault(Database& db, const FaultSpec& f) {
     Statement insert(
         db,
         "INSERT INTO faults(kind, opcode, remaining, library_status, scsi_status, command_status, sense_key,"
-        " asc, ascq, controller_serial, unit, detail, drive, action, reply, reply_length)"
-        " VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+        " asc, ascq, controller_serial, unit, detail, drive, action, reply, reply_length, reply_offset, reply_bytes)"
+        " VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
     insert.bind(1, f.kind)
         .bind(2, f.opcode)
         .bind(3, f.count)
@@ -60,13 +66,17 @@ void addFault(Database& db, const FaultSpec& f) {
     bindOptional(insert, 12, f.detail);
     bindOptional(insert, 13, f.drive);
     bindOptional(insert, 14, f.serviceAction);
-    insert.bind(15, std::string(replyName(f.reply))).bind(16, f.replyLength).run();
+    insert.bind(15, std::string(replyName(f.reply)))
+        .bind(16, f.replyLength)
+        .bind(17, f.replyOffset)
+        .bindBlob(18, f.replyBytes)
+        .run();
 }
 
 std::optional<InjectedFault> consumeFault(Database& db, const FaultProbe& p) {
     Statement q(db,
-                "SELECT id, library_status, scsi_status, command_status, sense_key, asc, ascq, reply, reply_length"
-                " FROM faults WHERE kind = ?1 AND opcode = ?2 AND remaining > 0"
+                "SELECT id, library_status, scsi_status, command_status, sense_key, asc, ascq, reply, reply_length,"
+                " reply_offset, reply_bytes FROM faults WHERE kind = ?1 AND opcode = ?2 AND remaining > 0"
                 " AND (controller_serial IS NULL OR controller_serial = ?3) AND (unit IS NULL OR unit = ?4)"
                 " AND (detail IS NULL OR detail = ?5) AND (drive IS NULL OR drive = ?6)"
                 " AND (action IS NULL OR action = ?7) ORDER BY id LIMIT 1");
@@ -85,6 +95,8 @@ std::optional<InjectedFault> consumeFault(Database& db, const FaultProbe& p) {
     fault.outcome.commandStatus = static_cast<uint16_t>(q.integer(3));
     fault.reply = replyOf(q.text(7));
     fault.replyLength = static_cast<uint32_t>(q.integer(8));
+    fault.replyOffset = static_cast<uint32_t>(q.integer(9));
+    fault.replyBytes = q.blob(10);
     return fault;
 }
 

@@ -1,5 +1,5 @@
 // Injected failures: the next N requests that match a fault get a prepared answer, or have
-// their true answer cut short or filled with garbage.
+// their true answer cut short, filled with garbage or changed in place.
 #pragma once
 
 #include "sim/control_outcome.h"
@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace Sim {
 
@@ -15,6 +16,7 @@ enum class FaultReply {
     Outcome,  // the prepared outcome instead of the answer
     Short,    // the true answer, cut to `replyLength` bytes
     Garbage,  // the true answer's length, filled with bytes no controller would send
+    Patch,    // the true answer with `replyBytes` from byte `replyOffset` on, as another writer left it
 };
 
 struct FaultSpec {
@@ -30,6 +32,8 @@ struct FaultSpec {
     std::optional<int64_t> unit, detail, drive, serviceAction;
     FaultReply reply = FaultReply::Outcome;
     uint32_t replyLength = 0;
+    uint32_t replyOffset = 0;
+    std::vector<uint8_t> replyBytes;
 };
 
 // What one request carries, for the match.
@@ -46,6 +50,8 @@ struct InjectedFault {
     ControlOutcome outcome;
     FaultReply reply = FaultReply::Outcome;
     uint32_t replyLength = 0;
+    uint32_t replyOffset = 0;
+    std::vector<uint8_t> replyBytes;
 
     // Applies a reply fault to the true answer's data.
     void shape(std::vector<uint8_t>& data) const;

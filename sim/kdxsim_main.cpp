@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -18,8 +19,9 @@ const char* const kUsage =
     "       kdxsim lock <chassis serial number> <other|none|this>\n"
     "       kdxsim log\n"
     "Fault settings: the answer, status=N scsi=N command=N key=N asc=N ascq=N; or reply=short length=N\n"
-    "(the true answer cut to N bytes) or reply=garbage (its bytes replaced). What a request must\n"
-    "carry to match: controller=SERIAL unit=N detail=N drive=N action=N (SCSI service action).\n"
+    "(the true answer cut to N bytes), reply=garbage (its bytes replaced) or reply=patch offset=N\n"
+    "bytes=HEX (the true answer with those bytes from byte N on). What a request must carry to\n"
+    "match: controller=SERIAL unit=N detail=N drive=N action=N (SCSI service action).\n"
     "The state lives in the database that KDXSIM_DB names.\n";
 
 int64_t parseNumber(const std::string& text) {
@@ -29,12 +31,28 @@ int64_t parseNumber(const std::string& text) {
     return value;
 }
 
+// Bytes written as pairs of hexadecimal digits, "01ff" for 0x01 0xFF.
+std::vector<uint8_t> parseHex(const std::string& text) {
+    if (text.empty() || text.size() % 2 != 0 || text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+        throw std::invalid_argument("bytes are pairs of hexadecimal digits: " + text);
+    std::vector<uint8_t> bytes;
+    for (size_t i = 0; i < text.size(); i += 2)
+        bytes.push_back(static_cast<uint8_t>(std::stoul(text.substr(i, 2), nullptr, 16)));
+    return bytes;
+}
+
 void applySetting(Sim::FaultSpec& fault, const std::string& name, const std::string& value) {
     if (name == "controller") {
         fault.controllerSerial = value;
     } else if (name == "reply") {
-        if (value != "short" && value != "garbage") throw std::invalid_argument("reply is short or garbage");
-        fault.reply = value == "short" ? Sim::FaultReply::Short : Sim::FaultReply::Garbage;
+        if (value == "short")
+            fault.reply = Sim::FaultReply::Short;
+        else if (value == "garbage")
+            fault.reply = Sim::FaultReply::Garbage;
+        else if (value == "patch")
+            fault.reply = Sim::FaultReply::Patch;
+        else
+            throw std::invalid_argument("reply is short, garbage or patch");
     } else if (name == "status") {
         fault.libraryStatus = static_cast<IMSTATUS>(parseNumber(value));
     } else if (name == "scsi") {
@@ -57,6 +75,10 @@ void applySetting(Sim::FaultSpec& fault, const std::string& name, const std::str
         fault.serviceAction = parseNumber(value);
     } else if (name == "length") {
         fault.replyLength = static_cast<uint32_t>(parseNumber(value));
+    } else if (name == "offset") {
+        fault.replyOffset = static_cast<uint32_t>(parseNumber(value));
+    } else if (name == "bytes") {
+        fault.replyBytes = parseHex(value);
     } else {
         throw std::invalid_argument("unknown fault setting " + name);
     }

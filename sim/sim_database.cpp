@@ -109,7 +109,8 @@ CREATE TABLE IF NOT EXISTS faults(
   id INTEGER PRIMARY KEY, kind TEXT, opcode INTEGER, remaining INTEGER,
   library_status INTEGER, scsi_status INTEGER, command_status INTEGER,
   sense_key INTEGER, asc INTEGER, ascq INTEGER, controller_serial TEXT, unit INTEGER,
-  detail INTEGER, drive INTEGER, action INTEGER, reply TEXT, reply_length INTEGER);
+  detail INTEGER, drive INTEGER, action INTEGER, reply TEXT, reply_length INTEGER,
+  reply_offset INTEGER, reply_bytes BLOB);
 CREATE TABLE IF NOT EXISTS enclosure_state(
   enclosure_id INTEGER PRIMARY KEY, stored_mode INTEGER, current_mode INTEGER, firmware TEXT,
   chassis_page BLOB, switch_page BLOB, revision_image BLOB, revision_offset INTEGER,

@@ -1,6 +1,6 @@
 // Faults aimed at one controller, logical drive, detail, device or service action (by BMIC, by
-// SCSI to the device itself or by pass-through), and replies cut short or filled with garbage,
-// set up with `kdxsim fault`.
+// SCSI to the device itself or by pass-through), and replies cut short, filled with garbage
+// or carrying bytes another writer left, set up with `kdxsim fault`.
 #include "tests/sim/sim_fixture.h"
 
 #include <functional>
@@ -128,9 +128,34 @@ TEST_F(SimFaultSelectors, AReplyCanBeCutShortOrFilledWithGarbage) {
     EXPECT_TRUE(std::all_of(luns.data.begin() + 8, luns.data.end(), [](uint8_t b) { return b == 0; }));
 }
 
+// The answer another writer would have left: the bytes given in place of the true ones, none past
+// the answer's end, the state itself untouched.
+TEST_F(SimFaultSelectors, AReplyCanCarryBytesAnotherWriterLeft) {
+    const BmicAnswer truth = bmic(m_first, 0x11, 0, 0, 512);
+    ASSERT_FALSE(refused(truth));
+    ASSERT_EQ(runCli("fault bmic 0x11 1 reply=patch offset=2 bytes=A5c3 controller=KDXC10001"), 0);
+    ASSERT_EQ(runCli("fault bmic 0x11 1 reply=patch offset=510 bytes=0102FF"), 0);
+    std::vector<uint8_t> expected = truth.data;
+    expected[2] = 0xA5;
+    expected[3] = 0xC3;
+    const BmicAnswer patched = bmic(m_first, 0x11, 0, 0, 512);
+    ASSERT_FALSE(refused(patched));
+    EXPECT_EQ(patched.data, expected) << "the oldest fault first";
+    const BmicAnswer atTheEnd = bmic(m_first, 0x11, 0, 0, 512);
+    expected = truth.data;
+    expected[510] = 0x01;
+    expected[511] = 0x02;
+    EXPECT_EQ(atTheEnd.data, expected);
+    EXPECT_EQ(bmic(m_first, 0x11, 0, 0, 512).data, truth.data) << "both faults were used up";
+}
+
 TEST_F(SimFaultSelectors, TheCommandLineRefusesFaultsItCannotAim) {
-    const char* refusedFaults[] = {"bmic 0x11 1 reply=long", "bmic 0x11 1 unit=five", "tape 0x11 1",
-                                   "bmic 0x11 1 controller"};
+    const char* refusedFaults[] = {"bmic 0x11 1 reply=long",
+                                   "bmic 0x11 1 unit=five",
+                                   "tape 0x11 1",
+                                   "bmic 0x11 1 controller",
+                                   "bmic 0x11 1 reply=patch offset=0 bytes=ABC",
+                                   "bmic 0x11 1 reply=patch offset=0 bytes=0G"};
     for (const char* fault : refusedFaults) EXPECT_NE(runCli(std::string("fault ") + fault), 0) << fault;
     EXPECT_EQ(query("SELECT count(*) FROM faults"), (std::vector<std::string>{"0"}));
 }
