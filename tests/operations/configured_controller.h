@@ -7,6 +7,7 @@
 
 #include "core/devicefinder.h"
 #include "core/kelmmod.h"
+#include "io/cache_control_entries.h"
 #include "modules/qrmcommon.h"
 #include "schema/array.h"
 #include "schema/modroot.h"
@@ -20,6 +21,22 @@ protected:
     using DevicePtr = HandBuiltTree::DevicePtr;
 
     static void SetUpTestSuite() { QRMCommon::RegisterOperations(); }
+    void TearDown() override {
+        if (m_commandCache) {
+            _INFOMGR_CACHE_POLICY off{InfoMgr::kCacheOff, InfoMgr::kCacheOff, InfoMgr::kCacheOff, InfoMgr::kCacheOff};
+            EXPECT_EQ(InfoMgrCachePolicy(&off), 0u);
+        }
+        SimulatedStateFixture::TearDown();
+    }
+
+    // Repeated reads are answered from the command cache, as the program answers them from its
+    // start; the cache goes off again after the test.
+    void useCommandCache() {
+        root->Refresh();
+        ASSERT_TRUE(root->hasOperation("OPERATION_WRITE_CACHE_SETTINGS"));
+        QRMCommon::EnableCacheMod(root);
+        m_commandCache = true;
+    }
 
     // Discovers the controllers and re-enumerates the one with the serial number in full, as
     // start-up does; empty when there is no such controller.
@@ -109,6 +126,8 @@ protected:
     DevicePtr controller;
 
 private:
+    bool m_commandCache = false;
+
     static DevicePtr keyedBelow(const DevicePtr& device, const std::string& key) {
         for (Core::DeviceIterator it = device->beginChild(); it != device->endChild(); ++it) {
             if (HandBuiltTree::text((*it)->toString()) == key) return *it;

@@ -1,6 +1,12 @@
 // The controller, logical-drive and drive settings operations against the simulated library: the
 // writes each sends, in order, and the values the next discovery reads back.
+#include <cstddef>
+#include <cstdio>
+
+#include "commands/commandtraits.h"
+#include "commands/sensecontrollercommand.h"
 #include "operations/writesetdevicebootable.h"
+#include "schema/arraycontroller.h"
 #include "tests/operations/configured_controller.h"
 
 namespace {
@@ -151,6 +157,84 @@ TEST_F(SimSettingsOperations, EachControllerSettingIsWrittenAndReadBack) {
         EXPECT_EQ(writesAfter(before), s.writes);
         rescan();
         for (const auto& value : s.readBack) EXPECT_EQ(textOf(controller, value.first), value.second) << value.first;
+    }
+}
+
+// The fault that makes the next read of the opcode answer as the controller would after another
+// writer changed the record there, since discovery read it.
+std::string changedSince(unsigned opcode, size_t offset, std::initializer_list<unsigned> bytes) {
+    std::string fault =
+        "fault bmic " + std::to_string(opcode) + " 1 reply=patch offset=" + std::to_string(offset) + " bytes=";
+    for (unsigned byte : bytes) {
+        char pair[3];
+        std::snprintf(pair, sizeof pair, "%02X", byte);
+        fault += pair;
+    }
+    return fault;
+}
+
+// The controller as the program discovers it, its answers kept in the command cache.
+class SimSettingsThroughTheCache : public SimSettingsOperations {
+protected:
+    void SetUp() override {
+        useTopologyText(kTopology);
+        useCommandCache();
+        ASSERT_NE(discover("KDXC00801").get(), nullptr);
+    }
+};
+
+// Another writer changes a field the command does not name after discovery read the controller:
+// the block the command writes is the controller's record as it is now, with only the command's
+// own fields changed, so the other change is written back as the controller holds it.
+TEST_F(SimSettingsThroughTheCache, AnotherWritersChangeToAFieldTheCommandDoesNotNameIsKept) {
+    BMICDevice& bmic = dynamic_cast<Schema::ArrayController&>(*controller);
+    SenseControllerCommand<SenseSurfaceStatusTrait> surface(0, 0);
+    ASSERT_TRUE(surface(bmic));
+    const size_t sunday = surface.result()->dwOffsetToControllerSurfaceAnalysis +
+                          offsetof(_SURFACE_ANALYSIS_SETTINGS, bExpectedIdleTimeStart);
+    const struct {
+        const char* what;
+        std::string change;
+        Arguments arguments;
+        const char* written;  // the write that carries the block, as opcode and detail
+        size_t offset;
+        unsigned value;
+    } cases[] = {
+        {"a queue depth of 16, kept by a priority's write",
+         changedSince(0x64, offsetof(_CONTROLLER_PARAMETERS, wQueueDepth), {16, 0}),
+         {{AC::ATTR_NAME_REBUILD_PRIORITY, AC::ATTR_VALUE_REBUILD_PRIORITY_HIGH}},
+         "opcode = 99",
+         offsetof(_CONTROLLER_PARAMETERS, wQueueDepth),
+         16},
+        {"logical drive 0's accelerator switched off, kept by the cache ratio's write",
+         changedSince(0xC1, offsetof(_CACHE_CONFIG_STATUS, dwCacheDisabledMap), {3, 0, 0, 0}),
+         {{AC::ATTR_NAME_CACHE_RATIO, "ATTR_VALUE_CACHE_RATIO_50_50"}},
+         "opcode = 192",
+         offsetof(_CACHE_CONFIG_STATUS, dwCacheDisabledMap),
+         3},
+        {"Sunday's scan from 5 o'clock, kept by Monday's",
+         changedSince(0x70, sunday, {5}),
+         {{AC::ATTR_NAME_SURFACE_ANALYSIS_PRIORITY, "ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_MEDIUM"},
+          {AC::ATTR_NAME_MONDAY_SCHEDULE_START, "4"},
+          {AC::ATTR_NAME_MONDAY_SCHEDULE_DURATION, "3"}},
+         "opcode = 96 AND detail = 1",
+         sunday,
+         5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string write = std::string("call = 'bmic' AND ") + c.written;
+        const size_t before = requestLog(write).size();
+        ASSERT_EQ(simulatorTool(c.change), 0);
+        EXPECT_EQ(performed(controller, "OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS", c.arguments),
+                  "ATTR_VALUE_STATUS_SUCCESS");
+        const std::vector<LoggedRequest> sent = requestLog(write);
+        ASSERT_EQ(sent.size(), before + 1);
+        ASSERT_GT(sent.back().data.size(), c.offset);
+        EXPECT_EQ(sent.back().data[c.offset], c.value) << "the other writer's value, as the controller reports it now";
+        rescan();
+        for (const auto& argument : c.arguments)
+            EXPECT_EQ(textOf(controller, argument.first.c_str()), argument.second) << "the command's own change";
     }
 }
 

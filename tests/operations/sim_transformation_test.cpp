@@ -1,6 +1,8 @@
 // Transforming an array through the simulated library: the layout the array model predicts is
 // what the controller holds once it has finished, and until then the array reports that it is
 // transforming.
+#include <cstddef>
+
 #include "operations/transformation/virtualarray.h"
 #include "schema/array.h"
 #include "schema/physicaldrive.h"
@@ -125,6 +127,39 @@ TEST_F(SimTransformation, AMigratedLogicalDriveTransformsAndEndsInThePredictedLa
     ASSERT_TRUE(result) << statusOf(result);
     expectTransformingUntilDone();
     expectPredictedLayout(prediction);
+}
+
+// The controller as the program discovers it, its answers kept in the command cache.
+class SimTransformationThroughTheCache : public SimTransformation {
+protected:
+    void SetUp() override {
+        useTopologyFile(shippedTopology("default.json"));
+        useCommandCache();
+        ASSERT_NE(discover("KDXC00001").get(), nullptr);
+    }
+};
+
+// Another writer switches logical drive 0's boot support off after discovery read it: the
+// migration writes back the record the controller holds now, with only the layout changed, so
+// the other change is not undone.
+TEST_F(SimTransformationThroughTheCache, AMigrationWritesBackTheLogicalDrivesRecordAsTheControllerHoldsItNow) {
+    const DevicePtr drive = keyed("AC:KDXC00001,LD:0");
+    ASSERT_EQ(textOf(drive, LD::ATTR_NAME_BOOT_SUPPORT), LD::ATTR_VALUE_BOOT_SUPPORT_ENABLED);
+    execute(
+        "UPDATE logical_drives SET boot_disabled = 1 WHERE number = 0"
+        " AND controller_id = (SELECT id FROM controllers WHERE serial = 'KDXC00001')");
+    const Core::OperationReturn result =
+        perform(drive, kMigrate,
+                {{LD::ATTR_NAME_RAID, LD::ATTR_VALUE_RAID_0},
+                 {LD::ATTR_NAME_STRIPE_SIZE, textOf(drive, LD::ATTR_NAME_STRIPE_SIZE)}});
+    ASSERT_TRUE(result) << statusOf(result);
+    const std::vector<LoggedRequest> changes = requestLog("call = 'bmic' AND opcode = 84");
+    ASSERT_EQ(changes.size(), 1u);
+    const size_t flag = offsetof(_LOGICAL_DRIVE_CONFIG, bBIOSDisableFlag);
+    ASSERT_GT(changes[0].data.size(), flag);
+    EXPECT_NE(changes[0].data[flag], 0) << "written with its boot support off, as the other writer left it";
+    rescan();
+    EXPECT_EQ(textOf(keyed("AC:KDXC00001,LD:0"), LD::ATTR_NAME_BOOT_SUPPORT), LD::ATTR_VALUE_BOOT_SUPPORT_DISABLED);
 }
 
 }  // namespace
