@@ -44,10 +44,11 @@ CapabilityPtr logicalDriveTree() {
     return root;
 }
 
-// The association pass of a re-enumeration: links the array the controller made to its drives.
-class DataDrivesOfCreatedArray : public Core::DeviceOperation {
+// The association pass of a re-enumeration: links an array to the data drives the controller
+// reports for it.
+class DataDrivesOfArray : public Core::DeviceOperation {
 public:
-    DataDrivesOfCreatedArray(const DevicePtr& array, const std::vector<DevicePtr>& drives)
+    DataDrivesOfArray(const DevicePtr& array, const std::vector<DevicePtr>& drives)
         : Core::DeviceOperation(TYPE_MODIFIER_ALL), m_array(array), m_drives(drives) {}
     Core::OperationReturn visit(Core::Device& device) override {
         if (device.getDevicePtr() != m_array || m_drives.empty()) return Core::OperationReturn();
@@ -58,7 +59,7 @@ public:
     }
 
 protected:
-    Common::string nameImpl() const override { return "OPERATION_ASSOCIATE_DATA_DRIVES_OF_CREATED_ARRAY"; }
+    Common::string nameImpl() const override { return "OPERATION_ASSOCIATE_DATA_DRIVES_OF_ARRAY"; }
     EnOperationType eTypeImpl() const override { return TYPE_ASSOCIATION; }
 
 private:
@@ -104,7 +105,8 @@ protected:
                 return result;
             }));
         m_arrayWrites.add(new ScriptedWrite(OPERATION_WRITE_DELETE_ARRAY));
-        m_arrayWrites.add(new DataDrivesOfCreatedArray(m_created, m_createdMembers));
+        m_arrayWrites.add(new DataDrivesOfArray(m_created, m_createdMembers));
+        m_arrayWrites.add(new DataDrivesOfArray(m_alsoHeldBy, m_heldElsewhere));
         for (const DevicePtr& device : {m_tree.controller, m_tree.arrayA, m_tree.arrayB, m_bare})
             kdxtest::offerWrites(device);
     }
@@ -143,6 +145,10 @@ protected:
             m_createdMembers.push_back(member);
         }
         if (m_extraMember.get()) m_createdMembers.push_back(m_extraMember);
+        m_heldElsewhere.clear();
+        if (m_alsoHeldBy.get()) m_heldElsewhere.push_back(m_createdMembers.front());
+        if (m_createdWithDrive)
+            HandBuiltTree::adopt(m_created, DevicePtr(new Schema::LogicalDrive(7, nullptr, false, "")));
         kdxtest::offerWrites(m_created);
         Core::OperationReturn result;
         result.Receive(Core::Attribute(ATTR_NAME_ARRAY_NUMBER, "3"));
@@ -153,6 +159,19 @@ protected:
     CCreateOp create(const std::string& drives, const std::string& raid = "default", const std::string& driveType = "",
                      const std::string& size = "default") {
         return CCreateOp(raid, "default", "default", "default", size, "default", drives, "", driveType, &m_out);
+    }
+
+    // A create on drive 1I:1:4 whose new array the controller does not report as one of that
+    // drive alone: the array is made, no logical drive goes onto it, and the drive is reported.
+    void expectNoLogicalDriveOnTheNewArray() {
+        kdxtest::StandardStreams streams;
+        create("1I:1:4")(m_tree.controller);
+        EXPECT_EQ(operationsPerformed(), std::vector<std::string>{"OPERATION_WRITE_CREATE_ARRAY on " + controllerId()});
+        EXPECT_EQ(streams.output(),
+                  kdxtest::errorReport("One or more drives specified are currently in a state that is preventing the "
+                                       "operation from completing. Use the \"show\" command to check the status of "
+                                       "the drives you are attempting to use."));
+        EXPECT_EQ(CError::errorCode(), 1);
     }
 
     std::string arrayD() const { return "AC:AC:KDXC00001,A:3"; }
@@ -166,6 +185,11 @@ protected:
     std::vector<DevicePtr> m_createdMembers;
     // A drive the controller puts into the new array although the command did not name it.
     DevicePtr m_extraMember;
+    // An array the controller reports holding the first named drive as well.
+    DevicePtr m_alsoHeldBy;
+    std::vector<DevicePtr> m_heldElsewhere;
+    // The array the controller reports under the new number already holds a logical drive.
+    bool m_createdWithDrive = false;
     const char* m_arrayStatus = ATTR_VALUE_STATUS_SUCCESS;
     const char* m_ldStatus = ATTR_VALUE_STATUS_SUCCESS;
     // A failed logical-drive operation that had made the drive before it stopped.
@@ -238,16 +262,23 @@ TEST_F(WriteFunctors, ALogicalDriveMadeBeforeItsOperationFailedKeepsItsArrayAndI
 }
 
 TEST_F(WriteFunctors, ANewArrayHoldingOtherDrivesThanTheNamedOnesGetsNoLogicalDrive) {
-    kdxtest::StandardStreams streams;
     // The controller answers with an array of one more drive than the command named.
     m_extraMember = m_sas;
-    create("1I:1:4")(m_tree.controller);
-    EXPECT_EQ(operationsPerformed(), std::vector<std::string>{"OPERATION_WRITE_CREATE_ARRAY on " + controllerId()});
-    EXPECT_EQ(streams.output(),
-              kdxtest::errorReport("One or more drives specified are currently in a state that is preventing the "
-                                   "operation from completing. Use the \"show\" command to check the status of the "
-                                   "drives you are attempting to use."));
-    EXPECT_EQ(CError::errorCode(), 1);
+    expectNoLogicalDriveOnTheNewArray();
+}
+
+// Another writer may have changed the controller between this command's read and its new array:
+// the array under the new number may hold a logical drive already, or another array may hold a
+// drive named as well. Either way the array is not one of exactly the drives named, alone: no
+// logical drive goes onto it.
+TEST_F(WriteFunctors, ANewArrayThatAlreadyHoldsALogicalDriveGetsNoOther) {
+    m_createdWithDrive = true;
+    expectNoLogicalDriveOnTheNewArray();
+}
+
+TEST_F(WriteFunctors, ANewArrayWhoseDriveAnotherArrayHoldsGetsNoLogicalDrive) {
+    m_alsoHeldBy = m_tree.arrayB;
+    expectNoLogicalDriveOnTheNewArray();
 }
 
 TEST_F(WriteFunctors, DrivesAreCheckedBeforeAnythingIsPerformed) {
