@@ -162,6 +162,44 @@ TEST_F(FaultedWrites, AutoconfigWritesNothingWhenDiscoveryCouldNotReadEveryDrive
     }
 }
 
+// Autoconfig reads the controller again after each logical drive it makes. When that re-read
+// after the first one, array A's, cannot read every drive discovery read, the drive list is no
+// longer known to be whole: the command fills no other array, fails, and says which logical
+// drive it had made. Either box 2 (box index 1) stops answering, or each read of the unassigned
+// 600 GB drive 2I:2:2 (drive number 13, in the top byte of its identify's detail) fails.
+TEST_F(FaultedWrites, AutoconfigStopsWhenTheReadAfterItsFirstLogicalDriveCannotReadEveryDrive) {
+    const std::vector<std::string> autoconfig = {"ctrl", "slot=4", "autoconfig", "autoraid=5", "autospares=off"};
+    const struct {
+        const char* what;
+        const char* logged;  // the request as the log prints it
+        const char* opcode;
+        std::string selector;
+        const char* failures;
+    } cases[] = {
+        {"box 2 stops answering", "0x65 detail=0x1", "0x65", "detail=1", "1000"},
+        {"drive 13 cannot be read", "0x15 detail=0xd000000", "0x15", "detail=" + std::to_string(13u << 24), "2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        const int skip = readsBeforeFirstWrite(autoconfig, c.logged);
+        ASSERT_GT(skip, 0);
+        ASSERT_EQ(logicalDrives(), seededListing());
+        const std::string aimed = std::string("fault bmic ") + c.opcode + " ";
+        kdxtest::runSimTool(m_setup,
+                            aimed + std::to_string(skip) + " " + c.selector + " reply=short length=0xFFFFFFFF");
+        kdxtest::runSimTool(m_setup, aimed + c.failures + " " + c.selector + " command=4");
+        expectRun(kTopology, autoconfig, stoppedAfter("logicaldrive 2 was created."), 1);
+        const std::vector<std::string> written = writesOf(kdxtest::runSimTool(m_setup, "log"));
+        ASSERT_EQ(written.size(), 2u) << "array A's logical drive and its accelerator alone";
+        EXPECT_NE(written[0].find(" op=0x51 "), std::string::npos) << written[0];
+        EXPECT_NE(written[1].find(" op=0xc0 "), std::string::npos) << written[1];
+        EXPECT_EQ(logicalDrives(), ldListing({{"A", {"1 (97.3 GB, RAID 1, OK)", "2 (182.1 GB, RAID 1, OK)"}},
+                                              {"B", {"6 (194.5 GB, RAID 5, OK)", "10 (97.3 GB, RAID 5, OK)"}}}));
+    }
+}
+
 // Two creates on the same two drives, each under a lock of its own. When they overlap, at most one
 // makes the logical drive; when one starts after the other has finished, the drives it names make
 // up an array already, so its logical drive joins that array. When both read the controller before
