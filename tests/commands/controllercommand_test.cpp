@@ -47,12 +47,22 @@ public:
             totalOffset + 4 <= request.bufferLength) {
             for (int i = 0; i < 4; ++i) bytes[totalOffset + i] = static_cast<unsigned char>(totalLength >> (8 * i));
         }
+        if (ok && bytes && request.transferType == BMICRequest::READ && unsoundAnswers_ > 0 &&
+            request.bufferLength >= sizeof(_IDENTIFY_CONTROLLER)) {
+            --unsoundAnswers_;
+            // More logical drives configured than the controller supports.
+            auto* identity = reinterpret_cast<_IDENTIFY_CONTROLLER*>(bytes);
+            identity->bConfiguredLogicalDrives = 33;
+            identity->wMaximumLogicalDevicesSupported = 32;
+        }
         return ok;
     }
     uint32_t readSizeFromCacheFor(const unsigned char& opcode) override { return sizes[opcode]; }
     void WriteSizeToCacheFor(const unsigned char& opcode, const unsigned int& size) override { sizes[opcode] = size; }
 
     void failNext(int count) { failures_ = count; }
+    // The next identify answers, delivered whole, fail their own checks.
+    void answerUnsoundNext(int count) { unsoundAnswers_ = count; }
     const std::vector<SentRequest>& sent() const { return sent_; }
 
     uint16_t logical, physical;
@@ -63,6 +73,7 @@ public:
 private:
     mutable std::vector<SentRequest> sent_;
     mutable int failures_ = 0;
+    mutable int unsoundAnswers_ = 0;
 };
 
 TEST(PackBmicDetail, PutsTheFirstByteMostSignificant) {
@@ -132,6 +143,7 @@ struct UnusableProbe {
     bool probeFails;
     uint32_t reported;
     uint32_t cached;
+    bool probeUnsound = false;  // answered whole, but failing its own checks
 };
 
 class UnusableProbeAnswer : public ::testing::TestWithParam<UnusableProbe> {};
@@ -141,6 +153,7 @@ TEST_P(UnusableProbeAnswer, KeepsTheStructuresSizeOrTheSmallerLength) {
     controller.totalOffset = 196;
     controller.totalLength = GetParam().reported;
     if (GetParam().probeFails) controller.failNext(1);
+    if (GetParam().probeUnsound) controller.answerUnsoundNext(1);
     SenseControllerCommand<IdentifyControllerTrait> identify(0, 0);
     identify(controller);
     ASSERT_EQ(controller.sent().size(), 2u);
@@ -157,7 +170,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, UnusableProbeAnswer,
                          ::testing::Values(UnusableProbe{"failed", true, 2000, 512},
                                            UnusableProbe{"zero", false, 0, 512},
                                            UnusableProbe{"shorter", false, 300, 300},
-                                           UnusableProbe{"beyondLimit", false, 64 * 1024 + 1, 512}),
+                                           UnusableProbe{"beyondLimit", false, 64 * 1024 + 1, 512},
+                                           UnusableProbe{"unsound", false, 2000, 512, true}),
                          [](const ::testing::TestParamInfo<UnusableProbe>& info) { return info.param.name; });
 
 TEST(ControllerCommand, ALengthAtTheLimitIsAccepted) {

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstring>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -182,6 +183,38 @@ TEST(ReplyChecks, ARefusedReadKeepsItsOwnOutcomeAndIsNotJudgedByItsBytes) {
     EXPECT_EQ(sense.i32LowLevelStatus(), 0);
     EXPECT_EQ(sense.wCommandStatus(), 4);
     EXPECT_TRUE(controller.forgotten.empty());
+}
+
+// A transfer shorter or longer than the buffer (command status 2 or 3, the second also what a
+// cached answer longer than the read gives) answered the read: its reply is judged as any other,
+// used and kept with the status recorded when sound, a failed read and forgotten when not.
+TEST(ReplyChecks, AShortOrLongTransferIsAnAnswerJudgedByItsChecks) {
+    for (uint16_t status : {2, 3}) {
+        for (uint16_t assigned : {3, 200}) {
+            SCOPED_TRACE(std::to_string(status) + ": " + std::to_string(assigned) + " drives assigned");
+            const bool sound = assigned == 3;
+            AnsweringController controller;
+            controller.answer = [status, assigned](BMICDevice::BMICRequest& request, size_t) {
+                auto* record = static_cast<_LOGICAL_DRIVE_CONFIG*>(request.buffer);
+                record->wAssignedDrives = assigned;
+                record->dwFixedStructureLength = sizeof(*record);
+                record->dwTotalStructureLength = sizeof(*record);
+                request.commandStatus = status;
+                return true;
+            };
+            SenseLogicalDriveCommand<SenseLogicalDriveConfigurationTrait> sense(1, 0, 0);
+            EXPECT_EQ(sense(controller), sound);
+            if (sound) {
+                EXPECT_EQ(sense.wCommandStatus(), status);
+                EXPECT_EQ(sense.result()->wAssignedDrives, 3);
+                EXPECT_EQ(sense.i32LowLevelStatus(), 0);
+                EXPECT_TRUE(controller.forgotten.empty());
+            } else {
+                EXPECT_EQ(sense.i32LowLevelStatus(), ReplyChecks::UNSOUND_REPLY);
+                EXPECT_EQ(controller.forgotten, std::vector<uint8_t>{0x50});
+            }
+        }
+    }
 }
 
 TEST(ReplyChecks, ASoundReplyIsUsedAndKept) {
