@@ -355,3 +355,13 @@ TEST(SharedText, ATextKnownAtRunTimeIsFoundByItsBytes) {
     first[0] = 'X';
     EXPECT_TRUE(Common::sharedTextOf(second) == "ATTR_NAME_RUNTIME");
 }
+
+TEST(SharedText, ATextIsStillFoundOnceTheBufferItCameFromHoldsAnotherText) {
+    char caller[] = "ATTR_NAME_FROM_A_CALLERS_BUFFER";
+    const char* const made = Common::sharedTextOf(caller).c_str();
+    std::memset(caller, 'X', sizeof(caller) - 1);
+    const string& again = Common::sharedTextOf("ATTR_NAME_FROM_A_CALLERS_BUFFER");
+    EXPECT_TRUE(again == "ATTR_NAME_FROM_A_CALLERS_BUFFER");
+    EXPECT_EQ(again.c_str(), made) << "the string made first, not a second one";
+    EXPECT_TRUE(Common::sharedTextOf(caller) == caller) << "the buffer's new text is a text of its own";
+}

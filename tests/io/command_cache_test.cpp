@@ -348,6 +348,23 @@ TEST_F(CommandCache, AHandleSetExplicitlyStopsFollowingItsParent) {
     EXPECT_EQ(calls(), 4) << "the drive that went off with the controller is not cached; the other kept its entry";
 }
 
+// A handle set on its own no longer follows its parent: a write through it empties what it and
+// the handles that follow it hold, and its parent and the parent's other children keep theirs.
+TEST_F(CommandCache, AWriteThroughAHandleSetExplicitlyEmptiesNoMoreThanItsOwnSubtree) {
+    _INFOMGR_DEVICE_CACHE_STATE state{h(kL1), 2, 0, 0};
+    ASSERT_EQ(InfoMgrCacheState(&state), 0u);
+    ASSERT_EQ(state.inherited, 1) << "set explicitly";
+    for (uintptr_t handle : {kC, kL1, kL2}) bmic(handle, 0x11);
+    ASSERT_EQ(calls(), 3);
+    EXPECT_EQ(findInheritedParent(h(kL1)), h(kL1));
+    bmic(kL1, 0x52, InfoMgr::kDirectionNone);
+    EXPECT_EQ(calls(), 4);
+    for (uintptr_t handle : {kC, kL2}) bmic(handle, 0x11);
+    EXPECT_EQ(calls(), 4) << "the controller and the other drive are answered from their caches";
+    bmic(kL1, 0x11);
+    EXPECT_EQ(calls(), 5) << "the written drive reads afresh";
+}
+
 TEST_F(CommandCache, ContentsCanBeEmptied) {
     bmic(kC, 0x11);
     bmic(kL1, 0x11);

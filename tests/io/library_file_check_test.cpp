@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -60,6 +61,34 @@ TEST_F(LibraryFileCheckTest, AFileShorterThanItsHeadersDescribeIsTruncated) {
         EXPECT_EQ(LibraryFileCheck::truncation(path),
                   path + " is truncated: " + std::to_string(c.kept) + " bytes where its headers describe " + whole)
             << c.cut;
+    }
+}
+
+// An offset so near the end of the 64-bit range that the table or segment behind it wraps past
+// zero describes more than any file holds.
+TEST_F(LibraryFileCheckTest, HeadersWhoseEndWrapsPastZeroDescribeMoreThanTheFile) {
+    const uint64_t nearTheEnd = UINT64_MAX - 15;
+    Elf64_Ehdr header;
+    m_library.copy(reinterpret_cast<char*>(&header), sizeof header);
+    ASSERT_GT(header.e_shnum, 0);
+    ASSERT_GT(header.e_phnum, 0);
+
+    std::string sections = m_library;
+    Elf64_Ehdr moved = header;
+    moved.e_shoff = nearTheEnd;
+    sections.replace(0, sizeof moved, reinterpret_cast<const char*>(&moved), sizeof moved);
+
+    std::string segment = m_library;
+    Elf64_Phdr first;
+    segment.copy(reinterpret_cast<char*>(&first), sizeof first, header.e_phoff);
+    first.p_offset = nearTheEnd;
+    first.p_filesz = 4096;
+    segment.replace(header.e_phoff, sizeof first, reinterpret_cast<const char*>(&first), sizeof first);
+
+    for (const std::string& bytes : {sections, segment}) {
+        const std::string path = write(bytes);
+        EXPECT_EQ(LibraryFileCheck::truncation(path),
+                  path + " is truncated: " + std::to_string(bytes.size()) + " bytes where its headers describe more");
     }
 }
 
