@@ -374,6 +374,46 @@ TEST(ControllerCacheMarks, AWrongBoardMarksTheControllerAndACleanReadDoesNot) {
     }
 }
 
+// Each reason a controller gives for a cache it switched off, on a controller of its own: the
+// state it names, and whether it marks the whole controller not OK (a wrong board, a read or a
+// write error of the cache).
+TEST(ControllerCacheMarks, EachDisableCodeNamesItsStateAndOnlyTheCacheFaultsMarkTheController) {
+    const struct {
+        uint16_t code;
+        const char* state;
+        bool marked;
+    } cases[] = {
+        {0, "ATTR_VALUE_CACHE_STATE_DISABLED_WRONG_BOARD", true},
+        {1, "ATTR_VALUE_CACHE_STATE_DISABLED_LOW_BATTERIES", false},
+        {2, "ATTR_VALUE_CACHE_STATE_DISABLED_REQUIRES_REBOOT", false},
+        {3, "ATTR_VALUE_CACHE_STATE_DISABLED_LOW_RESOURCES", false},
+        {4, "ATTR_VALUE_CACHE_STATE_DISABLED_RUN_RXD", false},
+        {5, "ATTR_VALUE_CACHE_STATE_DISABLED_EXPAND_IN_PROGRESS", false},
+        {6, "ATTR_VALUE_CACHE_STATE_DISABLED_SNAPSHOT_IN_PROGRESS", false},
+        {7, "ATTR_VALUE_CACHE_STATE_DISABLED_LOW_BATTERIES_ON_REDUNDANT_CONTROLLER", false},
+        {8, "ATTR_VALUE_CACHE_STATE_DISABLED_CACHE_SIZE_MISMATCH", false},
+        {17, "ATTR_VALUE_CACHE_STATE_DISABLED_READ_ERROR", true},
+        {18, "ATTR_VALUE_CACHE_STATE_DISABLED_WRITE_ERROR", true},
+        {22, "ATTR_VALUE_CACHE_STATE_DISABLED_BATTERY_WAS_HOT_REMOVED", false},
+        {23, "ATTR_VALUE_CACHE_STATE_DISABLED_RUN_RXD", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        TreeRoot root;
+        DevicePtr controller = hostController(root);
+        const std::string statusBefore = publicValue(controller, "ATTR_NAME_STATUS");
+        Common::copy_ptr<_CACHE_CONFIG_STATUS> cache;
+        Common::copy_ptr<_IDENTIFY_CONTROLLER> identify;
+        board(*cache.get(), 0x2, c.code);
+        ReadArrayControllerInfo reader;
+        reader.publishAcceleratorInfo(asController(controller), cache, identify);
+        EXPECT_EQ(publicValue(controller, "ATTR_NAME_CACHE_STATE"), c.state);
+        EXPECT_EQ(publicValue(controller, "ATTR_NAME_STATUS"), c.marked ? "ATTR_VALUE_STATUS_NOT_OK" : statusBefore);
+        EXPECT_EQ(publicValue(controller, "ATTR_NAME_CONTROLLER_STATE"),
+                  c.marked ? "ATTR_VALUE_CONTROLLER_STATE_CACHE_PROBLEM" : "(none)");
+    }
+}
+
 TEST(ControllerCacheMarks, TheFailedBatteriesAreListedAndGoneWhenTheBoardIs) {
     TreeRoot root;
     DevicePtr controller = hostController(root);
