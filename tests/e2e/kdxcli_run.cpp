@@ -57,7 +57,7 @@ namespace {
 
 // Runs the program with the text as its standard input and collects what it wrote.
 CliRun runProgram(const char* program, const CliSetup& setup, const std::vector<std::string>& arguments,
-                  const std::string& input, unsigned uid) {
+                  const std::string& input, unsigned uid, const std::function<void()>& prepare = {}) {
     int in[2], out[2], err[2];
     CliRun run;
     if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) return run;
@@ -67,6 +67,7 @@ CliRun runProgram(const char* program, const CliSetup& setup, const std::vector<
         dup2(out[1], 1);
         dup2(err[1], 2);
         for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
+        if (prepare) prepare();
         execProgram(program, setup, arguments, uid);
     }
     close(in[0]);
@@ -111,6 +112,11 @@ CliRun runProgram(const char* program, const CliSetup& setup, const std::vector<
 CliRun runCli(const CliSetup& setup, const std::vector<std::string>& arguments, const std::string& input,
               unsigned uid) {
     return runProgram(KDX_CLI, setup, arguments, input, uid);
+}
+
+CliRun runCliPrepared(const CliSetup& setup, const std::vector<std::string>& arguments,
+                      const std::function<void()>& prepare) {
+    return runProgram(KDX_CLI, setup, arguments, "", 0, prepare);
 }
 
 CliRun runSimToolFully(const CliSetup& setup, const std::vector<std::string>& arguments) {

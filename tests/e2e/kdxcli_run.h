@@ -2,6 +2,7 @@
 // file and lock directory, and hands back what it wrote and how it ended.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,11 @@ struct CliSetup {
 // uid is not 0.
 CliRun runCli(const CliSetup& setup, const std::vector<std::string>& arguments, const std::string& input = "",
               unsigned uid = 0);
+
+// The same run, with `prepare` called in the child just before the program replaces it: what it
+// does is done under the process number the program then runs with.
+CliRun runCliPrepared(const CliSetup& setup, const std::vector<std::string>& arguments,
+                      const std::function<void()>& prepare);
 
 // Runs the simulator's own tool on the setup's state (`kdxsim log`, say): what it printed, or
 // nothing when it failed.

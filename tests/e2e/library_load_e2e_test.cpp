@@ -77,6 +77,29 @@ TEST_F(LibraryLoad, ALibraryCutBeforeItsSectionHeadersIsRefusedBeforeItIsCalled)
     expectReported(truncated(path, sectionHeaders()));
 }
 
+// Beside capability folders the loader may take a variant from one of them, so the search
+// folder's own file says nothing of the file it maps: a cut file there, with whole variants in
+// each subfolder this machine's loader may search, is not refused, and the program runs on the
+// file the loader mapped as it runs on the library in its own folder.
+TEST_F(LibraryLoad, ACutFileBesideCapabilityFoldersIsNotTakenForTheFileTheLoaderMaps) {
+    cutLibrary("variants", sectionHeaders());
+    const std::string folder = m_setup.libraryDir;
+    mkdir((folder + "/glibc-hwcaps").c_str(), 0755);
+    for (const char* variant :
+         {"glibc-hwcaps/x86-64-v2", "glibc-hwcaps/x86-64-v3", "glibc-hwcaps/x86-64-v4", "x86_64"}) {
+        mkdir((folder + "/" + variant).c_str(), 0755);
+        std::ofstream(folder + "/" + variant + "/libtslimgr.so", std::ios::binary) << m_library;
+    }
+    const kdxtest::CliRun besideVariants = kdxtest::runCli(m_setup, {"ctrl", "all", "show"});
+    m_setup.libraryDir.clear();
+    const kdxtest::CliRun ownFolder = kdxtest::runCli(m_setup, {"ctrl", "all", "show"});
+    ASSERT_EQ(ownFolder.status, 0);
+    ASSERT_NE(ownFolder.out, kNoControllers);
+    EXPECT_EQ(besideVariants.err, "");
+    EXPECT_EQ(besideVariants.out, ownFolder.out);
+    EXPECT_EQ(besideVariants.status, 0);
+}
+
 TEST_F(LibraryLoad, ALibraryLackingAnEntryPointIsNamedWithIt) {
     m_setup.libraryDir = KDX_PARTIAL_LIBRARY_DIR;
     expectReported(kLibraryPrefix + std::string("lacks the entry point InfoMgrSetObjectInfo: ") +

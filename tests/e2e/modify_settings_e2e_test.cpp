@@ -1,6 +1,7 @@
 // The modify command's single-setting groups through the real program: the preferred path mode
 // of an active-active storage system and the configuration mode of an enclosure processor, with
-// the choices listed for "?" and a refused value, and a write the box refuses.
+// the choices listed for "?" and a refused value, each mode saved as given, and a write the box
+// refuses.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -56,6 +57,28 @@ TEST_F(ModifySetting, TheChecksOfTheSettingGroups) {
     expectRun(kVariety, {"ctrl", "ch=sas shelf", "logicaldrive", "1", "modify", "preferredpathmode=automatic"},
               error("The specified target must be a controller."), 1);
     EXPECT_EQ(pathMode(), "Manual");
+}
+
+// Each configuration mode the keyword takes is the number the processor saves; the mode it runs
+// in changes only when it starts again.
+TEST_F(ModifySetting, EachConfigurationModeIsSavedAsTheNumberGiven) {
+    const auto modes = [this] {
+        const std::string detail = run("discovery.json", {"ctrl", "slot=3", "sep", "all", "show", "detail"}).out;
+        const auto valueOf = [&detail](const std::string& name) {
+            const std::string::size_type at = detail.find("      " + name + ": ");
+            if (at == std::string::npos) return std::string("(none)");
+            const std::string::size_type start = at + name.size() + 8;
+            return detail.substr(start, detail.find('\n', start) - start);
+        };
+        return valueOf("Current Configuration Mode") + "/" + valueOf("Saved Configuration Mode");
+    };
+    ASSERT_EQ(modes(), "2/2");
+    for (const char* mode : {"0", "1", "2", "3", "4", "5", "6", "7"}) {
+        SCOPED_TRACE(mode);
+        expectRun("discovery.json",
+                  {"ctrl", "slot=3", "sep", "128", "modify", std::string("configurationmode=") + mode}, "");
+        EXPECT_EQ(modes(), std::string("2/") + mode);
+    }
 }
 
 TEST_F(ModifySetting, AModeTheBoxRefusesIsReportedAndTheOldModeStays) {
