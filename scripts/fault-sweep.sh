@@ -65,8 +65,11 @@ faults=(
 )
 # What a command that stops part-way prints about what it had done (the rest of it may wrap).
 export COMPLETED_LINE='Completed before the failure: [^ ]'
-# A configuration write: data sent to the controller or a device, accepted.
-export WRITE_FILTER="call IN ('bmic', 'scsi', 'passthru') AND direction IN (2, 82) AND length > 0"
+# A configuration write: data sent to the controller or a device, or a controller command that
+# moves no data, accepted. An enclosure's revision page selected before it is read is a step of
+# that read.
+export WRITE_FILTER="call IN ('bmic', 'scsi', 'passthru') AND ((direction IN (2, 82) AND length > 0)
+    OR (call = 'bmic' AND direction = 3)) AND cdb NOT LIKE '0AE00090%' AND cdb NOT LIKE 'C5__000AE00090%'"
 
 # Thousands of state copies: on a memory file system when there is one.
 scratch=/tmp
@@ -112,27 +115,38 @@ run_on() {
 }
 export -f run_on
 
-# The configuration a state holds: every table but the request log, the faults and the pacing
-# that only reads move, one query per table, written once; and the writes of the log.
+# The configuration a state holds: every table but the request log, the faults, and the pacing
+# and the page pointers that only reads move, one query per table, written once; and the writes
+# of the log. The locating lights' record starts with the clock reading of its write and its
+# elapsed part, which the clock moves: left out. A running erase's word rises with the drive's
+# status reads: it counts as running, whatever its percentage.
 signature_query() {
     local table columns
     for table in $(sqlite3 "$1" "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT IN"`
             `" ('request_log', 'faults', 'sqlite_sequence', 'transformation_pace', 'erase_pace', 'erase_progress')"`
             `" ORDER BY name"); do
         columns=$(sqlite3 "$1" "SELECT group_concat('quote(' || name || ')', ' || ''|'' || ')"`
-            `" FROM pragma_table_info('$table') WHERE name NOT IN ('transformation_reads', 'unready_polls')")
+            `" FROM pragma_table_info('$table') WHERE name NOT IN ('transformation_reads', 'unready_polls', 'revision_offset')")
+        [ "$table" = controller_records ] && columns=${columns/quote(bytes)/"CASE kind WHEN 'maintenance'"`
+            `" THEN hex(substr(bytes, 9, 4)) || hex(substr(bytes, 17)) ELSE hex(bytes) END"}
+        columns=${columns/quote(erase_word)/"CASE WHEN erase_word & 7 IN (1, 2)"`
+            `" THEN 'running ' || (erase_word & 224) ELSE erase_word END"}
         echo "SELECT '## $table'; SELECT $columns FROM $table ORDER BY rowid;"
     done
 }
 # Leaves at a prefix, from its state.db: faults_left (uses of faults not taken), state (the
 # configuration), signature (its checksum) and writes (one a line).
-# A new logical drive's record starts with a signature made afresh on every run: left out.
+# Left out: the signature a new logical drive's record starts with, made afresh on every run; the
+# elapsed part of the lights blinking already, which the clock moves; and the access key an
+# access-list write presents, which it presents again without a key when the key is refused.
 inspect() {
     local dir=$1
     sqlite3 "${dir}state.db" ".output '${dir}faults_left'" "SELECT ifnull(sum(remaining), 0) FROM faults;" \
         ".output '${dir}state'" ".read '$WORK/signature.sql'" ".output '${dir}writes'" \
-        "SELECT call || ' ' || direction || ' ' || (opcode & 255) || ' ' || unit || ' ' || detail || ' '"`
-        `" || cdb || ' ' || CASE WHEN call = 'bmic' AND opcode = 81 THEN substr(hex(data), 9) ELSE hex(data) END"`
+        "SELECT call || ' ' || direction || ' ' || (opcode & 255) || ' ' || unit || ' ' || detail || ' ' || cdb || ' '"`
+        `" || CASE WHEN call = 'scsi' AND (opcode & 255) = 135 THEN substr(hex(data), 1, 8) || substr(hex(data), 25)"`
+        `" WHEN call <> 'bmic' THEN hex(data) WHEN opcode = 81 THEN substr(hex(data), 9)"`
+        `" WHEN opcode = 22 THEN substr(hex(data), 1, 8) || substr(hex(data), 17) ELSE hex(data) END"`
         `" FROM request_log WHERE $WRITE_FILTER AND result = 0 AND scsi_status = 0 AND command_status = 0"`
         `" ORDER BY seq;"
     md5sum <"${dir}state" >"${dir}signature"
