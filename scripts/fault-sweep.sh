@@ -20,8 +20,7 @@
 #                          [--only COMMAND] [--topology NAME] [build directory]
 # --sample takes the first command of each family on each topology, makes its clean run once,
 #   and faults only each write request (refused) and the first read after the command's first
-#   write (refused, garbage reply). The full sweep faults every request the clean run sent with
-#   all four.
+#   write (garbage reply). The full sweep faults every request the clean run sent with all four.
 # --only and --topology keep the commands of that name, of that topology.
 # --check exits 1 when any run breaks the rules above.
 # --failures FILE lists those runs, one a line; --details FILE adds their output, their writes
@@ -79,11 +78,13 @@ faults=(
 )
 # What a command that stops part-way prints about what it had done (the rest of it may wrap).
 export COMPLETED_LINE='Completed before the failure: [^ ]'
-# A configuration write: data sent to the controller or a device, or a controller command that
-# moves no data, accepted. An enclosure's revision page selected before it is read is a step of
-# that read.
-export WRITE_FILTER="call IN ('bmic', 'scsi', 'passthru') AND ((direction IN (2, 82) AND length > 0)
-    OR (call = 'bmic' AND direction = 3)) AND cdb NOT LIKE '0AE00090%' AND cdb NOT LIKE 'C5__000AE00090%'"
+# A configuration write, accepted: data sent to the controller or a device, a device command
+# that carries its change in the CDB alone (but the controller scan, 0x02, which changes
+# nothing), or a controller command that moves no data. An enclosure's revision page selected
+# before it is read is a step of that read.
+export WRITE_FILTER="call IN ('bmic', 'scsi', 'passthru')
+    AND ((direction IN (2, 82) AND (length > 0 OR (opcode & 255) <> 2)) OR (call = 'bmic' AND direction = 3))
+    AND cdb NOT LIKE '0AE00090%' AND cdb NOT LIKE 'C5__000AE00090%'"
 
 # Thousands of state copies: on a memory file system when there is one.
 scratch=/tmp
@@ -245,8 +246,13 @@ fault_one() {
           echo "$(<"$base/command") </dev/null; echo \"exit \$?\""
           echo "--- output:"
           cat "${dir}out" "${dir}err"
-          printf '%s\n' "$past" | sed '1d; s/^/write past the clean run'"'"'s: /'; } \
-            >"$WORK/details.$$.${base##*/}.$index.${label// /-}"
+          if [ "$foreign" -ne 0 ]; then
+              # Trailing zero bytes are cut; after the writes past the prefix, the clean run's
+              # writes from the same place.
+              printf '%s\n' "$past" | sed '1d; s/\(00\)*$/ (zeros)/; s/^/write past the clean run'"'"'s: /'
+              sed -n "$(($(wc -l <"${dir}writes") - foreign + 1)),\$p" "$base/clean/writes" |
+                  sed 's/\(00\)*$/ (zeros)/; s/^/the clean run'"'"'s write there: /'
+          fi; } >"$WORK/details.$$.${base##*/}.$index.${label// /-}"
     fi
     rm -f "$dir"*
 }
@@ -385,8 +391,12 @@ while IFS='|' read -r topo _ name setup line; do
         for fault in "${faults[@]}"; do
             # The stand-in carries out a write whatever a reply fault makes of its answer, and a
             # write's answer carries no data: the sample leaves out these repeats of the clean run,
-            # and the second kind of failed command and of failed read.
-            $sample && [[ $fault != refusal* && ( $what == *" write "* || $fault != garbage* ) ]] && continue
+            # and takes one kind of failed command for a write, one kind of failed read for a read.
+            if $sample; then
+                kept=garbage
+                [[ $what == *" write "* ]] && kept=refusal
+                [[ $fault == "$kept"* ]] || continue
+            fi
             printf '%s\n' "$base" "$index" "$kind" "$opcode" "$skip" "$what" "$fault" >>"$jobfile"
         done
     done
