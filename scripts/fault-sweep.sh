@@ -19,8 +19,9 @@
 #   scripts/fault-sweep.sh [--sample] [--check] [--jobs N] [--failures FILE] [--details FILE]
 #                          [--only COMMAND] [--topology NAME] [build directory]
 # --sample takes the first command of each family on each topology, makes its clean run once,
-#   and faults only each write request (refused) and the first read after the command's first
-#   write (garbage reply). The full sweep faults every request the clean run sent with all four.
+#   and faults only its write requests (refused; of the same opcode the first two, since a stop
+#   at a later one repeats the stop at the second) and the first read after its first write
+#   (garbage reply). The full sweep faults every request the clean run sent with all four.
 # --only and --topology keep the commands of that name, of that topology.
 # --check exits 1 when any run breaks the rules above.
 # --failures FILE lists those runs, one a line; --details FILE adds their output, their writes
@@ -385,8 +386,9 @@ while IFS='|' read -r topo _ name setup line; do
     awk -v sample="$sample" '
         { skip = seen[$2 " " $3]++
           what = sprintf("%s 0x%02X %s %d", $2, $3, $5 ? "write" : ($4 == 1 || $4 == 81 ? "read" : "other"), skip + 1) }
-        $5 { firstWrite = 1 }
-        sample == "false" || $5 || (firstWrite && ($4 == 1 || $4 == 81) && !readTaken++) { print $1, $2, sprintf("0x%02X", $3), skip, what }' \
+        $5 { firstWrite = 1; nth = ++writes[$2 " " $3] }
+        sample == "false" || ($5 && nth <= 2) || (!$5 && firstWrite && ($4 == 1 || $4 == 81) && !readTaken++) {
+            print $1, $2, sprintf("0x%02X", $3), skip, what }' \
         "$base/requests" | while read -r index kind opcode skip what; do
         for fault in "${faults[@]}"; do
             # The stand-in carries out a write whatever a reply fault makes of its answer, and a
