@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Fault sweep of the write commands on the simulated "config" topology (controller in slot 4).
-# Each command runs once cleanly, then once per request of that clean run with that one request
-# faulted by `kdxsim fault`: a refusal (command status 4), a library failure, a reply cut to 4
-# bytes, a garbage reply. Every faulted run is judged against the clean one:
+# Fault sweep of the write commands that scripts/fault-sweep-commands lists, each on its simulated
+# topology after its setup lines. Each command runs once cleanly, then once per request of that
+# clean run with that one request faulted by `kdxsim fault`: a refusal (command status 4), a
+# library failure, a reply cut to 4 bytes, a garbage reply. Every faulted run is judged against
+# the clean one:
 # - exit 0 means the requested state: the one the clean run left;
 # - exit 1 means an error was printed, and the state is the old one, or another one that a line
 #   "Completed before the failure: ..." describes;
@@ -12,23 +13,29 @@
 #   run never read, so it is a wrong write, unless the run ends with exit 1 in the old state:
 #   then it took back what it had made;
 # - it leaves the instance lock free, prints no sanitizer report and does not hang.
-# The clean run is made twice and must repeat itself exactly, and a read-only command must leave
-# the state's signature alone, or the sweep stops: its judgement would mean nothing.
+# The clean run must change the state and, made twice, repeat itself exactly, and a read-only
+# command must leave each topology's state signature alone, or the sweep stops: its judgement
+# would mean nothing.
 #   scripts/fault-sweep.sh [--sample] [--check] [--jobs N] [--failures FILE] [--details FILE]
-#                          [--only COMMAND] [build directory]
-# --sample faults only each write request (refused, library failure) and the first read after
-#   the command's first write (all four faults). The full sweep faults every request the clean
-#   run sent with all four.
+#                          [--only COMMAND] [--topology NAME] [build directory]
+# --sample takes the first command of each family on each topology, makes its clean run once,
+#   and faults only its write requests (refused; of the same opcode the first two, since a stop
+#   at a later one repeats the stop at the second) and the first read after its first write
+#   (garbage reply). The full sweep faults every request the clean run sent with all four.
+# --only and --topology keep the commands of that name, of that topology.
 # --check exits 1 when any run breaks the rules above.
-# --failures FILE lists those runs, one a line; --details FILE adds their output and writes.
+# --failures FILE lists those runs, one a line; --details FILE adds their output, their writes
+#   past the clean run's and the lines that reproduce each on a fresh state.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+root=$PWD
 sample=false
 check=false
 jobs=$(nproc)
 failures=/dev/null
 details=/dev/null
 only=
+topology=
 while [ $# -gt 0 ]; do
     case $1 in
         --sample) sample=true ;;
@@ -37,6 +44,7 @@ while [ $# -gt 0 ]; do
         --failures) failures=$2; shift ;;
         --details) details=$2; shift ;;
         --only) only=$2; shift ;;
+        --topology) topology=$2; shift ;;
         -*) sed -n '2,/^set -euo/p' "$0" | sed '$d' >&2; exit 2 ;;
         *) break ;;
     esac
@@ -46,15 +54,21 @@ build=$(cd "${1:-build}" && pwd)
 export KDX_CLI="$build/cli/program/kdxcli" KDX_SIM="$build/sim/kdxsim" LD_LIBRARY_PATH="$build/sim"
 [ -x "$KDX_CLI" ] && [ -x "$KDX_SIM" ] || { echo "fault-sweep: build kdxcli and kdxsim in $build first" >&2; exit 2; }
 command -v sqlite3 >/dev/null || { echo "fault-sweep: needs the sqlite3 program (scripts/install-deps.sh)" >&2; exit 2; }
+# The programs as a reproduction names them: from the repository root when the build is in it.
+shown=${build#"$root"/}
+export SHOWN_CLI="$shown/cli/program/kdxcli" SHOWN_SIM="$shown/sim/kdxsim"
+shown_library="$shown/sim"
+[ "$shown" = "$build" ] || shown_library="\$PWD/$shown/sim"
 
-# name|command line
-commands=(
-    "create|ctrl slot=4 create type=ld drives=1I:1:6,1I:1:7 raid=1 size=10000"
-    "add drives|ctrl slot=4 array B add drives=1I:1:6"
-    "modify raid|ctrl slot=4 ld 1 modify raid=0"
-    "ld delete|ctrl slot=4 ld 10 delete forced"
-    "array delete|ctrl slot=4 array B delete forced"
-    "autoconfig|ctrl slot=4 autoconfig autoraid=5"
+# name|the topology file, or the command that writes it
+topologies=(
+    "config|sim/topologies/config.json"
+    "default|sim/topologies/default.json"
+    "variety|sim/topologies/variety.json"
+    "storage-system|sim/topologies/storage-system.json"
+    "erase|sim/topologies/erase.json"
+    "shrink|tests/e2e/shrink.json"
+    "scale-2x16|scripts/scale-topology.sh 2 16"
 )
 # label|kdxsim fault settings
 faults=(
@@ -65,8 +79,13 @@ faults=(
 )
 # What a command that stops part-way prints about what it had done (the rest of it may wrap).
 export COMPLETED_LINE='Completed before the failure: [^ ]'
-# A configuration write: data sent to the controller or a device, accepted.
-export WRITE_FILTER="call IN ('bmic', 'scsi', 'passthru') AND direction IN (2, 82) AND length > 0"
+# A configuration write, accepted: data sent to the controller or a device, a device command
+# that carries its change in the CDB alone (but the controller scan, 0x02, which changes
+# nothing), or a controller command that moves no data. An enclosure's revision page selected
+# before it is read is a step of that read.
+export WRITE_FILTER="call IN ('bmic', 'scsi', 'passthru')
+    AND ((direction IN (2, 82) AND (length > 0 OR (opcode & 255) <> 2)) OR (call = 'bmic' AND direction = 3))
+    AND cdb NOT LIKE '0AE00090%' AND cdb NOT LIKE 'C5__000AE00090%'"
 
 # Thousands of state copies: on a memory file system when there is one.
 scratch=/tmp
@@ -79,10 +98,12 @@ started=$SECONDS
 # The instance lock is a semaphore set keyed by its lock file (ftok with id 0). Each run gets a
 # lock file whose key no set on the machine has yet, and the set its run made is removed after.
 # Each run forks as few programs as it can: on a busy machine they cost more than the run.
+# set_of_key KEY leaves the set's id in "found", empty when there is none.
 set_of_key() {
     local key id rest
+    found=
     while read -r key id rest; do
-        [ "$key" = "$1" ] && { echo "$id"; return; }
+        if [ "$key" = "$1" ]; then found=$id; return; fi
     done </proc/sysvipc/sem
 }
 export -f set_of_key
@@ -91,48 +112,60 @@ export -f set_of_key
 # file names), which is also its lock folder.
 # Leaves rc, out, err, and "held" when the run left the lock taken.
 run_on() {
-    local dir=$1 line=$2 key set attempt dev ino semnum value rest
+    local dir=$1 line=$2 key found attempt dev ino semnum value rest
     for ((attempt = 0; attempt < 20; attempt++)); do
         : >"${dir}TSLKDX_MUTEX"
         read -r dev ino < <(stat -c '%d %i' "${dir}TSLKDX_MUTEX")
         key=$(( ((dev & 0xff) << 16) | (ino & 0xffff) ))
-        [ -z "$(set_of_key "$key")" ] && break
+        set_of_key "$key"
+        [ -z "$found" ] && break
         mv "${dir}TSLKDX_MUTEX" "${dir}taken.$attempt"
     done
     # shellcheck disable=SC2086
     KDXXE_LOCK_FILES_DIR="$dir" KDXSIM_DB="${dir}state.db" timeout 120 "$KDX_CLI" $line \
         </dev/null >"${dir}out" 2>"${dir}err" && echo 0 >"${dir}rc" || echo $? >"${dir}rc"
-    set=$(set_of_key "$key")
-    if [ -n "$set" ]; then
+    set_of_key "$key"
+    if [ -n "$found" ]; then
         while read -r semnum value rest; do
             [ "$semnum" = 0 ] && [ "$value" != 0 ] && : >"${dir}held"
-        done < <(ipcs -s -i "$set")
-        ipcrm -s "$set" 2>/dev/null || true
+        done < <(ipcs -s -i "$found")
+        ipcrm -s "$found" 2>/dev/null || true
     fi
 }
 export -f run_on
 
-# The configuration a state holds: every table but the request log, the faults and the pacing
-# that only reads move, one query per table, written once; and the writes of the log.
+# The configuration a state holds: every table but the request log, the faults, and the pacing
+# and the page pointers that only reads move, one query per table, written once; and the writes
+# of the log. The locating lights' record starts with the clock reading of its write and its
+# elapsed part, which the clock moves: left out. A running erase's word rises with the drive's
+# status reads: it counts as running, whatever its percentage.
 signature_query() {
     local table columns
     for table in $(sqlite3 "$1" "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT IN"`
             `" ('request_log', 'faults', 'sqlite_sequence', 'transformation_pace', 'erase_pace', 'erase_progress')"`
             `" ORDER BY name"); do
         columns=$(sqlite3 "$1" "SELECT group_concat('quote(' || name || ')', ' || ''|'' || ')"`
-            `" FROM pragma_table_info('$table') WHERE name NOT IN ('transformation_reads', 'unready_polls')")
+            `" FROM pragma_table_info('$table') WHERE name NOT IN ('transformation_reads', 'unready_polls', 'revision_offset')")
+        [ "$table" = controller_records ] && columns=${columns/quote(bytes)/"CASE kind WHEN 'maintenance'"`
+            `" THEN hex(substr(bytes, 9, 4)) || hex(substr(bytes, 17)) ELSE hex(bytes) END"}
+        columns=${columns/quote(erase_word)/"CASE WHEN erase_word & 7 IN (1, 2)"`
+            `" THEN 'running ' || (erase_word & 224) ELSE erase_word END"}
         echo "SELECT '## $table'; SELECT $columns FROM $table ORDER BY rowid;"
     done
 }
 # Leaves at a prefix, from its state.db: faults_left (uses of faults not taken), state (the
 # configuration), signature (its checksum) and writes (one a line).
-# A new logical drive's record starts with a signature made afresh on every run: left out.
+# Left out: the signature a new logical drive's record starts with, made afresh on every run; the
+# elapsed part of the lights blinking already, which the clock moves; and the access key an
+# access-list write presents, which it presents again without a key when the key is refused.
 inspect() {
     local dir=$1
     sqlite3 "${dir}state.db" ".output '${dir}faults_left'" "SELECT ifnull(sum(remaining), 0) FROM faults;" \
         ".output '${dir}state'" ".read '$WORK/signature.sql'" ".output '${dir}writes'" \
-        "SELECT call || ' ' || direction || ' ' || (opcode & 255) || ' ' || unit || ' ' || detail || ' '"`
-        `" || cdb || ' ' || CASE WHEN call = 'bmic' AND opcode = 81 THEN substr(hex(data), 9) ELSE hex(data) END"`
+        "SELECT call || ' ' || direction || ' ' || (opcode & 255) || ' ' || unit || ' ' || detail || ' ' || cdb || ' '"`
+        `" || CASE WHEN call = 'scsi' AND (opcode & 255) = 135 THEN substr(hex(data), 1, 8) || substr(hex(data), 25)"`
+        `" WHEN call <> 'bmic' THEN hex(data) WHEN opcode = 81 THEN substr(hex(data), 9)"`
+        `" WHEN opcode = 22 THEN substr(hex(data), 1, 8) || substr(hex(data), 17) ELSE hex(data) END"`
         `" FROM request_log WHERE $WRITE_FILTER AND result = 0 AND scsi_status = 0 AND command_status = 0"`
         `" ORDER BY seq;"
     md5sum <"${dir}state" >"${dir}signature"
@@ -149,12 +182,15 @@ writes_past_prefix() {
 }
 export -f writes_past_prefix
 
-# One faulted run: the request is the `skip + 1`th of its kind and opcode. Prints one line:
-# command, request index, request, fault, outcome, writes past the clean run's prefix, and the
-# first error line.
+# One faulted run of the command whose folder is given: the request is the `skip + 1`th of its
+# kind and opcode. Prints one line: topology, command, request index, request, fault, outcome,
+# writes past the clean run's prefix, and the first error line.
 fault_one() {
-    local name=$1 index=$2 kind=$3 opcode=$4 skip=$5 what=$6 fault=$7
-    local base="$WORK/${name// /-}" dir settings=${fault#*|} label=${fault%%|*}
+    local base=$1 index=$2 kind=$3 opcode=$4 skip=$5 what=$6 fault=$7
+    local dir settings=${fault#*|} label=${fault%%|*} topology name line
+    read -r topology <"$base/topology"
+    read -r name <"$base/name"
+    read -r line <"$base/line"
     dir="$WORK/run.$$."
     cp "$base/seed.db" "${dir}state.db"
     # Faults are used oldest first: the earlier requests of the same opcode take a fault that
@@ -162,17 +198,19 @@ fault_one() {
     [ "$skip" -gt 0 ] && KDXSIM_DB="${dir}state.db" "$KDX_SIM" fault "$kind" "$opcode" "$skip" reply=short length=0xFFFFFFFF
     # shellcheck disable=SC2086
     KDXSIM_DB="${dir}state.db" "$KDX_SIM" fault "$kind" "$opcode" 1 $settings
-    run_on "$dir" "$(<"$base/line")"
+    run_on "$dir" "$line"
     inspect "$dir"
-    local rc left state old new said= line foreign past outcome
+    local rc left state old new said='' foreign past outcome output text
     read -r rc <"${dir}rc"
     read -r left <"${dir}faults_left"
     read -r state _ <"${dir}signature"
     read -r old _ <"$base/old"
     read -r new _ <"$base/new"
-    while IFS= read -r line; do
-        [[ $line == "Error: "* ]] && { said=$line; break; }
-    done < <(cat "${dir}out" "${dir}err")
+    for output in "${dir}out" "${dir}err"; do
+        while [ -z "$said" ] && IFS= read -r text; do
+            [[ $text == "Error: "* ]] && said=$text
+        done <"$output"
+    done
     past=$(writes_past_prefix "${dir}writes" "$base/clean/writes")
     foreign=${past%%$'\n'*}
     if [ "$left" -ne 0 ]; then
@@ -199,57 +237,144 @@ fault_one() {
     else
         outcome="HALF-MADE, UNREPORTED"
     fi
-    printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$name" "$index" "$what" "$label" "$outcome" "$foreign" "$said"
+    printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$topology" "$name" "$index" "$what" "$label" "$outcome" "$foreign" "$said"
     if [[ $outcome =~ ^[A-Z] ]] || [ "$foreign" -ne 0 ]; then
-        { echo "=== $name, request $index ($what), $label: $outcome, $foreign writes past the clean run's"
+        { echo "=== $topology: $name, request $index ($what), $label: $outcome, $foreign writes past the clean run's"
+          echo "--- reproduce:"
+          cat "$base/reproduce"
+          [ "$skip" -gt 0 ] && echo "$SHOWN_SIM fault $kind $opcode $skip reply=short length=0xFFFFFFFF"
+          echo "$SHOWN_SIM fault $kind $opcode 1 $settings"
+          echo "$(<"$base/command") </dev/null; echo \"exit \$?\""
+          echo "--- output:"
           cat "${dir}out" "${dir}err"
-          printf '%s\n' "$past" | sed '1d; s/^/write: /'; } >"$WORK/details.$$.$index.${label// /-}"
+          if [ "$foreign" -ne 0 ]; then
+              # Trailing zero bytes are cut; after the writes past the prefix, the clean run's
+              # writes from the same place.
+              printf '%s\n' "$past" | sed '1d; s/\(00\)*$/ (zeros)/; s/^/write past the clean run'"'"'s: /'
+              sed -n "$(($(wc -l <"${dir}writes") - foreign + 1)),\$p" "$base/clean/writes" |
+                  sed 's/\(00\)*$/ (zeros)/; s/^/the clean run'"'"'s write there: /'
+          fi; } >"$WORK/details.$$.${base##*/}.$index.${label// /-}"
     fi
     rm -f "$dir"*
 }
 export -f fault_one
 
-# Runs a command line on a copy of the seed in a new folder (given with its "/"); stops the
-# sweep if it fails.
+# Runs a command line on a copy of a seed in a new folder (given with its "/"); stops the sweep
+# if it fails.
 clean_run() {
-    mkdir -p "$2"
-    cp "$work/seed.db" "${2}state.db"
-    run_on "$2" "$1"
-    inspect "$2"
-    if [ "$(cat "${2}rc")" -ne 0 ] || [ -e "${2}held" ]; then
-        echo "fault-sweep: the clean run of '$1' failed:" >&2
-        cat "${2}out" "${2}err" >&2
+    mkdir -p "$3"
+    cp "$1" "${3}state.db"
+    run_on "$3" "$2"
+    inspect "$3"
+    if [ "$(cat "${3}rc")" -ne 0 ] || [ -e "${3}held" ]; then
+        echo "fault-sweep: the clean run of '$2' failed:" >&2
+        cat "${3}out" "${3}err" >&2
         exit 2
     fi
 }
 
-KDXSIM_DB="$work/seed.db" "$KDX_SIM" load sim/topologies/config.json >/dev/null
-signature_query "$work/seed.db" >"$work/signature.sql"
-mkdir -p "$work/seed"
-cp "$work/seed.db" "$work/seed/state.db"
-inspect "$work/seed/"
-clean_run "ctrl slot=4 show config detail" "$work/read-only/"
-if ! cmp -s "$work/seed/state" "$work/read-only/state"; then
-    echo "fault-sweep: a read-only command changes the state signature; leave out what reads move:" >&2
-    diff "$work/seed/state" "$work/read-only/state" | head -20 >&2
-    exit 2
-fi
+# The words of a line as a shell reads them back: the run splits a line at blanks, quotes and all.
+shell_words() {
+    local word
+    # shellcheck disable=SC2086
+    for word in $1; do printf ' %q' "$word"; done
+}
 
+# Loads a topology into a new state file; prints the shell lines that do the same in the folder $d.
+load_topology() {
+    local source=$1 state=$2
+    if [[ $source == *.json ]]; then
+        KDXSIM_DB="$state" "$KDX_SIM" load "$source" >/dev/null
+        echo "$SHOWN_SIM load $source >/dev/null"
+    else
+        # shellcheck disable=SC2086
+        $source >"$state.json"
+        KDXSIM_DB="$state" "$KDX_SIM" load "$state.json" >/dev/null
+        echo "$source >\"\$d/topology.json\""
+        echo "$SHOWN_SIM load \"\$d/topology.json\" >/dev/null"
+    fi
+}
+
+# The commands the options keep: topology, family, name, setup and line, trimmed.
+trim() { sed 's/^[[:space:]]*//; s/[[:space:]]*$//'; }
+selected="$work/selected"
+grep -v -e '^#' -e '^[[:space:]]*$' scripts/fault-sweep-commands |
+    awk -F '|' -v sample="$sample" -v only="$only" -v topology="$topology" '
+        function trim(s) { gsub(/^[ \t]+|[ \t]+$/, "", s); return s }
+        { for (i = 1; i <= 5; i++) f[i] = trim($i) }
+        topology != "" && f[1] != topology { next }
+        only != "" && f[3] != only { next }
+        sample == "true" && seen[f[1], f[2]]++ { next }
+        { printf "%s|%s|%s|%s|%s\n", f[1], f[2], f[3], f[4], f[5] }' >"$selected"
+[ -s "$selected" ] || { echo "fault-sweep: no command of scripts/fault-sweep-commands is selected" >&2; exit 2; }
+
+# Each topology the commands name, loaded once, and proved: a read-only command changes nothing.
+declare -A sources
+for entry in "${topologies[@]}"; do sources[${entry%%|*}]=${entry#*|}; done
+for name in $(cut -d '|' -f1 "$selected" | sort -u); do
+    [ -n "${sources[$name]:-}" ] || { echo "fault-sweep: unknown topology '$name'" >&2; exit 2; }
+    mkdir -p "$work/topology.$name"
+    load_topology "${sources[$name]}" "$work/topology.$name/seed.db" >"$work/topology.$name/load"
+    [ -e "$work/signature.sql" ] || signature_query "$work/topology.$name/seed.db" >"$work/signature.sql"
+    cp "$work/topology.$name/seed.db" "$work/topology.$name/state.db"
+    inspect "$work/topology.$name/"
+    clean_run "$work/topology.$name/seed.db" "ctrl all show config detail" "$work/topology.$name/read-only/"
+    if ! cmp -s "$work/topology.$name/state" "$work/topology.$name/read-only/state"; then
+        echo "fault-sweep: on $name a read-only command changes the state signature; leave out what reads move:" >&2
+        diff "$work/topology.$name/state" "$work/topology.$name/read-only/state" | head -20 >&2
+        exit 2
+    fi
+done
+
+# Each command's folder: its seed (the topology after the setup lines, with an empty request
+# log), the old and new signatures, two clean runs, and the lines that reproduce a faulted run.
 jobfile="$work/jobs"
 : >"$jobfile"
-for entry in "${commands[@]}"; do
-    name=${entry%%|*}
-    line=${entry#*|}
-    [ -n "$only" ] && [ "$name" != "$only" ] && continue
-    base="$work/${name// /-}"
+number=0
+while IFS='|' read -r topo _ name setup line; do
+    base="$work/command.$((++number))"
     mkdir -p "$base"
+    echo "$topo" >"$base/topology"
+    echo "$name" >"$base/name"
     echo "$line" >"$base/line"
-    cp "$work/seed.db" "$base/seed.db"
-    cp "$work/seed/signature" "$base/old"
-    clean_run "$line" "$base/clean/"
-    clean_run "$line" "$base/again/"
-    if ! cmp -s "$base/clean/state" "$base/again/state" || ! cmp -s "$base/clean/writes" "$base/again/writes"; then
-        echo "fault-sweep: two clean runs of '$line' differ; a faulted run cannot be judged against them" >&2
+    seed="$work/topology.$topo/seed.db"
+    { echo "# from the repository root"
+      echo "d=\$(mktemp -d \"$scratch/kdx-reproduce-XXXXXX\") && : >\"\$d/TSLKDX_MUTEX\""
+      echo "export LD_LIBRARY_PATH=\"$shown_library\" KDXSIM_DB=\"\$d/state.db\" KDXXE_LOCK_FILES_DIR=\"\$d/\""
+      cat "$work/topology.$topo/load"; } >"$base/reproduce"
+    if [ -n "$setup" ]; then
+        cp "$seed" "$base/setup.db"
+        IFS=';' read -ra steps <<<"$setup"
+        for step in "${steps[@]}"; do
+            step=$(trim <<<"$step")
+            if [[ $step == kdxsim\ * ]]; then
+                # shellcheck disable=SC2086
+                KDXSIM_DB="$base/setup.db" "$KDX_SIM" ${step#kdxsim } >/dev/null
+                echo "$SHOWN_SIM$(shell_words "${step#kdxsim }") >/dev/null" >>"$base/reproduce"
+            else
+                clean_run "$base/setup.db" "$step" "$base/setup/"
+                mv "$base/setup/state.db" "$base/setup.db"
+                echo "$SHOWN_CLI$(shell_words "$step") </dev/null >/dev/null" >>"$base/reproduce"
+            fi
+        done
+        sqlite3 "$base/setup.db" "DELETE FROM request_log; DELETE FROM faults;"
+        seed="$base/setup.db"
+    fi
+    echo "$SHOWN_CLI$(shell_words "$line")" >"$base/command"
+    cp "$seed" "$base/seed.db"
+    cp "$seed" "$base/state.db"
+    inspect "$base/"
+    cp "$base/signature" "$base/old"
+    clean_run "$base/seed.db" "$line" "$base/clean/"
+    if ! $sample; then
+        clean_run "$base/seed.db" "$line" "$base/again/"
+        if ! cmp -s "$base/clean/state" "$base/again/state" || ! cmp -s "$base/clean/writes" "$base/again/writes"; then
+            echo "fault-sweep: two clean runs of '$line' on $topo differ; a faulted run cannot be judged against them" >&2
+            exit 2
+        fi
+    fi
+    if cmp -s "$base/state" "$base/clean/state"; then
+        echo "fault-sweep: the clean run of '$line' on $topo changes nothing; its sweep would prove nothing" >&2
         exit 2
     fi
     cp "$base/clean/signature" "$base/new"
@@ -261,17 +386,23 @@ for entry in "${commands[@]}"; do
     awk -v sample="$sample" '
         { skip = seen[$2 " " $3]++
           what = sprintf("%s 0x%02X %s %d", $2, $3, $5 ? "write" : ($4 == 1 || $4 == 81 ? "read" : "other"), skip + 1) }
-        $5 { firstWrite = 1 }
-        sample == "false" || $5 || (firstWrite && ($4 == 1 || $4 == 81) && !readTaken++) { print $1, $2, $3, skip, what }' \
+        $5 { firstWrite = 1; nth = ++writes[$2 " " $3] }
+        sample == "false" || ($5 && nth <= 2) || (!$5 && firstWrite && ($4 == 1 || $4 == 81) && !readTaken++) {
+            print $1, $2, sprintf("0x%02X", $3), skip, what }' \
         "$base/requests" | while read -r index kind opcode skip what; do
         for fault in "${faults[@]}"; do
             # The stand-in carries out a write whatever a reply fault makes of its answer, and a
-            # write's answer carries no data: the sample leaves out these repeats of the clean run.
-            $sample && [[ $what == *" write "* && $fault == *reply=* ]] && continue
-            printf '%s\n' "$name" "$index" "$kind" "$opcode" "$skip" "$what" "$fault" >>"$jobfile"
+            # write's answer carries no data: the sample leaves out these repeats of the clean run,
+            # and takes one kind of failed command for a write, one kind of failed read for a read.
+            if $sample; then
+                kept=garbage
+                [[ $what == *" write "* ]] && kept=refusal
+                [[ $fault == "$kept"* ]] || continue
+            fi
+            printf '%s\n' "$base" "$index" "$kind" "$opcode" "$skip" "$what" "$fault" >>"$jobfile"
         done
     done
-done
+done <"$selected"
 
 results="$work/results"
 xargs -d '\n' -n 7 -P "$jobs" bash -c 'fault_one "$@"' _ <"$jobfile" >"$results"
@@ -280,27 +411,29 @@ cat /dev/null "$work"/details.* >"$details" 2>/dev/null || true
 outcomes=("absorbed, full state" "clean refusal" "half-made, reported" "FALSE SUCCESS" "HALF-MADE, UNREPORTED"
           "DONE, REPORTED FAILED" "EXIT 1 WITHOUT ERROR" "CRASH" "SANITIZER REPORT" "HANG" "LOCK LEFT HELD"
           "FAULT NOT REACHED")
-awk -F '\t' -v list="$(printf '%s\n' "${outcomes[@]}")" -v order="$(printf '%s\n' "${commands[@]%%|*}")" '
+awk -F '\t' -v list="$(printf '%s\n' "${outcomes[@]}")" -v order="$(cut -d '|' -f1,3 --output-delimiter=': ' "$selected")" '
     BEGIN { n = split(list, wanted, "\n"); m = split(order, names, "\n") }
-    { sub(/ \(.*/, "", $5); got[$1, $5]++; got["all", $5]++; runs[$1]++; runs["all"]++
-      if ($6 > 0) { wrong[$1]++; wrong["all"]++ }
-      if ($5 ~ /^[A-Z]/ || $6 > 0) { bad[$1]++; bad["all"]++ } }
-    function row(name) {
-        printf "%-13s | %5d", name, runs[name]
+    { row = $1 ": " $2; sub(/ \(.*/, "", $6); got[row, $6]++; got["all", $6]++; runs[row]++; runs["all"]++
+      if ($7 > 0) { wrong[row]++; wrong["all"]++ }
+      if ($6 ~ /^[A-Z]/ || $7 > 0) { bad[row]++; bad["all"]++ }
+      if (length(row) > width) width = length(row) }
+    function line(name) {
+        printf "%-*s | %5d", width, name, runs[name]
         for (i = 1; i <= n; i++) if (used[i]) printf " | %*d", length(wanted[i]), got[name, wanted[i]]
         printf " | %11d | %6d\n", wrong[name], bad[name]
     }
     END {
         for (i = 1; i <= n; i++) used[i] = i <= 3 || got["all", wanted[i]] > 0
-        printf "%-13s | %5s", "command", "runs"
+        printf "%-*s | %5s", width, "command", "runs"
         for (i = 1; i <= n; i++) if (used[i]) printf " | %s", wanted[i]
         printf " | wrong write | broken\n"
-        for (j = 1; j <= m; j++) if (runs[names[j]]) row(names[j])
-        row("all")
+        for (j = 1; j <= m; j++) if (runs[names[j]]) line(names[j])
+        line("all")
     }' "$results"
-broken=$(awk -F '\t' '$5 ~ /^[A-Z]/ || $6 > 0' "$results" | sort -t $'\t' -k1,1 -k2,2n)
+broken=$(awk -F '\t' '$6 ~ /^[A-Z]/ || $7 > 0' "$results" | sort -t $'\t' -k1,1 -k2,2 -k3,3n)
 printf '%s\n' "$broken" | sed '/^$/d' >"$failures"
-echo "$(wc -l <"$results") faulted runs in $((SECONDS - started)) s, $(printf '%s' "$broken" | grep -c . || true) breaking the rules"
+echo "$(wc -l <"$results") faulted runs of $(wc -l <"$selected") commands in $((SECONDS - started)) s," \
+     "$(printf '%s' "$broken" | grep -c . || true) breaking the rules"
 if $check && [ -n "$broken" ]; then
     printf '%s\n' "$broken" >&2
     exit 1
