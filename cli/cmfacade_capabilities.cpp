@@ -5,6 +5,7 @@
 #include "cli/climessages.h"
 #include "cli/cliwordsnames.h"
 #include "cli/cmfacade.h"
+#include "cli/target_run.h"
 #include "cli/vocabulary.h"
 #include "common/conversion.h"
 #include "core/capabilityfinder.h"
@@ -129,6 +130,7 @@ std::string CMFacade::capError(const DevicePtr& device, const std::string& name,
 std::string CMFacade::attrNameToKeyword(const std::string& name) { return CliVocabulary::keywordOf(name); }
 
 void CMFacade::opErrMsg(const Core::OperationReturn& result) {
+    CTargetRun::performed(result);
     if (!result) CError::log(CliMessage::operationFailed, "", 1);
 }
 

@@ -1,9 +1,12 @@
 #include "cli/completion_report.h"
 
+#include <algorithm>
+
 #include "cli/clierror.h"
 #include "cli/clihelpers.h"
 #include "cli/cliformatter.h"
 #include "cli/climessages.h"
+#include "cli/target_run.h"
 #include "common/compoundlist.h"
 #include "common/conversion.h"
 #include "core/devicefinder.h"
@@ -15,14 +18,31 @@ namespace {
 
 using CLI_HELPERS::textOf;
 
-// "logicaldrive 2", "logicaldrives 2 and 3", "logicaldrives 2, 3 and 4", with the verb after.
-std::string sentence(const std::vector<std::string>& numbers, const char* done) {
-    std::string names = numbers.size() == 1 ? "logicaldrive " : "logicaldrives ";
-    for (size_t i = 0; i < numbers.size(); ++i) {
-        if (i > 0) names += i + 1 == numbers.size() ? " and " : ", ";
-        names += numbers[i];
+// The words the shell names a device of these kinds by, before its number or letter.
+const char kLogicalDriveWord[] = "logicaldrive";
+const char* const kKindWords[] = {kLogicalDriveWord, "physicaldrive", "array"};
+
+// The word all the names begin with, or an empty text when they do not share one.
+std::string kindWordOf(const std::vector<std::string>& names) {
+    for (const char* word : kKindWords) {
+        const std::string prefix = std::string(word) + " ";
+        bool shared = true;
+        for (const std::string& name : names) shared = shared && name.compare(0, prefix.size(), prefix) == 0;
+        if (shared) return word;
     }
-    return names + (numbers.size() == 1 ? " was " : " were ") + done;
+    return std::string();
+}
+
+// "logicaldrive 2", "logicaldrives 2 and 3", "physicaldrives 1I:1:1, 1I:1:2 and 1I:1:3", with the verb
+// after; names of several kinds, or of a kind named without such a word (a controller), in full.
+std::string sentence(const std::vector<std::string>& names, const std::string& done) {
+    const std::string kind = kindWordOf(names);
+    std::string listed = kind.empty() ? kind : kind + (names.size() == 1 ? " " : "s ");
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (i > 0) listed += i + 1 == names.size() ? " and " : ", ";
+        listed += names[i].substr(kind.empty() ? 0 : kind.size() + 1);
+    }
+    return listed + (names.size() == 1 ? " was " : " were ") + done;
 }
 
 }  // namespace
@@ -87,22 +107,33 @@ std::string CCompletionReport::afterFailure() const {
 
 std::string CCompletionReport::line(const std::vector<std::string>& created, const std::vector<std::string>& deleted,
                                     const std::vector<std::string>& changed) {
-    std::string done;
-    const auto add = [&done](const std::vector<std::string>& numbers, const char* verb) {
+    std::vector<CCompletedTargets> groups = CTargetRun::doneSoFar();
+    const auto add = [&groups](const std::vector<std::string>& numbers, const char* done) {
         if (numbers.empty()) return;
-        done += (done.empty() ? "" : "; ") + sentence(numbers, verb);
+        auto group = std::find_if(groups.begin(), groups.end(),
+                                  [done](const CCompletedTargets& targets) { return targets.done == done; });
+        if (group == groups.end()) group = groups.insert(groups.end(), CCompletedTargets{done, {}});
+        for (const std::string& number : numbers) group->names.push_back(std::string(kLogicalDriveWord) + " " + number);
     };
     add(created, "created");
-    add(deleted, "deleted");
-    add(changed, "changed");
+    add(deleted, CTargetRun::kDeleted);
+    add(changed, CTargetRun::kChanged);
+    std::string done;
+    for (const CCompletedTargets& group : groups)
+        done += (done.empty() ? "" : "; ") + sentence(group.names, group.done);
     if (done.empty()) return done;
     const Common::string none;
     return textOf(Common::GUITranslator::LoadParmStr(STR_COMPLETED_BEFORE_FAILURE, done.c_str(), none, none, none, none,
                                                      none, none, none, none, none));
 }
 
+std::string CCompletionReport::detail(const std::string& line) {
+    return line.empty() ? line : CFormatter().format(line, "       ", 79) + "\n";
+}
+
 void CCompletionReport::logFailure() const { logFailure(afterFailure()); }
 
 void CCompletionReport::logFailure(const std::string& line) {
-    CError::log(CliMessage::operationFailed, line.empty() ? line : CFormatter().format(line, "       ", 79) + "\n", 1);
+    CTargetRun::lineBrought();
+    CError::log(CliMessage::operationFailed, detail(line), 1);
 }

@@ -1,7 +1,8 @@
 // What a configuration command had already done on the controller when it stopped with an error.
 // The logical drives of the controller (or storage system) are noted before the command; after a
 // failure the controller is read again, and the logical drives it now shows created, deleted or
-// laid out anew are told in one line below the error.
+// laid out anew are told in one line below the error, after the targets a command with several
+// had done before it (cli/target_run.h).
 #pragma once
 
 #include <map>
@@ -21,10 +22,12 @@ public:
     // The error of a failed operation with what changed below it, at error code 1.
     void logFailure() const;
 
-    // The line that tells what was done, for the numbers as the listings show them; an empty
-    // text when nothing was.
+    // The line that tells what was done, for the numbers as the listings show them and the
+    // targets done so far; an empty text when nothing was.
     static std::string line(const std::vector<std::string>& created, const std::vector<std::string>& deleted,
                             const std::vector<std::string>& changed);
+    // The line as the detail below an error; an empty text for an empty line.
+    static std::string detail(const std::string& line);
     // The error of a failed operation with the line below it, at error code 1.
     static void logFailure(const std::string& line);
     // The logical-drive number of a drive, or of an operation's result, as the listings show it.

@@ -3,12 +3,15 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <unistd.h>
 
 #include "common/ossync.h"
 
 namespace {
+
+using Common::Synchronization::Mutex;
 
 const char kInstanceLockName[] = "TSLKDX_MUTEX";
 
@@ -26,22 +29,57 @@ void releaseAndEnd(int signalNumber) {
 // was made by an ended process whose number has been given out again.
 bool hasEnded(int pid) { return pid > 0 && (pid == getpid() || (kill(pid, 0) != 0 && errno == ESRCH)); }
 
+// One run at a time: a second run that found the same stale hold would otherwise release the hold
+// the first had just taken, and both would write. After the first, the next run finds the lock
+// held by a live process (or free).
+void takeOverStaleHold(Mutex& mutex) {
+    const int takeover = LockOSMutexTakeover(kInstanceLockName);
+    if (takeover < 0) {
+        const int reason = errno;
+        std::cerr << "kdxcli: the instance lock " << kInstanceLockName
+                  << " is held by a process that no longer exists, but cannot be taken over: "
+                  << OSMutexTakeoverFile(kInstanceLockName) << ": " << std::strerror(reason) << std::endl;
+        return;
+    }
+    if (!mutex.capture()) {
+        const int holder = LastOperatorOfOSMutex(kInstanceLockName);
+        if (hasEnded(holder)) {
+            std::cerr << "kdxcli: the instance lock " << kInstanceLockName << " was left held by process " << holder
+                      << ", which no longer exists; it has been released." << std::endl;
+            ReleaseOSMutex(kInstanceLockName);
+            mutex.capture();
+        }
+    }
+    UnlockOSMutexTakeover(takeover);
+}
+
+// The report of a lock whose semaphore cannot be opened or operated, with the system's reason.
+std::string unreachableBecause(int error) {
+    std::string report =
+        std::string("The single-instance lock ") + kInstanceLockName + " cannot be reached: " + std::strerror(error);
+    if (error == EACCES || error == EPERM)
+        report +=
+            " (its semaphore can be operated only by a process exempt from IPC permission checks, with "
+            "CAP_IPC_OWNER)";
+    return report + ".";
+}
+
 }  // namespace
 
-Common::Synchronization::Mutex& instanceMutex() {
-    static Common::Synchronization::Mutex mutex{Common::string(kInstanceLockName)};
+Mutex& instanceMutex() {
+    static Mutex mutex{Common::string(kInstanceLockName)};
     return mutex;
 }
 
-void captureInstanceLock() {
-    Common::Synchronization::Mutex& mutex = instanceMutex();
-    if (mutex.capture()) return;
-    const int holder = LastOperatorOfOSMutex(kInstanceLockName);
-    if (!hasEnded(holder)) return;
-    std::cerr << "kdxcli: the instance lock " << kInstanceLockName << " was left held by process " << holder
-              << ", which no longer exists; it has been released." << std::endl;
-    ReleaseOSMutex(kInstanceLockName);
-    mutex.capture();
+std::string captureInstanceLock() {
+    Mutex& mutex = instanceMutex();
+    if (mutex.capture()) return std::string();
+    // The try-lock is the last call of a failed capture: its error tells a held lock (it would
+    // have to wait) from one that cannot be reached.
+    const int refusal = errno;
+    if (refusal != EAGAIN) return unreachableBecause(refusal);
+    if (hasEnded(LastOperatorOfOSMutex(kInstanceLockName))) takeOverStaleHold(mutex);
+    return std::string();
 }
 
 void cleanup(int status) {

@@ -1,6 +1,7 @@
 #include "cli/performop.h"
 
 #include "cli/completion_report.h"
+#include "cli/target_run.h"
 
 CPerformOp::CPerformOp(std::ostream* out) : m_basePrinter(out) {}
 
@@ -16,5 +17,6 @@ void CPerformOp::operator()(DevicePtr device) {
     // Nothing chosen is nothing to perform: a device must never be handed an empty operation.
     if (!operation.get() || !device.get()) return;
     const Core::OperationReturn result = device->perform(operation);
+    CTargetRun::performed(result);
     if (!result) CCompletionReport::logFailure(completedBeforeFailure(result));
 }

@@ -14,18 +14,18 @@ namespace {
 
 using Common::Synchronization::Mutex;
 
-int runOneShot(int argc, char** argv, bool busy, const CProgramParts& parts) {
+int runOneShot(int argc, char** argv, bool busy, const std::string& unreachable, const CProgramParts& parts) {
     const std::string line = oneShotLine(argc, argv);
     // A line that only reads runs even while another instance holds the lock.
-    if (CLI_HELPERS::isReadOperation(line) || OverrideMutextPrompt(busy)) {
+    if (CLI_HELPERS::isReadOperation(line) || OverrideMutextPrompt(busy, unreachable)) {
         std::unique_ptr<CLineShell> shell = parts.createShell(&std::cout);
         shell->ExecuteCommandLine(line);
     }
     return CError::errorCode();
 }
 
-int runInteractive(bool busy, const CProgramParts& parts, CLIPrinter& printer) {
-    if (!OverrideMutextPrompt(busy)) return CError::errorCode();
+int runInteractive(bool busy, const std::string& unreachable, const CProgramParts& parts, CLIPrinter& printer) {
+    if (!OverrideMutextPrompt(busy, unreachable)) return CError::errorCode();
     std::unique_ptr<CLineShell> shell = parts.createShell(&std::cout);
     printer.print_ln("Done.");
     printer.print_ln("Type \"help\" for a list of supported commands.");
@@ -43,8 +43,12 @@ bool isAdmin() {
     return false;
 }
 
-bool OverrideMutextPrompt(bool busy) {
+bool OverrideMutextPrompt(bool busy, const std::string& unreachable) {
     if (!busy) return true;
+    if (!unreachable.empty()) {
+        CError::log(unreachable, "", 1);
+        return false;
+    }
     std::cout << "\n" << std::flush;
     CError::log(
         "Another instance of KDX is already running (possibly a service). Please terminate the KDX application "
@@ -69,7 +73,7 @@ int RunProgram(int argc, char** argv, const CProgramParts& parts) {
         printer.print("Detecting Controllers...");
         parts.discoverDevices();
     }
-    captureInstanceLock();
+    const std::string unreachable = captureInstanceLock();
     const bool busy = instanceMutex().eMutexState() == Mutex::MUTEX_BUSY;
     // Without rights nothing runs; the lock, if taken, goes back with the mutex at program end.
     if (!isAdmin()) {
@@ -77,7 +81,8 @@ int RunProgram(int argc, char** argv, const CProgramParts& parts) {
         return CError::errorCode();
     }
     installSignalHandlers();
-    const int status = interactive ? runInteractive(busy, parts, printer) : runOneShot(argc, argv, busy, parts);
+    const int status = interactive ? runInteractive(busy, unreachable, parts, printer)
+                                   : runOneShot(argc, argv, busy, unreachable, parts);
     if (parts.releaseDevices) parts.releaseDevices();
     if (!busy) cleanup(status);
     return status;

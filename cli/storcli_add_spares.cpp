@@ -7,6 +7,7 @@
 #include "cli/drivelistelements.h"
 #include "cli/paramchecks.h"
 #include "cli/storcli.h"
+#include "cli/target_run.h"
 #include "text/keys.h"
 
 namespace {
@@ -49,7 +50,9 @@ void StorageCLI::ExecuteAddSpareCommand(bool replaceMode) {
         stop = true;
     }
 
+    CTargetRun run(m_targets);
     for (const DevicePtr& target : m_targets) {
+        const CTargetRun::Step step = run.take(target);
         if (stop) return;
         // Each array starts afresh: the drives gathered for one array never become another's.
         const DevicePtr array = CMFacade::array(target);
@@ -109,7 +112,9 @@ void StorageCLI::ExecuteAddSpareCommand(bool replaceMode) {
         spareSet.insert(spareSet.end(), added.begin(), added.end());
         // A drive both present and named again is passed once: setting an argument drops its twin.
         setDriveArguments(operation, spareSet);
-        if (!array->perform(operation))
+        const Core::OperationReturn result = array->perform(operation);
+        CTargetRun::performed(result);
+        if (!result)
             CError::log(
                 "One or more drives could not be added as spares because either they are in a bad state or are too "
                 "small for the targeted array. Check the status of the drives and make sure that the size of each "

@@ -8,6 +8,7 @@
 #include "cli/completion_report.h"
 #include "cli/paramchecks.h"
 #include "cli/storcli.h"
+#include "cli/target_run.h"
 #include "core/capabilityfinder.h"
 #include "text/keys.h"
 
@@ -61,7 +62,9 @@ void StorageCLI::ExecuteAutoConfigCommand() {
     }
     if (stop) return;
 
+    CTargetRun run(m_targets, CTargetRun::kConfigured);
     for (const DevicePtr& target : m_targets) {
+        const CTargetRun::Step step = run.take(target);
         const DevicePtr device = CMFacade::configurationHolder(target);
         if (!device->hasOperation(OPERATION_WRITE_AUTO_CONFIGURE_STORAGE)) {
             CError::log(CliMessage::notSupported, "", 1);
@@ -91,6 +94,8 @@ void StorageCLI::ExecuteAutoConfigCommand() {
         setArgument(*operation, ATTR_NAME_RAID, raid);
         setArgument(*operation, ATTR_NAME_ASSIGN_SPARE, spares);
         const CCompletionReport report(device);
-        if (!device->perform(operation)) report.logFailure();
+        const Core::OperationReturn result = device->perform(operation);
+        CTargetRun::performed(result);
+        if (!result) report.logFailure();
     }
 }

@@ -7,6 +7,7 @@
 #include "cli/deleteop.h"
 #include "cli/paramchecks.h"
 #include "cli/storcli.h"
+#include "cli/target_run.h"
 #include "core/devicefinder.h"
 #include "text/keys.h"
 
@@ -81,5 +82,9 @@ void StorageCLI::ExecuteDeleteCommand() {
     if (!CError::isOK() || CParamChecks::isExtraneousParams(m_params, m_commandLine, m_printer)) return;
     if (!forced && !shouldDelete()) return;
     CDeleteOp deleter(m_out);
-    for (const DevicePtr& target : m_targets) deleter(target);
+    CTargetRun run(m_targets, CTargetRun::kDeleted);
+    for (const DevicePtr& target : m_targets) {
+        const CTargetRun::Step step = run.take(target);
+        deleter(target);
+    }
 }

@@ -5,6 +5,7 @@
 #include "cli/clierror.h"
 #include "cli/cliwordsnames.h"
 #include "cli/storcli.h"
+#include "cli/target_run.h"
 #include "text/keys.h"
 
 namespace {
@@ -37,7 +38,9 @@ void StorageCLI::ExecuteModifyCommand() {
 }
 
 void StorageCLI::ProcessOp(const std::string& operationName, CNameValueList pairs) {
+    CTargetRun run(m_targets);
     for (const DevicePtr& target : m_targets) {
+        const CTargetRun::Step step = run.take(target);
         if (!CError::isOK()) return;
         const bool onItself = operationName == OPERATION_WRITE_DISABLE_OTHER_CONTROLLER;
         const DevicePtr device = !onItself && isControllerOfStorageSystem(target) ? target->pParent() : target;

@@ -9,6 +9,7 @@
 #include "cli/cliwordsnames.h"
 #include "cli/paramchecks.h"
 #include "cli/storcli.h"
+#include "cli/target_run.h"
 #include "core/devicefinder.h"
 #include "text/keys.h"
 
@@ -66,7 +67,11 @@ void StorageCLI::ModifyChassisName() {
     const std::string name = CLI_HELPERS::popValue(m_params, CliWord::chassisname, "");
     CParamChecks::extraneousCheck(stop, m_params, m_commandLine, m_printer);
     if (stop) return;
-    for (const DevicePtr& target : m_targets) ChangeBoxname(target, name);
+    CTargetRun run(m_targets);
+    for (const DevicePtr& target : m_targets) {
+        const CTargetRun::Step step = run.take(target);
+        ChangeBoxname(target, name);
+    }
     ExecuteRescanCommand();
 }
 

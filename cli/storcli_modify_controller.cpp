@@ -8,6 +8,7 @@
 #include "cli/cliwordsnames.h"
 #include "cli/paramchecks.h"
 #include "cli/storcli.h"
+#include "cli/target_run.h"
 #include "text/keys.h"
 
 namespace {
@@ -32,7 +33,11 @@ void StorageCLI::ModifyWithHandler(const char* keyword, Handler handler) {
     const std::string value =
         TakeCheckedValue(keyword, ATTR_VALUE_TYPE_ARRAY_CONTROLLER, CliMessage::controllerTarget, stop);
     if (stop) return;
-    for (const DevicePtr& target : m_targets) (this->*handler)(target, value);
+    CTargetRun run(m_targets);
+    for (const DevicePtr& target : m_targets) {
+        const CTargetRun::Step step = run.take(target);
+        (this->*handler)(target, value);
+    }
 }
 
 void StorageCLI::ModifyMNPDelay() { ModifyWithHandler(CliWord::mnpdelay, &StorageCLI::MNPDelay); }

@@ -8,6 +8,7 @@
 #include "cli/cliwordsnames.h"
 #include "cli/paramchecks.h"
 #include "cli/storcli.h"
+#include "cli/target_run.h"
 #include "text/keys.h"
 
 namespace {
@@ -60,7 +61,9 @@ void StorageCLI::ModifyErase() {
     const std::string pattern = CLI_HELPERS::popValue(m_params, CliWord::erasepattern, CliWord::defaultValue);
     const std::string withDelete = CLI_HELPERS::popValue(m_params, CliWord::deleteaftererase, "");
     // The erase asks nothing: "forced" is not one of its words, so it is reported as left over.
+    CTargetRun run(m_targets);
     for (const DevicePtr& target : m_targets) {
+        const CTargetRun::Step step = run.take(target);
         if (!target->hasOperation(OPERATION_WRITE_ERASE_DRIVE)) {
             CError::log(CliMessage::notSupported, "", 1);
             continue;
@@ -84,13 +87,20 @@ void StorageCLI::ModifyErase() {
 }
 
 void StorageCLI::ModifyStopErase() {
-    for (const DevicePtr& target : m_targets) performFirstOffered(target, {OPERATION_WRITE_STOP_DRIVE_ERASE});
+    CTargetRun run(m_targets);
+    for (const DevicePtr& target : m_targets) {
+        const CTargetRun::Step step = run.take(target);
+        performFirstOffered(target, {OPERATION_WRITE_STOP_DRIVE_ERASE});
+    }
 }
 
 // A drive still erasing is stopped first; one whose erase completed is returned to use.
 void StorageCLI::ModifyEnableErasedDrive() {
-    for (const DevicePtr& target : m_targets)
+    CTargetRun run(m_targets);
+    for (const DevicePtr& target : m_targets) {
+        const CTargetRun::Step step = run.take(target);
         performFirstOffered(target, {OPERATION_WRITE_STOP_DRIVE_ERASE, OPERATION_WRITE_ENABLE_ERASED_DRIVE});
+    }
 }
 
 void StorageCLI::ModifyLed() {
@@ -99,7 +109,11 @@ void StorageCLI::ModifyLed() {
     CParamChecks::extraneousCheck(stop, m_params, m_commandLine, m_printer);
     CParamChecks::valueCheck(stop, value, CliWord::on, CliWord::off, "", "");
     if (stop) return;
-    for (const DevicePtr& target : m_targets) BlinkDevice(target, value == CliWord::on);
+    CTargetRun run(m_targets);
+    for (const DevicePtr& target : m_targets) {
+        const CTargetRun::Step step = run.take(target);
+        BlinkDevice(target, value == CliWord::on);
+    }
 }
 
 void StorageCLI::BlinkDevice(const DevicePtr& device, bool on) {

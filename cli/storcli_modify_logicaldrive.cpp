@@ -11,6 +11,7 @@
 #include "cli/cliwordsnames.h"
 #include "cli/paramchecks.h"
 #include "cli/storcli.h"
+#include "cli/target_run.h"
 #include "text/keys.h"
 
 namespace {
@@ -124,7 +125,11 @@ void StorageCLI::HandEachLogicalDrive(const char* keyword, bool targetCheckFirst
     if (!targetCheckFirst)
         CParamChecks::targetCheck(stop, m_targets, ATTR_VALUE_TYPE_LOGICAL_DRIVE, kMustBeLogicalDrive);
     if (stop) return;
-    for (const DevicePtr& target : m_targets) (this->*handler)(target, value);
+    CTargetRun run(m_targets);
+    for (const DevicePtr& target : m_targets) {
+        const CTargetRun::Step step = run.take(target);
+        (this->*handler)(target, value);
+    }
 }
 
 void StorageCLI::ModifyPreferredSlot() {
@@ -148,7 +153,11 @@ void StorageCLI::ModifyReenable() {
     bool stop = false;
     CParamChecks::forcedCheck(stop, forced, kReenableQuestion);
     if (stop) return;
-    for (const DevicePtr& target : m_targets) ReenableLD(target);
+    CTargetRun run(m_targets);
+    for (const DevicePtr& target : m_targets) {
+        const CTargetRun::Step step = run.take(target);
+        ReenableLD(target);
+    }
 }
 
 void StorageCLI::ChangeArrayAccel(const DevicePtr& device, const std::string& value) {

@@ -9,6 +9,7 @@
 #include "cli/paramchecks.h"
 #include "cli/sspop.h"
 #include "cli/storcli.h"
+#include "cli/target_run.h"
 #include "text/keys.h"
 
 namespace {
@@ -32,7 +33,9 @@ void StorageCLI::ModifySSPState() {
     if (value == CliWord::on) CParamChecks::forcedCheck(stop, forced, kAccessLossQuestion);
     if (stop) return;
     CSSPOp ssp("", "", m_out);
+    CTargetRun run(m_targets);
     for (const DevicePtr& target : m_targets) {
+        const CTargetRun::Step step = run.take(target);
         const bool controller = CMFacade::isTargetType(target, ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
         const DevicePtr device = controller && target->hasParent() ? target->pParent() : target;
         // Without the operation the functor takes SSP for off, and ssp=off would end as a success
@@ -62,7 +65,9 @@ void StorageCLI::ModifyAccessLists() {
         (!mask.empty() && (mask != CliWord::none || !maskIsKeyword)) || (unmask == CliWord::none && unmaskIsKeyword);
     if (accessLoss) CParamChecks::forcedCheck(stop, forced, kAccessLossQuestion);
     if (stop) return;
+    CTargetRun run(m_targets);
     for (const DevicePtr& target : m_targets) {
+        const CTargetRun::Step step = run.take(target);
         CSSPOp each(ssp);
         each(target);
     }

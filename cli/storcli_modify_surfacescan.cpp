@@ -10,6 +10,7 @@
 #include "cli/climessages.h"
 #include "cli/cliwordsnames.h"
 #include "cli/storcli.h"
+#include "cli/target_run.h"
 #include "common/compoundlist.h"
 #include "common/conversion.h"
 #include "text/keys.h"
@@ -190,7 +191,9 @@ void StorageCLI::ModifySurfaceScanPriority() {
     typed.priority = CLI_HELPERS::popValue(m_params, CliWord::surfacescanpriority, "");
     typed.schedule = CLI_HELPERS::popValue(m_params, CliWord::surfacescanschedule, "");
     typed.delay = CLI_HELPERS::popValue(m_params, CliWord::surfacescandelay, "");
+    CTargetRun run(m_targets);
     for (const DevicePtr& target : m_targets) {
+        const CTargetRun::Step step = run.take(target);
         if (!CError::isOK() || !setSurfaceScan(surfaceOwner(target), typed, m_printer)) return;
     }
 }

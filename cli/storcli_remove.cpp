@@ -8,6 +8,7 @@
 #include "cli/drivelistelements.h"
 #include "cli/paramchecks.h"
 #include "cli/storcli.h"
+#include "cli/target_run.h"
 #include "text/keys.h"
 
 namespace {
@@ -37,7 +38,9 @@ void StorageCLI::ExecuteRemoveSpareCommand(bool selectAll) {
     }
     if (!isArrayOrLogicalDriveTarget(m_targets)) stop = true;
 
+    CTargetRun run(m_targets);
     for (const DevicePtr& target : m_targets) {
+        const CTargetRun::Step step = run.take(target);
         if (stop) return;
         const DevicePtr array = CMFacade::array(target);
         if (!array->hasOperation(OPERATION_WRITE_MANAGE_SPARE_DRIVE)) {

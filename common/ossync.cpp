@@ -3,15 +3,21 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <string>
+#include <sys/file.h>
 #include <sys/ipc.h>
 #include <sys/sem.h>
+#include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 namespace {
 
 const int kNoKey = -1;
 const int kPathBufferSize = 256;
+const char kTakeoverSuffix[] = ".takeover";
+const char kTakeoverFolderWithoutDir[] = "/tmp/";
 
 struct LockFilesDir {
     bool set;
@@ -28,10 +34,16 @@ LockFilesDir readLockFilesDir() {
 
 int openSet(key_t key) { return semget(key, 1, IPC_CREAT); }
 
+// Read on the first call and kept for the process.
+const LockFilesDir& lockFilesDir() {
+    static const LockFilesDir sLOCK_FILES_DIR = readLockFilesDir();
+    return sLOCK_FILES_DIR;
+}
+
 }  // namespace
 
 int ipcNameToUnixKey(const char* name) {
-    static const LockFilesDir sLOCK_FILES_DIR = readLockFilesDir();
+    const LockFilesDir& sLOCK_FILES_DIR = lockFilesDir();
     if (!sLOCK_FILES_DIR.set) return kNoKey;
     char path[kPathBufferSize];
     int written = snprintf(path, sizeof path, "%s%s", sLOCK_FILES_DIR.text.c_str(), name);
@@ -77,6 +89,34 @@ bool ReleaseOSMutex(int id) {
 bool ReleaseOSMutex(const char* name) {
     int id = GetOSMutex(name);
     return id >= 0 ? ReleaseOSMutex(id) : false;
+}
+
+std::string OSMutexTakeoverFile(const char* name) {
+    const LockFilesDir& dir = lockFilesDir();
+    return (dir.set ? dir.text : std::string(kTakeoverFolderWithoutDir)) + name + kTakeoverSuffix;
+}
+
+int LockOSMutexTakeover(const char* name) {
+    // Not followed through a link, and refused when another user could hold its flock for ever.
+    const int takeover = open(OSMutexTakeoverFile(name).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (takeover < 0) return -1;
+    struct stat status = {};
+    int refusal = 0;
+    if (fstat(takeover, &status) != 0)
+        refusal = errno;
+    else if (!S_ISREG(status.st_mode) || status.st_uid != geteuid())
+        refusal = EPERM;
+    while (refusal == 0 && flock(takeover, LOCK_EX) != 0)
+        if (errno != EINTR) refusal = errno;
+    if (refusal == 0) return takeover;
+    close(takeover);
+    errno = refusal;
+    return -1;
+}
+
+void UnlockOSMutexTakeover(int takeover) {
+    flock(takeover, LOCK_UN);
+    close(takeover);
 }
 
 int LastOperatorOfOSMutex(const char* name) {

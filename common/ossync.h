@@ -4,6 +4,8 @@
 // holder ends: holds and signals outlive their processes.
 #pragma once
 
+#include <string>
+
 // Key of a name; -1 when the variable is unset, the path does not fit or the
 // file cannot be examined (all such names then share the one set of key -1).
 // The directory is read on the first call and kept for the process.
@@ -29,6 +31,15 @@ bool TakeOSMutexWaiting(int id);
 // Ends a hold, whoever made it. False for a negative id or a free lock.
 bool ReleaseOSMutex(int id);
 bool ReleaseOSMutex(const char* name);
+
+// The file under whose exclusive flock a hold of the name is taken over: KDXXE_LOCK_FILES_DIR +
+// name + ".takeover", in /tmp/ when the variable is not set.
+std::string OSMutexTakeoverFile(const char* name);
+// Waits for the exclusive flock of that file (made when missing), which the kernel drops with
+// its holder: one process at a time takes a hold over. Returns the descriptor to unlock, or -1
+// with errno set when the file cannot be made or locked, or is not a regular file of this user's.
+int LockOSMutexTakeover(const char* name);
+void UnlockOSMutexTakeover(int takeover);
 
 // The process that made the last change to the set of a name (a hold or a release): the kernel
 // keeps it with the semaphore. 0 when no process has changed it, or when that process is not

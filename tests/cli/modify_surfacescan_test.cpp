@@ -175,10 +175,14 @@ TEST_F(SurfaceScan, EveryControllerSelectedIsGivenTheScanKeepingItsOwnDelay) {
     EXPECT_EQ(performedWrites()[0].arguments, first);
     EXPECT_EQ(performedWrites()[1].arguments, other);
 
-    // A controller that knows no scan priority cannot take one.
+    // A controller that knows no scan priority cannot take one; the one before it has its scan.
     Core::AttributePublisher::Revoke(*second, ATTR_NAME_SURFACE_ANALYSIS_PRIORITY);
     performedWrites().clear();
-    EXPECT_EQ(runLine("ctrl all modify surfacescanpriority=high"), std::make_pair(notSupported(), 1));
+    const std::string refused = notSupported();
+    EXPECT_EQ(runLine("ctrl all modify surfacescanpriority=high"),
+              std::make_pair(refused.substr(0, refused.size() - 1) +
+                                 "       Completed before the failure: KDX Weskil 60 in Slot 1 was changed.\n\n",
+                             1));
     EXPECT_EQ(performedWrites().size(), 1u);
 }
 

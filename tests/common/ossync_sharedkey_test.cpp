@@ -1,17 +1,20 @@
 // Names whose lock files are missing all share the one set of key -1, which
-// the product's other tools use as well. These tests take that set for
-// themselves: they are serialised, across test runs too, and skip when the
-// set already belongs to someone else.
+// the product's other tools use as well. Each test takes that set in a private
+// IPC namespace of its own, where no other set can be and which ends with the
+// test, so none has a reason to skip but one CI cannot have: a run without the
+// right to make the namespace.
 
 #include "common/ossync.h"
 #include "common/synchronizationmutex.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/file.h>
+#include <sched.h>
 #include <sys/sem.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include "tests/common/forkedprocess.h"
 #include "tests/common/lockdirectory.h"
@@ -30,22 +33,15 @@ const key_t kSharedKey = -1;
 class SharedKeyTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_serial = open("/tmp/kdx-ipc-key-minus-one.lock", O_CREAT | O_RDWR, 0666);
-        ASSERT_GE(m_serial, 0);
-        ASSERT_TRUE(kdxtest::eventually([&] { return flock(m_serial, LOCK_EX | LOCK_NB) == 0; }));
-        if (setExists(kSharedKey)) {
-            m_foreign = true;
-            GTEST_SKIP() << "a set of key -1 exists already; it is not this test's to use";
+        if (unshare(CLONE_NEWIPC) != 0) {
+            const int refusal = errno;
+            if (geteuid() != 0) GTEST_SKIP() << "only root may make a private IPC namespace: " << strerror(refusal);
+            FAIL() << "no private IPC namespace: " << strerror(refusal);
         }
-    }
-    void TearDown() override {
-        if (!m_foreign) LockDirectory::removeSet(kSharedKey);
-        if (m_serial >= 0) close(m_serial);
+        ASSERT_FALSE(setExists(kSharedKey)) << "a new IPC namespace already holds a set of key -1";
     }
 
     LockDirectory m_dir;
-    int m_serial = -1;
-    bool m_foreign = false;
 };
 
 TEST_F(SharedKeyTest, NamesWithoutLockFilesExcludeOneAnother) {

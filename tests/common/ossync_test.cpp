@@ -7,10 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <string>
+#include <sys/file.h>
 #include <sys/ipc.h>
 #include <sys/sem.h>
+#include <unistd.h>
 
 #include "tests/common/forkedprocess.h"
 #include "tests/common/lockdirectory.h"
@@ -350,6 +354,46 @@ TEST_F(NamedLockTest, WaitOSMutexClearTakesAFreeLock) {
                   CreateOSMutex(kShellLock, busy);
                   EXPECT_TRUE(busy);
               }));
+}
+
+// A stale hold is taken over under the exclusive flock of the lock folder's takeover file, which
+// the kernel drops when its holder ends. A link there, or a file of another user (who could hold
+// its flock for ever), is refused, and nothing is made through the link.
+TEST_F(NamedLockTest, TheTakeoverFileIsLockedByOneProcessAndNeverALinkOrAnotherUsersFile) {
+    const std::string file = m_dir.path() + kShellLock + ".takeover";
+    const std::string target = m_dir.path() + "elsewhere";
+    ASSERT_EQ(0, symlink(target.c_str(), file.c_str()));
+    EXPECT_EQ(0, runInChild([&] {
+                  m_dir.use();
+                  EXPECT_EQ(file, OSMutexTakeoverFile(kShellLock));
+                  EXPECT_EQ(-1, LockOSMutexTakeover(kShellLock));
+                  EXPECT_EQ(ELOOP, errno);
+              }));
+    EXPECT_NE(0, access(target.c_str(), F_OK)) << "the link was followed";
+    unlink(file.c_str());
+
+    close(open(file.c_str(), O_CREAT | O_WRONLY, 0600));
+    ASSERT_EQ(0, chown(file.c_str(), 65534, 65534));
+    EXPECT_EQ(0, runInChild([&] {
+                  m_dir.use();
+                  EXPECT_EQ(-1, LockOSMutexTakeover(kShellLock));
+                  EXPECT_EQ(EPERM, errno);
+              }));
+    ASSERT_EQ(0, chown(file.c_str(), geteuid(), getegid()));
+
+    Partner holder([&](Partner& self) {
+        m_dir.use();
+        EXPECT_GE(LockOSMutexTakeover(kShellLock), 0);
+        self.signalReady();
+        self.awaitGo();
+    });
+    ASSERT_EQ('r', holder.awaitReady());
+    const int other = open(file.c_str(), O_RDWR | O_CLOEXEC);
+    EXPECT_NE(0, flock(other, LOCK_EX | LOCK_NB)) << "the takeover flock is exclusive";
+    EXPECT_EQ(0, holder.finish());
+    EXPECT_EQ(0, flock(other, LOCK_EX | LOCK_NB)) << "the flock ends with its holder";
+    close(other);
+    unlink(file.c_str());
 }
 
 }  // namespace

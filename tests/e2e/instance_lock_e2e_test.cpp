@@ -1,12 +1,22 @@
 // The single-instance lock of the real program across runs: a hold that a killed run left behind
-// is told from a live one, reported, released and taken by the next run, and the lock itself
-// stays the same semaphore.
+// is told from a live one, reported, released and taken by the next run (by one run only when
+// two find it), and the lock itself stays the same semaphore; a lock the run may not operate is
+// told from a held one.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/ipc.h>
 #include <sys/sem.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "tests/e2e/config_write_fixture.h"
 
@@ -30,8 +40,38 @@ protected:
         return status.sem_perm.mode & 0777;
     }
 
+    // Leaves the lock held by a run that was killed while it held it.
+    void leaveStaleHold() {
+        kdxtest::OpenConsole killed(m_setup, {"ctrl", "slot=4", "delete"});
+        ASSERT_TRUE(killed.waitFor("Continue? (y/n) "));
+        ASSERT_EQ(killed.interrupt(SIGKILL), 128 + SIGKILL);
+        ASSERT_EQ(lockValue(), 1);
+    }
+
     key_t m_key = -1;
 };
+
+// True once the process waits for the flock of the file (a line "N: -> FLOCK ADVISORY WRITE pid
+// major:minor:inode ..." of /proc/locks), within twenty seconds.
+bool waitsForFlock(int pid, int file) {
+    struct stat status = {};
+    if (fstat(file, &status) != 0) return false;
+    const std::string inode = ":" + std::to_string(status.st_ino);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::ifstream locks("/proc/locks");
+        for (std::string line; std::getline(locks, line);) {
+            std::istringstream words(line);
+            std::string number, arrow, kind, mode, access, holder, identity;
+            words >> number >> arrow >> kind >> mode >> access >> holder >> identity;
+            const bool ofFile = identity.size() > inode.size() &&
+                                identity.compare(identity.size() - inode.size(), inode.size(), inode) == 0;
+            if (arrow == "->" && kind == "FLOCK" && holder == std::to_string(pid) && ofFile) return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
 
 const std::string kAlreadyRunning =
     "\n" + kdxtest::error(
@@ -64,6 +104,29 @@ TEST_F(InstanceLock, AWriteAfterARunKilledMidCommandReleasesTheStaleHoldAndSucce
     EXPECT_EQ(lockPermissions(), 0u);
 }
 
+// Two runs find the same stale hold while the test keeps the file under whose flock a hold is
+// taken over: both wait for it. Let go, one takes the hold; the other must then find the lock held
+// by that live process and be refused, not release it and write as well.
+TEST_F(InstanceLock, OfTwoRunsThatFindTheSameStaleHoldOnlyOneTakesIt) {
+    ASSERT_NO_FATAL_FAILURE(leaveStaleHold());
+    // Not handed to the runs, whose copies would keep the flock.
+    const int takeover = open((m_directory + "/TSLKDX_MUTEX.takeover").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_EQ(flock(takeover, LOCK_EX), 0);
+    kdxtest::OpenConsole first(m_setup, {"ctrl", "slot=4", "delete"});
+    kdxtest::OpenConsole second(m_setup, {"ctrl", "slot=4", "delete"});
+    const bool bothWait = waitsForFlock(first.pid(), takeover) && waitsForFlock(second.pid(), takeover);
+    close(takeover);
+    ASSERT_TRUE(bothWait) << "a run took the stale hold over without the takeover file's flock";
+
+    const std::vector<std::string> ends = {"Continue? (y/n) ", kAlreadyRunning};
+    const int firstEnd = first.waitForAny(ends);
+    const int secondEnd = second.waitForAny(ends);
+    ASSERT_NE(firstEnd, -1);
+    ASSERT_NE(secondEnd, -1);
+    EXPECT_NE(firstEnd, secondEnd) << "both runs hold the lock, or neither";
+    EXPECT_EQ(lockValue(), 1);
+}
+
 TEST_F(InstanceLock, ALiveHolderMidCommandStillRefusesAWrite) {
     {
         kdxtest::OpenConsole holder(m_setup, {"ctrl", "slot=4", "delete"});
@@ -76,6 +139,18 @@ TEST_F(InstanceLock, ALiveHolderMidCommandStillRefusesAWrite) {
     }
     EXPECT_EQ(logicalDrives(), seededListing()) << "neither the refused write nor the unanswered delete ran";
     EXPECT_EQ(lockValue(), 0);
+}
+
+TEST_F(InstanceLock, AWriteWithoutTheRightToOperateTheLockSaysItCannotBeReachedAndWhy) {
+    m_setup.ipcOwner = false;
+    const kdxtest::CliRun refused = answer({"ctrl", "slot=4", "ld", "10", "delete", "forced"}, "");
+    EXPECT_EQ(refused.out,
+              kdxtest::error("The single-instance lock TSLKDX_MUTEX cannot be reached: Permission\n"
+                             "       denied (its semaphore can be operated only by a process exempt from IPC \n"
+                             "       permission checks, with CAP_IPC_OWNER)."));
+    EXPECT_EQ(refused.status, 1);
+    m_setup.ipcOwner = true;
+    EXPECT_EQ(logicalDrives(), seededListing());
 }
 
 }  // namespace

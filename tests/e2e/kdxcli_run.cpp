@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <linux/capability.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,6 +23,8 @@ namespace {
     setenv("KDXSIM_DB", setup.stateFile.c_str(), 1);
     setenv("KDXSIM_TOPOLOGY", setup.topology.c_str(), 1);
     setenv("KDXXE_LOCK_FILES_DIR", setup.lockDir.c_str(), 1);
+    // Dropped from the bounding set, the capability is not given back to root by the exec.
+    if (!setup.ipcOwner && prctl(PR_CAPBSET_DROP, CAP_IPC_OWNER, 0, 0, 0) != 0) _exit(122);
     if (uid != 0 && setuid(uid) != 0) _exit(120);
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program));
@@ -140,18 +144,25 @@ OpenConsole::OpenConsole(const CliSetup& setup, const std::vector<std::string>& 
     m_output = out[0];
 }
 
-bool OpenConsole::waitFor(const std::string& text) {
+bool OpenConsole::waitFor(const std::string& text) { return waitForAny({text}) == 0; }
+
+int OpenConsole::waitForAny(const std::vector<std::string>& texts) {
     std::string seen;
+    const auto found = [&] {
+        for (std::size_t i = 0; i < texts.size(); ++i)
+            if (seen.find(texts[i]) != std::string::npos) return static_cast<int>(i);
+        return -1;
+    };
     char buffer[512];
     pollfd fd = {m_output, POLLIN, 0};
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (seen.find(text) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+    while (found() < 0 && std::chrono::steady_clock::now() < deadline) {
         if (poll(&fd, 1, 1000) <= 0) continue;
         const ssize_t n = read(m_output, buffer, sizeof buffer);
-        if (n <= 0) return false;
+        if (n <= 0) break;
         seen.append(buffer, static_cast<std::size_t>(n));
     }
-    return seen.find(text) != std::string::npos;
+    return found();
 }
 
 int OpenConsole::interrupt(int signal) {

@@ -21,6 +21,8 @@ struct CliSetup {
     std::string topology;
     // The folder the management library is loaded from; empty for the simulated library.
     std::string libraryDir;
+    // False for a run without the capability to bypass IPC permission checks (CAP_IPC_OWNER).
+    bool ipcOwner = true;
 };
 
 // The arguments run with the text as standard input (closed after it); as another user when
@@ -49,6 +51,8 @@ public:
     bool waitForPrompt() { return waitFor("=> "); }
     // Waits until the run has printed the text on its standard output.
     bool waitFor(const std::string& text);
+    // Waits until the run has printed one of the texts: its index, or -1 when none came.
+    int waitForAny(const std::vector<std::string>& texts);
     // Sends the signal and waits for the console to end: its exit status, 128 + the signal that
     // ended it, or -1.
     int interrupt(int signal);

@@ -104,8 +104,13 @@ TEST_F(ModifyLed, OnAddsTheDrivesToThoseBlinkingAndOffStopsOnlyTheNamedOnes) {
 TEST_F(ModifyLed, AnArrayBlinksItsDataDrivesAndSparesAndARefusedTargetLeavesTheOthersBlinking) {
     expectRun(kTopology, {"ctrl", "slot=4", "array", "B", "modify", "led=on"}, "");
     EXPECT_EQ(lights().blinking, (std::set<int>{2, 3, 4, 14}));
-    // The failed drive among the unassigned ones is refused; the others blink all the same.
-    expectRun(kTopology, onDrives("allunassigned", {"led=on"}), kNotSupported, 1);
+    // The failed drive among the unassigned ones, the last, is refused; the others blink all the same.
+    const std::string notSupported = kNotSupported;
+    expectRun(kTopology, onDrives("allunassigned", {"led=on"}),
+              notSupported.substr(0, notSupported.size() - 1) +
+                  "       Completed before the failure: physicaldrives 1I:1:6, 1I:1:7, 1I:1:8,\n"
+                  "       1I:1:9, 1I:1:10, 1I:1:11, 1I:1:12, 2I:2:1 and 2I:2:2 were changed.\n\n",
+              1);
     EXPECT_EQ(lights().blinking, (std::set<int>{2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}));
     expectRun(kTopology, {"ctrl", "slot=4", "array", "B", "modify", "led=off"}, "");
     EXPECT_EQ(lights().blinking, (std::set<int>{5, 6, 7, 8, 9, 10, 11, 12, 13}));

@@ -1,0 +1,69 @@
+// One command line's way through the several targets it writes to, in their order. A target whose
+// step performed an operation that succeeded, and reported no error, is done; an error reported
+// while the targets are taken names below it, in the completion line, the targets done before it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "cli/clierror.h"
+#include "cli/cmfacade.h"
+
+// Targets that had the same done to them, as the completion line tells them.
+struct CCompletedTargets {
+    std::string done;
+    // As the listings name them.
+    std::vector<std::string> names;
+};
+
+class CTargetRun : private CError::DetailSource {
+public:
+    // What a step does to its target, in the completion line's words.
+    static constexpr char kChanged[] = "changed";
+    static constexpr char kDeleted[] = "deleted";
+    static constexpr char kConfigured[] = "configured";
+
+    // The work on one target, from its taking to the end of its scope.
+    class Step {
+    public:
+        ~Step();
+        Step(const Step&) = delete;
+        Step& operator=(const Step&) = delete;
+
+    private:
+        friend class CTargetRun;
+        Step(CTargetRun& run, std::string name);
+        CTargetRun& m_run;
+        std::string m_name;
+    };
+
+    // The targets are named now, as the command line named them: a step may rename one that is
+    // still to come (the arrays after a deleted one take its letter).
+    explicit CTargetRun(const std::vector<DevicePtr>& targets, const char* done = kChanged);
+    ~CTargetRun();
+    CTargetRun(const CTargetRun&) = delete;
+    CTargetRun& operator=(const CTargetRun&) = delete;
+
+    // Begins the step on one of the targets.
+    Step take(const DevicePtr& target);
+
+    // The result of an operation a step performed: a success has changed the step's target.
+    static void performed(const Core::OperationReturn& result);
+    // The targets done so far by the runs under way, the outermost first.
+    static std::vector<CCompletedTargets> doneSoFar();
+    // The error about to be reported brings, as its detail, a completion line that names them already.
+    static void lineBrought();
+
+private:
+    std::string detailFor(const std::string& detail) override;
+
+    std::vector<std::pair<DevicePtr, std::string>> m_named;
+    const char* m_done;
+    std::vector<std::string> m_doneNames;
+    bool m_performed = false;
+    bool m_failed = false;
+    bool m_lineBrought = false;
+    CTargetRun* m_outer;
+    CError::DetailSource* m_sourceBefore;
+    static CTargetRun* s_current;
+};

@@ -1,0 +1,105 @@
+// A command line that writes to several targets and stops at one of them, through the real
+// program: below the error, the completion line names the targets it had changed before it
+// (as the listings name them, before the command renamed any); the targets after the stop are
+// left as the command leaves them.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/e2e/sim_fixture.h"
+
+namespace {
+
+const char kCompleted[] = "       Completed before the failure: ";
+
+std::string failedAfter(const std::string& done) {
+    const std::string failed = kdxtest::kFailedCommandReport;
+    return failed.substr(0, failed.size() - 1) + kCompleted + done + "\n\n";
+}
+
+bool endsWith(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+class SeveralTargets : public kdxtest::SimTopologyTest {
+protected:
+    // Lets the first writes of the opcode through and refuses the next one, on the state the
+    // topology seeds.
+    void refuseWrite(const char* topology, const std::string& opcode, int passed) {
+        run(topology, {"ctrl", "all", "show"});
+        const std::string bmic = "fault bmic " + opcode + " ";
+        if (passed > 0) runSimTool(m_setup, bmic + std::to_string(passed) + " reply=short length=0xFFFFFFFF");
+        runSimTool(m_setup, bmic + "1 status=1");
+    }
+};
+
+TEST_F(SeveralTargets, AStopPartWayNamesTheTargetsChangedBeforeIt) {
+    struct Case {
+        const char* topology;
+        const char* opcode;
+        int passed;
+        std::vector<std::string> line;
+        std::string done;
+    };
+    const std::vector<Case> cases = {
+        // Settings of every controller: slot 1 comes first.
+        {"variety.json",
+         "0x63",
+         1,
+         {"ctrl", "all", "modify", "rebuildpriority=low"},
+         "KDX Weskil 60 in Slot 1 (1,2,3,4,5) was\n       changed."},
+        // Every drive of a controller: the lights.
+        {"variety.json",
+         "0x16",
+         1,
+         {"ctrl", "slot=3", "pd", "all", "modify", "led=on"},
+         "physicaldrive 1I:1:1 was changed."},
+        // Several logical drives: the accelerator, which one write per drive sets.
+        {"config.json",
+         "0xC0",
+         2,
+         {"ctrl", "slot=4", "ld", "all", "modify", "arrayaccelerator=disable"},
+         "logicaldrives 1 and 6 were changed."},
+        // Several drives erased.
+        {"erase.json",
+         "0xE4",
+         1,
+         {"ctrl", "slot=1", "pd", "allunassigned", "modify", "erase"},
+         "physicaldrive 1I:1:4 was changed."},
+        // Several arrays deleted: A went whole, then the second array lost logical drive 10 before
+        // its delete stopped.
+        {"config.json",
+         "0x51",
+         2,
+         {"ctrl", "slot=4", "array", "all", "delete", "forced"},
+         "array A and logicaldrive 10 were deleted."},
+    };
+    for (const Case& c : cases) {
+        refuseWrite(c.topology, c.opcode, c.passed);
+        const kdxtest::CliRun stopped = run(c.topology, c.line);
+        std::string typed;
+        for (const std::string& word : c.line) typed += word + " ";
+        EXPECT_TRUE(endsWith(stopped.out, failedAfter(c.done))) << typed << "\n" << stopped.out;
+        EXPECT_EQ(stopped.status, 1) << typed;
+    }
+}
+
+// What the line names is what was done: slot 1 alone has the new priority.
+TEST_F(SeveralTargets, TheTargetNamedIsTheOneChangedAndTheOthersKeepTheirSetting) {
+    refuseWrite("variety.json", "0x63", 1);
+    run("variety.json", {"ctrl", "all", "modify", "rebuildpriority=low"});
+    const std::string low = "   Rebuild Priority: Low\n";
+    EXPECT_NE(run("variety.json", {"ctrl", "slot=1", "show"}).out.find(low), std::string::npos);
+    const std::string all = run("variety.json", {"ctrl", "all", "show", "detail"}).out;
+    EXPECT_EQ(all.find(low), all.rfind(low)) << "only one controller has the new priority";
+}
+
+// Stopped at its first target, a command has changed nothing, and says nothing of it.
+TEST_F(SeveralTargets, AStopAtTheFirstTargetAddsNoLine) {
+    refuseWrite("variety.json", "0x16", 0);
+    EXPECT_EQ(run("variety.json", {"ctrl", "slot=3", "pd", "all", "modify", "led=on"}).out,
+              kdxtest::kFailedCommandReport);
+}
+
+}  // namespace
