@@ -1,9 +1,12 @@
 #include "cli/completion_report.h"
 
+#include <algorithm>
+
 #include "cli/clierror.h"
 #include "cli/clihelpers.h"
 #include "cli/cliformatter.h"
 #include "cli/climessages.h"
+#include "cli/target_search.h"
 #include "common/compoundlist.h"
 #include "common/conversion.h"
 #include "core/devicefinder.h"
@@ -16,8 +19,8 @@ namespace {
 using CLI_HELPERS::textOf;
 
 // "logicaldrive 2", "logicaldrives 2 and 3", "logicaldrives 2, 3 and 4", with the verb after.
-std::string sentence(const std::vector<std::string>& numbers, const char* done) {
-    std::string names = numbers.size() == 1 ? "logicaldrive " : "logicaldrives ";
+std::string sentence(const std::vector<std::string>& numbers, const char* done, const char* kind = "logicaldrive") {
+    std::string names = std::string(kind) + (numbers.size() == 1 ? " " : "s ");
     for (size_t i = 0; i < numbers.size(); ++i) {
         if (i > 0) names += i + 1 == numbers.size() ? " and " : ", ";
         names += numbers[i];
@@ -25,10 +28,19 @@ std::string sentence(const std::vector<std::string>& numbers, const char* done) 
     return names + (numbers.size() == 1 ? " was " : " were ") + done;
 }
 
+// A physical drive's address as the shell's drive lists take it ("2I:2:3").
+std::string address(const DevicePtr& drive) {
+    static const std::string kind = "physicaldrive ";
+    const std::string name = CMFacade::deviceName(drive, 0);
+    return name.compare(0, kind.size(), kind) == 0 ? name.substr(kind.size()) : name;
+}
+
 }  // namespace
 
 CCompletionReport::CCompletionReport(const DevicePtr& device)
-    : m_scope(CMFacade::configurationHolder(device)), m_before(drivesBelow(m_scope)) {}
+    : m_scope(CMFacade::configurationHolder(device)),
+      m_before(drivesBelow(m_scope)),
+      m_sparesBefore(sparesBelow(m_scope)) {}
 
 std::string CCompletionReport::shownNumber(const Common::string& driveNumber) {
     return textOf(Common::GUITranslator::getDisplayValue(ATTR_NAME_DRIVE_NUMBER, driveNumber,
@@ -65,6 +77,39 @@ CCompletionReport::Drives CCompletionReport::drivesBelow(const DevicePtr& scope)
     return drives;
 }
 
+CCompletionReport::SpareNote CCompletionReport::sparesBelow(const DevicePtr& scope) {
+    SpareNote note;
+    if (!scope.get()) return note;
+    for (const DevicePtr& drive : TargetSearch::find(scope, {{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_PHYSICAL_DRIVE}}))
+        note.drives.push_back(address(drive));
+    for (const DevicePtr& array : TargetSearch::find(scope, {{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY}})) {
+        std::string data;
+        for (const DevicePtr& drive : TargetSearch::associated(array, ASSOCIATION_DATA_DRIVE))
+            data += address(drive) + ",";
+        for (const DevicePtr& spare : TargetSearch::associated(array, ASSOCIATION_SPARE_DRIVE))
+            note.spares.push_back(Spare{data, address(spare), CMFacade::deviceName(array, 0)});
+    }
+    return note;
+}
+
+std::vector<std::string> CCompletionReport::spareChanges(const SpareNote& from, const SpareNote& to, const char* done) {
+    const auto has = [](const auto& list, const auto& item) {
+        return std::find(list.begin(), list.end(), item) != list.end();
+    };
+    std::vector<std::string> shownArrays;
+    for (const Spare& spare : from.spares)
+        if (!has(shownArrays, spare.shownArray)) shownArrays.push_back(spare.shownArray);
+    std::vector<std::string> sentences;
+    for (const std::string& shownArray : shownArrays) {
+        std::vector<std::string> drives;
+        for (const Spare& spare : from.spares)
+            if (spare.shownArray == shownArray && !has(to.spares, spare) && has(to.drives, spare.drive))
+                drives.push_back(spare.drive);
+        if (!drives.empty()) sentences.push_back(sentence(drives, done, "physicaldrive") + shownArray);
+    }
+    return sentences;
+}
+
 std::string CCompletionReport::afterFailure() const {
     if (!m_scope.get()) return std::string();
     QRMCommon::ClearCacheModCache(m_scope);
@@ -82,19 +127,35 @@ std::string CCompletionReport::afterFailure() const {
     }
     for (const auto& drive : m_before)
         if (after.find(drive.first) == after.end()) deleted.push_back(drive.second.shown);
-    return line(created, deleted, changed);
+    std::vector<std::string> sentences = logicalDriveChanges(created, deleted, changed);
+    const SpareNote spares = sparesBelow(m_scope);
+    for (const std::vector<std::string>& more : {spareChanges(spares, m_sparesBefore, "added to the spares of "),
+                                                 spareChanges(m_sparesBefore, spares, "removed from the spares of ")})
+        sentences.insert(sentences.end(), more.begin(), more.end());
+    return completed(sentences);
 }
 
 std::string CCompletionReport::line(const std::vector<std::string>& created, const std::vector<std::string>& deleted,
                                     const std::vector<std::string>& changed) {
-    std::string done;
-    const auto add = [&done](const std::vector<std::string>& numbers, const char* verb) {
-        if (numbers.empty()) return;
-        done += (done.empty() ? "" : "; ") + sentence(numbers, verb);
+    return completed(logicalDriveChanges(created, deleted, changed));
+}
+
+std::vector<std::string> CCompletionReport::logicalDriveChanges(const std::vector<std::string>& created,
+                                                                const std::vector<std::string>& deleted,
+                                                                const std::vector<std::string>& changed) {
+    std::vector<std::string> sentences;
+    const auto add = [&sentences](const std::vector<std::string>& numbers, const char* verb) {
+        if (!numbers.empty()) sentences.push_back(sentence(numbers, verb));
     };
     add(created, "created");
     add(deleted, "deleted");
     add(changed, "changed");
+    return sentences;
+}
+
+std::string CCompletionReport::completed(const std::vector<std::string>& sentences) {
+    std::string done;
+    for (const std::string& text : sentences) done += (done.empty() ? "" : "; ") + text;
     if (done.empty()) return done;
     const Common::string none;
     return textOf(Common::GUITranslator::LoadParmStr(STR_COMPLETED_BEFORE_FAILURE, done.c_str(), none, none, none, none,

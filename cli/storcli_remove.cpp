@@ -3,6 +3,7 @@
 // since it makes the array's spare set exactly the drives it is given.
 #include "cli/clierror.h"
 #include "cli/climessages.h"
+#include "cli/completion_report.h"
 #include "cli/clirangeexpander.h"
 #include "cli/cliwordsnames.h"
 #include "cli/drivelistelements.h"
@@ -36,6 +37,8 @@ void StorageCLI::ExecuteRemoveSpareCommand(bool selectAll) {
         stop = true;
     }
     if (!isArrayOrLogicalDriveTarget(m_targets)) stop = true;
+    if (stop) return;
+    const CCompletionReport report(m_targets.front());
 
     for (const DevicePtr& target : m_targets) {
         if (stop) return;
@@ -68,6 +71,12 @@ void StorageCLI::ExecuteRemoveSpareCommand(bool selectAll) {
                 }
             }
         }
+        // The spares that stay are passed again and must be known: one that was not read would
+        // be dropped from the array.
+        if (!stop && unreadSpareStays(array, present, selected)) {
+            report.logFailure();
+            return;
+        }
         if (!stop && failedSpare &&
             !CLI_HELPERS::userResponse("One or more spare drives are failed. If you continue, the failed spares will "
                                        "be automatically removed from the array. Continue? (y/n) "))
@@ -79,6 +88,6 @@ void StorageCLI::ExecuteRemoveSpareCommand(bool selectAll) {
             if (!isSpareOf(spare, selected)) kept.push_back(spare);
         const OperationPtr operation = array->getOperation(OPERATION_WRITE_MANAGE_SPARE_DRIVE);
         setDriveArguments(operation, kept);
-        CMFacade::opErrMsg(array->perform(operation));
+        if (!array->perform(operation)) report.logFailure();
     }
 }

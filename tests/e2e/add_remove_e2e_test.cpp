@@ -599,6 +599,112 @@ TEST_F(AddRemove, ModifySparesSetsTheWholeSpareSet) {
     EXPECT_EQ(drives(), withSpares({}, {}).listing());
 }
 
+// The ways a controller reply can fail: refused, a library failure, cut short, garbage.
+const char* const kReplyFaults[] = {"command=4", "status=0x80000001", "reply=short length=4", "reply=garbage"};
+
+// Each of array B's two logical drives carries its spares, so a spare change writes twice.
+std::vector<std::string> spareWrites(const std::vector<std::string>& writes) {
+    std::vector<std::string> found;
+    for (const std::string& write : writes)
+        if (write.find(" op=0x51 ") != std::string::npos) found.push_back(write);
+    return found;
+}
+
+// The identify of the spare 2I:2:3 (drive number 14) fails: that says nothing about the spare, so
+// nothing asks about a failed spare, a change that would pass it on as a spare to keep writes
+// nothing, and a new spare set that leaves it out is written as asked.
+TEST_F(AddRemove, ASpareWhoseIdentifyFailedIsNeitherAskedAboutNorDropped) {
+    const std::string identify = "fault bmic 0x15 1 detail=" + std::to_string(14u << 24) + " ";
+    for (const char* fault : kReplyFaults) {
+        SCOPED_TRACE(fault);
+        TearDown();
+        SetUp();
+        ASSERT_EQ(drives(), DriveGroups().listing());
+        kdxtest::runSimTool(m_setup, identify + fault);
+        const kdxtest::CliRun added = answer(on("b", {"add", "spares=1i:1:8", "forced"}), "y\n");
+        EXPECT_EQ(added.out, kdxtest::operationFailed());
+        EXPECT_EQ(added.status, 1);
+        EXPECT_TRUE(writes().empty());
+        EXPECT_EQ(drives(), DriveGroups().listing());
+
+        expectRun(kTopology, on("b", {"add", "spares=1i:1:8"}), "");
+        kdxtest::runSimTool(m_setup, identify + fault);
+        const kdxtest::CliRun removed = answer(on("b", {"remove", "spares=1i:1:8"}), "y\n");
+        EXPECT_EQ(removed.out, kdxtest::operationFailed());
+        EXPECT_EQ(removed.status, 1);
+        EXPECT_EQ(spareWrites(writes()).size(), 2u) << "the add's alone";
+        EXPECT_EQ(drives(), withSpares({}, {"1I:1:8", "2I:2:3"}).listing());
+
+        // A new spare set keeps no present spare: it is written without a question.
+        kdxtest::runSimTool(m_setup, identify + fault);
+        expectRun(kTopology, on("b", {"modify", "spares=1i:1:9"}), "");
+        EXPECT_EQ(drives(), withSpares({}, {"1I:1:9"}).listing());
+    }
+}
+
+// The enclosure reply that places box 2 (box index 1) fails, so its drives, the spare 2I:2:3 among
+// them, are not found: an add, which keeps the present spares, writes nothing.
+TEST_F(AddRemove, AnAddWritesNothingWhileTheBoxOfASpareWasNotRead) {
+    for (const char* fault : kReplyFaults) {
+        SCOPED_TRACE(fault);
+        TearDown();
+        SetUp();
+        ASSERT_EQ(drives(), DriveGroups().listing());
+        kdxtest::runSimTool(m_setup, std::string("fault bmic 0x65 1 detail=1 ") + fault);
+        expectRun(kTopology, on("b", {"add", "spares=1i:1:8"}), kdxtest::operationFailed(), 1);
+        EXPECT_TRUE(writes().empty());
+        EXPECT_EQ(drives(), DriveGroups().listing());
+    }
+}
+
+struct PartialSpareCase {
+    const char* name;
+    std::vector<std::string> words;
+    // What the error says was done, wrapped as printed.
+    std::string completed;
+    DriveGroups after;
+};
+
+void PrintTo(const PartialSpareCase& c, std::ostream* os) { *os << c.name; }
+
+class PartialSpareWrite : public AddRemove, public ::testing::WithParamInterface<PartialSpareCase> {};
+
+// The controller takes the first logical drive's spares and refuses the second's: the spares of
+// array B have changed, and the error says how.
+TEST_P(PartialSpareWrite, SaysWhatTheControllerTook) {
+    const PartialSpareCase& c = GetParam();
+    ASSERT_EQ(drives(), DriveGroups().listing());
+    faultAfter("0x51", 1, "command=4");
+    expectRun(kTopology, on("b", c.words), kdxtest::stoppedAfterLines(c.completed), 1);
+    EXPECT_EQ(drives(), c.after.listing());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SecondRecordRefused, PartialSpareWrite,
+    ::testing::Values(
+        PartialSpareCase{"Add",
+                         {"add", "spares=1i:1:8"},
+                         "       Completed before the failure: physicaldrive 1I:1:8 was added to the\n"
+                         "       spares of array B.",
+                         withSpares({}, {"1I:1:8", "2I:2:3"})},
+        PartialSpareCase{"Remove",
+                         {"remove", "spares=2i:2:3"},
+                         "       Completed before the failure: physicaldrive 2I:2:3 was removed from the \n"
+                         "       spares of array B.",
+                         withSpares({}, {})},
+        PartialSpareCase{"ModifySpares",
+                         {"modify", "spares=1i:1:9"},
+                         "       Completed before the failure: physicaldrive 1I:1:9 was added to the\n"
+                         "       spares of array B; physicaldrive 2I:2:3 was removed from the spares of\n"
+                         "       array B.",
+                         withSpares({}, {"1I:1:9"})},
+        PartialSpareCase{"ModifySparesNone",
+                         {"modify", "spares=none"},
+                         "       Completed before the failure: physicaldrive 2I:2:3 was removed from the \n"
+                         "       spares of array B.",
+                         withSpares({}, {})}),
+    [](const ::testing::TestParamInfo<PartialSpareCase>& info) { return std::string(info.param.name); });
+
 // A RAID 50 logical drive of two parity groups (on 1I:1:6-1I:1:11, which becomes array B) grows by
 // one drive per group: one drive is refused with the step, two are taken.
 TEST_F(AddRemove, AParityGroupedArrayGrowsByWholeSteps) {
