@@ -65,9 +65,10 @@ CCompletionReport::Drives CCompletionReport::drivesBelow(const DevicePtr& scope)
     for (auto it = found.begin(); it != found.end(); ++it) {
         const DevicePtr& drive = *it;
         if (!drive->hasAttribute(ATTR_NAME_DRIVE_NUMBER)) continue;
-        // A drive whose layout the controller is moving to counts as laid out anew, however far
-        // the move has come.
-        const bool moving = textOf(drive->getValueFor(ATTR_NAME_STATUS)) == ATTR_VALUE_STATUS_EXPANDING;
+        // A drive whose layout the controller is moving to, or has queued to move to, counts as
+        // laid out anew, however far the move has come.
+        const std::string status = textOf(drive->getValueFor(ATTR_NAME_STATUS));
+        const bool moving = status == ATTR_VALUE_STATUS_EXPANDING || status == ATTR_VALUE_STATUS_QUEUED_FOR_EXPANSION;
         const std::string layout = textOf(drive->getValueFor(ATTR_NAME_RAID)) + "|" +
                                    textOf(drive->getValueFor(ATTR_NAME_STRIPE_SIZE)) + "|" +
                                    textOf(drive->getValueFor(ATTR_NAME_USEABLE_BLOCKS)) + (moving ? "|moving" : "");

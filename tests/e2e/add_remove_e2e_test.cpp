@@ -705,6 +705,65 @@ INSTANTIATE_TEST_SUITE_P(
                          withSpares({}, {})}),
     [](const ::testing::TestParamInfo<PartialSpareCase>& info) { return std::string(info.param.name); });
 
+const std::vector<std::string> kMoveWords = {"modify", "drives=1i:1:8,1i:1:9,1i:1:10", "spares=1i:1:11"};
+
+// Array B as the move leaves it: on 1I:1:8-1I:1:10 with the spare 1I:1:11.
+DriveGroups moved() {
+    DriveGroups after;
+    after.bData = {"1I:1:8", "1I:1:9", "1I:1:10"};
+    after.bSpares = {"1I:1:11"};
+    return after;
+}
+
+// Until both of array B's logical drives have moved, the array lies across its old drives and the
+// new: when the controller refuses the second one's layout, or its record cannot be read first,
+// the move asks for what is left once more and ends as a move that met no fault.
+TEST_F(AddRemove, AMoveThatStopsAfterItsFirstDriveIsFinished) {
+    const int sensesBeforeTheMove = readsBeforeFirstWrite(on("b", kMoveWords), "0x50");
+    ASSERT_GE(sensesBeforeTheMove, 0);
+    std::vector<std::pair<std::string, std::string>> faults;
+    for (const char* fault : {"command=4", "status=0x80000001"}) faults.push_back({"0x54", fault});
+    for (const char* fault : kReplyFaults) faults.push_back({"0x50", fault});
+    for (const auto& fault : faults) {
+        SCOPED_TRACE(fault.first + " " + fault.second);
+        TearDown();
+        SetUp();
+        ASSERT_EQ(drives(), DriveGroups().listing());
+        faultAfter(fault.first, fault.first == "0x54" ? 1 : sensesBeforeTheMove, fault.second);
+        expectRun(kTopology, on("b", kMoveWords), "");
+        EXPECT_EQ(settledLogicalDrives(*this, logicalDrives()), kdxtest::seededListing());
+        EXPECT_EQ(drives(), moved().listing());
+    }
+}
+
+// The controller refuses the second logical drive's layout twice: the first one is on its way to
+// the new drives, the second stays, and the spare the move dropped is gone; the error says so.
+TEST_F(AddRemove, AMoveRefusedAgainSaysWhatItHadDone) {
+    ASSERT_EQ(drives(), DriveGroups().listing());
+    faultAfter("0x54", 1, "command=4");
+    kdxtest::runSimTool(m_setup, "fault bmic 0x54 1 command=4");
+    expectRun(
+        kTopology, on("b", kMoveWords),
+        kdxtest::stoppedAfterLines("       Completed before the failure: logicaldrive 6 was changed; physicaldrive \n"
+                                   "       2I:2:3 was removed from the spares of array B."),
+        1);
+}
+
+// The move is done and the controller refuses the second record of the new spares: the error says
+// that both logical drives moved, the new spare joined and the old one left.
+TEST_F(AddRemove, AMoveWhoseSparesFailSaysTheMoveWasDone) {
+    ASSERT_EQ(drives(), DriveGroups().listing());
+    faultAfter("0x51", 1, "command=4");
+    expectRun(
+        kTopology, on("b", kMoveWords),
+        kdxtest::stoppedAfterLines("       Completed before the failure: logicaldrives 6 and 10 were changed;\n"
+                                   "       physicaldrive 1I:1:11 was added to the spares of array B; physicaldrive \n"
+                                   "       2I:2:3 was removed from the spares of array B."),
+        1);
+    EXPECT_EQ(settledLogicalDrives(*this, logicalDrives()), kdxtest::seededListing());
+    EXPECT_EQ(drives(), moved().listing());
+}
+
 // A RAID 50 logical drive of two parity groups (on 1I:1:6-1I:1:11, which becomes array B) grows by
 // one drive per group: one drive is refused with the step, two are taken.
 TEST_F(AddRemove, AParityGroupedArrayGrowsByWholeSteps) {
