@@ -7,6 +7,7 @@
 #include "cli/cliformatter.h"
 #include "cli/climessages.h"
 #include "cli/target_run.h"
+#include "cli/target_search.h"
 #include "common/compoundlist.h"
 #include "common/conversion.h"
 #include "core/devicefinder.h"
@@ -20,7 +21,8 @@ using CLI_HELPERS::textOf;
 
 // The words the shell names a device of these kinds by, before its number or letter.
 const char kLogicalDriveWord[] = "logicaldrive";
-const char* const kKindWords[] = {kLogicalDriveWord, "physicaldrive", "array"};
+const char kPhysicalDriveWord[] = "physicaldrive";
+const char* const kKindWords[] = {kLogicalDriveWord, kPhysicalDriveWord, "array"};
 
 // The word all the names begin with, or an empty text when they do not share one.
 std::string kindWordOf(const std::vector<std::string>& names) {
@@ -45,10 +47,19 @@ std::string sentence(const std::vector<std::string>& names, const std::string& d
     return listed + (names.size() == 1 ? " was " : " were ") + done;
 }
 
+// A physical drive's address as the shell's drive lists take it ("2I:2:3").
+std::string address(const DevicePtr& drive) {
+    static const std::string kind = std::string(kPhysicalDriveWord) + " ";
+    const std::string name = CMFacade::deviceName(drive, 0);
+    return name.compare(0, kind.size(), kind) == 0 ? name.substr(kind.size()) : name;
+}
+
 }  // namespace
 
 CCompletionReport::CCompletionReport(const DevicePtr& device)
-    : m_scope(CMFacade::configurationHolder(device)), m_before(drivesBelow(m_scope)) {}
+    : m_scope(CMFacade::configurationHolder(device)),
+      m_before(drivesBelow(m_scope)),
+      m_sparesBefore(sparesBelow(m_scope)) {}
 
 std::string CCompletionReport::shownNumber(const Common::string& driveNumber) {
     return textOf(Common::GUITranslator::getDisplayValue(ATTR_NAME_DRIVE_NUMBER, driveNumber,
@@ -73,9 +84,10 @@ CCompletionReport::Drives CCompletionReport::drivesBelow(const DevicePtr& scope)
     for (auto it = found.begin(); it != found.end(); ++it) {
         const DevicePtr& drive = *it;
         if (!drive->hasAttribute(ATTR_NAME_DRIVE_NUMBER)) continue;
-        // A drive whose layout the controller is moving to counts as laid out anew, however far
-        // the move has come.
-        const bool moving = textOf(drive->getValueFor(ATTR_NAME_STATUS)) == ATTR_VALUE_STATUS_EXPANDING;
+        // A drive whose layout the controller is moving to, or has queued to move to, counts as
+        // laid out anew, however far the move has come.
+        const std::string status = textOf(drive->getValueFor(ATTR_NAME_STATUS));
+        const bool moving = status == ATTR_VALUE_STATUS_EXPANDING || status == ATTR_VALUE_STATUS_QUEUED_FOR_EXPANSION;
         const std::string layout = textOf(drive->getValueFor(ATTR_NAME_RAID)) + "|" +
                                    textOf(drive->getValueFor(ATTR_NAME_STRIPE_SIZE)) + "|" +
                                    textOf(drive->getValueFor(ATTR_NAME_USEABLE_BLOCKS)) + (moving ? "|moving" : "");
@@ -83,6 +95,39 @@ CCompletionReport::Drives CCompletionReport::drivesBelow(const DevicePtr& scope)
             Drive{shownNumber(drive->getValueFor(ATTR_NAME_DRIVE_NUMBER)), layout};
     }
     return drives;
+}
+
+CCompletionReport::SpareNote CCompletionReport::sparesBelow(const DevicePtr& scope) {
+    SpareNote note;
+    if (!scope.get()) return note;
+    for (const DevicePtr& drive : TargetSearch::find(scope, {{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_PHYSICAL_DRIVE}}))
+        note.drives.push_back(address(drive));
+    for (const DevicePtr& array : TargetSearch::find(scope, {{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY}})) {
+        std::string data;
+        for (const DevicePtr& drive : TargetSearch::associated(array, ASSOCIATION_DATA_DRIVE))
+            data += address(drive) + ",";
+        for (const DevicePtr& spare : TargetSearch::associated(array, ASSOCIATION_SPARE_DRIVE))
+            note.spares.push_back(Spare{data, address(spare), CMFacade::deviceName(array, 0)});
+    }
+    return note;
+}
+
+std::vector<std::string> CCompletionReport::spareChanges(const SpareNote& from, const SpareNote& to, const char* done) {
+    const auto has = [](const auto& list, const auto& item) {
+        return std::find(list.begin(), list.end(), item) != list.end();
+    };
+    std::vector<std::string> shownArrays;
+    for (const Spare& spare : from.spares)
+        if (!has(shownArrays, spare.shownArray)) shownArrays.push_back(spare.shownArray);
+    std::vector<std::string> sentences;
+    for (const std::string& shownArray : shownArrays) {
+        std::vector<std::string> drives;
+        for (const Spare& spare : from.spares)
+            if (spare.shownArray == shownArray && !has(to.spares, spare) && has(to.drives, spare.drive))
+                drives.push_back(std::string(kPhysicalDriveWord) + " " + spare.drive);
+        if (!drives.empty()) sentences.push_back(sentence(drives, done + shownArray));
+    }
+    return sentences;
 }
 
 std::string CCompletionReport::afterFailure() const {
@@ -102,11 +147,22 @@ std::string CCompletionReport::afterFailure() const {
     }
     for (const auto& drive : m_before)
         if (after.find(drive.first) == after.end()) deleted.push_back(drive.second.shown);
-    return line(created, deleted, changed);
+    const SpareNote spares = sparesBelow(m_scope);
+    std::vector<std::string> more = spareChanges(spares, m_sparesBefore, "added to the spares of ");
+    for (const std::string& removed : spareChanges(m_sparesBefore, spares, "removed from the spares of "))
+        more.push_back(removed);
+    return completed(created, deleted, changed, more);
 }
 
 std::string CCompletionReport::line(const std::vector<std::string>& created, const std::vector<std::string>& deleted,
                                     const std::vector<std::string>& changed) {
+    return completed(created, deleted, changed, {});
+}
+
+std::string CCompletionReport::completed(const std::vector<std::string>& created,
+                                         const std::vector<std::string>& deleted,
+                                         const std::vector<std::string>& changed,
+                                         const std::vector<std::string>& more) {
     std::vector<CCompletedTargets> groups = CTargetRun::doneSoFar();
     const auto add = [&groups](const std::vector<std::string>& numbers, const char* done) {
         if (numbers.empty()) return;
@@ -121,6 +177,7 @@ std::string CCompletionReport::line(const std::vector<std::string>& created, con
     std::string done;
     for (const CCompletedTargets& group : groups)
         done += (done.empty() ? "" : "; ") + sentence(group.names, group.done);
+    for (const std::string& text : more) done += (done.empty() ? "" : "; ") + text;
     if (done.empty()) return done;
     const Common::string none;
     return textOf(Common::GUITranslator::LoadParmStr(STR_COMPLETED_BEFORE_FAILURE, done.c_str(), none, none, none, none,

@@ -1,8 +1,8 @@
 // What a configuration command had already done on the controller when it stopped with an error.
-// The logical drives of the controller (or storage system) are noted before the command; after a
-// failure the controller is read again, and the logical drives it now shows created, deleted or
-// laid out anew are told in one line below the error, after the targets a command with several
-// had done before it (cli/target_run.h).
+// The logical drives and the spares of the controller (or storage system) are noted before the
+// command; after a failure the controller is read again, and the logical drives it now shows
+// created, deleted or laid out anew, and the spares arrays gained or lost, are told in one line
+// below the error, after the targets a command with several had done before it (cli/target_run.h).
 #pragma once
 
 #include <map>
@@ -41,9 +41,30 @@ private:
         std::string layout;
     };
     using Drives = std::map<unsigned long, Drive>;
+    // A spare of an array. The array is known by its data drives, which keep it the same array
+    // when its letter changes, and named as the listing names it.
+    struct Spare {
+        std::string array;
+        std::string drive;
+        std::string shownArray;
+        bool operator==(const Spare& other) const { return array == other.array && drive == other.drive; }
+    };
+    // The spares of every array, and every physical drive found.
+    struct SpareNote {
+        std::vector<Spare> spares;
+        std::vector<std::string> drives;
+    };
 
     static Drives drivesBelow(const DevicePtr& scope);
+    static SpareNote sparesBelow(const DevicePtr& scope);
+    // The sentences for the spares of `from` that `to` lacks, one per array, in listing order. A
+    // drive `to` did not find at all tells nothing: it was not read, not changed.
+    static std::vector<std::string> spareChanges(const SpareNote& from, const SpareNote& to, const char* done);
+    // The line for the targets done so far, the logical drives' changes and further sentences.
+    static std::string completed(const std::vector<std::string>& created, const std::vector<std::string>& deleted,
+                                 const std::vector<std::string>& changed, const std::vector<std::string>& more);
 
     DevicePtr m_scope;
     Drives m_before;
+    SpareNote m_sparesBefore;
 };

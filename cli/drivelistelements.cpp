@@ -6,6 +6,9 @@
 #include "cli/clihelpers.h"
 #include "cli/target_search.h"
 #include "common/compoundlist.h"
+#include "schema/array.h"
+#include "schema/physicaldrive.h"
+#include "storage/discovery_support.h"
 #include "text/guisizeconvert.h"
 #include "text/keys.h"
 
@@ -40,8 +43,38 @@ std::vector<DevicePtr> sparesOf(const DevicePtr& array, bool& failedSpare) {
     const std::vector<DevicePtr> spares = TargetSearch::associated(array, ASSOCIATION_SPARE_DRIVE);
     failedSpare = false;
     for (const DevicePtr& spare : spares)
-        if (hasAttributeValue(spare, ATTR_NAME_STATUS, ATTR_VALUE_STATUS_FAILED)) failedSpare = true;
+        if (hasAttributeValue(spare, ATTR_NAME_STATUS, ATTR_VALUE_STATUS_FAILED) &&
+            !DiscoverySupport::drivesNotAllRead(*spare))
+            failedSpare = true;
     return spares;
+}
+
+namespace {
+
+// The drive of that number among the drives, or an empty pointer.
+DevicePtr driveNumbered(unsigned int number, const std::vector<DevicePtr>& drives) {
+    for (const DevicePtr& drive : drives) {
+        const Schema::PhysicalDrive* physical = dynamic_cast<const Schema::PhysicalDrive*>(drive.get());
+        if (physical != nullptr && physical->physicalDriveNumber() == number) return drive;
+    }
+    return DevicePtr();
+}
+
+}  // namespace
+
+bool unreadSpareStays(const DevicePtr& array, const std::vector<DevicePtr>& present,
+                      const std::vector<DevicePtr>& leaving) {
+    const Schema::Array* configured = dynamic_cast<const Schema::Array*>(array.get());
+    if (configured == nullptr) return false;
+    const PhysicalDriveMap& spares = configured->spareDriveList();
+    const DevicePtr holder = CMFacade::configurationHolder(array);
+    const bool allRead = !holder.get() || !DiscoverySupport::drivesNotAllRead(*holder);
+    for (unsigned int number = 0; number < spares.size(); ++number) {
+        if (!spares.test(number) || driveNumbered(number, leaving).get()) continue;
+        const DevicePtr spare = driveNumbered(number, present);
+        if (spare.get() ? DiscoverySupport::drivesNotAllRead(*spare) : !allRead) return true;
+    }
+    return false;
 }
 
 double driveMegabytes(const DevicePtr& drive) {

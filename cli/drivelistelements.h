@@ -30,8 +30,15 @@ DevicePtr driveSearchRoot(const DevicePtr& array);
 // True when the first target is an array or a logical drive; otherwise reported as the wrong kind.
 bool isArrayOrLogicalDriveTarget(const std::vector<DevicePtr>& targets);
 
-// The array's spares, in association order, and whether one of them has failed.
+// The array's spares, in association order, and whether one of them has failed. A spare that
+// discovery could not read is not taken for a failed one.
 std::vector<DevicePtr> sparesOf(const DevicePtr& array, bool& failedSpare);
+
+// Whether a spare of the array that is to stay (any but those `leaving`) was not read: found
+// with its identify failed, or named by the array but not found while discovery could not read
+// every drive. A spare write would drop such a spare as if it had failed or were gone.
+bool unreadSpareStays(const DevicePtr& array, const std::vector<DevicePtr>& present,
+                      const std::vector<DevicePtr>& leaving);
 
 // The drive's size in MB (its blocks / 2048).
 double driveMegabytes(const DevicePtr& drive);

@@ -16,6 +16,8 @@
 #include "cli/lineshell.h"
 #include "cli/targetfilter.h"
 
+class CCompletionReport;
+
 class StorageCLI : public CLineShell {
 public:
     explicit StorageCLI(std::ostream* out);
@@ -80,9 +82,10 @@ private:
     // where it has one) until an error is reported.
     void ProcessOp(const std::string& operationName, CNameValueList pairs);
     // The last steps of ProcessOp on one device: the checked pairs, but those left "default", become
-    // the operation's arguments, and it is performed.
+    // the operation's arguments, and it is performed. A failure tells what changed since `report`
+    // was noted, when one is given.
     static void PerformWithPairs(const DevicePtr& device, const std::string& operationName,
-                                 const CNameValueList& checked);
+                                 const CNameValueList& checked, const CCompletionReport* report = nullptr);
     // Takes the keyword's value out of the parameters, then checks that no other is left and that
     // the first target is of the type; stop is set when a check fails.
     std::string TakeCheckedValue(const char* keyword, const char* targetType, const char* targetMessage, bool& stop);

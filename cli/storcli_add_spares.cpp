@@ -2,6 +2,7 @@
 // joining its present spares (add mode) or taking their place (replace mode, from modify).
 #include "cli/clierror.h"
 #include "cli/climessages.h"
+#include "cli/completion_report.h"
 #include "cli/clirangeexpander.h"
 #include "cli/cliwordsnames.h"
 #include "cli/drivelistelements.h"
@@ -49,6 +50,12 @@ void StorageCLI::ExecuteAddSpareCommand(bool replaceMode) {
         CError::log("Expecting \"<target> add [param[=value]]\"", "", 1);
         stop = true;
     }
+
+    if (stop) return;
+    // What the command changed before a failure is told below the error. After a move that came
+    // first (modify drives= spares=) the tree is still the one read before the move, so the move
+    // is told too.
+    const CCompletionReport report(m_targets.front());
 
     CTargetRun run(m_targets);
     for (const DevicePtr& target : m_targets) {
@@ -102,6 +109,12 @@ void StorageCLI::ExecuteAddSpareCommand(bool replaceMode) {
             if (leftOut) m_printer.print_ln(kLeftOutWarning);
         }
 
+        // The present spares are passed again and must be known: one that was not read would be
+        // dropped from the array.
+        if (!stop && !replaceMode && unreadSpareStays(array, present, {})) {
+            report.logFailure();
+            return;
+        }
         if (!stop && failedSpare &&
             !CLI_HELPERS::userResponse("One or more spare drives are failed. If you continue, the failed spares will "
                                        "be automatically removed from the array. Continue? (y/n) "))
@@ -114,11 +127,17 @@ void StorageCLI::ExecuteAddSpareCommand(bool replaceMode) {
         setDriveArguments(operation, spareSet);
         const Core::OperationReturn result = array->perform(operation);
         CTargetRun::performed(result);
-        if (!result)
+        if (result) continue;
+        // The bad state or size the message blames is only a guess when the controller took part
+        // of the change: then the failure says what it took.
+        const std::string done = report.afterFailure();
+        if (done.empty())
             CError::log(
                 "One or more drives could not be added as spares because either they are in a bad state or are too "
                 "small for the targeted array. Check the status of the drives and make sure that the size of each "
                 "spare specified is greater than or equal to the smallest physical drive on the array.",
                 "", 1);
+        else
+            CCompletionReport::logFailure(done);
     }
 }

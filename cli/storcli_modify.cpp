@@ -4,6 +4,7 @@
 
 #include "cli/clierror.h"
 #include "cli/cliwordsnames.h"
+#include "cli/completion_report.h"
 #include "cli/storcli.h"
 #include "cli/target_run.h"
 #include "text/keys.h"
@@ -52,7 +53,7 @@ void StorageCLI::ProcessOp(const std::string& operationName, CNameValueList pair
 }
 
 void StorageCLI::PerformWithPairs(const DevicePtr& device, const std::string& operationName,
-                                  const CNameValueList& checked) {
+                                  const CNameValueList& checked, const CCompletionReport* report) {
     const OperationPtr operation = device->getOperation(operationName.c_str());
     operation->ClearArgumentList();
     for (const auto& pair : checked) {
@@ -60,5 +61,9 @@ void StorageCLI::PerformWithPairs(const DevicePtr& device, const std::string& op
         operation->SetArgument(Core::DeviceOperation::Argument(
             Core::DeviceOperation::ACTION_SET, Core::Attribute(pair.first.c_str(), pair.second.c_str())));
     }
-    CMFacade::opErrMsg(device->perform(operation));
+    const Core::OperationReturn result = device->perform(operation);
+    if (result || !report)
+        CMFacade::opErrMsg(result);
+    else
+        report->logFailure();
 }

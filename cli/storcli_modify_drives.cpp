@@ -6,6 +6,7 @@
 
 #include "cli/clierror.h"
 #include "cli/clirangeexpander.h"
+#include "cli/completion_report.h"
 #include "cli/cliwordsnames.h"
 #include "cli/createop.h"
 #include "cli/paramchecks.h"
@@ -56,7 +57,12 @@ void StorageCLI::ModifyArrayDrives() {
         CError::log("Please select unassigned drives only.", "", 1);
         return;
     }
-    ProcessOp(OPERATION_WRITE_REPLACE_ARRAY, {{ATTR_NAME_UNIQUE_ID, attributeText(newArray, ATTR_NAME_UNIQUE_ID)}});
+    // The one target moves; a move that stops part-way is told what it had done.
+    const DevicePtr target = m_targets.front();
+    const CCompletionReport report(target);
+    CNameValueList replacement = {{ATTR_NAME_UNIQUE_ID, attributeText(newArray, ATTR_NAME_UNIQUE_ID)}};
+    if (CMFacade::processParams(target, OPERATION_WRITE_REPLACE_ARRAY, replacement))
+        PerformWithPairs(target, OPERATION_WRITE_REPLACE_ARRAY, replacement, &report);
     if (!CError::isOK()) {
         // The empty array made for the move is not left behind; one that holds a logical drive is.
         QRMCommon::ClearCacheModCache(controller);

@@ -3,6 +3,7 @@
 // since it makes the array's spare set exactly the drives it is given.
 #include "cli/clierror.h"
 #include "cli/climessages.h"
+#include "cli/completion_report.h"
 #include "cli/clirangeexpander.h"
 #include "cli/cliwordsnames.h"
 #include "cli/drivelistelements.h"
@@ -37,6 +38,8 @@ void StorageCLI::ExecuteRemoveSpareCommand(bool selectAll) {
         stop = true;
     }
     if (!isArrayOrLogicalDriveTarget(m_targets)) stop = true;
+    if (stop) return;
+    const CCompletionReport report(m_targets.front());
 
     CTargetRun run(m_targets);
     for (const DevicePtr& target : m_targets) {
@@ -71,6 +74,12 @@ void StorageCLI::ExecuteRemoveSpareCommand(bool selectAll) {
                 }
             }
         }
+        // The spares that stay are passed again and must be known: one that was not read would
+        // be dropped from the array.
+        if (!stop && unreadSpareStays(array, present, selected)) {
+            report.logFailure();
+            return;
+        }
         if (!stop && failedSpare &&
             !CLI_HELPERS::userResponse("One or more spare drives are failed. If you continue, the failed spares will "
                                        "be automatically removed from the array. Continue? (y/n) "))
@@ -82,6 +91,8 @@ void StorageCLI::ExecuteRemoveSpareCommand(bool selectAll) {
             if (!isSpareOf(spare, selected)) kept.push_back(spare);
         const OperationPtr operation = array->getOperation(OPERATION_WRITE_MANAGE_SPARE_DRIVE);
         setDriveArguments(operation, kept);
-        CMFacade::opErrMsg(array->perform(operation));
+        const Core::OperationReturn result = array->perform(operation);
+        CTargetRun::performed(result);
+        if (!result) report.logFailure();
     }
 }

@@ -47,10 +47,11 @@ Core::FilterReturn rootVerdict(const CapabilityPtr& root);
 void collectNamedDrives(const Core::DeviceOperation& operation, const DevicePtr& root, PhysicalDriveMap& drives,
                         Core::OperationReturn& result);
 
-// The array's model, one transformation applied, written back; the model leaves the cache
-// whatever the controller answered.
+// The array's model, one transformation applied, written back by `write`; the model leaves the
+// cache whatever the controller answered.
 template <class Transform>
-Core::OperationReturn transformAndSave(const DevicePtr& array, Transform transform);
+Core::OperationReturn transformAndSave(const DevicePtr& array, Transform transform,
+                                       Core::OperationReturn (VirtualArray::*write)() = &VirtualArray::save);
 
 // A change of the array's drives by the drives the arguments name, in the way the argument
 // `wayName` chooses: missing, or naming a drive that is not there, is an argument problem and
@@ -100,7 +101,8 @@ Common::shared_ptr<Core::Filter> arrayTransformationFilter(const Operation* oper
 #include "operations/transformation/virtualarrayfactory.h"
 
 template <class Transform>
-Core::OperationReturn Operations::TransformationSupport::transformAndSave(const DevicePtr& array, Transform transform) {
+Core::OperationReturn Operations::TransformationSupport::transformAndSave(
+    const DevicePtr& array, Transform transform, Core::OperationReturn (VirtualArray::*write)()) {
     VirtualArrayFactory factory;
     Common::shared_ptr<VirtualArray> model = factory.getVirtualArray(array);
     bool asked = true;
@@ -109,7 +111,8 @@ Core::OperationReturn Operations::TransformationSupport::transformAndSave(const 
     else
         transform(*model);
     const Core::OperationReturn result =
-        asked ? model->save() : Core::OperationReturn(Interface::KELMMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
+        asked ? ((*model).*write)()
+              : Core::OperationReturn(Interface::KELMMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
     factory.dispose(model);
     return result;
 }

@@ -45,7 +45,8 @@ Core::OperationReturn WriteMoveArray::visit(Schema::Array& array) {
             false);
         return refused;
     }
-    return transformAndSave(self, [&](VirtualArray& model) { model.Replace(target, spares); });
+    return transformAndSave(
+        self, [&](VirtualArray& model) { model.Replace(target, spares); }, &VirtualArray::saveWhole);
 }
 
 Common::shared_ptr<Core::Capability> WriteMoveArray::getCapabilityPtr(Common::shared_ptr<Core::Device> device) {

@@ -53,7 +53,8 @@ Core::OperationReturn WriteReplaceArray::visit(Schema::Array& array) {
     }
     const PhysicalDriveMap data = replacement->dataDriveList();
     const PhysicalDriveMap spares = replacement->spareDriveList();
-    return transformAndSave(self, [&](VirtualArray& model) { model.Replace(data, spares); });
+    return transformAndSave(
+        self, [&](VirtualArray& model) { model.Replace(data, spares); }, &VirtualArray::saveWhole);
 }
 
 Common::shared_ptr<Core::Capability> WriteReplaceArray::getCapabilityPtr(Common::shared_ptr<Core::Device> device) {

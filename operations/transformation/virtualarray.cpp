@@ -179,20 +179,25 @@ VirtualArray::LogicalDriveList VirtualArray::scheduledLogicalDrives() {
     return order;
 }
 
-Core::OperationReturn VirtualArray::save() {
-    Schema::Array* array = dynamic_cast<Schema::Array*>(m_device.get());
-    if (array == 0 || !isValid()) return Core::OperationReturn(OR::ATTR_VALUE_STATUS_FAILURE);
+Core::OperationReturn VirtualArray::scheduleWrites(LogicalDriveList& order) {
+    if (dynamic_cast<Schema::Array*>(m_device.get()) == 0 || !isValid())
+        return Core::OperationReturn(OR::ATTR_VALUE_STATUS_FAILURE);
 
     unsigned int changed = 0;
     for (LogicalDriveList::const_iterator it = m_logicalDrives.begin(); it != m_logicalDrives.end(); ++it)
         if (it->wasModified()) ++changed;
-    const LogicalDriveList order = scheduledLogicalDrives();
+    order = scheduledLogicalDrives();
     // A drive that every order would write onto a neighbour's data is never written.
     if (order.size() != changed) return failure("Logical drives cannot be written without overwriting a neighbour");
+    return Core::OperationReturn(OR::ATTR_VALUE_STATUS_SUCCESS);
+}
 
-    BMICDevice& controller = *array;
+Core::OperationReturn VirtualArray::writeFrom(const LogicalDriveList& order, size_t& written) {
+    BMICDevice& controller = *dynamic_cast<Schema::Array*>(m_device.get());
     Core::OperationReturn result(OR::ATTR_VALUE_STATUS_SUCCESS);
-    for (LogicalDriveList::const_iterator it = order.begin(); it != order.end() && result; ++it) {
+    LogicalDriveList::const_iterator it = order.begin();
+    for (size_t skipped = 0; skipped < written && it != order.end(); ++skipped) ++it;
+    for (; it != order.end() && result; ++it) {
         SenseLogicalDriveCommand<SenseLogicalDriveConfigurationTrait> sense(it->logicalDriveNumber(), 0, 0);
         // The record written back is the controller's own, not one the cache kept from discovery.
         sense.PassThrough(true);
@@ -201,10 +206,24 @@ Core::OperationReturn VirtualArray::save() {
         if (!it->UpdateConfigBuffer(controller, record, m_spareDriveMap))
             return failure("The configuration record cannot hold the logical drive's drive maps");
         SetLogicalDriveCommand<ChangeLogicalDriveConfigurationTrait> change(it->logicalDriveNumber(), record, 0, 0);
-        DeviceCommandReturn::executeCommand(change, controller, result);
+        if (DeviceCommandReturn::executeCommand(change, controller, result) && result) ++written;
     }
     return result;
 }
+
+Core::OperationReturn VirtualArray::write(bool finish) {
+    LogicalDriveList order;
+    const Core::OperationReturn scheduled = scheduleWrites(order);
+    if (!scheduled) return scheduled;
+    size_t written = 0;
+    const Core::OperationReturn result = writeFrom(order, written);
+    if (result || !finish || written == 0) return result;
+    return writeFrom(order, written);
+}
+
+Core::OperationReturn VirtualArray::save() { return write(false); }
+
+Core::OperationReturn VirtualArray::saveWhole() { return write(true); }
 
 Common::string VirtualArray::signature() const {
     return Conversion::toString(static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(m_device.get())));

@@ -35,6 +35,10 @@ public:
     // drive in schedule order, stopping at the first failure. A model that is not valid, or
     // cannot be scheduled whole, fails with nothing sent.
     Core::OperationReturn save();
+    // save for a change that moves the logical drives onto other drives: when the writes stop
+    // after some logical drives moved, those left are sensed and written once more, since until
+    // every one has moved the array lies split across the old drives and the new.
+    Core::OperationReturn saveWhole();
     // The address of the array device as decimal text: the model's key in the factory's cache.
     Common::string signature() const;
     bool hasValidDevicePtr() const;
@@ -67,6 +71,14 @@ private:
     void layOut();
     // Whether the changed drive at `entry` would overwrite space a neighbour still holds.
     bool isBlocked(LogicalDriveList::iterator entry);
+    // Validates, schedules and writes the model; with `finish`, a stop after some logical drives
+    // were written is followed by one more pass over those left.
+    Core::OperationReturn write(bool finish);
+    // The logical drives save writes, in order; a failure when the model may not be written.
+    Core::OperationReturn scheduleWrites(LogicalDriveList& order);
+    // Senses and changes the configuration of each logical drive of `order` from the `written`th
+    // on, stopping at the first failure; `written` counts the logical drives written.
+    Core::OperationReturn writeFrom(const LogicalDriveList& order, size_t& written);
 
     Common::shared_ptr<Core::Device> m_device;
     PhysicalDriveMap m_dataDriveMap;

@@ -599,6 +599,171 @@ TEST_F(AddRemove, ModifySparesSetsTheWholeSpareSet) {
     EXPECT_EQ(drives(), withSpares({}, {}).listing());
 }
 
+// The ways a controller reply can fail: refused, a library failure, cut short, garbage.
+const char* const kReplyFaults[] = {"command=4", "status=0x80000001", "reply=short length=4", "reply=garbage"};
+
+// Each of array B's two logical drives carries its spares, so a spare change writes twice.
+std::vector<std::string> spareWrites(const std::vector<std::string>& writes) {
+    std::vector<std::string> found;
+    for (const std::string& write : writes)
+        if (write.find(" op=0x51 ") != std::string::npos) found.push_back(write);
+    return found;
+}
+
+// The identify of the spare 2I:2:3 (drive number 14) fails: that says nothing about the spare, so
+// nothing asks about a failed spare, a change that would pass it on as a spare to keep writes
+// nothing, and a new spare set that leaves it out is written as asked.
+TEST_F(AddRemove, ASpareWhoseIdentifyFailedIsNeitherAskedAboutNorDropped) {
+    const std::string identify = "fault bmic 0x15 1 detail=" + std::to_string(14u << 24) + " ";
+    for (const char* fault : kReplyFaults) {
+        SCOPED_TRACE(fault);
+        TearDown();
+        SetUp();
+        ASSERT_EQ(drives(), DriveGroups().listing());
+        kdxtest::runSimTool(m_setup, identify + fault);
+        const kdxtest::CliRun added = answer(on("b", {"add", "spares=1i:1:8", "forced"}), "y\n");
+        EXPECT_EQ(added.out, kdxtest::operationFailed());
+        EXPECT_EQ(added.status, 1);
+        EXPECT_TRUE(writes().empty());
+        EXPECT_EQ(drives(), DriveGroups().listing());
+
+        expectRun(kTopology, on("b", {"add", "spares=1i:1:8"}), "");
+        kdxtest::runSimTool(m_setup, identify + fault);
+        const kdxtest::CliRun removed = answer(on("b", {"remove", "spares=1i:1:8"}), "y\n");
+        EXPECT_EQ(removed.out, kdxtest::operationFailed());
+        EXPECT_EQ(removed.status, 1);
+        EXPECT_EQ(spareWrites(writes()).size(), 2u) << "the add's alone";
+        EXPECT_EQ(drives(), withSpares({}, {"1I:1:8", "2I:2:3"}).listing());
+
+        // A new spare set keeps no present spare: it is written without a question.
+        kdxtest::runSimTool(m_setup, identify + fault);
+        expectRun(kTopology, on("b", {"modify", "spares=1i:1:9"}), "");
+        EXPECT_EQ(drives(), withSpares({}, {"1I:1:9"}).listing());
+    }
+}
+
+// The enclosure reply that places box 2 (box index 1) fails, so its drives, the spare 2I:2:3 among
+// them, are not found: an add, which keeps the present spares, writes nothing.
+TEST_F(AddRemove, AnAddWritesNothingWhileTheBoxOfASpareWasNotRead) {
+    for (const char* fault : kReplyFaults) {
+        SCOPED_TRACE(fault);
+        TearDown();
+        SetUp();
+        ASSERT_EQ(drives(), DriveGroups().listing());
+        kdxtest::runSimTool(m_setup, std::string("fault bmic 0x65 1 detail=1 ") + fault);
+        expectRun(kTopology, on("b", {"add", "spares=1i:1:8"}), kdxtest::operationFailed(), 1);
+        EXPECT_TRUE(writes().empty());
+        EXPECT_EQ(drives(), DriveGroups().listing());
+    }
+}
+
+struct PartialSpareCase {
+    const char* name;
+    std::vector<std::string> words;
+    // What the error says was done, wrapped as printed.
+    std::string completed;
+    DriveGroups after;
+};
+
+void PrintTo(const PartialSpareCase& c, std::ostream* os) { *os << c.name; }
+
+class PartialSpareWrite : public AddRemove, public ::testing::WithParamInterface<PartialSpareCase> {};
+
+// The controller takes the first logical drive's spares and refuses the second's: the spares of
+// array B have changed, and the error says how.
+TEST_P(PartialSpareWrite, SaysWhatTheControllerTook) {
+    const PartialSpareCase& c = GetParam();
+    ASSERT_EQ(drives(), DriveGroups().listing());
+    faultAfter("0x51", 1, "command=4");
+    expectRun(kTopology, on("b", c.words), kdxtest::stoppedAfterLines(c.completed), 1);
+    EXPECT_EQ(drives(), c.after.listing());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SecondRecordRefused, PartialSpareWrite,
+    ::testing::Values(
+        PartialSpareCase{"Add",
+                         {"add", "spares=1i:1:8"},
+                         "       Completed before the failure: physicaldrive 1I:1:8 was added to the\n"
+                         "       spares of array B.",
+                         withSpares({}, {"1I:1:8", "2I:2:3"})},
+        PartialSpareCase{"Remove",
+                         {"remove", "spares=2i:2:3"},
+                         "       Completed before the failure: physicaldrive 2I:2:3 was removed from the \n"
+                         "       spares of array B.",
+                         withSpares({}, {})},
+        PartialSpareCase{"ModifySpares",
+                         {"modify", "spares=1i:1:9"},
+                         "       Completed before the failure: physicaldrive 1I:1:9 was added to the\n"
+                         "       spares of array B; physicaldrive 2I:2:3 was removed from the spares of\n"
+                         "       array B.",
+                         withSpares({}, {"1I:1:9"})},
+        PartialSpareCase{"ModifySparesNone",
+                         {"modify", "spares=none"},
+                         "       Completed before the failure: physicaldrive 2I:2:3 was removed from the \n"
+                         "       spares of array B.",
+                         withSpares({}, {})}),
+    [](const ::testing::TestParamInfo<PartialSpareCase>& info) { return std::string(info.param.name); });
+
+const std::vector<std::string> kMoveWords = {"modify", "drives=1i:1:8,1i:1:9,1i:1:10", "spares=1i:1:11"};
+
+// Array B as the move leaves it: on 1I:1:8-1I:1:10 with the spare 1I:1:11.
+DriveGroups moved() {
+    DriveGroups after;
+    after.bData = {"1I:1:8", "1I:1:9", "1I:1:10"};
+    after.bSpares = {"1I:1:11"};
+    return after;
+}
+
+// Until both of array B's logical drives have moved, the array lies across its old drives and the
+// new: when the controller refuses the second one's layout, or its record cannot be read first,
+// the move asks for what is left once more and ends as a move that met no fault.
+TEST_F(AddRemove, AMoveThatStopsAfterItsFirstDriveIsFinished) {
+    const int sensesBeforeTheMove = readsBeforeFirstWrite(on("b", kMoveWords), "0x50");
+    ASSERT_GE(sensesBeforeTheMove, 0);
+    std::vector<std::pair<std::string, std::string>> faults;
+    for (const char* fault : {"command=4", "status=0x80000001"}) faults.push_back({"0x54", fault});
+    for (const char* fault : kReplyFaults) faults.push_back({"0x50", fault});
+    for (const auto& fault : faults) {
+        SCOPED_TRACE(fault.first + " " + fault.second);
+        TearDown();
+        SetUp();
+        ASSERT_EQ(drives(), DriveGroups().listing());
+        faultAfter(fault.first, fault.first == "0x54" ? 1 : sensesBeforeTheMove, fault.second);
+        expectRun(kTopology, on("b", kMoveWords), "");
+        EXPECT_EQ(settledLogicalDrives(*this, logicalDrives()), kdxtest::seededListing());
+        EXPECT_EQ(drives(), moved().listing());
+    }
+}
+
+// The controller refuses the second logical drive's layout twice: the first one is on its way to
+// the new drives, the second stays, and the spare the move dropped is gone; the error says so.
+TEST_F(AddRemove, AMoveRefusedAgainSaysWhatItHadDone) {
+    ASSERT_EQ(drives(), DriveGroups().listing());
+    faultAfter("0x54", 1, "command=4");
+    kdxtest::runSimTool(m_setup, "fault bmic 0x54 1 command=4");
+    expectRun(
+        kTopology, on("b", kMoveWords),
+        kdxtest::stoppedAfterLines("       Completed before the failure: logicaldrive 6 was changed; physicaldrive \n"
+                                   "       2I:2:3 was removed from the spares of array B."),
+        1);
+}
+
+// The move is done and the controller refuses the second record of the new spares: the error says
+// that both logical drives moved, the new spare joined and the old one left.
+TEST_F(AddRemove, AMoveWhoseSparesFailSaysTheMoveWasDone) {
+    ASSERT_EQ(drives(), DriveGroups().listing());
+    faultAfter("0x51", 1, "command=4");
+    expectRun(
+        kTopology, on("b", kMoveWords),
+        kdxtest::stoppedAfterLines("       Completed before the failure: logicaldrives 6 and 10 were changed;\n"
+                                   "       physicaldrive 1I:1:11 was added to the spares of array B; physicaldrive \n"
+                                   "       2I:2:3 was removed from the spares of array B."),
+        1);
+    EXPECT_EQ(settledLogicalDrives(*this, logicalDrives()), kdxtest::seededListing());
+    EXPECT_EQ(drives(), moved().listing());
+}
+
 // A RAID 50 logical drive of two parity groups (on 1I:1:6-1I:1:11, which becomes array B) grows by
 // one drive per group: one drive is refused with the step, two are taken.
 TEST_F(AddRemove, AParityGroupedArrayGrowsByWholeSteps) {

@@ -24,6 +24,31 @@ protected:
     CliRun config(const std::vector<std::string>& arguments) { return run(kTopology, arguments); }
     // The logical drives of the controller by array, as "ctrl slot=4 ld all show" lists them.
     std::string logicalDrives() { return config({"ctrl", "slot=4", "ld", "all", "show"}).out; }
+
+    // How many reads of the opcode ("0xc1") the command sends before its first write, on a state
+    // of its own that the test's state never sees.
+    int readsBeforeFirstWrite(const std::vector<std::string>& arguments, const std::string& opcode) {
+        kdxtest::CliSetup probe = m_setup;
+        probe.topology = std::string(KDX_SOURCE_DIR) + "/sim/topologies/" + kTopology;
+        probe.stateFile = m_directory + "/probe.db";
+        if (kdxtest::runCli(probe, arguments).status != 0) return -1;
+        std::istringstream lines(kdxtest::runSimTool(probe, "log"));
+        int reads = 0;
+        for (std::string line; std::getline(lines, line);) {
+            if (line.find(" bmic ") == std::string::npos) continue;
+            if (line.find(" dir=0x2 ") != std::string::npos) return reads;
+            if (line.find(" op=" + opcode + " ") != std::string::npos) ++reads;
+        }
+        return -1;
+    }
+
+    // Faults the request of the opcode that comes after `skip` others pass unchanged.
+    void faultAfter(const std::string& opcode, int skip, const std::string& fault) {
+        if (skip > 0)
+            kdxtest::runSimTool(m_setup,
+                                "fault bmic " + opcode + " " + std::to_string(skip) + " reply=short length=0xFFFFFFFF");
+        kdxtest::runSimTool(m_setup, "fault bmic " + opcode + " 1 " + fault);
+    }
 };
 
 // The listing of "ld all show" for the controller: each array letter with its logical-drive
@@ -65,6 +90,13 @@ inline std::string operationFailed() {
         "This command did not complete properly. Please check your configuration \n"
         "       for possible hardware or configuration problems. Use the \"show\" command \n"
         "       on devices to show additional details about the configuration.");
+}
+
+// The refusal of a command that stopped part-way, with the lines, wrapped as printed, that say
+// what it had done.
+inline std::string stoppedAfterLines(const std::string& completed) {
+    const std::string failed = operationFailed();
+    return failed.substr(0, failed.size() - 1) + completed + "\n\n";
 }
 
 }  // namespace kdxtest

@@ -35,8 +35,7 @@ std::string createdListing() {
 
 // The refusal of a command that stopped part-way, with the line that says what it had done.
 std::string stoppedAfter(const std::string& done) {
-    const std::string failed = kdxtest::operationFailed();
-    return failed.substr(0, failed.size() - 1) + "       Completed before the failure: " + done + "\n\n";
+    return kdxtest::stoppedAfterLines("       Completed before the failure: " + done);
 }
 
 class FaultedWrites : public kdxtest::ConfigWriteTest {
@@ -59,31 +58,6 @@ protected:
             if (line.find(" bmic ") != std::string::npos && line.find(" dir=0x2 ") != std::string::npos)
                 found.push_back(line);
         return found;
-    }
-
-    // How many reads of the opcode ("0xc1") the command sends before its first write, on a state
-    // of its own that the test's state never sees.
-    int readsBeforeFirstWrite(const std::vector<std::string>& arguments, const std::string& opcode) {
-        kdxtest::CliSetup probe = m_setup;
-        probe.topology = std::string(KDX_SOURCE_DIR) + "/sim/topologies/" + kTopology;
-        probe.stateFile = m_directory + "/probe.db";
-        if (kdxtest::runCli(probe, arguments).status != 0) return -1;
-        std::istringstream lines(kdxtest::runSimTool(probe, "log"));
-        int reads = 0;
-        for (std::string line; std::getline(lines, line);) {
-            if (line.find(" bmic ") == std::string::npos) continue;
-            if (line.find(" dir=0x2 ") != std::string::npos) return reads;
-            if (line.find(" op=" + opcode + " ") != std::string::npos) ++reads;
-        }
-        return -1;
-    }
-
-    // Faults the request of the opcode that comes after `skip` others pass unchanged.
-    void faultAfter(const std::string& opcode, int skip, const std::string& fault) {
-        if (skip > 0)
-            kdxtest::runSimTool(m_setup,
-                                "fault bmic " + opcode + " " + std::to_string(skip) + " reply=short length=0xFFFFFFFF");
-        kdxtest::runSimTool(m_setup, "fault bmic " + opcode + " 1 " + fault);
     }
 
     // A setup on the test's state with a lock folder of its own, as a writer that does not share

@@ -2,6 +2,8 @@
 // their records field by field, and the models that send nothing.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "operations/transformation/virtualarray.h"
@@ -205,6 +207,51 @@ TEST_F(ArraySave, AFailedChangeStopsBeforeTheNextDrive) {
               commandsOf(script()));
     EXPECT_EQ("5", text(result.getValueFor(KOR::ATTR_NAME_SCSI_SENSE_KEY)));
     EXPECT_EQ("36", text(result.getValueFor(KOR::ATTR_NAME_SCSI_ASC)));
+}
+
+using Commands = std::vector<std::pair<uint8_t, uint16_t>>;
+
+// A refusal of the change of `unit` the first `times` times it is asked for.
+std::function<bool(Request&, size_t)> refusingChange(uint16_t unit, int times) {
+    auto refused = std::make_shared<int>(0);
+    return [=](Request& request, size_t) {
+        if (request.command == kSense) senseConfiguration(request);
+        if (request.command != kChange || request.unit != unit || *refused == times) return true;
+        ++*refused;
+        request.commandStatus = 4;
+        return false;
+    };
+}
+
+// Two logical drives moved onto other drives: a whole save that stops after the first asks for the
+// second once more, sensed afresh, and a second refusal stands.
+TEST_F(ArraySave, AWholeSaveAsksOnceMoreForWhatAPartWayStopLeft) {
+    tree.addArray(drives({0, 1, 2}), drives({}), 100000, 2048);
+    tree.addLogicalDrive({0, LD::ATTR_VALUE_RAID_5, 0, 512, 1000, 128, 1});
+    tree.addLogicalDrive({1, LD::ATTR_VALUE_RAID_5, 512, 384, 768, 128, 1});
+    const Commands askedAgain = {{kSense, 0}, {kChange, 0}, {kSense, 1}, {kChange, 1}, {kSense, 1}, {kChange, 1}};
+    for (int refusals : {1, 2}) {
+        SCOPED_TRACE(refusals);
+        tree.unit().script.answer = refusingChange(1, refusals);
+        const size_t before = script().sent().size();
+        VirtualArray model(tree.array);
+        model.Replace(drives({3, 4, 5}), drives({}));
+        EXPECT_EQ(refusals == 1, static_cast<bool>(model.saveWhole()));
+        const Commands sent = commandsOf(script());
+        EXPECT_EQ(askedAgain, Commands(sent.begin() + before, sent.end()));
+    }
+}
+
+// Nothing moved when the first change is refused: the array is whole, and nothing more is sent.
+TEST_F(ArraySave, AWholeSaveRefusedAtItsFirstDriveSendsNothingMore) {
+    tree.addArray(drives({0, 1, 2}), drives({}), 100000, 2048);
+    tree.addLogicalDrive({0, LD::ATTR_VALUE_RAID_5, 0, 512, 1000, 128, 1});
+    tree.addLogicalDrive({1, LD::ATTR_VALUE_RAID_5, 512, 384, 768, 128, 1});
+    tree.unit().script.answer = refusingChange(0, 1);
+    VirtualArray model(tree.array);
+    model.Replace(drives({3, 4, 5}), drives({}));
+    EXPECT_FALSE(model.saveWhole());
+    EXPECT_EQ((Commands{{kSense, 0}, {kChange, 0}}), commandsOf(script()));
 }
 
 TEST_F(ArraySave, AFailedSenseChangesNothing) {
