@@ -135,12 +135,21 @@ bool CSSPOp::isSSPEnabled(const DevicePtr& device) {
 void CSSPOp::EnableSSP(const DevicePtr& device, bool enable) {
     if (!device.get() || !presentationRead(device)) return;
     const DevicePtr controller = CMFacade::controller(device);
-    if (enable == isSSPEnabled(device)) return;
+    const bool offered = device->hasOperation(OPERATION_WRITE_MANAGE_SSP_STATE);
+    // Without the operation presentation counts as not enabled and cannot be changed: off is done
+    // already unless the device shows it on.
+    const bool done = offered
+                          ? enable == isSSPEnabled(device)
+                          : !enable && !hasAttributeValue(device, ATTR_NAME_SSP_STATE, ATTR_VALUE_SSP_STATE_ENABLED);
+    if (done) return;
     if (!device->hasAttribute(ATTR_NAME_SSP_STATE)) {
         CError::log("An incorrect device was specified for this operation. See help for usage.", "", 1);
         return;
     }
-    if (!device->hasOperation(OPERATION_WRITE_MANAGE_SSP_STATE)) return;
+    if (!offered) {
+        CError::log(CliMessage::notSupported, "", 1);
+        return;
+    }
     const OperationPtr operation = device->getOperation(OPERATION_WRITE_MANAGE_SSP_STATE);
     operation->ClearArgumentList();
     setOne(operation, Core::DeviceOperation::ACTION_SET, ATTR_NAME_SSP_STATE,

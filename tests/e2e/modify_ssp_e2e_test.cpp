@@ -231,6 +231,35 @@ TEST_F(ModifySsp, AHostAttributeReadThatFailsRemovesNoConnectionName) {
     expectListing("unmasked", "unmasked");
 }
 
+// A console line's discovery that could not read every list of logged-in hosts says nothing about
+// a later line once the box has no logical drive left and so no presentation to read: switching it
+// off is then already done.
+TEST_F(ModifySsp, AnUnreadListOfAnEarlierConsoleLineDoesNotStopALaterOne) {
+    freshBox();
+    kdxtest::runSimTool(m_setup, "fault bmic 0xD8 1 detail=0x1000000 status=0x80000001");
+    const kdxtest::CliRun run = kdxtest::runCli(
+        m_setup, {}, "ctrl ch=\"lab array\" ld 1 delete forced\nctrl ch=\"lab array\" modify ssp=off\nexit\n");
+    const std::string deleted =
+        "\nWarning: Deleting an array can cause other array letters to become renamed.\n"
+        "         E.g. Deleting array A from arrays A,B,C will result in two remaining\n"
+        "         arrays A,B ... not B,C\n\n";
+    EXPECT_EQ(run.out.substr(run.out.find("=> ")), "=> " + deleted + "=> => ");
+    EXPECT_EQ(run.status, 0);
+}
+
+// A box without logical drives does not offer the state operation and shows no presentation state,
+// which counts as off: switching it off is already done; switching it on is asked of a device that
+// cannot take it.
+TEST_F(ModifySsp, ABoxThatDoesNotOfferTheStateOperationIsOffAndCannotBeSwitchedOn) {
+    const kdxtest::CliRun deleted = run(kBox, line(kController, {"logicaldrive", "1", "delete", "forced"}));
+    ASSERT_EQ(deleted.status, 0) << deleted.out;
+    const std::size_t writes = accessWrites();
+    expectRun(kBox, onController({"ssp=off"}), "");
+    expectRun(kBox, onController({"ssp=on", "forced"}),
+              "\nError: An incorrect device was specified for this operation. See help for\n       usage.\n\n", 1);
+    EXPECT_EQ(accessWrites(), writes);
+}
+
 TEST_F(ModifySsp, AStateWriteTheBoxRefusesIsReportedAndChangesNothing) {
     // Refused with the access key and again with the empty key.
     expectRefusedWrite(kBox, "scsi 0x87 2 scsi=2 key=5 asc=0x24 ascq=0", onController({"ssp=off"}));
