@@ -289,6 +289,21 @@ TEST(SSP2ManageACL, WritesHeaderAndEntriesWithDescriptorsInAscendingOrder) {
     EXPECT_TRUE(std::all_of(d.begin() + filled, d.end(), [](uint8_t b) { return b == 0; }));
 }
 
+// The storage system's logical drives are numbered from 0 up to its maximum (32 on a device that is
+// no controller) minus one: the highest of them is sent like any other, the maximum itself is not.
+TEST(SSP2ManageACL, GrantsTheHighestLogicalDriveAndNoneAtTheMaximum) {
+    SSP2AccessList entries;
+    entries.push_back(entryFor(1, 6, {32, 31}));
+    ScriptedScsiDevice device;
+    SSP2ManageACL manage(&entries, "", 1);
+    ASSERT_TRUE(manage(device));
+    EXPECT_EQ(device.seen[0].cdb, cdbOf(0x87, 0, nullptr, 28 + 32 + 20));
+    const uint8_t* entry = &device.seen[0].dataOut[28];
+    EXPECT_EQ((entry[2] << 8) | entry[3], 48);
+    EXPECT_EQ(std::vector<uint8_t>(entry + 36, entry + 38), (std::vector<uint8_t>{0x40, 31}));
+    EXPECT_EQ(std::vector<uint8_t>(entry + 44, entry + 46), (std::vector<uint8_t>{0x40, 31}));
+}
+
 TEST(SSP2ManageACL, SendsTheFirst91Entries) {
     SSP2AccessList entries;
     for (int i = 0; i < 95; ++i) entries.push_back(entryFor(1, 6, {}, true));
