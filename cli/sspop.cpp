@@ -11,6 +11,7 @@
 #include "common/compoundlist.h"
 #include "core/devicefinder.h"
 #include "modules/qrmcommon.h"
+#include "storage/discovery_support.h"
 #include "text/keys.h"
 
 namespace {
@@ -39,6 +40,15 @@ bool isNameCharacter(char c) {
            (c != '\0' && std::string(kNameCharacters).find(c) != std::string::npos);
 }
 
+// False, with the error of a failed operation, when discovery could not read all that the device's
+// storage system shows of its presentation: nothing may be decided or written from it.
+bool presentationRead(const DevicePtr& device) {
+    const DevicePtr storageSystem = CMFacade::storagesystem(device);
+    if (!storageSystem.get() || !DiscoverySupport::presentationNotAllRead(*storageSystem)) return true;
+    CError::log(CliMessage::operationFailed, "", 1);
+    return false;
+}
+
 void setOne(const OperationPtr& operation, Core::DeviceOperation::EnAction action, const char* name,
             const std::string& value) {
     operation->SetArgument(Core::DeviceOperation::Argument(action, Core::Attribute(name, value.c_str())));
@@ -64,6 +74,7 @@ bool CSSPOp::validate(const DevicePtr& device) {
         CError::log("The specified target must be a logicaldrive.", "", 1);
         return false;
     }
+    if (!presentationRead(device)) return false;
     const DevicePtr storageSystem = CMFacade::storagesystem(device);
     if (!storageSystem->hasOperation(OPERATION_WRITE_MANAGE_SSP_STATE) &&
         !device->hasOperation(OPERATION_WRITE_MANAGE_SSP_STATE)) {
@@ -122,14 +133,23 @@ bool CSSPOp::isSSPEnabled(const DevicePtr& device) {
 }
 
 void CSSPOp::EnableSSP(const DevicePtr& device, bool enable) {
-    if (!device.get()) return;
+    if (!device.get() || !presentationRead(device)) return;
     const DevicePtr controller = CMFacade::controller(device);
-    if (enable == isSSPEnabled(device)) return;
+    const bool offered = device->hasOperation(OPERATION_WRITE_MANAGE_SSP_STATE);
+    // Without the operation presentation counts as not enabled and cannot be changed: off is done
+    // already unless the device shows it on.
+    const bool done = offered
+                          ? enable == isSSPEnabled(device)
+                          : !enable && !hasAttributeValue(device, ATTR_NAME_SSP_STATE, ATTR_VALUE_SSP_STATE_ENABLED);
+    if (done) return;
     if (!device->hasAttribute(ATTR_NAME_SSP_STATE)) {
         CError::log("An incorrect device was specified for this operation. See help for usage.", "", 1);
         return;
     }
-    if (!device->hasOperation(OPERATION_WRITE_MANAGE_SSP_STATE)) return;
+    if (!offered) {
+        CError::log(CliMessage::notSupported, "", 1);
+        return;
+    }
     const OperationPtr operation = device->getOperation(OPERATION_WRITE_MANAGE_SSP_STATE);
     operation->ClearArgumentList();
     setOne(operation, Core::DeviceOperation::ACTION_SET, ATTR_NAME_SSP_STATE,
@@ -232,7 +252,7 @@ std::string CSSPOp::getPaddedAdapterId(const DevicePtr& device, const std::strin
 }
 
 void CSSPOp::SetConnectionName(const DevicePtr& controller, const std::string& adapterId, const std::string& name) {
-    if (!controller.get()) return;
+    if (!controller.get() || !presentationRead(controller)) return;
     const DevicePtr parent = parentOf(controller);
     if (!isSSPEnabled(parent)) CError::log(CliMessage::sspNotEnabled, "", 1);
     for (char c : name) {
@@ -272,6 +292,7 @@ bool CSSPOp::hasHostMode(const DevicePtr& controller, const std::string& storedI
 }
 
 void CSSPOp::SetHostModes(const DevicePtr& controller, const std::string& specifier, const std::string& hostMode) {
+    if (!presentationRead(controller)) return;
     bool stop = false;
     if (!CMFacade::isTargetType(controller, ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) {
         CError::log("The specified target must be a controller.", "", 1);

@@ -37,15 +37,7 @@ void StorageCLI::ModifySSPState() {
     for (const DevicePtr& target : m_targets) {
         const CTargetRun::Step step = run.take(target);
         const bool controller = CMFacade::isTargetType(target, ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
-        const DevicePtr device = controller && target->hasParent() ? target->pParent() : target;
-        // Without the operation the functor takes SSP for off, and ssp=off would end as a success
-        // having sent nothing.
-        if (device->hasOperation(OPERATION_WRITE_MANAGE_SSP_STATE))
-            ssp.EnableSSP(device, value == CliWord::on);
-        else if (CMFacade::isTargetType(device, ATTR_VALUE_TYPE_STORAGE_SYSTEM))
-            CError::log(CliMessage::notSupported, "", 1);
-        else
-            CError::log("An incorrect device was specified for this operation. See help for usage.", "", 1);
+        ssp.EnableSSP(controller && target->hasParent() ? target->pParent() : target, value == CliWord::on);
     }
 }
 

@@ -92,7 +92,8 @@ private:
     bool processTDList(const std::string& word);
     // Takes the storage system's lock; true when this instance holds it afterwards.
     bool lockStorageSystem(const DevicePtr& storageSystem);
-    void release(const DevicePtr& storageSystem);
+    // Releases one lock; a failed release says whether the command before it had completed.
+    void release(const DevicePtr& storageSystem, bool commandCompleted);
     DevicePtr root() const;
 
     std::string m_arrayWord;

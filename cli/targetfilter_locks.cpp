@@ -1,5 +1,6 @@
 // The storage-system locks around a command, and the rescan of the whole tree.
 #include "cli/clierror.h"
+#include "cli/cliformatter.h"
 #include "cli/fresh_reads.h"
 #include "cli/targetfilter.h"
 #include "modules/cqrmmodroot.h"
@@ -60,7 +61,7 @@ void TargetFilter::LockSelectedControllers() {
     }
 }
 
-void TargetFilter::release(const DevicePtr& entry) {
+void TargetFilter::release(const DevicePtr& entry, bool commandCompleted) {
     if (!entry->isValid()) return;
     const DevicePtr storageSystem = CMFacade::storagesystem(entry);
     m_model.reread(storageSystem, Interface::StorageMod::DefaultReenumeratePredicate(root()));
@@ -68,7 +69,13 @@ void TargetFilter::release(const DevicePtr& entry) {
     const Core::OperationReturn result =
         storageSystem->perform(storageSystem->getOperation(OPERATION_WRITE_UNLOCK_STORAGE_SYSTEM));
     if (!result) {
-        CError::log("An internal error occurred while unlocking " + displayName(storageSystem), "", 1);
+        // The release may never have reached the controller, which then still holds the lock for
+        // this host: the next command here takes it as its own and releases it.
+        const std::string left = std::string(commandCompleted ? "The command itself completed. " : "") +
+                                 "The lock may still be held by this host; the next command on this storage "
+                                 "system releases it.";
+        CError::log("An internal error occurred while unlocking " + displayName(storageSystem),
+                    CFormatter().format(left, "       ", 79) + "\n", 1);
         refresh(storageSystem);
         return;
     }
@@ -85,7 +92,8 @@ void TargetFilter::UnlockSelectedControllers() {
     }
     m_lockedStorageSystems.clear();
     m_probedStorageSystems.clear();
-    for (const DevicePtr& entry : entries) release(entry);
+    const bool commandCompleted = CError::isOK();
+    for (const DevicePtr& entry : entries) release(entry, commandCompleted);
 }
 
 void TargetFilter::Rescan() {

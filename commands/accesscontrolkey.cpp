@@ -1,5 +1,7 @@
 #include "commands/accesscontrolkey.h"
 
+#include "commands/reply_checks.h"
+#include "commands/scsicommand.h"
 #include "common/byteorder.h"
 
 #include <algorithm>
@@ -61,4 +63,21 @@ uint32_t AccessControl::bigEndian32(const uint8_t* bytes) {
     uint32_t value = 0;
     ConvertBigEndianByteArrayToValue<uint32_t>(const_cast<uint8_t*>(bytes), 4, value);
     return value;
+}
+
+bool AccessControl::exchangeReport(SCSIDevice& device, SCSIDevice::SCSIRequest& request) {
+    ReplyChecks::markAnswer(request.buffer, request.bufferLength);
+    if (!ScsiCommand::exchange(device, request)) return false;
+    const uint8_t* answer = static_cast<const uint8_t*>(request.buffer);
+    const uint64_t stated = request.bufferLength < 4 ? 0 : uint64_t(bigEndian32(answer)) + 4;
+    const uint64_t end = std::min<uint64_t>(std::max<uint64_t>(stated, ANSWER_HEADER_LENGTH), request.bufferLength);
+    if (ReplyChecks::answerStoppedShort(request.buffer, request.bufferLength, static_cast<uint32_t>(end)))
+        return unsoundAnswer(device, request);
+    return true;
+}
+
+bool AccessControl::unsoundAnswer(SCSIDevice& device, SCSIDevice::SCSIRequest& request) {
+    request.lowLevelStatus = ReplyChecks::UNSOUND_REPLY;
+    device.forgetAnswer(request);
+    return false;
 }

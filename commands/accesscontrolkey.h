@@ -37,6 +37,15 @@ void putParameterHeader(uint8_t* data, const Common::string& key, const Common::
 
 uint32_t bigEndian32(const uint8_t* bytes);
 
+// The answers of the reports: the length of what follows these four bytes, then the generation
+// number.
+const unsigned int ANSWER_HEADER_LENGTH = 8;
+// One exchange of a report into the request's buffer; false, the answer forgotten, also when it
+// stopped short of the length it states (as far as the buffer reaches).
+bool exchangeReport(SCSIDevice& device, SCSIDevice::SCSIRequest& request);
+// Fails the request as an answer that failed its own checks, and forgets the answer; false.
+bool unsoundAnswer(SCSIDevice& device, SCSIDevice::SCSIRequest& request);
+
 // Points the request at one 16-byte access-control CDB and its data.
 inline void describeRequest(SCSIDevice::SCSIRequest& request, uint32_t transferType, uint8_t* cdb, void* buffer,
                             uint32_t length) {

@@ -1,10 +1,10 @@
 #include "commands/getloggedindevices.h"
 
 #include "commands/packbmicdetail.h"
+#include "commands/reply_checks.h"
 #include "common/byteorder.h"
 
 #include <cstring>
-#include <limits>
 #include <new>
 
 GetLoggedInDevices::GetLoggedInDevices(const unsigned int& selector, unsigned int)
@@ -14,6 +14,16 @@ GetLoggedInDevices::~GetLoggedInDevices() {}
 
 const Common::copy_ptr<_LOGGED_IN_DEVICES_BUFFER>& GetLoggedInDevices::result() const { return m_buffer; }
 
+namespace {
+
+uint32_t initiatorCount(const void* buffer) {
+    uint32_t rawCount = 0;
+    std::memcpy(&rawCount, buffer, sizeof(rawCount));
+    return ConvertBigEndianToValue(rawCount);
+}
+
+}  // namespace
+
 bool GetLoggedInDevices::sendCommand(BMICDevice& device, BMICDevice::BMICRequest& request) {
     request.command = OPCODE;
     request.unit = 0;
@@ -21,12 +31,13 @@ bool GetLoggedInDevices::sendCommand(BMICDevice& device, BMICDevice::BMICRequest
     request.transferType = BMICDevice::BMICRequest::READ;
     request.buffer = m_buffer.get();
     request.bufferLength = HEADER_LENGTH;
-    if (!device.sendBMICCommand(request)) return false;
+    request.wholeAnswerLength = HEADER_LENGTH;
+    if (!ReplyChecks::answered(request, device.sendBMICCommand(request))) return false;
 
-    uint32_t rawCount = 0;
-    std::memcpy(&rawCount, m_buffer.get(), sizeof(rawCount));
-    const uint64_t length = uint64_t{ConvertBigEndianToValue(rawCount)} * ENTRY_LENGTH + HEADER_LENGTH;
-    if (length > std::numeric_limits<uint32_t>::max()) return false;
+    const uint32_t count = initiatorCount(m_buffer.get());
+    const uint64_t length = uint64_t{count} * ENTRY_LENGTH + HEADER_LENGTH;
+    // No controller keeps a list that long: the header is not the controller's.
+    if (length > ReplyChecks::LARGEST_ANSWER) return ReplyChecks::unsoundReply(device, request);
     unsigned char* bytes = new (std::nothrow) unsigned char[length];
     if (!bytes) return false;
     // Whatever the controller leaves unsent reads as zero, not as old heap contents.
@@ -37,5 +48,9 @@ bool GetLoggedInDevices::sendCommand(BMICDevice& device, BMICDevice::BMICRequest
     request.transferType = BMICDevice::BMICRequest::READ;
     request.buffer = m_buffer.get();
     request.bufferLength = static_cast<uint32_t>(length);
-    return device.sendBMICCommand(request);
+    request.wholeAnswerLength = request.bufferLength;
+    if (!ReplyChecks::answered(request, device.sendBMICCommand(request))) return false;
+    // The list is the one the header announced: another count, and it is not the controller's.
+    if (initiatorCount(m_buffer.get()) != count) return ReplyChecks::unsoundReply(device, request);
+    return true;
 }

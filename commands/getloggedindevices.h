@@ -25,7 +25,8 @@ public:
 
 protected:
     // False without the list transfer when the header transfer fails or when the list the header
-    // announces does not fit a 32-bit length or cannot be allocated.
+    // announces does not fit a 32-bit length or cannot be allocated; false too when the list does
+    // not arrive whole or counts other initiators than the header.
     bool sendCommand(BMICDevice& device, BMICDevice::BMICRequest& request) override;
 
 private:

@@ -1,6 +1,7 @@
 #include "commands/hostmodecommands.h"
 
 #include "commands/accesscontrolkey.h"
+#include "commands/reply_checks.h"
 
 #include <cstring>
 #include <vector>
@@ -11,7 +12,6 @@ const uint8_t kHostModes = 0x18;
 const uint8_t kHostAttributes = 0x19;
 const uint32_t kHostModesLength = 2588;
 const uint32_t kHostAttributesLength = 5088;
-const uint32_t kAnswerHeaderLength = 8;
 const uint32_t kModeDescriptorLength = 20;
 const uint32_t kModeNameLength = 16;
 const uint32_t kAttributeDescriptorLength = 40;
@@ -21,19 +21,18 @@ const uint8_t kMarkedEntry = 0x80;
 uint32_t descriptorCount(const uint8_t* answer, uint32_t answerLength, uint32_t descriptorLength) {
     const uint32_t announced = AccessControl::bigEndian32(answer);
     const uint32_t count = announced < 4 ? 0 : (announced - 4) / descriptorLength;
-    const uint32_t fits = (answerLength - kAnswerHeaderLength) / descriptorLength;
+    const uint32_t fits = (answerLength - AccessControl::ANSWER_HEADER_LENGTH) / descriptorLength;
     return count < fits ? count : fits;
 }
 
-// Reads one report into `answer`; true when it arrived.
+// Reads one report into `answer`; true when it arrived whole.
 bool report(SCSIDevice& device, SCSIDevice::SCSIRequest& request, uint8_t serviceAction, const Common::string& key,
             std::vector<uint8_t>& answer) {
     uint8_t cdb[AccessControl::CDB_LENGTH];
     AccessControl::buildCdb(cdb, AccessControl::IN, serviceAction, &key, static_cast<uint32_t>(answer.size()));
     AccessControl::describeRequest(request, ScsiCommand::DATA_FROM_DEVICE, cdb, answer.data(),
                                    static_cast<uint32_t>(answer.size()));
-    ScsiCommand::offerWholeSenseBuffer(request);
-    return device.sendSCSICommand(request) && request.scsiStatus == 0;
+    return AccessControl::exchangeReport(device, request);
 }
 
 }  // namespace
@@ -47,15 +46,19 @@ bool ReportHostModes::sendCommand(SCSIDevice& device, SCSIDevice::SCSIRequest& r
     m_pModes->clear();
     std::vector<uint8_t> answer(kHostModesLength, 0);
     if (!report(device, request, kHostModes, m_key, answer)) return false;
-    *m_pGeneration = AccessControl::bigEndian32(&answer[4]);
     const uint32_t count = descriptorCount(answer.data(), kHostModesLength, kModeDescriptorLength);
     for (uint32_t i = 0; i < count; ++i) {
-        const uint8_t* descriptor = &answer[kAnswerHeaderLength + i * kModeDescriptorLength];
+        const uint8_t* descriptor = &answer[AccessControl::ANSWER_HEADER_LENGTH + i * kModeDescriptorLength];
+        if (!ReplyChecks::textOrZeros(descriptor + 4, kModeNameLength)) {
+            m_pModes->clear();
+            return AccessControl::unsoundAnswer(device, request);
+        }
         const char* name = reinterpret_cast<const char*>(descriptor + 4);
         const void* end = std::memchr(name, 0, kModeNameLength);
         const unsigned int length = end ? static_cast<const char*>(end) - name : kModeNameLength;
         m_pModes->insert(Common::pair<unsigned char, Common::string>(descriptor[0], Common::string(name, length)));
     }
+    *m_pGeneration = AccessControl::bigEndian32(&answer[4]);
     return true;
 }
 
@@ -68,11 +71,15 @@ bool ReportHostAttributes::sendCommand(SCSIDevice& device, SCSIDevice::SCSIReque
     m_pAttributes->clear();
     std::vector<uint8_t> answer(kHostAttributesLength, 0);
     if (!report(device, request, kHostAttributes, m_key, answer)) return false;
-    *m_pGeneration = AccessControl::bigEndian32(&answer[4]);
     uint32_t count = descriptorCount(answer.data(), kHostAttributesLength, kAttributeDescriptorLength);
     if (count > MOST_ENTRIES) count = MOST_ENTRIES;
     for (uint32_t i = 0; i < count; ++i) {
-        const uint8_t* descriptor = &answer[kAnswerHeaderLength + i * kAttributeDescriptorLength];
+        const uint8_t* descriptor = &answer[AccessControl::ANSWER_HEADER_LENGTH + i * kAttributeDescriptorLength];
+        // The alias goes back in the write as read: one that is not text is no alias of the box's.
+        if (!ReplyChecks::textOrZeros(descriptor + 16, sizeof(HOST_MODE_ATTRIBUTE::bHostAlias))) {
+            m_pAttributes->clear();
+            return AccessControl::unsoundAnswer(device, request);
+        }
         HOST_MODE_ATTRIBUTE attribute;
         attribute.bHostModeNumber = descriptor[0];
         attribute.bHostStatus = descriptor[1];
@@ -82,6 +89,7 @@ bool ReportHostAttributes::sendCommand(SCSIDevice& device, SCSIDevice::SCSIReque
         attribute.bControlFlag = 0;
         m_pAttributes->push_back(attribute);
     }
+    *m_pGeneration = AccessControl::bigEndian32(&answer[4]);
     return true;
 }
 

@@ -15,8 +15,6 @@ namespace ReadSizeDiscovery {
 // Controllers beyond these counts may answer with structures longer than their fixed part.
 constexpr uint16_t FIXED_LAYOUT_LOGICAL_UNITS = 32;
 constexpr uint16_t FIXED_LAYOUT_PHYSICAL_UNITS = 128;
-// A reported total length above this is not believed; the structure's own size is used.
-constexpr uint32_t LARGEST_TOTAL_LENGTH = 64 * 1024;
 
 inline bool mayAnswerLonger(const BMICDevice& device) {
     return device.maxLogicalUnits() > FIXED_LAYOUT_LOGICAL_UNITS ||
@@ -38,7 +36,8 @@ uint32_t probeTotalLength(BMICDevice& device, BMICDevice::BMICRequest& request,
         reinterpret_cast<const unsigned char*>(buffer.get()) + Trait::offsetOfTotalLengthField();
     const uint32_t total = static_cast<uint32_t>(field[0]) | (static_cast<uint32_t>(field[1]) << 8) |
                            (static_cast<uint32_t>(field[2]) << 16) | (static_cast<uint32_t>(field[3]) << 24);
-    if (total == 0 || total > LARGEST_TOTAL_LENGTH) return sizeof(Structure);
+    // A reported total length above the largest answer is not believed; the structure's own size is used.
+    if (total == 0 || total > ReplyChecks::LARGEST_ANSWER) return sizeof(Structure);
     return total;
 }
 

@@ -5,6 +5,7 @@
 
 #include "commands/structures/cache_nvram_event_structures.h"
 #include "commands/structures/controller_identity_structures.h"
+#include "commands/structures/initiator_connection_structures.h"
 #include "commands/structures/logical_drive_structures.h"
 #include "commands/structures/physical_drive_structures.h"
 
@@ -16,8 +17,6 @@ using ControllerStructures::MemberLayout;
 using ControllerStructures::StructureLayout;
 
 constexpr unsigned char kMark[MARK_LENGTH] = {0xA5, 0x5A, 0xC3, 0x3C, 0x96, 0x69, 0x0F, 0xF0};
-// No controller structure has a fixed part this long; the size probe believes no longer total.
-constexpr std::uint64_t kLargestLength = 64 * 1024;
 // The big drive maps of the logical-drive record: 16 bytes of bits.
 constexpr std::uint64_t kBigMapDrives = 128;
 // The configured-logical-drive byte of the controller identity that sends to the 16-bit count.
@@ -67,11 +66,9 @@ bool assignedWithinMap(const Reply& reply) {
 
 // Characters as a drive reports its model, serial number, firmware and port: printable, or none.
 bool holdsText(const Reply& reply, std::size_t offset, std::size_t size) {
-    for (std::size_t i = 0; i < size; ++i) {
-        const std::uint64_t c = reply.at(offset + i, 1);
-        if (c != 0 && (c < 0x20 || c > 0x7E)) return false;
-    }
-    return true;
+    if (!reply.buffer || offset > reply.length) return true;
+    const std::size_t held = reply.length - offset < size ? reply.length - offset : size;
+    return textOrZeros(static_cast<const unsigned char*>(reply.buffer) + offset, held);
 }
 
 bool driveIdentityIsText(const Reply& reply) {
@@ -85,6 +82,22 @@ bool driveIdentityIsText(const Reply& reply) {
                      sizeof(_PHYSICAL_DRIVE_STATUS::sPhysicalPort));
 }
 
+// The rows a connection-name table counts, as far as it holds them, are each named in characters.
+bool connectionNamesAreText(const Reply& reply) {
+    constexpr std::size_t kMostRows =
+        sizeof(_CONNECTION_NAME_INTIATORID_ENTRIES::connectionNameWWNPair) / sizeof(_CONNECTION_NAME_INITIATORID_PAIR);
+    const std::uint64_t counted = reply.at(offsetof(_CONNECTION_NAME_INTIATORID_ENTRIES, wNumberEntries), 2);
+    const std::size_t rows = counted < kMostRows ? static_cast<std::size_t>(counted) : kMostRows;
+    for (std::size_t i = 0; i < rows; ++i)
+        if (!holdsText(reply,
+                       offsetof(_CONNECTION_NAME_INTIATORID_ENTRIES, connectionNameWWNPair) +
+                           i * sizeof(_CONNECTION_NAME_INITIATORID_PAIR) +
+                           offsetof(_CONNECTION_NAME_INITIATORID_PAIR, bConnectionName),
+                       sizeof(_CONNECTION_NAME_INITIATORID_PAIR::bConnectionName)))
+            return false;
+    return true;
+}
+
 struct ContentsCheck {
     const StructureLayout* layout;
     bool (*holds)(const Reply&);
@@ -95,6 +108,7 @@ const ContentsCheck kContentsChecks[] = {
     {&ControllerStructures::LayoutOf<_IDENTIFY_CONTROLLER>::layout, configuredWithinMaximum},
     {&ControllerStructures::LayoutOf<_LOGICAL_DRIVE_CONFIG>::layout, assignedWithinMap},
     {&ControllerStructures::LayoutOf<_PHYSICAL_DRIVE_STATUS>::layout, driveIdentityIsText},
+    {&ControllerStructures::LayoutOf<_CONNECTION_NAME_INTIATORID_ENTRIES>::layout, connectionNamesAreText},
 };
 
 }  // namespace
@@ -111,6 +125,32 @@ bool stoppedShort(void* buffer, std::uint32_t length) {
     unsigned char* tail = static_cast<unsigned char*>(buffer) + length - marked;
     if (std::memcmp(tail, kMark, marked) != 0) return false;
     std::memset(tail, 0, marked);
+    return true;
+}
+
+void markAnswer(void* buffer, std::uint32_t length) {
+    unsigned char* bytes = static_cast<unsigned char*>(buffer);
+    for (std::uint32_t i = 0; bytes && i < length; ++i) bytes[i] = kMark[i % MARK_LENGTH];
+}
+
+bool answerStoppedShort(void* buffer, std::uint32_t length, std::uint32_t end) {
+    unsigned char* bytes = static_cast<unsigned char*>(buffer);
+    if (!bytes) return false;
+    if (end > length) end = length;
+    // Half the mark still in place just before the end, or all of a shorter end, is an answer that
+    // stopped there; a whole answer ends so once in 2^32.
+    const std::uint32_t needed = end < MARK_LENGTH / 2 ? end : MARK_LENGTH / 2;
+    std::uint32_t marked = 0;
+    while (marked < needed && bytes[end - marked - 1] == kMark[(end - marked - 1) % MARK_LENGTH]) ++marked;
+    const bool stopped = end > 0 && marked == needed;
+    std::memset(bytes + (stopped ? 0 : end), 0, length - (stopped ? 0 : end));
+    return stopped;
+}
+
+bool textOrZeros(const void* bytes, std::size_t size) {
+    const unsigned char* text = static_cast<const unsigned char*>(bytes);
+    for (std::size_t i = 0; i < size; ++i)
+        if (text[i] != 0 && (text[i] < 0x20 || text[i] > 0x7E)) return false;
     return true;
 }
 
@@ -138,7 +178,7 @@ bool lengthsHold(const LengthFields& fields, const void* buffer, std::uint32_t l
     // The total may be any length the controller likes (the size probe decides whether to
     // believe it), but it holds its own field and the fixed part.
     if (totalLength != 0 && (totalLength < total->offset + total->size || totalLength < fixedLength)) return false;
-    return fixedLength == 0 || (fixedLength >= fixed->offset + fixed->size && fixedLength <= kLargestLength);
+    return fixedLength == 0 || (fixedLength >= fixed->offset + fixed->size && fixedLength <= LARGEST_ANSWER);
 }
 
 bool contentsHold(const StructureLayout& layout, const void* buffer, std::uint32_t length) {

@@ -6,6 +6,7 @@
 // whole fixed part, so a mark still in place afterwards is an answer that stopped short of it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "commands/ports/bmicdevice.h"
@@ -15,6 +16,9 @@ namespace ReplyChecks {
 
 // The bytes of the mark; no structure of the controller ends in this pattern.
 constexpr std::uint32_t MARK_LENGTH = 8;
+// No controller structure has a fixed part this long, nor a list that long; the size probe
+// believes no longer total.
+constexpr std::uint32_t LARGEST_ANSWER = 64 * 1024;
 // The outcome a read is left with when its reply is short or fails the checks; this program's
 // code, never one of the library's.
 constexpr int UNSOUND_REPLY = static_cast<int>(0x80000010);
@@ -24,6 +28,18 @@ void markTail(void* buffer, std::uint32_t length);
 // True when the reply did not reach the end of those bytes. The mark is then replaced by zeros,
 // so the buffer holds what came and zeros behind it, like a buffer that was never marked.
 bool stoppedShort(void* buffer, std::uint32_t length);
+
+// An answer that states its own length, known only once it came (the access-control reports):
+// the whole buffer is marked before the send, each byte by its place, so an answer that stopped
+// short of the end it states leaves the mark just before that end: at least half the mark, or
+// the whole of a shorter end.
+void markAnswer(void* buffer, std::uint32_t length);
+// True when the answer stopped short of `end` (at most `length`). The bytes from `end` on are
+// zeroed, and all of them when it stopped short.
+bool answerStoppedShort(void* buffer, std::uint32_t length, std::uint32_t end);
+
+// Characters as a controller reports a name: printable, or zero bytes.
+bool textOrZeros(const void* bytes, std::size_t size);
 
 // A little-endian number of the reply, 0 where the reply does not hold it.
 std::uint64_t numberAt(const void* buffer, std::uint32_t length, std::uint32_t offset, std::uint32_t width);
@@ -59,17 +75,28 @@ enum class ReadOutcome {
     Sound,
 };
 
+// Whether a sent read came back with an answer, as the command judges its outcome: a short or long
+// transfer stands whatever else is reported.
+inline bool answered(const BMICDevice::BMICRequest& request, bool sent) {
+    const bool shortOrLong = request.commandStatus == 2 || request.commandStatus == 3;
+    const bool clean = request.commandStatus == 0 && request.scsiStatus == 0;
+    return request.lowLevelStatus == 0 && (shortOrLong || (clean && sent));
+}
+
+// Fails the read as a reply that failed its checks, and has the device forget it; false.
+inline bool unsoundReply(BMICDevice& device, BMICDevice::BMICRequest& request) {
+    device.forgetAnswer(request);
+    request.lowLevelStatus = UNSOUND_REPLY;
+    return false;
+}
+
 // Sends a read and checks what came back; a reply that is not sound is forgotten by the device.
 // A reply the adapter found short has failed already, with UNSOUND_REPLY.
 template <class Structure>
 ReadOutcome sendChecked(BMICDevice& device, BMICDevice::BMICRequest& request) {
     request.wholeAnswerLength = sizeof(Structure);
     const bool sent = device.sendBMICCommand(request);
-    // As the command judges its outcome: a short or long transfer stands whatever else is reported.
-    const bool shortOrLong = request.commandStatus == 2 || request.commandStatus == 3;
-    const bool clean = request.commandStatus == 0 && request.scsiStatus == 0;
-    const bool answered = request.lowLevelStatus == 0 && (shortOrLong || (clean && sent));
-    if (!answered) return ReadOutcome::Failed;
+    if (!answered(request, sent)) return ReadOutcome::Failed;
     if (holdsTogether<Structure>(request.buffer, request.bufferLength)) return ReadOutcome::Sound;
     device.forgetAnswer(request);
     return ReadOutcome::Unsound;

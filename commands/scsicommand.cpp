@@ -11,7 +11,10 @@ void ScsiCommand::SetTimeout(const unsigned int& timeout) { m_dwTimeout = timeou
 
 bool ScsiCommand::exchange(SCSIDevice& device, SCSIDevice::SCSIRequest& request) {
     offerWholeSenseBuffer(request);
-    return device.sendSCSICommand(request) && request.scsiStatus == 0;
+    if (!device.sendSCSICommand(request) || request.scsiStatus != 0) return false;
+    // A command status other than a short or long transfer fails the exchange, so a command of
+    // several exchanges does not go on from an answer that never came.
+    return request.commandStatus == 0 || request.commandStatus == 2 || request.commandStatus == 3;
 }
 
 void ScsiCommand::offerWholeSenseBuffer(SCSIDevice::SCSIRequest& request) {

@@ -29,12 +29,13 @@ public:
     // Every exchange offers the command's whole sense buffer again.
     static void offerWholeSenseBuffer(SCSIDevice::SCSIRequest& request);
 
+    // One exchange: sent, and answered with a good SCSI status and a command status of success or
+    // of a short or long transfer.
+    static bool exchange(SCSIDevice& device, SCSIDevice::SCSIRequest& request);
+
 protected:
     // Builds the CDB, exchanges it with the device and reads the answer.
     virtual bool sendCommand(SCSIDevice& device, SCSIDevice::SCSIRequest& request) = 0;
-
-    // One exchange: sent, and answered with a good SCSI status.
-    static bool exchange(SCSIDevice& device, SCSIDevice::SCSIRequest& request);
 
 private:
     bool m_bNoCache;

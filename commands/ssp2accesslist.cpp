@@ -12,7 +12,6 @@ namespace {
 const uint8_t kReportAccessList = 0x00;
 const uint8_t kManageAccessList = 0x00;
 const uint8_t kDisableAccessControl = 0x01;
-const uint32_t kReportHeaderLength = 8;
 const uint32_t kEntryHeaderLength = 32;  // kind, length, identifier
 const uint32_t kEntryLengthWithoutLuns = 28;
 const uint32_t kLunDescriptorLength = 20;
@@ -35,7 +34,7 @@ uint16_t mostLogicalDrives(SCSIDevice& device) {
 
 // Room for the largest list the storage system can hold: every entry naming every logical drive.
 uint64_t largestList(uint16_t mostDrives) {
-    return kReportHeaderLength +
+    return AccessControl::ANSWER_HEADER_LENGTH +
            uint64_t(SSP2ReportACL::MOST_ENTRIES) * (kEntryHeaderLength + uint64_t(kLunDescriptorLength) * mostDrives);
 }
 
@@ -104,37 +103,57 @@ void SSP2ReportACL::SSPKeyIs(const Common::string& key) { m_key = key; }
 
 bool SSP2ReportACL::sendCommand(SCSIDevice& device, SCSIDevice::SCSIRequest& request) {
     m_pEntries->clear();
-    uint8_t header[kReportHeaderLength] = {};
+    uint8_t header[AccessControl::ANSWER_HEADER_LENGTH] = {};
     uint8_t cdb[AccessControl::CDB_LENGTH];
     AccessControl::buildCdb(cdb, AccessControl::IN, kReportAccessList, &m_key, sizeof(header));
     AccessControl::describeRequest(request, DATA_FROM_DEVICE, cdb, header, sizeof(header));
-    if (!exchange(device, request)) return false;
+    if (!AccessControl::exchangeReport(device, request)) return false;
 
-    *m_pGeneration = AccessControl::bigEndian32(&header[4]);
+    const uint32_t generation = AccessControl::bigEndian32(&header[4]);
+    *m_pGeneration = generation;
     uint64_t full = uint64_t(AccessControl::bigEndian32(header)) + 4;
     const uint64_t largest = largestList(mostLogicalDrives(device));
     if (full > largest) full = largest;
     const uint32_t limit = device.bufferSizeLimit();
     if (limit != 0 && limit < full) full = limit;
-    if (full < kReportHeaderLength) full = kReportHeaderLength;
+    if (full < AccessControl::ANSWER_HEADER_LENGTH) full = AccessControl::ANSWER_HEADER_LENGTH;
 
     std::vector<uint8_t> list(static_cast<size_t>(full), 0);
     AccessControl::buildCdb(cdb, AccessControl::IN, kReportAccessList, &m_key, static_cast<uint32_t>(full));
     AccessControl::describeRequest(request, DATA_FROM_DEVICE, cdb, list.data(), static_cast<uint32_t>(full));
-    if (!exchange(device, request)) return false;
+    if (!AccessControl::exchangeReport(device, request)) return false;
+    const auto unsound = [&] {
+        m_pEntries->clear();
+        return AccessControl::unsoundAnswer(device, request);
+    };
+    // The list is the one its header described: another generation, and it changed in between or
+    // one of the two answers is not the storage system's.
+    if (AccessControl::bigEndian32(&list[4]) != generation) return unsound();
 
-    // Walk only what arrived: the list may have grown, or the allocation been cut.
-    uint64_t total = uint64_t(AccessControl::bigEndian32(list.data())) + 4;
-    if (total > full) total = full;
-    uint64_t at = kReportHeaderLength;
+    // Walk only what arrived: the list may have grown, or the allocation been cut; then the last
+    // entry may be cut too. Within what arrived, every entry is whole and laid out as the box lays
+    // out its entries.
+    const uint64_t stated = uint64_t(AccessControl::bigEndian32(list.data())) + 4;
+    const bool cut = stated > full;
+    const uint64_t total = cut ? full : stated;
+    uint64_t at = AccessControl::ANSWER_HEADER_LENGTH;
     for (unsigned int count = 0; count < MOST_ENTRIES && at + 12 < total; ++count) {
-        if (at + kEntryHeaderLength > total) break;
         const uint8_t* entry = &list[at];
+        if (at + kEntryHeaderLength > total) {
+            if (cut) break;
+            return unsound();
+        }
         const uint32_t length = (uint32_t(entry[2]) << 8) | entry[3];
-        if (length < kEntryLengthWithoutLuns) break;
+        const uint32_t identifierLength = (uint32_t(entry[6]) << 8) | entry[7];
+        if (entry[0] > kGrantAll || entry[1] != 0 || identifierLength != kIdentifierLength ||
+            length < kEntryLengthWithoutLuns || (length - kEntryLengthWithoutLuns) % kLunDescriptorLength != 0)
+            return unsound();
         const uint32_t descriptors = (length - kEntryLengthWithoutLuns) / kLunDescriptorLength;
         const uint64_t size = kEntryHeaderLength + uint64_t(descriptors) * kLunDescriptorLength;
-        if (at + size > total) break;
+        if (at + size > total) {
+            if (cut) break;
+            return unsound();
+        }
         m_pEntries->push_back(parseEntry(entry, descriptors));
         at += size;
     }

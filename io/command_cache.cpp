@@ -149,6 +149,12 @@ void invalidateBeforeWrite(IMHANDLE handle) {
 
 unsigned long writesSent() { return g_writesSent; }
 
+void ForgetSCSIRead(IMHANDLE handle, const uint8_t* cdb, unsigned cdbLength) {
+    _CACHE_STATE* state = cacheStateOf(handle);
+    _SCSI_KEY key;
+    if (state && MAKE_SCSI_KEY(key, cdb, cdbLength)) state->scsiReadCache.erase(key);
+}
+
 void ForgetBMICRead(IMHANDLE handle, uint8_t opcode, uint32_t detail, uint16_t unit) {
     _CACHE_STATE* state = cacheStateOf(handle);
     if (!state) return;

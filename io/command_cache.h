@@ -51,6 +51,9 @@ IMHANDLE findInheritedParent(IMHANDLE handle);
 // Drops the handle's cached answer to one BMIC read (a reply that failed its checks).
 void ForgetBMICRead(IMHANDLE handle, uint8_t opcode, uint32_t detail, uint16_t unit);
 
+// Drops the handle's cached answer to one SCSI read.
+void ForgetSCSIRead(IMHANDLE handle, const uint8_t* cdb, unsigned cdbLength);
+
 // Empties the caches a write to the handle may make stale.
 void invalidateBeforeWrite(IMHANDLE handle);
 // The writes sent through the cache so far: a reading taken at the same count is still what the

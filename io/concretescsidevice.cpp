@@ -1,6 +1,7 @@
 #include "io/concretescsidevice.h"
 
 #include "commands/cissscan.h"
+#include "io/command_cache.h"
 #include "io/infomgr_cache_entries.h"
 #include "io/request_outcome.h"
 #include "io/scsi_record.h"
@@ -51,6 +52,10 @@ bool ConcreteSCSIDevice::rescanScsiBus() const {
     ConcreteSCSIDevice copy(*this);
     CISSScan scan;
     return scan(copy);
+}
+
+void ConcreteSCSIDevice::forgetAnswer(const SCSIRequest& request) {
+    ForgetSCSIRead(m_handle, request.cdb, request.cdbLength);
 }
 
 IMHANDLE ConcreteSCSIDevice::handle() const { return m_handle; }

@@ -12,6 +12,7 @@ public:
     uint32_t bufferSizeLimit() const override;
     // Asks the host to rescan the device's bus, then the controller to rescan its devices.
     bool rescanScsiBus() const override;
+    void forgetAnswer(const SCSIRequest& request) override;
 
     IMHANDLE handle() const;
     void UpdateHandle(IMHANDLE handle);

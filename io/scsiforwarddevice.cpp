@@ -14,6 +14,11 @@ uint32_t SCSIForwardDevice::bufferSizeLimit() const {
     return target ? target->bufferSizeLimit() : 0;
 }
 
+void SCSIForwardDevice::forgetAnswer(const SCSIRequest& request) {
+    Common::shared_ptr<Core::Device> holder(nullptr);
+    if (SCSIDevice* target = nearestAncestorImplementing<SCSIDevice>(this, holder)) target->forgetAnswer(request);
+}
+
 bool SCSIForwardDevice::rescanScsiBus() const {
     Common::shared_ptr<Core::Device> holder(nullptr);
     SCSIDevice* target = nearestAncestorImplementing<SCSIDevice>(this, holder);

@@ -9,4 +9,5 @@ public:
     bool sendSCSICommand(SCSIRequest& request) const override;
     uint32_t bufferSizeLimit() const override;
     bool rescanScsiBus() const override;
+    void forgetAnswer(const SCSIRequest& request) override;
 };

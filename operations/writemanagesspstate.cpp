@@ -40,15 +40,11 @@ bool WriteManageSSPState::enableSSP2(Schema::StorageSystem& storageSystem) {
     const Common::shared_ptr<Core::Device> self = storageSystem.getDevicePtr();
     SSP2AccessList entries;
     unsigned int generation = 0;
-    SSP2ReportACL keyed(&entries, &generation);
-    keyed.SSPKeyIs(AccessControl::sspAccessKey());
-    if (!keyed(scsi)) {
-        // A box that answers only without a key already keeps its list that way: nothing to write.
-        entries.clear();
-        SSP2ReportACL keyless(&entries, &generation);
-        keyless.SSPKeyIs(Common::string());
-        return keyless(scsi);
-    }
+    SSP2ReportACL report(&entries, &generation);
+    report.SSPKeyIs(AccessControl::sspAccessKey());
+    // A box that does not give its list under the system's key is not switched on by this write:
+    // whatever it answers without a key, presentation would be reported on while it stays off.
+    if (!report(scsi)) return false;
     const Common::shared_ptr<Core::Device> initiator = firstOnlineInitiator(self);
     if (initiator.get() == nullptr) return false;
     SSP2_ACLENTRY entry;

@@ -5,6 +5,7 @@
 #include "commands/accesscontrolkey.h"
 #include "commands/commandtraits.h"
 #include "commands/devicecommandreturn.h"
+#include "commands/reply_checks.h"
 #include "commands/getloggedindevices.h"
 #include "commands/hostmodecommands.h"
 #include "commands/sensecontrollercommand.h"
@@ -45,6 +46,8 @@ uint32_t bigEndian32(const unsigned char* bytes) {
            (static_cast<uint32_t>(bytes[2]) << 8) | bytes[3];
 }
 
+bool unsound(const SCSIStatus& command) { return command.i32LowLevelStatus() == ReplyChecks::UNSOUND_REPLY; }
+
 Core::OperationReturn statusOf(bool ok) {
     return Core::OperationReturn(ok ? ATTR_VALUE_STATUS_SUCCESS : ATTR_VALUE_STATUS_FAILURE);
 }
@@ -53,6 +56,7 @@ Core::OperationReturn statusOf(bool ok) {
 // controller, have initiators to find.
 Core::FilterReturn availability(const DevicePtr& device) {
     Core::AttributePublisher::Revoke(*device, SS::ATTR_NAME_SSP_STATE);
+    markRead(*device, kPresentationReadFailed, true);
     Core::FilterReturn verdict = FilterIsSSP2Controller().apply(device);
     if (!verdict) return verdict;
     const Schema::StorageSystem* storage = dynamic_cast<const Schema::StorageSystem*>(device.get());
@@ -99,16 +103,23 @@ bool DiscoverInitiator::getSSP2InitiatorIDs(Schema::StorageSystem& storageSystem
         publishText(storageSystem, SS::ATTR_NAME_SSP_STATE, SS::ATTR_VALUE_SSP_STATE_DISABLED);
         return true;
     }
+    // Only the box's refusal of the probe key says that presentation is on; a probe that got no
+    // whole answer says nothing.
+    if (probe.i32LowLevelStatus() != 0) return false;
     publishText(storageSystem, SS::ATTR_NAME_SSP_STATE, SS::ATTR_VALUE_SSP_STATE_ENABLED);
     SSP2AccessList entries;
     SSP2ReportACL report(&entries, &generation);
     report.SSPKeyIs(AccessControl::sspAccessKey());
-    if (!report(scsi)) {
-        entries.clear();
-        SSP2ReportACL keyless(&entries, &generation);
-        keyless.SSPKeyIs(Common::string());
-        if (!keyless(scsi)) return false;
+    SSP2ReportACL keyless(&entries, &generation);
+    keyless.SSPKeyIs(Common::string());
+    const bool read = report(scsi) || (!unsound(report) && keyless(scsi));
+    // An answer that is no list of this kind (a box that keeps its list in another form answers
+    // so) records no access; the box is marked, so that no presentation write is made from it.
+    if (!read && (unsound(report) || unsound(keyless))) {
+        markRead(storageSystem, kPresentationReadFailed, false);
+        return true;
     }
+    if (!read) return false;
     for (SSP2AccessList::const_iterator it = entries.begin(); it != entries.end(); ++it) {
         const SSP2_ACLENTRY& entry = *it;
         const Common::string id = entry.bIdentifierType == 1 ? InitiatorIdentifier::transportText(entry.initiatorID)
@@ -144,9 +155,13 @@ bool DiscoverInitiator::getConnectionNames(bool binaryIds, const Common::string&
 
 bool DiscoverInitiator::getLogggedInInitiatorIDs(bool binaryIds, const Common::string& busType,
                                                  Schema::StorageSystem& storageSystem, IdList& ids,
-                                                 unsigned int listType) {
+                                                 unsigned int listType, bool& refused) {
     GetLoggedInDevices read(listType, 0);
-    if (!read(storageSystem)) return false;
+    refused = false;
+    if (!read(storageSystem)) {
+        refused = read.i32LowLevelStatus() == 0;
+        return false;
+    }
     const Common::copy_ptr<_LOGGED_IN_DEVICES_BUFFER>& buffer = read.result();
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(buffer.get());
     const unsigned int size = buffer.size();
@@ -197,9 +212,10 @@ bool DiscoverInitiator::getHostModes(Schema::StorageSystem& storageSystem, IdMap
     ReportHostModes keyed(&table, &generation);
     keyed.HostModeKeyIs(AccessControl::sspAccessKey());
     if (keyed(scsi)) {
+        // Without the hosts' attributes every host would show the default mode.
         ReportHostAttributes attributes(&hosts, &generation);
         attributes.HostModeKeyIs(AccessControl::sspAccessKey());
-        attributes(scsi);
+        if (!attributes(scsi)) return false;
     } else {
         table.clear();
         ReportHostModes keyless(&table, &generation);
@@ -227,8 +243,12 @@ Core::OperationReturn DiscoverInitiator::visit(Schema::StorageSystem& storageSys
     const Common::string busType = controller.get() != nullptr && controller->hasAttribute(AC::ATTR_NAME_BUS_TYPE)
                                        ? controller->getValueFor(AC::ATTR_NAME_BUS_TYPE)
                                        : Common::string(storageSystem.busType());
+    markRead(storageSystem, kPresentationReadFailed, true);
     SenseControllerCommand<IdentifyControllerTrait> identify(0, 0);
-    if (!DeviceCommandReturn::executeCommand(identify, storageSystem, result) || !result) return result;
+    if (!DeviceCommandReturn::executeCommand(identify, storageSystem, result) || !result) {
+        markRead(storageSystem, kPresentationReadFailed, false);
+        return result;
+    }
     const bool binaryIds = isSas(*identify.result().get()) || busType == AC::ATTR_VALUE_BUS_TYPE_FIBRE;
     // A source that fails keeps its failure in the return; the others are still read.
     const auto note = [&result](bool ok) {
@@ -240,8 +260,11 @@ Core::OperationReturn DiscoverInitiator::visit(Schema::StorageSystem& storageSys
     IdList named;
     note(getConnectionNames(binaryIds, busType, storageSystem, names, named));
     Merge(merged, named);
-    note(getLogggedInInitiatorIDs(binaryIds, busType, storageSystem, loggedIn, 0));
-    getLogggedInInitiatorIDs(binaryIds, busType, storageSystem, loggedIn, 1);
+    bool refused = false;
+    note(getLogggedInInitiatorIDs(binaryIds, busType, storageSystem, loggedIn, 0, refused));
+    // The second list is optional: a controller may refuse it, but one that did not arrive leaves
+    // hosts out.
+    const bool allRead = getLogggedInInitiatorIDs(binaryIds, busType, storageSystem, loggedIn, 1, refused) || refused;
     Merge(merged, loggedIn);
     getLocalInitiatorIDs(busType, storageSystem, local);
     Merge(merged, local);
@@ -271,6 +294,7 @@ Core::OperationReturn DiscoverInitiator::visit(Schema::StorageSystem& storageSys
         }
         publish(storageSystem, device);
     }
+    if (!allRead || !result) markRead(storageSystem, kPresentationReadFailed, false);
     return result;
 }
 

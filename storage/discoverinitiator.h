@@ -13,7 +13,8 @@ namespace Operations {
 // Identifiers come from the access list, the connection-name table, the two logged-in lists,
 // this host's own adapter ports and the host-attribute list, merged without duplicates in that
 // order. An empty identifier is skipped; a source that fails leaves its failure in the return
-// while the initiators read from the others are still published.
+// while the initiators read from the others are still published, and marks the storage system
+// (`DiscoverySupport::presentationNotAllRead`).
 class DiscoverInitiator
     : public Schema::VisitorStorageSystem,
       public Core::NamedOperation<Interface::StorageMod::StorageSystem::OPERATION_DISCOVER_INITIATORS,
@@ -30,8 +31,10 @@ public:
     bool getSSP2InitiatorIDs(Schema::StorageSystem& storageSystem, IdList& ids);
     bool getConnectionNames(bool binaryIds, const Common::string& busType, Schema::StorageSystem& storageSystem,
                             IdMap& names, IdList& ids);
+    // `refused` tells a failure that is the controller's refusal (of a list it does not keep) from a
+    // list that did not arrive.
     bool getLogggedInInitiatorIDs(bool binaryIds, const Common::string& busType, Schema::StorageSystem& storageSystem,
-                                  IdList& ids, unsigned int listType);
+                                  IdList& ids, unsigned int listType, bool& refused);
     bool getLocalInitiatorIDs(const Common::string& busType, Schema::StorageSystem& storageSystem, IdList& ids);
     bool getHostModes(Schema::StorageSystem& storageSystem, IdMap& modes, IdList& ids);
     static void Merge(IdList& into, const IdList& from);

@@ -96,12 +96,23 @@ inline const char* const kDriveIdentifyFailed = "DriveIdentifyFailed";
 inline const char* const kEnclosureReplyFailed = "EnclosureReplyFailed";
 inline const char* const kCageReplyFailed = "CageReplyFailed";
 
-inline void markDrivesRead(Core::Device& device, const char* mark, bool allRead) {
+inline void markRead(Core::Device& device, const char* mark, bool allRead) {
     if (allRead)
         Core::PrivateAttributePublisher::RevokePrivateAttribute(device, mark);
     else
         Core::PrivateAttributePublisher::PublishPrivateAttribute(device,
                                                                  Core::PrivateAttribute(mark, Common::Any(true)));
+}
+
+inline void markDrivesRead(Core::Device& device, const char* mark, bool allRead) { markRead(device, mark, allRead); }
+
+// The mark of a storage system whose presentation state, access list, connection names, logged-in
+// hosts or host modes discovery could not all read: what its initiators show is not known to be
+// the box's, so no presentation write may be composed from it.
+inline const char* const kPresentationReadFailed = "PresentationReadFailed";
+
+inline bool presentationNotAllRead(const Core::Device& storageSystem) {
+    return storageSystem.hasPrivateAttribute(kPresentationReadFailed);
 }
 
 // Whether a walk of SAS box numbers read every enclosure: box numbers may have gaps that do not

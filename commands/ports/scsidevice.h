@@ -27,5 +27,8 @@ public:
     virtual bool sendSCSICommand(SCSIRequest& request) const = 0;
     virtual uint32_t bufferSizeLimit() const = 0;  // 0: no limit
     virtual bool rescanScsiBus() const = 0;
+    // Forgets whatever is kept of the answer to this read, so that it is never answered again
+    // (an answer that failed its own checks); a device that keeps nothing does nothing.
+    virtual void forgetAnswer(const SCSIRequest&) {}
     virtual ~SCSIDevice() {}
 };

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/clierror.h"
 #include "cli/sspop.h"
 #include "schema/arraycontroller.h"
 #include "schema/initiator.h"
@@ -220,6 +221,40 @@ TEST_F(SspFunctor, SspIsSwitchedOnlyWhereItDiffers) {
     EXPECT_EQ(streams.output(),
               kdxtest::errorReport("An incorrect device was specified for this operation. See help for usage."));
     EXPECT_EQ(performedWrites().size(), 1u);
+}
+
+// A box that does not offer the state operation cannot change its state, and its presentation
+// counts as not enabled: off is done already where the box does not show it on; anything else is
+// refused as not supported, and a box that shows no state at all is no device to switch on.
+TEST_F(SspFunctor, WithoutTheStateOperationOnlyTheStateTheBoxShowsIsDone) {
+    const std::string notSupported = kdxtest::errorReport(
+        "This operation is not supported with the current configuration. Use the \"show\" command on devices to show "
+        "additional details about the configuration.");
+    const std::string incorrect =
+        kdxtest::errorReport("An incorrect device was specified for this operation. See help for usage.");
+    const struct {
+        const char* shown;
+        bool enable;
+        std::string output;
+    } cases[] = {{nullptr, false, ""},
+                 {nullptr, true, incorrect},
+                 {ATTR_VALUE_SSP_STATE_DISABLED, false, ""},
+                 {ATTR_VALUE_SSP_STATE_DISABLED, true, notSupported},
+                 {ATTR_VALUE_SSP_STATE_ENABLED, true, notSupported},
+                 {ATTR_VALUE_SSP_STATE_ENABLED, false, notSupported}};
+    int boxes = 0;
+    for (const auto& c : cases) {
+        const std::string serial = std::to_string(++boxes);
+        const DevicePtr box =
+            HandBuiltTree::adopt(m_tree.root, HandBuiltTree::storageSystem(("KDXS0010" + serial).c_str()));
+        HandBuiltTree::adopt(box, HandBuiltTree::controller(("AC:KDXR0010" + serial).c_str(), true));
+        if (c.shown) set(box, ATTR_NAME_SSP_STATE, c.shown);
+        kdxtest::StandardStreams streams;
+        CSSPOp("", "", &std::cout).EnableSSP(box, c.enable);
+        EXPECT_EQ(streams.output(), c.output) << (c.shown ? c.shown : "no state") << (c.enable ? " on" : " off");
+        EXPECT_EQ(CError::isOK(), c.output.empty());
+        EXPECT_TRUE(performedWrites().empty());
+    }
 }
 
 TEST(StripTrailingWS, OnlyTrailingBlanksGo) {

@@ -198,11 +198,15 @@ TEST_F(StorageSystemLocks, TwoControllersOfOneBoxLockItTwiceAndTheSecondReleaseF
     EXPECT_EQ(LockHolder::instance().holder, "none");
 }
 
-TEST_F(StorageSystemLocks, AFailedReleaseIsReported) {
+// A release that failed may not have reached the controller: the report says the lock may be left
+// to this host, and the command before it had failed already, so nothing says it completed.
+TEST_F(StorageSystemLocks, AFailedReleaseIsReportedWithTheLockItMayLeave) {
     LockHolder::instance().failUnlock = true;
     const std::pair<std::string, int> result = runLine("ctrl chassisname=Box1 delete forced");
-    EXPECT_EQ(result.first,
-              errorReport(kNothingToClear) + errorReport("An internal error occurred while unlocking " + boxName()));
+    const std::string unlocking = errorReport("An internal error occurred while unlocking " + boxName());
+    EXPECT_EQ(result.first, errorReport(kNothingToClear) + unlocking.substr(0, unlocking.size() - 1) +
+                                "       The lock may still be held by this host; the next command on this\n"
+                                "       storage system releases it.\n\n");
     EXPECT_EQ(result.second, 1);
 }
 

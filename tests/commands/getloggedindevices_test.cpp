@@ -1,6 +1,7 @@
 // The logged-in devices read against a scripted controller: the header transfer, the list
 // transfer sized from the big-endian initiator count, and counts no buffer can hold.
 #include "commands/getloggedindevices.h"
+#include "commands/reply_checks.h"
 #include "tests/commands/scripted_bmic_controller.h"
 
 #include <gtest/gtest.h>
@@ -108,15 +109,45 @@ TEST_F(LoggedInDevices, AFailedListTransferFailsWithTheBufferAlreadyResized) {
 
 TEST_F(LoggedInDevices, UnsentListBytesReadAsZero) {
     ScriptedBmicController controller(32, 128);
-    controller.answer = [](Request& request, size_t index) {
-        if (index == 0) putBigEndian(request, 0, 4);
-        return true;  // the list transfer writes nothing
+    controller.answer = [](Request& request, size_t) {
+        putBigEndian(request, 0, 4);  // the list transfer writes its count and nothing more
+        return true;
     };
     GetLoggedInDevices command(0, 0);
     EXPECT_TRUE(command(controller));
     ASSERT_EQ(command.result().size(), 72u);
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(command.result().get());
-    for (uint32_t i = 0; i < 72; ++i) ASSERT_EQ(bytes[i], 0) << "at " << i;
+    EXPECT_EQ(bytes[3], 4);
+    for (uint32_t i = 4; i < 72; ++i) ASSERT_EQ(bytes[i], 0) << "at " << i;
+}
+
+// Each transfer asks for its whole answer, and the list is the one the header announced; a list
+// of another count is no list of the controller's, and a header that failed brings no list.
+TEST_F(LoggedInDevices, AListOfAnotherCountThanItsHeaderFailsAndIsForgotten) {
+    ScriptedBmicController controller(32, 128);
+    std::vector<uint32_t> whole;
+    controller.answer = [&](Request& request, size_t index) {
+        whole.push_back(request.wholeAnswerLength);
+        putBigEndian(request, 0, index == 0 ? 3 : 2);
+        return true;
+    };
+    GetLoggedInDevices command(0, 0);
+    EXPECT_FALSE(command(controller));
+    EXPECT_EQ(command.i32LowLevelStatus(), ReplyChecks::UNSOUND_REPLY);
+    EXPECT_EQ(whole, (std::vector<uint32_t>{8, 56}));
+    ASSERT_EQ(controller.forgotten.size(), 1u);
+    EXPECT_EQ(controller.forgotten[0].bufferLength, 56u);
+
+    ScriptedBmicController refused(32, 128);
+    refused.answer = [](Request& request, size_t) {
+        putBigEndian(request, 0, 3);
+        request.commandStatus = 4;
+        return true;
+    };
+    GetLoggedInDevices failed(0, 0);
+    EXPECT_FALSE(failed(refused));
+    EXPECT_EQ(refused.sent().size(), 1u);
+    EXPECT_EQ(failed.wCommandStatus(), 4);
 }
 
 TEST_F(LoggedInDevices, ACountWhoseListDoesNotFitA32BitLengthFailsWithoutAListTransfer) {

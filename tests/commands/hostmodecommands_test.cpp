@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "commands/hostmodecommands.h"
+#include "commands/reply_checks.h"
 #include "tests/commands/scripted_scsi_device.h"
 
 #include <cstring>
@@ -150,6 +151,46 @@ TEST(ReportHostAttributes, AFailedReportLeavesAnEmptyListAndTheGeneration) {
     EXPECT_FALSE(report(device));
     EXPECT_TRUE(attributes.empty());
     EXPECT_EQ(generation, 3u);
+}
+
+// The answer cut at 4 bytes, cut before its last 12 and whole but with a byte that is no text.
+std::vector<std::vector<uint8_t>> unsoundAnswers(const std::vector<uint8_t>& whole, size_t textAt) {
+    std::vector<uint8_t> garbled = whole;
+    garbled[textAt] = 0x01;
+    return {std::vector<uint8_t>(whole.begin(), whole.begin() + 4),
+            std::vector<uint8_t>(whole.begin(), whole.end() - 12), garbled};
+}
+
+// A report that stops short of the length it states, or whose names are not text, is no report
+// of the storage system's: it fails as a reply that failed its checks and leaves nothing.
+template <class Report, class Found>
+void expectEachAnswerFailsTheRead(const std::vector<std::vector<uint8_t>>& answers) {
+    for (const auto& answer : answers) {
+        ScriptedScsiDevice device;
+        device.reply(answer);
+        Found found;
+        unsigned int generation = 3;
+        Report report(&found, &generation);
+        EXPECT_FALSE(report(device)) << answer.size();
+        EXPECT_EQ(report.i32LowLevelStatus(), ReplyChecks::UNSOUND_REPLY);
+        EXPECT_TRUE(found.empty());
+        EXPECT_EQ(generation, 3u);
+    }
+}
+
+TEST(ReportHostModes, AnAnswerCutShortOrWithANameThatIsNotTextFailsTheRead) {
+    std::vector<uint8_t> body = modeDescriptor(0, "Default");
+    const auto second = modeDescriptor(2, "Linux");
+    body.insert(body.end(), second.begin(), second.end());
+    expectEachAnswerFailsTheRead<ReportHostModes, HostModeTable>(unsoundAnswers(answerOf(7, 44, body), 8 + 20 + 6));
+}
+
+TEST(ReportHostAttributes, AnAnswerCutShortOrWithAnAliasThatIsNotTextFailsTheRead) {
+    std::vector<uint8_t> body = attributeDescriptor(3, 0, 0x50, "db-host");
+    const auto second = attributeDescriptor(5, 0, 0x60, "web");
+    body.insert(body.end(), second.begin(), second.end());
+    expectEachAnswerFailsTheRead<ReportHostAttributes, HostAttributeList>(
+        unsoundAnswers(answerOf(7, 84, body), 8 + 40 + 16 + 5));
 }
 
 TEST(MaintainHostAttributes, AReportWrittenBackSendsNoStatusNoOffsetAndTheMarkInBit7) {

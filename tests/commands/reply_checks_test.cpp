@@ -1,6 +1,7 @@
 // What a controller reply must hold to be used: its own lengths and the counts and shares it
 // reports; and how a read command treats a reply that fails them.
 #include "commands/commandtraits.h"
+#include "commands/structures/initiator_connection_structures.h"
 #include "commands/reply_checks.h"
 #include "commands/sensecontrollercommand.h"
 #include "commands/logicaldrivecommand.h"
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <functional>
@@ -133,6 +135,51 @@ TEST(ReplyChecks, ADriveReportsItsIdentityAsText) {
     }
 }
 
+TEST(ReplyChecks, TheRowsAConnectionNameTableCountsAreNamedInText) {
+    struct Case {
+        uint16_t rows;
+        size_t row;
+        char byte;
+        bool holds;
+    };
+    // Only the rows the count names, as far as the table holds them, are judged: a name byte of row
+    // 5 past a count of 5 is no name.
+    const Case cases[] = {{0, 0, 0, true},       {70, 0, 0, true},      {70, 62, '\x01', false},
+                          {6, 5, '\x01', false}, {6, 5, '\xE9', false}, {5, 5, '\x01', true}};
+    for (const Case& c : cases) {
+        Reply<_CONNECTION_NAME_INTIATORID_ENTRIES> reply;
+        reply.record.wNumberEntries = c.rows;
+        std::memcpy(reply.record.connectionNameWWNPair[0].bConnectionName, "hostA", 5);
+        reply.record.connectionNameWWNPair[c.row].initiatorID[3] = 0xE9;  // ids are bytes, not text
+        if (c.byte) reply.record.connectionNameWWNPair[c.row].bConnectionName[15] = c.byte;
+        EXPECT_EQ(reply.holds(), c.holds) << c.rows << " rows, byte " << int(c.byte) << " in row " << c.row;
+    }
+}
+
+// An answer that states its length: a mark still in place just before the end it states is an
+// answer that stopped short; what lies past that end reads as zeros.
+TEST(ReplyChecks, AnAnswerThatStatesItsLengthStoppedShortWhenTheMarkIsLeftBeforeItsEnd) {
+    std::vector<unsigned char> buffer(64, 0);
+    ReplyChecks::markAnswer(buffer.data(), 64);
+    std::memset(buffer.data(), 0x11, 28);
+    EXPECT_TRUE(ReplyChecks::answerStoppedShort(buffer.data(), 64, 32)) << "the last four bytes missing";
+    EXPECT_TRUE(std::all_of(buffer.begin(), buffer.end(), [](unsigned char b) { return b == 0; }));
+    ReplyChecks::markAnswer(buffer.data(), 64);
+    EXPECT_TRUE(ReplyChecks::answerStoppedShort(buffer.data(), 64, 3)) << "an end of 3 bytes, none of them come";
+
+    ReplyChecks::markAnswer(buffer.data(), 64);
+    std::memset(buffer.data(), 0x11, 32);
+    EXPECT_FALSE(ReplyChecks::answerStoppedShort(buffer.data(), 64, 32));
+    EXPECT_TRUE(std::all_of(buffer.begin(), buffer.begin() + 32, [](unsigned char b) { return b == 0x11; }));
+    EXPECT_TRUE(std::all_of(buffer.begin() + 32, buffer.end(), [](unsigned char b) { return b == 0; }));
+
+    ReplyChecks::markAnswer(buffer.data(), 64);
+    EXPECT_TRUE(ReplyChecks::answerStoppedShort(buffer.data(), 64, 1000)) << "an end past the buffer is its end";
+    ReplyChecks::markAnswer(buffer.data(), 64);
+    std::memset(buffer.data(), 0, 5);  // a whole answer of five zeros
+    EXPECT_FALSE(ReplyChecks::answerStoppedShort(buffer.data(), 64, 5));
+}
+
 TEST(ReplyChecks, AMarkLeftInPlaceIsAReplyThatStoppedShortAndIsClearedToZeros) {
     std::vector<unsigned char> buffer(64, 0);
     ReplyChecks::markTail(buffer.data(), 40);
@@ -150,15 +197,8 @@ TEST(ReplyChecks, AMarkLeftInPlaceIsAReplyThatStoppedShortAndIsClearedToZeros) {
     EXPECT_FALSE(ReplyChecks::stoppedShort(buffer.data(), 40));
 }
 
-// A controller double that answers every read with the bytes the test gives it.
-struct AnsweringController : ScriptedBmicController {
-    AnsweringController() : ScriptedBmicController(32, 128) {}
-    void forgetAnswer(const BMICRequest& request) override { forgotten.push_back(request.command); }
-    std::vector<uint8_t> forgotten;
-};
-
 TEST(ReplyChecks, AReadWhoseReplyFailsItsChecksFailsAndIsForgotten) {
-    AnsweringController controller;
+    ScriptedBmicController controller(32, 128);
     controller.answer = [](BMICDevice::BMICRequest& request, size_t) {
         static_cast<_CACHE_CONFIG_STATUS*>(request.buffer)->bPercentReadCache = 90;
         static_cast<_CACHE_CONFIG_STATUS*>(request.buffer)->bPercentWriteCache = 90;
@@ -167,12 +207,13 @@ TEST(ReplyChecks, AReadWhoseReplyFailsItsChecksFailsAndIsForgotten) {
     SenseControllerCommand<SenseControllerCacheConfigStatusTrait> sense(0, 0);
     EXPECT_FALSE(sense(controller));
     EXPECT_EQ(sense.i32LowLevelStatus(), ReplyChecks::UNSOUND_REPLY);
-    EXPECT_EQ(controller.forgotten, std::vector<uint8_t>{0xC1});
+    ASSERT_EQ(controller.forgotten.size(), 1u);
+    EXPECT_EQ(controller.forgotten[0].command, 0xC1);
     EXPECT_EQ(controller.sent().size(), 1u) << "a failed check is not a reason to send again";
 }
 
 TEST(ReplyChecks, ARefusedReadKeepsItsOwnOutcomeAndIsNotJudgedByItsBytes) {
-    AnsweringController controller;
+    ScriptedBmicController controller(32, 128);
     controller.answer = [](BMICDevice::BMICRequest& request, size_t) {
         static_cast<_CACHE_CONFIG_STATUS*>(request.buffer)->bPercentReadCache = 200;
         request.commandStatus = 4;
@@ -218,7 +259,7 @@ TEST(ReplyChecks, AShortOrLongTransferIsAnAnswerJudgedByItsChecks) {
 }
 
 TEST(ReplyChecks, ASoundReplyIsUsedAndKept) {
-    AnsweringController controller;
+    ScriptedBmicController controller(32, 128);
     controller.answer = [](BMICDevice::BMICRequest& request, size_t) {
         auto* record = static_cast<_LOGICAL_DRIVE_CONFIG*>(request.buffer);
         record->wAssignedDrives = 3;

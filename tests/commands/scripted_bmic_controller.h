@@ -50,6 +50,8 @@ public:
         return found == sizes.end() ? 0 : found->second;
     }
     void WriteSizeToCacheFor(const unsigned char& opcode, const unsigned int& size) override { sizes[opcode] = size; }
+    // Notes each answer the controller is asked to forget, as the request stood.
+    void forgetAnswer(const BMICRequest& request) override { forgotten.push_back(request); }
 
     const std::vector<SentBmicRequest>& sent() const { return sent_; }
 
@@ -80,6 +82,7 @@ public:
     Answer answer;
     std::map<unsigned char, uint32_t> sizes;
     mutable int remoteQueries = 0;
+    std::vector<BMICRequest> forgotten;
 
 private:
     mutable std::vector<SentBmicRequest> sent_;

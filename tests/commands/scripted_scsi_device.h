@@ -12,6 +12,7 @@ struct ScriptedReply {
     std::vector<uint8_t> data;  // copied into a data-in buffer, as far as it fits
     uint8_t scsiStatus = 0;
     std::vector<uint8_t> sense;
+    uint16_t commandStatus = 0;
 };
 
 struct RecordedRequest {
@@ -38,6 +39,12 @@ public:
         replies.push_back(r);
     }
 
+    // The CDBs of the answers the device is asked to forget.
+    std::vector<std::vector<uint8_t>> forgotten;
+    void forgetAnswer(const SCSIRequest& request) override {
+        forgotten.emplace_back(request.cdb, request.cdb + request.cdbLength);
+    }
+
     uint32_t bufferSizeLimit() const override { return limit; }
     bool rescanScsiBus() const override { return false; }
     bool sendSCSICommand(SCSIRequest& request) const override {
@@ -57,6 +64,7 @@ public:
         if (request.transferType == 0 && request.buffer && !r.data.empty())
             std::memcpy(request.buffer, r.data.data(), std::min<size_t>(r.data.size(), request.bufferLength));
         request.scsiStatus = r.scsiStatus;
+        request.commandStatus = r.commandStatus;
         // As the adapters do: no more sense than the room the request offers.
         const size_t offered = request.sense ? std::min<size_t>(request.senseLength, 32) : 0;
         const size_t delivered = std::min(r.sense.size(), offered);

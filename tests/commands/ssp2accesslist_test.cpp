@@ -1,6 +1,7 @@
 // Access-list commands against scripted replies.
 #include <gtest/gtest.h>
 
+#include "commands/reply_checks.h"
 #include "commands/ssp2accesslist.h"
 #include "tests/commands/scripted_scsi_device.h"
 
@@ -128,26 +129,84 @@ TEST(SSP2ReportACL, WalksOnlyTheBytesReceived) {
     EXPECT_EQ(drivesOf(got[0]), (std::vector<uint16_t>{1}));
 }
 
-TEST(SSP2ReportACL, StopsAtAnEntryLengthBelowItsFixedPart) {
-    std::vector<uint8_t> bad = answerEntry(0, 1, 6, 2, {});
-    bad[3] = 4;
-    std::vector<uint8_t> list = accessList(1, {answerEntry(1, 1, 6, 1, {}), bad});
-    ScriptedScsiDevice device;
-    device.reply(list);
-    device.reply(list);
-    SSP2AccessList entries;
-    unsigned int generation = 0;
-    SSP2ReportACL report(&entries, &generation);
-    ASSERT_TRUE(report(device));
-    EXPECT_EQ(asVector(entries).size(), 1u);
+// An answer that stops short of what it states, or whose entries are not laid out as the box lays
+// them out, is no list: the read fails as one whose reply failed its checks and keeps nothing.
+TEST(SSP2ReportACL, AListThatIsNotWholeOrNotLaidOutAsEntriesFailsTheRead) {
+    const std::vector<uint8_t> list = accessList(7, {answerEntry(1, 1, 6, 1, {}), answerEntry(0, 1, 0, 2, {4, 5})});
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> header;
+        std::vector<uint8_t> answer;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"list cut at 4 bytes", list, std::vector<uint8_t>(list.begin(), list.begin() + 4)});
+    cases.push_back({"list cut inside the last entry", list, std::vector<uint8_t>(list.begin(), list.end() - 10)});
+    cases.push_back({"header cut at 4 bytes", std::vector<uint8_t>(list.begin(), list.begin() + 4), list});
+    std::vector<uint8_t> otherGeneration = list;
+    putBigEndian32(otherGeneration, 4, 8);
+    cases.push_back({"another generation", list, otherGeneration});
+    // The second entry starts at byte 40.
+    const struct {
+        const char* name;
+        size_t at;
+        uint8_t value;
+    } fields[] = {{"an entry's byte 1 set", 40 + 1, 1},
+                  {"an identifier length of 0", 8 + 7, 0},
+                  {"an entry of kind 2", 40, 2},
+                  {"an entry length of 30", 8 + 3, 30},
+                  {"an entry length below its fixed part", 40 + 3, 4}};
+    for (const auto& field : fields) {
+        std::vector<uint8_t> bad = list;
+        bad[field.at] = field.value;
+        cases.push_back({field.name, list, bad});
+    }
+    std::vector<uint8_t> slack = accessList(7, {answerEntry(1, 1, 6, 1, {})});
+    slack.resize(slack.size() + 20, 0);
+    putBigEndian32(slack, 0, static_cast<uint32_t>(slack.size() - 4));
+    cases.push_back({"20 bytes past the last entry", slack, slack});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedScsiDevice device;
+        device.reply(c.header);
+        device.reply(c.answer);
+        SSP2AccessList entries;
+        unsigned int generation = 0;
+        SSP2ReportACL report(&entries, &generation);
+        EXPECT_FALSE(report(device));
+        EXPECT_EQ(report.i32LowLevelStatus(), ReplyChecks::UNSOUND_REPLY);
+        EXPECT_TRUE(entries.empty());
+        ASSERT_EQ(device.forgotten.size(), 1u) << "the answer is not kept";
+        EXPECT_EQ(device.forgotten[0], device.seen.back().cdb);
+    }
 }
 
+TEST(SSP2ReportACL, AFirstExchangeTheDeviceFailsEndsTheRead) {
+    ScriptedScsiDevice device;
+    ScriptedReply aborted;
+    aborted.commandStatus = 4;
+    device.replies.push_back(aborted);
+    SSP2AccessList entries;
+    unsigned int generation = 9;
+    SSP2ReportACL report(&entries, &generation);
+    EXPECT_FALSE(report(device));
+    EXPECT_EQ(device.seen.size(), 1u);
+    EXPECT_EQ(report.wCommandStatus(), 4);
+    EXPECT_EQ(generation, 9u);
+}
+
+// The list as far as a limit lets it come: whole entries up to the cut, the rest left out.
 TEST(SSP2ReportACL, CapsTheSecondReadAtTheDevicesLimitAndAtTheLargestPossibleList) {
+    std::vector<uint16_t> everyDrive;
+    for (uint16_t d = 0; d < 32; ++d) everyDrive.push_back(d);
+    std::vector<uint8_t> endless =
+        accessList(0, std::vector<std::vector<uint8_t>>(95, answerEntry(0, 1, 6, 1, everyDrive)));
+    putBigEndian32(endless, 0, 0xFFFFFFFF);
+    const std::vector<uint8_t> huge(endless.begin(), endless.begin() + 8);
+
     ScriptedScsiDevice device;
     device.limit = 100;
-    std::vector<uint8_t> huge(8, 0);
-    putBigEndian32(huge, 0, 0xFFFFFFFF);
     device.reply(huge);
+    device.reply(accessList(0, std::vector<std::vector<uint8_t>>(3, answerEntry(1, 1, 6, 1, {}))));
     SSP2AccessList entries;
     unsigned int generation = 0;
     SSP2ReportACL report(&entries, &generation);
@@ -156,6 +215,7 @@ TEST(SSP2ReportACL, CapsTheSecondReadAtTheDevicesLimitAndAtTheLargestPossibleLis
 
     ScriptedScsiDevice unlimited;
     unlimited.reply(huge);
+    unlimited.reply(endless);
     EXPECT_TRUE(report(unlimited));
     EXPECT_EQ(unlimited.seen[1].bufferLength, 8u + 91u * (32u + 20u * 32u));
 }
@@ -227,6 +287,21 @@ TEST(SSP2ManageACL, WritesHeaderAndEntriesWithDescriptorsInAscendingOrder) {
     EXPECT_EQ(other[23], 0x1F);
     EXPECT_EQ(std::vector<uint8_t>(other + 36, other + 38), (std::vector<uint8_t>{0x40, 0x00}));
     EXPECT_TRUE(std::all_of(d.begin() + filled, d.end(), [](uint8_t b) { return b == 0; }));
+}
+
+// The storage system's logical drives are numbered from 0 up to its maximum (32 on a device that is
+// no controller) minus one: the highest of them is sent like any other, the maximum itself is not.
+TEST(SSP2ManageACL, GrantsTheHighestLogicalDriveAndNoneAtTheMaximum) {
+    SSP2AccessList entries;
+    entries.push_back(entryFor(1, 6, {32, 31}));
+    ScriptedScsiDevice device;
+    SSP2ManageACL manage(&entries, "", 1);
+    ASSERT_TRUE(manage(device));
+    EXPECT_EQ(device.seen[0].cdb, cdbOf(0x87, 0, nullptr, 28 + 32 + 20));
+    const uint8_t* entry = &device.seen[0].dataOut[28];
+    EXPECT_EQ((entry[2] << 8) | entry[3], 48);
+    EXPECT_EQ(std::vector<uint8_t>(entry + 36, entry + 38), (std::vector<uint8_t>{0x40, 31}));
+    EXPECT_EQ(std::vector<uint8_t>(entry + 44, entry + 46), (std::vector<uint8_t>{0x40, 31}));
 }
 
 TEST(SSP2ManageACL, SendsTheFirst91Entries) {

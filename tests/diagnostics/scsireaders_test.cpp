@@ -73,6 +73,7 @@ std::vector<uint8_t> accessEntry(uint8_t identifierType, const std::vector<uint8
     e[2] = static_cast<uint8_t>(length >> 8);
     e[3] = static_cast<uint8_t>(length);
     e[5] = identifierType;
+    e[7] = 24;  // the identifier's length
     if (identifierType == 1) {
         e[8] = 0;  // Fibre Channel: the port name at byte 16
         std::memcpy(&e[16], identifier.data(), 8);

@@ -59,7 +59,53 @@ protected:
     void expectListing(const std::string& hostA, const std::string& hostB) {
         expectRun(kBox, line(kController, {"show", "ssp"}), listing(hostA, hostB));
     }
+    // The ACCESS CONTROL OUT requests and the connection-name table's writes sent so far.
+    std::size_t presentationWrites() {
+        useTopology(kBox);
+        return readRequestLog(m_setup.stateFile,
+                              "(call = 'scsi' AND opcode = 135) OR (call = 'bmic' AND opcode = 214 AND direction = 2)")
+            .size();
+    }
+    // A new state of the box, as loaded.
+    void freshBox() {
+        TearDown();
+        SetUp();
+        useTopology(kBox);
+        kdxtest::runSimTool(m_setup, "load " + m_setup.topology);
+    }
+    // How many ACCESS CONTROL IN requests the command sends before its first ACCESS CONTROL OUT,
+    // after the commands before it, on a state of its own that the test's state never sees.
+    std::size_t accessReadsBeforeFirstWrite(const std::vector<std::string>& arguments,
+                                            const std::vector<std::vector<std::string>>& before = {}) {
+        kdxtest::CliSetup probe = m_setup;
+        probe.topology = std::string(KDX_SOURCE_DIR) + "/sim/topologies/" + kBox;
+        probe.stateFile = m_directory + "/probe.db";
+        kdxtest::runSimTool(probe, "load " + probe.topology);
+        for (const std::vector<std::string>& earlier : before) EXPECT_EQ(kdxtest::runCli(probe, earlier).status, 0);
+        const std::vector<LoggedRequest> earlier = readRequestLog(probe.stateFile, "call = 'scsi'");
+        EXPECT_EQ(kdxtest::runCli(probe, arguments).status, 0);
+        const std::vector<LoggedRequest> all = readRequestLog(probe.stateFile, "call = 'scsi'");
+        std::size_t reads = 0;
+        for (const LoggedRequest& request : std::vector<LoggedRequest>(all.begin() + earlier.size(), all.end())) {
+            if (request.opcode == 0x87) return reads;
+            if (request.opcode == 0x86) ++reads;
+        }
+        ADD_FAILURE() << "the command wrote nothing";
+        return 0;
+    }
+    // Faults the request ("scsi 0x86") that comes after `skip` others of it pass unchanged.
+    void faultAfter(const std::string& request, std::size_t skip, const std::string& fault) {
+        if (skip > 0)
+            kdxtest::runSimTool(m_setup,
+                                "fault " + request + " " + std::to_string(skip) + " reply=short length=0xFFFFFFFF");
+        kdxtest::runSimTool(m_setup, "fault " + request + " 1 " + fault);
+    }
 };
+
+// The shell's report of a controller that discovery could not read.
+const char kUnreadController[] =
+    "\nError: An error occurred when communicating to the controller specified by\n"
+    "       \"chassisname=lab array\". Check hardware and connections.\n\n";
 
 TEST_F(ModifySsp, SwitchingOffAsksNothingAndSwitchingOnAsksUnlessForced) {
     ASSERT_EQ(sspState(), "Enabled");
@@ -81,6 +127,154 @@ TEST_F(ModifySsp, SwitchingOffAsksNothingAndSwitchingOnAsksUnlessForced) {
     EXPECT_EQ(sspState(), "Enabled");
 
     expectRun(kBox, onController({"ssp=off"}), "");
+    expectRun(kBox, onController({"ssp=on", "forced"}), "");
+    EXPECT_EQ(sspState(), "Enabled");
+}
+
+// With presentation off, discovery reads which hosts are logged in; switching it on gives the
+// first of them an entry. A list of logged-in hosts that is cut short or garbled names no host:
+// the command fails before anything is written, and presentation stays off.
+TEST_F(ModifySsp, ALoggedInListThatIsNotWholeGivesNoHostAnEntry) {
+    for (const char* fault : {"reply=short length=4", "reply=garbage"}) {
+        SCOPED_TRACE(fault);
+        freshBox();
+        expectRun(kBox, onController({"ssp=off"}), "");
+        const std::size_t writes = accessWrites();
+        // The header of the list passes; the list itself does not arrive whole.
+        faultAfter("bmic 0xD8", 1, fault);
+        expectRun(kBox, onController({"ssp=on", "forced"}), kUnreadController, 1);
+        EXPECT_EQ(accessWrites(), writes);
+        EXPECT_EQ(sspState(), "Disabled");
+    }
+}
+
+// The probe that tells whether presentation is on gets no answer from the library: that says
+// nothing about the box, so switching presentation on does not end as a success with it off.
+TEST_F(ModifySsp, APresentationProbeWithoutAnAnswerSwitchesNothingAndSaysSo) {
+    expectRun(kBox, onController({"ssp=off"}), "");
+    const std::size_t writes = accessWrites();
+    kdxtest::runSimTool(m_setup, "fault scsi 0x86 1 status=0x80000001");
+    expectRun(kBox, onController({"ssp=on", "forced"}), kUnreadController, 1);
+    EXPECT_EQ(accessWrites(), writes);
+    EXPECT_EQ(sspState(), "Disabled");
+    expectRun(kBox, onController({"ssp=on", "forced"}), "");
+    EXPECT_EQ(sspState(), "Enabled");
+}
+
+// Switching presentation on reads the access list under the system's key just before it gives the
+// first online host an entry. When that read fails, for whatever reason, presentation stays off and
+// the command says it did not complete.
+TEST_F(ModifySsp, ASwitchOnWhoseListReadFailsWritesNothingAndSaysSo) {
+    const std::vector<std::string> off = onController({"ssp=off"});
+    const std::vector<std::string> on = onController({"ssp=on", "forced"});
+    const std::size_t reads = accessReadsBeforeFirstWrite(on, {off});
+    ASSERT_GE(reads, 1u);
+    for (const char* fault : {"status=0x80000001", "command=4", "reply=short length=4", "reply=garbage"}) {
+        SCOPED_TRACE(fault);
+        freshBox();
+        expectRun(kBox, off, "");
+        const std::size_t writes = accessWrites();
+        faultAfter("scsi 0x86", reads - 1, fault);
+        expectRun(kBox, on, kdxtest::kFailedCommandReport, 1);
+        EXPECT_EQ(accessWrites(), writes);
+        EXPECT_EQ(sspState(), "Disabled");
+    }
+}
+
+// Masking reads the access list just before it writes the changed entries. When either of the
+// list's two reads fails (the controller aborts it, answers a short transfer without data, cuts
+// it short or garbles it), nothing is masked and the command says it did not complete.
+TEST_F(ModifySsp, AnAccessListReadThatFailsMasksNothingAndSaysSo) {
+    const std::vector<std::string> mask = onDrive({"mask=hostB", "forced"});
+    const std::size_t reads = accessReadsBeforeFirstWrite(mask);
+    ASSERT_GE(reads, 2u);
+    for (std::size_t exchange : {reads - 2, reads - 1}) {
+        for (const char* fault : {"command=4", "command=2", "reply=short length=4", "reply=garbage"}) {
+            SCOPED_TRACE(std::string(fault) + " on read " + std::to_string(exchange + 1));
+            freshBox();
+            faultAfter("scsi 0x86", exchange, fault);
+            expectRun(kBox, mask, kdxtest::kFailedCommandReport, 1);
+            EXPECT_EQ(accessWrites(), 0u);
+            expectListing("unmasked", "unmasked");
+        }
+    }
+}
+
+// The second list of logged-in hosts is one a controller may refuse; one that does not arrive
+// leaves the hosts it names unknown. Then no presentation write may be made from what the box
+// shows: each command says it did not complete, and nothing is written.
+TEST_F(ModifySsp, WithTheSecondLoggedInListUnreadNoPresentationWriteIsMade) {
+    const std::vector<std::vector<std::string>> commands = {
+        onController({"ssp=on", "forced"}), onDrive({"mask=hostB", "forced"}),
+        onController({"adapterid=502AB5D5000000EF", "connectionname=hostC"}),
+        onController({"connectionname=hostB", "hostmode=Windows"})};
+    for (std::size_t i = 0; i < commands.size(); ++i) {
+        SCOPED_TRACE(i);
+        freshBox();
+        if (i == 0) expectRun(kBox, onController({"ssp=off"}), "");
+        kdxtest::runSimTool(m_setup, "fault bmic 0xD8 1 detail=0x1000000 status=0x80000001");
+        const std::size_t before = presentationWrites();
+        expectRun(kBox, commands[i], kdxtest::kFailedCommandReport, 1);
+        EXPECT_EQ(presentationWrites(), before);
+    }
+    expectListing("unmasked", "unmasked");
+}
+
+// The host attributes say which host keeps a mode other than the default; a connection name is
+// not removed while its host's mode is not the default. When discovery cannot read them, no host
+// is taken for one in the default mode: the command fails and hostA keeps its name.
+TEST_F(ModifySsp, AHostAttributeReadThatFailsRemovesNoConnectionName) {
+    freshBox();
+    kdxtest::runSimTool(m_setup, "fault scsi 0x86 1 action=0x19 command=4");
+    expectRun(kBox, onController({"adapterid=502AB5D400000001", "connectionname="}), kUnreadController, 1);
+    EXPECT_EQ(presentationWrites(), 0u);
+    expectListing("unmasked", "unmasked");
+}
+
+// A console line's discovery that could not read every list of logged-in hosts says nothing about
+// a later line once the box has no logical drive left and so no presentation to read: switching it
+// off is then already done.
+TEST_F(ModifySsp, AnUnreadListOfAnEarlierConsoleLineDoesNotStopALaterOne) {
+    freshBox();
+    kdxtest::runSimTool(m_setup, "fault bmic 0xD8 1 detail=0x1000000 status=0x80000001");
+    const kdxtest::CliRun run = kdxtest::runCli(
+        m_setup, {}, "ctrl ch=\"lab array\" ld 1 delete forced\nctrl ch=\"lab array\" modify ssp=off\nexit\n");
+    const std::string deleted =
+        "\nWarning: Deleting an array can cause other array letters to become renamed.\n"
+        "         E.g. Deleting array A from arrays A,B,C will result in two remaining\n"
+        "         arrays A,B ... not B,C\n\n";
+    EXPECT_EQ(run.out.substr(run.out.find("=> ")), "=> " + deleted + "=> => ");
+    EXPECT_EQ(run.status, 0);
+}
+
+// A box without logical drives does not offer the state operation and shows no presentation state,
+// which counts as off: switching it off is already done; switching it on is asked of a device that
+// cannot take it.
+TEST_F(ModifySsp, ABoxThatDoesNotOfferTheStateOperationIsOffAndCannotBeSwitchedOn) {
+    const kdxtest::CliRun deleted = run(kBox, line(kController, {"logicaldrive", "1", "delete", "forced"}));
+    ASSERT_EQ(deleted.status, 0) << deleted.out;
+    const std::size_t writes = accessWrites();
+    expectRun(kBox, onController({"ssp=off"}), "");
+    expectRun(kBox, onController({"ssp=on", "forced"}),
+              "\nError: An incorrect device was specified for this operation. See help for\n       usage.\n\n", 1);
+    EXPECT_EQ(accessWrites(), writes);
+}
+
+// The release of the box's lock after a change that was made gets no answer: the report says the
+// change was made and that the lock may be left to this host, which the next command takes and
+// releases.
+TEST_F(ModifySsp, AReleaseWithoutAnAnswerSaysTheChangeWasMadeAndWhatLockItMayLeave) {
+    freshBox();
+    // The probe and the lock before the command pass; the release after it does not.
+    kdxtest::runSimTool(m_setup, "fault bmic 0xD4 2 detail=0x80002400 reply=short length=0xFFFFFFFF");
+    kdxtest::runSimTool(m_setup, "fault bmic 0xD4 1 detail=0x80000000 status=0x80000001");
+    expectRun(kBox, onController({"ssp=off"}),
+              "\nError: An internal error occurred while unlocking KDX Voskar 50 Storage in lab \n"
+              "       array\n"
+              "       The command itself completed. The lock may still be held by this host;\n"
+              "       the next command on this storage system releases it.\n\n",
+              1);
+    EXPECT_EQ(sspState(), "Disabled");
     expectRun(kBox, onController({"ssp=on", "forced"}), "");
     EXPECT_EQ(sspState(), "Enabled");
 }

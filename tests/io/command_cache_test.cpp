@@ -498,6 +498,18 @@ TEST_F(CommandCache, ScsiReadsOfOtherLengthsShareOneEntry) {
     EXPECT_EQ(calls(), 5) << "a write empties them";
 }
 
+TEST_F(CommandCache, AForgottenScsiAnswerIsAskedForAgainAndTheOthersAreKept) {
+    const std::vector<uint8_t> forgotten = {0x28, 0, 0, 0, 0, 8, 0, 0, 96, 0};
+    scsi(kL1, forgotten, 96);
+    scsi(kL1, {0x28, 0, 0, 0, 0, 9, 0, 0, 96, 0}, 96);
+    EXPECT_EQ(calls(), 2);
+    ForgetSCSIRead(h(kL1), forgotten.data(), static_cast<unsigned>(forgotten.size()));
+    scsi(kL1, forgotten, 96);
+    EXPECT_EQ(calls(), 3);
+    scsi(kL1, {0x28, 0, 0, 0, 0, 9, 0, 0, 96, 0}, 96);
+    EXPECT_EQ(calls(), 3);
+}
+
 TEST_F(CommandCache, AScsiCdbTooLongForTheKeyIsRefused) {
     std::vector<uint8_t> cdb(16, 0x12);
     Scsi s;
