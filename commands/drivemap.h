@@ -56,6 +56,16 @@ public:
         return *this;
     }
 
+    // Calls visit(n) for each drive n the map holds, in order, skipping empty bytes.
+    template <class Visit>
+    void forEach(Visit visit) const {
+        for (unsigned int byte = 0; byte < length; ++byte) {
+            const unsigned char bits = get()[byte];
+            for (unsigned int bit = 0; bits != 0 && bit < 8; ++bit)
+                if ((bits & (1u << bit)) != 0) visit(byte * 8 + bit);
+        }
+    }
+
     unsigned int count() const {
         unsigned int set = 0;
         for (unsigned int i = 0; i < length * 8; ++i) set += test(i) ? 1u : 0u;

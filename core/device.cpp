@@ -27,7 +27,7 @@ const char* const kOperationName = Interface::KELMMod::OperationReturn::ATTR_NAM
 
 }  // namespace
 
-Device::Device() : m_useParentMutex(true), m_parent(0), m_stale(false), m_mutex(new Mutex()) {}
+Device::Device() : m_useParentMutex(true), m_parent(0), m_listed(nullptr), m_stale(false), m_mutex(new Mutex()) {}
 
 Device::Device(const Device& other)
     : AttributePublisher(),
@@ -39,6 +39,7 @@ Device::Device(const Device& other)
       m_useParentMutex(other.m_useParentMutex),
       m_signature(other.m_signature),
       m_parent(0),
+      m_listed(nullptr),
       m_operations(other.m_operations),
       m_associations(other.m_associations),
       m_unavailableReasons(other.m_unavailableReasons),
@@ -100,6 +101,7 @@ bool Device::operator==(const Device&) const {
 
 Common::shared_ptr<Device> Device::getDevicePtr() const {
     Lock lock(mutex());
+    if (m_parent != 0 && m_listed != nullptr) return *m_listed;
     if (m_parent != 0) {
         for (DeviceIterator it = m_parent->beginChild(); it != m_parent->endChild(); ++it)
             if ((*it).get() == this) return *it;

@@ -114,6 +114,9 @@ private:
 
     Common::Signature m_signature;
     Device* m_parent;
+    // The entry of the parent's child list that holds this device (null while none does), so that
+    // the device's own pointer is found without walking its siblings.
+    const Common::shared_ptr<Device>* m_listed;
     mutable OperationList m_operations;
     mutable AssociationList m_associations;
     mutable ReasonList m_unavailableReasons;

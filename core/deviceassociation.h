@@ -1,6 +1,8 @@
 // Core::DeviceAssociation: a named list of devices held by one device.
 #pragma once
 
+#include <unordered_map>
+
 #include "common/ctlstring.h"
 #include "common/localstaticallocator.h"
 #include "core/subscribers.h"
@@ -21,6 +23,8 @@ public:
     DeviceIterator beginDevice() const;
     DeviceIterator endDevice() const;
     unsigned int size() const;
+    // True when the association lists the device.
+    bool lists(const Device* device) const;
 
     virtual bool receive(Common::shared_ptr<Device> device);
     virtual DeviceIterator clear(Common::shared_ptr<Device> device);
@@ -28,6 +32,8 @@ public:
 private:
     const Common::string m_name;
     mutable DeviceList m_devices;
+    // How often each device is listed, so that a member is found without walking the list.
+    std::unordered_map<const Device*, unsigned int> m_listed;
 };
 
 }  // namespace Core

@@ -1,6 +1,8 @@
 // The base of the operations that associate a device with the devices a predicate picks.
 #pragma once
 
+#include <vector>
+
 #include "common/globalstaticallocator.h"
 #include "core/deviceoperation.h"
 
@@ -18,6 +20,14 @@ public:
         AssociationPredicate(const Common::string& associationName, EnDirection direction);
         virtual ~AssociationPredicate();
         virtual bool operator()(Common::shared_ptr<Device> device, Common::shared_ptr<Device> candidate) const = 0;
+
+        // A predicate that can hold only for candidates whose numbers the device names gives its
+        // way of numbering them (a fixed text, one per way; null by default, for none), the
+        // numbers it names for the device, and the number of a candidate (false for one without).
+        // Only the candidates with those numbers are then asked, in their order.
+        virtual const char* numbering() const;
+        virtual void numbersFor(const Device& device, std::vector<unsigned int>& numbers) const;
+        virtual bool numberOf(const Device& candidate, unsigned int& number) const;
 
         Common::string associationName() const;
         EnDirection eDirection() const;

@@ -44,6 +44,7 @@ bool ConcreteSCSIDevice::sendSCSICommand(SCSIRequest& request) const {
 uint32_t ConcreteSCSIDevice::bufferSizeLimit() const { return 0; }
 
 bool ConcreteSCSIDevice::rescanScsiBus() const {
+    const ReadingRequests reading;
     uint8_t zeros[kRescanRecordSize] = {};
     uint32_t size = sizeof(zeros);
     if (InfoMgrSetObjectInfo2(m_handle, InfoMgr::kSetRescanScsiBus, 0, zeros, &size) != InfoMgr::kStatusSuccess)

@@ -1,7 +1,8 @@
 // Physical and tape drives are listed the same way: each child with its device index.
 #pragma once
 
-#include "common/ctlmap.h"
+#include <unordered_map>
+
 #include "io/handle_enumeration.h"
 #include "io/imhandleiterator.h"
 #include "io/infomgr_binding.h"
@@ -11,7 +12,7 @@ namespace DeviceIndexEnumeration {
 
 template <class Record>
 void collect(IMHANDLE controllerHandle, uint32_t enumerationCode, IMHandleIterator& handles,
-             Common::map<IMHANDLE, Record>& records) {
+             std::unordered_map<IMHANDLE, Record>& records) {
     HandleEnumeration::touchClassRoots();
     if (InfoMgrInitStatus() != InfoMgr::kStatusSuccess) return;
     HandleEnumeration::forEachChild(controllerHandle, enumerationCode, [&](IMHANDLE child) {

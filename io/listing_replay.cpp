@@ -20,8 +20,16 @@ struct Walk {
     uint32_t code = 0;
     uint32_t length = 0;
     bool complete = false;
+    // Given when the walk completes; no two walks share one.
+    unsigned long number = 0;
+    // Where the last replayed index lies in the list, so that a walk in order takes one step per index.
+    uint32_t cursorIndex = 0;
+    HandleList::const_iterator cursor;
+    bool cursorSet = false;
 };
 typedef std::vector<Walk> Walks;
+
+unsigned long g_completedWalks = 0;
 
 std::unordered_map<IMHANDLE, Walks>& walks() {
     static auto* kept = new std::unordered_map<IMHANDLE, Walks>();
@@ -43,12 +51,12 @@ void drop(Walks& parentWalks, uint32_t code) {
 }
 
 // The walk that may answer for the parent, or null.
-const Walk* completeWalk(IMHANDLE parent, uint32_t code) {
+Walk* completeWalk(IMHANDLE parent, uint32_t code) {
     if (!g_cacheModEnabled || !Core::ReenumerationPass::isOpen()) return nullptr;
     const _CACHE_STATE* state = cacheStateOf(parent);
     if (!state || !state->cacheEnabled) return nullptr;
     const auto found = walks().find(parent);
-    const Walk* walk = found == walks().end() ? nullptr : walkOf(found->second, code);
+    Walk* walk = found == walks().end() ? nullptr : walkOf(found->second, code);
     if (!walk || !walk->complete || walk->pass != Core::ReenumerationPass::current()) return nullptr;
     return walk;
 }
@@ -56,7 +64,7 @@ const Walk* completeWalk(IMHANDLE parent, uint32_t code) {
 }  // namespace
 
 bool answer(IMHANDLE parent, uint32_t enumerationCode, uint32_t index, IMHANDLE* outChild, IMSTATUS* status) {
-    const Walk* walk = outChild ? completeWalk(parent, enumerationCode) : nullptr;
+    Walk* walk = outChild ? completeWalk(parent, enumerationCode) : nullptr;
     if (!walk || index > walk->length) return false;
     if (index == walk->length) {
         *status = InfoMgr::kStatusNoMoreObjects;
@@ -64,9 +72,14 @@ bool answer(IMHANDLE parent, uint32_t enumerationCode, uint32_t index, IMHANDLE*
     }
     const HandleList* children = handleListOf(parent);
     if (!children) return false;
-    HandleList::const_iterator child = children->begin();
-    for (uint32_t n = 0; n < index && child != children->end(); ++n) ++child;
+    // The list is not refilled while the walk stands, so its place for an index stays.
+    const bool onward = walk->cursorSet && walk->cursorIndex <= index;
+    HandleList::const_iterator child = onward ? walk->cursor : children->begin();
+    for (uint32_t n = onward ? walk->cursorIndex : 0; n < index && child != children->end(); ++n) ++child;
     if (child == children->end()) return false;
+    walk->cursorIndex = index;
+    walk->cursor = child;
+    walk->cursorSet = true;
     *outChild = *child;
     *status = InfoMgr::kStatusSuccess;
     return true;
@@ -103,10 +116,17 @@ void note(IMHANDLE parent, uint32_t enumerationCode, uint32_t index, IMSTATUS st
         drop(parentWalks, enumerationCode);
         return;
     }
-    if (listed)
+    if (listed) {
         ++walk->length;
-    else
+    } else {
         walk->complete = true;
+        walk->number = ++g_completedWalks;
+    }
+}
+
+unsigned long standingWalk(IMHANDLE parent, uint32_t enumerationCode) {
+    const Walk* walk = completeWalk(parent, enumerationCode);
+    return walk ? walk->number : 0;
 }
 
 void forget(IMHANDLE parent) { walks().erase(parent); }

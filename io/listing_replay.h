@@ -14,6 +14,9 @@ namespace ListingReplay {
 bool answer(IMHANDLE parent, uint32_t enumerationCode, uint32_t index, IMHANDLE* outChild, IMSTATUS* status);
 // The library's answer to an enumeration, which extends, completes or ends the parent's kept walk.
 void note(IMHANDLE parent, uint32_t enumerationCode, uint32_t index, IMSTATUS status);
+// A number for the walk of the code that would answer for the parent now, 0 when none would: two
+// equal numbers mean one kept walk, made in one re-enumeration, stood the whole time between them.
+unsigned long standingWalk(IMHANDLE parent, uint32_t enumerationCode);
 // The parent's caches were emptied: its next walk asks the library.
 void forget(IMHANDLE parent);
 // Every kept walk is forgotten, for when what the library lists may have changed.

@@ -3,7 +3,9 @@
 #include "io/handle_enumeration.h"
 #include "io/infomgr_binding.h"
 #include "io/infomgr_cache_entries.h"
+#include "io/listing_replay.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -15,27 +17,63 @@ constexpr uint8_t kInUseByHost = 0x01;
 LogicalDriveIterator::LogicalDriveIterator(IMHANDLE controllerHandle) {
     HandleEnumeration::touchClassRoots();
     if (InfoMgrInitStatus() != InfoMgr::kStatusSuccess) return;
-    HandleEnumeration::forEachChild(controllerHandle, InfoMgr::kEnumLogicalDrives,
-                                    [this](IMHANDLE child) { examine(child); });
+    HandleEnumeration::forEachChild(controllerHandle, InfoMgr::kEnumLogicalDrives, [this](IMHANDLE child) {
+        if (!examine(child)) m_complete = false;
+    });
+}
+
+Common::shared_ptr<LogicalDriveIterator> LogicalDriveIterator::keptFor(IMHANDLE controllerHandle) {
+    struct Kept {
+        unsigned long walk = 0;
+        Common::shared_ptr<LogicalDriveIterator> listing;
+    };
+    static auto* kept = new std::unordered_map<IMHANDLE, Kept>();
+    Kept& known = (*kept)[controllerHandle];
+    const unsigned long walk = ListingReplay::standingWalk(controllerHandle, InfoMgr::kEnumLogicalDrives);
+    if (walk != 0 && walk == known.walk) {
+        HandleEnumeration::touchClassRoots();
+        if (InfoMgrInitStatus() == InfoMgr::kStatusSuccess) return known.listing;
+        return Common::shared_ptr<LogicalDriveIterator>(new LogicalDriveIterator());
+    }
+    known.listing = Common::shared_ptr<LogicalDriveIterator>(new LogicalDriveIterator(controllerHandle));
+    known.walk =
+        known.listing->m_complete ? ListingReplay::standingWalk(controllerHandle, InfoMgr::kEnumLogicalDrives) : 0;
+    return known.listing;
 }
 
 // A drive whose host access cannot be read is still listed, with default facts.
-void LogicalDriveIterator::examine(IMHANDLE child) {
+bool LogicalDriveIterator::examine(IMHANDLE child) {
     _INFOMGR_LOGICAL_DRIVE_ADDRESS address{};
     uint32_t addressSize = sizeof(address);
     if (InfoMgrGetObjectInfo2(child, InfoMgr::kInfoLogicalDriveAddress, 0, &address, &addressSize) !=
         InfoMgr::kStatusSuccess)
-        return;
+        return false;
     Insert(child);
+    m_order.push_back(child);
     _INFOMGR_LOGICAL_DRIVE_HOST_ACCESS access{};
     uint32_t accessSize = sizeof(access);
-    if (InfoMgrGetObjectInfo2(child, InfoMgr::kInfoLogicalDriveHostAccess, 0, &access, &accessSize) !=
-        InfoMgr::kStatusSuccess)
-        return;
+    const bool read = InfoMgrGetObjectInfo2(child, InfoMgr::kInfoLogicalDriveHostAccess, 0, &access, &accessSize) ==
+                      InfoMgr::kStatusSuccess;
     _LOGICAL_DRIVE_INFO& info = m_driveInfo[child];
-    info.number = address.bLogicalDriveNumber;
-    info.inUse = (access.bFlags & kInUseByHost) != 0;
-    info.accessName.assign(access.sAccessName, strnlen(access.sAccessName, sizeof(access.sAccessName)));
+    if (read) {
+        info.number = address.bLogicalDriveNumber;
+        info.inUse = (access.bFlags & kInUseByHost) != 0;
+        info.accessName.assign(access.sAccessName, strnlen(access.sAccessName, sizeof(access.sAccessName)));
+    }
+    m_places[info.number].push_back(m_order.size() - 1);
+    return read;
+}
+
+std::vector<IMHANDLE> LogicalDriveIterator::numbered(const DriveMap& numbers) {
+    std::vector<std::size_t> places;
+    numbers.forEach([&](unsigned int number) {
+        const auto found = m_places.find(static_cast<uint16_t>(number));
+        if (found != m_places.end()) places.insert(places.end(), found->second.begin(), found->second.end());
+    });
+    std::sort(places.begin(), places.end());
+    std::vector<IMHANDLE> drives;
+    for (std::size_t place : places) drives.push_back(m_order[place]);
+    return drives;
 }
 
 uint16_t LogicalDriveIterator::getLogicalDriveNumber(IMHANDLE handle) { return m_driveInfo[handle].number; }

@@ -1,7 +1,12 @@
 // The logical drives of one controller.
 #pragma once
 
-#include "common/ctlmap.h"
+#include <cstddef>
+#include <unordered_map>
+#include <vector>
+
+#include "commands/drivemap.h"
+#include "common/ctlsharedptr.h"
 #include "common/ctlstring.h"
 #include "io/imhandleiterator.h"
 
@@ -15,12 +20,28 @@ public:
 
     explicit LogicalDriveIterator(IMHANDLE controllerHandle);
 
+    // The listing of the controller's logical drives. Every array of a controller asks for it in one
+    // re-enumeration: while the library's walk that a listing was read from still stands, and its
+    // every record was read, that listing is the answer again (the library is still greeted).
+    static Common::shared_ptr<LogicalDriveIterator> keptFor(IMHANDLE controllerHandle);
+
     uint16_t getLogicalDriveNumber(IMHANDLE handle);
     bool isLogicalDriveInUse(IMHANDLE handle);
     Common::string getDriveAccessName(IMHANDLE handle);
+    // The drives whose numbers the map holds, in the listing's order.
+    std::vector<IMHANDLE> numbered(const DriveMap& numbers);
 
 private:
-    void examine(IMHANDLE child);
+    // An empty listing.
+    LogicalDriveIterator() = default;
+    // False when a record of the child could not be read.
+    bool examine(IMHANDLE child);
 
-    Common::map<IMHANDLE, _LOGICAL_DRIVE_INFO> m_driveInfo;
+    bool m_complete = true;
+    // The places in the listing of each number's drives.
+    std::unordered_map<uint16_t, std::vector<std::size_t>> m_places;
+    std::vector<IMHANDLE> m_order;
+
+    // Found by hashing the handle: a controller lists thousands of drives.
+    std::unordered_map<IMHANDLE, _LOGICAL_DRIVE_INFO> m_driveInfo;
 };

@@ -1,7 +1,8 @@
 // The tape drives of one controller.
 #pragma once
 
-#include "common/ctlmap.h"
+#include <unordered_map>
+
 #include "io/imhandleiterator.h"
 
 class TapeDriveIterator : public IMHandleIterator {
@@ -15,5 +16,6 @@ public:
     uint32_t getDeviceIndex(IMHANDLE handle);
 
 private:
-    Common::map<IMHANDLE, _TAPE_DRIVE_INFO> m_driveInfo;
+    // Found by hashing the handle: a controller lists thousands of drives.
+    std::unordered_map<IMHANDLE, _TAPE_DRIVE_INFO> m_driveInfo;
 };

@@ -16,12 +16,6 @@ using namespace DiscoverySupport;
 using Interface::KELMMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS;
 namespace Names = Interface::StorageMod::Array;
 
-bool sharesDrive(const PhysicalDriveMap& a, const PhysicalDriveMap& b) {
-    for (unsigned int n = 0; n < a.size(); ++n)
-        if (a.test(n) && b.test(n)) return true;
-    return false;
-}
-
 _ArrayInfo infoFor(BMICDevice& bmic, const LogicalDriveReading& reading) {
     _ArrayInfo info;
     info.logicalDrives = LogicalDriveMap(bmic);
@@ -110,19 +104,41 @@ Core::OperationReturn DiscoverArray::discover(Core::Device& device, BMICDevice& 
 }
 
 void DiscoverArray::AddArrayInfoToList(const _ArrayInfo& info, ArrayInfoList& list, const bool& keepApart) {
-    for (ArrayInfoList::iterator it = list.begin(); it != list.end(); ++it) {
-        _ArrayInfo& entry = *it;
-        if (!sharesDrive(entry.dataDrives, info.dataDrives)) continue;
-        if (keepApart) return;
-        entry.logicalDrives |= info.logicalDrives;
-        entry.dataDrives |= info.dataDrives;
-        entry.transientDataDrives |= info.transientDataDrives;
-        entry.spareDrives |= info.spareDrives;
-        entry.activeSpares |= info.activeSpares;
-        entry.failedDrives |= info.failedDrives;
+    list.add(info, keepApart);
+}
+
+unsigned int ArrayInfoList::firstHolder(const PhysicalDriveMap& drives) const {
+    unsigned int first = kNone;
+    drives.forEach([&](unsigned int n) {
+        if (n < m_firstHolders.size() && m_firstHolders[n] < first) first = m_firstHolders[n];
+    });
+    return first;
+}
+
+void ArrayInfoList::hold(const PhysicalDriveMap& drives, unsigned int place) {
+    if (m_firstHolders.size() < drives.size()) m_firstHolders.resize(drives.size(), kNone);
+    drives.forEach([&](unsigned int n) {
+        if (place < m_firstHolders[n]) m_firstHolders[n] = place;
+    });
+}
+
+void ArrayInfoList::add(const _ArrayInfo& info, bool keepApart) {
+    const unsigned int place = firstHolder(info.dataDrives);
+    if (place == kNone) {
+        m_entries.push_back(info);
+        m_places.push_back(&*--m_entries.end());
+        hold(info.dataDrives, m_count++);
         return;
     }
-    list.push_back(info);
+    if (keepApart) return;
+    _ArrayInfo& entry = *m_places[place];
+    entry.logicalDrives |= info.logicalDrives;
+    entry.dataDrives |= info.dataDrives;
+    entry.transientDataDrives |= info.transientDataDrives;
+    entry.spareDrives |= info.spareDrives;
+    entry.activeSpares |= info.activeSpares;
+    entry.failedDrives |= info.failedDrives;
+    hold(info.dataDrives, place);
 }
 
 Common::shared_ptr<Core::Filter> DiscoverArray::pFilterImpl() const { return makeVerdictFilter(availability); }

@@ -20,13 +20,11 @@ Core::OperationReturn DiscoverLogicalDrive::visit(Schema::Array& array) {
     const DiscoverySupport::DevicePtr unit = storageSystemFinder(array.pParent());
     const ConcreteBMICDevice* controller = dynamic_cast<const ConcreteBMICDevice*>(unit.get());
     if (controller == nullptr) return result;
-    const LogicalDriveMap map = array.logicalDriveMap();
-    LogicalDriveIterator volumes(controller->handle());
-    for (LogicalDriveIterator::iterator it = volumes.begin(); it != volumes.end(); ++it) {
-        const unsigned short number = volumes.getLogicalDriveNumber(*it);
-        if (!map.test(number)) continue;
+    const Common::shared_ptr<LogicalDriveIterator> volumes = LogicalDriveIterator::keptFor(controller->handle());
+    for (IMHANDLE handle : volumes->numbered(array.logicalDriveMap())) {
         publish(array, DiscoverySupport::DevicePtr(new Schema::LogicalDrive(
-                           number, *it, volumes.isLogicalDriveInUse(*it), volumes.getDriveAccessName(*it))));
+                           volumes->getLogicalDriveNumber(handle), handle, volumes->isLogicalDriveInUse(handle),
+                           volumes->getDriveAccessName(handle))));
     }
     return result;
 }

@@ -1,7 +1,8 @@
 #include "storage/discoverphysicaldrive.h"
 
+#include <cstring>
+
 #include "commands/sensecontrollercommand.h"
-#include "core/devicefinder.h"
 #include "io/concretebmicdevice.h"
 #include "io/physicaldriveiterator.h"
 #include "schema/array.h"
@@ -23,20 +24,22 @@ namespace PD = Interface::StorageMod::PhysicalDrive;
 
 constexpr unsigned int kParallelIndexOffset = 128;
 
-// The arrays that so far exist only in the tree keep their drives data and spare drives.
-void addDrivesOfArraysWithoutLogicalDrives(const DevicePtr& unit, PhysicalDriveMap& data, PhysicalDriveMap& spare) {
-    if (unit.get() == nullptr) return;
-    Core::DeviceFinder finder(unit);
-    finder.AddAttribute(Core::Attribute(Interface::KELMMod::Device::ATTR_NAME_TYPE,
-                                        Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY));
-    Core::DeviceList arrays;
-    finder.find(arrays, Core::DeviceFinder::DOWN);
-    for (Core::DeviceList::iterator it = arrays.begin(); it != arrays.end(); ++it) {
-        const Schema::Array* array = dynamic_cast<const Schema::Array*>((*it).get());
-        if (array == nullptr || array->logicalDriveMap().count() != 0 || array->isDeleted()) continue;
+// The arrays at or below the device that so far exist only in the tree keep their drives data and
+// spare drives. Every cage asks, so the walk casts each device instead of reading its attributes.
+void addDrivesOfArraysWithoutLogicalDrives(const Core::Device& device, PhysicalDriveMap& data,
+                                           PhysicalDriveMap& spare) {
+    static const unsigned int kTypeLength =
+        static_cast<unsigned int>(std::strlen(Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY));
+    const Schema::Array* array = dynamic_cast<const Schema::Array*>(&device);
+    if (array != nullptr &&
+        array->hasValueText(Interface::KELMMod::Device::ATTR_NAME_TYPE,
+                            Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY, kTypeLength) &&
+        array->logicalDriveMap().count() == 0 && !array->isDeleted()) {
         data |= array->dataDriveList();
         spare |= array->spareDriveList();
     }
+    for (Core::DeviceIterator it = device.beginChild(); it != device.endChild(); ++it)
+        addDrivesOfArraysWithoutLogicalDrives(**it, data, spare);
 }
 
 }  // namespace
@@ -82,7 +85,7 @@ Core::OperationReturn DiscoverPhysicalDrive::discover(Core::Device& device, BMIC
 
     PhysicalDriveMap data(bmic), transient(bmic), spare(bmic), activeSpare(bmic);
     const DevicePtr unit = storageSystemFinder(device.getDevicePtr());
-    addDrivesOfArraysWithoutLogicalDrives(unit, data, spare);
+    if (unit.get() != nullptr) addDrivesOfArraysWithoutLogicalDrives(*unit, data, spare);
     DiscoverDataAndSpareDrives(bmic, identify.result(), data, transient, spare, activeSpare, result);
     if (!result) return result;
 

@@ -27,6 +27,21 @@ bool arrayHolds(const DevicePtr& from, const DevicePtr& to, ArrayDriveList list)
     return (array->*list)().test(static_cast<unsigned int>(drive->physicalDriveNumber()));
 }
 
+// The drives of the array's map, when the device is an array.
+void arrayDrives(const Core::Device& device, ArrayDriveList list, std::vector<unsigned int>& numbers) {
+    const Schema::Array* array = dynamic_cast<const Schema::Array*>(&device);
+    if (array == nullptr) return;
+    (array->*list)().forEach([&](unsigned int n) { numbers.push_back(n); });
+}
+
+template <class Group>
+void groupDrives(const Core::Device& device, std::vector<unsigned int>& numbers) {
+    const Group* group = dynamic_cast<const Group*>(&device);
+    if (group == nullptr) return;
+    const Schema::DriveNumberList& drives = group->groupList();
+    for (Schema::DriveNumberList::const_iterator it = drives.begin(); it != drives.end(); ++it) numbers.push_back(*it);
+}
+
 template <class Group>
 bool groupHolds(const DevicePtr& from, const DevicePtr& to) {
     const Group* group = dynamic_cast<const Group*>(from.get());
@@ -62,24 +77,59 @@ unsigned short deviceNumberOf(const Core::Device& device) {
 
 }  // namespace
 
+DriveNumberPredicate::DriveNumberPredicate(const Common::string& name, EnDirection direction)
+    : AssociationPredicateBase(name, direction) {}
+
+const char* DriveNumberPredicate::numbering() const {
+    static const char kDriveNumbers[] = "physical drives by number";
+    return kDriveNumbers;
+}
+
+bool DriveNumberPredicate::numberOf(const Core::Device& candidate, unsigned int& number) const {
+    const Schema::PhysicalDrive* drive = dynamic_cast<const Schema::PhysicalDrive*>(&candidate);
+    if (drive == nullptr) return false;
+    number = drive->physicalDriveNumber();
+    return true;
+}
+
 bool DataDrivePredicate::operator()(DevicePtr from, DevicePtr to) const {
     return arrayHolds(from, to, &Schema::Array::dataDriveList);
+}
+
+void DataDrivePredicate::numbersFor(const Core::Device& device, std::vector<unsigned int>& numbers) const {
+    arrayDrives(device, &Schema::Array::dataDriveList, numbers);
 }
 
 bool SpareDrivePredicate::operator()(DevicePtr from, DevicePtr to) const {
     return arrayHolds(from, to, &Schema::Array::spareDriveList);
 }
 
+void SpareDrivePredicate::numbersFor(const Core::Device& device, std::vector<unsigned int>& numbers) const {
+    arrayDrives(device, &Schema::Array::spareDriveList, numbers);
+}
+
 bool TransientDataDrivePredicate::operator()(DevicePtr from, DevicePtr to) const {
     return arrayHolds(from, to, &Schema::Array::transientDataDriveList);
+}
+
+void TransientDataDrivePredicate::numbersFor(const Core::Device& device, std::vector<unsigned int>& numbers) const {
+    arrayDrives(device, &Schema::Array::transientDataDriveList, numbers);
 }
 
 bool DataDriveMirrorGroupPredicate::operator()(DevicePtr from, DevicePtr to) const {
     return groupHolds<Schema::MirrorGroup>(from, to);
 }
 
+void DataDriveMirrorGroupPredicate::numbersFor(const Core::Device& device, std::vector<unsigned int>& numbers) const {
+    groupDrives<Schema::MirrorGroup>(device, numbers);
+}
+
 bool DataDriveParityGroupPredicate::operator()(DevicePtr from, DevicePtr to) const {
     return groupHolds<Schema::ParityGroup>(from, to);
+}
+
+void DataDriveParityGroupPredicate::numbersFor(const Core::Device& device, std::vector<unsigned int>& numbers) const {
+    groupDrives<Schema::ParityGroup>(device, numbers);
 }
 
 bool LunInitiatorWithAccessPredicate::operator()(DevicePtr from, DevicePtr to) const {

@@ -13,13 +13,32 @@ typedef Core::DeviceAssociationOperation::AssociationPredicate AssociationPredic
         bool operator()(Common::shared_ptr<Core::Device> from, Common::shared_ptr<Core::Device> to) const override; \
     };
 
+// A test that holds only for physical drives whose numbers the device names: the candidates are
+// numbered by their drive numbers.
+class DriveNumberPredicate : public AssociationPredicateBase {
+public:
+    DriveNumberPredicate(const Common::string& name, EnDirection direction);
+    const char* numbering() const override;
+    bool numberOf(const Core::Device& candidate, unsigned int& number) const override;
+};
+
+#define KDX_DRIVE_NUMBER_PREDICATE(Name)                                                                            \
+    class Name : public DriveNumberPredicate {                                                                      \
+    public:                                                                                                         \
+        Name(const Common::string& name, EnDirection direction) : DriveNumberPredicate(name, direction) {}          \
+        bool operator()(Common::shared_ptr<Core::Device> from, Common::shared_ptr<Core::Device> to) const override; \
+        void numbersFor(const Core::Device& device, std::vector<unsigned int>& numbers) const override;             \
+    };
+
 // A physical drive that the array's data, spare or transient map holds.
-KDX_DRIVE_ROLE_PREDICATE(DataDrivePredicate)
-KDX_DRIVE_ROLE_PREDICATE(SpareDrivePredicate)
-KDX_DRIVE_ROLE_PREDICATE(TransientDataDrivePredicate)
+KDX_DRIVE_NUMBER_PREDICATE(DataDrivePredicate)
+KDX_DRIVE_NUMBER_PREDICATE(SpareDrivePredicate)
+KDX_DRIVE_NUMBER_PREDICATE(TransientDataDrivePredicate)
 // A physical drive that the group's drive list holds.
-KDX_DRIVE_ROLE_PREDICATE(DataDriveMirrorGroupPredicate)
-KDX_DRIVE_ROLE_PREDICATE(DataDriveParityGroupPredicate)
+KDX_DRIVE_NUMBER_PREDICATE(DataDriveMirrorGroupPredicate)
+KDX_DRIVE_NUMBER_PREDICATE(DataDriveParityGroupPredicate)
+
+#undef KDX_DRIVE_NUMBER_PREDICATE
 // An initiator the storage system's access list names for this logical drive.
 KDX_DRIVE_ROLE_PREDICATE(LunInitiatorWithAccessPredicate)
 // An initiator the storage system's access list grants every logical drive.

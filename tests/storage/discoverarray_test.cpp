@@ -42,6 +42,24 @@ TEST(ArrayInfoMerge, LogicalDrivesSharingADataDriveFormOneArrayInTheOrderOfTheir
     EXPECT_EQ(bits(second.dataDrives), (std::vector<unsigned int>{2, 3}));
 }
 
+// The entry found first, not the one holding the lowest drive, takes a logical drive that shares
+// drives with several; the drives it gained lead later logical drives to it as well.
+TEST(ArrayInfoMerge, ALogicalDriveSharingDrivesWithSeveralArraysJoinsTheEarliest) {
+    DiscoverArray::ArrayInfoList list;
+    DiscoverArray::AddArrayInfoToList(logicalDrive(0, {5, 6}), list, false);
+    DiscoverArray::AddArrayInfoToList(logicalDrive(1, {1, 2}), list, false);
+    DiscoverArray::AddArrayInfoToList(logicalDrive(2, {2, 5, 9}), list, false);
+    DiscoverArray::AddArrayInfoToList(logicalDrive(3, {9}), list, false);
+    DiscoverArray::AddArrayInfoToList(logicalDrive(4, {2}), list, false);
+    ASSERT_EQ(list.size(), 2u);
+    const _ArrayInfo& first = *list.begin();
+    EXPECT_EQ(bits(first.logicalDrives), (std::vector<unsigned int>{0, 2, 3, 4}));
+    EXPECT_EQ(bits(first.dataDrives), (std::vector<unsigned int>{2, 5, 6, 9}));
+    const _ArrayInfo& second = *(++list.begin());
+    EXPECT_EQ(bits(second.logicalDrives), (std::vector<unsigned int>{1}));
+    EXPECT_EQ(bits(second.dataDrives), (std::vector<unsigned int>{1, 2}));
+}
+
 TEST(ArrayInfoMerge, ASharedSpareDoesNotJoinTwoArrays) {
     DiscoverArray::ArrayInfoList list;
     DiscoverArray::AddArrayInfoToList(logicalDrive(0, {0, 1}, {5}), list, false);
