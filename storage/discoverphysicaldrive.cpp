@@ -1,6 +1,7 @@
 #include "storage/discoverphysicaldrive.h"
 
 #include "commands/sensecontrollercommand.h"
+#include "commands/structures/layout_limits.h"
 #include "core/devicefinder.h"
 #include "io/concretebmicdevice.h"
 #include "io/physicaldriveiterator.h"
@@ -20,8 +21,6 @@ namespace {
 using namespace DiscoverySupport;
 using Interface::KELMMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS;
 namespace PD = Interface::StorageMod::PhysicalDrive;
-
-constexpr unsigned int kParallelIndexOffset = 128;
 
 // The arrays that so far exist only in the tree keep their drives data and spare drives.
 void addDrivesOfArraysWithoutLogicalDrives(const DevicePtr& unit, PhysicalDriveMap& data, PhysicalDriveMap& spare) {
@@ -91,7 +90,7 @@ Core::OperationReturn DiscoverPhysicalDrive::discover(Core::Device& device, BMIC
     const ConcreteBMICDevice* unitDevice = dynamic_cast<const ConcreteBMICDevice*>(unit.get());
     PhysicalDriveIterator drives(unitDevice != nullptr ? unitDevice->handle() : nullptr);
     const HandlesByIndex driveHandles(drives);
-    const uint32_t indexOffset = sas ? 0 : kParallelIndexOffset;
+    const uint32_t indexOffset = LayoutLimits::driveNumberOffset(sas);
     for (unsigned int n = 0; n < data.size(); ++n) {
         const bool isData = data.test(n) || transient.test(n);
         const bool isSpare = !isData && spare.test(n);
