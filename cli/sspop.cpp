@@ -61,7 +61,7 @@ bool CSSPOp::getDeviceOp(DevicePtr device, OperationPtr&) {
 
 bool CSSPOp::validate(const DevicePtr& device) {
     if (!CMFacade::isTargetType(device, ATTR_VALUE_TYPE_LOGICAL_DRIVE)) {
-        CError::log("The specified target must be a logicaldrive.", "", 1);
+        CError::log(CliMessage::logicalDriveTarget, "", 1);
         return false;
     }
     const DevicePtr storageSystem = CMFacade::storagesystem(device);
@@ -126,7 +126,7 @@ void CSSPOp::EnableSSP(const DevicePtr& device, bool enable) {
     const DevicePtr controller = CMFacade::controller(device);
     if (enable == isSSPEnabled(device)) return;
     if (!device->hasAttribute(ATTR_NAME_SSP_STATE)) {
-        CError::log("An incorrect device was specified for this operation. See help for usage.", "", 1);
+        CError::log(CliMessage::incorrectDevice, "", 1);
         return;
     }
     if (!device->hasOperation(OPERATION_WRITE_MANAGE_SSP_STATE)) return;
@@ -274,7 +274,7 @@ bool CSSPOp::hasHostMode(const DevicePtr& controller, const std::string& storedI
 void CSSPOp::SetHostModes(const DevicePtr& controller, const std::string& specifier, const std::string& hostMode) {
     bool stop = false;
     if (!CMFacade::isTargetType(controller, ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) {
-        CError::log("The specified target must be a controller.", "", 1);
+        CError::log(CliMessage::controllerTarget, "", 1);
         stop = true;
     }
     if (!isSSPEnabled(controller)) {
@@ -298,7 +298,7 @@ void CSSPOp::SetHostModes(const DevicePtr& controller, const std::string& specif
 
 void CSSPOp::SetHostMode(const DevicePtr& controller, const std::string& storedId, const std::string& hostMode) {
     if (!CMFacade::isTargetType(controller, ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
-        CError::log("The specified target must be a controller.", "", 1);
+        CError::log(CliMessage::controllerTarget, "", 1);
     if (!CError::isOK()) return;
     const DevicePtr initiator = initiatorBelow(parentOf(controller), storedId);
     if (!initiator.get()) {

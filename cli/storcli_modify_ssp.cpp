@@ -45,7 +45,7 @@ void StorageCLI::ModifySSPState() {
         else if (CMFacade::isTargetType(device, ATTR_VALUE_TYPE_STORAGE_SYSTEM))
             CError::log(CliMessage::notSupported, "", 1);
         else
-            CError::log("An incorrect device was specified for this operation. See help for usage.", "", 1);
+            CError::log(CliMessage::incorrectDevice, "", 1);
     }
 }
 
