@@ -8,6 +8,7 @@
 #include "core/deviceassociation.h"
 #include "core/devicefinder.h"
 #include "core/typesearch.h"
+#include "schema/storagemodnames.h"
 #include "text/guitranslator.h"
 #include "text/keys.h"
 
@@ -68,12 +69,38 @@ std::string StripSkippableTag(const std::string& text) { return text.substr(0, t
 
 namespace Common {
 
+namespace {
+
+namespace A = Interface::StorageMod::Array;
+namespace AC = Interface::StorageMod::ArrayController;
+namespace PD = Interface::StorageMod::PhysicalDrive;
+namespace SS = Interface::StorageMod::StorageSystem;
+
+// The associations whose drives count among a device's children: by the device's type, the
+// associated device's type and the association's name.
+struct FollowedAssociation {
+    const char* ownType;
+    const char* childType;
+    const char* association;
+};
+
+constexpr FollowedAssociation kFollowed[] = {
+    {A::ATTR_VALUE_TYPE_ARRAY, PD::ATTR_VALUE_TYPE_PHYSICAL_DRIVE, A::ASSOCIATION_SPARE_DRIVE},
+    {A::ATTR_VALUE_TYPE_ARRAY, PD::ATTR_VALUE_TYPE_PHYSICAL_DRIVE, A::ASSOCIATION_DATA_DRIVE},
+    {SS::ATTR_VALUE_TYPE_STORAGE_SYSTEM, PD::ATTR_VALUE_TYPE_PHYSICAL_DRIVE, SS::ASSOCIATION_UNASSIGNED_PHYSICAL_DRIVE},
+    {AC::ATTR_VALUE_TYPE_ARRAY_CONTROLLER, PD::ATTR_VALUE_TYPE_PHYSICAL_DRIVE,
+     AC::ASSOCIATION_UNASSIGNED_PHYSICAL_DRIVE},
+};
+
+bool followed(const std::string& ownType, const std::string& childType, const std::string& association) {
+    for (const FollowedAssociation& each : kFollowed)
+        if (ownType == each.ownType && childType == each.childType && association == each.association) return true;
+    return false;
+}
+
+}  // namespace
+
 std::vector<DevicePtr> getChildren(const DevicePtr& device, const std::string& type) {
-    static const char* const kFollowed[] = {
-        "ATTR_VALUE_TYPE_ARRAYATTR_VALUE_TYPE_PHYSICAL_DRIVEASSOCIATION_SPARE_DRIVE",
-        "ATTR_VALUE_TYPE_ARRAYATTR_VALUE_TYPE_PHYSICAL_DRIVEASSOCIATION_DATA_DRIVE",
-        "ATTR_VALUE_TYPE_STORAGE_SYSTEMATTR_VALUE_TYPE_PHYSICAL_DRIVEASSOCIATION_UNASSIGNED_PHYSICAL_DRIVE",
-        "ATTR_VALUE_TYPE_ARRAY_CONTROLLERATTR_VALUE_TYPE_PHYSICAL_DRIVEASSOCIATION_UNASSIGNED_PHYSICAL_DRIVE"};
     std::vector<DevicePtr> children;
     if (!device.get()) return children;
     const auto wanted = [&type](const DevicePtr& candidate) {
@@ -83,10 +110,7 @@ std::vector<DevicePtr> getChildren(const DevicePtr& device, const std::string& t
     for (Core::AssociationIterator a = device->beginAssociation(); a != device->endAssociation(); ++a) {
         const std::string association = text((*a)->name());
         for (Core::DeviceIterator d = (*a)->beginDevice(); d != (*a)->endDevice(); ++d) {
-            const std::string key = ownType + attributeText(*d, ATTR_NAME_TYPE) + association;
-            bool followed = false;
-            for (const char* candidate : kFollowed) followed = followed || key == candidate;
-            if (followed && wanted(*d)) children.push_back(*d);
+            if (followed(ownType, attributeText(*d, ATTR_NAME_TYPE), association) && wanted(*d)) children.push_back(*d);
         }
     }
     for (Core::DeviceIterator c = device->beginChild(); c != device->endChild(); ++c)

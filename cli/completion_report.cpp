@@ -6,6 +6,7 @@
 #include "cli/clihelpers.h"
 #include "cli/cliformatter.h"
 #include "cli/climessages.h"
+#include "cli/cliwordsnames.h"
 #include "cli/target_run.h"
 #include "cli/target_search.h"
 #include "common/compoundlist.h"
@@ -20,9 +21,7 @@ namespace {
 using CLI_HELPERS::textOf;
 
 // The words the shell names a device of these kinds by, before its number or letter.
-const char kLogicalDriveWord[] = "logicaldrive";
-const char kPhysicalDriveWord[] = "physicaldrive";
-const char* const kKindWords[] = {kLogicalDriveWord, kPhysicalDriveWord, "array"};
+const char* const kKindWords[] = {CliWord::logicaldrive, CliWord::physicaldrive, CliWord::array};
 
 // The word all the names begin with, or an empty text when they do not share one.
 std::string kindWordOf(const std::vector<std::string>& names) {
@@ -49,7 +48,7 @@ std::string sentence(const std::vector<std::string>& names, const std::string& d
 
 // A physical drive's address as the shell's drive lists take it ("2I:2:3").
 std::string address(const DevicePtr& drive) {
-    static const std::string kind = std::string(kPhysicalDriveWord) + " ";
+    static const std::string kind = std::string(CliWord::physicaldrive) + " ";
     const std::string name = CMFacade::deviceName(drive, 0);
     return name.compare(0, kind.size(), kind) == 0 ? name.substr(kind.size()) : name;
 }
@@ -124,7 +123,7 @@ std::vector<std::string> CCompletionReport::spareChanges(const SpareNote& from, 
         std::vector<std::string> drives;
         for (const Spare& spare : from.spares)
             if (spare.shownArray == shownArray && !has(to.spares, spare) && has(to.drives, spare.drive))
-                drives.push_back(std::string(kPhysicalDriveWord) + " " + spare.drive);
+                drives.push_back(std::string(CliWord::physicaldrive) + " " + spare.drive);
         if (!drives.empty()) sentences.push_back(sentence(drives, done + shownArray));
     }
     return sentences;
@@ -169,7 +168,8 @@ std::string CCompletionReport::completed(const std::vector<std::string>& created
         auto group = std::find_if(groups.begin(), groups.end(),
                                   [done](const CCompletedTargets& targets) { return targets.done == done; });
         if (group == groups.end()) group = groups.insert(groups.end(), CCompletedTargets{done, {}});
-        for (const std::string& number : numbers) group->names.push_back(std::string(kLogicalDriveWord) + " " + number);
+        for (const std::string& number : numbers)
+            group->names.push_back(std::string(CliWord::logicaldrive) + " " + number);
     };
     add(created, "created");
     add(deleted, CTargetRun::kDeleted);

@@ -6,6 +6,7 @@
 #include "common/compoundlist.h"
 #include "common/conversion.h"
 #include "core/attributevalue.h"
+#include "schema/raid_levels.h"
 #include "text/guisizeconvert.h"
 #include "text/guitranslator.h"
 #include "text/keys.h"
@@ -65,8 +66,7 @@ void CShowOp::showLogicalDriveDetail(const DevicePtr& drive, const std::string& 
     Show(drive, ATTR_NAME_DRIVE_NUMBER, "Logical Drive: ", "\n", 2, 0);
     Show(drive, ATTR_NAME_USEABLE_BLOCKS, "Size: ", "\n", 3, 0);
     Show(drive, ATTR_NAME_RAID, "Fault Tolerance: ", "\n", 3, 0);
-    const std::string raid = attributeText(drive, ATTR_NAME_RAID);
-    if (raid == ATTR_VALUE_RAID_50 || raid == ATTR_VALUE_RAID_60)
+    if (Schema::hasParityGroups(attributeText(drive, ATTR_NAME_RAID).c_str()))
         Show(drive, ATTR_NAME_PARITY_GROUP_COUNT, "Number of Parity Groups: ", "\n", 3, 0);
     static const ShowLine geometry[] = {
         {"Heads: ", ATTR_NAME_HEADS, "\n"},

@@ -3,6 +3,7 @@
 // whether each logical drive of the storage system is masked or unmasked for it.
 #include "cli/clierror.h"
 #include "cli/clihelpers.h"
+#include "cli/climessages.h"
 #include "cli/showop.h"
 #include "cli/target_search.h"
 #include "text/guitranslator.h"
@@ -50,10 +51,7 @@ void CShowOp::ShowSSP(const DevicePtr& storageSystem) {
         bool complete = true;
         for (const char* name : required) complete = complete && initiator->hasAttribute(name);
         if (!complete) {
-            CError::log(
-                "This operation is not supported with the current configuration. Use the \"show\" command on "
-                "devices to show additional details about the configuration.",
-                "", 1);
+            CError::log(CliMessage::notSupported, "", 1);
             continue;
         }
         const std::string id = attributeText(initiator, ATTR_NAME_INITIATOR_ID);

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "cli/clierror.h"
+#include "cli/climessages.h"
 #include "cli/device_printers.h"
 #include "cli/target_search.h"
 #include "text/guitranslator.h"
@@ -247,7 +248,7 @@ void CShowOp::showControllerDetail(const DevicePtr& device) {
 bool CShowOp::getDeviceOp(const DevicePtr& device, Common::shared_ptr<Core::DeviceOperation>&) {
     if (m_ssp) {
         if (!CMFacade::isTargetType(device, ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
-            CError::log("The specified target must be a controller.", "", 1);
+            CError::log(CliMessage::controllerTarget, "", 1);
         else
             ShowSSP(CMFacade::storagesystem(device));
         return false;

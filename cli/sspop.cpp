@@ -71,7 +71,7 @@ bool CSSPOp::getDeviceOp(DevicePtr device, OperationPtr&) {
 
 bool CSSPOp::validate(const DevicePtr& device) {
     if (!CMFacade::isTargetType(device, ATTR_VALUE_TYPE_LOGICAL_DRIVE)) {
-        CError::log("The specified target must be a logicaldrive.", "", 1);
+        CError::log(CliMessage::logicalDriveTarget, "", 1);
         return false;
     }
     if (!presentationRead(device)) return false;
@@ -143,7 +143,7 @@ void CSSPOp::EnableSSP(const DevicePtr& device, bool enable) {
                           : !enable && !hasAttributeValue(device, ATTR_NAME_SSP_STATE, ATTR_VALUE_SSP_STATE_ENABLED);
     if (done) return;
     if (!device->hasAttribute(ATTR_NAME_SSP_STATE)) {
-        CError::log("An incorrect device was specified for this operation. See help for usage.", "", 1);
+        CError::log(CliMessage::incorrectDevice, "", 1);
         return;
     }
     if (!offered) {
@@ -295,7 +295,7 @@ void CSSPOp::SetHostModes(const DevicePtr& controller, const std::string& specif
     if (!presentationRead(controller)) return;
     bool stop = false;
     if (!CMFacade::isTargetType(controller, ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) {
-        CError::log("The specified target must be a controller.", "", 1);
+        CError::log(CliMessage::controllerTarget, "", 1);
         stop = true;
     }
     if (!isSSPEnabled(controller)) {
@@ -319,7 +319,7 @@ void CSSPOp::SetHostModes(const DevicePtr& controller, const std::string& specif
 
 void CSSPOp::SetHostMode(const DevicePtr& controller, const std::string& storedId, const std::string& hostMode) {
     if (!CMFacade::isTargetType(controller, ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
-        CError::log("The specified target must be a controller.", "", 1);
+        CError::log(CliMessage::controllerTarget, "", 1);
     if (!CError::isOK()) return;
     const DevicePtr initiator = initiatorBelow(parentOf(controller), storedId);
     if (!initiator.get()) {

@@ -14,6 +14,7 @@
 #include "cli/paritygroupway.h"
 #include "cli/storcli.h"
 #include "cli/target_search.h"
+#include "schema/raid_levels.h"
 #include "text/keys.h"
 
 namespace {
@@ -21,9 +22,7 @@ namespace {
 // An even drive count keeps RAID 1 and 1+0 logical drives as they are.
 bool holdsMirroredLogicalDrive(const DevicePtr& array) {
     for (const DevicePtr& drive : TargetSearch::find(array, {{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_LOGICAL_DRIVE}}))
-        if (hasAttributeValue(drive, ATTR_NAME_RAID, ATTR_VALUE_RAID_1) ||
-            hasAttributeValue(drive, ATTR_NAME_RAID, ATTR_VALUE_RAID_10))
-            return true;
+        if (Schema::isPlainMirror(attributeText(drive, ATTR_NAME_RAID).c_str())) return true;
     return false;
 }
 
@@ -61,7 +60,7 @@ void StorageCLI::ExecuteAddCommand() {
         return;
     }
     if (drives.empty() && parityWord == CliWord::defaultValue) {
-        CError::log("Expecting \"<target> add [param[=value]]\"", "", 1);
+        CError::log(CliMessage::addUsage, "", 1);
         return;
     }
     if (!array->hasOperation(OPERATION_WRITE_EXPAND_ARRAY)) {

@@ -47,7 +47,7 @@ void StorageCLI::ExecuteAddSpareCommand(bool replaceMode) {
     CLI_HELPERS::popUnsettable(m_params, CliWord::forced);
     CParamChecks::extraneousCheck(stop, m_params, m_commandLine, m_printer);
     if (!stop && spares.empty()) {
-        CError::log("Expecting \"<target> add [param[=value]]\"", "", 1);
+        CError::log(CliMessage::addUsage, "", 1);
         stop = true;
     }
 
@@ -115,10 +115,7 @@ void StorageCLI::ExecuteAddSpareCommand(bool replaceMode) {
             report.logFailure();
             return;
         }
-        if (!stop && failedSpare &&
-            !CLI_HELPERS::userResponse("One or more spare drives are failed. If you continue, the failed spares will "
-                                       "be automatically removed from the array. Continue? (y/n) "))
-            stop = true;
+        if (!stop && failedSpare && !CLI_HELPERS::userResponse(CliMessage::failedSparesQuestion)) stop = true;
         if (stop) return;
 
         std::vector<DevicePtr> spareSet = replaceMode ? std::vector<DevicePtr>() : present;

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "cli/clierror.h"
+#include "cli/climessages.h"
 #include "cli/clirangeexpander.h"
 #include "cli/completion_report.h"
 #include "cli/cliwordsnames.h"
@@ -43,10 +44,10 @@ void StorageCLI::ModifyArrayDrives() {
     if (!driveType.empty()) driveType = CMFacade::toConfigMod(ATTR_NAME_INTERFACE, driveType);
     CCreateOp create("", "", "", "", "", "", drives, "", driveType, m_out);
     if (!sparesPresent) CParamChecks::extraneousCheck(stop, m_params, m_commandLine, m_printer);
-    CParamChecks::targetCheck(stop, m_targets, ATTR_VALUE_TYPE_ARRAY, "The specified target must be an array.");
+    CParamChecks::targetCheck(stop, m_targets, ATTR_VALUE_TYPE_ARRAY, CliMessage::arrayTarget);
     // Every target would move onto the same new drives: two arrays on one set of drives.
     if (!stop && m_targets.size() > 1) {
-        CError::log("Must specify only one device for this operation.", "", 1);
+        CError::log(CliMessage::oneTargetOnly, "", 1);
         stop = true;
     }
     if (stop || !CError::isOK()) return;

@@ -16,7 +16,6 @@
 
 namespace {
 
-const char kMustBeLogicalDrive[] = "The specified target must be a logicaldrive.";
 const char kStateForbids[] =
     "The logical drive is in a state which prevents this operation from completing. Use the \"show\" command for "
     "more information.";
@@ -56,7 +55,7 @@ void performArgument(const DevicePtr& device, const char* operationName, Core::D
 bool StorageCLI::isReadyForNewLayout() {
     bool stop = false;
     CParamChecks::extraneousCheck(stop, m_params, m_commandLine, m_printer);
-    CParamChecks::targetCheck(stop, m_targets, ATTR_VALUE_TYPE_LOGICAL_DRIVE, kMustBeLogicalDrive);
+    CParamChecks::targetCheck(stop, m_targets, ATTR_VALUE_TYPE_LOGICAL_DRIVE, CliMessage::logicalDriveTarget);
     if (stop) return false;
     if (isStatusOk(m_targets.front())) return true;
     CError::log(kStateForbids, "", 1);
@@ -87,7 +86,7 @@ void StorageCLI::ModifyExtension() {
 void StorageCLI::ModifyRenumber() {
     const long long number = typedNumber(CLI_HELPERS::popValue(m_params, CliWord::number, ""));
     if (!m_params.empty()) {
-        CError::log("Syntax error at \"" + m_params.front().first + "\"", "", 1);
+        CError::log(CliMessage::syntaxErrorAt(m_params.front().first), "", 1);
         return;
     }
     if (number < 1 || number > 32) {
@@ -95,7 +94,7 @@ void StorageCLI::ModifyRenumber() {
         return;
     }
     if (m_targets.size() != 1) {
-        CError::log("Must specify only one device for this operation.", "", 1);
+        CError::log(CliMessage::oneTargetOnly, "", 1);
         return;
     }
     const DevicePtr& target = m_targets.front();
@@ -120,10 +119,10 @@ void StorageCLI::HandEachLogicalDrive(const char* keyword, bool targetCheckFirst
     bool stop = false;
     const std::string value = CLI_HELPERS::popValue(m_params, keyword, "");
     if (targetCheckFirst)
-        CParamChecks::targetCheck(stop, m_targets, ATTR_VALUE_TYPE_LOGICAL_DRIVE, kMustBeLogicalDrive);
+        CParamChecks::targetCheck(stop, m_targets, ATTR_VALUE_TYPE_LOGICAL_DRIVE, CliMessage::logicalDriveTarget);
     CParamChecks::extraneousCheck(stop, m_params, m_commandLine, m_printer);
     if (!targetCheckFirst)
-        CParamChecks::targetCheck(stop, m_targets, ATTR_VALUE_TYPE_LOGICAL_DRIVE, kMustBeLogicalDrive);
+        CParamChecks::targetCheck(stop, m_targets, ATTR_VALUE_TYPE_LOGICAL_DRIVE, CliMessage::logicalDriveTarget);
     if (stop) return;
     CTargetRun run(m_targets);
     for (const DevicePtr& target : m_targets) {
@@ -135,7 +134,7 @@ void StorageCLI::HandEachLogicalDrive(const char* keyword, bool targetCheckFirst
 void StorageCLI::ModifyPreferredSlot() {
     bool stop = false;
     const std::string slot =
-        TakeCheckedValue(CliWord::chassisslot, ATTR_VALUE_TYPE_LOGICAL_DRIVE, kMustBeLogicalDrive, stop);
+        TakeCheckedValue(CliWord::chassisslot, ATTR_VALUE_TYPE_LOGICAL_DRIVE, CliMessage::logicalDriveTarget, stop);
     const DevicePtr holder = m_targets.empty() ? DevicePtr() : pathModeHolder(m_targets.front());
     if (holder.get() && holder->hasAttribute(ATTR_NAME_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE) &&
         attributeText(holder, ATTR_NAME_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE) ==
@@ -187,7 +186,7 @@ void StorageCLI::ChangeArrayAccel(const DevicePtr& device, const std::string& va
 
 void StorageCLI::ReenableLD(const DevicePtr& device) {
     if (!CMFacade::isTargetType(device, ATTR_VALUE_TYPE_LOGICAL_DRIVE)) {
-        CError::log(kMustBeLogicalDrive, "", 1);
+        CError::log(CliMessage::logicalDriveTarget, "", 1);
         return;
     }
     if (!device->hasOperation(OPERATION_WRITE_REENABLE_LOGICAL_DRIVE)) {

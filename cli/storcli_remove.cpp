@@ -80,10 +80,7 @@ void StorageCLI::ExecuteRemoveSpareCommand(bool selectAll) {
             report.logFailure();
             return;
         }
-        if (!stop && failedSpare &&
-            !CLI_HELPERS::userResponse("One or more spare drives are failed. If you continue, the failed spares will "
-                                       "be automatically removed from the array. Continue? (y/n) "))
-            stop = true;
+        if (!stop && failedSpare && !CLI_HELPERS::userResponse(CliMessage::failedSparesQuestion)) stop = true;
         if (stop) return;
 
         std::vector<DevicePtr> kept;

@@ -72,7 +72,7 @@ void StorageCLI::ExecuteShrinkArrayCommand() {
     const std::string drives = CRangeExpander::expandDriveNumbers(drivesText);
     if (!CError::isOK()) return;
     if (m_targets.empty() || !CMFacade::isTargetType(m_targets.front(), ATTR_VALUE_TYPE_ARRAY)) {
-        CError::log("The specified target must be an array.", "", 1);
+        CError::log(CliMessage::arrayTarget, "", 1);
         stop = true;
     }
     if (!stop && drives.empty()) {

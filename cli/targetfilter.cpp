@@ -4,6 +4,7 @@
 
 #include "cli/clierror.h"
 #include "cli/clihelpers.h"
+#include "cli/climessages.h"
 #include "cli/cliwordsnames.h"
 #include "cli/fresh_reads.h"
 #include "cli/target_search.h"
@@ -16,10 +17,6 @@
 namespace {
 
 std::string text(const Common::string& value) { return std::string(value.c_str(), value.size()); }
-
-std::string invalidTarget(const std::string& word) {
-    return "Invalid target syntax. \"" + word + "\" is not a valid target. Type \"help\" for more details.";
-}
 
 }  // namespace
 
@@ -103,7 +100,7 @@ void TargetFilter::process() {
     } else if (*word == CliWord::logicaldrive) {
         processLDList(selector);
         if (word + 2 < last) {
-            CError::log("Syntax error at \"logicaldrive\"", "", 1);
+            CError::log(CliMessage::syntaxErrorAt(CliWord::logicaldrive), "", 1);
             m_targets.clear();
         }
     } else if (*word == CliWord::physicaldrive) {
@@ -113,7 +110,7 @@ void TargetFilter::process() {
     } else if (*word == CliWord::tapedrive) {
         processTDList(selector);
     } else {
-        CError::log(invalidTarget(*word), "", 1);
+        CError::log(CliMessage::invalidTarget(*word), "", 1);
     }
 }
 

@@ -1,6 +1,7 @@
 // Controller selection: the controller selector word turned into a search and handed to target
 // loading, then the report when nothing was found.
 #include "cli/clierror.h"
+#include "cli/climessages.h"
 #include "cli/cliwordsnames.h"
 #include "cli/targetfilter.h"
 #include "cli/target_search.h"
@@ -73,7 +74,7 @@ void TargetFilter::selectByChassisName(const std::string& value) {
 bool TargetFilter::selectByControllerPath(const std::string& word, const std::string& value) {
     const std::vector<std::string> pieces = Common::split(value, ":");
     if (pieces.size() != 2) {
-        CError::log("Expecting \"ctrlpath=#:#\"", "", 1);
+        CError::log(CliMessage::expectingControllerPath, "", 1);
         return false;
     }
     const std::vector<DevicePtr> adapters =
@@ -122,9 +123,9 @@ void TargetFilter::selectByIpf() {
     const std::string cabinet = CTargetGrammar::getTokenValue(first, last, CliWord::iocabinet, "");
     const std::string bay = CTargetGrammar::getTokenValue(first, last, CliWord::iobay, "");
     const std::string chassis = CTargetGrammar::getTokenValue(first, last, CliWord::iochassis, "");
-    const bool missing = CTargetGrammar::Validate(bay.empty(), "Expecting \"iobay=#\"") |
-                         CTargetGrammar::Validate(chassis.empty(), "Expecting \"iochassis=#\"") |
-                         CTargetGrammar::Validate(cabinet.empty(), "Expecting \"iocabinet=#\"");
+    const bool missing = CTargetGrammar::Validate(bay.empty(), CliMessage::expectingIoBay) |
+                         CTargetGrammar::Validate(chassis.empty(), CliMessage::expectingIoChassis) |
+                         CTargetGrammar::Validate(cabinet.empty(), CliMessage::expectingIoCabinet);
     if (missing) return;
     Core::DeviceFinder finder = finderFor(root(), {{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER},
                                                    {ATTR_NAME_IO_CABINET, cabinet},

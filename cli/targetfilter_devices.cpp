@@ -4,6 +4,7 @@
 
 #include "cli/clierror.h"
 #include "cli/clihelpers.h"
+#include "cli/climessages.h"
 #include "cli/clisort.h"
 #include "cli/cliwordsnames.h"
 #include "cli/targetfilter.h"
@@ -59,7 +60,7 @@ void TargetFilter::processArray(const std::string* word, const std::string* last
     if (*next == CliWord::logicaldrive) {
         processLDList(deviceSelector);
         if (next + 2 < last) {
-            CError::log("Syntax error at \"logicaldrive\"", "", 1);
+            CError::log(CliMessage::syntaxErrorAt(CliWord::logicaldrive), "", 1);
             m_targets.clear();
         }
     } else if (*next == CliWord::physicaldrive) {
@@ -67,8 +68,7 @@ void TargetFilter::processArray(const std::string* word, const std::string* last
     } else if (*next == CliWord::tapedrive) {
         processTDList(deviceSelector);
     } else {
-        CError::log("Invalid target syntax. \"" + *next + "\" is not a valid target. Type \"help\" for more details.",
-                    "", 1);
+        CError::log(CliMessage::invalidTarget(*next), "", 1);
     }
 }
 

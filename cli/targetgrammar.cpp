@@ -4,6 +4,7 @@
 
 #include "cli/clierror.h"
 #include "cli/clihelpers.h"
+#include "cli/climessages.h"
 #include "cli/cliwordsnames.h"
 #include "common/compoundlist.h"
 
@@ -20,7 +21,7 @@ constexpr SelectorExpectation kValueSelectors[] = {
     {CliWord::serialnumber, "Expecting \"serialnumber=#\""},
     {CliWord::wwn, "Expecting \"wwn=#\""},
     {CliWord::chassisname, "Expecting \"chassisname=ABC\""},
-    {CliWord::ctrlpath, "Expecting \"ctrlpath=#:#\""},
+    {CliWord::ctrlpath, CliMessage::expectingControllerPath},
     {CliWord::chassisserialnumber, "Expecting \"chassisserialnumber=#\""},
 };
 
@@ -34,10 +35,6 @@ bool isIpfName(const std::string& name) {
 
 bool isDriveKeyword(const std::string& word) {
     return word == CliWord::logicaldrive || word == CliWord::physicaldrive || word == CliWord::tapedrive;
-}
-
-std::string invalidTarget(const std::string& word) {
-    return "Invalid target syntax. \"" + word + "\" is not a valid target. Type \"help\" for more details.";
 }
 
 std::string expectingParametersFor(const std::string& word) { return "Expecting parameters to identify " + word; }
@@ -85,9 +82,9 @@ bool CTargetGrammar::validateTarget(const std::string* first, const std::string*
         const std::string cabinet = getTokenValue(word, last, CliWord::iocabinet, "");
         const std::string bay = getTokenValue(word, last, CliWord::iobay, "");
         const std::string chassis = getTokenValue(word, last, CliWord::iochassis, "");
-        failed = Validate(bay.empty(), "Expecting \"iobay=#\"") || failed;
-        failed = Validate(chassis.empty(), "Expecting \"iochassis=#\"") || failed;
-        failed = Validate(cabinet.empty(), "Expecting \"iocabinet=#\"") || failed;
+        failed = Validate(bay.empty(), CliMessage::expectingIoBay) || failed;
+        failed = Validate(chassis.empty(), CliMessage::expectingIoChassis) || failed;
+        failed = Validate(cabinet.empty(), CliMessage::expectingIoCabinet) || failed;
     }
     if (!known && name != CliWord::all) {
         failed = Validate(true,
@@ -105,10 +102,10 @@ bool CTargetGrammar::validateTarget(const std::string* first, const std::string*
         }
         ++word;
         if (word == last) return true;
-        if (!isDriveKeyword(*word)) return !Validate(true, invalidTarget(*word));
+        if (!isDriveKeyword(*word)) return !Validate(true, CliMessage::invalidTarget(*word));
         return !Validate(word + 1 == last, expectingParametersFor(*word) + ".");
     }
-    if (!isDriveKeyword(*word) && *word != CliWord::sep) return !Validate(true, invalidTarget(*word));
+    if (!isDriveKeyword(*word) && *word != CliWord::sep) return !Validate(true, CliMessage::invalidTarget(*word));
     return !Validate(word + 1 == last || CLI_HELPERS::isCommand(*(word + 1)), expectingParametersFor(*word));
 }
 

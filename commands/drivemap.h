@@ -8,6 +8,7 @@
 #include "common/byteorder.h"
 #include "common/ctlcopyptr.h"
 #include "commands/ports/bmicdevice.h"
+#include "commands/structures/layout_limits.h"
 
 class DriveMap {
 public:
@@ -157,10 +158,10 @@ public:
     ~LogicalDriveMap() override {}
 
 private:
-    void InitializeContext() { length = 4; }
+    void InitializeContext() { length = LayoutLimits::FIXED_LOGICAL_DRIVES / 8; }
     void InitializeContext(const BMICDevice& device) {
         const unsigned int n = device.maxLogicalUnits();
-        length = n > 32 ? (n + 7) / 8 : 4;
+        length = n > LayoutLimits::FIXED_LOGICAL_DRIVES ? (n + 7) / 8 : LayoutLimits::FIXED_LOGICAL_DRIVES / 8;
     }
 };
 
@@ -188,7 +189,7 @@ public:
 private:
     void InitializeContext(const BMICDevice& device) {
         const unsigned int n = device.maxPhysicalUnits();
-        length = n > 128 ? (n + 7) / 8 : 16;
+        length = n > LayoutLimits::FIXED_PHYSICAL_DRIVES ? (n + 7) / 8 : LayoutLimits::FIXED_PHYSICAL_DRIVES / 8;
     }
     void InitializeContext(const unsigned int& driveCount) { length = (driveCount + 7) / 8; }
 };

@@ -10,11 +10,9 @@
 #include "commands/drivemap.h"
 #include "commands/drivemaptemplatebase.h"
 #include "commands/ports/bmicdevice.h"
+#include "commands/structures/layout_limits.h"
 
 namespace DriveMapFields {
-
-constexpr unsigned int PhysicalDriveLimit = 128;
-constexpr unsigned int LogicalDriveLimit = 32;
 
 constexpr bool isOffsetFieldWidth(unsigned int width) { return width == 1 || width == 2 || width == 4 || width == 8; }
 
@@ -64,7 +62,7 @@ public:
     ~PhysicalDriveDriveMapTemplate3() override {}
 
     void InitializeContext(const BMICDevice& device) {
-        if (!this->UseExtendedFormAbove(device.maxPhysicalUnits(), DriveMapFields::PhysicalDriveLimit,
+        if (!this->UseExtendedFormAbove(device.maxPhysicalUnits(), LayoutLimits::FIXED_PHYSICAL_DRIVES,
                                         OffsetFieldOffset, OffsetFieldWidth))
             this->UseFixedForm(BigMapOffset, BigMapLength, false);
     }
@@ -91,7 +89,7 @@ public:
     ~PhysicalDriveDriveMapTemplate2() override {}
 
     void InitializeContext(const BMICDevice& device) {
-        if (!this->UseExtendedFormAbove(device.maxPhysicalUnits(), DriveMapFields::PhysicalDriveLimit,
+        if (!this->UseExtendedFormAbove(device.maxPhysicalUnits(), LayoutLimits::FIXED_PHYSICAL_DRIVES,
                                         OffsetFieldOffset, OffsetFieldWidth))
             this->UseFixedForm(BigMapOffset, BigMapLength, false);
     }
@@ -117,7 +115,7 @@ public:
     ~PhysicalDriveDriveMapTemplate1() override {}
 
     void InitializeContext(const BMICDevice& device) {
-        this->UseExtendedFormAbove(device.maxPhysicalUnits(), DriveMapFields::PhysicalDriveLimit, OffsetFieldOffset,
+        this->UseExtendedFormAbove(device.maxPhysicalUnits(), LayoutLimits::FIXED_PHYSICAL_DRIVES, OffsetFieldOffset,
                                    OffsetFieldWidth);
     }
 
@@ -157,7 +155,7 @@ public:
     ~LogicalDriveDriveMapTemplate2() override {}
 
     void InitializeContext(const BMICDevice& device) {
-        if (!this->UseExtendedFormAbove(device.maxLogicalUnits(), DriveMapFields::LogicalDriveLimit, OffsetFieldOffset,
+        if (!this->UseExtendedFormAbove(device.maxLogicalUnits(), LayoutLimits::FIXED_LOGICAL_DRIVES, OffsetFieldOffset,
                                         OffsetFieldWidth))
             InitializeContext();
     }

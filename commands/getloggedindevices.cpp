@@ -2,6 +2,7 @@
 
 #include "commands/packbmicdetail.h"
 #include "commands/reply_checks.h"
+#include "commands/structures/layout_limits.h"
 #include "common/byteorder.h"
 
 #include <cstring>
@@ -37,7 +38,7 @@ bool GetLoggedInDevices::sendCommand(BMICDevice& device, BMICDevice::BMICRequest
     const uint32_t count = initiatorCount(m_buffer.get());
     const uint64_t length = uint64_t{count} * ENTRY_LENGTH + HEADER_LENGTH;
     // No controller keeps a list that long: the header is not the controller's.
-    if (length > ReplyChecks::LARGEST_ANSWER) return ReplyChecks::unsoundReply(device, request);
+    if (length > LayoutLimits::LARGEST_TOTAL_LENGTH) return ReplyChecks::unsoundReply(device, request);
     unsigned char* bytes = new (std::nothrow) unsigned char[length];
     if (!bytes) return false;
     // Whatever the controller leaves unsent reads as zero, not as old heap contents.

@@ -10,6 +10,7 @@
 
 #include "commands/drivemapfieldtemplates.h"
 #include "commands/drivemaptemplatebase.h"
+#include "commands/structures/layout_limits.h"
 #include "common/ctlany.h"
 #include "commands/ports/bmicdevice.h"
 
@@ -37,7 +38,7 @@ public:
     void InitializeContext(const BMICDevice& device) {
         const unsigned int n = PhysicalDrives ? device.maxPhysicalUnits() : device.maxLogicalUnits();
         const unsigned int limit =
-            PhysicalDrives ? DriveMapFields::PhysicalDriveLimit : DriveMapFields::LogicalDriveLimit;
+            PhysicalDrives ? LayoutLimits::FIXED_PHYSICAL_DRIVES : LayoutLimits::FIXED_LOGICAL_DRIVES;
         if (n > limit)
             this->UseExtendedForm(OffsetFieldOffset, OffsetFieldWidth, n * ExtendedWidth);
         else if (Forms == 2)

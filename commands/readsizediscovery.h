@@ -7,18 +7,15 @@
 #include "common/ctlcopyptr.h"
 #include "commands/ports/bmicdevice.h"
 #include "commands/reply_checks.h"
+#include "commands/structures/layout_limits.h"
 
 #include <cstdint>
 
 namespace ReadSizeDiscovery {
 
-// Controllers beyond these counts may answer with structures longer than their fixed part.
-constexpr uint16_t FIXED_LAYOUT_LOGICAL_UNITS = 32;
-constexpr uint16_t FIXED_LAYOUT_PHYSICAL_UNITS = 128;
-
 inline bool mayAnswerLonger(const BMICDevice& device) {
-    return device.maxLogicalUnits() > FIXED_LAYOUT_LOGICAL_UNITS ||
-           device.maxPhysicalUnits() > FIXED_LAYOUT_PHYSICAL_UNITS;
+    return device.maxLogicalUnits() > LayoutLimits::FIXED_LOGICAL_DRIVES ||
+           device.maxPhysicalUnits() > LayoutLimits::FIXED_PHYSICAL_DRIVES;
 }
 
 // One send of the request at the buffer's size; the answer's total length, or the structure's
@@ -36,8 +33,7 @@ uint32_t probeTotalLength(BMICDevice& device, BMICDevice::BMICRequest& request,
         reinterpret_cast<const unsigned char*>(buffer.get()) + Trait::offsetOfTotalLengthField();
     const uint32_t total = static_cast<uint32_t>(field[0]) | (static_cast<uint32_t>(field[1]) << 8) |
                            (static_cast<uint32_t>(field[2]) << 16) | (static_cast<uint32_t>(field[3]) << 24);
-    // A reported total length above the largest answer is not believed; the structure's own size is used.
-    if (total == 0 || total > ReplyChecks::LARGEST_ANSWER) return sizeof(Structure);
+    if (total == 0 || total > LayoutLimits::LARGEST_TOTAL_LENGTH) return sizeof(Structure);
     return total;
 }
 

@@ -6,6 +6,7 @@
 #include "commands/structures/cache_nvram_event_structures.h"
 #include "commands/structures/controller_identity_structures.h"
 #include "commands/structures/initiator_connection_structures.h"
+#include "commands/structures/layout_limits.h"
 #include "commands/structures/logical_drive_structures.h"
 #include "commands/structures/physical_drive_structures.h"
 
@@ -17,8 +18,8 @@ using ControllerStructures::MemberLayout;
 using ControllerStructures::StructureLayout;
 
 constexpr unsigned char kMark[MARK_LENGTH] = {0xA5, 0x5A, 0xC3, 0x3C, 0x96, 0x69, 0x0F, 0xF0};
-// The big drive maps of the logical-drive record: 16 bytes of bits.
-constexpr std::uint64_t kBigMapDrives = 128;
+// The drives the big map of the logical-drive record names: a bit each.
+constexpr std::uint64_t kBigMapDrives = sizeof(_LOGICAL_DRIVE_CONFIG::pbBigDriveAssignmentMap) * 8;
 // The configured-logical-drive byte of the controller identity that sends to the 16-bit count.
 constexpr std::uint64_t kCountInWord = 0xFF;
 
@@ -178,7 +179,8 @@ bool lengthsHold(const LengthFields& fields, const void* buffer, std::uint32_t l
     // The total may be any length the controller likes (the size probe decides whether to
     // believe it), but it holds its own field and the fixed part.
     if (totalLength != 0 && (totalLength < total->offset + total->size || totalLength < fixedLength)) return false;
-    return fixedLength == 0 || (fixedLength >= fixed->offset + fixed->size && fixedLength <= LARGEST_ANSWER);
+    return fixedLength == 0 ||
+           (fixedLength >= fixed->offset + fixed->size && fixedLength <= LayoutLimits::LARGEST_TOTAL_LENGTH);
 }
 
 bool contentsHold(const StructureLayout& layout, const void* buffer, std::uint32_t length) {

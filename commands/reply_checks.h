@@ -16,9 +16,6 @@ namespace ReplyChecks {
 
 // The bytes of the mark; no structure of the controller ends in this pattern.
 constexpr std::uint32_t MARK_LENGTH = 8;
-// No controller structure has a fixed part this long, nor a list that long; the size probe
-// believes no longer total.
-constexpr std::uint32_t LARGEST_ANSWER = 64 * 1024;
 // The outcome a read is left with when its reply is short or fails the checks; this program's
 // code, never one of the library's.
 constexpr int UNSOUND_REPLY = static_cast<int>(0x80000010);

@@ -1,10 +1,13 @@
 #include "commands/scsistatus.h"
 
 #include "commands/sensedata.h"
+#include "core/kelmmod.h"
 
-const char* const SCSIStatus::DEFAULT_SUCCESS = "ATTR_VALUE_STATUS_SUCCESS";
-const char* const SCSIStatus::DEFAULT_FAILURE = "ATTR_VALUE_STATUS_FAILURE";
-const char* const SCSIStatus::DEFAULT_COMMUNICATION_ERROR = "ATTR_VALUE_STATUS_COMMUNICATION_ERROR";
+namespace OR = Interface::KELMMod::OperationReturn;
+
+const char* const SCSIStatus::DEFAULT_SUCCESS = OR::ATTR_VALUE_STATUS_SUCCESS;
+const char* const SCSIStatus::DEFAULT_FAILURE = OR::ATTR_VALUE_STATUS_FAILURE;
+const char* const SCSIStatus::DEFAULT_COMMUNICATION_ERROR = OR::ATTR_VALUE_STATUS_COMMUNICATION_ERROR;
 
 namespace {
 

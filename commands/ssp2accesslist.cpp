@@ -1,6 +1,7 @@
 #include "commands/ssp2accesslist.h"
 
 #include "commands/accesscontrolkey.h"
+#include "commands/structures/layout_limits.h"
 #include "common/byteorder.h"
 #include "commands/ports/bmicdevice.h"
 
@@ -23,13 +24,12 @@ const uint8_t kSas = 6;
 const uint8_t kGrantAll = 1;
 const uint8_t kNotTransportIdentifier = 0x80;
 const uint8_t kFlatSpaceLun = 0x40;
-const uint16_t kDefaultMostLogicalDrives = 32;
 
 size_t identifierOffset(uint8_t protocol) { return protocol == kFibreChannel ? 16 : protocol == kSas ? 12 : 0; }
 
 uint16_t mostLogicalDrives(SCSIDevice& device) {
     const BMICDevice* controller = dynamic_cast<const BMICDevice*>(&device);
-    return controller ? controller->maxLogicalUnits() : kDefaultMostLogicalDrives;
+    return controller ? controller->maxLogicalUnits() : LayoutLimits::FIXED_LOGICAL_DRIVES;
 }
 
 // Room for the largest list the storage system can hold: every entry naming every logical drive.

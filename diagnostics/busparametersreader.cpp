@@ -5,6 +5,7 @@
 #include "commands/packbmicdetail.h"
 #include "commands/sensecontrollercommand.h"
 #include "commands/structures/enclosure_bus_inquiry_structures.h"
+#include "commands/structures/layout_limits.h"
 #include "commands/typeproxy.h"
 #include "diagnostics/diagnosticmodnames.h"
 #include "diagnostics/interpretationrows.h"
@@ -30,7 +31,6 @@ constexpr MembersOf<_SENSE_BUS_PARAMETERS> kBus{};
 constexpr unsigned int kMoreControllerFlagsOffset = 145;
 constexpr unsigned char kSasSupported = 0x20;
 // A controller above this many physical drives carries the extended drive maps.
-constexpr unsigned int kLegacyPhysicalDrives = 128;
 // The zoned-bay map is 32 bytes, of which the first 128 bits are reported.
 constexpr uint32_t kZonedBays = 128;
 constexpr unsigned int kModuleCountBytes = 16;
@@ -141,7 +141,8 @@ void annotateSepTypes(Section& section) {
     const unsigned int seps = static_cast<unsigned int>(section.reply().value(kSepCount.field));
     for (unsigned int i = 0; i < seps && section.reply().holds(offset + i, 1); ++i)
         section.appendIndex(kSepTypes.member, static_cast<unsigned short>(i), Composite::ATTR_NAME_META_VALUE,
-                            metaPair("ATTR_NAME_SEP_TYPE", Schema::SEP::sepType(section.reply().bytes()[offset + i])));
+                            metaPair(Interface::StorageMod::SEP::ATTR_NAME_SEP_TYPE,
+                                     Schema::SEP::sepType(section.reply().bytes()[offset + i])));
 }
 
 const char* moduleStatus(unsigned char status, bool fan) {
@@ -244,7 +245,7 @@ void ReadDeviceDiagnosticInfo::GetSenseBusParameters(BMICDevice& device, NodePtr
     section.apply(kFailureRows);
     section.apply(kZonedBayMap);
     annotateModuleBlock(section);
-    if (device.maxPhysicalUnits() > kLegacyPhysicalDrives) {
+    if (device.maxPhysicalUnits() > LayoutLimits::FIXED_PHYSICAL_DRIVES) {
         annotateExtendedMap(section, kExtendedInstalledDrives, device.maxPhysicalUnits());
         annotateExtendedMap(section, kExtendedBus, device.maxPhysicalUnits());
     }

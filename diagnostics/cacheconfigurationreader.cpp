@@ -4,6 +4,7 @@
 #include "commands/commandtraits.h"
 #include "commands/sensecontrollercommand.h"
 #include "commands/structures/cache_nvram_event_structures.h"
+#include "commands/structures/layout_limits.h"
 #include "diagnostics/controllerfeatures.h"
 #include "diagnostics/diagnosticmodnames.h"
 #include "diagnostics/interpretationrows.h"
@@ -22,10 +23,8 @@ namespace SLD = Interface::StorageMod::LogicalDrive;
 
 constexpr MembersOf<_CACHE_CONFIG_STATUS> kCache{};
 
-constexpr unsigned int kLegacyLogicalDrives = 32;
-
 constexpr FixedMap kAcceleratorMap = fixedMap(
-    kCache("dwCacheDisabledMap"), kLegacyLogicalDrives, Association::LogicalDrive, SLD::ATTR_NAME_ARRAY_ACCELERATOR,
+    kCache("dwCacheDisabledMap"), Association::LogicalDrive, SLD::ATTR_NAME_ARRAY_ACCELERATOR,
     {SLD::ATTR_VALUE_ARRAY_ACCELERATOR_DISABLED, nullptr}, {SLD::ATTR_VALUE_ARRAY_ACCELERATOR_ENABLED, nullptr});
 constexpr MapRow kExtendedAcceleratorRow = {"bExtendedCacheDisabledMap",
                                             Association::LogicalDrive,
@@ -118,7 +117,7 @@ void ReadDeviceDiagnosticInfo::GetSenseControllerCacheConfigStatus(BMICDevice& d
     constexpr MemberField kCacheFlags = kCache("dwCacheFlags");
     if ((section.reply().value(kCacheFlags.field) & kCacheDisabled) != 0) section.applyFirst(kDisableCodeChain);
     section.applyFirst(kNvramChain);
-    if (device.maxLogicalUnits() > kLegacyLogicalDrives) {
+    if (device.maxLogicalUnits() > LayoutLimits::FIXED_LOGICAL_DRIVES) {
         const ExtendedPart part = section.appendExtended(kExtendedMap, (device.maxLogicalUnits() + 7u) / 8u);
         if (part.present()) section.applyMap(kExtendedAcceleratorRow, part.offset, 8 * part.size, &logicalDrives);
     }

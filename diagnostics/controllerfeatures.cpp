@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "commands/structures/layout_limits.h"
 #include "common/conversion.h"
 #include "core/devicefinder.h"
 #include "core/kelmmod.h"
@@ -17,9 +18,6 @@ namespace {
 
 namespace AC = Interface::StorageMod::ArrayController;
 namespace SSN = Interface::StorageMod::StorageSystem;
-
-// Controllers without SAS features number their drives past the 128 places of their buses.
-const unsigned short kParallelDriveNumberOffset = 128;
 
 // The first firmware of the one controller model that offers host modes only from then on.
 const float kHostModeFirmware = 2.15f;
@@ -72,7 +70,7 @@ bool hasSmallDriveMap(DevicePtr device) {
 
 unsigned short driveArrayOffset(DevicePtr device) {
     const DevicePtr scope = storageScopeOf(device);
-    return hasSasFeatures(scope) || hasSmallDriveMap(scope) ? 0 : kParallelDriveNumberOffset;
+    return LayoutLimits::driveNumberOffset(hasSasFeatures(scope) || hasSmallDriveMap(scope));
 }
 
 namespace {
@@ -146,8 +144,7 @@ bool holdsUncommittedWrites(DevicePtr device) {
 
 unsigned short controllerDriveNumber(const Core::Device& drive, unsigned short number) {
     const DevicePtr scope = drive.hasParent() ? storageScopeOf(drive.pParent()) : DevicePtr();
-    if (hasSasFeatures(scope)) return number;
-    return static_cast<unsigned short>(number + kParallelDriveNumberOffset);
+    return LayoutLimits::commandDriveNumber(number, hasSasFeatures(scope));
 }
 
 }  // namespace ControllerFeatures

@@ -23,7 +23,8 @@ bool hasSasFeatures(DevicePtr device);
 bool hasSmallDriveMap(DevicePtr device);
 // Per-drive arrays of the controller's state put drive n at element n plus this offset: 0 behind
 // a controller with SAS features or a small drive map (looked up from the device's storage
-// scope), 128 otherwise.
+// scope), 128 otherwise. Unlike a command's drive number (controllerDriveNumber), a small drive
+// map alone already starts these arrays at drive 0.
 unsigned short driveArrayOffset(DevicePtr device);
 // The drive numbers of every logical drive of the device's storage scope, searched downward
 // from it; empty without a scope.

@@ -3,6 +3,7 @@
 // controllers add the extended array of one byte per drive.
 #include "commands/commandtraits.h"
 #include "commands/sensecontrollercommand.h"
+#include "commands/structures/layout_limits.h"
 #include "commands/structures/surface_maintenance_structures.h"
 #include "commands/structures/drive_monitoring_structures.h"
 #include "diagnostics/controllerfeatures.h"
@@ -16,20 +17,19 @@ namespace Operations {
 namespace {
 
 using namespace DiagnosticRows;
+namespace DAC = Interface::DiagnosticMod::ArrayController;
 namespace DPD = Interface::DiagnosticMod::PhysicalDrive;
-
-constexpr unsigned int kLegacyDrives = 256;
-constexpr unsigned int kLegacyPhysicalDrives = 128;
-constexpr const char kMaintenanceFlags[] = "ATTR_NAME_MAINTENANCE_FLAGS";
 
 // One flag byte of an element; the field is read within the element.
 #define KDX_ELEMENT_BIT(bit, metaName, value, status) \
     { kElementByte, bit, metaName, {value, status}, kNone, kAlways }
 
 constexpr BitRow kMaintenanceBits[] = {
-    KDX_ELEMENT_BIT(0, kMaintenanceFlags, "ATTR_VALUE_MAINTENANCE_FLAGS_BLINKING", nullptr),
-    KDX_ELEMENT_BIT(1, kMaintenanceFlags, "ATTR_VALUE_MAINTENANCE_FLAGS_POWER_SUPPLY_LOAD_TEST_A_RUNNING", nullptr),
-    KDX_ELEMENT_BIT(2, kMaintenanceFlags, "ATTR_VALUE_MAINTENANCE_FLAGS_POWER_SUPPLY_LOAD_TEST_B_RUNNING", nullptr),
+    KDX_ELEMENT_BIT(0, DAC::ATTR_NAME_MAINTENANCE_FLAGS, DAC::ATTR_VALUE_MAINTENANCE_FLAGS_BLINKING, nullptr),
+    KDX_ELEMENT_BIT(1, DAC::ATTR_NAME_MAINTENANCE_FLAGS,
+                    DAC::ATTR_VALUE_MAINTENANCE_FLAGS_POWER_SUPPLY_LOAD_TEST_A_RUNNING, nullptr),
+    KDX_ELEMENT_BIT(2, DAC::ATTR_NAME_MAINTENANCE_FLAGS,
+                    DAC::ATTR_VALUE_MAINTENANCE_FLAGS_POWER_SUPPLY_LOAD_TEST_B_RUNNING, nullptr),
 };
 
 constexpr BitRow kViolationBits[] = {
@@ -74,9 +74,9 @@ void readDriveFlags(BMICDevice& device, const DiagnosticTree::NodePtr& parent, c
     Section section(structure, Reply(DiagnosticTree::replyBytes(sense), sense.result().size()));
     section.applyIndex(
         IndexRow{flags.legacy.member, 1, Selection::NonZero, Association::DeviceBig, flags.bits, flags.bitCount},
-        flags.legacy.field.offset, kLegacyDrives, offset);
+        flags.legacy.field.offset, flags.legacy.field.width, offset);
     const unsigned int drives = device.maxPhysicalUnits();
-    if (drives <= kLegacyPhysicalDrives) return;
+    if (drives <= LayoutLimits::FIXED_PHYSICAL_DRIVES) return;
     // One byte a drive, numbered by its index; an array reaching past the reply is shown empty.
     const ExtendedPart part = section.appendExtended(flags.extended, drives);
     if (part.present())

@@ -3,6 +3,7 @@
 #include "commands/commandtraits.h"
 #include "commands/sensecontrollercommand.h"
 #include "commands/structures/controller_identity_structures.h"
+#include "commands/structures/layout_limits.h"
 #include "common/conversion.h"
 #include "diagnostics/controllerreportsections.h"
 #include "diagnostics/diagnosticmodnames.h"
@@ -41,7 +42,6 @@ constexpr BitRow kSupportFlagRows[] = {
      kAlways},
 };
 
-constexpr unsigned int kLegacyLogicalDrives = 32;
 constexpr unsigned char kLastPlainStatus = 1;
 
 constexpr ExtendedMember kExtendedStatus = {"bExtendedTransformationCapabilityStatus", "BYTE []",
@@ -79,9 +79,9 @@ void appendExpansionAbility(BMICDevice& device, const NodePtr& root, const std::
     Section section(structure, Reply(DiagnosticTree::replyBytes(sense), sense.result().size()));
     section.apply(kSupportFlagRows);
     constexpr MemberField kStatuses = kAbility("pbTransformationCapabilityStatus");
-    appendStatuses(section, kStatuses.member, kStatuses.field.offset, kLegacyLogicalDrives, logicalDrives);
+    appendStatuses(section, kStatuses.member, kStatuses.field.offset, kStatuses.field.width, logicalDrives);
     const unsigned int drives = device.maxLogicalUnits();
-    if (drives <= kLegacyLogicalDrives) return;
+    if (drives <= LayoutLimits::FIXED_LOGICAL_DRIVES) return;
     // An array that would reach past the reply is shown empty and gets no rows.
     const ExtendedPart part = section.appendExtended(kExtendedStatus, drives);
     if (part.present()) appendStatuses(section, kExtendedStatus.name, part.offset, drives, logicalDrives);

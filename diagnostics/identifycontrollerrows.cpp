@@ -2,6 +2,7 @@
 // drives, the cable, controller and expand-disable flags with their meanings and statuses, the
 // redundancy modes and status, and the extended drive maps of controllers above 128 drives.
 #include "commands/structures/controller_identity_structures.h"
+#include "commands/structures/layout_limits.h"
 #include "diagnostics/controllerreportsections.h"
 #include "diagnostics/diagnosticmodnames.h"
 #include "diagnostics/interpretationrows.h"
@@ -23,20 +24,16 @@ constexpr MembersOf<_IDENTIFY_CONTROLLER> kIdentify{};
 #define KDX_IC_CLEAR(member, bit, metaName, value) \
     { kIdentify(#member), bit, metaName, kNone, {DAC::value, nullptr}, kAlways }
 
-constexpr unsigned int kSmallMapBits = 32;
-constexpr unsigned int kBigMapBits = 128;
-constexpr unsigned int kLegacyPhysicalDrives = 128;
 constexpr unsigned char kSasSupported = 0x20;
 
 // Maps whose bits name drives by a legacy index (seven a bus), or by their device number.
-constexpr FixedMap kDrivePresentMap = fixedMap(kIdentify("dwDrivePresentMap"), kSmallMapBits, Association::DeviceSmall);
-constexpr FixedMap kExternalDriveMap =
-    fixedMap(kIdentify("dwExternalDriveMap"), kSmallMapBits, Association::DeviceSmall);
-constexpr FixedMap kNonDiskMap = fixedMap(kIdentify("dwNonDiskMap"), kSmallMapBits, Association::DeviceSmall);
+constexpr FixedMap kDrivePresentMap = fixedMap(kIdentify("dwDrivePresentMap"), Association::DeviceSmall);
+constexpr FixedMap kExternalDriveMap = fixedMap(kIdentify("dwExternalDriveMap"), Association::DeviceSmall);
+constexpr FixedMap kNonDiskMap = fixedMap(kIdentify("dwNonDiskMap"), Association::DeviceSmall);
 constexpr FixedMap kBigMaps[] = {
-    fixedMap(kIdentify("pbBigDrivePresentMap"), kBigMapBits, Association::DeviceBig),
-    fixedMap(kIdentify("pbBigExternalDriveMap"), kBigMapBits, Association::DeviceBig),
-    fixedMap(kIdentify("pbBigNonDiskMap"), kBigMapBits, Association::DeviceBig),
+    fixedMap(kIdentify("pbBigDrivePresentMap"), Association::DeviceBig),
+    fixedMap(kIdentify("pbBigExternalDriveMap"), Association::DeviceBig),
+    fixedMap(kIdentify("pbBigNonDiskMap"), Association::DeviceBig),
 };
 
 #define KDX_CABLE(bit, value, status)                                                                             \
@@ -189,7 +186,7 @@ IdentifyFacts interpretIdentifyController(const NodePtr& structure, const unsign
     section.apply(kYetMoreSwappedCableRows);
     for (const ExtendedMap& map : kExtendedMaps) {
         const unsigned int drives = device.maxPhysicalUnits();
-        if (drives <= kLegacyPhysicalDrives) break;
+        if (drives <= LayoutLimits::FIXED_PHYSICAL_DRIVES) break;
         // A map that would reach past the reply is shown empty and gets no rows.
         const ExtendedPart part = section.appendExtended(map.member, (drives + 7u) / 8u);
         if (part.present()) section.applyMap(map.row, part.offset, 8u * part.size);

@@ -37,6 +37,11 @@ struct MembersOf {
             ControllerStructures::memberNamed(ControllerStructures::LayoutOf<Structure>::layout, name);
         return {member.name, {member.offset, member.size}};
     }
+    // The number of elements of an array member.
+    constexpr unsigned int elementsOf(const char* name) const {
+        return ControllerStructures::memberNamed(ControllerStructures::LayoutOf<Structure>::layout, name)
+            .elementCount();
+    }
 };
 
 // The statuses rows give the nodes they make.
@@ -115,6 +120,12 @@ struct FixedMap {
 constexpr FixedMap fixedMap(const MemberField& member, unsigned int bits, Association association,
                             const char* metaName = nullptr, Outcome set = kNone, Outcome clear = kNone) {
     return {{member.member, association, metaName, set, clear}, member.field.offset, bits};
+}
+
+// A map member that names as many elements as its field has bits.
+constexpr FixedMap fixedMap(const MemberField& member, Association association, const char* metaName = nullptr,
+                            Outcome set = kNone, Outcome clear = kNone) {
+    return fixedMap(member, 8 * member.field.width, association, metaName, set, clear);
 }
 
 // The first byte of an element, as the bit rows of an index row read it.

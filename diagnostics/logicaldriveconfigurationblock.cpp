@@ -3,6 +3,7 @@
 // in every drive-map layout, which it also hands to the later blocks.
 #include "commands/commandtraits.h"
 #include "commands/logicaldrivecommand.h"
+#include "commands/structures/layout_limits.h"
 #include "commands/structures/logical_drive_structures.h"
 #include "diagnostics/diagnosticmodnames.h"
 #include "diagnostics/interpretationrows.h"
@@ -28,7 +29,7 @@ Common::string distributionText(uint64_t code) {
 Common::string mixingText(uint64_t code) { return Schema::Array::driveTypeMixing(static_cast<unsigned char>(code)); }
 
 constexpr MemberField kDistribution = kConfig("bDataDistributionMode");
-constexpr ValueRow kDistributionRow = {kDistribution, Condition::Always, 0,      "ATTR_NAME_DATA_DISTRIBUTION_MODE",
+constexpr ValueRow kDistributionRow = {kDistribution, Condition::Always, 0,      DLD::ATTR_NAME_DATA_DISTRIBUTION_MODE,
                                        nullptr,       distributionText,  nullptr};
 
 // Bits 0 to 4 turn a feature off when set; bits 5 and 7 turn a protection on.
@@ -47,18 +48,14 @@ constexpr BitRow kSurfaceRows[] = {
     KDX_SURFACE(7, WRITE_PROTECT, ENABLED, DISABLED, kWarning),
 };
 
-constexpr unsigned int kSmallMapBits = 32;
-constexpr unsigned int kBigMapBits = 128;
-constexpr unsigned int kLegacyPhysicalDrives = 128;
-
 constexpr MemberField kDrives = kConfig("dwDriveAssignmentMap");
 constexpr MemberField kSpares = kConfig("dwSpareAssignmentMap");
 constexpr MemberField kBigDrives = kConfig("pbBigDriveAssignmentMap");
 constexpr MemberField kBigSpares = kConfig("pbBigSpareAssignmentMap");
-constexpr FixedMap kDriveMap = fixedMap(kDrives, kSmallMapBits, Association::DeviceSmall);
-constexpr FixedMap kSpareMap = fixedMap(kSpares, kSmallMapBits, Association::DeviceSmall);
-constexpr FixedMap kBigDriveMap = fixedMap(kBigDrives, kBigMapBits, Association::DeviceBig);
-constexpr FixedMap kBigSpareMap = fixedMap(kBigSpares, kBigMapBits, Association::DeviceBig);
+constexpr FixedMap kDriveMap = fixedMap(kDrives, Association::DeviceSmall);
+constexpr FixedMap kSpareMap = fixedMap(kSpares, Association::DeviceSmall);
+constexpr FixedMap kBigDriveMap = fixedMap(kBigDrives, Association::DeviceBig);
+constexpr FixedMap kBigSpareMap = fixedMap(kBigSpares, Association::DeviceBig);
 
 constexpr BitRow kStripeLockUpRow = {kConfig("bConfigurationFlags"),
                                      0,
@@ -94,7 +91,7 @@ constexpr ExtendedMap kExtendedMaps[] = {
 };
 
 void addBigMap(const Reply& reply, unsigned int offset, std::set<unsigned short>& drives) {
-    for (unsigned int bit = 0; bit < kBigMapBits; ++bit)
+    for (unsigned int bit = 0; bit < kBigDriveMap.bits; ++bit)
         if (reply.mapBit(offset, bit)) drives.insert(static_cast<unsigned short>(bit));
 }
 
@@ -129,7 +126,7 @@ void appendConfiguration(const Visit& visit, DriveSets& drives) {
     section.apply(kMixingRow);
     for (const ExtendedMap& map : kExtendedMaps) {
         const unsigned int physical = visit.device.maxPhysicalUnits();
-        if (physical <= kLegacyPhysicalDrives) break;
+        if (physical <= LayoutLimits::FIXED_PHYSICAL_DRIVES) break;
         // A map that would reach past the reply is shown empty and gets no rows.
         const ExtendedPart part = section.appendExtended(map.member, (physical + 7u) / 8u);
         if (part.present()) section.applyMap(map.row, part.offset, 8u * part.size);

@@ -2,6 +2,7 @@
 // with, from the 256-entry array and, on controllers above 128 drives, the extended one.
 #include "commands/commandtraits.h"
 #include "commands/logicaldrivecommand.h"
+#include "commands/structures/layout_limits.h"
 #include "commands/structures/logical_drive_structures.h"
 #include "diagnostics/diagnosticmodnames.h"
 #include "diagnostics/interpretationrows.h"
@@ -17,8 +18,6 @@ using namespace DiagnosticRows;
 namespace Composite = Interface::DiagnosticMod::AttributeComposite;
 
 constexpr unsigned int kWordSize = 2;
-constexpr unsigned int kPairedDrives = 256;
-constexpr unsigned int kLegacyPhysicalDrives = 128;
 
 constexpr MembersOf<_MIRROR_DRIVE_PAIR_INFO> kPairInfo{};
 constexpr MemberField kPairs = kPairInfo("pwPairedDrive");
@@ -55,9 +54,9 @@ void appendMirrorPairs(const Visit& visit, const DriveSets& drives) {
     const NodePtr structure = DiagnosticTree::readStructure(sense, visit.device, "MIRROR_DRIVE_PAIR_INFO", visit.root);
     if (structure.get() == nullptr) return;
     Section section(structure, Reply(DiagnosticTree::replyBytes(sense), sense.result().size()), visit.drive);
-    appendPairs(section, kPairs.member, kPairs.field.offset, kPairedDrives, drives);
+    appendPairs(section, kPairs.member, kPairs.field.offset, kPairInfo.elementsOf(kPairs.member), drives);
     const unsigned int physical = visit.device.maxPhysicalUnits();
-    if (physical <= kLegacyPhysicalDrives) return;
+    if (physical <= LayoutLimits::FIXED_PHYSICAL_DRIVES) return;
     // An array that would reach past the reply is shown empty and gets no rows.
     const ExtendedPart part = appendExtendedWords(section, kExtendedPairs, physical);
     if (part.present()) appendPairs(section, kExtendedPairs.name, part.offset, physical, drives);

@@ -10,6 +10,7 @@
 #include "diagnostics/readdevicediagnosticinfo.h"
 #include "diagnostics/structuresection.h"
 #include "schema/logicaldrive.h"
+#include "schema/raid_levels.h"
 #include "schema/storagemodnames.h"
 
 namespace Operations {
@@ -30,8 +31,7 @@ constexpr BitRow kBootRow = {kIdentity("bBIOSDisableFlag"),
 // RAID 1 and 1+0 drives, as the tree knows them, keep mirror pairs.
 bool mirrored(const Schema::LogicalDrive& drive) {
     if (!drive.hasAttribute(SLD::ATTR_NAME_RAID)) return false;
-    const Common::string raid = drive.getValueFor(SLD::ATTR_NAME_RAID);
-    return raid == SLD::ATTR_VALUE_RAID_1 || raid == SLD::ATTR_VALUE_RAID_10;
+    return Schema::isPlainMirror(drive.getValueFor(SLD::ATTR_NAME_RAID));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "commands/ports/bmicdevice.h"
+#include "commands/structures/layout_limits.h"
 #include "diagnostics/controllerfeatures.h"
 #include "diagnostics/diagnostictree.h"
 
@@ -19,8 +20,10 @@ using DiagnosticTree::NodePtr;
 struct DriveSets {
     uint32_t small = 0;
     std::set<unsigned short> big;
-    bool holdsSmall(unsigned int index) const { return index < 32 && ((small >> index) & 1u) != 0; }
-    bool holdsBig(unsigned int number) const { return number < 128 && big.count(static_cast<unsigned short>(number)); }
+    bool holdsSmall(unsigned int index) const { return index < 8 * sizeof small && ((small >> index) & 1u) != 0; }
+    bool holdsBig(unsigned int number) const {
+        return number < LayoutLimits::FIXED_PHYSICAL_DRIVES && big.count(static_cast<unsigned short>(number));
+    }
 };
 
 // What every block reads: the drive's command interface, its number, the drive as a tree device

@@ -4,6 +4,7 @@
 // cabling flags.
 #include "commands/commandtraits.h"
 #include "commands/logicaldrivecommand.h"
+#include "commands/structures/layout_limits.h"
 #include "commands/structures/logical_drive_structures.h"
 #include "diagnostics/diagnosticmodnames.h"
 #include "diagnostics/interpretationrows.h"
@@ -33,16 +34,8 @@ constexpr uint64_t kRecovering = 5;
 constexpr uint64_t kNoExtendedRebuild = 0xFFFF;
 constexpr uint64_t kLastByteDrive = 255;
 
-constexpr unsigned int kSmallMapBits = 32;
-constexpr unsigned int kSmallArray = 32;
-constexpr unsigned int kBigMapBits = 128;
-constexpr unsigned int kBigArray = 128;
-constexpr unsigned int kLegacyPhysicalDrives = 128;
-
-constexpr FixedMap smallMap(const char* member) {
-    return fixedMap(kStatus(member), kSmallMapBits, Association::DeviceSmall);
-}
-constexpr FixedMap bigMap(const char* member) { return fixedMap(kStatus(member), kBigMapBits, Association::DeviceBig); }
+constexpr FixedMap smallMap(const char* member) { return fixedMap(kStatus(member), Association::DeviceSmall); }
+constexpr FixedMap bigMap(const char* member) { return fixedMap(kStatus(member), Association::DeviceBig); }
 
 constexpr FixedMap kFailureMap = smallMap("dwDriveFailureMap");
 constexpr FixedMap kReplacementMap = smallMap("dwReplacementDriveMap");
@@ -164,19 +157,20 @@ void interpretLegacy(Section& section, const DriveSets& drives, unsigned short d
     }
     const Selected inSmallSet = [&](unsigned int i) { return drives.holdsSmall(i); };
     section.apply(kFailureMap);
-    appendCounters(section, kReadErrors.member, kReadErrors.field.offset, kSmallArray, inSmallSet,
-                   Association::DeviceSmall);
-    appendCounters(section, kWriteErrors.member, kWriteErrors.field.offset, kSmallArray, inSmallSet,
-                   Association::DeviceSmall);
+    appendCounters(section, kReadErrors.member, kReadErrors.field.offset, kStatus.elementsOf(kReadErrors.member),
+                   inSmallSet, Association::DeviceSmall);
+    appendCounters(section, kWriteErrors.member, kWriteErrors.field.offset, kStatus.elementsOf(kWriteErrors.member),
+                   inSmallSet, Association::DeviceSmall);
     if (unitStatus == kRecovering && reply.holds(kRebuilding.field))
         storeRebuilding(section, kRebuilding.member,
                         static_cast<unsigned short>(reply.value(kRebuilding.field) - driveOffset));
-    appendCounters(section, kRemaps.member, kRemaps.field.offset, kSmallArray, inSmallSet, Association::DeviceSmall);
+    appendCounters(section, kRemaps.member, kRemaps.field.offset, kStatus.elementsOf(kRemaps.member), inSmallSet,
+                   Association::DeviceSmall);
     section.apply(kReplacementMap);
     section.apply(kActiveSpareMap);
     section.apply(kSpareStatusRows);
     const uint64_t activeSpares = reply.value(kActiveSpares.field);
-    appendDriveNumbers(section, kSpareTargets.member, kSpareTargets.field.offset, 1, kSmallArray,
+    appendDriveNumbers(section, kSpareTargets.member, kSpareTargets.field.offset, 1, kSpareTargets.field.width,
                        [&](unsigned int i) { return ((activeSpares >> i) & 1u) != 0; });
     section.apply(kMarkedOKMap);
     section.apply(kMediaExchangedRow);
@@ -189,10 +183,11 @@ void interpretBig(Section& section, const DriveSets& drives, unsigned short driv
     const Reply& reply = section.reply();
     const Selected inBigSet = [&](unsigned int i) { return drives.holdsBig(i); };
     section.apply(kBigFailureMap);
-    appendCounters(section, kBigRemaps.member, kBigRemaps.field.offset, kBigArray, inBigSet, Association::DeviceBig);
+    appendCounters(section, kBigRemaps.member, kBigRemaps.field.offset, kStatus.elementsOf(kBigRemaps.member), inBigSet,
+                   Association::DeviceBig);
     section.apply(kBigReplacementMap);
     section.apply(kBigActiveSpareMap);
-    appendDriveNumbers(section, kBigSpareTargets.member, kBigSpareTargets.field.offset, 1, kBigArray,
+    appendDriveNumbers(section, kBigSpareTargets.member, kBigSpareTargets.field.offset, 1, kBigSpareTargets.field.width,
                        [&](unsigned int i) { return reply.mapBit(kBigActiveSpareMap.offset, i); });
     section.apply(kBigMarkedOKMap);
     const bool recovering = reply.value(kUnitStatus.field) == kRecovering;
@@ -209,7 +204,7 @@ void interpretBig(Section& section, const DriveSets& drives, unsigned short driv
 
 void interpretExtended(Section& section, const DriveSets& drives, BMICDevice& device) {
     const unsigned int physical = device.maxPhysicalUnits();
-    if (physical <= kLegacyPhysicalDrives) return;
+    if (physical <= LayoutLimits::FIXED_PHYSICAL_DRIVES) return;
     const unsigned int mapBytes = (physical + 7u) / 8u;
     applyExtendedMap(section, kExtendedFailureMap, mapBytes);
     applyExtendedMap(section, kExtendedReplacementMap, mapBytes);

@@ -109,7 +109,7 @@ constexpr ValueRow kIdentityRows[] = {
 };
 
 constexpr ValueRow kInterfaceRow = {
-    kDrive("bDeviceType"), Condition::Always, 0, "ATTR_NAME_INTERFACE", nullptr, interfaceText, nullptr};
+    kDrive("bDeviceType"), Condition::Always, 0, SPD::ATTR_NAME_INTERFACE, nullptr, interfaceText, nullptr};
 constexpr ValueRow kGbxRow = {kDrive("bGBXSupport"),
                               Condition::NotZero,
                               0,
@@ -170,11 +170,12 @@ void ReadDeviceDiagnosticInfo::GetIdentifyPhysicalDrive(BMICDevice& device, Node
     section.apply(kDeviceFlagRows);
     annotateSpeed(section);
     section.apply(kInterfaceRow);
-    annotatePhyBytes(section, kConnectedTypes, "ATTR_NAME_INTERFACE", Schema::PhysicalDrive::interfaceType);
+    annotatePhyBytes(section, kConnectedTypes, SPD::ATTR_NAME_INTERFACE, Schema::PhysicalDrive::interfaceType);
     annotateAttachedDevices(section);
     section.apply(kGbxRow);
     section.apply(kExtraDeviceFlagRows);
-    annotatePhyBytes(section, kLinkRates, "ATTR_NAME_NEGOTIATED_LINK_RATE", Schema::PhysicalDrive::negotiatedLinkRate);
+    annotatePhyBytes(section, kLinkRates, Interface::StorageMod::Phy::ATTR_NAME_NEGOTIATED_LINK_RATE,
+                     Schema::PhysicalDrive::negotiatedLinkRate);
     section.apply(kPathFailureRow);
 }
 

@@ -63,8 +63,6 @@ const unsigned int kHostControllerArea = 62;
 const unsigned int kBlockSize = 512;
 // Larger areas are not read: no model keeps one, and the key would have to hold it whole.
 const unsigned int kLargestReadArea = 65536;
-const unsigned int kPresentMapOffset = 54;
-const unsigned int kMostDrives = 128;
 
 typedef Common::list<unsigned short> DriveNumbers;
 // Keyed by the area's bytes, zero bytes included.
@@ -213,10 +211,10 @@ Core::OperationReturn ReadConfigurationData::read(Core::Device& device, BMICDevi
     SenseControllerCommand<IdentifyControllerTrait> identify(0, 0);
     if (!DeviceCommandReturn::executeCommand(identify, controller, result)) return result;
     const Common::shared_ptr<Core::Device> scope = ControllerFeatures::storageScopeOf(device.getDevicePtr());
-    const unsigned char* present = reinterpret_cast<const unsigned char*>(identify.result().get()) + kPresentMapOffset;
+    const unsigned char* present = identify.result()->pbBigDrivePresentMap;
 
     DriveGroups groups;
-    for (unsigned int number = 0; number < kMostDrives; ++number) {
+    for (unsigned int number = 0; number < 8 * sizeof(identify.result()->pbBigDrivePresentMap); ++number) {
         if ((present[number / 8] & (1u << (number % 8))) == 0) continue;
         const unsigned short drive = static_cast<unsigned short>(number);
         groups[areaOf(device, controller, scope, drive)].push_back(drive);

@@ -4,6 +4,7 @@
 #include "commands/commandtraits.h"
 #include "commands/sensecontrollercommand.h"
 #include "commands/structures/controller_parameter_structures.h"
+#include "commands/structures/layout_limits.h"
 #include "diagnostics/controllerfeatures.h"
 #include "diagnostics/diagnosticmodnames.h"
 #include "diagnostics/interpretationrows.h"
@@ -23,7 +24,6 @@ namespace SAC = Interface::StorageMod::ArrayController;
 
 constexpr MembersOf<_REDUNDANT_CONTROLLER_PARAMETERS> kParameters{};
 
-constexpr unsigned int kLegacyLogicalDrives = 32;
 constexpr uint64_t kAsymmetricalActiveActive = 0x08;
 constexpr uint64_t kActiveActiveFlags = 0x80;
 
@@ -72,13 +72,12 @@ struct Ownership {
     ExtendedMember extendedMember;
 };
 
-#define KDX_OWNERSHIP(legacy, extended, offsetMember)                                                                  \
-    {                                                                                                                  \
-        fixedMap(kParameters(legacy), kLegacyLogicalDrives, Association::LogicalDrive, SAC::ATTR_NAME_IO_SLOT, kSlot1, \
-                 kSlot0),                                                                                              \
-            {extended, Association::LogicalDrive, SAC::ATTR_NAME_IO_SLOT, kSlot1, kSlot0}, {                           \
-            extended, "BYTE []", kParameters(offsetMember).field, 1                                                    \
-        }                                                                                                              \
+#define KDX_OWNERSHIP(legacy, extended, offsetMember)                                                     \
+    {                                                                                                     \
+        fixedMap(kParameters(legacy), Association::LogicalDrive, SAC::ATTR_NAME_IO_SLOT, kSlot1, kSlot0), \
+            {extended, Association::LogicalDrive, SAC::ATTR_NAME_IO_SLOT, kSlot1, kSlot0}, {              \
+            extended, "BYTE []", kParameters(offsetMember).field, 1                                       \
+        }                                                                                                 \
     }
 
 constexpr Ownership kOwnerships[] = {
@@ -113,7 +112,7 @@ void ReadDeviceDiagnosticInfo::GetSenseRedundantParameter(BMICDevice& device, No
     if ((currentMode & kAsymmetricalActiveActive) == 0) return;
     for (const Ownership& ownership : kOwnerships) section.apply(ownership.legacy, &logicalDrives);
     for (const Ownership& ownership : kOwnerships) {
-        if (device.maxLogicalUnits() <= kLegacyLogicalDrives) break;
+        if (device.maxLogicalUnits() <= LayoutLimits::FIXED_LOGICAL_DRIVES) break;
         const ExtendedPart part =
             section.appendExtended(ownership.extendedMember, (device.maxLogicalUnits() + 7u) / 8u);
         if (part.present()) section.applyMap(ownership.extended, part.offset, 8 * part.size, &logicalDrives);

@@ -3,6 +3,7 @@
 // logical drive, the current volume, and the extended arrays of large controllers.
 #include "commands/commandtraits.h"
 #include "commands/sensecontrollercommand.h"
+#include "commands/structures/layout_limits.h"
 #include "commands/structures/surface_maintenance_structures.h"
 #include "diagnostics/controllerfeatures.h"
 #include "diagnostics/diagnosticmodnames.h"
@@ -18,9 +19,6 @@ using namespace DiagnosticRows;
 namespace DLD = Interface::DiagnosticMod::LogicalDrive;
 
 constexpr MembersOf<_SURFACE_STATUS> kSurface{};
-
-constexpr unsigned int kLegacyLogicalDrives = 32;
-constexpr unsigned int kLegacyPhysicalDrives = 128;
 
 #define KDX_SURFACE_BIT(bit, value, status) \
     { kElementByte, bit, DLD::ATTR_NAME_SURFACE_ANALYSIS_STATUS, {DLD::value, status}, kNone, kAlways }
@@ -47,17 +45,21 @@ struct FixedArray {
     constexpr unsigned int elementWidth() const { return member.field.width / count; }
 };
 
+constexpr FixedArray fixedArray(const char* name, Drives drives, Association association, bool statusBits) {
+    return {kSurface(name), kSurface.elementsOf(name), drives, association, statusBits};
+}
+
 constexpr FixedArray kFixedArrays[] = {
-    {kSurface("pdwCurrentBlock"), 32, Drives::Physical, Association::DeviceSmall, false},
-    {kSurface("pbSurfaceAnalysisStatus"), 8, Drives::Logical, Association::LogicalDrive, true},
-    {kSurface("pdwInconsistentBlock"), 8, Drives::Logical, Association::LogicalDrive, false},
-    {kSurface("pdwSurfaceAnalysisPassTime"), 32, Drives::Logical, Association::LogicalDrive, false},
-    {kSurface("pdwSurfaceAnalysisPassCount"), 32, Drives::Logical, Association::LogicalDrive, false},
-    {kSurface("pwControllerResets"), 32, Drives::Logical, Association::LogicalDrive, false},
-    {kSurface("pdwBlocksReassigned"), 32, Drives::Logical, Association::LogicalDrive, false},
-    {kSurface("pdwBigCurrentBlock"), 128, Drives::Physical, Association::DeviceBig, false},
-    {kSurface("pbBigSurfaceAnalysisStatus"), 32, Drives::Logical, Association::LogicalDrive, true},
-    {kSurface("pdwBigInconsistentBlock"), 32, Drives::Logical, Association::LogicalDrive, false},
+    fixedArray("pdwCurrentBlock", Drives::Physical, Association::DeviceSmall, false),
+    fixedArray("pbSurfaceAnalysisStatus", Drives::Logical, Association::LogicalDrive, true),
+    fixedArray("pdwInconsistentBlock", Drives::Logical, Association::LogicalDrive, false),
+    fixedArray("pdwSurfaceAnalysisPassTime", Drives::Logical, Association::LogicalDrive, false),
+    fixedArray("pdwSurfaceAnalysisPassCount", Drives::Logical, Association::LogicalDrive, false),
+    fixedArray("pwControllerResets", Drives::Logical, Association::LogicalDrive, false),
+    fixedArray("pdwBlocksReassigned", Drives::Logical, Association::LogicalDrive, false),
+    fixedArray("pdwBigCurrentBlock", Drives::Physical, Association::DeviceBig, false),
+    fixedArray("pbBigSurfaceAnalysisStatus", Drives::Logical, Association::LogicalDrive, true),
+    fixedArray("pdwBigInconsistentBlock", Drives::Logical, Association::LogicalDrive, false),
 };
 
 // One extended array: its member, where its place is kept, and the drives it covers.
@@ -119,7 +121,8 @@ void ReadDeviceDiagnosticInfo::GetSenseSurfaceStatus(BMICDevice& device, NodePtr
     for (const ExtendedArray& array : kExtendedArrays) {
         const unsigned int drives =
             array.drives == Drives::Logical ? device.maxLogicalUnits() : device.maxPhysicalUnits();
-        const unsigned int legacy = array.drives == Drives::Logical ? kLegacyLogicalDrives : kLegacyPhysicalDrives;
+        const unsigned int legacy =
+            array.drives == Drives::Logical ? LayoutLimits::FIXED_LOGICAL_DRIVES : LayoutLimits::FIXED_PHYSICAL_DRIVES;
         if (drives <= legacy) continue;
         // An array that would reach past the reply is shown empty and gets no rows.
         const ExtendedPart part = section.appendExtended(array.member, drives * array.member.elementWidth);

@@ -6,14 +6,14 @@
 #include "common/ctlcopyptr.h"
 #include "diagnostics/controllerfeatures.h"
 #include "diagnostics/diagnosticmodnames.h"
+#include "modules/cachemod/cachemodnames.h"
 #include "schema/physicaldrive.h"
 
 namespace Operations {
 
 namespace {
 
-// The cache module's reason, by its text: the cache module sits above this one.
-const char* const kStagedWritesWaiting = "ATTR_VALUE_UNAVAILABLE_REASON_VIRTUAL_STATE_HAS_UNSAVED_COMMANDS";
+namespace Reason = Interface::CacheMod::UnavailableOperationReason;
 
 }  // namespace
 
@@ -24,7 +24,9 @@ WriteFailPhysicalDrive::~WriteFailPhysicalDrive() {}
 Common::shared_ptr<Core::Filter> WriteFailPhysicalDrive::pFilterImpl() const {
     // Failing a drive is no write to stage behind others that wait for a commit.
     return Core::makeFilter([](Core::Device& device) -> const char* {
-        return ControllerFeatures::holdsUncommittedWrites(device.getDevicePtr()) ? kStagedWritesWaiting : nullptr;
+        return ControllerFeatures::holdsUncommittedWrites(device.getDevicePtr())
+                   ? Reason::ATTR_VALUE_UNAVAILABLE_REASON_VIRTUAL_STATE_HAS_UNSAVED_COMMANDS
+                   : nullptr;
     });
 }
 

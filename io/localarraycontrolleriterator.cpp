@@ -2,6 +2,7 @@
 
 #include "commands/commandtraits.h"
 #include "commands/sensecontrollercommand.h"
+#include "commands/structures/layout_limits.h"
 #include "io/concretebmicdevice.h"
 #include "io/handle_enumeration.h"
 #include "io/infomgr_binding.h"
@@ -11,13 +12,11 @@
 
 namespace {
 
-constexpr uint16_t kProbeLogicalUnits = 32;
-constexpr uint16_t kProbePhysicalUnits = 128;
-
 // A controller is listed only when it answers this read (resent while it reports a
 // transient condition); its access identifier comes with the answer.
 bool senseControllerParameters(IMHANDLE handle, Common::string& accessId) {
-    ConcreteBMICDevice controller(handle, false, kProbeLogicalUnits, kProbePhysicalUnits);
+    ConcreteBMICDevice controller(handle, false, LayoutLimits::FIXED_LOGICAL_DRIVES,
+                                  LayoutLimits::FIXED_PHYSICAL_DRIVES);
     SenseControllerCommand<SenseControllerParametersTrait> sense(0, 0);
     if (!sense(controller)) return false;
     const char* id = sense.result()->sAccessID;

@@ -1,5 +1,6 @@
 // Which physical drives hold data or stand by as spares after a logical-drive
 // configuration change, marked in their cached identify data.
+#include "commands/structures/layout_limits.h"
 #include "io/virtual_state_simulations.h"
 
 #include "commands/packbmicdetail.h"
@@ -14,9 +15,6 @@
 namespace {
 
 constexpr uint8_t kIdentifyPhysicalDrive = 0x15;
-constexpr uint16_t kDefaultDriveCount = 128;
-// Drive numbers of parallel controllers start above the logical units.
-constexpr uint32_t kParallelDriveOffset = 128;
 constexpr uint8_t kDataDriveFlag = 0x20;
 constexpr uint8_t kSpareFlag = 0x40;
 
@@ -59,7 +57,7 @@ DriveRoles rolesIn(const uint8_t* configuration, uint32_t length, uint32_t mapBy
 }
 
 void markDrive(_CACHE_STATE& state, uint32_t drive, bool data, bool spare, bool sas, bool external) {
-    const uint32_t index = sas ? drive : drive + kParallelDriveOffset;
+    const uint32_t index = drive + LayoutLimits::driveNumberOffset(sas);
     uint32_t detail = PACK_BMIC_DETAIL(static_cast<unsigned char>(index & 0xFF), 0, 0, 0);
     if (external) detail = ChangeDWordOrder(detail);
     const uint16_t unit = static_cast<uint16_t>(index & 0xFF00);
@@ -81,7 +79,7 @@ void UpdatePhysicalDriveDataSpareBits(_CACHE_STATE& state, const Common::string&
     uint16_t driveCount = 0;
     BoundedWireFields::load(newConfiguration, newLength,
                             WIRE_OFFSET(_LOGICAL_DRIVE_CONFIG, wMaximumPhysicalDevicesSupported), driveCount);
-    const uint32_t drives = driveCount ? driveCount : kDefaultDriveCount;
+    const uint32_t drives = driveCount ? driveCount : LayoutLimits::FIXED_PHYSICAL_DRIVES;
     const uint32_t mapBytes = (drives + 7) / 8;
 
     uint16_t extendedDriveOffset = 0, extendedSpareOffset = 0;
@@ -91,7 +89,7 @@ void UpdatePhysicalDriveDataSpareBits(_CACHE_STATE& state, const Common::string&
     BoundedWireFields::load(newConfiguration, newLength,
                             WIRE_OFFSET(_LOGICAL_DRIVE_CONFIG, wOffsetToExtendedSpareAssignmentMap),
                             extendedSpareOffset);
-    const bool extended = drives > kDefaultDriveCount && extendedDriveOffset && extendedSpareOffset;
+    const bool extended = drives > LayoutLimits::FIXED_PHYSICAL_DRIVES && extendedDriveOffset && extendedSpareOffset;
 
     const uint8_t* oldBytes = reinterpret_cast<const uint8_t*>(oldConfiguration.c_str());
     const DriveRoles now = rolesIn(newConfiguration, newLength, mapBytes, extended);

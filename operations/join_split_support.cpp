@@ -43,13 +43,12 @@ Core::FilterReturn mirrorPreconditions(const DevicePtr& array) {
         });
 }
 
-Core::FilterReturn logicalDrivesAt(const DevicePtr& array, std::initializer_list<const char*> levels,
+Core::FilterReturn logicalDrivesAt(const DevicePtr& array, bool (*atLevel)(const Common::string& level),
                                    const char* levelReason) {
     const Core::DeviceList drives = devicesOfType(array, LD::ATTR_VALUE_TYPE_LOGICAL_DRIVE);
     for (Core::DeviceList::const_iterator it = drives.begin(); it != drives.end(); ++it) {
-        bool atLevel = false;
-        for (const char* level : levels) atLevel = atLevel || hasText(**it, LD::ATTR_NAME_RAID, level);
-        if (!atLevel) return Core::FilterReturn(levelReason);
+        if (!(*it)->hasAttribute(LD::ATTR_NAME_RAID) || !atLevel((*it)->getValueFor(LD::ATTR_NAME_RAID)))
+            return Core::FilterReturn(levelReason);
         if (!hasText(**it, LD::ATTR_NAME_STATUS, LD::ATTR_VALUE_STATUS_OK))
             return Core::FilterReturn(Reason::ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_STATUS_NOT_OK);
     }

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <functional>
-#include <initializer_list>
 
 #include "commands/ports/bmicdevice.h"
 #include "core/filterreturn.h"
@@ -23,9 +22,9 @@ Core::DeviceList logicalDrivesByOffset(const DevicePtr& array);
 // Sound controllers, one of them able to split mirrors, and the array in good order.
 Core::FilterReturn mirrorPreconditions(const DevicePtr& array);
 
-// Each logical drive below the array, until one is refused: it must be in good order and at one
-// of `levels`; a drive that is neither reports `levelReason`.
-Core::FilterReturn logicalDrivesAt(const DevicePtr& array, std::initializer_list<const char*> levels,
+// Each logical drive below the array, until one is refused: it must be in good order and at a
+// level `atLevel` accepts; a drive that is neither reports `levelReason`.
+Core::FilterReturn logicalDrivesAt(const DevicePtr& array, bool (*atLevel)(const Common::string& level),
                                    const char* levelReason);
 
 // A class of one device out of a closed set, as both operations offer their choices.

@@ -7,6 +7,7 @@
 #include "commands/perdrivearraytemplates.h"
 #include "commands/sensecontrollercommand.h"
 #include "commands/setcontrollercommand.h"
+#include "commands/structures/layout_limits.h"
 #include "common/conversion.h"
 #include "core/devicefinder.h"
 #include "operations/filters/controller_feature_filters.h"
@@ -36,8 +37,6 @@ using MaintenanceBuffer = Common::copy_ptr<_MAINTENANCE_OPERATION>;
 using MaintenanceFlags = PhysicalDriveByteArrayTemplate2<MaintenanceBuffer, 8, 256, 264, 2>;
 
 constexpr unsigned char kBlink = 0x01;
-// Without the SAS feature set the flags of drives 0 to 127 sit in the upper half.
-constexpr unsigned int kLegacyFlagOffset = 128;
 
 // Every physical drive below the device, by its number.
 PhysicalDriveMap drivesBelow(Core::Device& device, const BMICDevice& bmic) {
@@ -141,7 +140,8 @@ Core::OperationReturn WriteDeviceBlink::visit(Schema::StorageEnclosure& enclosur
 Core::OperationReturn WriteDeviceBlink::blinkDevices(Common::shared_ptr<Core::Device> unit, BMICDevice& bmic,
                                                      const PhysicalDriveMap& drives) {
     Core::OperationReturn result = Settings::success();
-    const unsigned int offset = FilterSASControllerFeatures().apply(unit) ? 0 : kLegacyFlagOffset;
+    // Without the SAS feature set the flags of drives 0 to 127 sit in the upper half.
+    const unsigned int offset = LayoutLimits::driveNumberOffset(FilterSASControllerFeatures().apply(unit));
     const uint32_t duration = durationOf(getArgValue(CAC::ATTR_NAME_BLINK_INTERVAL));
     const bool concatenate = getArgValue(CAC::ATTR_NAME_CONCATENATE) == CAC::ATTR_VALUE_CONCATENATE_TRUE;
 
@@ -157,8 +157,8 @@ Core::OperationReturn WriteDeviceBlink::blinkDevices(Common::shared_ptr<Core::De
 
     const bool stopping = concatenate && duration == 1;
     if (stopping) {
-        if (offset == kLegacyFlagOffset)
-            for (unsigned int i = 0; i < kLegacyFlagOffset && i < flags.size(); ++i) *flags[i] = 0;
+        if (offset == LayoutLimits::PARALLEL_DRIVE_OFFSET)
+            for (unsigned int i = 0; i < LayoutLimits::PARALLEL_DRIVE_OFFSET && i < flags.size(); ++i) *flags[i] = 0;
     } else {
         record->dwElapsed = 0;
         record->dwDuration = duration;

@@ -24,6 +24,8 @@ const char* const UNIQUE_ID = Interface::KELMMod::Device::ATTR_NAME_UNIQUE_ID;
 const unsigned short kMirroring = 2;
 const unsigned char kJoin = 2;
 
+bool isRaid0(const Common::string& level) { return level == LD::ATTR_VALUE_RAID_0; }
+
 // Both devices carry the attribute, with the same text.
 bool sameText(const Core::Device& a, const Core::Device& b, const char* name) {
     return a.hasAttribute(name) && b.hasAttribute(name) && a.getValueFor(name) == b.getValueFor(name);
@@ -162,8 +164,7 @@ Common::shared_ptr<Core::Filter> WriteJoinArray::pFilterImpl() const {
                            : Core::FilterReturn(Reason::ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_NOT_SAVED);
             },
             [&] {
-                return logicalDrivesAt(device, {LD::ATTR_VALUE_RAID_0},
-                                       Reason::ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_NOT_RAID_0);
+                return logicalDrivesAt(device, isRaid0, Reason::ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_NOT_RAID_0);
             },
             [&] {
                 const CapabilityPtr root = operation->getCapabilityPtr(device);

@@ -6,6 +6,7 @@
 #include "commands/devicecommandreturn.h"
 #include "commands/perdrivearraytemplates.h"
 #include "commands/setcontrollercommand.h"
+#include "commands/structures/layout_limits.h"
 #include "common/conversion.h"
 #include "core/argumentproblem.h"
 #include "operations/filters/filterconfiguredcontroller.h"
@@ -31,7 +32,7 @@ constexpr unsigned int kFixedLength = sizeof(_REORDER_LOGICAL_DRIVES);
 // Up to 32 logical drives the table is the record's 32 bytes; a larger controller takes one word
 // per drive behind the fixed record, which the header locates and sizes.
 ReorderBuffer reorderBuffer(unsigned int maximum) {
-    if (maximum <= DriveMapFields::LogicalDriveLimit) return ReorderBuffer();
+    if (maximum <= LayoutLimits::FIXED_LOGICAL_DRIVES) return ReorderBuffer();
     const unsigned int total = kFixedLength + 2 * maximum;
     ReorderBuffer buffer(reinterpret_cast<_REORDER_LOGICAL_DRIVES*>(new unsigned char[total]()), total);
     buffer->wOffsetToExtendedUnitNumber = static_cast<uint16_t>(kFixedLength);

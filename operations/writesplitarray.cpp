@@ -7,6 +7,7 @@
 #include "operations/join_split_support.h"
 #include "schema/array.h"
 #include "schema/logicaldrive.h"
+#include "schema/raid_levels.h"
 #include "storage/capability_nodes.h"
 #include "storage/finders/controller_finders.h"
 
@@ -149,7 +150,7 @@ Common::shared_ptr<Core::Filter> WriteSplitArray::pFilterImpl() const {
         return Core::firstRefusal(
             [&] { return mirrorPreconditions(device); }, [&] { return roomForSecondVolumes(device); },
             [&] {
-                return logicalDrivesAt(device, {LD::ATTR_VALUE_RAID_1, LD::ATTR_VALUE_RAID_10},
+                return logicalDrivesAt(device, Schema::isPlainMirror,
                                        Reason::ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_NOT_RAID_1_OR_RAID_10);
             });
     });

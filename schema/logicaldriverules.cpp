@@ -1,5 +1,7 @@
+#include <cstddef>
 #include <ctime>
 
+#include "commands/structures/layout_limits.h"
 #include "schema/logicaldrive.h"
 #include "schema/raid_levels.h"
 
@@ -27,8 +29,10 @@ unsigned int bitCount(const unsigned char* bytes, unsigned int length) {
 // extended map that would reach past the record counts only what lies in it.
 unsigned int spareCount(const BMICDevice& device, const unsigned char* config, unsigned int recordSize) {
     const unsigned int n = device.maxPhysicalUnits();
-    if (n <= 128) return bitCount(config + 114, 16);
-    const unsigned int offset = readWord(config + 252);
+    if (n <= LayoutLimits::FIXED_PHYSICAL_DRIVES)
+        return bitCount(config + offsetof(_LOGICAL_DRIVE_CONFIG, pbBigSpareAssignmentMap),
+                        sizeof(_LOGICAL_DRIVE_CONFIG::pbBigSpareAssignmentMap));
+    const unsigned int offset = readWord(config + offsetof(_LOGICAL_DRIVE_CONFIG, wOffsetToExtendedSpareAssignmentMap));
     if (offset >= recordSize) return 0;
     unsigned int length = (n + 7) / 8;
     if (length > recordSize - offset) length = recordSize - offset;

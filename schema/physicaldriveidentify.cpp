@@ -2,6 +2,7 @@
 #include "commands/commandtraits.h"
 #include "commands/devicecommandreturn.h"
 #include "commands/sensephysicaldrivecommand.h"
+#include "commands/structures/layout_limits.h"
 #include "core/devicefinder.h"
 #include "schema/arraycontroller.h"
 #include "schema/physicaldrive.h"
@@ -9,10 +10,6 @@
 namespace Schema {
 
 namespace {
-
-// Controllers without SAS features number their drives past the 128 places
-// of their parallel buses.
-const unsigned short kParallelDriveIndexOffset = 128;
 
 // Whether the first array controller at or below `anchor` has SAS features.
 bool controllerHasSasFeatures(DevicePtr anchor) {
@@ -30,8 +27,7 @@ bool controllerHasSasFeatures(DevicePtr anchor) {
 Core::OperationReturn PhysicalDrive::identifyPhysicalDrive(DevicePtr anchor, BMICDevice& device,
                                                            const unsigned short& number,
                                                            Common::copy_ptr<_PHYSICAL_DRIVE_STATUS>& status) {
-    unsigned short index = static_cast<unsigned short>(number + kParallelDriveIndexOffset);
-    if (controllerHasSasFeatures(anchor)) index = number;
+    const unsigned short index = LayoutLimits::commandDriveNumber(number, controllerHasSasFeatures(anchor));
     Core::OperationReturn result(Interface::KELMMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
     SensePhysicalDriveCommand<IdentifyPhysicalDriveTrait, true> identify(index, 0);
     DeviceCommandReturn::executeCommand(identify, device, result);

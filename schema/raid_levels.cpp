@@ -69,6 +69,11 @@ bool hasParityGroups(const Common::string& name) {
     return level != nullptr && level->layout == DriveLayout::ParityGroups;
 }
 
+bool isPlainMirror(const Common::string& name) {
+    const RaidLevel* level = raidLevelNamed(name);
+    return level != nullptr && level->layout == DriveLayout::Mirrored && level->parityDrives == 0;
+}
+
 bool isWithoutParity(const Common::string& name) {
     const RaidLevel* level = raidLevelNamed(name);
     return level != nullptr && level->parityDrives == 0;

@@ -52,6 +52,9 @@ bool faultToleranceModeOf(const Common::string& name, unsigned short& mode);
 // Whether the value names a level laid out in parity groups.
 bool hasParityGroups(const Common::string& name);
 
+// Whether the value names a mirror that keeps no parity (RAID 1 and 1+0).
+bool isPlainMirror(const Common::string& name);
+
 // Whether the value names a level that keeps no parity.
 bool isWithoutParity(const Common::string& name);
 

@@ -17,7 +17,6 @@ typedef PhysicalDriveDriveMapTemplate3<Common::copy_ptr<_IDENTIFY_CONTROLLER>, 1
 typedef PhysicalDriveDriveMapTemplate3<Common::copy_ptr<_IDENTIFY_CONTROLLER>, 22, 4, 70, 16, 164, 2> ExternalDrives;
 
 // The safe full-stripe size goes, in 512-byte blocks, onto the controller's storage unit.
-const char kMaxSafeFullStripeSize[] = "ATTR_NAME_MAX_SAFE_FULL_STRIPE_SIZE";
 constexpr unsigned long long kBlocksPerMegabyte = 2048;
 
 // One capability flag of dwYetMoreControllerFlags, TRUE when its bit is set.
@@ -101,7 +100,7 @@ void ReadArrayControllerInfo::publishIdentifyInfo(Schema::ArrayController& contr
     if (safeStripeMegabytes != 0) {
         Common::shared_ptr<Core::Device> unit = storageSystemFinder(controller.getDevicePtr());
         if (unit.get() != 0)
-            publishPrivate(*unit, kMaxSafeFullStripeSize,
+            publishPrivate(*unit, AC::ATTR_NAME_MAX_SAFE_FULL_STRIPE_SIZE,
                            Common::Any(static_cast<unsigned long long>(safeStripeMegabytes) * kBlocksPerMegabyte));
     }
 

@@ -2,6 +2,7 @@
 // storage system, and the access ids of the host adapters that reach a SCSI-attached box.
 #include "commands/commandtraits.h"
 #include "commands/sensecontrollercommand.h"
+#include "commands/structures/layout_limits.h"
 #include "io/concretebmicdevice.h"
 #include "schema/arraycontroller.h"
 #include "schema/storagesystem.h"
@@ -18,10 +19,6 @@ namespace AC = Interface::StorageMod::ArrayController;
 using namespace ReaderPublishing;
 
 const char kNoPortName[] = "0000000000000000";
-
-// A host adapter is probed with the limits every adapter has.
-constexpr unsigned short kAdapterLogicalUnits = 32;
-constexpr unsigned short kAdapterPhysicalUnits = 128;
 
 bool isRemote(const Core::Device& controller) {
     return controller.getValueFor(AC::ATTR_NAME_LOCATION) == AC::ATTR_VALUE_LOCATION_REMOTE;
@@ -90,7 +87,8 @@ bool ReadArrayControllerInfo::checkHBAAccessID(Schema::ArrayController& controll
     if (storageSystem == 0) return ok;
     const Schema::StorageSystem::PathList paths = storageSystem->storageSystemPathList();
     for (Schema::StorageSystem::PathList::const_iterator it = paths.begin(); ok && it != paths.end(); ++it) {
-        ConcreteBMICDevice adapter(it->hostHandle, false, kAdapterLogicalUnits, kAdapterPhysicalUnits);
+        ConcreteBMICDevice adapter(it->hostHandle, false, LayoutLimits::FIXED_LOGICAL_DRIVES,
+                                   LayoutLimits::FIXED_PHYSICAL_DRIVES);
         SenseControllerCommand<SenseControllerParametersTrait> parameters(0, 0);
         // An adapter that does not answer counts as having an access id.
         if (parameters(adapter)) ok = parameters.result()->sAccessID[0] != '\0';

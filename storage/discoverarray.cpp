@@ -1,6 +1,7 @@
 #include "storage/discoverarray.h"
 
 #include "commands/sensecontrollercommand.h"
+#include "commands/structures/layout_limits.h"
 #include "core/devicefinder.h"
 #include "operations/filters/filtercontrollerstatus.h"
 #include "schema/array.h"
@@ -65,11 +66,11 @@ Core::FilterReturn availability(const DevicePtr& device) {
 
 _ArrayInfo::_ArrayInfo()
     : logicalDrives(),
-      dataDrives(128u),
-      transientDataDrives(128u),
-      spareDrives(128u),
-      activeSpares(128u),
-      failedDrives(128u) {}
+      dataDrives(LayoutLimits::FIXED_PHYSICAL_DRIVES),
+      transientDataDrives(LayoutLimits::FIXED_PHYSICAL_DRIVES),
+      spareDrives(LayoutLimits::FIXED_PHYSICAL_DRIVES),
+      activeSpares(LayoutLimits::FIXED_PHYSICAL_DRIVES),
+      failedDrives(LayoutLimits::FIXED_PHYSICAL_DRIVES) {}
 
 DiscoverArray::DiscoverArray() : NamedOperation(TYPE_MODIFIER_ALL) {}
 

@@ -3,6 +3,7 @@
 #include "commands/commandtraits.h"
 #include "commands/devicecommandreturn.h"
 #include "commands/sensecontrollercommand.h"
+#include "commands/structures/layout_limits.h"
 #include "common/conversion.h"
 #include "core/kelmmod.h"
 #include "io/localarraycontrolleriterator.h"
@@ -21,10 +22,6 @@ namespace AC = Interface::StorageMod::ArrayController;
 using Interface::KELMMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS;
 typedef Common::shared_ptr<Core::Device> DevicePtr;
 typedef SenseControllerCommand<IdentifyControllerTrait> IdentifyController;
-
-// Limits a controller is probed with before its own are known.
-constexpr unsigned short kProbeLogicalUnits = 32;
-constexpr unsigned short kProbePhysicalUnits = 128;
 
 constexpr uint32_t kBusEisa = 1;
 constexpr uint32_t kBusPci = 2;
@@ -167,13 +164,16 @@ Core::OperationReturn DiscoverArrayController::visit(Schema::ModRoot& root) {
     for (LocalArrayControllerIterator::iterator it = controllers.begin(); it != controllers.end(); ++it) {
         const IMHANDLE handle = *it;
         const _INFOMGR_HOST_DEVICE_INFO info = controllers.getHostDeviceInfo(handle);
-        ConcreteBMICDevice probe(handle, false, kProbeLogicalUnits, kProbePhysicalUnits);
+        ConcreteBMICDevice probe(handle, false, LayoutLimits::FIXED_LOGICAL_DRIVES,
+                                 LayoutLimits::FIXED_PHYSICAL_DRIVES);
         const Common::string uniqueId = localUniqueId(probe, info, handle);
         IdentifyController identify(0, 0);
         identify(probe);  // unanswered, the zero-filled reply leaves the default limits
         Schema::ArrayController* controller = new Schema::ArrayController(
-            handle, false, limitOr(identify.result()->wMaximumLogicalDevicesSupported, kProbeLogicalUnits),
-            limitOr(identify.result()->wMaximumPhysicalDevicesSupported, kProbePhysicalUnits), uniqueId);
+            handle, false,
+            limitOr(identify.result()->wMaximumLogicalDevicesSupported, LayoutLimits::FIXED_LOGICAL_DRIVES),
+            limitOr(identify.result()->wMaximumPhysicalDevicesSupported, LayoutLimits::FIXED_PHYSICAL_DRIVES),
+            uniqueId);
         DevicePtr device(controller);
         controller->InitializeSupport(identify.result());
         publishLocalPlace(*controller, info);

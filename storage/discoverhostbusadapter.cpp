@@ -4,6 +4,7 @@
 
 #include "commands/commandtraits.h"
 #include "commands/sensecontrollercommand.h"
+#include "commands/structures/layout_limits.h"
 #include "common/ctllist.h"
 #include "io/concretebmicdevice.h"
 #include "io/fibrehbaiterator.h"
@@ -22,8 +23,6 @@ namespace HBA = Interface::StorageMod::HostBusAdapter;
 
 constexpr unsigned int kBusEisa = 1;
 constexpr unsigned int kBusPci = 2;
-constexpr unsigned short kProbeLogicalUnits = 32;
-constexpr unsigned short kProbePhysicalUnits = 128;
 constexpr unsigned int kPortEntries = 8;
 
 const char* busTypeText(unsigned int busType) {
@@ -147,7 +146,8 @@ Core::OperationReturn DiscoverHostBusAdapter::visit(Schema::ModRoot& root) {
         const _INFOMGR_HOST_DEVICE_INFO host = controllers.getHostDeviceInfo(*it);
         Schema::HostBusAdapter* adapter = new Schema::HostBusAdapter(*it);
         const DevicePtr device(adapter);
-        ConcreteBMICDevice controller(*it, false, kProbeLogicalUnits, kProbePhysicalUnits);
+        ConcreteBMICDevice controller(*it, false, LayoutLimits::FIXED_LOGICAL_DRIVES,
+                                      LayoutLimits::FIXED_PHYSICAL_DRIVES);
         SenseControllerCommand<IdentifyControllerTrait> identify(0, 0);
         identify(controller);
         publishHostInfo(adapter, host);

@@ -1,6 +1,7 @@
 #include "storage/discovermirrorgroup.h"
 
 #include "schema/drivegroup.h"
+#include "schema/raid_levels.h"
 #include "storage/discovery_support.h"
 #include "storage/drive_pair_reading.h"
 
@@ -21,11 +22,9 @@ DiscoverMirrorGroup::DiscoverMirrorGroup() : NamedOperation(TYPE_MODIFIER_ALL) {
 DiscoverMirrorGroup::~DiscoverMirrorGroup() {}
 
 Core::OperationReturn DiscoverMirrorGroup::visit(Schema::LogicalDrive& logicalDrive) {
-    namespace LD = Interface::StorageMod::LogicalDrive;
     const Core::OperationReturn result(Interface::KELMMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
     DiscoverySupport::DrivePairReading reading;
-    if (!DiscoverySupport::readDrivePairs(logicalDrive, {LD::ATTR_VALUE_RAID_1, LD::ATTR_VALUE_RAID_10}, reading))
-        return result;
+    if (!DiscoverySupport::readDrivePairs(logicalDrive, Schema::isPlainMirror, reading)) return result;
     Schema::DriveNumberList primaries, partners;
     for (unsigned int n = 0; n < reading.dataDrives.size() && n < reading.entries; ++n) {
         const unsigned short drive = static_cast<unsigned short>(n);

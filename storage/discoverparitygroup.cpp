@@ -2,6 +2,7 @@
 
 #include "common/ctlmap.h"
 #include "schema/drivegroup.h"
+#include "schema/raid_levels.h"
 #include "storage/discovery_support.h"
 #include "storage/drive_pair_reading.h"
 
@@ -12,11 +13,9 @@ DiscoverParityGroup::DiscoverParityGroup() : NamedOperation(TYPE_MODIFIER_ALL) {
 DiscoverParityGroup::~DiscoverParityGroup() {}
 
 Core::OperationReturn DiscoverParityGroup::visit(Schema::LogicalDrive& logicalDrive) {
-    namespace LD = Interface::StorageMod::LogicalDrive;
     const Core::OperationReturn result(Interface::KELMMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
     DiscoverySupport::DrivePairReading reading;
-    if (!DiscoverySupport::readDrivePairs(logicalDrive, {LD::ATTR_VALUE_RAID_50, LD::ATTR_VALUE_RAID_60}, reading))
-        return result;
+    if (!DiscoverySupport::readDrivePairs(logicalDrive, Schema::hasParityGroups, reading)) return result;
     typedef Common::map<unsigned char, Schema::DriveNumberList, Common::DefaultAllocator> Groups;
     Groups groups;
     for (unsigned int n = 0; n < reading.dataDrives.size() && n < reading.entries; ++n) {

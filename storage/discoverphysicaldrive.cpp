@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "commands/sensecontrollercommand.h"
+#include "commands/structures/layout_limits.h"
 #include "io/concretebmicdevice.h"
 #include "io/physicaldriveiterator.h"
 #include "schema/array.h"
@@ -21,8 +22,6 @@ namespace {
 using namespace DiscoverySupport;
 using Interface::KELMMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS;
 namespace PD = Interface::StorageMod::PhysicalDrive;
-
-constexpr unsigned int kParallelIndexOffset = 128;
 
 // The arrays at or below the device that so far exist only in the tree keep their drives data and
 // spare drives. Every cage asks, so the walk casts each device instead of reading its attributes.
@@ -94,7 +93,7 @@ Core::OperationReturn DiscoverPhysicalDrive::discover(Core::Device& device, BMIC
     const ConcreteBMICDevice* unitDevice = dynamic_cast<const ConcreteBMICDevice*>(unit.get());
     PhysicalDriveIterator drives(unitDevice != nullptr ? unitDevice->handle() : nullptr);
     const HandlesByIndex driveHandles(drives);
-    const uint32_t indexOffset = sas ? 0 : kParallelIndexOffset;
+    const uint32_t indexOffset = LayoutLimits::driveNumberOffset(sas);
     for (unsigned int n = 0; n < data.size(); ++n) {
         const bool isData = data.test(n) || transient.test(n);
         const bool isSpare = !isData && spare.test(n);

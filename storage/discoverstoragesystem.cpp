@@ -2,6 +2,7 @@
 
 #include "commands/commandtraits.h"
 #include "commands/sensecontrollercommand.h"
+#include "commands/structures/layout_limits.h"
 #include "core/kelmmod.h"
 #include "io/fibrehbaiterator.h"
 #include "io/localarraycontrolleriterator.h"
@@ -19,8 +20,6 @@ using Interface::KELMMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS;
 typedef Common::list<IMHANDLE> HandleList;
 typedef Schema::StorageSystem::_STORAGE_SYSTEM_PATH Path;
 
-constexpr unsigned short kProbeLogicalUnits = 32;
-constexpr unsigned short kProbePhysicalUnits = 128;
 constexpr uint8_t kBusScsi = 3;
 
 // Host ports that remote controllers hang behind: the fibre adapters first, then the host's
@@ -54,7 +53,7 @@ unsigned short limitOr(uint16_t reported, unsigned short fallback) { return repo
 // One remote controller: its path joins the storage system of its chassis.
 void addRemoteController(DiscoverStorageSystem::StorageSystemMap& systems, IMHANDLE host, IMHANDLE remote,
                          const _INFOMGR_REMOTE_DEVICE_INFO& info) {
-    ConcreteBMICDevice device(remote, true, kProbeLogicalUnits, kProbePhysicalUnits);
+    ConcreteBMICDevice device(remote, true, LayoutLimits::FIXED_LOGICAL_DRIVES, LayoutLimits::FIXED_PHYSICAL_DRIVES);
     Path path;
     path.handle = remote;
     path.hostHandle = host;
@@ -80,8 +79,9 @@ void addRemoteController(DiscoverStorageSystem::StorageSystemMap& systems, IMHAN
     SenseControllerCommand<IdentifyControllerTrait> identify(0, 0);
     identify(device);  // unanswered, the zero-filled reply leaves the default limits
     Schema::StorageSystem* storageSystem = new Schema::StorageSystem(
-        path, limitOr(identify.result()->wMaximumLogicalDevicesSupported, kProbeLogicalUnits),
-        limitOr(identify.result()->wMaximumPhysicalDevicesSupported, kProbePhysicalUnits), chassis, productId, busText);
+        path, limitOr(identify.result()->wMaximumLogicalDevicesSupported, LayoutLimits::FIXED_LOGICAL_DRIVES),
+        limitOr(identify.result()->wMaximumPhysicalDevicesSupported, LayoutLimits::FIXED_PHYSICAL_DRIVES), chassis,
+        productId, busText);
     Core::AttributePublisher::Publish(
         *storageSystem, Core::Attribute(SS::ATTR_NAME_STORAGE_SYSTEM_NAME, Core::AttributeValue(name)), false);
     systems[chassis] = storageSystem;

@@ -6,6 +6,7 @@
 #include "commands/devicecommandreturn.h"
 #include "commands/sensecontrollercommand.h"
 #include "commands/sensephysicaldrivecommand.h"
+#include "commands/structures/layout_limits.h"
 #include "common/ctllist.h"
 #include "common/ctlmap.h"
 #include "core/devicefinder.h"
@@ -29,7 +30,6 @@ using Interface::KELMMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS;
 namespace TD = Interface::StorageMod::TapeDrive;
 namespace AC = Interface::StorageMod::ArrayController;
 
-constexpr unsigned int kParallelIndexOffset = 128;
 constexpr unsigned char kSequentialAccess = 1;
 constexpr unsigned char kCdRom = 5;
 constexpr unsigned int kPathCount = 8;
@@ -133,7 +133,7 @@ Core::OperationReturn DiscoverTapeDrive::discover(Core::Device& device, BMICDevi
     const ConcreteBMICDevice* unit = dynamic_cast<const ConcreteBMICDevice*>(anchor.get());
     TapeDriveIterator tapes(unit != nullptr ? unit->handle() : nullptr);
     const HandlesByIndex tapeHandles(tapes);
-    const unsigned int offset = sas ? 0 : kParallelIndexOffset;
+    const unsigned int offset = LayoutLimits::driveNumberOffset(sas);
     for (unsigned int i = 0; i < nonDisk.size(); ++i) {
         if (!nonDisk.test(i) || cage.test(i) != isCage) continue;
         const unsigned int commandNumber = i + offset;

@@ -21,14 +21,11 @@ DevicePtr firstOfType(const DevicePtr& from, const char* type, Core::DeviceFinde
 
 }  // namespace
 
-bool readDrivePairs(Schema::LogicalDrive& logicalDrive, std::initializer_list<const char*> levels,
+bool readDrivePairs(Schema::LogicalDrive& logicalDrive, bool (*atLevel)(const Common::string& level),
                     DrivePairReading& reading) {
     namespace LD = Interface::StorageMod::LogicalDrive;
-    if (!logicalDrive.hasAttribute(LD::ATTR_NAME_RAID)) return false;
-    const Common::string raid = logicalDrive.getValueFor(LD::ATTR_NAME_RAID);
-    bool wanted = false;
-    for (const char* level : levels) wanted = wanted || raid == level;
-    if (!wanted) return false;
+    if (!logicalDrive.hasAttribute(LD::ATTR_NAME_RAID) || !atLevel(logicalDrive.getValueFor(LD::ATTR_NAME_RAID)))
+        return false;
     const DevicePtr self = logicalDrive.getDevicePtr();
     const DevicePtr controller =
         firstOfType(storageSystemFinder(self), Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER,

@@ -2,9 +2,8 @@
 // a logical drive, and the data drives of its array.
 #pragma once
 
-#include <initializer_list>
-
 #include "commands/drivemap.h"
+#include "commands/structures/layout_limits.h"
 #include "commands/structures/logical_drive_structures.h"
 #include "common/ctlcopyptr.h"
 #include "schema/logicaldrive.h"
@@ -13,14 +12,14 @@ namespace DiscoverySupport {
 
 struct DrivePairReading {
     Common::copy_ptr<_MIRROR_DRIVE_PAIR_INFO> pairs;
-    PhysicalDriveMap dataDrives{128u};
+    PhysicalDriveMap dataDrives{LayoutLimits::FIXED_PHYSICAL_DRIVES};
     // Drive numbers the table has an entry for; drives past it are not grouped.
     unsigned int entries = 0;
 };
 
-// Reads the table when the logical drive's RAID level is one of `levels`, its controller reports
+// Reads the table when `atLevel` accepts the logical drive's RAID level, its controller reports
 // split-mirror support and the read succeeds; false otherwise (nothing to group).
-bool readDrivePairs(Schema::LogicalDrive& logicalDrive, std::initializer_list<const char*> levels,
+bool readDrivePairs(Schema::LogicalDrive& logicalDrive, bool (*atLevel)(const Common::string& level),
                     DrivePairReading& reading);
 
 }  // namespace DiscoverySupport

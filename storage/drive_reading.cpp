@@ -1,5 +1,6 @@
 #include "storage/drive_reading.h"
 
+#include "commands/structures/layout_limits.h"
 #include "common/conversion.h"
 #include "operations/filters/controller_feature_filters.h"
 #include "schema/storagemodnames.h"
@@ -10,8 +11,6 @@ namespace DriveReading {
 namespace {
 
 namespace PD = Interface::StorageMod::PhysicalDrive;
-
-constexpr unsigned short kParallelDriveBias = 128;
 
 const char* const kEraseStatuses[] = {
     PD::ATTR_VALUE_ERASE_STATUS_ERASING, PD::ATTR_VALUE_ERASE_STATUS_QUEUED_FOR_ERASE,
@@ -29,7 +28,7 @@ const char* const kErasePatterns[] = {
 }  // namespace
 
 unsigned short driveNumberBias(Common::shared_ptr<Core::Device> unit) {
-    return FilterSASControllerFeatures().apply(unit) ? 0 : kParallelDriveBias;
+    return LayoutLimits::driveNumberOffset(FilterSASControllerFeatures().apply(unit));
 }
 
 const char* EraseWord::eraseStatus() const { return kEraseStatuses[state()]; }

@@ -5,6 +5,7 @@
 #include "commands/commandtraits.h"
 #include "commands/devicecommandreturn.h"
 #include "commands/logicaldrivecommand.h"
+#include "commands/structures/layout_limits.h"
 #include "common/clog.h"
 #include "common/conversion.h"
 #include "common/ctlalgorithm.h"
@@ -66,8 +67,8 @@ Core::OperationReturn failure(const char* reason) {
 
 VirtualArray::VirtualArray(Common::shared_ptr<Core::Device> array)
     : m_device(array),
-      m_dataDriveMap(128u),
-      m_spareDriveMap(128u),
+      m_dataDriveMap(LayoutLimits::FIXED_PHYSICAL_DRIVES),
+      m_spareDriveMap(LayoutLimits::FIXED_PHYSICAL_DRIVES),
       m_totalBlocksPerPhysicalDrive(0),
       m_risBlocksPerPhysicalDrive(0),
       m_raid5Supported(false),

@@ -11,10 +11,6 @@ namespace {
 
 namespace LD = Interface::StorageMod::LogicalDrive;
 
-bool isMirror(const Common::string& raidLevel) {
-    return raidLevel == LD::ATTR_VALUE_RAID_1 || raidLevel == LD::ATTR_VALUE_RAID_10;
-}
-
 }  // namespace
 
 unsigned short VirtualArray::dataDriveCount() const { return static_cast<unsigned short>(m_dataDriveMap.count()); }
@@ -37,7 +33,7 @@ void VirtualArray::Expand(const PhysicalDriveMap& added, const bool& growParityG
                                         : drive.dataDrivesOver(n);
         // A mirror cannot take an odd drive count: it becomes a parity level where the
         // controller offers one.
-        if (isMirror(drive.m_raidLevel) && n % 2 == 1) {
+        if (Schema::isPlainMirror(drive.m_raidLevel) && n % 2 == 1) {
             if (n > 3 && m_raid6Supported) {
                 drive.m_raidLevel = LD::ATTR_VALUE_RAID_6;
                 drive.m_stripeSize = m_raid6DefaultStripeSize;

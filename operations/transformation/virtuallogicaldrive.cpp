@@ -1,6 +1,7 @@
 #include "operations/transformation/virtuallogicaldrive.h"
 
 #include "commands/drivemapfieldtemplates.h"
+#include "commands/structures/layout_limits.h"
 #include "common/clog.h"
 #include "common/conversion.h"
 #include "core/devicefinder.h"
@@ -63,7 +64,7 @@ VirtualLogicalDrive::VirtualLogicalDrive(Common::shared_ptr<Core::Device> logica
       m_drivesForFaultTolerance(0),
       m_stripeSize(0),
       m_useableBlocks(0),
-      m_driveMap(128u),
+      m_driveMap(LayoutLimits::FIXED_PHYSICAL_DRIVES),
       m_originalParityGroupCount(0),
       m_originalBlockSize(0),
       m_originalBlocksPerDrive(0),
@@ -71,7 +72,7 @@ VirtualLogicalDrive::VirtualLogicalDrive(Common::shared_ptr<Core::Device> logica
       m_originalDrivesForFaultTolerance(0),
       m_originalStripeSize(0),
       m_originalUseableBlocks(0),
-      m_originalDriveMap(128u),
+      m_originalDriveMap(LayoutLimits::FIXED_PHYSICAL_DRIVES),
       m_layoutDefined(true) {
     if (logicalDrive.get() == 0) return;
     const Core::Device& drive = *logicalDrive;
