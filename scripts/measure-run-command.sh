@@ -14,8 +14,9 @@ command=("$@")
 . scripts/measure-workspace.sh
 
 export KDXXE_LOCK_FILES_DIR="$work/" KDXSIM_DB="$work/state.db"
-export KDXSIM_TOPOLOGY="$PWD/sim/topologies/default.json"
-# A first run builds when needed and seeds the state, outside the timed runs.
+unset KDXSIM_TOPOLOGY
+# A first run builds when needed and seeds the state from the default topology, outside the timed
+# runs.
 scripts/run-kdxcli.sh "${command[@]}" >/dev/null
 
 # "wall cpu" of one run.

@@ -10,7 +10,8 @@ cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
 
-jobs=$(nproc)
+# The build's and the tests' job count: CMAKE_BUILD_PARALLEL_LEVEL, else every processor.
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 
 run_suite() {
   local dir=$1; shift

@@ -1,4 +1,4 @@
-// kdxsim: prepares and inspects the simulated state named by KDXSIM_DB.
+// kdxsim: prepares and inspects the simulated state named by KDXSIM_DB, by default the run command's.
 #include "sim/controller_state_rows.h"
 #include "sim/fault_table.h"
 #include "sim/sim_database.h"
@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -22,7 +23,26 @@ const char* const kUsage =
     "(the true answer cut to N bytes), reply=garbage (its bytes replaced) or reply=patch offset=N\n"
     "bytes=HEX (the true answer with those bytes from byte N on). What a request must carry to\n"
     "match: controller=SERIAL unit=N detail=N drive=N action=N (SCSI service action).\n"
-    "The state lives in the database that KDXSIM_DB names.\n";
+    "The state lives in the database that KDXSIM_DB names, by default the run command's:\n"
+    "$XDG_STATE_HOME/kdx/kdxsim.db, or ~/.local/state/kdx/kdxsim.db when XDG_STATE_HOME is unset.\n";
+
+// KDXSIM_DB, else the state file scripts/run-kdxcli.sh gives kdxcli, its folder made when missing;
+// empty when neither that nor a home folder is set.
+std::string statePath() {
+    const char* named = std::getenv(Sim::kDatabaseVariable);
+    if (named && *named) return named;
+    const char* stateHome = std::getenv("XDG_STATE_HOME");
+    const char* home = std::getenv("HOME");
+    std::filesystem::path folder;
+    if (stateHome && *stateHome)
+        folder = std::filesystem::path(stateHome) / "kdx";
+    else if (home && *home)
+        folder = std::filesystem::path(home) / ".local" / "state" / "kdx";
+    else
+        return std::string();
+    std::filesystem::create_directories(folder);
+    return (folder / "kdxsim.db").string();
+}
 
 int64_t parseNumber(const std::string& text) {
     size_t used = 0;
@@ -131,32 +151,38 @@ void printLog(Sim::Database& db) {
     transaction.commit();
 }
 
+// A command and the number of its words, checked before any state file is opened or made.
+bool wellFormed(int argc, char** argv) {
+    if (argc < 2) return false;
+    const std::string command = argv[1];
+    return (command == "load" && argc == 3) || (command == "fault" && argc >= 5) || (command == "lock" && argc == 4) ||
+           (command == "log" && argc == 2);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    const char* path = std::getenv(Sim::kDatabaseVariable);
-    if (argc < 2 || !path || !*path) {
+    if (!wellFormed(argc, argv)) {
         std::cerr << kUsage;
         return 2;
     }
-    std::string command = argv[1];
+    const std::string command = argv[1];
     try {
+        const std::string path = statePath();
+        if (path.empty()) throw std::invalid_argument("no state file: set KDXSIM_DB or HOME");
         Sim::Database db(path);
-        if (command == "load" && argc == 3) {
+        if (command == "load") {
             Sim::loadTopologyFile(db, argv[2]);
-        } else if (command == "fault" && argc >= 5) {
+        } else if (command == "fault") {
             Sim::FaultSpec fault = parseFault(argc, argv);
             Sim::Transaction transaction(db, Sim::Transaction::Kind::Write);
             db.createSchema();
             Sim::addFault(db, fault);
             transaction.commit();
-        } else if (command == "lock" && argc == 4) {
+        } else if (command == "lock") {
             setLock(db, argv[2], argv[3]);
-        } else if (command == "log" && argc == 2) {
-            printLog(db);
         } else {
-            std::cerr << kUsage;
-            return 2;
+            printLog(db);
         }
     } catch (const std::exception& e) {
         std::cerr << "kdxsim: " << e.what() << "\n";

@@ -34,13 +34,17 @@ protected:
         EXPECT_EQ(sqlite3_exec(db, statements.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
         sqlite3_close(db);
     }
-    // What kdxsim printed on its error stream and its exit status.
-    std::pair<std::string, int> kdxsim(const std::string& database, const std::string& arguments) {
+    // What kdxsim printed on its error stream and its exit status, run under `env` with the
+    // settings given (KDXSIM_DB left out unless they name it).
+    std::pair<std::string, int> kdxsimWith(const std::string& settings, const std::string& arguments) {
         const std::string errors = m_dir + "/errors.txt";
         const int status = std::system(
-            ("KDXSIM_DB='" + database + "' " + KDXSIM_CLI + " " + arguments + " >/dev/null 2>'" + errors + "'")
+            ("env -u KDXSIM_DB " + settings + " " + KDXSIM_CLI + " " + arguments + " >/dev/null 2>'" + errors + "'")
                 .c_str());
         return {bytesOf(errors), WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+    }
+    std::pair<std::string, int> kdxsim(const std::string& database, const std::string& arguments) {
+        return kdxsimWith("KDXSIM_DB='" + database + "'", arguments);
     }
     static int64_t controllerRows(const std::string& path) {
         Sim::Database db(path);
@@ -93,6 +97,24 @@ TEST_F(SimStateFile, AMissingOrEmptyFileIsANewStateAndAStateOfAnEarlierBuildIsSt
     // A state keeps its mark whatever becomes of its tables.
     sqlite(empty, "DROP TABLE faults;");
     EXPECT_EQ(controllerRows(empty), 1);
+}
+
+// Without KDXSIM_DB, kdxsim works on the state file the run command gives kdxcli, so that
+// "kdxsim load <topology>" starts that state again.
+TEST_F(SimStateFile, WithoutANamedFileKdxsimWorksOnTheRunCommandsStateFile) {
+    const std::string topology = std::string(KDXSIM_TOPOLOGY_DIR) + "/default.json";
+    const std::string home = m_dir + "/home", stateHome = m_dir + "/xdg";
+    EXPECT_EQ(kdxsimWith("-u XDG_STATE_HOME HOME='" + home + "'", "load " + topology),
+              std::make_pair(std::string(), 0));
+    EXPECT_EQ(modeOf(home + "/.local/state/kdx/kdxsim.db"), 0600u);
+    EXPECT_EQ(controllerRows(home + "/.local/state/kdx/kdxsim.db"), 1);
+    EXPECT_EQ(kdxsimWith("HOME='" + home + "' XDG_STATE_HOME='" + stateHome + "'", "load " + topology),
+              std::make_pair(std::string(), 0));
+    EXPECT_EQ(controllerRows(stateHome + "/kdx/kdxsim.db"), 1);
+    // A command it does not know makes no state file.
+    const std::string untouched = m_dir + "/untouched";
+    EXPECT_EQ(kdxsimWith("-u XDG_STATE_HOME HOME='" + untouched + "'", "lod " + topology).second, 2);
+    EXPECT_EQ(modeOf(untouched), 01000000u) << "nothing made under " << untouched;
 }
 
 // The state holds access keys and logged key bytes.
