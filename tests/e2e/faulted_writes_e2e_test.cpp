@@ -141,6 +141,16 @@ TEST_F(FaultedWrites, AnArrayDeleteRefusedAtItsSecondDriveSaysWhichDriveIsGone) 
     EXPECT_EQ(logicalDrives(), ldListing({{"A", {"1 (97.3 GB, RAID 1, OK)"}}, {"B", {"6 (194.5 GB, RAID 5, OK)"}}}));
 }
 
+// The controller refuses the second logical drive's new layout in an expand: the first one is
+// moving to its new layout, so the error names it as changed although its size and level stay.
+TEST_F(FaultedWrites, AnExpandRefusedAtItsSecondLogicalDriveSaysWhichOneIsChanged) {
+    ASSERT_EQ(logicalDrives(), seededListing());
+    faultAfter("0x54", 1, "command=4");
+    expectRun(kTopology, {"ctrl", "slot=4", "array", "b", "add", "drives=1I:1:6", "forced"},
+              stoppedAfter("logicaldrive 6 was changed."), 1);
+    EXPECT_EQ(writesOf(kdxtest::runSimTool(m_setup, "log")).size(), 2u) << "one layout each";
+}
+
 // Autoconfig makes its layout from the unassigned drives it finds. When discovery cannot read the
 // enclosure reply that places the drives of box 2 (box index 1), or the identify of the unassigned
 // 600 GB drive 2I:2:2 (drive number 13), the drive list is not known to be whole: the command
