@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -45,7 +46,8 @@ struct Lights {
     std::set<int> blinking;
 };
 
-Lights lightsIn(const std::string& database) {
+// The lights of the first controller that keeps any, or of the controller with the serial number.
+Lights lightsIn(const std::string& database, const std::string& serial = "") {
     Lights lights;
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
@@ -54,7 +56,11 @@ Lights lightsIn(const std::string& database) {
         return lights;
     }
     sqlite3_stmt* statement = nullptr;
-    sqlite3_prepare_v2(db, "SELECT bytes FROM controller_records WHERE kind = 'maintenance'", -1, &statement, nullptr);
+    const std::string query =
+        "SELECT bytes FROM controller_records WHERE kind = 'maintenance'" +
+        (serial.empty() ? std::string() : " AND controller_id = (SELECT id FROM controllers WHERE serial = ?)");
+    sqlite3_prepare_v2(db, query.c_str(), -1, &statement, nullptr);
+    if (statement != nullptr && !serial.empty()) sqlite3_bind_text(statement, 1, serial.c_str(), -1, SQLITE_TRANSIENT);
     if (statement != nullptr && sqlite3_step(statement) == SQLITE_ROW) {
         const auto* bytes = static_cast<const uint8_t*>(sqlite3_column_blob(statement, 0));
         const int size = sqlite3_column_bytes(statement, 0);
@@ -144,6 +150,52 @@ TEST_F(ModifyLed, ARefusedWriteIsReportedAndNoLightChanges) {
     expectRun(kTopology, onDrives("1I:1:6", {"led=on"}), "");
     expectRefusedWrite(kTopology, "bmic 0x16 1 scsi=2 key=5 asc=0x24 ascq=0", onDrives("1I:1:7", {"led=on"}));
     EXPECT_EQ(lights().blinking, (std::set<int>{5}));
+}
+
+// An external SAS shelf: drives 1I:1:1 to 1I:1:3 (numbers 0 to 2, the last one failed) in the
+// cage of its enclosure, and the failed 1I:2:1 (number 3) in a box without an enclosure, so that
+// it hangs on the storage system itself.
+const char kShelf[] = R"({"name": "shelf", "controllers": [
+  {"slot": 2, "model_code": "0x4A2B1A7C", "serial": "KDXC05402", "storage_systems": [{
+    "port": 1, "product_id": "KDX SAS BOX 2000", "chassis_serial": "KDXS05420", "box_name": "shelf",
+    "access_control": {"enabled": false},
+    "controllers": [{"serial": "KDXC05421", "role": "active", "model_code": "0x4A2B3002"}],
+    "physical_drives": [
+      {"location": "1I:1:1", "serial": "KXS54201", "blocks": 585871964, "model": "QV      KX0300SAS15", "interface": "SAS"},
+      {"location": "1I:1:2", "serial": "KXS54202", "blocks": 585871964, "model": "QV      KX0300SAS15", "interface": "SAS"},
+      {"location": "1I:1:3", "serial": "KXS54203", "blocks": 585871964, "model": "QV      KX0300SAS15", "interface": "SAS",
+       "status": "failed"},
+      {"location": "1I:2:1", "serial": "KXS54204", "blocks": 585871964, "model": "QV      KX0300SAS15", "interface": "SAS",
+       "status": "failed"}],
+    "enclosures": [{"box": 1, "kind": "storage", "port": "1I", "bays": 12, "serial": "KDXE05420"}]}]}]})";
+
+class ModifyLedExternal : public kdxtest::SimTopologyTest {
+protected:
+    void SetUp() override {
+        SimTopologyTest::SetUp();
+        m_setup.topology = m_directory + "/shelf.json";
+        m_setup.stateFile = m_directory + "/shelf.db";
+        std::ofstream(m_setup.topology) << kShelf;
+    }
+    kdxtest::CliRun ledOn(const std::string& drive) {
+        return runCli(m_setup, {"ctrl", "csn=KDXS05420", "pd", drive, "modify", "led=on"});
+    }
+    Lights shelfLights() { return lightsIn(m_setup.stateFile, "KDXC05421"); }
+};
+
+// A drive of the shelf that is not offered the lights itself is blinked through the shelf's
+// first enclosure, which blinks the drives of its cage; one whose parent is its cage is refused.
+TEST_F(ModifyLedExternal, ADriveOnTheStorageSystemItselfIsBlinkedThroughItsEnclosure) {
+    kdxtest::CliRun result = ledOn("1I:1:3");
+    EXPECT_EQ(result.out, kNotSupported);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(shelfLights().blinking.empty());
+
+    result = ledOn("1I:2:1");
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(shelfLights().blinking, (std::set<int>{0, 1, 2}));
+    EXPECT_EQ(shelfLights().duration, 36001u);
 }
 
 // The request to fail a drive: checked, then ended without failing anything. Only drives behind
