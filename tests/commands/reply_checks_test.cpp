@@ -234,7 +234,7 @@ TEST(ReplyChecks, AShortOrLongTransferIsAnAnswerJudgedByItsChecks) {
         for (uint16_t assigned : {3, 200}) {
             SCOPED_TRACE(std::to_string(status) + ": " + std::to_string(assigned) + " drives assigned");
             const bool sound = assigned == 3;
-            AnsweringController controller;
+            ScriptedBmicController controller(32, 128);
             controller.answer = [status, assigned](BMICDevice::BMICRequest& request, size_t) {
                 auto* record = static_cast<_LOGICAL_DRIVE_CONFIG*>(request.buffer);
                 record->wAssignedDrives = assigned;
@@ -252,7 +252,8 @@ TEST(ReplyChecks, AShortOrLongTransferIsAnAnswerJudgedByItsChecks) {
                 EXPECT_TRUE(controller.forgotten.empty());
             } else {
                 EXPECT_EQ(sense.i32LowLevelStatus(), ReplyChecks::UNSOUND_REPLY);
-                EXPECT_EQ(controller.forgotten, std::vector<uint8_t>{0x50});
+                ASSERT_EQ(controller.forgotten.size(), 1u);
+                EXPECT_EQ(controller.forgotten[0].command, 0x50);
             }
         }
     }
