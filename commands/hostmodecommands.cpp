@@ -25,10 +25,10 @@ uint32_t descriptorCount(const uint8_t* answer, uint32_t answerLength, uint32_t 
     return count < fits ? count : fits;
 }
 
-// Reads one report into `answer`; true when it arrived whole.
-bool report(SCSIDevice& device, SCSIDevice::SCSIRequest& request, uint8_t serviceAction, const Common::string& key,
-            std::vector<uint8_t>& answer) {
-    uint8_t cdb[AccessControl::CDB_LENGTH];
+// Reads one report into `answer`; true when it arrived whole. The request points at `cdb` until
+// the caller is done with it (a report that fails its checks is forgotten by its CDB).
+bool report(SCSIDevice& device, SCSIDevice::SCSIRequest& request, uint8_t (&cdb)[AccessControl::CDB_LENGTH],
+            uint8_t serviceAction, const Common::string& key, std::vector<uint8_t>& answer) {
     AccessControl::buildCdb(cdb, AccessControl::IN, serviceAction, &key, static_cast<uint32_t>(answer.size()));
     AccessControl::describeRequest(request, ScsiCommand::DATA_FROM_DEVICE, cdb, answer.data(),
                                    static_cast<uint32_t>(answer.size()));
@@ -45,7 +45,8 @@ void ReportHostModes::HostModeKeyIs(const Common::string& key) { m_key = key; }
 bool ReportHostModes::sendCommand(SCSIDevice& device, SCSIDevice::SCSIRequest& request) {
     m_pModes->clear();
     std::vector<uint8_t> answer(kHostModesLength, 0);
-    if (!report(device, request, kHostModes, m_key, answer)) return false;
+    uint8_t cdb[AccessControl::CDB_LENGTH];
+    if (!report(device, request, cdb, kHostModes, m_key, answer)) return false;
     const uint32_t count = descriptorCount(answer.data(), kHostModesLength, kModeDescriptorLength);
     for (uint32_t i = 0; i < count; ++i) {
         const uint8_t* descriptor = &answer[AccessControl::ANSWER_HEADER_LENGTH + i * kModeDescriptorLength];
@@ -70,7 +71,8 @@ void ReportHostAttributes::HostModeKeyIs(const Common::string& key) { m_key = ke
 bool ReportHostAttributes::sendCommand(SCSIDevice& device, SCSIDevice::SCSIRequest& request) {
     m_pAttributes->clear();
     std::vector<uint8_t> answer(kHostAttributesLength, 0);
-    if (!report(device, request, kHostAttributes, m_key, answer)) return false;
+    uint8_t cdb[AccessControl::CDB_LENGTH];
+    if (!report(device, request, cdb, kHostAttributes, m_key, answer)) return false;
     uint32_t count = descriptorCount(answer.data(), kHostAttributesLength, kAttributeDescriptorLength);
     if (count > MOST_ENTRIES) count = MOST_ENTRIES;
     for (uint32_t i = 0; i < count; ++i) {
