@@ -3,12 +3,13 @@
 #include <algorithm>
 
 #include "cli/clierror.h"
+#include "cli/climessages.h"
 #include "cli/cliwordsnames.h"
 #include "cli/syntaxchecker.h"
 
 namespace {
 
-void reportSyntaxError(const std::string& word) { CError::log("Syntax error at \"" + word + "\"", "", 1); }
+void reportSyntaxError(const std::string& word) { CError::log(CliMessage::syntaxErrorAt(word), "", 1); }
 
 bool hasLetter(const std::string& text) {
     return std::any_of(text.begin(), text.end(),

@@ -25,7 +25,7 @@ void StorageCLI::ModifySSPState() {
     const std::string value = CLI_HELPERS::popValue(m_params, CliWord::ssp, "");
     const bool forced = CLI_HELPERS::popUnsettable(m_params, CliWord::forced);
     if (value.empty()) {
-        CError::log("Syntax error at \"ssp\"", "", 1);
+        CError::log(CliMessage::syntaxErrorAt(CliWord::ssp), "", 1);
         return;
     }
     CParamChecks::valueCheck(stop, value, CliWord::on, CliWord::off, "", "");
