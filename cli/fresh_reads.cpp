@@ -36,6 +36,8 @@ bool isFresh(const DevicePtr& device) {
     return false;
 }
 
+unsigned long writesSoFar() { return changesRequested(); }
+
 bool wasRead(const DevicePtr& device) {
     for (DevicePtr read = device; read.get(); read = read->hasParent() ? read->pParent() : DevicePtr()) {
         if (isFresh(read)) return true;

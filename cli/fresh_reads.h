@@ -17,5 +17,7 @@ bool isFresh(const DevicePtr& device);
 // True when the device or a device above it was re-read during this command line and no write has
 // been sent since: what the command cache holds of it is what the hardware holds.
 bool wasRead(const DevicePtr& device);
+// The requests so far that may have written: two equal counts mean nothing was written between them.
+unsigned long writesSoFar();
 
 }  // namespace FreshReads

@@ -4,6 +4,7 @@
 #include "cli/clihelp.h"
 #include "cli/cliwordsnames.h"
 #include "cli/commandroute.h"
+#include "cli/fresh_reads.h"
 #include "cli/smarthelp.h"
 #include "cli/vocabulary.h"
 
@@ -73,8 +74,10 @@ void StorageCLI::RunCommand(const CommandRow& command) {
 
     m_targetFilter.LockSelectedControllers();
     if (!m_targets.empty() && CError::errorCode() == 0 && command.executor != nullptr) {
+        const unsigned long writes = FreshReads::writesSoFar();
         (this->*command.executor)();
-        if ((command.flags & CLI_RESCAN_AFTER) != 0) ExecuteRescanCommand();
+        // A command that wrote nothing (refused, say) leaves the hardware as this line read it.
+        if ((command.flags & CLI_RESCAN_AFTER) != 0 && FreshReads::writesSoFar() != writes) ExecuteRescanCommand();
     }
     m_targetFilter.UnlockSelectedControllers();
 }

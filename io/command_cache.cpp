@@ -15,6 +15,8 @@ std::unordered_map<IMHANDLE, HandleList> g_handleListMap;
 namespace {
 
 unsigned long g_writesSent = 0;
+unsigned long g_changesRequested = 0;
+unsigned int g_readingRequests = 0;
 
 // For each listed handle, the handles whose lists hold it, in address order, each with the number
 // of times it holds it: the parent a new handle inherits from and a write climbs to is the lowest
@@ -148,6 +150,16 @@ void invalidateBeforeWrite(IMHANDLE handle) {
 }
 
 unsigned long writesSent() { return g_writesSent; }
+
+unsigned long changesRequested() { return g_changesRequested; }
+
+void noteChangeRequested() {
+    if (g_readingRequests == 0) ++g_changesRequested;
+}
+
+ReadingRequests::ReadingRequests() { ++g_readingRequests; }
+
+ReadingRequests::~ReadingRequests() { --g_readingRequests; }
 
 void ForgetBMICRead(IMHANDLE handle, uint8_t opcode, uint32_t detail, uint16_t unit) {
     _CACHE_STATE* state = cacheStateOf(handle);

@@ -56,3 +56,16 @@ void invalidateBeforeWrite(IMHANDLE handle);
 // The writes sent through the cache so far: a reading taken at the same count is still what the
 // controllers hold.
 unsigned long writesSent();
+// The requests so far that may change what the hardware holds, whether the cache saw them or not:
+// every setting and every control request that does not only read, sent or staged. Two equal counts
+// mean nothing was written between them.
+unsigned long changesRequested();
+void noteChangeRequested();
+// While one stands, the requests sent are a read (a bus rescan) and count as no change.
+class ReadingRequests {
+public:
+    ReadingRequests();
+    ~ReadingRequests();
+    ReadingRequests(const ReadingRequests&) = delete;
+    ReadingRequests& operator=(const ReadingRequests&) = delete;
+};

@@ -1,6 +1,7 @@
 #include "io/concretescsidevice.h"
 
 #include "commands/cissscan.h"
+#include "io/command_cache.h"
 #include "io/infomgr_cache_entries.h"
 #include "io/request_outcome.h"
 #include "io/scsi_record.h"
@@ -43,6 +44,7 @@ bool ConcreteSCSIDevice::sendSCSICommand(SCSIRequest& request) const {
 uint32_t ConcreteSCSIDevice::bufferSizeLimit() const { return 0; }
 
 bool ConcreteSCSIDevice::rescanScsiBus() const {
+    const ReadingRequests reading;
     uint8_t zeros[kRescanRecordSize] = {};
     uint32_t size = sizeof(zeros);
     if (InfoMgrSetObjectInfo2(m_handle, InfoMgr::kSetRescanScsiBus, 0, zeros, &size) != InfoMgr::kStatusSuccess)

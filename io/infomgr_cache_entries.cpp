@@ -55,12 +55,15 @@ IMSTATUS InfoMgrSetObjectInfo2(IMHANDLE handle, uint32_t setCode, uint32_t reser
                                uint32_t* inOutSize) {
     // A setting may change what the library lists (a removed logical drive, a rescanned bus).
     ListingReplay::forgetAll();
+    noteChangeRequested();
     return InfoMgrSetObjectInfo(handle, setCode, reserved, buffer, inOutSize);
 }
 
 // The cache flags stop here: the library never sees them.
 IMSTATUS InfoMgrControlObject2(IMHANDLE handle, uint32_t controlCode, uint32_t direction, uint32_t cacheFlags,
                                void* record, uint32_t* inOutRecordSize, void* reserved1, uint32_t reserved2) {
+    if (direction != InfoMgr::kDirectionFromDevice && direction != InfoMgr::kDirectionExtendedRead)
+        noteChangeRequested();
     if (g_cacheModEnabled && controlCode == InfoMgr::kControlBmic)
         return ProcessBMICRequest(handle, direction, cacheFlags, record, inOutRecordSize, reserved1, reserved2);
     if (g_cacheModEnabled && controlCode == InfoMgr::kControlScsi)

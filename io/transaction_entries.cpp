@@ -31,6 +31,7 @@ IMSTATUS sendStagedWrite(IMHANDLE handle, BMIC_KEY key, const _BMIC_WRITE_CACHE&
     request.dwExtra = staged.extra;
 
     uint32_t recordSize = sizeof request;
+    noteChangeRequested();
     IMSTATUS status =
         InfoMgrControlObject(handle, InfoMgr::kControlBmic, staged.direction, &request, &recordSize, nullptr, 0);
     if (status != InfoMgr::kStatusSuccess) return status;

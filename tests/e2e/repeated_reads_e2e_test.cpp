@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -27,12 +28,13 @@ protected:
         }
         return found;
     }
-    // A run on a freshly loaded state; the requests it sent.
-    std::vector<std::string> requestsOf(const char* topology, const std::vector<std::string>& arguments) {
+    // A run on a freshly loaded state, ending with the status given; the requests it sent.
+    std::vector<std::string> requestsOf(const char* topology, const std::vector<std::string>& arguments,
+                                        bool refused = false) {
         useTopology(topology);
         EXPECT_EQ(kdxtest::runSimTool(m_setup, "load " + m_setup.topology), "");
         const kdxtest::CliRun result = run(topology, arguments);
-        EXPECT_EQ(result.status, 0) << result.out;
+        EXPECT_EQ(result.status != 0, refused) << result.out;
         return requests();
     }
 };
@@ -76,6 +78,49 @@ TEST_F(RepeatedReads, WithNothingWrittenNoRequestIsSentTwiceInOneCommandLine) {
         const auto repeat = std::adjacent_find(sent.begin(), sent.end());
         EXPECT_EQ(repeat, sent.end()) << c.topology << " " << c.line[1] << " " << c.line[2] << ": " << *repeat;
     }
+}
+
+// A write refused before it writes re-reads nothing after the refusal: at most the bus rescans,
+// which are never kept, are sent again.
+TEST_F(RepeatedReads, ARefusedWriteSendsNoRequestTwiceButTheBusRescan) {
+    const struct {
+        const char* topology;
+        std::vector<std::string> line;
+    } cases[] = {
+        {"variety.json", {"ctrl", "slot=1", "array", "A", "add", "spares=1I:1:1"}},
+        {"variety.json", {"ctrl", "slot=1", "array", "A", "add", "spares=1E:2:12"}},
+        {"default.json", {"ctrl", "slot=3", "create", "type=ld", "drives=1I:1:8", "raid=99"}},
+        {"default.json", {"ctrl", "slot=3", "create", "type=ld", "drives=9:9:9"}},
+        {"default.json", {"ctrl", "slot=3", "autoconfig", "autoraid=bogus"}},
+    };
+    for (const auto& c : cases) {
+        const std::vector<std::string> sent = requestsOf(c.topology, c.line, true);
+        ASSERT_FALSE(sent.empty()) << c.topology;
+        std::set<std::string> seen;
+        for (const std::string& request : sent) {
+            const bool rescan = request.find(" code=0x6001 ") != std::string::npos ||
+                                request.find(" cdb=02000000000000000000000000000000 ") != std::string::npos;
+            EXPECT_TRUE(seen.insert(request).second || rescan)
+                << c.topology << " " << c.line[c.line.size() - 2] << " " << c.line.back() << ": " << request;
+        }
+    }
+}
+
+// A write that was sent is followed by the re-read of what it changed.
+TEST_F(RepeatedReads, AWriteIsFollowedByTheReReadOfTheController) {
+    const std::vector<std::string> sent =
+        requestsOf("default.json", {"ctrl", "slot=3", "create", "type=ld", "drives=1I:1:8", "raid=0"});
+    std::size_t firstWrite = 0, lastWrite = 0;
+    for (std::size_t n = 0; n < sent.size(); ++n) {
+        if (sent[n].find(" dir=0x2 ") == std::string::npos) continue;
+        if (lastWrite == 0) firstWrite = n;
+        lastWrite = n;
+    }
+    ASSERT_GT(lastWrite, 0u);
+    std::size_t reRead = 0;
+    for (std::size_t n = lastWrite + 1; n < sent.size(); ++n)
+        if (std::find(sent.begin(), sent.begin() + firstWrite, sent[n]) != sent.begin() + firstWrite) ++reRead;
+    EXPECT_GE(reRead, 5u);
 }
 
 // The second console line reads again what the first read of the controller it names.
