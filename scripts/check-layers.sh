@@ -26,6 +26,7 @@ declare -A may_use=(
   [modules]="common core wire ports commands io abi schema vocabulary text finders filters storage operations diagnostics cachemod presentationmod"
   [cli]="common core wire ports commands io abi schema vocabulary text finders filters storage operations diagnostics cachemod presentationmod modules"
   [sim]="abi wire"                            # the stand-in shares only the wire and the ABI
+  [scripts]="abi"                             # measuring tools in front of the library
   [glarvix]=""
 )
 

@@ -6,12 +6,17 @@
 # For "ctrl all show config detail" and "ctrl all show status" at 1x16, 1x64, 1x256, 4x256 and
 # 8x256 it prints the requests sent to the library, the distinct requests among them, the CPU and
 # wall time and the peak memory of the process, then the growth of CPU time from 1x64 to 1x256 and
-# from 1x256 to 8x256. Then, on every shipped topology, the requests sent against the distinct ones
+# from 1x256 to 8x256. For "ctrl all show config" on one controller of 256, 1,024 and 4,096 drives
+# the same, with the growth from each size to the next. Then the program's own CPU against the
+# stand-in's on "ctrl all show config detail" on the large topology and on 8x256: the process's CPU
+# less the CPU its threads spent inside the library's entry points (summed by
+# scripts/library_cpu_interposer.cpp, put in front of the stand-in), over the latter. Then, on
+# every shipped topology, the requests sent against the distinct ones
 # for every show form and for a create on the first unassigned drive; the time of one more console
 # line on the large topology; the library calls of one command line there, when a stand-in can count
 # them; and, when perf can sample here, the shares of the program and of the stand-in library (with
-# its SQLite) in the CPU of "ctrl all show config detail" there, by the code each sample was in and
-# by the nearest of the two on its call stack.
+# its SQLite) in the CPU of "ctrl all show config detail" there and on 8x256, by the code each sample
+# was in and by the nearest of the two on its call stack, with the program's share over the stand-in's.
 # Several build directories are measured side by side, each with its own program and stand-in, in
 # the order given (an earlier build first, for instance). Figures are medians over the runs; each
 # run starts from a freshly loaded state, outside the timed process.
@@ -79,7 +84,8 @@ kdxcli_timed() {
 }
 
 sizes=(1x16 1x64 1x256 4x256 8x256)
-for size in "${sizes[@]}"; do scripts/scale-topology.sh "${size%x*}" "${size#*x}" >"$work/$size.json"; done
+wide=(1x256 1x1024 1x4096)
+for size in "${sizes[@]}" "${wide[@]:1}"; do scripts/scale-topology.sh "${size%x*}" "${size#*x}" >"$work/$size.json"; done
 
 echo "== growth with the drives managed"
 printf '%-14s %-20s %-7s %9s %9s %6s %8s %8s %8s\n' build command size sent distinct ratio cpu_s wall_s peak_MB
@@ -97,6 +103,55 @@ for build in "${builds[@]}"; do
         echo "${cpu[$build,$form,1x64]} ${cpu[$build,$form,1x256]} ${cpu[$build,$form,8x256]}" | awk \
             -v b="$(basename "$build")" -v f="$form" '{
             printf "%-14s %-20s cpu 1x256/1x64 = %.2f, 8x256/1x256 = %.2f\n", b, f, $2 / $1, $3 / $2 }'
+    done
+done
+
+echo "== growth past 256 drives on one controller"
+printf '%-14s %-20s %-7s %9s %9s %6s %8s %8s %8s\n' build command size sent distinct ratio cpu_s wall_s peak_MB
+for build in "${builds[@]}"; do
+    for size in "${wide[@]}"; do
+        read -r sent distinct c wall peak <<<"$(measure "$work/$size.json" ctrl all show config)"
+        cpu[$build,wide,$size]=$c
+        printf '%-14s %-20s %-7s %9d %9d %6.2f %8.3f %8.3f %8.1f\n' "$(basename "$build")" "show config" "$size" \
+            "$sent" "$distinct" "$(echo "$sent $distinct" | awk '{ print $1 / $2 }')" "$c" "$wall" \
+            "$(echo "$peak" | awk '{ print $1 / 1024 }')"
+    done
+    echo "${cpu[$build,wide,1x256]} ${cpu[$build,wide,1x1024]} ${cpu[$build,wide,1x4096]}" | awk \
+        -v b="$(basename "$build")" '{
+        printf "%-14s %-20s cpu 1x1024/1x256 = %.2f, 1x4096/1x1024 = %.2f (4 times the drives each)\n", b,
+               "show config", $2 / $1, $3 / $2 }'
+done
+
+# The program's own CPU over the stand-in's: the stand-in's is what the threads spent inside the
+# library's entry points, summed by an interposer in front of each build's stand-in.
+echo "== the program's own CPU against the stand-in's on ctrl all show config detail (medians of $runs runs)"
+printf '%-14s %-8s %8s %8s %8s %6s\n' build topology cpu_s sim_s own_s ratio
+for build in "${builds[@]}"; do
+    interposer="$work/interposer-$(basename "$build")"
+    mkdir -p "$interposer"
+    c++ -std=c++17 -O2 -shared -fPIC -I. scripts/library_cpu_interposer.cpp -o "$interposer/libtslimgr.so" -ldl
+    for file in sim/topologies/large.json "$work/8x256.json"; do
+        declare -a totals=() sims=() ratios=()
+        for ((run = 0; run < runs; ++run)); do
+            kdxsim load "$file"
+            rm -f "$work/library-cpu.txt"
+            (
+                KDXXE_LOCK_FILES_DIR="$work/" KDXSIM_DB="$work/state.db" LD_LIBRARY_PATH="$interposer:$build/sim" \
+                    KDX_INTERPOSED_LIBRARY="$build/sim/libtslimgr.so" KDX_LIBRARY_CPU_FILE="$work/library-cpu.txt" \
+                    "$build/cli/program/kdxcli" ctrl all show config detail >/dev/null 2>&1 || true
+                times >"$work/times.txt"
+            )
+            total=$(awk 'function seconds(t) { split(t, p, "m"); sub("s", "", p[2]); return p[1] * 60 + p[2] }
+                         NR == 2 { printf "%.3f", seconds($1) + seconds($2) }' "$work/times.txt")
+            sim=$(cat "$work/library-cpu.txt")
+            totals+=("$total")
+            sims+=("$sim")
+            ratios+=("$(echo "$total $sim" | awk '{ printf "%.3f", ($1 - $2) / $2 }')")
+        done
+        total=$(printf '%s\n' "${totals[@]}" | median)
+        sim=$(printf '%s\n' "${sims[@]}" | median)
+        printf '%-14s %-8s %8.3f %8.3f %8.3f %6.2f\n' "$(basename "$build")" "$(basename "$file" .json)" "$total" \
+            "$sim" "$(echo "$total $sim" | awk '{ print $1 - $2 }')" "$(printf '%s\n' "${ratios[@]}" | median)"
     done
 done
 
@@ -147,7 +202,7 @@ if [ -n "$counting" ]; then
         rm -f "$work/calls.txt"
         KDXXE_LOCK_FILES_DIR="$work/" KDXSIM_DB="$work/state.db" LD_LIBRARY_PATH="$counting" \
             KDXSIM_CALL_COUNTS="$work/calls.txt" "$build/cli/program/kdxcli" ctrl all show config detail >/dev/null 2>&1
-        awk -v b="$(basename "$build")" '{ total += $3; by[$1 " " $2] = $3 }
+        awk -v b="$(basename "$build") $(basename "$file" .json)" '{ total += $3; by[$1 " " $2] = $3 }
             END { printf "%-14s %d calls; enumerations: logical drives %d, physical drives %d, tape drives %d;" \
                          " information reads %d; control requests %d\n", b, total, by["EnumObject 0x8003"],
                          by["EnumObject 0x8005"], by["EnumObject 0x8007"],
@@ -176,33 +231,37 @@ if perf record -q -o "$work/probe.data" true >/dev/null 2>&1; then
     # Two readings: the code each sample was in (the C and C++ runtime and the kernel are then nobody's),
     # and the nearest frame of the program or of the stand-in on the sample's call stack (what the
     # runtime and the kernel did is charged to whoever asked for it). Samples of all the runs together.
-    echo "== where the CPU of ctrl all show config detail on the large topology goes (perf samples, $runs runs)"
+    echo "== where the CPU of ctrl all show config detail goes (perf samples, $runs runs)"
     for build in "${builds[@]}"; do
-        : >"$work/samples.txt"
-        for ((run = 0; run < runs; ++run)); do
-            kdxsim load sim/topologies/large.json
-            KDXXE_LOCK_FILES_DIR="$work/" KDXSIM_DB="$work/state.db" LD_LIBRARY_PATH="$build/sim" \
-                perf record -q -F 4999 --call-graph dwarf,16384 -o "$work/perf.data" \
-                "$build/cli/program/kdxcli" ctrl all show config detail >/dev/null 2>&1
-            perf script -i "$work/perf.data" -F ip,dso 2>/dev/null >>"$work/samples.txt"
+        for file in sim/topologies/large.json "$work/8x256.json"; do
+            : >"$work/samples.txt"
+            for ((run = 0; run < runs; ++run)); do
+                kdxsim load "$file"
+                KDXXE_LOCK_FILES_DIR="$work/" KDXSIM_DB="$work/state.db" LD_LIBRARY_PATH="$build/sim" \
+                    perf record -q -F 4999 --call-graph dwarf,16384 -o "$work/perf.data" \
+                    "$build/cli/program/kdxcli" ctrl all show config detail >/dev/null 2>&1
+                perf script -i "$work/perf.data" -F ip,dso 2>/dev/null >>"$work/samples.txt"
+            done
+            awk -v b="$(basename "$build") $(basename "$file" .json)" '
+                function side(dso) { return dso ~ /kdxcli/ ? "own" : dso ~ /libtslimgr|libsqlite/ ? "sim" : "" }
+                function flush(   i, s) {
+                    if (depth == 0) return
+                    ++total; s = side(frame[1]); self[s == "" ? "rest" : s]++
+                    for (i = 1; i <= depth; ++i) if ((s = side(frame[i])) != "") break
+                    caller[s == "" ? "rest" : s]++
+                    depth = 0 }
+                /^[[:space:]]*$/ { flush(); next }
+                # A function inlined into another is shown as a frame of its own: its code belongs to the caller.
+                $NF != "(inlined)" { frame[++depth] = $NF }
+                END { flush()
+                      printf "%-14s code the samples were in: program %.1f%%, stand-in and SQLite %.1f%%," \
+                             " C/C++ runtime and kernel %.1f%%\n", b, 100 * self["own"] / total,
+                             100 * self["sim"] / total, 100 * self["rest"] / total
+                      printf "%-14s nearest caller on the stack: program %.1f%%, stand-in and SQLite %.1f%%," \
+                             " neither %.1f%% (%d samples)\n", b, 100 * caller["own"] / total,
+                             100 * caller["sim"] / total, 100 * caller["rest"] / total, total
+                      printf "%-14s program over stand-in: %.2f by the code the samples were in, %.2f by the nearest" \
+                             " caller\n", b, self["own"] / self["sim"], caller["own"] / caller["sim"] }' "$work/samples.txt"
         done
-        awk -v b="$(basename "$build")" '
-            function side(dso) { return dso ~ /kdxcli/ ? "own" : dso ~ /libtslimgr|libsqlite/ ? "sim" : "" }
-            function flush(   i, s) {
-                if (depth == 0) return
-                ++total; s = side(frame[1]); self[s == "" ? "rest" : s]++
-                for (i = 1; i <= depth; ++i) if ((s = side(frame[i])) != "") break
-                caller[s == "" ? "rest" : s]++
-                depth = 0 }
-            /^[[:space:]]*$/ { flush(); next }
-            # A function inlined into another is shown as a frame of its own: its code belongs to the caller.
-            $NF != "(inlined)" { frame[++depth] = $NF }
-            END { flush()
-                  printf "%-14s code the samples were in: program %.1f%%, stand-in and SQLite %.1f%%," \
-                         " C/C++ runtime and kernel %.1f%%\n", b, 100 * self["own"] / total,
-                         100 * self["sim"] / total, 100 * self["rest"] / total
-                  printf "%-14s nearest caller on the stack: program %.1f%%, stand-in and SQLite %.1f%%," \
-                         " neither %.1f%% (%d samples)\n", b, 100 * caller["own"] / total,
-                         100 * caller["sim"] / total, 100 * caller["rest"] / total, total }' "$work/samples.txt"
     done
 fi
