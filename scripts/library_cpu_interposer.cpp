@@ -82,8 +82,8 @@ KDX_INTERPOSED IMSTATUS InfoMgrCloseObject(IMHANDLE handle) {
     return timed<PFN_InfoMgrCloseObject>("InfoMgrCloseObject", handle);
 }
 
-KDX_INTERPOSED IMSTATUS InfoMgrEnumObject(IMHANDLE parent, uint32_t enumerationCode, uint32_t index,
-                                          IMHANDLE* outChild, uintptr_t reserved1, uintptr_t reserved2) {
+KDX_INTERPOSED IMSTATUS InfoMgrEnumObject(IMHANDLE parent, uint32_t enumerationCode, uint32_t index, IMHANDLE* outChild,
+                                          uintptr_t reserved1, uintptr_t reserved2) {
     return timed<PFN_InfoMgrEnumObject>("InfoMgrEnumObject", parent, enumerationCode, index, outChild, reserved1,
                                         reserved2);
 }

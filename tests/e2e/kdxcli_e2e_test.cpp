@@ -335,10 +335,10 @@ TEST_F(KdxCli, ACommandLocksItsStorageSystemAndReleasesItAfterwardsWhileShowTake
               (std::vector<std::string>{"take", "take", "release", "take", "take", "release"}));
 }
 
-// After create, add and autoconfig the whole tree is read again from the controllers, also when
-// the command failed; no other command reads it again. A new read identifies each controller
-// once more.
-TEST_F(KdxCli, CreateAddAndAutoconfigReadTheTreeAgainEvenWhenTheyFail) {
+// After create, add and autoconfig the whole tree is read again from the controllers once they
+// wrote (a new read identifies each controller once more); one that failed before writing, like
+// every other command, leaves the tree as the line read it and reads nothing again.
+TEST_F(KdxCli, CreateAddAndAutoconfigReadTheTreeAgainOnlyAfterAWrite) {
     unsigned run = 0;
     const auto identifications = [&](const std::vector<std::string>& arguments) {
         m_setup.stateFile = m_directory + "/rescan-" + std::to_string(++run) + ".db";
@@ -355,9 +355,10 @@ TEST_F(KdxCli, CreateAddAndAutoconfigReadTheTreeAgainEvenWhenTheyFail) {
         std::vector<std::string> arguments;
         bool readAgain;
     } cases[] = {
-        {{"ctrl", "slot=3", "create"}, true},
-        {{"ctrl", "slot=3", "array", "A", "add"}, true},
-        {{"ctrl", "slot=3", "autoconfig", "autoraid=7"}, true},
+        {{"ctrl", "slot=3", "create", "type=ld", "drives=1I:1:8", "raid=0"}, true},
+        {{"ctrl", "slot=3", "create"}, false},
+        {{"ctrl", "slot=3", "array", "A", "add"}, false},
+        {{"ctrl", "slot=3", "autoconfig", "autoraid=7"}, false},
         {{"ctrl", "slot=3", "modify"}, false},
         {{"ctrl", "slot=3", "array", "A", "delete", "detail"}, false},
         {{"ctrl", "slot=3", "array", "A", "remove"}, false},
@@ -370,7 +371,7 @@ TEST_F(KdxCli, CreateAddAndAutoconfigReadTheTreeAgainEvenWhenTheyFail) {
         for (const std::string& argument : c.arguments) line += argument + " ";
         if (c.readAgain) {
             EXPECT_GT(result.first, once.first) << line;
-            EXPECT_EQ(result.second, 1) << line;
+            EXPECT_EQ(result.second, 0) << line;
         } else {
             EXPECT_EQ(result.first, once.first) << line;
         }
