@@ -4,6 +4,7 @@
 // controller, and writes the controller refuses.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -352,6 +353,46 @@ TEST_F(ModifyControllerSettings, AWriteTheControllerRefusesIsReportedAndTheSetti
     EXPECT_EQ(result.out, kdxtest::operationFailed());
     EXPECT_EQ(result.status, 1);
     EXPECT_TRUE(hasLine(detail("5"), "   Surface Scan Delay: 3 secs"));
+}
+
+// The parameter block read afresh before it is written back comes back garbled: nothing is
+// composed from it, so no write goes out and the setting stays.
+TEST_F(ModifyControllerSettings, AGarbledParameterReadBeforeTheWriteWritesNothingBack) {
+    const std::vector<SettingCase> cases = {
+        {"", {"queuedepth=8"}, "   Queue Depth: 32"},
+        {"", {"elevatorsort=disable"}, "   Elevator Sort: Enabled"},
+        {"", {"rebuildpriority=high"}, "   Rebuild Priority: Medium"},
+    };
+    const std::string set = "call = 'bmic' AND opcode = 99";
+    for (const SettingCase& c : cases) {
+        SCOPED_TRACE(c.parameters.front());
+        // The reads of the block before the write, on a state the test's never sees.
+        kdxtest::CliSetup probe = m_setup;
+        probe.topology = std::string(KDX_SOURCE_DIR) + kSettingsTopology;
+        probe.stateFile = m_directory + "/probe.db";
+        std::remove(probe.stateFile.c_str());
+        std::vector<std::string> arguments = {"ctrl", "slot=2", "modify"};
+        arguments.insert(arguments.end(), c.parameters.begin(), c.parameters.end());
+        ASSERT_EQ(kdxtest::runCli(probe, arguments).status, 0);
+        int reads = 0;
+        for (const LoggedRequest& request : readRequestLog(probe.stateFile, "call = 'bmic' AND opcode IN (99, 100)")) {
+            if (request.opcode == 99) break;
+            ++reads;
+        }
+        ASSERT_GT(reads, 0);
+
+        settings({"ctrl", "all", "show"});
+        const size_t written = readRequestLog(m_setup.stateFile, set).size();
+        if (reads > 1)
+            kdxtest::runSimTool(m_setup,
+                                "fault bmic 0x64 " + std::to_string(reads - 1) + " reply=short length=0xFFFFFFFF");
+        kdxtest::runSimTool(m_setup, "fault bmic 0x64 1 reply=garbage");
+        const CliRun result = modify("2", c.parameters);
+        EXPECT_EQ(result.out, kdxtest::operationFailed());
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(readRequestLog(m_setup.stateFile, set).size(), written);
+        EXPECT_TRUE(hasLine(detail("2"), c.line)) << detail("2");
+    }
 }
 
 TEST_F(ModifyControllerSettings, ARefusalStopsTheSettingGroupButNotTheTimingHandlers) {
