@@ -109,10 +109,14 @@ struct ContentsCheck {
 const ContentsCheck kContentsChecks[] = {
     {&ControllerStructures::LayoutOf<_CACHE_CONFIG_STATUS>::layout, cacheSharesAddUp},
     {&ControllerStructures::LayoutOf<_IDENTIFY_CONTROLLER>::layout, configuredWithinMaximum},
-    {&ControllerStructures::LayoutOf<_CONTROLLER_PARAMETERS>::layout, parameterNamesAreText},
     {&ControllerStructures::LayoutOf<_IDENTIFY_LOGICAL_DRIVE>::layout, labelIsText},
     {&ControllerStructures::LayoutOf<_LOGICAL_DRIVE_CONFIG>::layout, assignedWithinMap},
     {&ControllerStructures::LayoutOf<_PHYSICAL_DRIVE_STATUS>::layout, driveIdentityIsText},
+};
+
+// Blocks that are read to be written back whole carry every byte they read into the write.
+const ContentsCheck kWriteBackChecks[] = {
+    {&ControllerStructures::LayoutOf<_CONTROLLER_PARAMETERS>::layout, parameterNamesAreText},
 };
 
 }  // namespace
@@ -161,6 +165,12 @@ bool lengthsHold(const LengthFields& fields, const void* buffer, std::uint32_t l
 
 bool contentsHold(const StructureLayout& layout, const void* buffer, std::uint32_t length) {
     for (const ContentsCheck& check : kContentsChecks)
+        if (check.layout == &layout) return check.holds(Reply{buffer, length});
+    return true;
+}
+
+bool holdsForWriteBack(const StructureLayout& layout, const void* buffer, std::uint32_t length) {
+    for (const ContentsCheck& check : kWriteBackChecks)
         if (check.layout == &layout) return check.holds(Reply{buffer, length});
     return true;
 }
