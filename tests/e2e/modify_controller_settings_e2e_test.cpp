@@ -404,10 +404,12 @@ TEST_F(ModifyControllerSettings, ARefusalStopsTheSettingGroupButNotTheTimingHand
     EXPECT_TRUE(hasLine(detail("2"), "   Expand Priority: Low"));
     EXPECT_TRUE(hasLine(detail("5"), "   Expand Priority: Medium"));
 
-    // Each controller is given the timing value whatever the one before answered.
+    // Each controller is given the timing value whatever the one before answered, and the line at
+    // the end names the one changed after the refusal.
     fault("bmic 0x63 1 command=4 controller=KDXC70002");
     result = settings({"ctrl", "all", "modify", "postprompttimeout=20"});
-    EXPECT_EQ(result.out, kdxtest::operationFailed());
+    EXPECT_EQ(result.out, kdxtest::operationFailed() +
+                              "       Completed after the failure: KDX Weskil 60 in Slot 5 was changed.\n\n");
     EXPECT_EQ(result.status, 1);
     EXPECT_TRUE(hasLine(detail("2"), "   Post Prompt Timeout: 10 secs"));
     EXPECT_TRUE(hasLine(detail("5"), "   Post Prompt Timeout: 20 secs"));
