@@ -54,13 +54,6 @@ std::string address(const DevicePtr& drive) {
     return name.compare(0, kind.size(), kind) == 0 ? name.substr(kind.size()) : name;
 }
 
-// The catalogue's line with what was done in its place.
-std::string withText(const char* key, const std::string& done) {
-    const Common::string none;
-    return textOf(
-        Common::GUITranslator::LoadParmStr(key, done.c_str(), none, none, none, none, none, none, none, none, none));
-}
-
 }  // namespace
 
 CCompletionReport::CCompletionReport(const DevicePtr& device)
@@ -167,7 +160,7 @@ std::string CCompletionReport::line(const std::vector<std::string>& created, con
 }
 
 std::string CCompletionReport::lineAfter(const CCompletedTargets& targets) {
-    return withText(STR_COMPLETED_AFTER_FAILURE, sentence(targets.names, targets.done));
+    return "Completed after the failure: " + sentence(targets.names, targets.done) + ".";
 }
 
 std::string CCompletionReport::completed(const std::vector<std::string>& created,
@@ -189,7 +182,10 @@ std::string CCompletionReport::completed(const std::vector<std::string>& created
     for (const CCompletedTargets& group : groups)
         done += (done.empty() ? "" : "; ") + sentence(group.names, group.done);
     for (const std::string& text : more) done += (done.empty() ? "" : "; ") + text;
-    return done.empty() ? done : withText(STR_COMPLETED_BEFORE_FAILURE, done);
+    if (done.empty()) return done;
+    const Common::string none;
+    return textOf(Common::GUITranslator::LoadParmStr(STR_COMPLETED_BEFORE_FAILURE, done.c_str(), none, none, none, none,
+                                                     none, none, none, none, none));
 }
 
 std::string CCompletionReport::detail(const std::string& line) {

@@ -403,10 +403,12 @@ TEST_F(ReenableLogicalDrive, OnlyYesAnswersBringTheDriveBack) {
 }
 
 TEST_F(ReenableLogicalDrive, DrivesThatAreNotHeldAreReportedEachAndTheHeldOneComesBack) {
-    // Of the controller's seven logical drives only 14 is held out of service.
+    // Of the controller's seven logical drives only 14 is held out of service; the line at the
+    // end says it came back after the others were refused.
     std::string sixReports;
     for (int report = 0; report < 6; ++report) sixReports += kNotSupported;
-    expectRun(kVariety, {"ctrl", "slot=1", "ld", "all", "modify", "reenable", "forced"}, sixReports, 1);
+    expectRun(kVariety, {"ctrl", "slot=1", "ld", "all", "modify", "reenable", "forced"},
+              sixReports + "       Completed after the failure: logicaldrive 14 was changed.\n\n", 1);
     EXPECT_EQ(acceptedExchanges(), 1u);
 }
 
