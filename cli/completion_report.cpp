@@ -158,6 +158,10 @@ std::string CCompletionReport::line(const std::vector<std::string>& created, con
     return completed(created, deleted, changed, {});
 }
 
+std::string CCompletionReport::lineAfter(const CCompletedTargets& targets) {
+    return "Completed after the failure: " + sentence(targets.names, targets.done) + ".";
+}
+
 std::string CCompletionReport::completed(const std::vector<std::string>& created,
                                          const std::vector<std::string>& deleted,
                                          const std::vector<std::string>& changed,

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/cmfacade.h"
+#include "cli/target_run.h"
 
 class CCompletionReport {
 public:
@@ -26,6 +27,8 @@ public:
     // targets done so far; an empty text when nothing was.
     static std::string line(const std::vector<std::string>& created, const std::vector<std::string>& deleted,
                             const std::vector<std::string>& changed);
+    // The line for targets a command with several had done after its last error.
+    static std::string lineAfter(const CCompletedTargets& targets);
     // The line as the detail below an error; an empty text for an empty line.
     static std::string detail(const std::string& line);
     // The error of a failed operation with the line below it, at error code 1.

@@ -2,6 +2,7 @@
 
 #include "cli/clierror.h"
 #include "cli/completion_report.h"
+#include "cli/target_run.h"
 #include "modules/qrmcommon.h"
 #include "text/keys.h"
 
@@ -22,7 +23,15 @@ bool CDeleteOp::getDeviceOp(DevicePtr device, OperationPtr& operation) {
     if (device->hasOperation(OPERATION_WRITE_CLEAR_CONFIGURATION)) {
         operation = device->getOperation(OPERATION_WRITE_CLEAR_CONFIGURATION);
         operation->ClearArgumentList();
-        CMFacade::opErrMsg(device->perform(operation));
+        // A clearing that stops part-way has deleted some of the logical drives: the report
+        // reads the controller again and names them.
+        const CCompletionReport report(device);
+        const Core::OperationReturn result = device->perform(operation);
+        CTargetRun::performed(result);
+        if (!result) {
+            report.logFailure();
+            return false;
+        }
         // The cleared arrays and logical drives leave the tree.
         QRMCommon::ClearCacheModCache(device);
         device->Reenumerate(Core::Device::ReenumeratePredicate());

@@ -1,5 +1,8 @@
 #include "cli/target_run.h"
 
+#include <cstddef>
+#include <iostream>
+
 #include "cli/completion_report.h"
 
 CTargetRun* CTargetRun::s_current = nullptr;
@@ -13,6 +16,11 @@ CTargetRun::CTargetRun(const std::vector<DevicePtr>& targets, const char* done)
 CTargetRun::~CTargetRun() {
     s_current = m_outer;
     CError::setDetailSource(m_sourceBefore);
+    if (!m_errorReported || m_doneNames.size() <= m_namedByError) return;
+    const std::vector<std::string> after(m_doneNames.begin() + static_cast<std::ptrdiff_t>(m_namedByError),
+                                         m_doneNames.end());
+    std::cout << CCompletionReport::detail(CCompletionReport::lineAfter(CCompletedTargets{m_done, after})) << "\n"
+              << std::flush;
 }
 
 CTargetRun::Step CTargetRun::take(const DevicePtr& target) {
@@ -49,7 +57,11 @@ void CTargetRun::lineBrought() {
 }
 
 std::string CTargetRun::detailFor(const std::string& detail) {
-    for (CTargetRun* run = this; run; run = run->m_outer) run->m_failed = true;
+    for (CTargetRun* run = this; run; run = run->m_outer) {
+        run->m_failed = true;
+        run->m_errorReported = true;
+        run->m_namedByError = run->m_doneNames.size();
+    }
     if (m_lineBrought) {
         m_lineBrought = false;
         return detail;

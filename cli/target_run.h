@@ -1,8 +1,11 @@
 // One command line's way through the several targets it writes to, in their order. A target whose
 // step performed an operation that succeeded, and reported no error, is done; an error reported
 // while the targets are taken names below it, in the completion line, the targets done before it.
+// The targets after a failed one are still taken: those done after the last error are named when
+// the run ends, in a line of their own.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -63,6 +66,9 @@ private:
     bool m_performed = false;
     bool m_failed = false;
     bool m_lineBrought = false;
+    bool m_errorReported = false;
+    // How many of the done targets the last error's completion line could name.
+    std::size_t m_namedByError = 0;
     CTargetRun* m_outer;
     CError::DetailSource* m_sourceBefore;
     static CTargetRun* s_current;

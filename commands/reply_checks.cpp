@@ -5,6 +5,7 @@
 
 #include "commands/structures/cache_nvram_event_structures.h"
 #include "commands/structures/controller_identity_structures.h"
+#include "commands/structures/controller_parameter_structures.h"
 #include "commands/structures/initiator_connection_structures.h"
 #include "commands/structures/layout_limits.h"
 #include "commands/structures/logical_drive_structures.h"
@@ -99,6 +100,21 @@ bool connectionNamesAreText(const Reply& reply) {
     return true;
 }
 
+// A logical drive's label as this program writes it: 7-bit characters, NUL-padded.
+bool labelIsText(const Reply& reply) {
+    for (std::size_t i = 0; i < sizeof(_IDENTIFY_LOGICAL_DRIVE::sVolumeLabel); ++i)
+        if (reply.at(offsetof(_IDENTIFY_LOGICAL_DRIVE, sVolumeLabel) + i, 1) > 0x7F) return false;
+    return true;
+}
+
+// The names a controller keeps in its parameters are text, as its chassis name is written.
+bool parameterNamesAreText(const Reply& reply) {
+    return holdsText(reply, offsetof(_CONTROLLER_PARAMETERS, sSoftwareName),
+                     sizeof(_CONTROLLER_PARAMETERS::sSoftwareName)) &&
+           holdsText(reply, offsetof(_CONTROLLER_PARAMETERS, sHardwareName),
+                     sizeof(_CONTROLLER_PARAMETERS::sHardwareName));
+}
+
 struct ContentsCheck {
     const StructureLayout* layout;
     bool (*holds)(const Reply&);
@@ -107,9 +123,15 @@ struct ContentsCheck {
 const ContentsCheck kContentsChecks[] = {
     {&ControllerStructures::LayoutOf<_CACHE_CONFIG_STATUS>::layout, cacheSharesAddUp},
     {&ControllerStructures::LayoutOf<_IDENTIFY_CONTROLLER>::layout, configuredWithinMaximum},
+    {&ControllerStructures::LayoutOf<_IDENTIFY_LOGICAL_DRIVE>::layout, labelIsText},
     {&ControllerStructures::LayoutOf<_LOGICAL_DRIVE_CONFIG>::layout, assignedWithinMap},
     {&ControllerStructures::LayoutOf<_PHYSICAL_DRIVE_STATUS>::layout, driveIdentityIsText},
     {&ControllerStructures::LayoutOf<_CONNECTION_NAME_INTIATORID_ENTRIES>::layout, connectionNamesAreText},
+};
+
+// Blocks that are read to be written back whole carry every byte they read into the write.
+const ContentsCheck kWriteBackChecks[] = {
+    {&ControllerStructures::LayoutOf<_CONTROLLER_PARAMETERS>::layout, parameterNamesAreText},
 };
 
 }  // namespace
@@ -185,6 +207,12 @@ bool lengthsHold(const LengthFields& fields, const void* buffer, std::uint32_t l
 
 bool contentsHold(const StructureLayout& layout, const void* buffer, std::uint32_t length) {
     for (const ContentsCheck& check : kContentsChecks)
+        if (check.layout == &layout) return check.holds(Reply{buffer, length});
+    return true;
+}
+
+bool holdsForWriteBack(const StructureLayout& layout, const void* buffer, std::uint32_t length) {
+    for (const ContentsCheck& check : kWriteBackChecks)
         if (check.layout == &layout) return check.holds(Reply{buffer, length});
     return true;
 }

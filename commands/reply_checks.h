@@ -57,6 +57,10 @@ bool lengthsHold(const LengthFields& fields, const void* buffer, std::uint32_t l
 // The checks of one structure beyond its lengths; true for a structure without any.
 bool contentsHold(const ControllerStructures::StructureLayout& layout, const void* buffer, std::uint32_t length);
 
+// The checks of a block read to be written back whole, beyond those of every read; true for a
+// structure without any. Its write would carry every byte of the reply.
+bool holdsForWriteBack(const ControllerStructures::StructureLayout& layout, const void* buffer, std::uint32_t length);
+
 template <class Structure>
 bool holdsTogether(const void* buffer, std::uint32_t length) {
     const ControllerStructures::StructureLayout& layout = ControllerStructures::LayoutOf<Structure>::layout;

@@ -2,6 +2,7 @@
 // classes with their bounds, and the start of every return.
 #pragma once
 
+#include "commands/reply_checks.h"
 #include "commands/sensecontrollercommand.h"
 #include "common/ctlsharedptr.h"
 #include "common/ctlstring.h"
@@ -70,6 +71,19 @@ template <class Trait>
 class FreshSense : public SenseControllerCommand<Trait> {
 public:
     FreshSense() : SenseControllerCommand<Trait>(0, 0) { this->PassThrough(true); }
+
+protected:
+    // A reply that fails the checks of a block written back is a failed read.
+    bool sendCommand(BMICDevice& device, BMICDevice::BMICRequest& request) override {
+        if (!SenseControllerCommand<Trait>::sendCommand(device, request)) return false;
+        using Structure = typename Trait::Structure;
+        if (ReplyChecks::holdsForWriteBack(ControllerStructures::LayoutOf<Structure>::layout, request.buffer,
+                                           request.bufferLength))
+            return true;
+        device.forgetAnswer(request);
+        request.lowLevelStatus = ReplyChecks::UNSOUND_REPLY;
+        return false;
+    }
 };
 
 // The answer of a filter asked about the device.

@@ -11,7 +11,9 @@
 #   byte but for the fresh signature of a new logical drive) are the first N writes of the clean
 #   run, N from 0 to all of them. A write past that prefix was composed from something the clean
 #   run never read, so it is a wrong write, unless the run ends with exit 1 in the old state:
-#   then it took back what it had made;
+#   then it took back what it had made. A command of several targets goes on to the targets after
+#   a failed one, so its writes are the clean run's in their order with the failed targets' left
+#   out: a write that is not one of those is a wrong write;
 # - it leaves the instance lock free, prints no sanitizer report and does not hang.
 # The clean run must change the state and, made twice, repeat itself exactly, and a read-only
 # command must leave each topology's state signature alone, or the sweep stops: its judgement
@@ -78,7 +80,8 @@ faults=(
     "garbage reply|reply=garbage"
 )
 # What a command that stops part-way prints about what it had done (the rest of it may wrap).
-export COMPLETED_LINE='Completed before the failure: [^ ]'
+# A command of several targets names the targets it did after its last error in a line of its own.
+export COMPLETED_LINE='Completed (before|after) the failure: [^ ]'
 # A configuration write, accepted: data sent to the controller or a device, a device command
 # that carries its change in the CDB alone (but the controller scan, 0x02, which changes
 # nothing), or a controller command that moves no data. An enclosure's revision page selected
@@ -172,11 +175,23 @@ inspect() {
 }
 export -f inspect
 
-# The writes of the first file that are not, in order, the start of the second: their count,
-# then the writes.
+# The writes of the first file that are not, in order, the start of the second (with a third
+# argument "gaps": that are not, in order, among the second's): their count, then the writes.
+# With gaps, a write of the locating lights (bmic 0x16) may also light fewer devices than the
+# clean run's write there: its map carries every light the controller has on, and the targets
+# that failed before it left theirs off.
 writes_past_prefix() {
-    awk 'NR == FNR { clean[FNR] = $0; n = FNR; next }
-         !broken && FNR <= n && $0 == clean[FNR] { next }
+    awk -v gaps="${3:-}" 'NR == FNR { clean[FNR] = $0; n = FNR; next }
+         function fewerLights(write, clean, i, a, b) {
+             if (write !~ /^bmic 2 22 / || clean !~ /^bmic 2 22 / || length(write) != length(clean)) return 0
+             for (i = 1; i < length(write); i += 2) {
+                 a = substr(write, i, 2); b = substr(clean, i, 2)
+                 if (a != b && a != "00") return 0
+             }
+             return 1
+         }
+         gaps != "" && !broken { while (at < n) if (clean[++at] == $0 || fewerLights($0, clean[at])) next }
+         gaps == "" && !broken && FNR <= n && $0 == clean[FNR] { next }
          { broken = 1; past[++count] = $0 }
          END { print count + 0; for (i = 1; i <= count; i++) print past[i] }' "$2" "$1"
 }
@@ -200,7 +215,7 @@ fault_one() {
     KDXSIM_DB="${dir}state.db" "$KDX_SIM" fault "$kind" "$opcode" 1 $settings
     run_on "$dir" "$line"
     inspect "$dir"
-    local rc left state old new said='' foreign past outcome output text
+    local rc left state old new said='' foreign past gaps outcome output text
     read -r rc <"${dir}rc"
     read -r left <"${dir}faults_left"
     read -r state _ <"${dir}signature"
@@ -211,7 +226,9 @@ fault_one() {
             [[ $text == "Error: "* ]] && said=$text
         done <"$output"
     done
-    past=$(writes_past_prefix "${dir}writes" "$base/clean/writes")
+    gaps=
+    [ "$(<"$base/family")" = "several targets" ] && gaps=gaps
+    past=$(writes_past_prefix "${dir}writes" "$base/clean/writes" $gaps)
     foreign=${past%%$'\n'*}
     if [ "$left" -ne 0 ]; then
         outcome="FAULT NOT REACHED"
@@ -331,10 +348,11 @@ done
 jobfile="$work/jobs"
 : >"$jobfile"
 number=0
-while IFS='|' read -r topo _ name setup line; do
+while IFS='|' read -r topo family name setup line; do
     base="$work/command.$((++number))"
     mkdir -p "$base"
     echo "$topo" >"$base/topology"
+    echo "$family" >"$base/family"
     echo "$name" >"$base/name"
     echo "$line" >"$base/line"
     seed="$work/topology.$topo/seed.db"

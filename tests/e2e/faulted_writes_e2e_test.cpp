@@ -139,6 +139,37 @@ TEST_F(FaultedWrites, AnExpandWhoseControllerCannotBeReadAfterTheRefusalClaimsNo
     expectRun(kTopology, kExpand, kdxtest::operationFailed(), 1);
 }
 
+// Clearing the configuration deletes the logical drives one by one, then restores the
+// controller's settings. Stopped at the second deletion, or at the settings after every drive is
+// gone, it says which logical drives it had deleted (and array B's spare went with its array).
+TEST_F(FaultedWrites, AClearingThatStopsPartWaySaysWhichLogicalDrivesAreGone) {
+    const struct {
+        const char* opcode;
+        int passed;
+        const char* done;
+        std::string left;
+    } cases[] = {
+        {"0x51", 1, "logicaldrive 10 was deleted.",
+         ldListing({{"A", {"1 (97.3 GB, RAID 1, OK)"}}, {"B", {"6 (194.5 GB, RAID 5, OK)"}}})},
+        {"0x63", 0,
+         "logicaldrives 1, 6 and 10 were deleted;\n       physicaldrive 2I:2:3 was removed from the spares of array B.",
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.opcode);
+        TearDown();
+        SetUp();
+        ASSERT_EQ(logicalDrives(), seededListing());
+        faultAfter(c.opcode, c.passed, "command=4");
+        expectRun(kTopology, {"ctrl", "slot=4", "delete", "forced"}, stoppedAfter(c.done), 1);
+        if (!c.left.empty()) {
+            EXPECT_EQ(logicalDrives(), c.left);
+        }
+        const std::string config = this->config({"ctrl", "slot=4", "show", "config"}).out;
+        EXPECT_EQ(config.find("logicaldrive 10 "), std::string::npos) << config;
+    }
+}
+
 // Autoconfig makes its layout from the unassigned drives it finds. When discovery cannot read the
 // enclosure reply that places the drives of box 2 (box index 1), or the identify of the unassigned
 // 600 GB drive 2I:2:2 (drive number 13), the drive list is not known to be whole: the command

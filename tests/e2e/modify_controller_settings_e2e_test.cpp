@@ -4,6 +4,7 @@
 // controller, and writes the controller refuses.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -354,6 +355,46 @@ TEST_F(ModifyControllerSettings, AWriteTheControllerRefusesIsReportedAndTheSetti
     EXPECT_TRUE(hasLine(detail("5"), "   Surface Scan Delay: 3 secs"));
 }
 
+// The parameter block read afresh before it is written back comes back garbled: nothing is
+// composed from it, so no write goes out and the setting stays.
+TEST_F(ModifyControllerSettings, AGarbledParameterReadBeforeTheWriteWritesNothingBack) {
+    const std::vector<SettingCase> cases = {
+        {"", {"queuedepth=8"}, "   Queue Depth: 32"},
+        {"", {"elevatorsort=disable"}, "   Elevator Sort: Enabled"},
+        {"", {"rebuildpriority=high"}, "   Rebuild Priority: Medium"},
+    };
+    const std::string set = "call = 'bmic' AND opcode = 99";
+    for (const SettingCase& c : cases) {
+        SCOPED_TRACE(c.parameters.front());
+        // The reads of the block before the write, on a state the test's never sees.
+        kdxtest::CliSetup probe = m_setup;
+        probe.topology = std::string(KDX_SOURCE_DIR) + kSettingsTopology;
+        probe.stateFile = m_directory + "/probe.db";
+        std::remove(probe.stateFile.c_str());
+        std::vector<std::string> arguments = {"ctrl", "slot=2", "modify"};
+        arguments.insert(arguments.end(), c.parameters.begin(), c.parameters.end());
+        ASSERT_EQ(kdxtest::runCli(probe, arguments).status, 0);
+        int reads = 0;
+        for (const LoggedRequest& request : readRequestLog(probe.stateFile, "call = 'bmic' AND opcode IN (99, 100)")) {
+            if (request.opcode == 99) break;
+            ++reads;
+        }
+        ASSERT_GT(reads, 0);
+
+        settings({"ctrl", "all", "show"});
+        const size_t written = readRequestLog(m_setup.stateFile, set).size();
+        if (reads > 1)
+            kdxtest::runSimTool(m_setup,
+                                "fault bmic 0x64 " + std::to_string(reads - 1) + " reply=short length=0xFFFFFFFF");
+        kdxtest::runSimTool(m_setup, "fault bmic 0x64 1 reply=garbage");
+        const CliRun result = modify("2", c.parameters);
+        EXPECT_EQ(result.out, kdxtest::operationFailed());
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(readRequestLog(m_setup.stateFile, set).size(), written);
+        EXPECT_TRUE(hasLine(detail("2"), c.line)) << detail("2");
+    }
+}
+
 TEST_F(ModifyControllerSettings, ARefusalStopsTheSettingGroupButNotTheTimingHandlers) {
     // The shared step leaves the later controllers untouched once one has failed.
     fault("bmic 0x63 1 command=4 controller=KDXC70002");
@@ -363,10 +404,12 @@ TEST_F(ModifyControllerSettings, ARefusalStopsTheSettingGroupButNotTheTimingHand
     EXPECT_TRUE(hasLine(detail("2"), "   Expand Priority: Low"));
     EXPECT_TRUE(hasLine(detail("5"), "   Expand Priority: Medium"));
 
-    // Each controller is given the timing value whatever the one before answered.
+    // Each controller is given the timing value whatever the one before answered, and the line at
+    // the end names the one changed after the refusal.
     fault("bmic 0x63 1 command=4 controller=KDXC70002");
     result = settings({"ctrl", "all", "modify", "postprompttimeout=20"});
-    EXPECT_EQ(result.out, kdxtest::operationFailed());
+    EXPECT_EQ(result.out, kdxtest::operationFailed() +
+                              "       Completed after the failure: KDX Weskil 60 in Slot 5 was changed.\n\n");
     EXPECT_EQ(result.status, 1);
     EXPECT_TRUE(hasLine(detail("2"), "   Post Prompt Timeout: 10 secs"));
     EXPECT_TRUE(hasLine(detail("5"), "   Post Prompt Timeout: 20 secs"));

@@ -284,6 +284,28 @@ TEST_F(ModifyLogicalDrive, ALabelTheControllerRefusesIsReportedAndTheOldLabelSta
     EXPECT_EQ(field("6", "Logical Drive Label"), "data");
 }
 
+// The label write carries the drive's identifier from its identify reply. A garbled reply
+// to discovery's identify of drive 6 (unit 5) is a failed read, kept nowhere: the write
+// carries the identifier a clean run's does.
+TEST_F(ModifyLogicalDrive, ALabelIsNeverComposedFromAGarbledIdentify) {
+    const std::vector<std::string> line = onDrive("6", {"logicaldrivelabel=other"});
+    const std::string labels = "call = 'bmic' AND opcode = 87";
+    kdxtest::CliSetup probe = m_setup;
+    probe.topology = std::string(KDX_SOURCE_DIR) + "/sim/topologies/" + kTopology;
+    probe.stateFile = m_directory + "/probe.db";
+    ASSERT_EQ(kdxtest::runCli(probe, line).status, 0);
+    const std::vector<LoggedRequest> clean = readRequestLog(probe.stateFile, labels);
+    ASSERT_EQ(clean.size(), 1u);
+
+    ASSERT_EQ(field("6", "Logical Drive Label"), "data");
+    kdxtest::runSimTool(m_setup, "fault bmic 0x10 1 unit=5 reply=garbage");
+    expectRun(kTopology, line, "", 0);
+    const std::vector<LoggedRequest> written = readRequestLog(m_setup.stateFile, labels);
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(written[0].data, clean[0].data);
+    EXPECT_EQ(field("6", "Logical Drive Label"), "other");
+}
+
 TEST_F(ModifyLogicalDrive, AnAcceleratorChangeTheControllerRefusesLeavesEveryDriveAsItWas) {
     expectRefusedWrite(kTopology, "bmic 0xc0 1 scsi=2 key=5 asc=0x24 ascq=0",
                        onDrive("6", {"arrayaccelerator=disable"}));
@@ -381,10 +403,12 @@ TEST_F(ReenableLogicalDrive, OnlyYesAnswersBringTheDriveBack) {
 }
 
 TEST_F(ReenableLogicalDrive, DrivesThatAreNotHeldAreReportedEachAndTheHeldOneComesBack) {
-    // Of the controller's seven logical drives only 14 is held out of service.
+    // Of the controller's seven logical drives only 14 is held out of service; the line at the
+    // end says it came back after the others were refused.
     std::string sixReports;
     for (int report = 0; report < 6; ++report) sixReports += kNotSupported;
-    expectRun(kVariety, {"ctrl", "slot=1", "ld", "all", "modify", "reenable", "forced"}, sixReports, 1);
+    expectRun(kVariety, {"ctrl", "slot=1", "ld", "all", "modify", "reenable", "forced"},
+              sixReports + "       Completed after the failure: logicaldrive 14 was changed.\n\n", 1);
     EXPECT_EQ(acceptedExchanges(), 1u);
 }
 

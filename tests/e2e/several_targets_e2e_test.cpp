@@ -1,7 +1,8 @@
 // A command line that writes to several targets and stops at one of them, through the real
 // program: below the error, the completion line names the targets it had changed before it
 // (as the listings name them, before the command renamed any); the targets after the stop are
-// left as the command leaves them.
+// left as the command leaves them, and those it still changed are named in a line of their own
+// when it ends.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -17,6 +18,9 @@ std::string failedAfter(const std::string& done) {
     const std::string failed = kdxtest::kFailedCommandReport;
     return failed.substr(0, failed.size() - 1) + kCompleted + done + "\n\n";
 }
+
+// The line, after the error's, that names the targets changed after the failed one.
+std::string doneAfter(const std::string& done) { return "       Completed after the failure: " + done + "\n\n"; }
 
 bool endsWith(const std::string& text, const std::string& end) {
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
@@ -41,6 +45,7 @@ TEST_F(SeveralTargets, AStopPartWayNamesTheTargetsChangedBeforeIt) {
         int passed;
         std::vector<std::string> line;
         std::string done;
+        std::string after;  // the targets changed after the failed one, none when empty
     };
     const std::vector<Case> cases = {
         // Settings of every controller: slot 1 comes first.
@@ -48,39 +53,45 @@ TEST_F(SeveralTargets, AStopPartWayNamesTheTargetsChangedBeforeIt) {
          "0x63",
          1,
          {"ctrl", "all", "modify", "rebuildpriority=low"},
-         "KDX Weskil 60 in Slot 1 (1,2,3,4,5) was\n       changed."},
-        // Every drive of a controller: the lights.
+         "KDX Weskil 60 in Slot 1 (1,2,3,4,5) was\n       changed.",
+         ""},
+        // Every drive of a controller: the lights, which the drives after the refused one still take.
         {"variety.json",
          "0x16",
          1,
          {"ctrl", "slot=3", "pd", "all", "modify", "led=on"},
-         "physicaldrive 1I:1:1 was changed."},
+         "physicaldrive 1I:1:1 was changed.",
+         "physicaldrives 1I:1:3 and 1I:1:4 were\n       changed."},
         // Several logical drives: the accelerator, which one write per drive sets.
         {"config.json",
          "0xC0",
          2,
          {"ctrl", "slot=4", "ld", "all", "modify", "arrayaccelerator=disable"},
-         "logicaldrives 1 and 6 were changed."},
+         "logicaldrives 1 and 6 were changed.",
+         ""},
         // Several drives erased.
         {"erase.json",
          "0xE4",
          1,
          {"ctrl", "slot=1", "pd", "allunassigned", "modify", "erase"},
-         "physicaldrive 1I:1:4 was changed."},
+         "physicaldrive 1I:1:4 was changed.",
+         ""},
         // Several arrays deleted: A went whole, then the second array lost logical drive 10 before
         // its delete stopped.
         {"config.json",
          "0x51",
          2,
          {"ctrl", "slot=4", "array", "all", "delete", "forced"},
-         "array A and logicaldrive 10 were deleted."},
+         "array A and logicaldrive 10 were deleted.",
+         ""},
     };
     for (const Case& c : cases) {
         refuseWrite(c.topology, c.opcode, c.passed);
         const kdxtest::CliRun stopped = run(c.topology, c.line);
         std::string typed;
         for (const std::string& word : c.line) typed += word + " ";
-        EXPECT_TRUE(endsWith(stopped.out, failedAfter(c.done))) << typed << "\n" << stopped.out;
+        const std::string end = failedAfter(c.done) + (c.after.empty() ? "" : doneAfter(c.after));
+        EXPECT_TRUE(endsWith(stopped.out, end)) << typed << "\n" << stopped.out;
         EXPECT_EQ(stopped.status, 1) << typed;
     }
 }
@@ -95,11 +106,42 @@ TEST_F(SeveralTargets, TheTargetNamedIsTheOneChangedAndTheOthersKeepTheirSetting
     EXPECT_EQ(all.find(low), all.rfind(low)) << "only one controller has the new priority";
 }
 
-// Stopped at its first target, a command has changed nothing, and says nothing of it.
-TEST_F(SeveralTargets, AStopAtTheFirstTargetAddsNoLine) {
+// Stopped at its first target, a command had changed nothing before it: no line below the error.
+// The lights of the drives after it still go on, and the line at the end names those drives.
+TEST_F(SeveralTargets, AStopAtTheFirstTargetNamesOnlyTheTargetsChangedAfterIt) {
     refuseWrite("variety.json", "0x16", 0);
-    EXPECT_EQ(run("variety.json", {"ctrl", "slot=3", "pd", "all", "modify", "led=on"}).out,
-              kdxtest::kFailedCommandReport);
+    EXPECT_EQ(
+        run("variety.json", {"ctrl", "slot=3", "pd", "all", "modify", "led=on"}).out,
+        kdxtest::kFailedCommandReport + doneAfter("physicaldrives 1I:1:2, 1I:1:3 and 1I:1:4\n       were changed."));
+}
+
+// Targets changed after a failed one, on each kind of several targets that goes on after it.
+TEST_F(SeveralTargets, TheTargetsChangedAfterAFailedOneAreNamedWhenTheCommandEnds) {
+    struct Case {
+        const char* topology;
+        const char* opcode;
+        int passed;
+        std::vector<std::string> line;
+        std::string before;  // the error's line, none when empty
+        std::string after;
+    };
+    const std::vector<Case> cases = {
+        {"config.json", "0x16", 0, {"ctrl", "slot=4", "array", "all", "modify", "led=on"}, "", "array B was changed."},
+        {"config.json",
+         "0x57",
+         1,
+         {"ctrl", "slot=4", "ld", "all", "modify", "logicaldrivelabel=same"},
+         "logicaldrive 1 was changed.",
+         "logicaldrive 10 was changed."},
+    };
+    for (const Case& c : cases) {
+        refuseWrite(c.topology, c.opcode, c.passed);
+        const kdxtest::CliRun stopped = run(c.topology, c.line);
+        const std::string failed =
+            c.before.empty() ? std::string(kdxtest::kFailedCommandReport) : failedAfter(c.before);
+        EXPECT_EQ(stopped.out, failed + doneAfter(c.after)) << c.line.back();
+        EXPECT_EQ(stopped.status, 1) << c.line.back();
+    }
 }
 
 }  // namespace

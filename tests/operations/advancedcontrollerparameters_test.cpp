@@ -35,6 +35,7 @@ TEST(ManageAdvancedControllerParameters, EachArgumentChangesItsFieldAndNothingEl
         ScriptedController controller;
         std::vector<unsigned char>& sensed = controller.record(0x64);
         for (unsigned int i = 0; i < 512; ++i) sensed[i] = static_cast<unsigned char>(i * 13 + 1);
+        ScriptedController::namesAsText(sensed);
         put(sensed.data(), c.offset, c.sensed, c.width);
         Operations::WriteManageAdvancedControllerParameters operation;
         setArgument(operation, c.name, c.value);

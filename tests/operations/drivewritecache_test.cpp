@@ -24,6 +24,7 @@ TEST(SetDriveWriteCache, OnlyBitZeroOfTheDriveFlagsChangesAndTheRecordIsAlwaysWr
         ScriptedController controller;
         std::vector<unsigned char>& sensed = controller.record(0x64);
         for (unsigned int i = 0; i < 512; ++i) sensed[i] = static_cast<unsigned char>(i ^ 0x5A);
+        ScriptedController::namesAsText(sensed);
         sensed[125] = static_cast<unsigned char>(c.sensed);
         Operations::WriteSetDriveWriteCache operation;
         if (c.value) setArgument(operation, SS::ATTR_NAME_DRIVE_WRITE_CACHE, c.value);

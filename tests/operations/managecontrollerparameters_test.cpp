@@ -22,6 +22,7 @@ void prepare(ScriptedController& controller) {
     put(cache.data(), 6, 222, 2);
     std::vector<unsigned char>& parameters = controller.record(0x64);
     for (unsigned int i = 0; i < 512; ++i) parameters[i] = static_cast<unsigned char>(i * 7 + 3);
+    ScriptedController::namesAsText(parameters);
     std::vector<unsigned char>& surface = controller.record(0x70, 1536);
     put(surface.data(), 1446, kBlock, 4);
     put(surface.data(), 100, 77, 2);

@@ -68,6 +68,11 @@ public:
     }
 
     // The record a sense of the opcode answers with, zero-filled to `length` bytes.
+    // The names of the parameter block (bytes 18 to 113) hold text, as a controller keeps them.
+    static void namesAsText(std::vector<unsigned char>& parameters) {
+        for (size_t i = 18; i < 114 && i < parameters.size(); ++i)
+            parameters[i] = static_cast<unsigned char>('A' + i % 26);
+    }
     std::vector<unsigned char>& record(uint8_t opcode, size_t length = 512) {
         std::vector<unsigned char>& bytes = senses[opcode];
         if (bytes.size() < length) bytes.resize(length, 0);
