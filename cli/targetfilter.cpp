@@ -5,10 +5,10 @@
 #include "cli/clierror.h"
 #include "cli/clihelpers.h"
 #include "cli/cliwordsnames.h"
-#include "cli/fresh_reads.h"
 #include "cli/target_search.h"
 #include "cli/targetgrammar.h"
 #include "modules/cqrmmodroot.h"
+#include "modules/fresh_reads.h"
 #include "modules/qrmcommon.h"
 #include "text/guitranslator.h"
 #include "text/keys.h"
@@ -33,8 +33,7 @@ TargetFilter::DeviceModel TargetFilter::processModel() {
     };
     // What this command line has already read is re-enumerated from the command cache's answers.
     model.reread = [](const DevicePtr& device, const Core::Device::ReenumeratePredicate& predicate) {
-        if (!FreshReads::wasRead(device)) QRMCommon::ClearCacheModCache(device);
-        return device->Reenumerate(predicate);
+        return QRMCommon::Reread(device, predicate);
     };
     return model;
 }

@@ -24,7 +24,7 @@ declare -A may_use=(
   [cachemod]="common core wire ports commands io abi schema vocabulary"
   [presentationmod]="common core wire ports commands io abi schema vocabulary"
   [modules]="common core wire ports commands io abi schema vocabulary text finders filters storage operations diagnostics cachemod presentationmod"
-  [cli]="common core wire ports commands io abi schema vocabulary text finders filters storage operations diagnostics cachemod presentationmod modules"
+  [cli]="common core wire ports commands schema vocabulary text finders filters storage operations diagnostics cachemod presentationmod modules"  # the hardware only through modules/
   [sim]="abi wire"                            # the stand-in shares only the wire and the ABI
   [glarvix]=""
 )
