@@ -4,6 +4,7 @@
 
 #include "cli/clierror.h"
 #include "cli/device_printers.h"
+#include "cli/schedule_days.h"
 #include "cli/target_search.h"
 #include "text/guitranslator.h"
 #include "text/keys.h"
@@ -37,6 +38,12 @@ std::vector<DevicePtr> storageSystemControllers(const DevicePtr& controller) {
     const DevicePtr start = TargetSearch::storageSystemParentOr(controller);
     if (start.get() == controller.get()) return {controller};
     return TargetSearch::find(start, {{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER}});
+}
+
+std::string upper(std::string text) {
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return text;
 }
 
 const char* batteryStatus(const std::string& status) {
@@ -183,20 +190,11 @@ void CShowOp::showControllerPriorities(const DevicePtr& device) {
     };
     Show(device, firmware, 1);
     if (!has(device, ATTR_NAME_MONDAY_SCHEDULE_START)) return;
-    static const ShowLine days[] = {
-        {"SU:", ATTR_NAME_SUNDAY_SCHEDULE_START, ATTR_NAME_SUNDAY_SCHEDULE_DURATION},
-        {"M:", ATTR_NAME_MONDAY_SCHEDULE_START, ATTR_NAME_MONDAY_SCHEDULE_DURATION},
-        {"T:", ATTR_NAME_TUESDAY_SCHEDULE_START, ATTR_NAME_TUESDAY_SCHEDULE_DURATION},
-        {"W:", ATTR_NAME_WEDNESDAY_SCHEDULE_START, ATTR_NAME_WEDNESDAY_SCHEDULE_DURATION},
-        {"TH:", ATTR_NAME_THURSDAY_SCHEDULE_START, ATTR_NAME_THURSDAY_SCHEDULE_DURATION},
-        {"F:", ATTR_NAME_FRIDAY_SCHEDULE_START, ATTR_NAME_FRIDAY_SCHEDULE_DURATION},
-        {"SA:", ATTR_NAME_SATURDAY_SCHEDULE_START, ATTR_NAME_SATURDAY_SCHEDULE_DURATION},
-    };
-    // Here the label is the day tag, the name the start and the suffix the duration.
     std::string schedule = "   Surface Scan Schedule: ";
-    for (const ShowLine& day : days) {
-        if (&day != days) schedule += ",";
-        schedule += std::string(day.label) + attributeText(device, day.name) + "-" + attributeText(device, day.suffix);
+    for (const ScheduleDay& day : kScheduleDays) {
+        if (&day != kScheduleDays) schedule += ",";
+        schedule +=
+            upper(day.code) + ":" + attributeText(device, day.start) + "-" + attributeText(device, day.duration);
     }
     m_printer.print_ln(schedule);
 }
