@@ -131,8 +131,7 @@ std::vector<std::string> CCompletionReport::spareChanges(const SpareNote& from, 
 
 std::string CCompletionReport::afterFailure() const {
     if (!m_scope.get()) return std::string();
-    QRMCommon::ClearCacheModCache(m_scope);
-    const Core::OperationReturnList returns = m_scope->Reenumerate(Core::Device::ReenumeratePredicate());
+    const Core::OperationReturnList returns = QRMCommon::Reread(m_scope);
     for (auto it = returns.begin(); it != returns.end(); ++it)
         if (!*it) return std::string();
     const Drives after = drivesBelow(m_scope);

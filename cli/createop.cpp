@@ -8,7 +8,6 @@
 #include "cli/cliformatter.h"
 #include "cli/cliwordsnames.h"
 #include "cli/completion_report.h"
-#include "cli/fresh_reads.h"
 #include "cli/target_search.h"
 #include "cli/vocabulary.h"
 #include "common/conversion.h"
@@ -198,8 +197,7 @@ DevicePtr CCreateOp::CreateArray(const DevicePtr& device, const std::vector<Devi
     CMFacade::opErrMsg(result);
     // The new array joins the tree from the hardware's answers, read afresh unless nothing was
     // written since this command line read them.
-    if (!FreshReads::wasRead(scope)) QRMCommon::ClearCacheModCache(scope);
-    scope->Reenumerate(Core::Device::ReenumeratePredicate());
+    QRMCommon::Reread(scope);
     if (!result || !result.hasAttribute(ATTR_NAME_ARRAY_NUMBER)) return DevicePtr();
     const DevicePtr created =
         findBelow(scope, {{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY},

@@ -33,8 +33,7 @@ bool CDeleteOp::getDeviceOp(DevicePtr device, OperationPtr& operation) {
             return false;
         }
         // The cleared arrays and logical drives leave the tree.
-        QRMCommon::ClearCacheModCache(device);
-        device->Reenumerate(Core::Device::ReenumeratePredicate());
+        QRMCommon::Reread(device);
         return false;
     }
     for (const char* name : {OPERATION_WRITE_DELETE_ARRAY, OPERATION_WRITE_DELETE_LOGICAL_DRIVE}) {

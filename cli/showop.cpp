@@ -5,6 +5,7 @@
 #include "cli/clierror.h"
 #include "cli/climessages.h"
 #include "cli/device_printers.h"
+#include "cli/schedule_days.h"
 #include "cli/target_search.h"
 #include "text/guitranslator.h"
 #include "text/keys.h"
@@ -38,6 +39,18 @@ std::vector<DevicePtr> storageSystemControllers(const DevicePtr& controller) {
     const DevicePtr start = TargetSearch::storageSystemParentOr(controller);
     if (start.get() == controller.get()) return {controller};
     return TargetSearch::find(start, {{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER}});
+}
+
+std::string upper(std::string text) {
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return text;
+}
+
+const char* batteryStatus(const std::string& status) {
+    if (status == ATTR_VALUE_BATTERY_STATUS_NOT_FULLY_CHARGED) return "Recharging";
+    if (status == ATTR_VALUE_BATTERY_STATUS_FAILED) return "Failed (Replace Batteries)";
+    return "OK";
 }
 
 }  // namespace
@@ -107,8 +120,20 @@ void CShowOp::showControllerSummary(const DevicePtr& device) {
 }
 
 void CShowOp::showControllerDetail(const DevicePtr& device) {
-    m_printer.print_ln(text(Common::GUITranslator::ctrlName(device)));
+    const std::vector<DevicePtr> controllers = storageSystemControllers(device);
+    showControllerIdentity(device);
+    showControllerState(device);
+    showRedundantControllers(device, controllers);
+    showControllerPriorities(device);
+    showControllerTuning(device);
+    showControllerCache(device);
+    showBatteries(controllers);
+    showHostBusAdapter(device);
+    showCablingWarnings(device);
+}
 
+void CShowOp::showControllerIdentity(const DevicePtr& device) {
+    m_printer.print_ln(text(Common::GUITranslator::ctrlName(device)));
     static const ShowLine identity[] = {
         {"Bus Interface: ", ATTR_NAME_BUS_TYPE, "\n"},
         {"Cabinet: ", ATTR_NAME_CABINET, "\n"},
@@ -124,12 +149,13 @@ void CShowOp::showControllerDetail(const DevicePtr& device) {
         {"Chassis Name: ", ATTR_NAME_BOX_NAME, "\n"},
     };
     Show(device, identity, 1);
-
     if (has(device, ATTR_NAME_IS_PKW_SUPPORTED)) {
         const bool off = attributeText(device, ATTR_NAME_IS_PKW_SUPPORTED) == ATTR_VALUE_IS_PKW_SUPPORTED_FALSE;
         m_printer.print_ln(std::string("   RAID 6 (PKW) Status: ") + (off ? "Disabled" : "Enabled"));
     }
+}
 
+void CShowOp::showControllerState(const DevicePtr& device) {
     static const ShowLine state[] = {
         {"SSP State: ", ATTR_NAME_SSP_STATE, "\n"},
         {"Controller Status: ", ATTR_NAME_STATUS, "\n"},
@@ -139,21 +165,23 @@ void CShowOp::showControllerDetail(const DevicePtr& device) {
         {"Preferred Path Mode: ", ATTR_NAME_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE, "\n"},
     };
     Show(device, state, 1);
-
     m_printer.print_ln("   Chassis Slot: " + CMFacade::attrVal(device, ATTR_NAME_IO_SLOT));
+}
 
-    const std::vector<DevicePtr> controllers = storageSystemControllers(device);
+void CShowOp::showRedundantControllers(const DevicePtr& device, const std::vector<DevicePtr>& controllers) {
+    if (!has(device, ATTR_NAME_IO_SLOT)) return;
     const std::string ownSlot = attributeText(device, ATTR_NAME_IO_SLOT);
     for (const DevicePtr& partner : controllers) {
-        if (!has(partner, ATTR_NAME_IO_SLOT) || !has(device, ATTR_NAME_IO_SLOT)) continue;
-        if (attributeText(partner, ATTR_NAME_IO_SLOT) == ownSlot) continue;
+        if (!has(partner, ATTR_NAME_IO_SLOT) || attributeText(partner, ATTR_NAME_IO_SLOT) == ownSlot) continue;
         m_printer.print_ln("   Redundant Controller: ");
         m_printer.print("         Chassis Slot: " + CMFacade::attrVal(partner, ATTR_NAME_IO_SLOT));
         Show(partner, ATTR_NAME_CONTROLLER_SERIAL_NUMBER, ", sn: ", CLI_NULL, 0, 0);
         Show(partner, ATTR_NAME_WWN_PORT, ", wwn: ", CLI_NULL, 0, 0);
         m_printer.print_ln("");
     }
+}
 
+void CShowOp::showControllerPriorities(const DevicePtr& device) {
     static const ShowLine firmware[] = {
         {"Hardware Revision: Rev ", ATTR_NAME_HARDWARE_REVISION, "\n"},
         {"Firmware Version: ", ATTR_NAME_FIRMWARE_VERSION, "\n"},
@@ -162,27 +190,17 @@ void CShowOp::showControllerDetail(const DevicePtr& device) {
         {"Surface Scan Priority: ", ATTR_NAME_SURFACE_ANALYSIS_PRIORITY, "\n"},
     };
     Show(device, firmware, 1);
-
-    if (has(device, ATTR_NAME_MONDAY_SCHEDULE_START)) {
-        static const ShowLine days[] = {
-            {"SU:", ATTR_NAME_SUNDAY_SCHEDULE_START, ATTR_NAME_SUNDAY_SCHEDULE_DURATION},
-            {"M:", ATTR_NAME_MONDAY_SCHEDULE_START, ATTR_NAME_MONDAY_SCHEDULE_DURATION},
-            {"T:", ATTR_NAME_TUESDAY_SCHEDULE_START, ATTR_NAME_TUESDAY_SCHEDULE_DURATION},
-            {"W:", ATTR_NAME_WEDNESDAY_SCHEDULE_START, ATTR_NAME_WEDNESDAY_SCHEDULE_DURATION},
-            {"TH:", ATTR_NAME_THURSDAY_SCHEDULE_START, ATTR_NAME_THURSDAY_SCHEDULE_DURATION},
-            {"F:", ATTR_NAME_FRIDAY_SCHEDULE_START, ATTR_NAME_FRIDAY_SCHEDULE_DURATION},
-            {"SA:", ATTR_NAME_SATURDAY_SCHEDULE_START, ATTR_NAME_SATURDAY_SCHEDULE_DURATION},
-        };
-        // Here the label is the day tag, the name the start and the suffix the duration.
-        std::string schedule = "   Surface Scan Schedule: ";
-        for (const ShowLine& day : days) {
-            if (&day != days) schedule += ",";
-            schedule +=
-                std::string(day.label) + attributeText(device, day.name) + "-" + attributeText(device, day.suffix);
-        }
-        m_printer.print_ln(schedule);
+    if (!has(device, ATTR_NAME_MONDAY_SCHEDULE_START)) return;
+    std::string schedule = "   Surface Scan Schedule: ";
+    for (const ScheduleDay& day : kScheduleDays) {
+        if (&day != kScheduleDays) schedule += ",";
+        schedule +=
+            upper(day.code) + ":" + attributeText(device, day.start) + "-" + attributeText(device, day.duration);
     }
+    m_printer.print_ln(schedule);
+}
 
+void CShowOp::showControllerTuning(const DevicePtr& device) {
     static const ShowLine tuning[] = {
         {"Surface Scan Delay: ", ATTR_NAME_SURFACE_ANALYSIS_DELAY, " secs\n"},
         {"Queue Depth: ", ATTR_NAME_QUEUE_DEPTH, "\n"},
@@ -194,6 +212,9 @@ void CShowOp::showControllerDetail(const DevicePtr& device) {
     Show(device, tuning, 1);
     if (attributeText(device, ATTR_NAME_BUS_TYPE) == ATTR_VALUE_BUS_TYPE_PCI)
         Show(device, ATTR_NAME_POST_PROMPT_TIMEOUT, "Post Prompt Timeout: ", " secs\n", 1, 0);
+}
+
+void CShowOp::showControllerCache(const DevicePtr& device) {
     static const ShowLine cache[] = {
         {"Cache Board Present: ", ATTR_NAME_CACHE_BOARD_PRESENT, "\n"},
         {"Cache Status: ", ATTR_NAME_CACHE_STATUS, "\n"},
@@ -204,7 +225,9 @@ void CShowOp::showControllerDetail(const DevicePtr& device) {
         {"Total Cache Size: ", ATTR_NAME_CACHE_SIZE_TOTAL, "\n"},
     };
     Show(device, cache, 1);
+}
 
+void CShowOp::showBatteries(const std::vector<DevicePtr>& controllers) {
     for (const DevicePtr& holder : controllers) {
         std::string indent = "   ";
         if (has(holder, ATTR_NAME_IO_SLOT)) {
@@ -213,21 +236,18 @@ void CShowOp::showControllerDetail(const DevicePtr& device) {
         }
         if (has(holder, ATTR_NAME_BATTERY_PACK_COUNT))
             m_printer.print_ln(indent + "Battery Pack Count: " + attributeText(holder, ATTR_NAME_BATTERY_PACK_COUNT));
-        if (has(holder, ATTR_NAME_BATTERY_STATUS)) {
-            const std::string status = attributeText(holder, ATTR_NAME_BATTERY_STATUS);
-            const char* shown = status == ATTR_VALUE_BATTERY_STATUS_NOT_FULLY_CHARGED ? "Recharging"
-                                : status == ATTR_VALUE_BATTERY_STATUS_FAILED          ? "Failed (Replace Batteries)"
-                                                                                      : "OK";
-            m_printer.print_ln(indent + "Battery Status: " + shown);
-        }
-        if (has(holder, ATTR_NAME_BATTERY_FAILED_LIST)) {
-            const Common::list<Core::AttributeValue> failed = holder->getPublicValueFor(ATTR_NAME_BATTERY_FAILED_LIST);
-            for (const Core::AttributeValue& battery : failed)
-                m_printer.print_ln(indent + "Failed Battery Location: Battery " +
-                                   CMFacade::toOneIndex(text(Common::string(battery))));
-        }
+        if (has(holder, ATTR_NAME_BATTERY_STATUS))
+            m_printer.print_ln(indent +
+                               "Battery Status: " + batteryStatus(attributeText(holder, ATTR_NAME_BATTERY_STATUS)));
+        if (!has(holder, ATTR_NAME_BATTERY_FAILED_LIST)) continue;
+        const Common::list<Core::AttributeValue> failed = holder->getPublicValueFor(ATTR_NAME_BATTERY_FAILED_LIST);
+        for (const Core::AttributeValue& battery : failed)
+            m_printer.print_ln(indent + "Failed Battery Location: Battery " +
+                               CMFacade::toOneIndex(text(Common::string(battery))));
     }
+}
 
+void CShowOp::showHostBusAdapter(const DevicePtr& device) {
     const std::vector<DevicePtr> adapters = TargetSearch::associated(device, ASSOCIATION_INTERCONNECT_PATH);
     if (!adapters.empty()) Show(adapters.front(), ATTR_NAME_SLOT, "Host Bus Adapter Slot: ", "\n", 1, 0);
     static const ShowLine adapter[] = {
@@ -235,7 +255,9 @@ void CShowOp::showControllerDetail(const DevicePtr& device) {
         {"SATA NCQ Supported: ", ATTR_NAME_NCQ_SUPPORTED, "\n"},
     };
     Show(device, adapter, 1);
+}
 
+void CShowOp::showCablingWarnings(const DevicePtr& device) {
     for (Core::DeviceIterator it = device->beginChild(); it != device->endChild(); ++it) {
         if (!CMFacade::isTargetType(*it, ATTR_VALUE_TYPE_STORAGE_ENCLOSURE)) continue;
         if (!hasAttributeValue(*it, ATTR_NAME_MULTI_DOMAIN_STATUS,

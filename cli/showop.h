@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "cli/cliprinter.h"
 #include "cli/cmfacade.h"
@@ -61,7 +62,19 @@ public:
     bool isInvariant() const { return true; }
 
 private:
+    // The detail form, section by section in the order it reads.
     void showControllerDetail(const DevicePtr& device);
+    void showControllerIdentity(const DevicePtr& device);
+    void showControllerState(const DevicePtr& device);
+    // The other controllers of its storage system, each by its chassis slot.
+    void showRedundantControllers(const DevicePtr& device, const std::vector<DevicePtr>& controllers);
+    void showControllerPriorities(const DevicePtr& device);
+    void showControllerTuning(const DevicePtr& device);
+    void showControllerCache(const DevicePtr& device);
+    // The batteries of each controller of the storage system.
+    void showBatteries(const std::vector<DevicePtr>& controllers);
+    void showHostBusAdapter(const DevicePtr& device);
+    void showCablingWarnings(const DevicePtr& device);
     void showControllerSummary(const DevicePtr& device);
     void showLogicalDriveDetail(const DevicePtr& drive, const std::string& status);
     void showMountPoints(const DevicePtr& drive);

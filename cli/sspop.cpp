@@ -156,8 +156,7 @@ void CSSPOp::EnableSSP(const DevicePtr& device, bool enable) {
            enable ? ATTR_VALUE_SSP_STATE_ENABLED : ATTR_VALUE_SSP_STATE_DISABLED);
     CMFacade::opErrMsg(device->perform(operation));
     if (!controller.get()) return;
-    QRMCommon::ClearCacheModCache(controller);
-    controller->Reenumerate(Core::Device::ReenumeratePredicate());
+    QRMCommon::Reread(controller);
 }
 
 CIdList CSSPOp::adapterIDList(const DevicePtr& device) {

@@ -4,7 +4,7 @@
 #include "cli/clihelp.h"
 #include "cli/cliwordsnames.h"
 #include "cli/commandroute.h"
-#include "cli/fresh_reads.h"
+#include "modules/fresh_reads.h"
 #include "cli/smarthelp.h"
 #include "cli/vocabulary.h"
 

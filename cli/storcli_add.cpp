@@ -1,7 +1,10 @@
 // The add command: unassigned drives grow an array (expand), after checks of each drive against
 // the array and of the drive count against what the expand operation offers. A line whose first
 // word after "add" names spares goes to the add-spares command.
+#include <cstddef>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "cli/capabilitynodes.h"
 #include "cli/clierror.h"
@@ -38,6 +41,127 @@ unsigned long countOf(const CapabilityPtr& node, const char* name) {
     return std::strtoul(capabilityText(node, name).c_str(), nullptr, 10);
 }
 
+// What an add line asks for once its parameters are taken.
+struct ExpandRequest {
+    std::string parityWord;
+    // The expanded drives= list.
+    std::string drives;
+    bool forced = false;
+};
+
+// Parse: the parameters taken, none left over and the drive list expanded.
+bool takeExpandRequest(CParamList& params, const std::string& commandLine, CLIPrinter& printer,
+                       ExpandRequest& request) {
+    request.parityWord = CLI_HELPERS::popValue(params, CliWord::modifyparitygroups, CliWord::defaultValue);
+    const std::string drivesText = CLI_HELPERS::popValue(params, CliWord::drives, "");
+    request.forced = CLI_HELPERS::popUnsettable(params, CliWord::forced);
+    if (CParamChecks::isExtraneousParams(params, commandLine, printer)) return false;
+    request.drives = CRangeExpander::expandDriveNumbers(drivesText);
+    return CError::isOK();
+}
+
+// Check: one array (or a logical drive's), something to add and an expand it offers; null otherwise.
+DevicePtr expandableArray(const std::vector<DevicePtr>& targets, const ExpandRequest& request) {
+    if (!isArrayOrLogicalDriveTarget(targets)) return DevicePtr();
+    const DevicePtr array = CMFacade::array(targets.front());
+    if (targets.size() > 1) {
+        CError::log("You cannot add drives to more than one logicaldrive or array.", "", 1);
+        return DevicePtr();
+    }
+    if (request.drives.empty() && request.parityWord == CliWord::defaultValue) {
+        CError::log(CliMessage::addUsage, "", 1);
+        return DevicePtr();
+    }
+    if (!array->hasOperation(OPERATION_WRITE_EXPAND_ARRAY)) {
+        CError::log(CliMessage::notSupported, "", 1);
+        return DevicePtr();
+    }
+    return array;
+}
+
+// Decide: the drives of the list that may grow the array. A drive the list names itself that may
+// not stops the command with its reason; one a range produced is left out silently.
+bool acceptExpandDrives(const DevicePtr& array, const std::string& drives, std::vector<DevicePtr>& accepted) {
+    const double smallest = smallestDataDrive(array);
+    const DevicePtr root = driveSearchRoot(array);
+    if (drives == CliWord::allunassigned || drives == CliWord::all) {
+        for (const DevicePtr& drive : unassignedOfInterface(root, array))
+            if (driveMegabytes(drive) >= smallest) accepted.push_back(drive);
+        return true;
+    }
+    if (drives.empty()) return true;
+    for (const CDriveElement& element : driveElements(drives)) {
+        const DevicePtr drive = CMFacade::findDrive(root, element.parts, false);
+        const bool named = !element.ranged();
+        if (drive.get() && named && !CMFacade::isDriveArrayType(drive, array)) {
+            CError::log("Could not add drive " + element.name() + " due to drive mixing.", "", 1);
+            return false;
+        }
+        const bool tooSmall = drive.get() && driveMegabytes(drive) < smallest;
+        if (tooSmall && named) {
+            CError::log("Drive " + element.name() +
+                            " can not be added to the array. Make sure that the size of each drive specified is "
+                            "greater than or equal to the smallest physical drive on the array.",
+                        "", 1);
+            return false;
+        }
+        if (drive.get() && hasAttributeValue(drive, ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_UNASSIGNED)) {
+            if (CMFacade::isDriveArrayType(drive, array) && !tooSmall) accepted.push_back(drive);
+        } else if (named) {
+            CError::log("Drive " + element.name() +
+                            "  could not be added to the array because it is not an existing unassigned drive.",
+                        "", 1);
+            return false;
+        }
+    }
+    return true;
+}
+
+// Decide: an odd count for an array of mirrored logical drives goes on when forced or confirmed.
+bool mirrorsAllowCount(const DevicePtr& array, bool forced, std::size_t count) {
+    return !holdsMirroredLogicalDrive(array) || forced || count % 2 == 0 ||
+           CLI_HELPERS::userResponse(
+               "An even number of physical drives is required for this array because it has one or more logical "
+               "drives with a fault tolerance of RAID 1+0. However, you can migrate all RAID 1+0 logical drives on "
+               "this array to the highest available fault tolerance. Would you like to migrate all RAID 1+0 logical "
+               "drives to the highest available fault tolerance? (y/n) ");
+}
+
+// Decide: the count of drives added against the way's increment and maximum.
+bool driveRuleAllowsCount(const CapabilityPtr& driveRule, std::size_t count) {
+    const unsigned long increment = countOf(driveRule, ATTR_NAME_CARDINALITY_MULTIPLE_INCREMENT);
+    if (increment != 0 && count % increment != 0) {
+        CError::log("To expand this array the number of physical drives added must be a multiple of " +
+                        std::to_string(increment) + ".",
+                    "", 1);
+        return false;
+    }
+    const unsigned long maximum = countOf(driveRule, ATTR_NAME_CARDINALITY_MULTIPLE_MAXIMUM);
+    if (count == 0) {
+        CError::log(
+            "There are no unassigned physical drives of the desired size currently available for array expansion.", "",
+            1);
+        return false;
+    }
+    if (maximum < count) {
+        CError::log("The maximum allowed number of physical drives for this array is " + std::to_string(maximum) +
+                        " due to a controller hardware limitation.",
+                    "", 1);
+        return false;
+    }
+    return true;
+}
+
+// Perform: the drives and the expand type handed to the operation; a failure says what it did.
+void performExpand(const DevicePtr& array, const OperationPtr& operation, const std::vector<DevicePtr>& drives,
+                   const std::string& expandType) {
+    setDriveArguments(operation, drives);
+    operation->SetArgument(Core::DeviceOperation::Argument(Core::DeviceOperation::ACTION_SET,
+                                                           Core::Attribute(ATTR_NAME_EXPAND_TYPE, expandType.c_str())));
+    const CCompletionReport report(array);
+    if (!array->perform(operation)) report.logFailure();
+}
+
 }  // namespace
 
 void StorageCLI::ExecuteAddCommand() {
@@ -46,98 +170,17 @@ void StorageCLI::ExecuteAddCommand() {
         ExecuteAddSpareCommand(false);
         return;
     }
-    const std::string parityWord = CLI_HELPERS::popValue(m_params, CliWord::modifyparitygroups, CliWord::defaultValue);
-    const std::string drivesText = CLI_HELPERS::popValue(m_params, CliWord::drives, "");
-    const bool forced = CLI_HELPERS::popUnsettable(m_params, CliWord::forced);
-    if (CParamChecks::isExtraneousParams(m_params, m_commandLine, m_printer)) return;
-    const std::string drives = CRangeExpander::expandDriveNumbers(drivesText);
-    if (!CError::isOK()) return;
-
-    if (!isArrayOrLogicalDriveTarget(m_targets)) return;
-    const DevicePtr array = CMFacade::array(m_targets.front());
-    if (m_targets.size() > 1) {
-        CError::log("You cannot add drives to more than one logicaldrive or array.", "", 1);
-        return;
-    }
-    if (drives.empty() && parityWord == CliWord::defaultValue) {
-        CError::log(CliMessage::addUsage, "", 1);
-        return;
-    }
-    if (!array->hasOperation(OPERATION_WRITE_EXPAND_ARRAY)) {
-        CError::log(CliMessage::notSupported, "", 1);
-        return;
-    }
+    ExpandRequest request;
+    if (!takeExpandRequest(m_params, m_commandLine, m_printer, request)) return;
+    const DevicePtr array = expandableArray(m_targets, request);
+    if (!array.get()) return;
     const OperationPtr operation = array->getOperation(OPERATION_WRITE_EXPAND_ARRAY);
-    const double smallest = smallestDataDrive(array);
-    const DevicePtr root = driveSearchRoot(array);
-
     std::vector<DevicePtr> accepted;
-    if (drives == CliWord::allunassigned || drives == CliWord::all) {
-        for (const DevicePtr& drive : unassignedOfInterface(root, array))
-            if (driveMegabytes(drive) >= smallest) accepted.push_back(drive);
-    } else if (!drives.empty()) {
-        for (const CDriveElement& element : driveElements(drives)) {
-            const DevicePtr drive = CMFacade::findDrive(root, element.parts, false);
-            const bool named = !element.ranged();
-            if (drive.get() && named && !CMFacade::isDriveArrayType(drive, array)) {
-                CError::log("Could not add drive " + element.name() + " due to drive mixing.", "", 1);
-                return;
-            }
-            const bool tooSmall = drive.get() && driveMegabytes(drive) < smallest;
-            if (tooSmall && named) {
-                CError::log("Drive " + element.name() +
-                                " can not be added to the array. Make sure that the size of each drive specified is "
-                                "greater than or equal to the smallest physical drive on the array.",
-                            "", 1);
-                return;
-            }
-            if (drive.get() && hasAttributeValue(drive, ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_UNASSIGNED)) {
-                if (CMFacade::isDriveArrayType(drive, array) && !tooSmall) accepted.push_back(drive);
-            } else if (named) {
-                CError::log("Drive " + element.name() +
-                                "  could not be added to the array because it is not an existing unassigned drive.",
-                            "", 1);
-                return;
-            }
-        }
-    }
-
-    if (holdsMirroredLogicalDrive(array) && !forced && accepted.size() % 2 != 0 &&
-        !CLI_HELPERS::userResponse(
-            "An even number of physical drives is required for this array because it has one or more logical drives "
-            "with a fault tolerance of RAID 1+0. However, you can migrate all RAID 1+0 logical drives on this array "
-            "to the highest available fault tolerance. Would you like to migrate all RAID 1+0 logical drives to the "
-            "highest available fault tolerance? (y/n) "))
-        return;
-
-    const std::string expandType = expandTypeFor(parityWord);
+    if (!acceptExpandDrives(array, request.drives, accepted)) return;
+    if (!mirrorsAllowCount(array, request.forced, accepted.size())) return;
+    const std::string expandType = expandTypeFor(request.parityWord);
     const CapabilityPtr driveRule =
-        drivesOfParityGroupWay(array, operation, ATTR_NAME_EXPAND_TYPE, expandType, parityWord, m_printer);
-    if (!driveRule.get()) return;
-    const unsigned long increment = countOf(driveRule, ATTR_NAME_CARDINALITY_MULTIPLE_INCREMENT);
-    if (increment != 0 && accepted.size() % increment != 0) {
-        CError::log("To expand this array the number of physical drives added must be a multiple of " +
-                        std::to_string(increment) + ".",
-                    "", 1);
-        return;
-    }
-    const unsigned long maximum = countOf(driveRule, ATTR_NAME_CARDINALITY_MULTIPLE_MAXIMUM);
-    if (accepted.empty()) {
-        CError::log(
-            "There are no unassigned physical drives of the desired size currently available for array expansion.", "",
-            1);
-        return;
-    }
-    if (maximum < accepted.size()) {
-        CError::log("The maximum allowed number of physical drives for this array is " + std::to_string(maximum) +
-                        " due to a controller hardware limitation.",
-                    "", 1);
-        return;
-    }
-
-    setDriveArguments(operation, accepted);
-    operation->SetArgument(Core::DeviceOperation::Argument(Core::DeviceOperation::ACTION_SET,
-                                                           Core::Attribute(ATTR_NAME_EXPAND_TYPE, expandType.c_str())));
-    const CCompletionReport report(array);
-    if (!array->perform(operation)) report.logFailure();
+        drivesOfParityGroupWay(array, operation, ATTR_NAME_EXPAND_TYPE, expandType, request.parityWord, m_printer);
+    if (!driveRule.get() || !driveRuleAllowsCount(driveRule, accepted.size())) return;
+    performExpand(array, operation, accepted, expandType);
 }

@@ -1,5 +1,8 @@
 // The add-spares command: the drives a spares= list names become spares of each target array,
 // joining its present spares (add mode) or taking their place (replace mode, from modify).
+#include <string>
+#include <vector>
+
 #include "cli/clierror.h"
 #include "cli/climessages.h"
 #include "cli/completion_report.h"
@@ -38,103 +41,121 @@ std::string notEligible(const std::string& name) {
            "check the status of the drive you are attempting to use.";
 }
 
-}  // namespace
-
-void StorageCLI::ExecuteAddSpareCommand(bool replaceMode) {
-    bool stop = false;
-    if (!isArrayOrLogicalDriveTarget(m_targets)) stop = true;
-    std::string spares = CLI_HELPERS::popValue(m_params, CliWord::spares, "");
-    CLI_HELPERS::popUnsettable(m_params, CliWord::forced);
-    CParamChecks::extraneousCheck(stop, m_params, m_commandLine, m_printer);
+// Parse and check: the spares= list taken, no parameter left over, an array (or a logical drive's)
+// targeted and something named.
+bool takeSparesList(const std::vector<DevicePtr>& targets, CParamList& params, const std::string& commandLine,
+                    CLIPrinter& printer, std::string& spares) {
+    bool stop = !isArrayOrLogicalDriveTarget(targets);
+    spares = CLI_HELPERS::popValue(params, CliWord::spares, "");
+    CLI_HELPERS::popUnsettable(params, CliWord::forced);
+    CParamChecks::extraneousCheck(stop, params, commandLine, printer);
     if (!stop && spares.empty()) {
         CError::log(CliMessage::addUsage, "", 1);
         stop = true;
     }
+    return !stop;
+}
 
-    if (stop) return;
+// Decide: the drives of the expanded list that may become the array's spares. Every drive the list
+// names itself that may not is reported, and the command stops; one a range produced is left out
+// silently. All unassigned drives warns when it leaves some out.
+bool chooseSpares(const DevicePtr& array, const std::string& spares, CLIPrinter& printer,
+                  std::vector<DevicePtr>& added) {
+    const double smallest = smallestDataDrive(array);
+    const DevicePtr root = driveSearchRoot(array);
+    if (spares == CliWord::allunassigned) {
+        bool leftOut = false;
+        for (const DevicePtr& drive : unassignedDrives(root)) {
+            if (isEligibleSpare(drive, array) && driveMegabytes(drive) >= smallest)
+                added.push_back(drive);
+            else
+                leftOut = true;
+        }
+        if (leftOut) printer.print_ln(kLeftOutWarning);
+        return true;
+    }
+    bool badList = false;
+    for (const CDriveElement& element : driveElements(spares)) {
+        const DevicePtr drive = CMFacade::findDrive(root, element.parts, false);
+        if (!element.ranged() && drive.get() && !CMFacade::isDriveArrayType(drive, array)) {
+            CError::log("Could not add drive " + element.name() + " due to drive mixing.", "", 1);
+            return false;
+        }
+        const bool eligible = drive.get() && isEligibleSpare(drive, array);
+        if (eligible && driveMegabytes(drive) < smallest) {
+            if (element.ranged()) continue;
+            CError::log(tooSmall(element.name()), "", 1);
+            badList = true;
+        } else if (eligible) {
+            added.push_back(drive);
+        } else if (!element.ranged()) {
+            CError::log(notEligible(element.name()), "", 1);
+            badList = true;
+        }
+    }
+    return !badList;
+}
+
+// Perform: the spare set handed to the operation. The bad state or size the failure message blames
+// is only a guess when the controller took part of the change: then the failure says what it took.
+void performSpares(const DevicePtr& array, const OperationPtr& operation, const std::vector<DevicePtr>& spareSet,
+                   const CCompletionReport& report) {
+    // A drive both present and named again is passed once: setting an argument drops its twin.
+    setDriveArguments(operation, spareSet);
+    const Core::OperationReturn result = array->perform(operation);
+    CTargetRun::performed(result);
+    if (result) return;
+    const std::string done = report.afterFailure();
+    if (done.empty())
+        CError::log(
+            "One or more drives could not be added as spares because either they are in a bad state or are too "
+            "small for the targeted array. Check the status of the drives and make sure that the size of each "
+            "spare specified is greater than or equal to the smallest physical drive on the array.",
+            "", 1);
+    else
+        CCompletionReport::logFailure(done);
+}
+
+// One target array's spares: false when the command stops before its write. Each array starts
+// afresh: the drives gathered for one array never become another's.
+bool addSparesTo(const DevicePtr& array, std::string& spares, bool replaceMode, const CCompletionReport& report,
+                 CLIPrinter& printer) {
+    if (!array->hasOperation(OPERATION_WRITE_MANAGE_SPARE_DRIVE)) {
+        CError::log(CliMessage::notSupported, "", 1);
+        return false;
+    }
+    const OperationPtr operation = array->getOperation(OPERATION_WRITE_MANAGE_SPARE_DRIVE);
+    bool failedSpare = false;
+    const std::vector<DevicePtr> present = sparesOf(array, failedSpare);
+    spares = CRangeExpander::expandDriveNumbers(spares);
+    if (!CError::isOK()) return false;
+    std::vector<DevicePtr> added;
+    if (!chooseSpares(array, spares, printer, added)) return false;
+    // The present spares are passed again and must be known: one that was not read would be
+    // dropped from the array.
+    if (!replaceMode && unreadSpareStays(array, present, {})) {
+        report.logFailure();
+        return false;
+    }
+    if (failedSpare && !CLI_HELPERS::userResponse(CliMessage::failedSparesQuestion)) return false;
+    std::vector<DevicePtr> spareSet = replaceMode ? std::vector<DevicePtr>() : present;
+    spareSet.insert(spareSet.end(), added.begin(), added.end());
+    performSpares(array, operation, spareSet, report);
+    return true;
+}
+
+}  // namespace
+
+void StorageCLI::ExecuteAddSpareCommand(bool replaceMode) {
+    std::string spares;
+    if (!takeSparesList(m_targets, m_params, m_commandLine, m_printer, spares)) return;
     // What the command changed before a failure is told below the error. After a move that came
     // first (modify drives= spares=) the tree is still the one read before the move, so the move
     // is told too.
     const CCompletionReport report(m_targets.front());
-
     CTargetRun run(m_targets);
     for (const DevicePtr& target : m_targets) {
         const CTargetRun::Step step = run.take(target);
-        if (stop) return;
-        // Each array starts afresh: the drives gathered for one array never become another's.
-        const DevicePtr array = CMFacade::array(target);
-        if (!array->hasOperation(OPERATION_WRITE_MANAGE_SPARE_DRIVE)) {
-            CError::log(CliMessage::notSupported, "", 1);
-            return;
-        }
-        const OperationPtr operation = array->getOperation(OPERATION_WRITE_MANAGE_SPARE_DRIVE);
-        bool failedSpare = false;
-        const std::vector<DevicePtr> present = sparesOf(array, failedSpare);
-        const double smallest = smallestDataDrive(array);
-
-        spares = CRangeExpander::expandDriveNumbers(spares);
-        if (!CError::isOK()) return;
-        const DevicePtr root = driveSearchRoot(array);
-        std::vector<DevicePtr> added;
-        if (spares != CliWord::allunassigned) {
-            bool badList = false;
-            for (const CDriveElement& element : driveElements(spares)) {
-                const DevicePtr drive = CMFacade::findDrive(root, element.parts, false);
-                if (!element.ranged() && drive.get() && !CMFacade::isDriveArrayType(drive, array)) {
-                    CError::log("Could not add drive " + element.name() + " due to drive mixing.", "", 1);
-                    stop = true;
-                    break;
-                }
-                const bool eligible = drive.get() && isEligibleSpare(drive, array);
-                if (eligible && driveMegabytes(drive) < smallest) {
-                    if (element.ranged()) continue;
-                    CError::log(tooSmall(element.name()), "", 1);
-                    badList = true;
-                } else if (eligible) {
-                    added.push_back(drive);
-                } else if (!element.ranged()) {
-                    CError::log(notEligible(element.name()), "", 1);
-                    badList = true;
-                }
-            }
-            if (badList) stop = true;
-        } else {
-            bool leftOut = false;
-            for (const DevicePtr& drive : unassignedDrives(root)) {
-                if (isEligibleSpare(drive, array) && driveMegabytes(drive) >= smallest)
-                    added.push_back(drive);
-                else
-                    leftOut = true;
-            }
-            if (leftOut) m_printer.print_ln(kLeftOutWarning);
-        }
-
-        // The present spares are passed again and must be known: one that was not read would be
-        // dropped from the array.
-        if (!stop && !replaceMode && unreadSpareStays(array, present, {})) {
-            report.logFailure();
-            return;
-        }
-        if (!stop && failedSpare && !CLI_HELPERS::userResponse(CliMessage::failedSparesQuestion)) stop = true;
-        if (stop) return;
-
-        std::vector<DevicePtr> spareSet = replaceMode ? std::vector<DevicePtr>() : present;
-        spareSet.insert(spareSet.end(), added.begin(), added.end());
-        // A drive both present and named again is passed once: setting an argument drops its twin.
-        setDriveArguments(operation, spareSet);
-        const Core::OperationReturn result = array->perform(operation);
-        CTargetRun::performed(result);
-        if (result) continue;
-        // The bad state or size the message blames is only a guess when the controller took part
-        // of the change: then the failure says what it took.
-        const std::string done = report.afterFailure();
-        if (done.empty())
-            CError::log(
-                "One or more drives could not be added as spares because either they are in a bad state or are too "
-                "small for the targeted array. Check the status of the drives and make sure that the size of each "
-                "spare specified is greater than or equal to the smallest physical drive on the array.",
-                "", 1);
-        else
-            CCompletionReport::logFailure(done);
+        if (!addSparesTo(CMFacade::array(target), spares, replaceMode, report, m_printer)) return;
     }
 }

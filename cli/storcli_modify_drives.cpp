@@ -66,8 +66,7 @@ void StorageCLI::ModifyArrayDrives() {
         PerformWithPairs(target, OPERATION_WRITE_REPLACE_ARRAY, replacement, &report);
     if (!CError::isOK()) {
         // The empty array made for the move is not left behind; one that holds a logical drive is.
-        QRMCommon::ClearCacheModCache(controller);
-        controller->Reenumerate(Core::Device::ReenumeratePredicate());
+        QRMCommon::Reread(controller);
         if (newArray->hasParent() && !holdsLogicalDrive(newArray)) create.DeleteArray(newArray);
     }
     if (sparesPresent && sparesValue != CliWord::none) ExecuteAddSpareCommand(true);

@@ -9,6 +9,7 @@
 #include "cli/clierror.h"
 #include "cli/climessages.h"
 #include "cli/cliwordsnames.h"
+#include "cli/schedule_days.h"
 #include "cli/storcli.h"
 #include "cli/target_run.h"
 #include "common/compoundlist.h"
@@ -37,22 +38,6 @@ const std::pair<const char*, const char*> kPriorityWords[] = {
     {"low", ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_LOW},
     {"idle", ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_IDLE},
     {"disabled", ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_DISABLED},
-};
-
-struct ScheduleDay {
-    const char* code;
-    const char* start;
-    const char* duration;
-};
-
-const ScheduleDay kScheduleDays[] = {
-    {"su", ATTR_NAME_SUNDAY_SCHEDULE_START, ATTR_NAME_SUNDAY_SCHEDULE_DURATION},
-    {"m", ATTR_NAME_MONDAY_SCHEDULE_START, ATTR_NAME_MONDAY_SCHEDULE_DURATION},
-    {"t", ATTR_NAME_TUESDAY_SCHEDULE_START, ATTR_NAME_TUESDAY_SCHEDULE_DURATION},
-    {"w", ATTR_NAME_WEDNESDAY_SCHEDULE_START, ATTR_NAME_WEDNESDAY_SCHEDULE_DURATION},
-    {"th", ATTR_NAME_THURSDAY_SCHEDULE_START, ATTR_NAME_THURSDAY_SCHEDULE_DURATION},
-    {"f", ATTR_NAME_FRIDAY_SCHEDULE_START, ATTR_NAME_FRIDAY_SCHEDULE_DURATION},
-    {"sa", ATTR_NAME_SATURDAY_SCHEDULE_START, ATTR_NAME_SATURDAY_SCHEDULE_DURATION},
 };
 
 constexpr std::uint16_t kUnsetDelay = 3;

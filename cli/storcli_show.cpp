@@ -3,13 +3,13 @@
 #include "cli/clierror.h"
 #include "cli/clihelpers.h"
 #include "cli/clisort.h"
-#include "cli/fresh_reads.h"
 #include "common/ctlalgorithm.h"
 #include "cli/paramchecks.h"
 #include "cli/showform.h"
 #include "cli/statusop.h"
 #include "cli/storcli.h"
 #include "cli/target_search.h"
+#include "modules/fresh_reads.h"
 #include "text/keys.h"
 
 #include <unordered_map>

@@ -6,10 +6,10 @@
 #include "cli/clihelpers.h"
 #include "cli/climessages.h"
 #include "cli/cliwordsnames.h"
-#include "cli/fresh_reads.h"
 #include "cli/target_search.h"
 #include "cli/targetgrammar.h"
 #include "modules/cqrmmodroot.h"
+#include "modules/fresh_reads.h"
 #include "modules/qrmcommon.h"
 #include "text/guitranslator.h"
 #include "text/keys.h"
@@ -30,8 +30,7 @@ TargetFilter::DeviceModel TargetFilter::processModel() {
     };
     // What this command line has already read is re-enumerated from the command cache's answers.
     model.reread = [](const DevicePtr& device, const Core::Device::ReenumeratePredicate& predicate) {
-        if (!FreshReads::wasRead(device)) QRMCommon::ClearCacheModCache(device);
-        return device->Reenumerate(predicate);
+        return QRMCommon::Reread(device, predicate);
     };
     return model;
 }

@@ -1,9 +1,9 @@
 // The storage-system locks around a command, and the rescan of the whole tree.
 #include "cli/clierror.h"
 #include "cli/cliformatter.h"
-#include "cli/fresh_reads.h"
 #include "cli/targetfilter.h"
 #include "modules/cqrmmodroot.h"
+#include "modules/fresh_reads.h"
 #include "storage/defaultreenumeratepredicate.h"
 #include "text/guitranslator.h"
 #include "core/deviceoperation.h"

@@ -189,10 +189,6 @@ LengthFields lengthFieldsOf(const StructureLayout& layout) {
     return LengthFields{memberIfAny(layout, "dwTotalStructureLength"), memberIfAny(layout, "dwFixedStructureLength")};
 }
 
-bool lengthsHold(const StructureLayout& layout, const void* buffer, std::uint32_t length) {
-    return lengthsHold(lengthFieldsOf(layout), buffer, length);
-}
-
 bool lengthsHold(const LengthFields& fields, const void* buffer, std::uint32_t length) {
     const MemberLayout* total = fields.total;
     const MemberLayout* fixed = fields.fixed;

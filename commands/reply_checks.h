@@ -41,17 +41,15 @@ bool textOrZeros(const void* bytes, std::size_t size);
 // A little-endian number of the reply, 0 where the reply does not hold it.
 std::uint64_t numberAt(const void* buffer, std::uint32_t length, std::uint32_t offset, std::uint32_t width);
 
-// A structure that carries its own lengths reports them as a true controller does: each of them
-// none, or long enough to hold its own field; a fixed part of at most 64 KiB and a total no
-// shorter than the fixed part.
-bool lengthsHold(const ControllerStructures::StructureLayout& layout, const void* buffer, std::uint32_t length);
-
 // The members that carry a structure's own lengths; null where it has none.
 struct LengthFields {
     const ControllerStructures::MemberLayout* total;
     const ControllerStructures::MemberLayout* fixed;
 };
 LengthFields lengthFieldsOf(const ControllerStructures::StructureLayout& layout);
+// A structure that carries its own lengths reports them as a true controller does: each of them
+// none, or long enough to hold its own field; a fixed part of at most 64 KiB and a total no
+// shorter than the fixed part.
 bool lengthsHold(const LengthFields& fields, const void* buffer, std::uint32_t length);
 
 // The checks of one structure beyond its lengths; true for a structure without any.

@@ -23,4 +23,10 @@ public:
     // on a controller or storage system by clearing its controllers' caches.
     // A null device, or one without the cache settings, is left alone.
     static void ClearCacheModCache(Common::shared_ptr<Core::Device> device);
+    // Re-reads the device and what lies below it after a write: its cached answers are emptied
+    // first, unless this command line read it (or a device above it) afresh and no write has been
+    // sent since (modules/fresh_reads.h), when they are still what the hardware holds.
+    static Core::OperationReturnList Reread(
+        Common::shared_ptr<Core::Device> device,
+        const Core::Device::ReenumeratePredicate& predicate = Core::Device::ReenumeratePredicate());
 };

@@ -3,6 +3,7 @@
 #include "core/deviceoperation.h"
 #include "core/kelmmod.h"
 #include "modules/cachemod/cachemodnames.h"
+#include "modules/fresh_reads.h"
 
 namespace {
 
@@ -42,4 +43,10 @@ void QRMCommon::ClearCacheModCache(Common::shared_ptr<Core::Device> device) {
         set(*settings, ACNames::ATTR_NAME_CLEAR_DEVICE_CACHE, ACNames::ATTR_VALUE_CLEAR_DEVICE_CACHE_TRUE);
         device->perform(settings);
     }
+}
+
+Core::OperationReturnList QRMCommon::Reread(Common::shared_ptr<Core::Device> device,
+                                            const Core::Device::ReenumeratePredicate& predicate) {
+    if (!FreshReads::wasRead(device)) ClearCacheModCache(device);
+    return device->Reenumerate(predicate);
 }

@@ -2,6 +2,8 @@
 // it per device before a re-enumeration.
 #include "modules/qrmcommon.h"
 
+#include "io/command_cache.h"
+#include "modules/fresh_reads.h"
 #include "schema/array.h"
 #include "tests/support/cache_module_devices.h"
 
@@ -97,6 +99,48 @@ TEST_F(ClearingCaches, TheRootForgetsEveryHandleAndEndsWithTheStartUpSettings) {
     // The operation object is shared by the kind: nothing of this run stays on it.
     EXPECT_EQ(root->getOperation(ACNames::OPERATION_WRITE_CACHE_SETTINGS)->beginArgument(),
               root->getOperation(ACNames::OPERATION_WRITE_CACHE_SETTINGS)->endArgument());
+}
+
+// Re-enumerates nothing: what a re-read leaves of the caches is its own choice alone.
+class NothingAgain : public Core::ReenumeratePredicate {
+public:
+    bool canPerformAssociateFor(DevicePtr, const Common::string&) const override { return false; }
+    bool canPerformDiscoverFor(DevicePtr, const Common::string&) const override { return false; }
+    bool canPerformReadFor(DevicePtr, const Common::string&) const override { return false; }
+    bool canReenumerateChildrenFor(DevicePtr) const override { return false; }
+    bool canRegisterWriteOperationsFor(DevicePtr, const Common::string&) const override { return false; }
+    bool canRemoveStaleChildrenFor(DevicePtr) const override { return false; }
+};
+
+class Rereading : public ClearingCaches {
+protected:
+    void SetUp() override {
+        ClearingCaches::SetUp();
+        FreshReads::forget();
+    }
+    void TearDown() override {
+        FreshReads::forget();
+        ClearingCaches::TearDown();
+    }
+    void reread(const DevicePtr& device) { QRMCommon::Reread(device, NothingAgain()); }
+};
+
+TEST_F(Rereading, ADeviceNotReadAfreshLosesItsCachedAnswers) {
+    FreshReads::record(box);
+    reread(localController);
+    EXPECT_EQ(held(), "0111");
+}
+
+TEST_F(Rereading, WhatThisCommandLineReadKeepsItsAnswersUntilAWrite) {
+    FreshReads::record(box);
+    reread(box);
+    reread(*box->beginChild());
+    EXPECT_EQ(held(), "1111") << "read afresh, with nothing written since";
+
+    invalidateBeforeWrite(local);
+    for (IMHANDLE h : {local, boxHandle, first, second}) holdRead(h);
+    reread(box);
+    EXPECT_EQ(held(), "1100") << "a write was sent after the reading";
 }
 
 }  // namespace

@@ -4,9 +4,12 @@
 // again. Each command line starts with none.
 #pragma once
 
-#include "cli/cmfacade.h"
+#include "common/ctlsharedptr.h"
+#include "core/device.h"
 
 namespace FreshReads {
+
+typedef Common::shared_ptr<Core::Device> DevicePtr;
 
 // Forgets every earlier reading: a new command line begins.
 void forget();

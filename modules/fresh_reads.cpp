@@ -1,4 +1,4 @@
-#include "cli/fresh_reads.h"
+#include "modules/fresh_reads.h"
 
 #include <utility>
 #include <vector>
