@@ -76,8 +76,10 @@ void StorageCLI::RunCommand(const CommandRow& command) {
     if (!m_targets.empty() && CError::errorCode() == 0 && command.executor != nullptr) {
         const unsigned long writes = FreshReads::writesSoFar();
         (this->*command.executor)();
-        // A command that wrote nothing (refused, say) leaves the hardware as this line read it.
-        if ((command.flags & CLI_RESCAN_AFTER) != 0 && FreshReads::writesSoFar() != writes) ExecuteRescanCommand();
+        // The tree is read again whether or not the command succeeded; one that sent nothing that
+        // may change the hardware (refused, say) left it as this line read it, so the command
+        // cache answers.
+        if ((command.flags & CLI_RESCAN_AFTER) != 0) m_targetFilter.Rescan(FreshReads::writesSoFar() != writes);
     }
     m_targetFilter.UnlockSelectedControllers();
 }

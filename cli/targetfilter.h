@@ -67,8 +67,9 @@ public:
     // Releases every lock this filter took, also those its probes took for candidates that were
     // not selected; reports each failure.
     void UnlockSelectedControllers();
-    // Re-enumerates the whole device tree from its root; nothing while no root exists.
-    void Rescan();
+    // Re-enumerates the whole device tree from its root, from the hardware after a change and from
+    // the command cache when nothing may have changed since it was read; nothing while no root exists.
+    void Rescan(bool afterChange = true);
     // Re-reads the device from the hardware with every phase allowed.
     Core::OperationReturnList refresh(const DevicePtr& device) const;
     // False, with the reason on the console, for a controller that must not be used.

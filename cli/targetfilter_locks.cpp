@@ -96,9 +96,14 @@ void TargetFilter::UnlockSelectedControllers() {
     for (const DevicePtr& entry : entries) release(entry, commandCompleted);
 }
 
-void TargetFilter::Rescan() {
+void TargetFilter::Rescan(bool afterChange) {
     const DevicePtr existing = CQRMModRoot::pExistingRoot();
     if (!existing.get()) return;
-    CQRMModRoot::Rescan(Interface::StorageMod::DefaultReenumeratePredicate(existing));
+    const auto predicate = Interface::StorageMod::DefaultReenumeratePredicate(existing);
+    if (!afterChange) {
+        existing->Reenumerate(predicate);
+        return;
+    }
+    CQRMModRoot::Rescan(predicate);
     FreshReads::record(existing);
 }

@@ -335,9 +335,9 @@ TEST_F(KdxCli, ACommandLocksItsStorageSystemAndReleasesItAfterwardsWhileShowTake
               (std::vector<std::string>{"take", "take", "release", "take", "take", "release"}));
 }
 
-// After create, add and autoconfig the whole tree is read again from the controllers once they
-// wrote (a new read identifies each controller once more); one that failed before writing, like
-// every other command, leaves the tree as the line read it and reads nothing again.
+// After create, add and autoconfig the whole tree is read again, from the controllers once they
+// wrote (a new read identifies each controller once more); after one that failed before writing
+// the command cache answers, and no other command reads the tree again.
 TEST_F(KdxCli, CreateAddAndAutoconfigReadTheTreeAgainOnlyAfterAWrite) {
     unsigned run = 0;
     const auto identifications = [&](const std::vector<std::string>& arguments) {
