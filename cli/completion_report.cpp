@@ -96,15 +96,22 @@ CCompletionReport::Drives CCompletionReport::drivesBelow(const DevicePtr& scope)
     return drives;
 }
 
+bool CCompletionReport::Spare::operator==(const Spare& other) const {
+    if (drive != other.drive) return false;
+    for (const std::string& data : array)
+        if (std::find(other.array.begin(), other.array.end(), data) != other.array.end()) return true;
+    return array.empty() && other.array.empty();
+}
+
 CCompletionReport::SpareNote CCompletionReport::sparesBelow(const DevicePtr& scope) {
     SpareNote note;
     if (!scope.get()) return note;
     for (const DevicePtr& drive : TargetSearch::find(scope, {{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_PHYSICAL_DRIVE}}))
         note.drives.push_back(address(drive));
     for (const DevicePtr& array : TargetSearch::find(scope, {{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY}})) {
-        std::string data;
+        std::vector<std::string> data;
         for (const DevicePtr& drive : TargetSearch::associated(array, ASSOCIATION_DATA_DRIVE))
-            data += address(drive) + ",";
+            data.push_back(address(drive));
         for (const DevicePtr& spare : TargetSearch::associated(array, ASSOCIATION_SPARE_DRIVE))
             note.spares.push_back(Spare{data, address(spare), CMFacade::deviceName(array, 0)});
     }

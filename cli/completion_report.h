@@ -47,10 +47,12 @@ private:
     // A spare of an array. The array is known by its data drives, which keep it the same array
     // when its letter changes, and named as the listing names it.
     struct Spare {
-        std::string array;
+        std::vector<std::string> array;
         std::string drive;
         std::string shownArray;
-        bool operator==(const Spare& other) const { return array == other.array && drive == other.drive; }
+        // The same spare of the same array: an array that gained or lost data drives (an expand, a
+        // shrink) keeps those it had, and a drive is a data drive of one array only.
+        bool operator==(const Spare& other) const;
     };
     // The spares of every array, and every physical drive found.
     struct SpareNote {
