@@ -3,10 +3,14 @@
 
 # Test objects of the plain build carry line tables only (-g1): most of a test file's compile
 # time is code generation, and full debug information is a quarter of it. The sanitizer
-# build keeps full -g for its reports.
+# build keeps full -g for its reports, and its test objects stay at -O0 while the code they
+# test runs at -O1: optimising a test file's assertions costs two to three times its compile
+# time, and they run for a moment.
 function(kdx_test_compile_options target)
   if(NOT KDX_SANITIZE)
     target_compile_options(${target} PRIVATE -g1)
+  else()
+    target_compile_options(${target} PRIVATE $<$<CONFIG:Debug>:-O0>)
   endif()
 endfunction()
 
