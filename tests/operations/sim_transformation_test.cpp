@@ -6,7 +6,7 @@
 #include "schema/physicaldrive.h"
 #include "tests/operations/configured_controller.h"
 
-namespace {
+namespace sim_transformation_test {
 
 const char* const kExpand = "OPERATION_WRITE_EXPAND_ARRAY";
 const char* const kMigrate = "OPERATION_WRITE_MIGRATE_LOGICAL_DRIVE";
@@ -127,4 +127,4 @@ TEST_F(SimTransformation, AMigratedLogicalDriveTransformsAndEndsInThePredictedLa
     expectPredictedLayout(prediction);
 }
 
-}  // namespace
+}  // namespace sim_transformation_test
