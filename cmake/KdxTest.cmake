@@ -14,6 +14,10 @@ function(kdx_test_compile_options target)
   endif()
 endfunction()
 
+# A test program compiles its files a few at a time as one unit: most of a test file's compile
+# time goes to the headers and templates it shares with the files beside it.
+set(kdx_unity_batch 6)
+
 # kdx_add_test(NAME SOURCES... LIBS... PROPERTIES... [SHARDS n]): one GoogleTest executable
 # registered with CTest.
 # - Without SHARDS each of its tests is a CTest test, run in a process of its own.
@@ -25,6 +29,7 @@ function(kdx_add_test name)
   cmake_parse_arguments(T "" "SHARDS" "SOURCES;LIBS;PROPERTIES" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${kdx_unity_batch})
   kdx_test_compile_options(${name})
   if(NOT T_SHARDS)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${T_PROPERTIES})
