@@ -3,12 +3,20 @@
 
 # Test objects of the plain build carry line tables only (-g1): most of a test file's compile
 # time is code generation, and full debug information is a quarter of it. The sanitizer
-# build keeps full -g for its reports.
+# build keeps full -g for its reports, and its test objects stay at -O0 while the code they
+# test runs at -O1: optimising a test file's assertions costs two to three times its compile
+# time, and they run for a moment.
 function(kdx_test_compile_options target)
   if(NOT KDX_SANITIZE)
     target_compile_options(${target} PRIVATE -g1)
+  else()
+    target_compile_options(${target} PRIVATE $<$<CONFIG:Debug>:-O0>)
   endif()
 endfunction()
+
+# A test program compiles its files a few at a time as one unit: most of a test file's compile
+# time goes to the headers and templates it shares with the files beside it.
+set(kdx_unity_batch 6)
 
 # kdx_add_test(NAME SOURCES... LIBS... PROPERTIES... [SHARDS n]): one GoogleTest executable
 # registered with CTest.
@@ -21,6 +29,7 @@ function(kdx_add_test name)
   cmake_parse_arguments(T "" "SHARDS" "SOURCES;LIBS;PROPERTIES" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${kdx_unity_batch})
   kdx_test_compile_options(${name})
   if(NOT T_SHARDS)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${T_PROPERTIES})

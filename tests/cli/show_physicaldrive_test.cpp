@@ -12,7 +12,7 @@
 #include "schema/phy.h"
 #include "tests/cli/shelltree.h"
 
-namespace {
+namespace show_physicaldrive_test {
 
 using HandBuiltTree::DevicePtr;
 using HandBuiltTree::set;
@@ -200,4 +200,4 @@ TEST(MultiPathDisplay, ThePathBlockFollowsTheBayLineOfTheDetailForm) {
               "         Size: ??? GB\n");
 }
 
-}  // namespace
+}  // namespace show_physicaldrive_test

@@ -10,7 +10,7 @@
 #include "tests/support/hand_built_tree.h"
 #include "text/keys.h"
 
-namespace {
+namespace showop_test {
 
 using HandBuiltTree::DevicePtr;
 using HandBuiltTree::set;
@@ -189,4 +189,4 @@ TEST(ShowLabelledLine, EachItemOfACompoundValueRepeatsIndentAndLabelAndWidthPads
     EXPECT_EQ(out.str(), "      Name: a\n      Name: b\nSlot: 3" + std::string(11, ' ') + "Slot: 3");
 }
 
-}  // namespace
+}  // namespace showop_test

@@ -10,7 +10,7 @@
 #include "tests/support/hand_built_tree.h"
 #include "text/keys.h"
 
-namespace {
+namespace showsep_test {
 
 using HandBuiltTree::DevicePtr;
 using HandBuiltTree::set;
@@ -91,4 +91,4 @@ TEST_F(SepLines, TheControllerIsNamedOnceForARunOfSeps) {
     EXPECT_EQ(out.str(), kTitle + "   sep 12 (WWID: 502AB5D300000F00)\n   sep 13 (WWID: )\n");
 }
 
-}  // namespace
+}  // namespace showsep_test

@@ -15,7 +15,7 @@
 #include "tests/commands/expected_structure_members.h"
 #include "tests/commands/expected_structure_table.h"
 
-namespace {
+namespace commandmod_test {
 
 std::string text(const Common::string& value) { return std::string(value.c_str(), value.size()); }
 
@@ -186,4 +186,4 @@ TEST_F(ControllerStructureTable, WritesMembersBackIntoTheBuffer) {
     EXPECT_EQ(0x11, identify.bConfiguredLogicalDrives);
 }
 
-}  // namespace
+}  // namespace commandmod_test

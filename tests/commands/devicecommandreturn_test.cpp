@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace devicecommandreturn_test {
 
 namespace Names = Interface::KELMMod::OperationReturn;
 
@@ -158,4 +158,4 @@ TEST_F(ExecuteCommand, AFailedCommandIsNotAcceptedByASuccessRow) {
     EXPECT_EQ(attributesOf(result)[Names::ATTR_NAME_STATUS], Names::ATTR_VALUE_STATUS_FAILURE);
 }
 
-}  // namespace
+}  // namespace devicecommandreturn_test

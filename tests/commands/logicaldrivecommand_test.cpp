@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace logicaldrivecommand_test {
 
 using Request = BMICDevice::BMICRequest;
 
@@ -374,4 +374,4 @@ TEST(LogicalDriveCommand, AFailedReadStillConvertsItsBufferAndReportsFailure) {
     EXPECT_EQ(CountingTrait::directions[0], Request::READ);
 }
 
-}  // namespace
+}  // namespace logicaldrivecommand_test

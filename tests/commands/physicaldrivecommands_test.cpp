@@ -11,7 +11,7 @@
 #include <functional>
 #include <vector>
 
-namespace {
+namespace physicaldrivecommands_test {
 
 using Request = BMICDevice::BMICRequest;
 
@@ -199,4 +199,4 @@ TEST_F(PhysicalDriveCommands, AReadIsConvertedOnceAfterItsLastSendEvenWhenItFail
     }
 }
 
-}  // namespace
+}  // namespace physicaldrivecommands_test

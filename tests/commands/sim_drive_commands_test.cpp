@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace sim_drive_commands_test {
 
 constexpr unsigned char kIllegalRequest = 5;
 constexpr unsigned char kInvalidOpcode = 0x20;
@@ -358,4 +358,4 @@ TEST_F(SimDriveCommands, ALargeControllerAnswersAtItsExtendedLengthsAfterOneProb
     EXPECT_EQ(sends(0xA0)[0].detail, 0x8C000200u);
 }
 
-}  // namespace
+}  // namespace sim_drive_commands_test

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace sim_scsi_enclosures_test {
 
 const char* kEnclosures = R"({
   "name": "enclosures",
@@ -296,4 +296,4 @@ TEST_F(SimScsiEnclosures, ActivationNeedsADeferredDownload) {
         << "the records go out after the leading line end";
 }
 
-}  // namespace
+}  // namespace sim_scsi_enclosures_test

@@ -14,7 +14,7 @@
 #include "commands/volumeidentification.h"
 #include "commands/vpdpage83.h"
 
-namespace {
+namespace standardscsicommands_test {
 
 struct SeenRequest {
     std::string cdb;  // hexadecimal, upper case
@@ -377,4 +377,4 @@ TEST(ModeSense, LengthsClaimingMoreThanTheBufferStayInsideIt) {
     EXPECT_EQ(sense.header().size(), 8u);
 }
 
-}  // namespace
+}  // namespace standardscsicommands_test

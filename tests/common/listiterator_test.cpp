@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace {
+namespace listiterator_test {
 
 typedef Common::list<int> IntList;
 
@@ -108,4 +108,4 @@ TEST(ListIteratorTest, EndOfPairListReadsDefaultMembersAndArrowReachesThem) {
     EXPECT_EQ(list.end()->first, "");
 }
 
-}  // namespace
+}  // namespace listiterator_test

@@ -5,7 +5,9 @@
 using namespace TestTree;
 using namespace Interface::KELMMod::OperationReturn;
 
-namespace {
+namespace reenumerate_test {
+
+using Interface::KELMMod::OperationReturn::ATTR_NAME_UNIQUE_ID;
 
 // A root with one controller holding arrays and drives; arrays own drives
 // through "ASSOCIATION_DATA_DRIVE" links built by the array's association.
@@ -213,4 +215,4 @@ TEST_F(ReenumerateTest, ADetachedDeviceReportsFailure) {
     EXPECT_TRUE(hw.log.empty());
 }
 
-}  // namespace
+}  // namespace reenumerate_test

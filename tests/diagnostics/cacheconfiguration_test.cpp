@@ -9,7 +9,7 @@
 
 #include "schema/logicaldrive.h"
 
-namespace {
+namespace cacheconfiguration_test {
 
 using DiagnosticTree::NodePtr;
 
@@ -159,4 +159,4 @@ TEST_F(CacheConfiguration, LargeControllersAddTheExtendedMapForTheirLogicalDrive
     EXPECT_TRUE(accelerators("bExtendedCacheDisabledMap").empty());
 }
 
-}  // namespace
+}  // namespace cacheconfiguration_test

@@ -9,7 +9,7 @@
 
 #include "schema/logicaldrive.h"
 
-namespace {
+namespace redundantparameters_test {
 
 using DiagnosticTree::NodePtr;
 
@@ -173,4 +173,4 @@ TEST_F(RedundantParameters, ARefusedReadLeavesOnlyItsRecord) {
     EXPECT_EQ(std::string::npos, dumpReport(*reportRoot).find("MEMBER"));
 }
 
-}  // namespace
+}  // namespace redundantparameters_test

@@ -11,7 +11,7 @@
 #include "schema/physicaldrive.h"
 #include "schema/storagemodnames.h"
 
-namespace {
+namespace surfacestatus_test {
 
 using DiagnosticTree::NodePtr;
 
@@ -195,4 +195,4 @@ TEST_F(SurfaceStatus, TheSameSectionComesFromALogicalDriveOfTheControllerAndARef
     EXPECT_EQ(std::string::npos, dumpReport(*reportRoot).find("MEMBER"));
 }
 
-}  // namespace
+}  // namespace surfacestatus_test

@@ -7,7 +7,7 @@
 #include "tests/e2e/kdxcli_run.h"
 #include "tests/e2e/sim_fixture.h"
 
-namespace {
+namespace implicit_target_e2e_test {
 
 const char kBanner[] =
     "QV Kadex CLI 8.25-5.0\nDetecting Controllers...Done.\nType \"help\" for a list of supported commands.\n"
@@ -50,4 +50,4 @@ TEST_F(ImplicitTargetE2e, ATargetThatSelectsNothingLeavesTheStoredOneInForce) {
                   "=> ");
 }
 
-}  // namespace
+}  // namespace implicit_target_e2e_test

@@ -9,7 +9,7 @@
 #include "tests/e2e/sim_fixture.h"
 #include "tests/support/request_log.h"
 
-namespace {
+namespace modify_chassis_e2e_test {
 
 const char kBox[] = "storage-system.json";
 
@@ -87,4 +87,4 @@ TEST_F(ModifyChassisName, AControllerInTheHostHasNoChassisName) {
               error("KDX Weskil 60 in Slot 3 does not have a chassisname."), 1);
 }
 
-}  // namespace
+}  // namespace modify_chassis_e2e_test

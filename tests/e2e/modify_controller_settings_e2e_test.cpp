@@ -11,7 +11,7 @@
 #include "tests/e2e/config_write_fixture.h"
 #include "tests/support/request_log.h"
 
-namespace {
+namespace modify_controller_settings_e2e_test {
 
 using kdxtest::CliRun;
 using kdxtest::error;
@@ -476,4 +476,4 @@ TEST_F(ModifyControllerSettings, ABadScheduleOrARefusedWriteLeavesTheScanAsItWas
     EXPECT_EQ(detail("2"), listing);
 }
 
-}  // namespace
+}  // namespace modify_controller_settings_e2e_test

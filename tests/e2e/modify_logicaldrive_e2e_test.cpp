@@ -12,7 +12,7 @@
 #include "tests/e2e/config_write_fixture.h"
 #include "tests/support/request_log.h"
 
-namespace {
+namespace modify_logicaldrive_e2e_test {
 
 using kdxtest::CliRun;
 using kdxtest::error;
@@ -488,4 +488,4 @@ TEST_F(PreferredSlotInAutomaticMode, IsRefusedEvenAfterAnotherCheckFailedAndNoth
     EXPECT_TRUE(readRequestLog(m_setup.stateFile, "call = 'bmic' AND opcode = 129").empty());
 }
 
-}  // namespace
+}  // namespace modify_logicaldrive_e2e_test

@@ -10,7 +10,7 @@
 #include "tests/e2e/sim_fixture.h"
 #include "tests/support/request_log.h"
 
-namespace {
+namespace modify_settings_e2e_test {
 
 const char kVariety[] = "variety.json";
 const char kOptions[] = "\nAvailable options are:\n   manual (current value)\n   automatic (default value)\n\n";
@@ -86,4 +86,4 @@ TEST_F(ModifySetting, AModeTheBoxRefusesIsReportedAndTheOldModeStays) {
     EXPECT_EQ(pathMode(), "Manual");
 }
 
-}  // namespace
+}  // namespace modify_settings_e2e_test

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace forwarder_test {
 
 using namespace AdapterKinds;
 
@@ -99,4 +99,4 @@ TEST_F(Forwarders, AForwarderThatIsNotPartOfADeviceAnswersTheDefaults) {
     EXPECT_TRUE(ScriptedLibrary::instance().controls.empty());
 }
 
-}  // namespace
+}  // namespace forwarder_test

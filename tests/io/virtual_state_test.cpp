@@ -10,7 +10,7 @@
 #include <functional>
 #include <string>
 
-namespace {
+namespace virtual_state_test {
 
 template <class Structure>
 std::vector<uint8_t> wire(const Structure& s) {
@@ -523,4 +523,4 @@ TEST_F(DriveRoles, EachConfigurationsExtendedMapsAreReadAtItsOwnOffsets) {
     EXPECT_EQ(flagsOf(0x49u << 24, 0x100), 0x20);
 }
 
-}  // namespace
+}  // namespace virtual_state_test

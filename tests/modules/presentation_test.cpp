@@ -11,9 +11,10 @@
 #include "schema/hostbusadapter.h"
 #include "tests/support/hand_built_tree.h"
 
-namespace {
+namespace presentation_test {
 
 using namespace HandBuiltTree;
+using HandBuiltTree::text;
 
 std::string attribute(const DevicePtr& device, const char* name) {
     return device->hasAttribute(name) ? text(device->getValueFor(name)) : "(none)";
@@ -128,4 +129,4 @@ TEST(MarketedCapacity, ADriveWithoutABlockCountGetsNone) {
     EXPECT_EQ(performed<Operations::ReadPhysicalDrivePresentation>(drive, "ATTR_NAME_MARKETING_BLOCKS"), "(none)");
 }
 
-}  // namespace
+}  // namespace presentation_test

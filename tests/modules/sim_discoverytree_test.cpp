@@ -20,9 +20,10 @@
 #include "tests/support/hand_built_tree.h"
 #include "tests/support/simulated_state_fixture.h"
 
-namespace {
+namespace sim_discoverytree_test {
 
 using namespace HandBuiltTree;
+using HandBuiltTree::text;
 
 // One host SAS controller without enclosures, so every drive hangs under the controller: a RAID
 // 1 array, an array of a RAID 5 and a RAID 1+0 with a spare, and one unassigned drive. Each
@@ -524,4 +525,4 @@ TEST_F(SimDiscoveryTree, TheDiscoveryFixturePlacesEveryKindAndLinksRolesPathsAnd
                                   "ATTR_NAME_STATUS=ATTR_VALUE_STATUS_OFFLINE"}));
 }
 
-}  // namespace
+}  // namespace sim_discoverytree_test

@@ -18,9 +18,10 @@
 #include "tests/support/hand_built_tree.h"
 #include "tests/support/simulated_state_fixture.h"
 
-namespace {
+namespace sim_eventsource_test {
 
 using namespace HandBuiltTree;
+using HandBuiltTree::text;
 using Subscriber = Common::shared_ptr<Core::EventSubscriber>;
 using Predicate = Common::shared_ptr<Core::EventBroker::EventFilterPredicate>;
 
@@ -274,4 +275,4 @@ TEST_F(SimEventSource, StartUpRegistersTheSourceWithoutCreatingIt) {
               0);
 }
 
-}  // namespace
+}  // namespace sim_eventsource_test

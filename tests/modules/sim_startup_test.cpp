@@ -19,9 +19,10 @@
 #include "tests/support/hand_built_tree.h"
 #include "tests/support/simulated_state_fixture.h"
 
-namespace {
+namespace sim_startup_test {
 
 using namespace HandBuiltTree;
+using HandBuiltTree::text;
 using Interface::StorageMod::DefaultReenumeratePredicate;
 using Operations::WriteAllowedControllerDiscovery;
 
@@ -263,4 +264,4 @@ TEST_F(SimStartUp, AControllerWhoseStateIsNotKnownToBeGoodDoesNotOfferTheRescan)
     });
 }
 
-}  // namespace
+}  // namespace sim_startup_test

@@ -8,9 +8,10 @@
 #include "tests/support/cache_module_devices.h"
 #include "tests/support/hand_built_tree.h"
 
-namespace {
+namespace controllerstatefilters_test {
 
 using namespace HandBuiltTree;
+using HandBuiltTree::text;
 
 const char* const kStatus = "ATTR_NAME_STATUS";
 const char* const kState = "ATTR_NAME_CONTROLLER_STATE";
@@ -130,4 +131,4 @@ TEST(StagedWritesFilter, RefusesOnlyWhileTheUnitHoldsStagedWrites) {
     setPolicy(InfoMgr::kCacheOff, InfoMgr::kCacheOff, InfoMgr::kCacheOff, InfoMgr::kCacheOff);
 }
 
-}  // namespace
+}  // namespace controllerstatefilters_test

@@ -6,9 +6,10 @@
 #include "operations/writestopdriveerase.h"
 #include "tests/operations/settings_controller.h"
 
-namespace {
+namespace erasedrive_test {
 
 using namespace SettingsTesting;
+using HandBuiltTree::text;
 namespace PD = Interface::StorageMod::PhysicalDrive;
 namespace LD = Interface::StorageMod::LogicalDrive;
 namespace CLD = Interface::ConfigMod::LogicalDrive;
@@ -278,4 +279,4 @@ TEST(EraseDrive, TheTreeOffersThreePatternsAndOnAControllerTheRolesItHasDrivesFo
               (Strings{"ATTR_VALUE_ERASE_UNASSIGNED_DRIVES_FALSE*", "ATTR_VALUE_ERASE_UNASSIGNED_DRIVES_TRUE"}));
 }
 
-}  // namespace
+}  // namespace erasedrive_test

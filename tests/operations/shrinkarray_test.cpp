@@ -6,7 +6,7 @@
 #include "operations/writeshrinkarray.h"
 #include "tests/operations/transformation_tree.h"
 
-namespace {
+namespace shrinkarray_test {
 
 using namespace TransformationTesting;
 using Operations::WriteShrinkArray;
@@ -284,4 +284,4 @@ TEST_F(ShrinkArray, KeepingTheGroupsTakesADriveFromEach) {
     EXPECT_EQ(3u, field(changes[0].bytes, 14, 2));
 }
 
-}  // namespace
+}  // namespace shrinkarray_test

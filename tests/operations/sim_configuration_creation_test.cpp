@@ -11,7 +11,7 @@
 #include "schema/arraycontroller.h"
 #include "tests/operations/configured_controller.h"
 
-namespace {
+namespace sim_configuration_creation_test {
 
 using HandBuiltTree::text;
 namespace CAP = Interface::KELMMod::Capability;
@@ -235,4 +235,4 @@ TEST_F(SimConfigurationCreation, AFailureAfterTheRecordIsWrittenLeavesAWholeLogi
               argument(arguments, LD::ATTR_NAME_USEABLE_BLOCKS));
 }
 
-}  // namespace
+}  // namespace sim_configuration_creation_test

@@ -5,7 +5,7 @@
 #include "schema/array.h"
 #include "tests/operations/configured_controller.h"
 
-namespace {
+namespace sim_configuration_removal_test {
 
 const char* const kDeleteLogicalDrive = "OPERATION_WRITE_DELETE_LOGICAL_DRIVE";
 const char* const kDeleteArray = "OPERATION_WRITE_DELETE_ARRAY";
@@ -138,9 +138,9 @@ TEST_F(SimConfigurationRemoval, ADriveIdThatNamesNothingMakesNoArray) {
     EXPECT_EQ(keysOfType(kArray), (std::vector<std::string>{"AC:KDXC00001,A:0", "AC:KDXC00001,A:1"}));
 }
 
-}  // namespace
+}  // namespace sim_configuration_removal_test
 
-namespace {
+namespace sim_configuration_removal_test {
 
 const char* const kManageSpares = "OPERATION_WRITE_MANAGE_SPARE_DRIVE";
 
@@ -181,4 +181,4 @@ TEST_F(SimConfigurationRemoval, AnEmptySpareSetRemovesTheSparesAndAnUnknownDrive
     EXPECT_EQ(sparesOf(dynamic_cast<const Schema::Array&>(*keyed("AC:KDXC00001,A:1"))), "");
 }
 
-}  // namespace
+}  // namespace sim_configuration_removal_test

@@ -8,7 +8,7 @@
 #include "schema/physicaldrive.h"
 #include "tests/operations/configured_controller.h"
 
-namespace {
+namespace sim_transformation_test {
 
 const char* const kExpand = "OPERATION_WRITE_EXPAND_ARRAY";
 const char* const kMigrate = "OPERATION_WRITE_MIGRATE_LOGICAL_DRIVE";
@@ -162,4 +162,4 @@ TEST_F(SimTransformationThroughTheCache, AMigrationWritesBackTheLogicalDrivesRec
     EXPECT_EQ(textOf(keyed("AC:KDXC00001,LD:0"), LD::ATTR_NAME_BOOT_SUPPORT), LD::ATTR_VALUE_BOOT_SUPPORT_DISABLED);
 }
 
-}  // namespace
+}  // namespace sim_transformation_test

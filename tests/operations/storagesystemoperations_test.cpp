@@ -23,9 +23,10 @@
 #include "storage/initiator_identifier.h"
 #include "tests/support/hand_built_tree.h"
 
-namespace {
+namespace storagesystemoperations_test {
 
 using namespace HandBuiltTree;
+using HandBuiltTree::text;
 using Operations::WriteManageSSPACL;
 namespace Cap = Interface::KELMMod::Capability;
 
@@ -273,4 +274,4 @@ TEST(InitiatorCreation, IdLimitsFollowTheBusType) {
     EXPECT_EQ(std::make_pair(minimum, maximum), std::make_pair(1u, 16u));
 }
 
-}  // namespace
+}  // namespace storagesystemoperations_test

@@ -13,9 +13,10 @@
 #include "schema/logicaldrive.h"
 #include "tests/support/hand_built_tree.h"
 
-namespace {
+namespace transformationfilters_test {
 
 using namespace HandBuiltTree;
+using HandBuiltTree::text;
 
 const char* const kAvailable = "available";
 
@@ -199,4 +200,4 @@ TEST(HostModeController, AControllerOutsideAStorageSystemNeverKnowsHostModes) {
     EXPECT_EQ(verdictOf(FilterIsHostModeController(), local), "ATTR_VALUE_UNAVAILABLE_REASON_HOST_MODES_NOT_SUPPORTED");
 }
 
-}  // namespace
+}  // namespace transformationfilters_test

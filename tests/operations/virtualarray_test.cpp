@@ -7,7 +7,7 @@
 #include "operations/transformation/virtualarray.h"
 #include "tests/operations/array_model_tree.h"
 
-namespace {
+namespace virtualarray_test {
 
 using namespace ArrayModelTesting;
 using Operations::VirtualArray;
@@ -631,4 +631,4 @@ TEST_F(ArrayModel, AScheduleInWhichEveryDriveIsBlockedEnds) {
     EXPECT_TRUE(model.scheduledLogicalDrives().empty());
 }
 
-}  // namespace
+}  // namespace virtualarray_test

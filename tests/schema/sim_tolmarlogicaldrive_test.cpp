@@ -10,7 +10,7 @@
 #include "schema/tolmarlogicaldrive.h"
 #include "schema/storagesystem.h"
 
-namespace {
+namespace sim_tolmarlogicaldrive_test {
 
 namespace LD = Interface::StorageMod::LogicalDrive;
 
@@ -189,4 +189,4 @@ TEST_F(SimPoolMembershipOfStorageSystem, ReadsCarryTheStorageSystemPath) {
     EXPECT_EQ(0u, reads[0].result);
 }
 
-}  // namespace
+}  // namespace sim_tolmarlogicaldrive_test

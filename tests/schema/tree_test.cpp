@@ -11,7 +11,7 @@
 #include "schema/physicaldrive.h"
 #include "schema/storagesystem.h"
 
-namespace {
+namespace tree_test {
 
 using Schema::DevicePtr;
 namespace KD = Interface::KELMMod::Device;
@@ -251,4 +251,4 @@ TEST(Dispatch, ReachesOnlyTheKindsTheOperationVisits) {
     EXPECT_EQ(logical.get(), probe->visited);
 }
 
-}  // namespace
+}  // namespace tree_test

@@ -10,7 +10,7 @@
 
 #include <cstddef>
 
-namespace {
+namespace sim_controller_records_test {
 
 #define AT(S, m) offsetof(S, m)
 
@@ -260,4 +260,4 @@ TEST_F(SimControllerRecords, ExpansionAbilityMarksTheConfiguredLogicalDrivesAndT
     }
 }
 
-}  // namespace
+}  // namespace sim_controller_records_test

@@ -9,7 +9,7 @@
 
 #include <cstddef>
 
-namespace {
+namespace sim_controller_settings_test {
 
 #define AT(S, m) offsetof(S, m)
 
@@ -339,4 +339,4 @@ TEST_F(SimControllerSettings, TheMnpDelayWrittenIsReportedAndOneAboveAnHourIsRef
     EXPECT_EQ(mnpDelay("KDXC00501"), 0);
 }
 
-}  // namespace
+}  // namespace sim_controller_settings_test

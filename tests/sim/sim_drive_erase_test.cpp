@@ -8,7 +8,7 @@
 
 #include <cstddef>
 
-namespace {
+namespace sim_drive_erase_test {
 
 #define AT(S, m) offsetof(S, m)
 
@@ -241,4 +241,4 @@ TEST_F(SimReorderFixedTable, SwapsTwoLogicalDrivesOfAClassicController) {
     EXPECT_EQ(query("SELECT number FROM logical_drives WHERE label = 'rebuild6'"), std::vector<std::string>{"5"});
 }
 
-}  // namespace
+}  // namespace sim_drive_erase_test

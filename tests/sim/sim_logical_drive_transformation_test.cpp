@@ -3,7 +3,7 @@
 // original configuration meanwhile; the data kept; and the changes a controller refuses.
 #include "tests/sim/sim_configuration_fixture.h"
 
-namespace {
+namespace sim_logical_drive_transformation_test {
 
 using namespace SimConfiguration;
 
@@ -191,4 +191,4 @@ TEST_F(SimLogicalDriveTransformation, ASizeRoundedDownToCylindersKeepsTheDrivesS
     EXPECT_EQ(std::stoull(query("SELECT blocks FROM logical_drives WHERE number = 2")[0]), blocks);
 }
 
-}  // namespace
+}  // namespace sim_logical_drive_transformation_test

@@ -5,7 +5,7 @@
 
 #include <set>
 
-namespace {
+namespace sim_read_walk_test {
 
 constexpr uint8_t kIdentifyController = 0x11;
 constexpr uint8_t kIdentifyPhysicalDrive = 0x15;
@@ -215,4 +215,4 @@ TEST_F(SimReadWalk, EveryShippedTopologyAnswersEveryReadOfEveryController) {
     EXPECT_GT(m_requests, 2000u);
 }
 
-}  // namespace
+}  // namespace sim_read_walk_test

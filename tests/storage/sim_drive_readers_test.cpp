@@ -21,7 +21,7 @@
 #include "tests/support/hand_built_tree.h"
 #include "tests/support/simulated_state_fixture.h"
 
-namespace {
+namespace sim_drive_readers_test {
 
 using namespace HandBuiltTree;
 using Operation = Common::shared_ptr<Core::DeviceOperation>;
@@ -298,9 +298,9 @@ TEST_F(SimDriveReaders, AControllerWithoutSasFeaturesIsAskedForTheDriveNumberPlu
         << "rate and mode come as a pair";
 }
 
-}  // namespace
+}  // namespace sim_drive_readers_test
 
-namespace {
+namespace sim_drive_readers_test {
 
 TEST_F(SimDriveReaders, AnAsymmetricActiveActiveBoxKeepsItsSubmodeAndLunOwnership) {
     root->perform(Operation(new Operations::DiscoverStorageSystem()));
@@ -367,9 +367,9 @@ TEST_P(SimLogicalDrives, ShowWhatTheControllerReports) {
 INSTANTIATE_TEST_SUITE_P(Variety, SimLogicalDrives, ::testing::ValuesIn(kVolumeCases),
                          [](const ::testing::TestParamInfo<VolumeCase>& info) { return std::to_string(info.index); });
 
-}  // namespace
+}  // namespace sim_drive_readers_test
 
-namespace {
+namespace sim_drive_readers_test {
 
 // A controller beyond 128 physical drives keeps an erase word per drive past its fixed record.
 // (The topology names patterns from 1: its pattern 4 is the bits 3.)
@@ -396,4 +396,4 @@ TEST_F(SimExtendedEraseProgress, ShowsTheDrivesPatternAndPercentage) {
     EXPECT_EQ(attribute(drive, "ATTR_NAME_ERASE_PERCENT_COMPLETE"), "69");
 }
 
-}  // namespace
+}  // namespace sim_drive_readers_test

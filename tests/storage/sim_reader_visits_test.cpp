@@ -24,7 +24,7 @@
 #include "tests/support/hand_built_tree.h"
 #include "tests/support/simulated_state_fixture.h"
 
-namespace {
+namespace sim_reader_visits_test {
 
 using namespace HandBuiltTree;
 using Operation = Common::shared_ptr<Core::DeviceOperation>;
@@ -368,9 +368,9 @@ TEST_F(SimDriveReaderVisits, ACallersBmicCommandOnALogicalDriveReachesItsControl
     EXPECT_EQ(statusOf(result), "ATTR_VALUE_STATUS_FAILURE");
 }
 
-}  // namespace
+}  // namespace sim_reader_visits_test
 
-namespace {
+namespace sim_reader_visits_test {
 
 // With the command cache on, a read of every controller and box, in the order re-enumeration
 // takes them, sends each distinct read once: the repeats (a remote controller's redundancy asked
@@ -404,9 +404,9 @@ TEST_P(SimCachedReads, SendEachDistinctReadOnce) {
 INSTANTIATE_TEST_SUITE_P(Topologies, SimCachedReads, ::testing::Values("variety.json", "two-paths.json", "large.json"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::to_string(info.index); });
 
-}  // namespace
+}  // namespace sim_reader_visits_test
 
-namespace {
+namespace sim_reader_visits_test {
 
 // A controller's marks that come from what it is rather than from a failed command.
 struct MarkCase {
@@ -461,4 +461,4 @@ TEST_P(SimControllerMarks, AreSetByTheRead) {
 INSTANTIATE_TEST_SUITE_P(Controllers, SimControllerMarks, ::testing::ValuesIn(kMarkCases),
                          [](const ::testing::TestParamInfo<MarkCase>& info) { return std::to_string(info.index); });
 
-}  // namespace
+}  // namespace sim_reader_visits_test

@@ -9,7 +9,7 @@
 #include "tests/support/hand_built_tree.h"
 #include "tests/support/simulated_state_fixture.h"
 
-namespace {
+namespace sim_storagesystemdiscovery_test {
 
 using namespace HandBuiltTree;
 using Operations::DiscoverStorageSystem;
@@ -112,4 +112,4 @@ TEST_F(SimStorageSystemDiscovery, ABoxOfAnUnknownModelIsLeftOut) {
     EXPECT_EQ(chassisFound(), std::vector<std::string>{"KDXS00A02"});
 }
 
-}  // namespace
+}  // namespace sim_storagesystemdiscovery_test

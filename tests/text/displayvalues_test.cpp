@@ -9,7 +9,7 @@
 using Common::GUITranslator;
 using TestTree::DevicePtr;
 
-namespace {
+namespace displayvalues_test {
 
 struct StorageSystemTag {
     static const char* type() { return "ATTR_VALUE_TYPE_STORAGE_SYSTEM"; }
@@ -34,8 +34,6 @@ struct ValueCase {
     const char* type;
     const char* shown;
 };
-
-}  // namespace
 
 class DisplayValues : public CatalogueTest {};
 
@@ -177,3 +175,5 @@ TEST_F(ControllerNames, ABoxWithoutAControllerBelowItHasNoName) {
     EXPECT_EQ(nameOf(lone), "Unknown Controller");
     EXPECT_EQ(controller(lone).get(), nullptr);
 }
+
+}  // namespace displayvalues_test

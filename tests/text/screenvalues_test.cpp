@@ -16,7 +16,7 @@
 #include "text/keys.h"
 #include "text/texttable.h"
 
-namespace {
+namespace screenvalues_test {
 
 struct NameGroup {
     const char* group;
@@ -134,4 +134,4 @@ TEST_F(CatalogueTest, AnArrayWithAGapShowsItsStatusInWords) {
     EXPECT_EQ(std::string(shown.c_str(), shown.size()), "Logical Drives Not Contiguous");
 }
 
-}  // namespace
+}  // namespace screenvalues_test

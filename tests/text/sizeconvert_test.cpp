@@ -6,7 +6,7 @@
 
 using Conversion::SizeConvert;
 
-namespace {
+namespace sizeconvert_test {
 
 std::string bytes(const Common::string& text) { return std::string(text.c_str(), text.size()); }
 
@@ -24,8 +24,6 @@ void expectEntry(const SizeConvert::SizeEntry& entry, const EntryCase& c) {
 }
 
 const unsigned long long kMax = 18446744073709551615ull;
-
-}  // namespace
 
 TEST(SizeConversion, AutomaticUnitChangesOnlyAboveEachBoundary) {
     const EntryCase cases[] = {
@@ -153,3 +151,5 @@ TEST(SizeConversion, Unsigned64BitValuesConvertAsUnsigned) {
     EXPECT_EQ(toDouble(9223372036854775808ull), 9223372036854775808.0);
     EXPECT_EQ(toDouble(kMax), 18446744073709551616.0);
 }
+
+}  // namespace sizeconvert_test

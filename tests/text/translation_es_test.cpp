@@ -12,14 +12,14 @@
 using Common::GUITranslator;
 using namespace translation_rules;
 
-namespace {
+namespace translation_es_test {
+
+using translation_rules::rowsOf;
 
 const Rows& spanish() {
     static const Rows rows = rowsOf(Common::TextTables::spanish());
     return rows;
 }
-
-}  // namespace
 
 TEST(SpanishTable, CarriesEachKeyOfTheSharedSetOnce) { expectSharedKeySet(Common::TextTables::spanish()); }
 
@@ -391,3 +391,5 @@ TEST_F(CatalogueTest, SpanishParameterisedRowsFillTheirValuesInTheSpanishOrder) 
     EXPECT_NE(status.find("<0ID>"), std::string::npos);
     EXPECT_NE(status.find("<BR><BR>"), std::string::npos);
 }
+
+}  // namespace translation_es_test

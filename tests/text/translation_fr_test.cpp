@@ -10,14 +10,14 @@
 using namespace TranslationRules;
 using Common::GUITranslator;
 
-namespace {
+namespace translation_fr_test {
+
+using TranslationRules::rowsOf;
 
 Rows french() { return rowsOf(Common::TextTables::french()); }
 
 // The letters above ASCII that French texts use, as ISO 8859-1 bytes: à â ç è é ê î ô ù û.
 const std::string kFrenchLetters = "\340\342\347\350\351\352\356\364\371\373";
-
-}  // namespace
 
 TEST(FrenchTable, WritesTheSharedKeysOnceEachInTheirOrder) { expectTheSharedKeysInOrder(Common::TextTables::french()); }
 
@@ -575,3 +575,5 @@ TEST_F(CatalogueTest, FrenchPlaceholdersTakeTheParameterOfTheirDigitWhereverThey
     EXPECT_EQ(bytes(fill(STR_RUN_REMOTE_DESC, "X", "Y")), bytes(GUITranslator::LoadStr(STR_RUN_REMOTE_DESC)));
     EXPECT_NE(bytes(GUITranslator::LoadStr(STR_RUN_REMOTE_DESC)).find("http://<nom_h\364te>:2301"), std::string::npos);
 }
+
+}  // namespace translation_fr_test

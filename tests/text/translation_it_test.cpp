@@ -12,7 +12,9 @@
 using Common::GUITranslator;
 using namespace translation_rules;
 
-namespace {
+namespace translation_it_test {
+
+using translation_rules::rowsOf;
 
 const Rows& italian() {
     static const Rows rows = rowsOf(Common::TextTables::italian());
@@ -26,8 +28,6 @@ std::vector<std::size_t> positionsOf(const std::string& text, unsigned char c) {
         if (static_cast<unsigned char>(text[pos]) == c) found.push_back(pos);
     return found;
 }
-
-}  // namespace
 
 TEST(ItalianTable, CarriesEachKeyOfTheSharedSetOnce) { expectSharedKeySet(Common::TextTables::italian()); }
 
@@ -445,3 +445,5 @@ TEST_F(CatalogueTest, ItalianParameterisedRowsFillTheirValuesInTheItalianOrder) 
     expectFillingKeepsMarkup(italian(), STR_MSG_CONTROLLER_NOT_PRESENT, "KDX Dessor 10");
     EXPECT_NE(filled(STR_RUN_REMOTE_DESC, "KDX0").find("http://<hostname>:2301"), std::string::npos);
 }
+
+}  // namespace translation_it_test

@@ -16,7 +16,7 @@
 using Common::GUITranslator;
 using Common::TextTables::TextRow;
 
-namespace {
+namespace translation_ja_test {
 
 typedef std::map<std::string, std::string> Rows;
 
@@ -443,8 +443,6 @@ Common::string fill(const char* key, const Common::string& p0, const Common::str
     return GUITranslator::LoadParmStr(key, p0, p1, p2, p3, "", "", "", "", "", "");
 }
 
-}  // namespace
-
 TEST(JapaneseTable, HoldsTheCharacterSetRowFirstThenTheSharedKeysFamilyByFamily) {
     const Common::TextTables::TextTable table = Common::TextTables::japanese();
     ASSERT_EQ(table.count, 1069u);
@@ -800,3 +798,5 @@ TEST_F(CatalogueTest, JapaneseOperationErrorsStayOnOneLineWithTheirBreaksAsBacks
         EXPECT_EQ(line.substr(line.size() - std::strlen(values[i])), values[i]);
     }
 }
+
+}  // namespace translation_ja_test
