@@ -12,9 +12,10 @@
 #include "tests/support/hand_built_tree.h"
 #include "tests/support/simulated_state_fixture.h"
 
-namespace {
+namespace sim_preferredpath_test {
 
 using namespace HandBuiltTree;
+using HandBuiltTree::text;
 
 const char kDrive[] = R"("blocks": 585871964, "model": "QV      KX0300SAS15", "interface": "SAS")";
 
@@ -119,4 +120,4 @@ TEST_F(SimPreferredPath, InActiveStandbyModeOnlyTheActiveControllerHasThem) {
     EXPECT_TRUE(pathOf("AC:KDXC05321_P1").empty());
 }
 
-}  // namespace
+}  // namespace sim_preferredpath_test

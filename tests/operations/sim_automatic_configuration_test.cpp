@@ -12,7 +12,7 @@
 #include "schema/array.h"
 #include "tests/operations/configured_controller.h"
 
-namespace {
+namespace sim_automatic_configuration_test {
 
 using HandBuiltTree::text;
 namespace LD = Interface::StorageMod::LogicalDrive;
@@ -194,9 +194,9 @@ TEST_F(SimAutomaticConfiguration, AutoConfigurationWithoutALevelChangesNothing) 
     EXPECT_TRUE(configurationWrites().empty());
 }
 
-}  // namespace
+}  // namespace sim_automatic_configuration_test
 
-namespace {
+namespace sim_automatic_configuration_test {
 
 // The same controller without any array yet.
 class SimEmptyController : public ConfiguredController {
@@ -223,9 +223,9 @@ TEST_F(SimEmptyController, AutoConfigurationOfAnEmptyControllerMakesItsFirstArra
               "ATTR_VALUE_UNAVAILABLE_REASON_UNASSIGNED_DRIVES_FOR_CREATION_NOT_AVAILABLE");
 }
 
-}  // namespace
+}  // namespace sim_automatic_configuration_test
 
-namespace {
+namespace sim_automatic_configuration_test {
 
 // The same controller with three of its six unassigned drives failed, 6 to 8.
 class SimControllerWithFailedDrives : public SimAutomaticConfiguration {
@@ -262,4 +262,4 @@ TEST_F(SimControllerWithFailedDrives, AutoConfigurationOffersTheLevelsOfTheWorki
     EXPECT_EQ(offeredLevels(), (std::vector<std::string>{"RAID_0", "RAID_1+spare", "RAID_5*"}));
 }
 
-}  // namespace
+}  // namespace sim_automatic_configuration_test

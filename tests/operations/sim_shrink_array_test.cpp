@@ -13,7 +13,7 @@
 #include "tests/operations/edited_topology.h"
 #include "tests/operations/logical_drive_pattern.h"
 
-namespace {
+namespace sim_shrink_array_test {
 
 using HandBuiltTree::text;
 using namespace LogicalDrivePattern;
@@ -249,4 +249,4 @@ TEST_F(SimShrinkGroups, AWholeParityGroupLeavesTheArray) {
     EXPECT_TRUE(holdsPattern(logicalDrive(1), 99, 5));
 }
 
-}  // namespace
+}  // namespace sim_shrink_array_test
