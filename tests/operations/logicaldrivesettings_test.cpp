@@ -7,7 +7,7 @@
 #include "operations/writesetlogicaldrivename.h"
 #include "tests/operations/settings_controller.h"
 
-namespace {
+namespace logicaldrivesettings_test {
 
 using namespace SettingsTesting;
 namespace A = Interface::StorageMod::Array;
@@ -176,4 +176,4 @@ TEST(SetLogicalDriveName, TheTreeOffersTheCurrentLabelWithinSixtyFourCharacters)
               Strings{"Mail*!"});
 }
 
-}  // namespace
+}  // namespace logicaldrivesettings_test

@@ -7,7 +7,7 @@
 #include "operations/writemanagecontrollerparameters.h"
 #include "tests/operations/settings_controller.h"
 
-namespace {
+namespace managecontrollerparameters_test {
 
 using namespace SettingsTesting;
 
@@ -239,4 +239,4 @@ TEST(ManageControllerParametersFilter, ARemoteControllerThenControllerStatusThen
     EXPECT_EQ(reasonOf(filter->apply(unit)), "ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_CONFIGURED");
 }
 
-}  // namespace
+}  // namespace managecontrollerparameters_test
