@@ -9,7 +9,7 @@
 using ControllerStructures::registerControllerStructures;
 using ControllerStructures::StructureTableBuilders;
 
-namespace {
+namespace structure_registration_test {
 
 // One builder call as the structure table receives it.
 struct Call {
@@ -79,8 +79,6 @@ protected:
     }
 };
 
-}  // namespace
-
 TEST_F(StructureRegistration, RegistersEveryStructureOnceInTheDocumentedOrder) {
     const auto structures = table();
     ASSERT_EQ(structures.size(), kExpectedStructureCount);
@@ -146,3 +144,5 @@ TEST_F(StructureRegistration, NestedMembersCarryTheStructureNameAsTypeWord) {
     EXPECT_EQ(inquiry.members[0].type, "SCSI_DEVICE_INFO");
     EXPECT_EQ(inquiry.members[0].size, 8u);
 }
+
+}  // namespace structure_registration_test

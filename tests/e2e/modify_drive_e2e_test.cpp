@@ -13,7 +13,7 @@
 #include "tests/e2e/config_write_fixture.h"
 #include "tests/support/request_log.h"
 
-namespace {
+namespace modify_drive_e2e_test {
 
 using kdxtest::error;
 
@@ -505,8 +505,6 @@ TEST_F(ModifyErase, ADriveErasedBeforeIsReturnedToUseAndTheOthersStayAsTheyWere)
     EXPECT_EQ(driveLine("1I:1:5"), unassigned("1I:1:5", "OK"));
 }
 
-}  // namespace
-
 // Slot 1 of the variety topology has the erase feature, but with at most 128 physical and 32
 // logical drives its erase record keeps no word for any drive: no request could name one, so
 // neither an erase nor its stop or re-enable is offered, and nothing is sent.
@@ -527,3 +525,5 @@ TEST_F(ModifyErase, AControllerWithoutAWordPerDriveOffersNoEraseOfItsDrives) {
     EXPECT_EQ(readRequestLog(m_setup.stateFile, "call = 'bmic' AND opcode = " + std::to_string(kEraseDrive)).size(),
               0u);
 }
+
+}  // namespace modify_drive_e2e_test

@@ -23,6 +23,10 @@ struct NameGroup {
     std::vector<std::string> names;
 };
 
+// A neighbour compiled in the same unit may have left its own forms of these defined.
+#undef KDX_NAMES_BEGIN
+#undef KDX_NAME
+#undef KDX_NAMES_END
 #define KDX_NAMES_BEGIN(group) \
     {                          \
 #group, {
