@@ -124,8 +124,7 @@ TEST_F(SimTopology, ASizeOrCountTheWireFieldsCannotHoldIsRefusedNamingItsKey) {
         std::string text;
         std::string reason;
     } cases[] = {
-        {controller(R"(, "cache": {"total_mb": 999999999999999})"),
-         "\"total_mb\" is 999999999999999, not 0 to 65535"},
+        {controller(R"(, "cache": {"total_mb": 999999999999999})"), "\"total_mb\" is 999999999999999, not 0 to 65535"},
         {controller(R"(, "cache": {"total_mb": "0x10000"})"), "\"total_mb\" is \"0x10000\", not 0 to 65535"},
         {controller(R"(, "cache": {"total_mb": 512, "non_battery_mb": 513})"),
          "\"non_battery_mb\" is 513, not 0 to 512"},
