@@ -8,6 +8,7 @@
 #include "cli/cliformatter.h"
 #include "cli/cliwordsnames.h"
 #include "cli/completion_report.h"
+#include "cli/drivelistelements.h"
 #include "cli/target_search.h"
 #include "cli/vocabulary.h"
 #include "common/conversion.h"
@@ -125,6 +126,7 @@ bool CCreateOp::arraySetup(DevicePtr& target, bool allowExisting) {
     std::string message;
     bool namedUnassigned = false;
     bool rangeUnassigned = false;
+    if (!drivesToPickFromKnown(scope, m_drives)) return false;
     const std::vector<DevicePtr> drives =
         CMFacade::getPDList(scope, message, m_drives, m_driveType, namedUnassigned, rangeUnassigned);
     if (!message.empty()) {

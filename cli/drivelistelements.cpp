@@ -4,6 +4,8 @@
 
 #include "cli/clierror.h"
 #include "cli/clihelpers.h"
+#include "cli/climessages.h"
+#include "cli/cliwordsnames.h"
 #include "cli/target_search.h"
 #include "common/compoundlist.h"
 #include "schema/array.h"
@@ -25,6 +27,19 @@ std::vector<CDriveElement> driveElements(const std::string& expandedList) {
         elements.push_back(element);
     }
     return elements;
+}
+
+bool allDrivesRead(const DevicePtr& device) {
+    const DevicePtr holder = CMFacade::configurationHolder(device);
+    return !holder.get() || !DiscoverySupport::drivesNotAllRead(*holder);
+}
+
+bool drivesToPickFromKnown(const DevicePtr& device, const std::string& expandedList) {
+    bool picks = expandedList == CliWord::all || expandedList == CliWord::allunassigned;
+    for (const CDriveElement& element : driveElements(expandedList)) picks = picks || element.ranged();
+    if (!picks || allDrivesRead(device)) return true;
+    CError::log(CliMessage::operationFailed, "", 1);
+    return false;
 }
 
 DevicePtr driveSearchRoot(const DevicePtr& array) {

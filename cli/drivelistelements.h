@@ -1,6 +1,7 @@
-// The pieces that the add and remove commands share when they turn a drives= or spares= list
-// into drive devices of one array: the expanded list's elements, where the array's drives are
-// looked for, and drive sizes as those commands compare them.
+// The pieces that the create, add and remove commands share when they turn a drives= or spares=
+// list into drive devices of one array: the expanded list's elements, whether the drives it picks
+// from are known whole, where the array's drives are looked for, and drive sizes as those commands
+// compare them.
 #pragma once
 
 #include <string>
@@ -22,6 +23,15 @@ struct CDriveElement {
 
 // The elements of an expanded list in their order (an empty element has no parts).
 std::vector<CDriveElement> driveElements(const std::string& expandedList);
+
+// Whether discovery read every drive of the device's controller, or of the storage system that
+// holds it.
+bool allDrivesRead(const DevicePtr& device);
+// True unless the expanded list picks its drives from those discovery found ("all",
+// "allunassigned", or a range) while it could not read every drive of the device's controller or
+// storage system: then the error of a failed command is reported, since the drives it could not
+// read would be left out unsaid.
+bool drivesToPickFromKnown(const DevicePtr& device, const std::string& expandedList);
 
 // The device the drives of the array hang below: its controller, or the storage system that
 // holds that controller.

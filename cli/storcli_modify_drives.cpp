@@ -10,6 +10,7 @@
 #include "cli/completion_report.h"
 #include "cli/cliwordsnames.h"
 #include "cli/createop.h"
+#include "cli/drivelistelements.h"
 #include "cli/paramchecks.h"
 #include "cli/storcli.h"
 #include "core/devicefinder.h"
@@ -53,6 +54,7 @@ void StorageCLI::ModifyArrayDrives() {
     if (stop || !CError::isOK()) return;
 
     const DevicePtr controller = CMFacade::controller(m_targets.front());
+    if (!drivesToPickFromKnown(controller, drives)) return;
     DevicePtr newArray = controller;
     if (!create.arraySetup(newArray, false) || !CError::isOK()) {
         CError::log("Please select unassigned drives only.", "", 1);

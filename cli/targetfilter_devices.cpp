@@ -7,6 +7,7 @@
 #include "cli/climessages.h"
 #include "cli/clisort.h"
 #include "cli/cliwordsnames.h"
+#include "cli/drivelistelements.h"
 #include "cli/targetfilter.h"
 #include "cli/target_search.h"
 #include "cli/targetgrammar.h"
@@ -128,6 +129,11 @@ bool TargetFilter::processPDList(const std::string& word, const std::string& arr
         const DevicePtr drive = CMFacade::findDrive(start, CLI_HELPERS::cli_split(upperCase(word), true, ':'), false);
         m_targets.clear();
         if (drive.get()) m_targets.push_back(drive);
+    }
+    // A command that writes to every drive must not leave out those discovery could not read.
+    if (m_lockControllers && !drivesToPickFromKnown(start, word)) {
+        m_targets.clear();
+        return false;
     }
 
     if (!m_targets.empty()) return true;

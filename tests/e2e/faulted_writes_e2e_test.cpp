@@ -191,6 +191,39 @@ TEST_F(FaultedWrites, AutoconfigWritesNothingWhenDiscoveryCouldNotReadEveryDrive
     }
 }
 
+// A write to every drive, to every unassigned one or to a range picks from the drives discovery
+// found. When the enclosure reply that places the drives of box 2 (box index 1) fails, the drive
+// list is not known to be whole: such a command writes nothing and fails, where it would have left
+// out box 2's drives unsaid. A drive named alone that was read is still written to.
+TEST_F(FaultedWrites, AWriteThatPicksFromTheDrivesFoundWritesNothingWhenDiscoveryCouldNotReadEveryDrive) {
+    const std::vector<std::vector<std::string>> picking = {
+        {"ctrl", "slot=4", "pd", "all", "modify", "led=on"},
+        {"ctrl", "slot=4", "array", "b", "pd", "all", "modify", "led=on"},
+        {"ctrl", "slot=4", "array", "a", "add", "spares=allunassigned"},
+        {"ctrl", "slot=4", "array", "a", "add", "spares=1I:1:8-1I:1:9"},
+        {"ctrl", "slot=4", "array", "b", "add", "drives=allunassigned", "forced"},
+        {"ctrl", "slot=4", "create", "type=ld", "drives=allunassigned", "raid=0", "size=1000"},
+        {"ctrl", "slot=4", "create", "type=ld", "drives=1I:1:6-1I:1:7", "raid=1", "size=1000"},
+        {"ctrl", "slot=4", "array", "b", "modify", "drives=1I:1:8-1I:1:10", "spares=1I:1:11"},
+    };
+    for (const std::vector<std::string>& line : picking) {
+        SCOPED_TRACE(line[4] + " " + line.back());
+        TearDown();
+        SetUp();
+        ASSERT_EQ(logicalDrives(), seededListing());
+        kdxtest::runSimTool(m_setup, "fault bmic 0x65 1 detail=1 command=4");
+        expectRun(kTopology, line, kdxtest::operationFailed(), 1);
+        EXPECT_EQ(writesOf(kdxtest::runSimTool(m_setup, "log")), std::vector<std::string>());
+        EXPECT_EQ(logicalDrives(), seededListing());
+    }
+    TearDown();
+    SetUp();
+    ASSERT_EQ(logicalDrives(), seededListing());
+    kdxtest::runSimTool(m_setup, "fault bmic 0x65 1 detail=1 command=4");
+    expectRun(kTopology, {"ctrl", "slot=4", "pd", "1I:1:6", "modify", "led=on"}, "", 0);
+    EXPECT_EQ(writesOf(kdxtest::runSimTool(m_setup, "log")).size(), 1u);
+}
+
 // Autoconfig reads the controller again after each logical drive it makes. When that re-read
 // after the first one, array A's, cannot read every drive discovery read, the drive list is no
 // longer known to be whole: the command fills no other array, fails, and says which logical
