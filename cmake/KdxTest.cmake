@@ -1,15 +1,13 @@
 # Test registration. A test folder calls kdx_add_folder_tests once; kdx_add_test is for a
 # program that must stand alone (its own environment, library or global operator new).
 
-# Test objects of the plain build carry line tables only (-g1): most of a test file's compile
-# time is code generation, and full debug information is a quarter of it. The sanitizer
-# build keeps full -g for its reports, and its test objects stay at -O0 while the code they
-# test runs at -O1: optimising a test file's assertions costs two to three times its compile
-# time, and they run for a moment.
+# Test objects carry line tables only (-g1): most of a test file's compile time is code
+# generation, and full debug information is a quarter of it. In the sanitizer build they stay
+# at -O0 while the code they test runs at -O1: optimising a test file's assertions costs two to
+# three times its compile time, and they run for a moment.
 function(kdx_test_compile_options target)
-  if(NOT KDX_SANITIZE)
-    target_compile_options(${target} PRIVATE -g1)
-  else()
+  target_compile_options(${target} PRIVATE -g1)
+  if(KDX_SANITIZE)
     target_compile_options(${target} PRIVATE $<$<CONFIG:Debug>:-O0>)
   endif()
 endfunction()
