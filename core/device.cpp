@@ -27,7 +27,13 @@ const char* const kOperationName = Interface::KELMMod::OperationReturn::ATTR_NAM
 
 }  // namespace
 
-Device::Device() : m_useParentMutex(true), m_parent(0), m_listed(nullptr), m_stale(false), m_mutex(new Mutex()) {}
+Device::Device()
+    : m_useParentMutex(true),
+      m_parent(0),
+      m_listed(nullptr),
+      m_stale(false),
+      m_writesLeftOut(false),
+      m_mutex(new Mutex()) {}
 
 Device::Device(const Device& other)
     : AttributePublisher(),
@@ -44,6 +50,7 @@ Device::Device(const Device& other)
       m_associations(other.m_associations),
       m_unavailableReasons(other.m_unavailableReasons),
       m_stale(other.m_stale),
+      m_writesLeftOut(other.m_writesLeftOut),
       m_mutex(new Mutex()) {}
 
 Device::~Device() {

@@ -91,6 +91,10 @@ public:
     void DeleteAssociations(OperationReturnList& returns);
     void CreateAssociations(OperationReturnList& returns, const ReenumeratePredicate& predicate);
     void RegisterWriteOperations(OperationReturnList& returns, const ReenumeratePredicate& predicate);
+    // Registers, at this device and below it, the write operations that an earlier
+    // re-enumeration's predicate left out, as one allowing every write would have registered them;
+    // devices whose writes were all registered are left as they are.
+    void RegisterLeftOutWriteOperations();
 
     // Binds a declared (kind, operation) pair: the kind's list gains a new operation object.
     static void RegisterOperation(const Common::string& kind, const Common::string& operation);
@@ -110,6 +114,7 @@ private:
     friend class DeviceComposite;
     void removeStaleChildren(bool discoveryComplete);
     void purgeAssociationsTo(const DeviceList& pruned);
+    void registerLeftOutWrites(const ReenumeratePredicate& everything);
     Device* topmost();
 
     Common::Signature m_signature;
@@ -121,6 +126,8 @@ private:
     mutable AssociationList m_associations;
     mutable ReasonList m_unavailableReasons;
     bool m_stale;
+    // The last write registration here left out operations its predicate declined.
+    bool m_writesLeftOut;
     Common::shared_ptr<Mutex> m_mutex;
 };
 

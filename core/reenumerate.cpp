@@ -276,16 +276,39 @@ void Device::RegisterWriteOperations(OperationReturnList&, const ReenumeratePred
             ++o;
     }
     dropReasonsOfType(m_unavailableReasons, *registry, DeviceOperation::TYPE_WRITE);
+    m_writesLeftOut = false;
     for (OperationIterator it = registry->beginRegisteredOperation(); it != registry->endRegisteredOperation(); ++it) {
         Common::shared_ptr<DeviceOperation> operation = *it;
         if (operation->eType() != DeviceOperation::TYPE_WRITE) continue;
-        if (!predicate.canRegisterWriteOperationsFor(self, operation->name())) continue;
+        if (!predicate.canRegisterWriteOperationsFor(self, operation->name())) {
+            m_writesLeftOut = true;
+            continue;
+        }
         FilterReturn verdict = operation->pFilter()->apply(self);
         if (!verdict)
             m_unavailableReasons.push_back(reasonFor(verdict, *operation));
         else
             m_operations.push_back(operation);
     }
+}
+
+void Device::RegisterLeftOutWriteOperations() {
+    Lock lock(mutex());
+    const ReenumerationPass::Scope pass;
+    registerLeftOutWrites(ReenumeratePredicate());
+}
+
+void Device::registerLeftOutWrites(const ReenumeratePredicate& everything) {
+    Lock lock(mutex());
+    // Filters only read the tree: what they search below a device is searched once for the pass.
+    TypeSearch::Pass pass;
+    if (m_writesLeftOut) {
+        OperationReturnList none;
+        RegisterWriteOperations(none, everything);
+    }
+    const DeviceList children = childrenOf(*this);
+    for (DeviceList::const_iterator it = children.begin(); it != children.end(); ++it)
+        (*it)->registerLeftOutWrites(everything);
 }
 
 }  // namespace Core

@@ -1,0 +1,11 @@
+#include "cli/readonlyreenumeratepredicate.h"
+
+#include "text/keys.h"
+
+bool ReadOnlyReenumeratePredicate::canRegisterWriteOperationsFor(Common::shared_ptr<Core::Device>,
+                                                                 const Common::string& operation) const {
+    for (const char* used : {OPERATION_WRITE_CACHE_SETTINGS, OPERATION_WRITE_SET_SEP_CONFIGURATION_MODE,
+                             OPERATION_WRITE_LOCK_STORAGE_SYSTEM, OPERATION_WRITE_UNLOCK_STORAGE_SYSTEM})
+        if (operation == used) return true;
+    return false;
+}
