@@ -2,6 +2,7 @@
 
 #include "common/clog.h"
 #include "common/conversion.h"
+#include "common/sharedtext.h"
 #include "common/synchronizationtime.h"
 #include "core/deviceassociation.h"
 #include "core/deviceoperation.h"
@@ -193,8 +194,8 @@ OperationReturn Device::perform(Common::shared_ptr<DeviceOperation> operation) {
         result = operation->visit(*this);
     }
     operation->ClearArgumentList();
-    Publish(result, Attribute(ATTR_NAME_UNIQUE_ID, AttributeValue(toString())), false);
-    Publish(result, Attribute(ATTR_NAME_OPERATION_NAME, AttributeValue(name)), false);
+    Publish(result, Attribute(Common::sharedText<ATTR_NAME_UNIQUE_ID>(), AttributeValue(toString())), false);
+    Publish(result, Attribute(Common::sharedText<ATTR_NAME_OPERATION_NAME>(), AttributeValue(name)), false);
     if (profiling)
         Publish(result, Attribute(ATTR_NAME_PERFORM_TIME, AttributeValue(Conversion::toString(timer.elapsedSeconds()))),
                 false);
@@ -218,7 +219,7 @@ bool Device::receive(Common::shared_ptr<Device> device) {
         const bool adopted = addChildImpl(device);
         TypeSearch::treeChanged();
         device->m_parent = this;
-        device->Receive(Attribute(ATTR_NAME_UNIQUE_ID, AttributeValue(device->toString())));
+        device->Receive(Attribute(Common::sharedText<ATTR_NAME_UNIQUE_ID>(), AttributeValue(device->toString())));
         return adopted;
     }
     // A re-discovered device refreshes the node that represents it, which
@@ -229,7 +230,7 @@ bool Device::receive(Common::shared_ptr<Device> device) {
     existing->UpdateWith(device);
     existing->Receive(static_cast<const AttributeSource&>(*device));
     existing->ReceivePrivateAttribute(static_cast<const PrivateAttributeSource&>(*device));
-    existing->Receive(Attribute(ATTR_NAME_UNIQUE_ID, AttributeValue(existing->toString())));
+    existing->Receive(Attribute(Common::sharedText<ATTR_NAME_UNIQUE_ID>(), AttributeValue(existing->toString())));
     return false;
 }
 
