@@ -92,8 +92,9 @@ public:
     void CreateAssociations(OperationReturnList& returns, const ReenumeratePredicate& predicate);
     void RegisterWriteOperations(OperationReturnList& returns, const ReenumeratePredicate& predicate);
     // Registers, at this device and below it, the write operations that an earlier
-    // re-enumeration's predicate left out, as one allowing every write would have registered them;
-    // devices whose writes were all registered are left as they are.
+    // re-enumeration's predicate left out, as one allowing every write would have registered them:
+    // what that registration decided stands, and devices whose writes were all registered are left
+    // as they are.
     void RegisterLeftOutWriteOperations();
 
     // Binds a declared (kind, operation) pair: the kind's list gains a new operation object.
@@ -114,7 +115,7 @@ private:
     friend class DeviceComposite;
     void removeStaleChildren(bool discoveryComplete);
     void purgeAssociationsTo(const DeviceList& pruned);
-    void registerLeftOutWrites(const ReenumeratePredicate& everything);
+    void registerLeftOutWrites();
     Device* topmost();
 
     Common::Signature m_signature;

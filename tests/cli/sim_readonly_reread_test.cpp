@@ -90,7 +90,10 @@ TEST_P(SimReadOnlyReread, SendsTheSameRequestsAndRegistersTheRestLater) {
         // The reading itself keeps the operations it uses.
         EXPECT_TRUE(offeredAnywhere(reduced, OPERATION_WRITE_CACHE_SETTINGS));
 
+        // The checks run now ask nothing of the hardware: those that do ran with the re-read.
+        const std::size_t sent = requestLog().size();
         root->RegisterLeftOutWriteOperations();
+        EXPECT_EQ(sent, requestLog().size());
         EXPECT_EQ(everything, registrations());
     }
 }
