@@ -116,6 +116,8 @@ private:
     void removeStaleChildren(bool discoveryComplete);
     void purgeAssociationsTo(const DeviceList& pruned);
     void registerLeftOutWrites();
+    // Offers the write operation when its filter passes, else records the filter's reason.
+    void registerChecked(const Common::shared_ptr<DeviceOperation>& operation, const Common::shared_ptr<Device>& self);
     Device* topmost();
 
     Common::Signature m_signature;

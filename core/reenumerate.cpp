@@ -314,12 +314,17 @@ void Device::RegisterWriteOperations(OperationReturnList&, const ReenumeratePred
             m_writesLeftOut = true;
             continue;
         }
-        FilterReturn verdict = operation->pFilter()->apply(self);
-        if (!verdict)
-            m_unavailableReasons.push_back(reasonFor(verdict, *operation));
-        else
-            m_operations.push_back(operation);
+        registerChecked(operation, self);
     }
+}
+
+void Device::registerChecked(const Common::shared_ptr<DeviceOperation>& operation,
+                             const Common::shared_ptr<Device>& self) {
+    FilterReturn verdict = operation->pFilter()->apply(self);
+    if (!verdict)
+        m_unavailableReasons.push_back(reasonFor(verdict, *operation));
+    else
+        m_operations.push_back(operation);
 }
 
 void Device::RegisterLeftOutWriteOperations() {
@@ -349,11 +354,7 @@ void Device::registerLeftOutWrites() {
             } else if (reason.get() != 0) {
                 m_unavailableReasons.push_back(reason);
             } else {
-                FilterReturn verdict = operation->pFilter()->apply(self);
-                if (!verdict)
-                    m_unavailableReasons.push_back(reasonFor(verdict, *operation));
-                else
-                    m_operations.push_back(operation);
+                registerChecked(operation, self);
             }
         }
         m_writesLeftOut = false;
