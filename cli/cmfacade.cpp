@@ -120,18 +120,17 @@ std::vector<DevicePtr> getChildren(const DevicePtr& device, const std::string& t
 
 }  // namespace Common
 
-std::string CMFacade::attrVal(const DevicePtr& device, const std::string& name) {
+std::string CMFacade::attrVal(const DevicePtr& device, const char* name) {
     if (!device.get()) return std::string();
-    const char* key = name.c_str();
     DevicePtr holder = device;
-    if (!holder->hasAttribute(key)) {
+    if (!holder->hasAttribute(name)) {
         if (!holder->hasParent() || !isTargetType(holder->pParent(), ATTR_VALUE_TYPE_STORAGE_SYSTEM))
             return std::string();
         holder = holder->pParent();
-        if (!holder->hasAttribute(key)) return std::string();
+        if (!holder->hasAttribute(name)) return std::string();
     }
     const Common::string shown =
-        Common::GUITranslator::getDisplayValue(key, holder->getValueFor(key), holder->getValueFor(ATTR_NAME_TYPE));
+        Common::GUITranslator::getDisplayValue(name, holder->getValueFor(name), holder->getValueFor(ATTR_NAME_TYPE));
     return std::string(shown.c_str(), shown.size());
 }
 

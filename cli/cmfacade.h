@@ -72,7 +72,7 @@ public:
     static std::string toZeroIndex(const std::string& number);
     // The display text of the device's value of the attribute, else of its storage-system
     // parent's value; empty when neither has it.
-    static std::string attrVal(const DevicePtr& device, const std::string& name);
+    static std::string attrVal(const DevicePtr& device, const char* name);
     // True when both devices carry one drive interface type.
     static bool isDriveArrayType(const DevicePtr& first, const DevicePtr& second);
     // The initiators at and below the device, in tree order.

@@ -71,8 +71,8 @@ void CShowOp::operator()(const DevicePtr& device) {
     getDeviceOp(device, operation);
 }
 
-void CShowOp::Show(const DevicePtr& device, const std::string& name, const std::string& label,
-                   const std::string& suffix, unsigned indent, unsigned width) {
+void CShowOp::Show(const DevicePtr& device, const char* name, const std::string& label, const std::string& suffix,
+                   unsigned indent, unsigned width) {
     std::string prefix;
     for (unsigned level = 0; level < indent; ++level) prefix += "   ";
     const std::string value = CMFacade::attrVal(device, name);
@@ -275,17 +275,19 @@ bool CShowOp::getDeviceOp(const DevicePtr& device, Common::shared_ptr<Core::Devi
             ShowSSP(CMFacade::storagesystem(device));
         return false;
     }
-    if (CMFacade::isTargetType(device, ATTR_VALUE_TYPE_PHYSICAL_DRIVE))
+    // The type is read once for the whole choice.
+    const std::string type = attributeText(device, ATTR_NAME_TYPE);
+    if (type == ATTR_VALUE_TYPE_PHYSICAL_DRIVE)
         ShowPD(device);
-    else if (CMFacade::isTargetType(device, ATTR_VALUE_TYPE_TAPE_DRIVE))
+    else if (type == ATTR_VALUE_TYPE_TAPE_DRIVE)
         ShowTD(device);
-    else if (CMFacade::isTargetType(device, ATTR_VALUE_TYPE_LOGICAL_DRIVE))
+    else if (type == ATTR_VALUE_TYPE_LOGICAL_DRIVE)
         ShowLD(device);
-    else if (CMFacade::isTargetType(device, ATTR_VALUE_TYPE_ARRAY))
+    else if (type == ATTR_VALUE_TYPE_ARRAY)
         ShowArray(device);
-    else if (CMFacade::isTargetType(device, ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
+    else if (type == ATTR_VALUE_TYPE_ARRAY_CONTROLLER)
         ShowController(device);
-    else if (CMFacade::isTargetType(device, ATTR_VALUE_TYPE_SEP))
+    else if (type == ATTR_VALUE_TYPE_SEP)
         ShowSEP(device);
     else
         CError::log("Cannot show this device. Not supported by show command.", "", 1);

@@ -34,7 +34,7 @@ public:
     void operator()(const DevicePtr& device);
 
     // One labelled value per item of the device's display value; nothing when that is empty.
-    void Show(const DevicePtr& device, const std::string& name, const std::string& label, const std::string& suffix,
+    void Show(const DevicePtr& device, const char* name, const std::string& label, const std::string& suffix,
               unsigned indent, unsigned width);
     // Each line of the table in turn, at one indent and without filling.
     template <std::size_t N>

@@ -5,6 +5,7 @@
 #include "cli/clierror.h"
 #include "cli/clihelpers.h"
 #include "cli/climessages.h"
+#include "cli/readonlyreenumeratepredicate.h"
 #include "cli/cliwordsnames.h"
 #include "cli/target_search.h"
 #include "cli/targetgrammar.h"
@@ -67,7 +68,9 @@ TargetFilter& TargetFilter::operator=(const TargetFilter& other) {
 TargetFilter::~TargetFilter() { UnlockSelectedControllers(); }
 
 Core::OperationReturnList TargetFilter::refresh(const DevicePtr& device) const {
-    Core::OperationReturnList returns = m_model.reread(device, Core::Device::ReenumeratePredicate());
+    // A command line that takes no locks only reads: the write operations it never uses are left out.
+    Core::OperationReturnList returns = m_lockControllers ? m_model.reread(device, Core::Device::ReenumeratePredicate())
+                                                          : m_model.reread(device, ReadOnlyReenumeratePredicate());
     FreshReads::record(device);
     return returns;
 }
@@ -77,6 +80,9 @@ DevicePtr TargetFilter::root() const { return m_model.root(false); }
 void TargetFilter::process() {
     // A resolution begins a command line: what an earlier one read may be out of date.
     FreshReads::forget();
+    // A line that may write finds every operation that earlier lines which only read left out.
+    const DevicePtr existing = CQRMModRoot::pExistingRoot();
+    if (m_lockControllers && existing.get()) existing->RegisterLeftOutWriteOperations();
     m_targetWords.clear();
     m_controllers.clear();
     // A refusal explains itself once; it must not silence the reports of later commands.

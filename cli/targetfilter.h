@@ -70,7 +70,8 @@ public:
     // Re-enumerates the whole device tree from its root, from the hardware after a change and from
     // the command cache when nothing may have changed since it was read; nothing while no root exists.
     void Rescan(bool afterChange = true);
-    // Re-reads the device from the hardware with every phase allowed.
+    // Re-reads the device from the hardware with every phase allowed; for a line that only reads,
+    // without the write operations it does not use.
     Core::OperationReturnList refresh(const DevicePtr& device) const;
     // False, with the reason on the console, for a controller that must not be used.
     bool isFirmwareOK(DevicePtr controller);

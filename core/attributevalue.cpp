@@ -3,10 +3,19 @@
 #include <cstring>
 
 #include "common/ctlalgorithm.h"
+#include "common/sharedtext.h"
 
 namespace Core {
 
-AttributeValue::AttributeValue() : m_value(Common::string()) {}
+namespace {
+
+constexpr char kEmptyText[] = "";
+
+}  // namespace
+
+// Every map node and default pair holds one: they share the thread's empty text instead of each
+// allocating their own.
+AttributeValue::AttributeValue() : m_value(Common::sharedText<kEmptyText>()) {}
 
 AttributeValue::AttributeValue(const char* text) : m_value(Common::string(text)) {}
 

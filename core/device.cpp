@@ -2,6 +2,7 @@
 
 #include "common/clog.h"
 #include "common/conversion.h"
+#include "common/sharedtext.h"
 #include "common/synchronizationtime.h"
 #include "core/deviceassociation.h"
 #include "core/deviceoperation.h"
@@ -27,7 +28,13 @@ const char* const kOperationName = Interface::KELMMod::OperationReturn::ATTR_NAM
 
 }  // namespace
 
-Device::Device() : m_useParentMutex(true), m_parent(0), m_listed(nullptr), m_stale(false), m_mutex(new Mutex()) {}
+Device::Device()
+    : m_useParentMutex(true),
+      m_parent(0),
+      m_listed(nullptr),
+      m_stale(false),
+      m_writesLeftOut(false),
+      m_mutex(new Mutex()) {}
 
 Device::Device(const Device& other)
     : AttributePublisher(),
@@ -44,6 +51,7 @@ Device::Device(const Device& other)
       m_associations(other.m_associations),
       m_unavailableReasons(other.m_unavailableReasons),
       m_stale(other.m_stale),
+      m_writesLeftOut(other.m_writesLeftOut),
       m_mutex(new Mutex()) {}
 
 Device::~Device() {
@@ -186,8 +194,8 @@ OperationReturn Device::perform(Common::shared_ptr<DeviceOperation> operation) {
         result = operation->visit(*this);
     }
     operation->ClearArgumentList();
-    Publish(result, Attribute(ATTR_NAME_UNIQUE_ID, AttributeValue(toString())), false);
-    Publish(result, Attribute(ATTR_NAME_OPERATION_NAME, AttributeValue(name)), false);
+    Publish(result, Attribute(Common::sharedText<ATTR_NAME_UNIQUE_ID>(), AttributeValue(toString())), false);
+    Publish(result, Attribute(Common::sharedText<ATTR_NAME_OPERATION_NAME>(), AttributeValue(name)), false);
     if (profiling)
         Publish(result, Attribute(ATTR_NAME_PERFORM_TIME, AttributeValue(Conversion::toString(timer.elapsedSeconds()))),
                 false);
@@ -211,7 +219,7 @@ bool Device::receive(Common::shared_ptr<Device> device) {
         const bool adopted = addChildImpl(device);
         TypeSearch::treeChanged();
         device->m_parent = this;
-        device->Receive(Attribute(ATTR_NAME_UNIQUE_ID, AttributeValue(device->toString())));
+        device->Receive(Attribute(Common::sharedText<ATTR_NAME_UNIQUE_ID>(), AttributeValue(device->toString())));
         return adopted;
     }
     // A re-discovered device refreshes the node that represents it, which
@@ -222,7 +230,7 @@ bool Device::receive(Common::shared_ptr<Device> device) {
     existing->UpdateWith(device);
     existing->Receive(static_cast<const AttributeSource&>(*device));
     existing->ReceivePrivateAttribute(static_cast<const PrivateAttributeSource&>(*device));
-    existing->Receive(Attribute(ATTR_NAME_UNIQUE_ID, AttributeValue(existing->toString())));
+    existing->Receive(Attribute(Common::sharedText<ATTR_NAME_UNIQUE_ID>(), AttributeValue(existing->toString())));
     return false;
 }
 

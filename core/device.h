@@ -91,6 +91,11 @@ public:
     void DeleteAssociations(OperationReturnList& returns);
     void CreateAssociations(OperationReturnList& returns, const ReenumeratePredicate& predicate);
     void RegisterWriteOperations(OperationReturnList& returns, const ReenumeratePredicate& predicate);
+    // Registers, at this device and below it, the write operations that an earlier
+    // re-enumeration's predicate left out, as one allowing every write would have registered them:
+    // what that registration decided stands, and devices whose writes were all registered are left
+    // as they are.
+    void RegisterLeftOutWriteOperations();
 
     // Binds a declared (kind, operation) pair: the kind's list gains a new operation object.
     static void RegisterOperation(const Common::string& kind, const Common::string& operation);
@@ -110,6 +115,9 @@ private:
     friend class DeviceComposite;
     void removeStaleChildren(bool discoveryComplete);
     void purgeAssociationsTo(const DeviceList& pruned);
+    void registerLeftOutWrites();
+    // Offers the write operation when its filter passes, else records the filter's reason.
+    void registerChecked(const Common::shared_ptr<DeviceOperation>& operation, const Common::shared_ptr<Device>& self);
     Device* topmost();
 
     Common::Signature m_signature;
@@ -121,6 +129,8 @@ private:
     mutable AssociationList m_associations;
     mutable ReasonList m_unavailableReasons;
     bool m_stale;
+    // The last write registration here left out operations its predicate declined.
+    bool m_writesLeftOut;
     Common::shared_ptr<Mutex> m_mutex;
 };
 

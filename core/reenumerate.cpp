@@ -212,9 +212,10 @@ void Device::CreateAssociationsFor(Common::shared_ptr<Device> device, const Reen
 
 namespace {
 
-// Removes the reasons recorded earlier for the kind's operations of one type,
-// so that a repeated registration does not keep stale verdicts.
-void dropReasonsOfType(ReasonList& reasons, const OperationRegistry& registry, DeviceOperation::EnOperationType type) {
+// Takes out the reasons recorded earlier for the kind's operations of one type, in their order.
+ReasonList takeReasonsOfType(ReasonList& reasons, const OperationRegistry& registry,
+                             DeviceOperation::EnOperationType type) {
+    ReasonList taken;
     ReasonList::iterator r = reasons.begin();
     while (r != reasons.end()) {
         bool ofType = false;
@@ -222,11 +223,46 @@ void dropReasonsOfType(ReasonList& reasons, const OperationRegistry& registry, D
         for (OperationIterator o = registry.beginRegisteredOperation();
              o != registry.endRegisteredOperation() && !ofType; ++o)
             ofType = (*o)->eType() == type && (*o)->name() == name;
-        if (ofType)
+        if (ofType) {
+            taken.push_back(*r);
             r = reasons.erase(r);
-        else
+        } else {
             ++r;
+        }
     }
+    return taken;
+}
+
+// Removes those reasons, so that a repeated registration does not keep stale verdicts.
+void dropReasonsOfType(ReasonList& reasons, const OperationRegistry& registry, DeviceOperation::EnOperationType type) {
+    takeReasonsOfType(reasons, registry, type);
+}
+
+// Takes out the write operations the device offers, in their order.
+OperationList takeWrites(OperationList& operations) {
+    OperationList taken;
+    OperationIterator o = operations.begin();
+    while (o != operations.end()) {
+        if ((*o)->eType() == DeviceOperation::TYPE_WRITE) {
+            taken.push_back(*o);
+            o = operations.erase(o);
+        } else {
+            ++o;
+        }
+    }
+    return taken;
+}
+
+bool offers(const OperationList& operations, const DeviceOperation* operation) {
+    for (OperationList::const_iterator it = operations.begin(); it != operations.end(); ++it)
+        if ((*it).get() == operation) return true;
+    return false;
+}
+
+Common::shared_ptr<AttributeSource> reasonNamed(const ReasonList& reasons, const Common::string& name) {
+    for (ReasonList::const_iterator it = reasons.begin(); it != reasons.end(); ++it)
+        if ((*it)->getValueFor(kOperationName) == name) return *it;
+    return Common::shared_ptr<AttributeSource>();
 }
 
 }  // namespace
@@ -268,24 +304,63 @@ void Device::RegisterWriteOperations(OperationReturnList&, const ReenumeratePred
     if (registry == 0) return;
     Common::shared_ptr<Device> self = getDevicePtr();
     // A refresh registers the descendants' writes again: drop the earlier entries first.
-    OperationIterator o = m_operations.begin();
-    while (o != m_operations.end()) {
-        if ((*o)->eType() == DeviceOperation::TYPE_WRITE)
-            o = m_operations.erase(o);
-        else
-            ++o;
-    }
+    takeWrites(m_operations);
     dropReasonsOfType(m_unavailableReasons, *registry, DeviceOperation::TYPE_WRITE);
+    m_writesLeftOut = false;
     for (OperationIterator it = registry->beginRegisteredOperation(); it != registry->endRegisteredOperation(); ++it) {
         Common::shared_ptr<DeviceOperation> operation = *it;
         if (operation->eType() != DeviceOperation::TYPE_WRITE) continue;
-        if (!predicate.canRegisterWriteOperationsFor(self, operation->name())) continue;
-        FilterReturn verdict = operation->pFilter()->apply(self);
-        if (!verdict)
-            m_unavailableReasons.push_back(reasonFor(verdict, *operation));
-        else
-            m_operations.push_back(operation);
+        if (!predicate.canRegisterWriteOperationsFor(self, operation->name())) {
+            m_writesLeftOut = true;
+            continue;
+        }
+        registerChecked(operation, self);
     }
+}
+
+void Device::registerChecked(const Common::shared_ptr<DeviceOperation>& operation,
+                             const Common::shared_ptr<Device>& self) {
+    FilterReturn verdict = operation->pFilter()->apply(self);
+    if (!verdict)
+        m_unavailableReasons.push_back(reasonFor(verdict, *operation));
+    else
+        m_operations.push_back(operation);
+}
+
+void Device::RegisterLeftOutWriteOperations() {
+    Lock lock(mutex());
+    const ReenumerationPass::Scope pass;
+    registerLeftOutWrites();
+}
+
+void Device::registerLeftOutWrites() {
+    Lock lock(mutex());
+    // Filters only read the tree: what they search below a device is searched once for the pass.
+    TypeSearch::Pass pass;
+    const OperationRegistry* registry = dynamic_cast<const OperationRegistry*>(this);
+    if (m_writesLeftOut && registry != 0) {
+        // What the earlier registration decided stands, its checks are not run again (some ask the
+        // hardware); each operation it left out is checked now. All go back in the kind's order.
+        const Common::shared_ptr<Device> self = getDevicePtr();
+        const OperationList offered = takeWrites(m_operations);
+        const ReasonList refused = takeReasonsOfType(m_unavailableReasons, *registry, DeviceOperation::TYPE_WRITE);
+        for (OperationIterator it = registry->beginRegisteredOperation(); it != registry->endRegisteredOperation();
+             ++it) {
+            const Common::shared_ptr<DeviceOperation> operation = *it;
+            if (operation->eType() != DeviceOperation::TYPE_WRITE) continue;
+            const Common::shared_ptr<AttributeSource> reason = reasonNamed(refused, operation->name());
+            if (offers(offered, operation.get())) {
+                m_operations.push_back(operation);
+            } else if (reason.get() != 0) {
+                m_unavailableReasons.push_back(reason);
+            } else {
+                registerChecked(operation, self);
+            }
+        }
+        m_writesLeftOut = false;
+    }
+    const DeviceList children = childrenOf(*this);
+    for (DeviceList::const_iterator it = children.begin(); it != children.end(); ++it) (*it)->registerLeftOutWrites();
 }
 
 }  // namespace Core

@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "core/device.h"
-#include "core/devicefinder.h"
 #include "core/kelmmod.h"
 
 namespace Core {
@@ -68,10 +67,24 @@ void collect(const Common::shared_ptr<Device>& from, const SoughtType& type, Dev
     for (DeviceIterator it = from->beginChild(); it != from->endChild(); ++it) collect(*it, type, found);
 }
 
-DeviceList search(const Common::shared_ptr<Device>& from, const Common::string& type) {
+// The same walk, stopping at the first device of the type.
+Common::shared_ptr<Device> firstFound(const Common::shared_ptr<Device>& from, const SoughtType& type) {
+    if (hasType(*from, type)) return from;
+    for (DeviceIterator it = from->beginChild(); it != from->endChild(); ++it) {
+        const Common::shared_ptr<Device> found = firstFound(*it, type);
+        if (found.get() != nullptr) return found;
+    }
+    return Common::shared_ptr<Device>();
+}
+
+SoughtType soughtType(const Common::string& type) {
     const SoughtType sought = {type.c_str(), static_cast<unsigned int>(std::strlen(type.c_str()))};
+    return sought;
+}
+
+DeviceList search(const Common::shared_ptr<Device>& from, const Common::string& type) {
     DeviceList found;
-    collect(from, sought, found);
+    collect(from, soughtType(type), found);
     return found;
 }
 
@@ -121,12 +134,7 @@ const DeviceList& all(const Common::shared_ptr<Device>& from, const Common::stri
 
 Common::shared_ptr<Device> first(const Common::shared_ptr<Device>& from, const Common::string& type) {
     const Answer* answer = kept(from, type);
-    if (answer == nullptr) {
-        if (from.get() == nullptr) return from;
-        DeviceFinder finder(from);
-        finder.AddAttribute(Attribute(Interface::KELMMod::Device::ATTR_NAME_TYPE, AttributeValue(type)));
-        return finder.find(DeviceFinder::DOWN);
-    }
+    if (answer == nullptr) return from.get() == nullptr ? from : firstFound(from, soughtType(type));
     return answer->found.empty() ? Common::shared_ptr<Device>() : *answer->found.begin();
 }
 

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstddef>
-#include <typeindex>
 #include <type_traits>
 #include <typeinfo>
 #include <unordered_map>
@@ -17,14 +16,15 @@ namespace NearestAncestor {
 // Where the To part of an object lies from its From part, or kAbsent. Within one most-derived
 // type that distance never changes, so each type's cross-cast is worked out once per thread
 // (a cross-cast searches the whole class graph, and every request of a device below its
-// controller makes several).
+// controller makes several). The types are told apart by their descriptors' addresses, which
+// costs no hashing of their names; a type with two descriptors is only worked out twice.
 constexpr std::ptrdiff_t kAbsent = PTRDIFF_MAX;
 
 template <class To, class From>
 To* crossCast(From* object) {
     if (object == nullptr) return nullptr;
-    thread_local std::unordered_map<std::type_index, std::ptrdiff_t> distances;
-    const std::type_index type(typeid(*object));
+    thread_local std::unordered_map<const std::type_info*, std::ptrdiff_t> distances;
+    const std::type_info* type = &typeid(*object);
     auto known = distances.find(type);
     if (known == distances.end()) {
         To* cast = dynamic_cast<To*>(object);
@@ -42,11 +42,11 @@ To* crossCast(From* object) {
 template <class Interface>
 Interface* nearestAncestorImplementing(const Interface* adapter, Common::shared_ptr<Core::Device>& holder) {
     const Core::Device* device = NearestAncestor::crossCast<const Core::Device>(adapter);
-    if (!device || !device->hasParent()) return nullptr;
+    if (!device) return nullptr;
+    // A device without a parent has an empty one.
     holder = device->pParent();
     while (holder.get()) {
         if (Interface* found = NearestAncestor::crossCast<Interface>(holder.get())) return found;
-        if (!holder->hasParent()) return nullptr;
         holder = holder->pParent();
     }
     return nullptr;

@@ -3,7 +3,8 @@
 #include "commands/devicecommandreturn.h"
 #include "commands/sensephysicaldrivecommand.h"
 #include "commands/structures/layout_limits.h"
-#include "core/devicefinder.h"
+#include "common/sharedtext.h"
+#include "core/typesearch.h"
 #include "schema/arraycontroller.h"
 #include "schema/physicaldrive.h"
 
@@ -11,14 +12,14 @@ namespace Schema {
 
 namespace {
 
-// Whether the first array controller at or below `anchor` has SAS features.
+// Whether the first array controller at or below `anchor` has SAS features. Every drive asks: the
+// search builds no finder.
 bool controllerHasSasFeatures(DevicePtr anchor) {
     if (anchor.get() == 0) return false;
-    Core::DeviceFinder finder(anchor);
-    finder.AddAttribute(Core::Attribute(Interface::KELMMod::Device::ATTR_NAME_TYPE,
-                                        Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER));
-    const ArrayController* controller =
-        dynamic_cast<const ArrayController*>(finder.find(Core::DeviceFinder::DOWN).get());
+    const ArrayController* controller = dynamic_cast<const ArrayController*>(
+        Core::TypeSearch::first(
+            anchor, Common::sharedText<Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER>())
+            .get());
     return controller != 0 && controller->sasFeatureSupport();
 }
 

@@ -54,13 +54,20 @@ scripts/scale-topology.sh 1 300 >"$work/scale-1x300.json"
 topologies+=("$work/scale-2x64.json" "$work/scale-1x300.json")
 [ -z "$only" ] || mapfile -t topologies < <(printf '%s\n' "${topologies[@]}" | grep -e "$only")
 
+# A state copied over the state file: the program leaves its write-ahead log beside the file, which
+# the next opening would read as part of the copied state.
+copy_state() {  # from to
+    rm -f "$2-wal" "$2-shm"
+    cp "$1" "$2"
+}
+
 # One run of the program. Another program on this machine may hold a semaphore of the same key as
 # the slot's single-instance lock for a while: such a run is made again, up to ten times.
 run_kdxcli() {  # build state-folder input arguments...
     local build=$1 folder=$2 input=$3 attempt status
     shift 3
     for attempt in 1 2 3 4 5 6 7 8 9 10; do
-        [ "$attempt" = 1 ] || cp "$folder/before.db" "$folder/state.db"
+        [ "$attempt" = 1 ] || copy_state "$folder/before.db" "$folder/state.db"
         [ "$attempt" != 1 ] || cp "$folder/state.db" "$folder/before.db"
         status=0
         printf '%b' "$input" | KDXXE_LOCK_FILES_DIR="$folder/" KDXSIM_DB="$folder/state.db" \
@@ -82,7 +89,7 @@ cases_of() {
     [ ! -e "$folder/state.db-wal" ] || { echo "$topology: the loaded state is not in one file" >&2; return 1; }
     cp "$folder/state.db" "$folder/loaded.db"
     run_kdxcli "$reference" "$folder" "" ctrl all show config >"$folder/config.txt" 2>&1 </dev/null || true
-    cp "$folder/loaded.db" "$folder/state.db"
+    copy_state "$folder/loaded.db" "$folder/state.db"
     # Per controller: serial number, then its arrays as "letter/first logical drive/first drive/spare",
     # then its unassigned drives.
     awk '
@@ -179,7 +186,7 @@ cases_of() {
 run_case() {  # build folder out input words...
     local build=$1 folder=$2 out=$3 input=$4
     shift 4
-    cp "$folder/loaded.db" "$folder/state.db"
+    copy_state "$folder/loaded.db" "$folder/state.db"
     [ "$input" = "-" ] && input=""
     local status=0
     if [ "$1" = CONSOLE ]; then
@@ -266,7 +273,7 @@ remove_slot_keys() {
     cleanup
 }
 trap remove_slot_keys EXIT
-export -f cases_of run_case run_kdxcli compare_topology
+export -f copy_state cases_of run_case run_kdxcli compare_topology
 export reference candidate work keep
 printf '%s\n' "${topologies[@]}" | awk -v jobs="$jobs" '{ print (NR - 1) % jobs, $0 }' >"$work/plan.txt"
 for ((slot = 0; slot < jobs; ++slot)); do

@@ -5,6 +5,7 @@
 #include "commands/sensecontrollercommand.h"
 #include "commands/structures/layout_limits.h"
 #include "io/concretebmicdevice.h"
+#include "io/nearest_ancestor.h"
 #include "io/physicaldriveiterator.h"
 #include "schema/array.h"
 #include "schema/arraycontroller.h"
@@ -24,12 +25,13 @@ using Interface::KELMMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS;
 namespace PD = Interface::StorageMod::PhysicalDrive;
 
 // The arrays at or below the device that so far exist only in the tree keep their drives data and
-// spare drives. Every cage asks, so the walk casts each device instead of reading its attributes.
+// spare drives. Every cage asks, so the walk casts each device instead of reading its attributes,
+// by the cast each kind of device keeps (most devices are no array, which a cast finds out slowly).
 void addDrivesOfArraysWithoutLogicalDrives(const Core::Device& device, PhysicalDriveMap& data,
                                            PhysicalDriveMap& spare) {
     static const unsigned int kTypeLength =
         static_cast<unsigned int>(std::strlen(Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY));
-    const Schema::Array* array = dynamic_cast<const Schema::Array*>(&device);
+    const Schema::Array* array = NearestAncestor::crossCast<const Schema::Array>(&device);
     if (array != nullptr &&
         array->hasValueText(Interface::KELMMod::Device::ATTR_NAME_TYPE,
                             Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY, kTypeLength) &&

@@ -7,6 +7,7 @@
 #include "commands/structures/controller_identity_structures.h"
 #include "commands/structures/logical_drive_structures.h"
 #include "common/conversion.h"
+#include "common/sharedtext.h"
 #include "core/device.h"
 #include "core/filter.h"
 #include "core/filterreturn.h"
@@ -80,7 +81,8 @@ inline Core::FilterReturn notOnARemoteController(const DevicePtr& device) {
 
 // Publishes a text, leaving the attribute out when the text is empty.
 inline void publishText(Core::Device& device, const char* name, const Common::string& value) {
-    Core::AttributePublisher::Publish(device, Core::Attribute(name, Core::AttributeValue(value)), false);
+    Core::AttributePublisher::Publish(device, Core::Attribute(Common::sharedTextOf(name), Core::AttributeValue(value)),
+                                      false);
 }
 
 template <class Number>

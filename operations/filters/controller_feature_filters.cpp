@@ -1,6 +1,7 @@
 #include "operations/filters/controller_feature_filters.h"
 
-#include "core/devicefinder.h"
+#include "common/sharedtext.h"
+#include "core/typesearch.h"
 #include "core/kelmmod.h"
 #include "schema/arraycontroller.h"
 #include "schema/storagemodnames.h"
@@ -21,11 +22,10 @@ FilterControllerFeature::~FilterControllerFeature() {}
 
 Core::FilterReturn FilterControllerFeature::applyImpl(Common::shared_ptr<Core::Device> device) const {
     if (device.get() == 0) return Core::FilterReturn(m_reason);
-    Core::DeviceFinder finder(device);
-    finder.AddAttribute(Core::Attribute(Interface::KELMMod::Device::ATTR_NAME_TYPE,
-                                        Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER));
-    const Schema::ArrayController* controller =
-        dynamic_cast<const Schema::ArrayController*>(finder.find(Core::DeviceFinder::DOWN).get());
+    const Schema::ArrayController* controller = dynamic_cast<const Schema::ArrayController*>(
+        Core::TypeSearch::first(
+            device, Common::sharedText<Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER>())
+            .get());
     if (controller == 0 || !m_flag(*controller)) return Core::FilterReturn(m_reason);
     return Core::FilterReturn();
 }

@@ -166,6 +166,84 @@ TEST_F(ReenumerateTest, RefusedWritePredicateLeavesNoTrace) {
     EXPECT_FALSE(controller()->hasUnavailableOperationReason("OPERATION_WRITE_TEST"));
 }
 
+namespace {
+
+std::vector<std::string> operationNames(const Core::Device& device) {
+    std::vector<std::string> names;
+    for (Core::OperationIterator it = device.beginOperation(); it != device.endOperation(); ++it)
+        names.push_back((*it)->name().c_str());
+    return names;
+}
+
+std::vector<std::string> reasonNames(const Core::Device& device) {
+    std::vector<std::string> names;
+    for (Core::ReasonIterator it = device.beginUnavailableOperationReason();
+         it != device.endUnavailableOperationReason(); ++it)
+        names.push_back((*it)->getValueFor(ATTR_NAME_OPERATION_NAME).c_str());
+    return names;
+}
+
+// Registers only the writes it names.
+class Named : public Core::ReenumeratePredicate {
+public:
+    explicit Named(const char* name) : m_name(name) {}
+    bool canRegisterWriteOperationsFor(DevicePtr, const Common::string& operation) const override {
+        return operation == m_name;
+    }
+
+private:
+    const char* m_name;
+};
+
+}  // namespace
+
+TEST_F(ReenumerateTest, WritesLeftOutAreRegisteredLaterAsAFullPassWouldHave) {
+    bind(Controller::operations(), new ScriptedWrite("OPERATION_WRITE_KEPT"));
+    bind(Controller::operations(), new ScriptedWrite("OPERATION_WRITE_OTHER"));
+    bind(Drive::operations(), new ScriptedWrite());
+    all();
+    DevicePtr ac = controller();
+    DevicePtr drive = child(*ac, "PD:1");
+    drive->Receive(Attribute("BLOCK_WRITE", "1"));
+    root->Reenumerate(Core::ReenumeratePredicate());
+    const std::vector<std::string> fullOperations = operationNames(*ac);
+    const std::vector<std::string> fullReasons = reasonNames(*drive);
+    EXPECT_EQ((std::vector<std::string>{"OPERATION_READ_TEST", "OPERATION_DISCOVER_TEST", "OPERATION_WRITE_TEST",
+                                        "OPERATION_WRITE_KEPT", "OPERATION_WRITE_OTHER"}),
+              fullOperations);
+    EXPECT_EQ((std::vector<std::string>{"OPERATION_WRITE_TEST"}), fullReasons);
+
+    ac->Reenumerate(Named("OPERATION_WRITE_KEPT"));
+    EXPECT_EQ((std::vector<std::string>{"OPERATION_READ_TEST", "OPERATION_DISCOVER_TEST", "OPERATION_WRITE_KEPT"}),
+              operationNames(*ac));
+    EXPECT_TRUE(reasonNames(*drive).empty());
+
+    hw.log.clear();
+    root->RegisterLeftOutWriteOperations();
+    EXPECT_TRUE(hw.log.empty());
+    EXPECT_EQ(fullOperations, operationNames(*ac));
+    EXPECT_EQ(fullReasons, reasonNames(*drive));
+    // What is registered in full is not registered again.
+    root->RegisterLeftOutWriteOperations();
+    EXPECT_EQ(fullOperations, operationNames(*ac));
+    EXPECT_EQ(fullReasons, reasonNames(*drive));
+}
+
+TEST_F(ReenumerateTest, DevicesRegisteredInFullAreLeftAsTheyAre) {
+    all();
+    DevicePtr ac = controller();
+    // Registered in full once; a later change is not looked at until a re-enumeration.
+    ac->Receive(Attribute("BLOCK_WRITE", "1"));
+    root->RegisterLeftOutWriteOperations();
+    EXPECT_TRUE(ac->hasOperation("OPERATION_WRITE_TEST"));
+    EXPECT_FALSE(ac->hasUnavailableOperationReason("OPERATION_WRITE_TEST"));
+    // Left out once, the same device is registered from what it holds now.
+    ac->Reenumerate(Named("OPERATION_NONE"));
+    root->RegisterLeftOutWriteOperations();
+    EXPECT_FALSE(ac->hasOperation("OPERATION_WRITE_TEST"));
+    EXPECT_TRUE(ac->hasUnavailableOperationReason("OPERATION_WRITE_TEST"));
+}
+
 TEST_F(ReenumerateTest, OnRequestReadIsOfferedButNotRun) {
     bind(Controller::operations(),
          new ScriptedRead("OPERATION_READ_ON_REQUEST", Core::DeviceOperation::TYPE_MODIFIER_ON_REQUEST));
