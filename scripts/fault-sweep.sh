@@ -179,7 +179,10 @@ export -f inspect
 # argument "gaps": that are not, in order, among the second's): their count, then the writes.
 # With gaps, a write of the locating lights (bmic 0x16) may also light fewer devices than the
 # clean run's write there: its map carries every light the controller has on, and the targets
-# that failed before it left theirs off.
+# that failed before it left theirs off. In the same way a write of the cache settings (bmic
+# 0xC0) may turn off the accelerator of fewer logical drives: its disabled maps (bytes 0 to 3, and
+# the extended map at the offset in bytes 9 and 10, a bit for each logical drive the controller
+# may have) carry every logical drive, and the cache as a whole (byte 8) stays on while one does.
 writes_past_prefix() {
     awk -v gaps="${3:-}" 'NR == FNR { clean[FNR] = $0; n = FNR; next }
          function fewerLights(write, clean, i, a, b) {
@@ -190,7 +193,31 @@ writes_past_prefix() {
              }
              return 1
          }
-         gaps != "" && !broken { while (at < n) if (clean[++at] == $0 || fewerLights($0, clean[at])) next }
+         function byteAt(hex, i, digits) {
+             digits = "0123456789ABCDEF"
+             return (index(digits, substr(hex, 2 * i + 1, 1)) - 1) * 16 + index(digits, substr(hex, 2 * i + 2, 1)) - 1
+         }
+         function fewerDisabled(write, clean, w, c, nw, nc, data, base, extended, drives, i, a, b, bit, fewer, on) {
+             if (write !~ /^bmic 2 192 / || clean !~ /^bmic 2 192 / || length(write) != length(clean)) return 0
+             nw = split(write, w, " "); nc = split(clean, c, " ")
+             data = w[nw]; base = c[nc]
+             if (substr(write, 1, length(write) - length(data)) != substr(clean, 1, length(clean) - length(base)))
+                 return 0
+             extended = byteAt(base, 9) + 256 * byteAt(base, 10)
+             drives = byteAt(base, 20) + 256 * byteAt(base, 21)
+             for (i = 0; i < length(base) / 2; i++) {
+                 a = byteAt(data, i); b = byteAt(base, i)
+                 if (a == b) continue
+                 if (i == 8 && a == 0 && b == 1) { on = 1; continue }
+                 if (i >= 4 && (extended == 0 || i < extended || i >= extended + int((drives + 7) / 8))) return 0
+                 for (bit = 1; bit < 256; bit *= 2) if (int(a / bit) % 2 && !(int(b / bit) % 2)) return 0
+                 fewer = 1
+             }
+             return fewer || !on
+         }
+         gaps != "" && !broken {
+             while (at < n) if (clean[++at] == $0 || fewerLights($0, clean[at]) || fewerDisabled($0, clean[at])) next
+         }
          gaps == "" && !broken && FNR <= n && $0 == clean[FNR] { next }
          { broken = 1; past[++count] = $0 }
          END { print count + 0; for (i = 1; i <= count; i++) print past[i] }' "$2" "$1"
