@@ -1,0 +1,55 @@
+// Writes after a discovery read that fails or is garbled, on the erase, storage-system and
+// variety topologies: the command acts on the devices the controllers hold, or refuses and says
+// what it had done.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/e2e/config_write_fixture.h"
+
+namespace faulted_discovery_e2e_test {
+
+const char kErase[] = "erase.json";
+
+// The four ways a read fails: refused, the library fails, cut to four bytes, garbled.
+const char* const kReadFaults[] = {"command=4", "status=0x80000001", "reply=short length=4", "reply=garbage"};
+
+class FaultedDiscovery : public kdxtest::SimTopologyTest {
+protected:
+    // A new state of the topology, as loaded.
+    void fresh(const char* topology) {
+        TearDown();
+        SetUp();
+        useTopology(topology);
+        kdxtest::runSimTool(m_setup, "load " + m_setup.topology);
+    }
+    // The line of a listing that begins with the text after its indent, or an empty text.
+    std::string lineOf(const std::string& listing, const std::string& start) {
+        const std::string::size_type at = listing.find("\n" + start);
+        return at == std::string::npos ? std::string() : listing.substr(at + 1, listing.find('\n', at + 1) - at - 1);
+    }
+};
+
+// The erase topology's controller holds up to 64 logical drives, so it answers a logical drive's
+// record at a length the first read of the record learns. When that first read fails, nothing is
+// learnt and the next read asks again: the records are read whole, array A keeps both logical
+// drives and its three drives, and labelling every logical drive labels both.
+TEST_F(FaultedDiscovery, AFailedFirstRecordReadOfALargeControllerLeavesNoLogicalDriveOut) {
+    for (const char* fault : kReadFaults) {
+        SCOPED_TRACE(fault);
+        fresh(kErase);
+        kdxtest::runSimTool(m_setup, std::string("fault bmic 0x50 1 ") + fault);
+        expectRun(kErase, {"ctrl", "slot=1", "ld", "all", "modify", "logicaldrivelabel=same"}, "");
+        const std::string detail = run(kErase, {"ctrl", "slot=1", "ld", "all", "show", "detail"}).out;
+        EXPECT_EQ(detail.find("Logical Drive Label: first"), std::string::npos) << detail;
+        const std::string::size_type first = detail.find("         Logical Drive Label: same\n");
+        ASSERT_NE(first, std::string::npos) << detail;
+        EXPECT_NE(detail.find("         Logical Drive Label: same\n", first + 1), std::string::npos) << detail;
+        const std::string config = run(kErase, {"ctrl", "slot=1", "show", "config"}).out;
+        EXPECT_NE(config.find("   array A (SAS, "), std::string::npos) << config;
+        EXPECT_NE(lineOf(config, "      physicaldrive 1I:1:3 ").find(", spare)"), std::string::npos) << config;
+    }
+}
+
+}  // namespace faulted_discovery_e2e_test
