@@ -169,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, UnusableProbeAnswer,
 
 // A probe without a sound answer says nothing of the answer's length: a read at the structure's
 // size would take the fixed part of a longer answer for the whole. The read fails with the
-// probe, learns nothing, and the next read probes again.
+// probe, leaves a zero-filled structure, learns nothing, and the next read probes again.
 TEST(ControllerCommand, AProbeWithoutASoundAnswerFailsTheReadAndTheNextReadProbesAgain) {
     for (const bool unsound : {false, true}) {
         SCOPED_TRACE(unsound ? "answered, failing its checks" : "failed");
@@ -184,6 +184,8 @@ TEST(ControllerCommand, AProbeWithoutASoundAnswerFailsTheReadAndTheNextReadProbe
         EXPECT_FALSE(identify(controller));
         EXPECT_EQ(controller.sent().size(), 1u) << "no read at the structure's size";
         EXPECT_EQ(controller.sizes[0x11], 0u) << "nothing learnt";
+        const unsigned char* bytes = reinterpret_cast<const unsigned char*>(identify.result().get());
+        for (size_t i = 0; i < identify.result().size(); ++i) ASSERT_EQ(bytes[i], 0) << "at " << i;
 
         SenseControllerCommand<IdentifyControllerTrait> again(0, 0);
         EXPECT_TRUE(again(controller));

@@ -33,6 +33,14 @@ struct LengthCase {
 
 class ReplyLengths : public ::testing::TestWithParam<LengthCase> {};
 
+// A failed read leaves its structure as one that got nothing: a caller that reads it anyway finds
+// no byte of the reply.
+template <class Structure>
+void expectZeroFilled(const Common::copy_ptr<Structure>& result) {
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(result.get());
+    for (size_t i = 0; i < result.size(); ++i) ASSERT_EQ(bytes[i], 0) << "at " << i;
+}
+
 TEST_P(ReplyLengths, AreNoneOrHoldTheirOwnFieldsAndTheFixedPart) {
     Reply<_LOGICAL_DRIVE_CONFIG> reply;
     reply.record.dwTotalStructureLength = GetParam().total;
@@ -210,6 +218,7 @@ TEST(ReplyChecks, AReadWhoseReplyFailsItsChecksFailsAndIsForgotten) {
     ASSERT_EQ(controller.forgotten.size(), 1u);
     EXPECT_EQ(controller.forgotten[0].command, 0xC1);
     EXPECT_EQ(controller.sent().size(), 1u) << "a failed check is not a reason to send again";
+    expectZeroFilled(sense.result());
 }
 
 TEST(ReplyChecks, ARefusedReadKeepsItsOwnOutcomeAndIsNotJudgedByItsBytes) {
@@ -224,6 +233,7 @@ TEST(ReplyChecks, ARefusedReadKeepsItsOwnOutcomeAndIsNotJudgedByItsBytes) {
     EXPECT_EQ(sense.i32LowLevelStatus(), 0);
     EXPECT_EQ(sense.wCommandStatus(), 4);
     EXPECT_TRUE(controller.forgotten.empty());
+    expectZeroFilled(sense.result());
 }
 
 // A transfer shorter or longer than the buffer (command status 2 or 3, the second also what a

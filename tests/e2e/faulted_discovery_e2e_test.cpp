@@ -3,14 +3,18 @@
 // what it had done.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/e2e/config_write_fixture.h"
+#include "tests/support/request_log.h"
 
 namespace faulted_discovery_e2e_test {
 
 const char kErase[] = "erase.json";
+const char kBox[] = "storage-system.json";
 
 // The four ways a read fails: refused, the library fails, cut to four bytes, garbled.
 const char* const kReadFaults[] = {"command=4", "status=0x80000001", "reply=short length=4", "reply=garbage"};
@@ -23,6 +27,27 @@ protected:
         SetUp();
         useTopology(topology);
         kdxtest::runSimTool(m_setup, "load " + m_setup.topology);
+    }
+    // The requests other than reads in a state's log: each one's opcode, and the controller it went to.
+    using Changes = std::vector<std::pair<int64_t, uintptr_t>>;
+    static Changes changesIn(const std::string& stateFile) {
+        Changes sent;
+        for (const LoggedRequest& request : readRequestLog(stateFile, "call = 'bmic' AND direction <> 1"))
+            sent.emplace_back(request.opcode, request.handle);
+        return sent;
+    }
+    Changes changes(const char* topology) {
+        useTopology(topology);
+        return changesIn(m_setup.stateFile);
+    }
+    // The same, for a clean run of the command on a state of its own that the test's state never sees.
+    Changes cleanChanges(const char* topology, const std::vector<std::string>& arguments) {
+        kdxtest::CliSetup probe = m_setup;
+        probe.topology = std::string(KDX_SOURCE_DIR) + "/sim/topologies/" + topology;
+        probe.stateFile = m_directory + "/probe.db";
+        kdxtest::runSimTool(probe, "load " + probe.topology);
+        EXPECT_EQ(kdxtest::runCli(probe, arguments).status, 0);
+        return changesIn(probe.stateFile);
     }
     // The line of a listing that begins with the text after its indent, or an empty text.
     std::string lineOf(const std::string& listing, const std::string& start) {
@@ -50,6 +75,20 @@ TEST_F(FaultedDiscovery, AFailedFirstRecordReadOfALargeControllerLeavesNoLogical
         EXPECT_NE(config.find("   array A (SAS, "), std::string::npos) << config;
         EXPECT_NE(lineOf(config, "      physicaldrive 1I:1:3 ").find(", spare)"), std::string::npos) << config;
     }
+}
+
+// Deleting the box's last logical drive gives its settings back their defaults. A garbled answer
+// to the first identify of the box's controller is no answer, and the box keeps the limits a
+// controller of its kind has: its drives are found, and the delete restores every default, as
+// it does when nothing fails.
+TEST_F(FaultedDiscovery, AGarbledIdentifyOfABoxTakesNothingFromItsReply) {
+    const std::vector<std::string> deleting = {"ctrl", "csn=KDXS00500", "ld", "1", "delete", "forced"};
+    const Changes restored = cleanChanges(kBox, deleting);
+    ASSERT_GT(restored.size(), 1u) << "the delete and the defaults after it";
+    fresh(kBox);
+    kdxtest::runSimTool(m_setup, "fault bmic 0x11 1 reply=garbage");
+    expectRun(kBox, deleting, kdxtest::arrayWarning());
+    EXPECT_EQ(changes(kBox), restored);
 }
 
 }  // namespace faulted_discovery_e2e_test
