@@ -1,6 +1,8 @@
 // What a controller reply must hold to be used: its own lengths and the counts and shares it
 // reports; and how a read command treats a reply that fails them.
 #include "commands/commandtraits.h"
+#include "commands/structures/controller_parameter_structures.h"
+#include "commands/structures/enclosure_bus_inquiry_structures.h"
 #include "commands/structures/initiator_connection_structures.h"
 #include "commands/reply_checks.h"
 #include "commands/sensecontrollercommand.h"
@@ -161,6 +163,32 @@ TEST(ReplyChecks, TheRowsAConnectionNameTableCountsAreNamedInText) {
         reply.record.connectionNameWWNPair[c.row].initiatorID[3] = 0xE9;  // ids are bytes, not text
         if (c.byte) reply.record.connectionNameWWNPair[c.row].bConnectionName[15] = c.byte;
         EXPECT_EQ(reply.holds(), c.holds) << c.rows << " rows, byte " << int(c.byte) << " in row " << c.row;
+    }
+}
+
+// What a controller reports of itself and its box names them: the serial numbers and the product
+// of its subsystem, and the box's inquiry identity, are text.
+TEST(ReplyChecks, AControllerNamesItselfAndItsBoxInText) {
+    const size_t inquiry = offsetof(_EXTERNAL_BOX_PARAMETERS, boxInquiryData);
+    for (size_t offset :
+         {offsetof(_SUBSYSTEM_PARAMETERS, sChassisSerialNumber),
+          offsetof(_SUBSYSTEM_PARAMETERS, sControllerSerialNumber) + 31,
+          offsetof(_SUBSYSTEM_PARAMETERS, sCacheSerialNumber) + 3, offsetof(_SUBSYSTEM_PARAMETERS, sProductID) + 15}) {
+        Reply<_SUBSYSTEM_PARAMETERS> reply;
+        std::memcpy(reply.record.sChassisSerialNumber, "KDXS00500", 9);
+        EXPECT_TRUE(reply.holds());
+        reinterpret_cast<unsigned char*>(&reply.record)[offset] = 0x90;
+        EXPECT_FALSE(reply.holds()) << "subsystem byte " << offset;
+    }
+    for (size_t offset :
+         {inquiry + offsetof(_BOX_INQUIRY_DATA, sVendorID), inquiry + offsetof(_BOX_INQUIRY_DATA, sProductID) + 15,
+          inquiry + offsetof(_BOX_INQUIRY_DATA, sProductRevision) + 3}) {
+        Reply<_EXTERNAL_BOX_PARAMETERS> reply;
+        std::memcpy(reply.record.boxInquiryData.sProductID, "KDX SAS BOX 2000", 16);
+        reply.record.bFanStatus[0] = 0x90;  // states are bytes, not text
+        EXPECT_TRUE(reply.holds());
+        reinterpret_cast<unsigned char*>(&reply.record)[offset] = 0x01;
+        EXPECT_FALSE(reply.holds()) << "box byte " << offset;
     }
 }
 

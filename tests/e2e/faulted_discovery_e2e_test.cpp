@@ -15,6 +15,7 @@ namespace faulted_discovery_e2e_test {
 
 const char kErase[] = "erase.json";
 const char kBox[] = "storage-system.json";
+const char kVariety[] = "variety.json";
 
 // The four ways a read fails: refused, the library fails, cut to four bytes, garbled.
 const char* const kReadFaults[] = {"command=4", "status=0x80000001", "reply=short length=4", "reply=garbage"};
@@ -89,6 +90,22 @@ TEST_F(FaultedDiscovery, AGarbledIdentifyOfABoxTakesNothingFromItsReply) {
     kdxtest::runSimTool(m_setup, "fault bmic 0x11 1 reply=garbage");
     expectRun(kBox, deleting, kdxtest::arrayWarning());
     EXPECT_EQ(changes(kBox), restored);
+}
+
+// The box of the variety topology is reached through two controllers, each of which disables the
+// other when told to; which one the shell reaches the box through follows from the box's model. A
+// garbled answer to the read of the box's own identity is no answer: the model is taken from the
+// controller's report, as when the box does not answer, the box keeps both controllers, and the
+// partner of the one it is reached through is disabled, as when nothing fails.
+TEST_F(FaultedDiscovery, AGarbledBoxIdentityKeepsTheControllerTheBoxIsReachedThrough) {
+    const std::vector<std::string> disabling = {"ctrl", "csn=KDXS10100", "modify", "redundantcontroller=disable",
+                                                "forced"};
+    const Changes clean = cleanChanges(kVariety, disabling);
+    ASSERT_EQ(clean.size(), 1u) << "the command to the controller alone";
+    fresh(kVariety);
+    kdxtest::runSimTool(m_setup, "fault bmic 0x67 1 reply=garbage");
+    expectRun(kVariety, disabling, "");
+    EXPECT_EQ(changes(kVariety), clean);
 }
 
 }  // namespace faulted_discovery_e2e_test
