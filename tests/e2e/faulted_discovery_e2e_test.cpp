@@ -108,4 +108,23 @@ TEST_F(FaultedDiscovery, AGarbledBoxIdentityKeepsTheControllerTheBoxIsReachedThr
     EXPECT_EQ(changes(kVariety), clean);
 }
 
+// When the box's drives cannot be read (the read that places them is refused or fails), the box
+// counts as holding no working drive, and its settings operations are not offered: the defaults
+// cannot all be restored. The logical drive is deleted, the command fails, and it says the logical
+// drive is gone; no setting is written.
+TEST_F(FaultedDiscovery, ADeleteWhoseBoxDrivesWereNotReadSaysItDeletedTheLogicalDrive) {
+    for (const char* fault : {"command=4", "status=0x80000001"}) {
+        SCOPED_TRACE(fault);
+        fresh(kBox);
+        kdxtest::runSimTool(m_setup, std::string("fault bmic 0x65 1 ") + fault);
+        expectRun(kBox, {"ctrl", "csn=KDXS00500", "ld", "1", "delete", "forced"},
+                  kdxtest::arrayWarning() +
+                      kdxtest::stoppedAfterLines("       Completed before the failure: logicaldrive 1 was deleted."),
+                  1);
+        const Changes sent = changes(kBox);
+        ASSERT_EQ(sent.size(), 1u) << "the logical drive's record alone";
+        EXPECT_EQ(sent[0].first, 0x51);
+    }
+}
+
 }  // namespace faulted_discovery_e2e_test
