@@ -148,17 +148,22 @@ TEST_F(ModifySsp, ALoggedInListThatIsNotWholeGivesNoHostAnEntry) {
     }
 }
 
-// The probe that tells whether presentation is on gets no answer from the library: that says
-// nothing about the box, so switching presentation on does not end as a success with it off.
+// The probe that tells whether presentation is on gets no answer from the library, or the
+// controller does not carry it out: only the box's refusal of the probe key says that presentation
+// is on, so switching presentation on does not end as a success with it off.
 TEST_F(ModifySsp, APresentationProbeWithoutAnAnswerSwitchesNothingAndSaysSo) {
-    expectRun(kBox, onController({"ssp=off"}), "");
-    const std::size_t writes = accessWrites();
-    kdxtest::runSimTool(m_setup, "fault scsi 0x86 1 status=0x80000001");
-    expectRun(kBox, onController({"ssp=on", "forced"}), kUnreadController, 1);
-    EXPECT_EQ(accessWrites(), writes);
-    EXPECT_EQ(sspState(), "Disabled");
-    expectRun(kBox, onController({"ssp=on", "forced"}), "");
-    EXPECT_EQ(sspState(), "Enabled");
+    for (const char* fault : {"status=0x80000001", "command=4"}) {
+        SCOPED_TRACE(fault);
+        freshBox();
+        expectRun(kBox, onController({"ssp=off"}), "");
+        const std::size_t writes = accessWrites();
+        kdxtest::runSimTool(m_setup, std::string("fault scsi 0x86 1 ") + fault);
+        expectRun(kBox, onController({"ssp=on", "forced"}), kUnreadController, 1);
+        EXPECT_EQ(accessWrites(), writes);
+        EXPECT_EQ(sspState(), "Disabled");
+        expectRun(kBox, onController({"ssp=on", "forced"}), "");
+        EXPECT_EQ(sspState(), "Enabled");
+    }
 }
 
 // Switching presentation on reads the access list under the system's key just before it gives the
