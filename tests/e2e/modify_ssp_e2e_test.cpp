@@ -445,6 +445,28 @@ TEST_F(ModifySsp, AHostModeQueryListsTheModesAndChangesNothing) {
     expectListing("unmasked", "unmasked");
 }
 
+// Setting a host mode writes the host attributes, then writes the connection-name table back as
+// it read it. When that write-back fails, hostB has its new mode already: the error says so.
+TEST_F(ModifySsp, AHostModeWhoseNameTableWriteBackFailsSaysTheModeWasChanged) {
+    for (const char* fault : {"command=4", "status=0x80000001"}) {
+        SCOPED_TRACE(fault);
+        freshBox();
+        kdxtest::runSimTool(m_setup, std::string("fault bmic 0xD6 1 ") + fault);
+        const std::string failed = kdxtest::kFailedCommandReport;
+        expectRun(kBox, onController({"connectionname=hostB", "hostmode=Windows"}),
+                  failed.substr(0, failed.size() - 1) +
+                      "       Completed before the failure: the host mode of 502AB5D5000000EF was\n"
+                      "       changed.\n\n",
+                  1);
+        expectRun(kBox, line(kController, {"show", "ssp"}),
+                  "\nKDX Voskar 50 Storage in lab array\n" +
+                      sspAdapter("502AB5D400000001", "hostA", "Local", "Online", "Windows") +
+                      "      logicaldrive 1 is unmasked\n" +
+                      sspAdapter("502AB5D5000000EF", "hostB", "Remote", "Online", "Windows") +
+                      "      logicaldrive 1 is unmasked\n\n");
+    }
+}
+
 TEST_F(ModifySsp, HostModeAndConnectionNameTakeExactlyOneController) {
     // The host's own controller and the storage system's are both selected.
     expectRun("discovery.json", {"ctrl", "all", "modify", "connectionname=Host1", "adapterid=502AB5D400000401"},
