@@ -265,23 +265,32 @@ TEST_F(ModifySsp, ABoxThatDoesNotOfferTheStateOperationIsOffAndCannotBeSwitchedO
     EXPECT_EQ(accessWrites(), writes);
 }
 
-// The release of the box's lock after a change that was made gets no answer: the report says the
-// change was made and that the lock may be left to this host, which the next command takes and
-// releases.
+// The release of the box's lock after a change that was made gets no answer, or an answer that is
+// no result the lock command knows: the report says the change was made and that the lock may be
+// left to this host, which the next command takes and releases.
 TEST_F(ModifySsp, AReleaseWithoutAnAnswerSaysTheChangeWasMadeAndWhatLockItMayLeave) {
-    freshBox();
-    // The probe and the lock before the command pass; the release after it does not.
-    kdxtest::runSimTool(m_setup, "fault bmic 0xD4 2 detail=0x80002400 reply=short length=0xFFFFFFFF");
-    kdxtest::runSimTool(m_setup, "fault bmic 0xD4 1 detail=0x80000000 status=0x80000001");
-    expectRun(kBox, onController({"ssp=off"}),
-              "\nError: An internal error occurred while unlocking KDX Voskar 50 Storage in lab \n"
-              "       array\n"
-              "       The command itself completed. The lock may still be held by this host;\n"
-              "       the next command on this storage system releases it.\n\n",
-              1);
-    EXPECT_EQ(sspState(), "Disabled");
-    expectRun(kBox, onController({"ssp=on", "forced"}), "");
-    EXPECT_EQ(sspState(), "Enabled");
+    const char kLeft[] =
+        "       The command itself completed. The lock may still be held by this host;\n"
+        "       the next command on this storage system releases it.\n\n";
+    const struct {
+        const char* fault;
+        std::string report;
+    } cases[] = {
+        {"status=0x80000001",
+         "\nError: An internal error occurred while unlocking KDX Voskar 50 Storage in lab \n       array\n"},
+        {"reply=garbage", "\nError: KDX Voskar 50 Storage in lab array could not be unlocked.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        freshBox();
+        // The probe and the lock before the command pass; the release after it does not.
+        kdxtest::runSimTool(m_setup, "fault bmic 0xD4 2 detail=0x80002400 reply=short length=0xFFFFFFFF");
+        kdxtest::runSimTool(m_setup, std::string("fault bmic 0xD4 1 detail=0x80000000 ") + c.fault);
+        expectRun(kBox, onController({"ssp=off"}), c.report + kLeft, 1);
+        EXPECT_EQ(sspState(), "Disabled");
+        expectRun(kBox, onController({"ssp=on", "forced"}), "");
+        EXPECT_EQ(sspState(), "Enabled");
+    }
 }
 
 TEST_F(ModifySsp, AStateWriteTheBoxRefusesIsReportedAndChangesNothing) {
