@@ -127,4 +127,34 @@ TEST_F(FaultedDiscovery, ADeleteWhoseBoxDrivesWereNotReadSaysItDeletedTheLogical
     }
 }
 
+// The box of the variety topology is reached through two controllers, each of which disables the
+// other when told to. When discovery cannot read the identity of the first one (refused, or a
+// garbled answer), the box shows one controller only: disabling the redundant controller through
+// it would take down the one the box is normally reached through, and a write to every controller
+// would leave that path out. Both refuse and send nothing.
+TEST_F(FaultedDiscovery, WithARemoteControllerUnreadNoWritePicksAControllerOrLeavesOneOut) {
+    const struct {
+        std::vector<std::string> line;
+        std::string ending;
+    } cases[] = {
+        {{"ctrl", "csn=KDXS10100", "modify", "redundantcontroller=disable", "forced"},
+         "\nError: This operation is not supported with the current configuration. Use the \n"
+         "       \"show\" command on devices to show additional details about the\n"
+         "       configuration.\n\n"},
+        {{"ctrl", "all", "modify", "rebuildpriority=low"}, kdxtest::kFailedCommandReport},
+    };
+    for (const auto& c : cases) {
+        for (const char* fault : {"command=4", "reply=garbage"}) {
+            SCOPED_TRACE(c.line[1] + " " + fault);
+            fresh(kVariety);
+            kdxtest::runSimTool(m_setup, std::string("fault bmic 0x66 1 controller=KDXC10101 ") + fault);
+            const kdxtest::CliRun refused = run(kVariety, c.line);
+            const std::string& out = refused.out;
+            EXPECT_EQ(out.substr(out.size() < c.ending.size() ? 0 : out.size() - c.ending.size()), c.ending);
+            EXPECT_EQ(refused.status, 1);
+            EXPECT_EQ(changes(kVariety), Changes());
+        }
+    }
+}
+
 }  // namespace faulted_discovery_e2e_test
