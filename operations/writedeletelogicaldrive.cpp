@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "operations/filters/filterconfiguredcontroller.h"
 #include "operations/filters/tree_search.h"
 #include "schema/array.h"
 #include "schema/logicaldrive.h"
@@ -106,9 +107,10 @@ Core::OperationReturn WriteDeleteLogicalDrive::visit(Schema::LogicalDrive& logic
 Core::OperationReturn WriteDeleteLogicalDrive::ResetDefaults(Common::shared_ptr<Core::Device> device) {
     Core::OperationReturn result(OR::ATTR_VALUE_STATUS_SUCCESS);
     if (device.get() == nullptr) return result;
-    // The settings operations are offered only while the unit holds a working drive: in a tree
-    // that misses drives, a step left out could be one the unit offers.
-    if (!drivesKnown(device)) return Core::OperationReturn(OR::ATTR_VALUE_STATUS_FAILURE);
+    // The settings operations are offered only while the unit holds a working drive: when the tree
+    // shows none and lacks drives, a step left out could be one the unit offers.
+    if (!FilterConfiguredController().apply(device) && !drivesKnown(device))
+        return Core::OperationReturn(OR::ATTR_VALUE_STATUS_FAILURE);
     for (const RestoreStep& step : kRestoreSteps) {
         if (!result) break;
         if (device->hasOperation(step.operation)) result = restore(device, step);
