@@ -8,6 +8,7 @@
 #include "cli/clihelpers.h"
 #include "cli/climessages.h"
 #include "cli/cliwordsnames.h"
+#include "cli/target_run.h"
 #include "common/compoundlist.h"
 #include "core/devicefinder.h"
 #include "modules/qrmcommon.h"
@@ -313,7 +314,14 @@ void CSSPOp::SetHostModes(const DevicePtr& controller, const std::string& specif
         if (named.empty()) CError::log("Specifier " + item + " was not found. Could not change hostmode.", "", 1);
         for (const std::string& id : named) addOnce(ids, id);
     }
-    for (const std::string& id : ids) SetHostMode(controller, id, hostMode);
+    std::vector<std::pair<DevicePtr, std::string>> hosts;
+    for (const std::string& id : ids)
+        hosts.emplace_back(initiatorBelow(parentOf(controller), id), "the host mode of " + StripTrailingWS(id));
+    CTargetRun run(hosts);
+    for (size_t i = 0; i < ids.size(); ++i) {
+        const CTargetRun::Step step = run.take(hosts[i].first);
+        SetHostMode(controller, ids[i], hostMode);
+    }
 }
 
 void CSSPOp::SetHostMode(const DevicePtr& controller, const std::string& storedId, const std::string& hostMode) {
@@ -341,5 +349,7 @@ void CSSPOp::SetHostMode(const DevicePtr& controller, const std::string& storedI
     }
     operation->ClearArgumentList();
     setOne(operation, Core::DeviceOperation::ACTION_SET, ATTR_NAME_HOST_MODE, hostMode);
-    CMFacade::opErrMsg(initiator->perform(operation));
+    const Core::OperationReturn result = initiator->perform(operation);
+    if (!result && result.hasAttribute(ATTR_NAME_HOST_MODE)) CTargetRun::changedBeforeFailure();
+    CMFacade::opErrMsg(result);
 }

@@ -13,6 +13,11 @@ CTargetRun::CTargetRun(const std::vector<DevicePtr>& targets, const char* done)
     s_current = this;
 }
 
+CTargetRun::CTargetRun(const std::vector<std::pair<DevicePtr, std::string>>& named, const char* done)
+    : m_named(named), m_done(done), m_outer(s_current), m_sourceBefore(CError::setDetailSource(this)) {
+    s_current = this;
+}
+
 CTargetRun::~CTargetRun() {
     s_current = m_outer;
     CError::setDetailSource(m_sourceBefore);
@@ -31,7 +36,9 @@ CTargetRun::Step CTargetRun::take(const DevicePtr& target) {
 }
 
 CTargetRun::Step::Step(CTargetRun& run, std::string name) : m_run(run), m_name(std::move(name)) {
+    m_run.m_stepName = m_name;
     m_run.m_performed = false;
+    m_run.m_changedBeforeFailure = false;
     m_run.m_failed = false;
 }
 
@@ -43,6 +50,10 @@ CTargetRun::Step::~Step() {
 void CTargetRun::performed(const Core::OperationReturn& result) {
     if (!result) return;
     for (CTargetRun* run = s_current; run; run = run->m_outer) run->m_performed = true;
+}
+
+void CTargetRun::changedBeforeFailure() {
+    if (s_current) s_current->m_changedBeforeFailure = true;
 }
 
 std::vector<CCompletedTargets> CTargetRun::doneSoFar() {
@@ -57,6 +68,10 @@ void CTargetRun::lineBrought() {
 }
 
 std::string CTargetRun::detailFor(const std::string& detail) {
+    if (m_changedBeforeFailure) {
+        m_changedBeforeFailure = false;
+        m_doneNames.push_back(m_stepName);
+    }
     for (CTargetRun* run = this; run; run = run->m_outer) {
         run->m_failed = true;
         run->m_errorReported = true;

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/clierror.h"
@@ -43,6 +44,8 @@ public:
     // The targets are named now, as the command line named them: a step may rename one that is
     // still to come (the arrays after a deleted one take its letter).
     explicit CTargetRun(const std::vector<DevicePtr>& targets, const char* done = kChanged);
+    // Targets the caller names, of a kind the listings give no name.
+    explicit CTargetRun(const std::vector<std::pair<DevicePtr, std::string>>& named, const char* done = kChanged);
     ~CTargetRun();
     CTargetRun(const CTargetRun&) = delete;
     CTargetRun& operator=(const CTargetRun&) = delete;
@@ -52,6 +55,9 @@ public:
 
     // The result of an operation a step performed: a success has changed the step's target.
     static void performed(const Core::OperationReturn& result);
+    // The step's operation failed after it had changed the step's target: the error about to be
+    // reported names the target among those done.
+    static void changedBeforeFailure();
     // The targets done so far by the runs under way, the outermost first.
     static std::vector<CCompletedTargets> doneSoFar();
     // The error about to be reported brings, as its detail, a completion line that names them already.
@@ -63,7 +69,9 @@ private:
     std::vector<std::pair<DevicePtr, std::string>> m_named;
     const char* m_done;
     std::vector<std::string> m_doneNames;
+    std::string m_stepName;
     bool m_performed = false;
+    bool m_changedBeforeFailure = false;
     bool m_failed = false;
     bool m_lineBrought = false;
     bool m_errorReported = false;

@@ -7,6 +7,7 @@
 #include "cli/target_search.h"
 #include "cli/targetgrammar.h"
 #include "common/compoundlist.h"
+#include "schema/storagesystem.h"
 #include "text/keys.h"
 
 using TargetSearch::finderFor;
@@ -23,6 +24,13 @@ bool TargetFilter::processCtrlList(const std::string& selector) {
         // A rescan from the root stops at the controllers; each is read again with what is below it,
         // without which no controller would count as configured and its settings could not be changed.
         LoadTargetList(finder, true);
+        // A command that writes to every controller must not leave out a storage system whose
+        // controllers discovery could not all identify.
+        if (m_lockControllers && Schema::remoteControllersNotAllRead(*root())) {
+            m_targets.clear();
+            CError::log(CliMessage::operationFailed, "", 1);
+            return false;
+        }
     } else if (name == CliWord::slot) {
         Core::DeviceFinder finder = finderFor(root(), {controllerType, {ATTR_NAME_SLOT, value}});
         LoadTargetList(finder, true);

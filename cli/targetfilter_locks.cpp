@@ -68,20 +68,24 @@ void TargetFilter::release(const DevicePtr& entry, bool commandCompleted) {
     if (!storageSystem->hasOperation(OPERATION_WRITE_UNLOCK_STORAGE_SYSTEM)) return;
     const Core::OperationReturn result =
         storageSystem->perform(storageSystem->getOperation(OPERATION_WRITE_UNLOCK_STORAGE_SYSTEM));
+    // A release that fails must not read as the failure of a command that completed. One that may
+    // not have reached the controller leaves it holding the lock for this host: the next command
+    // here takes it as its own and releases it.
+    const std::string completed = commandCompleted ? "The command itself completed. " : "";
+    const std::string mayBeHeld =
+        "The lock may still be held by this host; the next command on this storage system releases it.";
     if (!result) {
-        // The release may never have reached the controller, which then still holds the lock for
-        // this host: the next command here takes it as its own and releases it.
-        const std::string left = std::string(commandCompleted ? "The command itself completed. " : "") +
-                                 "The lock may still be held by this host; the next command on this storage "
-                                 "system releases it.";
         CError::log("An internal error occurred while unlocking " + displayName(storageSystem),
-                    CFormatter().format(left, "       ", 79) + "\n", 1);
+                    CFormatter().format(completed + mayBeHeld, "       ", 79) + "\n", 1);
         refresh(storageSystem);
         return;
     }
-    if (storageSystem->hasAttribute(ATTR_NAME_LOCK_STATE) &&
-        attributeText(storageSystem, ATTR_NAME_LOCK_STATE) != ATTR_VALUE_LOCK_STATE_LOCKED_BY_NONE)
-        CError::log(displayName(storageSystem) + " could not be unlocked.", "", 1);
+    if (!storageSystem->hasAttribute(ATTR_NAME_LOCK_STATE)) return;
+    const std::string state = attributeText(storageSystem, ATTR_NAME_LOCK_STATE);
+    if (state == ATTR_VALUE_LOCK_STATE_LOCKED_BY_NONE) return;
+    const std::string left = completed + (state == ATTR_VALUE_LOCK_STATE_LOCKED_BY_THIS ? mayBeHeld : "");
+    CError::log(displayName(storageSystem) + " could not be unlocked.",
+                left.empty() ? left : CFormatter().format(left, "       ", 79) + "\n", 1);
 }
 
 void TargetFilter::UnlockSelectedControllers() {

@@ -6,7 +6,6 @@
 
 namespace {
 
-const uint8_t kCheckCondition = 0x02;
 const uint8_t kSenseNotReady = 0x02;
 const uint8_t kSenseIllegalRequest = 0x05;
 const uint8_t kSenseUnitAttention = 0x06;
@@ -16,7 +15,7 @@ BmicCommand::RetryPause g_retryPause = Common::Synchronization::Sleep;
 
 // The three transient conditions after which the controller is asked again.
 bool asksForRetry(const BMICDevice::BMICRequest& request) {
-    if (request.scsiStatus != kCheckCondition) return false;
+    if (request.scsiStatus != SenseData::CHECK_CONDITION) return false;
     const SenseData::SenseCodes codes = SenseData::decodeSense(request.sense, BmicCommand::SENSE_BUFFER_SIZE);
     if (codes.senseKey == kSenseUnitAttention) return true;
     return (codes.senseKey == kSenseNotReady || codes.senseKey == kSenseIllegalRequest) && codes.asc == kAscNotReady;

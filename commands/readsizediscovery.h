@@ -18,30 +18,31 @@ inline bool mayAnswerLonger(const BMICDevice& device) {
            device.maxPhysicalUnits() > LayoutLimits::FIXED_PHYSICAL_DRIVES;
 }
 
-// One send of the request at the buffer's size; the answer's total length, or the structure's
-// size when the send fails, the reply fails its checks or the length is missing or unbelievable. The length is read
-// raw, before any byte-order conversion.
+// One send of the request at the buffer's size. False when the send fails or the reply fails its
+// checks; otherwise `size` is the answer's total length, or the structure's size when the length
+// is missing or unbelievable. The length is read raw, before any byte-order conversion.
 template <class Trait>
-uint32_t probeTotalLength(BMICDevice& device, BMICDevice::BMICRequest& request,
-                          Common::copy_ptr<typename Trait::Structure>& buffer) {
+bool probeTotalLength(BMICDevice& device, BMICDevice::BMICRequest& request,
+                      Common::copy_ptr<typename Trait::Structure>& buffer, uint32_t& size) {
     using Structure = typename Trait::Structure;
     request.buffer = buffer.get();
     request.bufferLength = buffer.size();
-    if (ReplyChecks::sendChecked<Structure>(device, request) != ReplyChecks::ReadOutcome::Sound)
-        return sizeof(Structure);
+    if (!ReplyChecks::sendRead<Structure>(device, request)) return false;
     const unsigned char* field =
         reinterpret_cast<const unsigned char*>(buffer.get()) + Trait::offsetOfTotalLengthField();
     const uint32_t total = static_cast<uint32_t>(field[0]) | (static_cast<uint32_t>(field[1]) << 8) |
                            (static_cast<uint32_t>(field[2]) << 16) | (static_cast<uint32_t>(field[3]) << 24);
-    if (total == 0 || total > LayoutLimits::LARGEST_TOTAL_LENGTH) return sizeof(Structure);
-    return total;
+    size = total == 0 || total > LayoutLimits::LARGEST_TOTAL_LENGTH ? sizeof(Structure) : total;
+    return true;
 }
 
 // Grows the buffer to the size the controller answers the trait's opcode with, learning that
 // size on the first read of the opcode. The probe goes out with the request as the caller has
-// filled it so far. A buffer is never shrunk; a grown one starts zero-filled.
+// filled it so far. A buffer is never shrunk; a grown one starts zero-filled. A probe without a
+// sound answer fails the read with its outcome and learns nothing, so the next read probes
+// again: read at the structure's size, a longer answer would pass its fixed part for the whole.
 template <class Trait>
-void fitReadBuffer(BMICDevice& device, BMICDevice::BMICRequest& request,
+bool fitReadBuffer(BMICDevice& device, BMICDevice::BMICRequest& request,
                    Common::copy_ptr<typename Trait::Structure>& buffer) {
     using Structure = typename Trait::Structure;
     const unsigned char opcode = Trait::command();
@@ -50,14 +51,16 @@ void fitReadBuffer(BMICDevice& device, BMICDevice::BMICRequest& request,
         size = sizeof(Structure);
         device.WriteSizeToCacheFor(opcode, size);
         if (mayAnswerLonger(device) && Trait::offsetOfTotalLengthField() != 0) {
-            size = probeTotalLength<Trait>(device, request, buffer);
-            device.WriteSizeToCacheFor(opcode, size);
+            const bool probed = probeTotalLength<Trait>(device, request, buffer, size);
+            device.WriteSizeToCacheFor(opcode, probed ? size : 0);
+            if (!probed) return false;
         }
     }
     if (buffer.size() < size) {
         unsigned char* bytes = new unsigned char[size]();
         buffer = Common::copy_ptr<Structure>(reinterpret_cast<Structure*>(bytes), size);
     }
+    return true;
 }
 
 }  // namespace ReadSizeDiscovery

@@ -6,6 +6,7 @@
 #include "commands/structures/cache_nvram_event_structures.h"
 #include "commands/structures/controller_identity_structures.h"
 #include "commands/structures/controller_parameter_structures.h"
+#include "commands/structures/enclosure_bus_inquiry_structures.h"
 #include "commands/structures/initiator_connection_structures.h"
 #include "commands/structures/layout_limits.h"
 #include "commands/structures/logical_drive_structures.h"
@@ -115,6 +116,27 @@ bool parameterNamesAreText(const Reply& reply) {
                      sizeof(_CONTROLLER_PARAMETERS::sHardwareName));
 }
 
+// The serial numbers and product a controller reports of itself and its box are text.
+bool subsystemNamesAreText(const Reply& reply) {
+    return holdsText(reply, offsetof(_SUBSYSTEM_PARAMETERS, sChassisSerialNumber),
+                     sizeof(_SUBSYSTEM_PARAMETERS::sChassisSerialNumber)) &&
+           holdsText(reply, offsetof(_SUBSYSTEM_PARAMETERS, sControllerSerialNumber),
+                     sizeof(_SUBSYSTEM_PARAMETERS::sControllerSerialNumber)) &&
+           holdsText(reply, offsetof(_SUBSYSTEM_PARAMETERS, sCacheSerialNumber),
+                     sizeof(_SUBSYSTEM_PARAMETERS::sCacheSerialNumber)) &&
+           holdsText(reply, offsetof(_SUBSYSTEM_PARAMETERS, sProductID), sizeof(_SUBSYSTEM_PARAMETERS::sProductID));
+}
+
+// The inquiry identity of a box, which names its model: text.
+bool boxIdentityIsText(const Reply& reply) {
+    constexpr std::size_t kInquiry = offsetof(_EXTERNAL_BOX_PARAMETERS, boxInquiryData);
+    return holdsText(reply, kInquiry + offsetof(_BOX_INQUIRY_DATA, sVendorID), sizeof(_BOX_INQUIRY_DATA::sVendorID)) &&
+           holdsText(reply, kInquiry + offsetof(_BOX_INQUIRY_DATA, sProductID),
+                     sizeof(_BOX_INQUIRY_DATA::sProductID)) &&
+           holdsText(reply, kInquiry + offsetof(_BOX_INQUIRY_DATA, sProductRevision),
+                     sizeof(_BOX_INQUIRY_DATA::sProductRevision));
+}
+
 struct ContentsCheck {
     const StructureLayout* layout;
     bool (*holds)(const Reply&);
@@ -127,6 +149,8 @@ const ContentsCheck kContentsChecks[] = {
     {&ControllerStructures::LayoutOf<_LOGICAL_DRIVE_CONFIG>::layout, assignedWithinMap},
     {&ControllerStructures::LayoutOf<_PHYSICAL_DRIVE_STATUS>::layout, driveIdentityIsText},
     {&ControllerStructures::LayoutOf<_CONNECTION_NAME_INTIATORID_ENTRIES>::layout, connectionNamesAreText},
+    {&ControllerStructures::LayoutOf<_SUBSYSTEM_PARAMETERS>::layout, subsystemNamesAreText},
+    {&ControllerStructures::LayoutOf<_EXTERNAL_BOX_PARAMETERS>::layout, boxIdentityIsText},
 };
 
 // Blocks that are read to be written back whole carry every byte they read into the write.

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "commands/ports/bmicdevice.h"
 #include "commands/structures/wire_layout.h"
@@ -101,11 +102,15 @@ ReadOutcome sendChecked(BMICDevice& device, BMICDevice::BMICRequest& request) {
     return ReadOutcome::Unsound;
 }
 
-// The send of a read command: an unsound reply fails the send with UNSOUND_REPLY.
+// The send of a read command: an unsound reply fails the send with UNSOUND_REPLY. A read that
+// fails leaves its buffer zero-filled, as a read that got nothing: a caller that takes the
+// zero-filled structure for "not answered" must not find the bytes of a bad reply there.
 template <class Structure>
 bool sendRead(BMICDevice& device, BMICDevice::BMICRequest& request) {
     const ReadOutcome outcome = sendChecked<Structure>(device, request);
     if (outcome == ReadOutcome::Unsound) request.lowLevelStatus = UNSOUND_REPLY;
+    if (outcome != ReadOutcome::Sound && request.buffer != nullptr)
+        std::memset(request.buffer, 0, request.bufferLength);
     return outcome == ReadOutcome::Sound;
 }
 

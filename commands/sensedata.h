@@ -3,6 +3,9 @@
 
 namespace SenseData {
 
+// The SCSI status of a command the device refused with sense data.
+constexpr unsigned char CHECK_CONDITION = 0x02;
+
 struct SenseCodes {
     unsigned char senseKey;
     unsigned char asc;

@@ -69,8 +69,9 @@ protected:
         request.transferType = m_transferType;
         request.buffer = nullptr;
         request.bufferLength = 0;
-        if (m_transferType == BMICDevice::BMICRequest::READ)
-            ReadSizeDiscovery::fitReadBuffer<Trait>(device, request, m_buffer);
+        if (m_transferType == BMICDevice::BMICRequest::READ &&
+            !ReadSizeDiscovery::fitReadBuffer<Trait>(device, request, m_buffer))
+            return false;
         if (m_transferType != BMICDevice::BMICRequest::NONE) {
             request.buffer = m_buffer.get();
             request.bufferLength = m_buffer.size();

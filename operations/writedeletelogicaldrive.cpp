@@ -1,9 +1,14 @@
 #include "operations/writedeletelogicaldrive.h"
 
+#include <set>
+
+#include "operations/filters/filterconfiguredcontroller.h"
 #include "operations/filters/tree_search.h"
 #include "schema/array.h"
 #include "schema/logicaldrive.h"
+#include "schema/physicaldrive.h"
 #include "schema/storagemodnames.h"
+#include "storage/discovery_support.h"
 #include "storage/finders/controller_finders.h"
 
 namespace Operations {
@@ -13,6 +18,7 @@ namespace {
 using namespace TreeSearch;
 namespace A = Interface::StorageMod::Array;
 namespace LD = Interface::StorageMod::LogicalDrive;
+namespace PD = Interface::StorageMod::PhysicalDrive;
 namespace OR = Interface::KELMMod::OperationReturn;
 namespace SS = Interface::StorageMod::StorageSystem;
 namespace ConfigSS = Interface::ConfigMod::StorageSystem;
@@ -45,6 +51,21 @@ Core::OperationReturn restore(const DevicePtr& device, const RestoreStep& step) 
     else
         operation->setDefaultArguments(device);
     return device->perform(operation);
+}
+
+// Whether the tree holds every drive of the unit: discovery marked none unread, and each data
+// drive an array names is there (a drive hangs below its enclosure, which may not have answered).
+bool drivesKnown(const DevicePtr& unit) {
+    if (DiscoverySupport::drivesNotAllRead(*unit)) return false;
+    std::set<unsigned short> held;
+    for (const DevicePtr& device : devicesOfType(unit, PD::ATTR_VALUE_TYPE_PHYSICAL_DRIVE))
+        if (const auto* drive = dynamic_cast<const Schema::PhysicalDrive*>(device.get()))
+            held.insert(drive->physicalDriveNumber());
+    bool known = true;
+    for (const DevicePtr& device : devicesOfType(unit, A::ATTR_VALUE_TYPE_ARRAY))
+        if (const auto* array = dynamic_cast<const Schema::Array*>(device.get()))
+            array->dataDriveList().forEach([&](unsigned int n) { known = known && held.count(n) != 0; });
+    return known;
 }
 
 // The array's last logical drive is the one at the largest data offset, as its reader names it.
@@ -86,6 +107,10 @@ Core::OperationReturn WriteDeleteLogicalDrive::visit(Schema::LogicalDrive& logic
 Core::OperationReturn WriteDeleteLogicalDrive::ResetDefaults(Common::shared_ptr<Core::Device> device) {
     Core::OperationReturn result(OR::ATTR_VALUE_STATUS_SUCCESS);
     if (device.get() == nullptr) return result;
+    // The settings operations are offered only while the unit holds a working drive: when the tree
+    // shows none and lacks drives, a step left out could be one the unit offers.
+    if (!FilterConfiguredController().apply(device) && !drivesKnown(device))
+        return Core::OperationReturn(OR::ATTR_VALUE_STATUS_FAILURE);
     for (const RestoreStep& step : kRestoreSteps) {
         if (!result) break;
         if (device->hasOperation(step.operation)) result = restore(device, step);

@@ -19,7 +19,8 @@ public:
     Core::OperationReturn visit(Schema::LogicalDrive& logicalDrive) override;
 
     // Performs, in a fixed order, those of the storage system's or controller's settings
-    // operations that it offers, each with its default arguments; the first failure ends it.
+    // operations that it offers, each with its default arguments; the first failure ends it. A
+    // device that shows no working drive while discovery could not read them all fails before any.
     static Core::OperationReturn ResetDefaults(Common::shared_ptr<Core::Device> device);
 
 protected:

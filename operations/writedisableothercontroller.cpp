@@ -8,6 +8,7 @@
 #include "operations/settings_support.h"
 #include "schema/arraycontroller.h"
 #include "schema/storagemodnames.h"
+#include "schema/storagesystem.h"
 #include "storage/finders/controller_finders.h"
 
 namespace Operations {
@@ -64,6 +65,11 @@ Common::shared_ptr<Core::Filter> WriteDisableOtherController::pFilterImpl() cons
                 Interface::KELMMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
         const Core::FilterReturn staged = Settings::verdictOf<FilterIsVirtualStateCacheEmpty>(device);
         if (!staged) return staged;
+        // The partner is the controller's own choice: reached through the other controller for
+        // want of a path, it would take this one down.
+        if (Schema::remoteControllersNotAllRead(*device))
+            return Core::FilterReturn(Interface::StorageMod::UnavailableOperationReason::
+                                          ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_YET_DISCOVERED);
         const char* reason = partnerReason(device);
         return reason != nullptr ? Core::FilterReturn(reason) : Core::FilterReturn();
     });

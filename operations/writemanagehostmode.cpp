@@ -6,6 +6,7 @@
 #include "commands/setcontrollercommand.h"
 #include "common/conversion.h"
 #include "core/kelmmod.h"
+#include "core/publishers.h"
 #include "operations/filters/filtercontrollerstatus.h"
 #include "operations/filters/filterishostmodecontroller.h"
 #include "operations/filters/unit_controller.h"
@@ -38,6 +39,13 @@ int modeNumberIn(const Common::shared_ptr<Core::Capability>& root, const Common:
                     return Conversion::toNumber<int>((*v)->getValueFor(I::ATTR_NAME_HOST_MODE_NUMBER));
         }
     return -1;
+}
+
+// The host-attribute entry of the port, or the list's end.
+HostAttributeList::iterator entryOf(HostAttributeList& list, const Common::string& id) {
+    for (HostAttributeList::iterator it = list.begin(); it != list.end(); ++it)
+        if (InitiatorIdentifier::transportText((*it).bWWPN) == id) return it;
+    return list.end();
 }
 
 }  // namespace
@@ -84,13 +92,11 @@ bool WriteManageHostMode::updateInitiatorMode(Schema::Initiator& initiator, Host
     if (!initiator.hasAttribute(I::ATTR_NAME_CONNECTION_NAME) ||
         initiator.getValueFor(I::ATTR_NAME_CONNECTION_NAME).empty())
         return false;
-    for (HostAttributeList::iterator it = list.begin(); it != list.end(); ++it) {
-        if (InitiatorIdentifier::transportText((*it).bWWPN) != id) continue;
-        (*it).bHostModeNumber = static_cast<uint8_t>(number);
-        if (initiator.getValueFor(I::ATTR_NAME_STATUS) == I::ATTR_VALUE_STATUS_OFFLINE && mode == kDefaultMode)
-            (*it).bControlFlag |= kOfflineDefault;
-        break;
-    }
+    const HostAttributeList::iterator entry = entryOf(list, id);
+    if (entry == list.end()) return true;
+    (*entry).bHostModeNumber = static_cast<uint8_t>(number);
+    if (initiator.getValueFor(I::ATTR_NAME_STATUS) == I::ATTR_VALUE_STATUS_OFFLINE && mode == kDefaultMode)
+        (*entry).bControlFlag |= kOfflineDefault;
     return true;
 }
 
@@ -110,7 +116,12 @@ Core::OperationReturn WriteManageHostMode::visit(Schema::Initiator& initiator) {
     const Common::copy_ptr<_CONNECTION_NAME_INTIATORID_ENTRIES> table = read.result();
     if (!writeHostModeAttributes(scsi, list, generation)) return failed;
     SetControllerCommand<WriteServerNameTrait> writeBack(table, 0, 0);
-    DeviceCommandReturn::executeCommand(writeBack, bmic, result);
+    // The host has its new mode once its entry is written: a write-back that fails after it says
+    // so on its return.
+    if ((!DeviceCommandReturn::executeCommand(writeBack, bmic, result) || !result) &&
+        entryOf(list, initiator.getValueFor(I::ATTR_NAME_INITIATOR_ID)) != list.end())
+        Core::AttributePublisher::Publish(
+            result, Core::Attribute(I::ATTR_NAME_HOST_MODE, getArgValue(I::ATTR_NAME_HOST_MODE)), false);
     return result;
 }
 

@@ -1,5 +1,6 @@
 // Sets the host mode of one initiator of a storage system: how the controller behaves towards
-// that host bus adapter port. Only an initiator with a connection name has one to set.
+// that host bus adapter port. Only an initiator with a connection name has one to set. A failure
+// after the host took its new mode carries that mode on its return.
 #pragma once
 
 #include "commands/hostmodecommands.h"

@@ -2,6 +2,7 @@
 
 #include "common/ctlalgorithm.h"
 #include "core/devicefinder.h"
+#include "core/publishers.h"
 
 namespace Schema {
 
@@ -17,9 +18,19 @@ struct PathNotAfter {
     }
 };
 
+Core::Device& rootOf(Core::Device& device) {
+    Core::Device* top = &device;
+    while (top->hasParent()) top = top->pParent().get();
+    return *top;
+}
+
 }  // namespace
 
 void SetStorageSystemFinder(StorageSystemFinderFunction finder) { s_finder = finder; }
+
+bool remoteControllersNotAllRead(Core::Device& device) {
+    return rootOf(device).hasPrivateAttribute(kRemoteControllersNotAllRead);
+}
 
 bool StorageSystem::_STORAGE_SYSTEM_PATH::operator<(const _STORAGE_SYSTEM_PATH& other) const {
     if (active != other.active) return active;
@@ -100,7 +111,10 @@ void StorageSystem::ClearACLList() { m_aclEntries.clear(); }
 
 Core::OperationReturn StorageSystem::refreshHandles() {
     Common::map<Common::string, StorageSystem*, Common::DefaultAllocator> found;
-    if (s_finder != 0) s_finder(found);
+    // Only a whole discovery clears the mark: this pass updates this box alone.
+    if (s_finder != 0 && !s_finder(found))
+        Core::PrivateAttributePublisher::PublishPrivateAttribute(
+            rootOf(*this), Core::PrivateAttribute(kRemoteControllersNotAllRead, Common::Any(true)));
     Common::string own = getValueFor(Interface::StorageMod::StorageSystem::ATTR_NAME_CHASSIS_SERIAL_NUMBER);
     bool matched = false;
     for (Common::map<Common::string, StorageSystem*, Common::DefaultAllocator>::iterator it = found.begin();

@@ -14,7 +14,11 @@
 #   then it took back what it had made. A command of several targets goes on to the targets after
 #   a failed one, so its writes are the clean run's in their order with the failed targets' left
 #   out: a write that is not one of those is a wrong write;
-# - it leaves the instance lock free, prints no sanitizer report and does not hang.
+#   A storage system's release of its lock comes after the command: an exit 1 whose error says
+#   "The command itself completed." means the requested state, the release's error aside;
+# - it leaves the instance lock free and each storage system's lock as it found it or released
+#   (unless it says the lock may still be held by this host), prints no sanitizer report and does
+#   not hang.
 # The clean run must change the state and, made twice, repeat itself exactly, and a read-only
 # command must leave each topology's state signature alone, or the sweep stops: its judgement
 # would mean nothing.
@@ -82,6 +86,10 @@ faults=(
 # What a command that stops part-way prints about what it had done (the rest of it may wrap).
 # A command of several targets names the targets it did after its last error in a line of its own.
 export COMPLETED_LINE='Completed (before|after) the failure: [^ ]'
+# What the error of a failed release of a storage system's lock says after a command that had
+# completed, and about the lock it may leave.
+export RELEASE_AFTER_COMPLETION='The command itself completed\.'
+export LOCK_MAY_BE_HELD='The lock may still be held by this host;'
 # A configuration write, accepted: data sent to the controller or a device, a device command
 # that carries its change in the CDB alone (but the controller scan, 0x02, which changes
 # nothing), or a controller command that moves no data. An enclosure's revision page selected
@@ -139,16 +147,18 @@ export -f run_on
 
 # The configuration a state holds: every table but the request log, the faults, and the pacing
 # and the page pointers that only reads move, one query per table, written once; and the writes
-# of the log. The locating lights' record starts with the clock reading of its write and its
-# elapsed part, which the clock moves: left out. A running erase's word rises with the drive's
-# status reads: it counts as running, whatever its percentage.
+# of the log. A storage system's lock is no configuration: each command takes it and gives it
+# back, and the judge looks at it on its own. The locating lights' record starts with the clock
+# reading of its write and its elapsed part, which the clock moves: left out. A running erase's
+# word rises with the drive's status reads: it counts as running, whatever its percentage.
 signature_query() {
     local table columns
     for table in $(sqlite3 "$1" "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT IN"`
             `" ('request_log', 'faults', 'sqlite_sequence', 'transformation_pace', 'erase_pace', 'erase_progress')"`
             `" ORDER BY name"); do
         columns=$(sqlite3 "$1" "SELECT group_concat('quote(' || name || ')', ' || ''|'' || ')"`
-            `" FROM pragma_table_info('$table') WHERE name NOT IN ('transformation_reads', 'unready_polls', 'revision_offset')")
+            `" FROM pragma_table_info('$table') WHERE name NOT IN ('transformation_reads', 'unready_polls', 'revision_offset',"`
+            `" 'lock_holder')")
         [ "$table" = controller_records ] && columns=${columns/quote(bytes)/"CASE kind WHEN 'maintenance'"`
             `" THEN hex(substr(bytes, 9, 4)) || hex(substr(bytes, 17)) ELSE hex(bytes) END"}
         columns=${columns/quote(erase_word)/"CASE WHEN erase_word & 7 IN (1, 2)"`
@@ -157,14 +167,17 @@ signature_query() {
     done
 }
 # Leaves at a prefix, from its state.db: faults_left (uses of faults not taken), state (the
-# configuration), signature (its checksum) and writes (one a line).
+# configuration), signature (its checksum), locks (each storage system's lock holder, in one
+# line) and writes (one a line).
 # Left out: the signature a new logical drive's record starts with, made afresh on every run; the
 # elapsed part of the lights blinking already, which the clock moves; and the access key an
 # access-list write presents, which it presents again without a key when the key is refused.
 inspect() {
     local dir=$1
     sqlite3 "${dir}state.db" ".output '${dir}faults_left'" "SELECT ifnull(sum(remaining), 0) FROM faults;" \
-        ".output '${dir}state'" ".read '$WORK/signature.sql'" ".output '${dir}writes'" \
+        ".output '${dir}state'" ".read '$WORK/signature.sql'" \
+        ".output '${dir}locks'" "SELECT ifnull(group_concat(lock_holder, ' '), '') FROM storage_systems;" \
+        ".output '${dir}writes'" \
         "SELECT call || ' ' || direction || ' ' || (opcode & 255) || ' ' || unit || ' ' || detail || ' ' || cdb || ' '"`
         `" || CASE WHEN call = 'scsi' AND (opcode & 255) = 135 THEN substr(hex(data), 1, 8) || substr(hex(data), 25)"`
         `" WHEN call <> 'bmic' THEN hex(data) WHEN opcode = 81 THEN substr(hex(data), 9)"`
@@ -179,7 +192,10 @@ export -f inspect
 # argument "gaps": that are not, in order, among the second's): their count, then the writes.
 # With gaps, a write of the locating lights (bmic 0x16) may also light fewer devices than the
 # clean run's write there: its map carries every light the controller has on, and the targets
-# that failed before it left theirs off.
+# that failed before it left theirs off. In the same way a write of the cache settings (bmic
+# 0xC0) may turn off the accelerator of fewer logical drives: its disabled maps (bytes 0 to 3, and
+# the extended map at the offset in bytes 9 and 10, a bit for each logical drive the controller
+# may have) carry every logical drive, and the cache as a whole (byte 8) stays on while one does.
 writes_past_prefix() {
     awk -v gaps="${3:-}" 'NR == FNR { clean[FNR] = $0; n = FNR; next }
          function fewerLights(write, clean, i, a, b) {
@@ -190,7 +206,31 @@ writes_past_prefix() {
              }
              return 1
          }
-         gaps != "" && !broken { while (at < n) if (clean[++at] == $0 || fewerLights($0, clean[at])) next }
+         function byteAt(hex, i, digits) {
+             digits = "0123456789ABCDEF"
+             return (index(digits, substr(hex, 2 * i + 1, 1)) - 1) * 16 + index(digits, substr(hex, 2 * i + 2, 1)) - 1
+         }
+         function fewerDisabled(write, clean, w, c, nw, nc, data, base, extended, drives, i, a, b, bit, fewer, on) {
+             if (write !~ /^bmic 2 192 / || clean !~ /^bmic 2 192 / || length(write) != length(clean)) return 0
+             nw = split(write, w, " "); nc = split(clean, c, " ")
+             data = w[nw]; base = c[nc]
+             if (substr(write, 1, length(write) - length(data)) != substr(clean, 1, length(clean) - length(base)))
+                 return 0
+             extended = byteAt(base, 9) + 256 * byteAt(base, 10)
+             drives = byteAt(base, 20) + 256 * byteAt(base, 21)
+             for (i = 0; i < length(base) / 2; i++) {
+                 a = byteAt(data, i); b = byteAt(base, i)
+                 if (a == b) continue
+                 if (i == 8 && a == 0 && b == 1) { on = 1; continue }
+                 if (i >= 4 && (extended == 0 || i < extended || i >= extended + int((drives + 7) / 8))) return 0
+                 for (bit = 1; bit < 256; bit *= 2) if (int(a / bit) % 2 && !(int(b / bit) % 2)) return 0
+                 fewer = 1
+             }
+             return fewer || !on
+         }
+         gaps != "" && !broken {
+             while (at < n) if (clean[++at] == $0 || fewerLights($0, clean[at]) || fewerDisabled($0, clean[at])) next
+         }
          gaps == "" && !broken && FNR <= n && $0 == clean[FNR] { next }
          { broken = 1; past[++count] = $0 }
          END { print count + 0; for (i = 1; i <= count; i++) print past[i] }' "$2" "$1"
@@ -215,12 +255,19 @@ fault_one() {
     KDXSIM_DB="${dir}state.db" "$KDX_SIM" fault "$kind" "$opcode" 1 $settings
     run_on "$dir" "$line"
     inspect "$dir"
-    local rc left state old new said='' foreign past gaps outcome output text
+    local rc left state old new said='' foreign past gaps outcome output text locks found box leftHeld=''
     read -r rc <"${dir}rc"
     read -r left <"${dir}faults_left"
     read -r state _ <"${dir}signature"
     read -r old _ <"$base/old"
     read -r new _ <"$base/new"
+    # Each storage system's lock as the seed had it, or released.
+    read -ra locks <"$base/locks"
+    read -ra found <"${dir}locks"
+    for box in "${!found[@]}"; do
+        [ "${found[$box]}" = none ] || [ "${found[$box]}" = "${locks[$box]:-}" ] ||
+            { [ "${found[$box]}" = this ] && grep -q "$LOCK_MAY_BE_HELD" "${dir}out" "${dir}err"; } || leftHeld=yes
+    done
     for output in "${dir}out" "${dir}err"; do
         while [ -z "$said" ] && IFS= read -r text; do
             [[ $text == "Error: "* ]] && said=$text
@@ -240,10 +287,14 @@ fault_one() {
         outcome="CRASH (exit $rc)"
     elif [ -e "${dir}held" ]; then
         outcome="LOCK LEFT HELD"
+    elif [ -n "$leftHeld" ]; then
+        outcome="BOX LOCK LEFT HELD"
     elif [ "$rc" -eq 0 ]; then
         [ "$state" = "$new" ] && outcome="absorbed, full state" || outcome="FALSE SUCCESS"
     elif [ -z "$said" ]; then
         outcome="EXIT 1 WITHOUT ERROR"
+    elif grep -qE "$RELEASE_AFTER_COMPLETION" "${dir}out" "${dir}err"; then
+        [ "$state" = "$new" ] && outcome="made, release failed" || outcome="COMPLETION CLAIMED, NOT MADE"
     elif [ "$state" = "$old" ]; then
         outcome="clean refusal"
         foreign=0  # whatever it wrote, it took back
@@ -426,9 +477,9 @@ results="$work/results"
 xargs -d '\n' -n 7 -P "$jobs" bash -c 'fault_one "$@"' _ <"$jobfile" >"$results"
 cat /dev/null "$work"/details.* >"$details" 2>/dev/null || true
 
-outcomes=("absorbed, full state" "clean refusal" "half-made, reported" "FALSE SUCCESS" "HALF-MADE, UNREPORTED"
-          "DONE, REPORTED FAILED" "EXIT 1 WITHOUT ERROR" "CRASH" "SANITIZER REPORT" "HANG" "LOCK LEFT HELD"
-          "FAULT NOT REACHED")
+outcomes=("absorbed, full state" "clean refusal" "half-made, reported" "made, release failed" "FALSE SUCCESS"
+          "HALF-MADE, UNREPORTED" "DONE, REPORTED FAILED" "COMPLETION CLAIMED, NOT MADE" "EXIT 1 WITHOUT ERROR"
+          "CRASH" "SANITIZER REPORT" "HANG" "LOCK LEFT HELD" "BOX LOCK LEFT HELD" "FAULT NOT REACHED")
 awk -F '\t' -v list="$(printf '%s\n' "${outcomes[@]}")" -v order="$(cut -d '|' -f1,3 --output-delimiter=': ' "$selected")" '
     BEGIN { n = split(list, wanted, "\n"); m = split(order, names, "\n") }
     { row = $1 ": " $2; sub(/ \(.*/, "", $6); got[row, $6]++; got["all", $6]++; runs[row]++; runs["all"]++

@@ -9,6 +9,7 @@
 #include "commands/getloggedindevices.h"
 #include "commands/hostmodecommands.h"
 #include "commands/sensecontrollercommand.h"
+#include "commands/sensedata.h"
 #include "commands/ssp2accesslist.h"
 #include "common/conversion.h"
 #include "core/devicefinder.h"
@@ -103,9 +104,9 @@ bool DiscoverInitiator::getSSP2InitiatorIDs(Schema::StorageSystem& storageSystem
         publishText(storageSystem, SS::ATTR_NAME_SSP_STATE, SS::ATTR_VALUE_SSP_STATE_DISABLED);
         return true;
     }
-    // Only the box's refusal of the probe key says that presentation is on; a probe that got no
-    // whole answer says nothing.
-    if (probe.i32LowLevelStatus() != 0) return false;
+    // Only the box's refusal of the probe key, a check condition, says that presentation is on; a
+    // probe that got no whole answer, or that the controller did not carry out, says nothing.
+    if (probe.i32LowLevelStatus() != 0 || probe.bScsiStatus() != SenseData::CHECK_CONDITION) return false;
     publishText(storageSystem, SS::ATTR_NAME_SSP_STATE, SS::ATTR_VALUE_SSP_STATE_ENABLED);
     SSP2AccessList entries;
     SSP2ReportACL report(&entries, &generation);

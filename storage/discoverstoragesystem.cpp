@@ -8,6 +8,7 @@
 #include "io/localarraycontrolleriterator.h"
 #include "io/remotearraycontrolleriterator.h"
 #include "schema/modroot.h"
+#include "storage/discovery_support.h"
 #include "storage/wire_text.h"
 #include "storage/writeallowedcontrollerdiscovery.h"
 
@@ -50,8 +51,9 @@ Common::string boxModel(ConcreteBMICDevice& device, const Common::string& produc
 
 unsigned short limitOr(uint16_t reported, unsigned short fallback) { return reported != 0 ? reported : fallback; }
 
-// One remote controller: its path joins the storage system of its chassis.
-void addRemoteController(DiscoverStorageSystem::StorageSystemMap& systems, IMHANDLE host, IMHANDLE remote,
+// One remote controller: its path joins the storage system of its chassis. False when the
+// controller could not tell which chassis it belongs to.
+bool addRemoteController(DiscoverStorageSystem::StorageSystemMap& systems, IMHANDLE host, IMHANDLE remote,
                          const _INFOMGR_REMOTE_DEVICE_INFO& info) {
     ConcreteBMICDevice device(remote, true, LayoutLimits::FIXED_LOGICAL_DRIVES, LayoutLimits::FIXED_PHYSICAL_DRIVES);
     Path path;
@@ -63,18 +65,18 @@ void addRemoteController(DiscoverStorageSystem::StorageSystemMap& systems, IMHAN
     const Common::string busText = WriteAllowedControllerDiscovery::busTypeToString(path.busType);
     const Common::string productId = wholeWireText(info.sProductId);
     const Common::string name = boxModel(device, productId);
-    if (name.empty() || !WriteAllowedControllerDiscovery::isStorageSystemEnabled(name)) return;
+    if (name.empty() || !WriteAllowedControllerDiscovery::isStorageSystemEnabled(name)) return true;
 
     SenseControllerCommand<SenseSubsystemInformationTrait> subsystem(0, 0);
-    if (!subsystem(device)) return;
+    if (!subsystem(device)) return false;
     const Common::string chassis = wireText(subsystem.result()->sChassisSerialNumber);
     path.controllerSerialNumber = wireText(subsystem.result()->sControllerSerialNumber);
-    if (chassis.empty() || path.controllerSerialNumber.empty()) return;
+    if (chassis.empty() || path.controllerSerialNumber.empty()) return true;
 
     DiscoverStorageSystem::StorageSystemMap::iterator known = systems.find(chassis);
     if (known != systems.end()) {
         (*known).second->AddStorageSystemPath(path);
-        return;
+        return true;
     }
     SenseControllerCommand<IdentifyControllerTrait> identify(0, 0);
     identify(device);  // unanswered, the zero-filled reply leaves the default limits
@@ -85,6 +87,7 @@ void addRemoteController(DiscoverStorageSystem::StorageSystemMap& systems, IMHAN
     Core::AttributePublisher::Publish(
         *storageSystem, Core::Attribute(SS::ATTR_NAME_STORAGE_SYSTEM_NAME, Core::AttributeValue(name)), false);
     systems[chassis] = storageSystem;
+    return true;
 }
 
 }  // namespace
@@ -93,13 +96,15 @@ DiscoverStorageSystem::DiscoverStorageSystem() : NamedOperation(TYPE_MODIFIER_AL
 
 DiscoverStorageSystem::~DiscoverStorageSystem() {}
 
-void DiscoverStorageSystem::FindStorageSystems(StorageSystemMap& systems) {
+bool DiscoverStorageSystem::FindStorageSystems(StorageSystemMap& systems) {
+    bool allRead = true;
     const HandleList hosts = hostHandles();
     for (HandleList::const_iterator host = hosts.begin(); host != hosts.end(); ++host) {
         RemoteArrayControllerIterator remotes(*host);
         for (RemoteArrayControllerIterator::iterator it = remotes.begin(); it != remotes.end(); ++it)
-            addRemoteController(systems, *host, *it, remotes.getRemoteDeviceInfo(*it));
+            allRead = addRemoteController(systems, *host, *it, remotes.getRemoteDeviceInfo(*it)) && allRead;
     }
+    return allRead;
 }
 
 void DiscoverStorageSystem::IsControllerActive(ConcreteBMICDevice device, bool& active, unsigned char& slot) {
@@ -119,7 +124,7 @@ void DiscoverStorageSystem::IsControllerActive(ConcreteBMICDevice device, bool& 
 
 Core::OperationReturn DiscoverStorageSystem::visit(Schema::ModRoot& root) {
     StorageSystemMap systems;
-    FindStorageSystems(systems);
+    DiscoverySupport::markRead(root, Schema::kRemoteControllersNotAllRead, FindStorageSystems(systems));
     for (StorageSystemMap::iterator it = systems.begin(); it != systems.end(); ++it)
         publish(root, Common::shared_ptr<Core::Device>((*it).second));
     return Core::OperationReturn(ATTR_VALUE_STATUS_SUCCESS);

@@ -28,8 +28,9 @@ public:
     // found to it in path order; a key already in `systems` only gains paths. The caller owns
     // the storage systems. A box of an unknown or masked model is left out, and so is a remote
     // controller that tells no chassis or no serial number of its own: grouped under an empty
-    // key it would merge distinct boxes.
-    static void FindStorageSystems(StorageSystemMap& systems);
+    // key it would merge distinct boxes. False when a remote controller could not tell its
+    // chassis: the box it belongs to lacks its path, or is missing.
+    static bool FindStorageSystems(StorageSystemMap& systems);
     // Whether the remote controller behind `device` is the active one, and its slot.
     static void IsControllerActive(ConcreteBMICDevice device, bool& active, unsigned char& slot);
 };

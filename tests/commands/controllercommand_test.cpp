@@ -140,10 +140,8 @@ INSTANTIATE_TEST_SUITE_P(AboveEitherLimit, LargeControllerProbe,
 
 struct UnusableProbe {
     const char* name;
-    bool probeFails;
     uint32_t reported;
     uint32_t cached;
-    bool probeUnsound = false;  // answered whole, but failing its own checks
 };
 
 class UnusableProbeAnswer : public ::testing::TestWithParam<UnusableProbe> {};
@@ -152,8 +150,6 @@ TEST_P(UnusableProbeAnswer, KeepsTheStructuresSizeOrTheSmallerLength) {
     ScriptedController controller(64, 256);
     controller.totalOffset = 196;
     controller.totalLength = GetParam().reported;
-    if (GetParam().probeFails) controller.failNext(1);
-    if (GetParam().probeUnsound) controller.answerUnsoundNext(1);
     SenseControllerCommand<IdentifyControllerTrait> identify(0, 0);
     identify(controller);
     ASSERT_EQ(controller.sent().size(), 2u);
@@ -167,12 +163,37 @@ TEST_P(UnusableProbeAnswer, KeepsTheStructuresSizeOrTheSmallerLength) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, UnusableProbeAnswer,
-                         ::testing::Values(UnusableProbe{"failed", true, 2000, 512},
-                                           UnusableProbe{"zero", false, 0, 512},
-                                           UnusableProbe{"shorter", false, 300, 300},
-                                           UnusableProbe{"beyondLimit", false, 64 * 1024 + 1, 512},
-                                           UnusableProbe{"unsound", false, 2000, 512, true}),
+                         ::testing::Values(UnusableProbe{"zero", 0, 512}, UnusableProbe{"shorter", 300, 300},
+                                           UnusableProbe{"beyondLimit", 64 * 1024 + 1, 512}),
                          [](const ::testing::TestParamInfo<UnusableProbe>& info) { return info.param.name; });
+
+// A probe without a sound answer says nothing of the answer's length: a read at the structure's
+// size would take the fixed part of a longer answer for the whole. The read fails with the
+// probe, leaves a zero-filled structure, learns nothing, and the next read probes again.
+TEST(ControllerCommand, AProbeWithoutASoundAnswerFailsTheReadAndTheNextReadProbesAgain) {
+    for (const bool unsound : {false, true}) {
+        SCOPED_TRACE(unsound ? "answered, failing its checks" : "failed");
+        ScriptedController controller(64, 256);
+        controller.totalOffset = 196;
+        controller.totalLength = 2000;
+        if (unsound)
+            controller.answerUnsoundNext(1);
+        else
+            controller.failNext(1);
+        SenseControllerCommand<IdentifyControllerTrait> identify(0, 0);
+        EXPECT_FALSE(identify(controller));
+        EXPECT_EQ(controller.sent().size(), 1u) << "no read at the structure's size";
+        EXPECT_EQ(controller.sizes[0x11], 0u) << "nothing learnt";
+        const unsigned char* bytes = reinterpret_cast<const unsigned char*>(identify.result().get());
+        for (size_t i = 0; i < identify.result().size(); ++i) ASSERT_EQ(bytes[i], 0) << "at " << i;
+
+        SenseControllerCommand<IdentifyControllerTrait> again(0, 0);
+        EXPECT_TRUE(again(controller));
+        ASSERT_EQ(controller.sent().size(), 3u) << "a probe, then the read";
+        EXPECT_EQ(controller.sent()[2].bufferLength, 2000u);
+        EXPECT_EQ(controller.sizes[0x11], 2000u);
+    }
+}
 
 TEST(ControllerCommand, ALengthAtTheLimitIsAccepted) {
     ScriptedController controller(64, 256);

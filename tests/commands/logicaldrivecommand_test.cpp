@@ -219,7 +219,6 @@ TEST(LogicalDriveCommand, ADiscoveredLengthGrowsEveryLaterReadOfTheOpcodeAndAWri
 
 struct UnusableLogicalProbeCase {
     const char* name;
-    bool probeFails;
     uint32_t reported;
     uint32_t cached;
 };
@@ -229,9 +228,9 @@ class UnusableLogicalDriveProbe : public ::testing::TestWithParam<UnusableLogica
 TEST_P(UnusableLogicalDriveProbe, KeepsTheStructuresSizeAndNeverProbesAgain) {
     const UnusableLogicalProbeCase& c = GetParam();
     ScriptedBmicController controller(64, 256);
-    controller.answer = [&c](Request& request, size_t index) {
+    controller.answer = [&c](Request& request, size_t) {
         ScriptedBmicController::putLittleEndian(request, CONFIG_LENGTH_OFFSET, c.reported);
-        return !(c.probeFails && index == 0);
+        return true;
     };
     SenseLogicalDriveCommand<SenseLogicalDriveConfigurationTrait> config(0, 0, 0);
     EXPECT_TRUE(config(controller));
@@ -247,14 +246,15 @@ TEST_P(UnusableLogicalDriveProbe, KeepsTheStructuresSizeAndNeverProbesAgain) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, UnusableLogicalDriveProbe,
-                         ::testing::Values(UnusableLogicalProbeCase{"failed", true, 2048, 512},
-                                           UnusableLogicalProbeCase{"zero", false, 0, 512},
-                                           UnusableLogicalProbeCase{"shorter", false, 300, 300},
-                                           UnusableLogicalProbeCase{"beyondLimit", false, 64 * 1024 + 1, 512}),
+                         ::testing::Values(UnusableLogicalProbeCase{"zero", 0, 512},
+                                           UnusableLogicalProbeCase{"shorter", 300, 300},
+                                           UnusableLogicalProbeCase{"beyondLimit", 64 * 1024 + 1, 512}),
                          [](const ::testing::TestParamInfo<UnusableLogicalProbeCase>& info) {
                              return info.param.name;
                          });
 
+// Nothing is learnt from the failed probe: the next read of the opcode, whichever drive it
+// reads, probes again.
 TEST(LogicalDriveCommand, AProbeThatFailsInTheLibraryFailsTheWholeCommand) {
     ScriptedBmicController controller(64, 256);
     controller.answer = [](Request& request, size_t index) {
@@ -266,8 +266,13 @@ TEST(LogicalDriveCommand, AProbeThatFailsInTheLibraryFailsTheWholeCommand) {
     };
     SenseLogicalDriveCommand<MirrorDrivePairInfoTrait> mirror(0, 0, 0);
     EXPECT_FALSE(mirror(controller));
-    EXPECT_EQ(controller.sent().size(), 2u) << "the final send still goes out";
-    EXPECT_EQ(controller.sizes[0x5D], 1024u);
+    EXPECT_EQ(controller.sent().size(), 1u) << "no read at the structure's size";
+    EXPECT_EQ(controller.sizes[0x5D], 0u);
+
+    SenseLogicalDriveCommand<MirrorDrivePairInfoTrait> other(1, 0, 0);
+    EXPECT_TRUE(other(controller));
+    EXPECT_EQ(controller.sent().size(), 3u) << "a probe, then the read";
+    EXPECT_EQ(controller.sent()[2].unit, 1);
 }
 
 TEST(LogicalDriveCommand, ASizeCachedByAControllerCommandOfTheOpcodeIsUsed) {

@@ -1,6 +1,8 @@
 // What a controller reply must hold to be used: its own lengths and the counts and shares it
 // reports; and how a read command treats a reply that fails them.
 #include "commands/commandtraits.h"
+#include "commands/structures/controller_parameter_structures.h"
+#include "commands/structures/enclosure_bus_inquiry_structures.h"
 #include "commands/structures/initiator_connection_structures.h"
 #include "commands/reply_checks.h"
 #include "commands/sensecontrollercommand.h"
@@ -32,6 +34,14 @@ struct LengthCase {
 };
 
 class ReplyLengths : public ::testing::TestWithParam<LengthCase> {};
+
+// A failed read leaves its structure as one that got nothing: a caller that reads it anyway finds
+// no byte of the reply.
+template <class Structure>
+void expectZeroFilled(const Common::copy_ptr<Structure>& result) {
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(result.get());
+    for (size_t i = 0; i < result.size(); ++i) ASSERT_EQ(bytes[i], 0) << "at " << i;
+}
 
 TEST_P(ReplyLengths, AreNoneOrHoldTheirOwnFieldsAndTheFixedPart) {
     Reply<_LOGICAL_DRIVE_CONFIG> reply;
@@ -156,6 +166,32 @@ TEST(ReplyChecks, TheRowsAConnectionNameTableCountsAreNamedInText) {
     }
 }
 
+// What a controller reports of itself and its box names them: the serial numbers and the product
+// of its subsystem, and the box's inquiry identity, are text.
+TEST(ReplyChecks, AControllerNamesItselfAndItsBoxInText) {
+    const size_t inquiry = offsetof(_EXTERNAL_BOX_PARAMETERS, boxInquiryData);
+    for (size_t offset :
+         {offsetof(_SUBSYSTEM_PARAMETERS, sChassisSerialNumber),
+          offsetof(_SUBSYSTEM_PARAMETERS, sControllerSerialNumber) + 31,
+          offsetof(_SUBSYSTEM_PARAMETERS, sCacheSerialNumber) + 3, offsetof(_SUBSYSTEM_PARAMETERS, sProductID) + 15}) {
+        Reply<_SUBSYSTEM_PARAMETERS> reply;
+        std::memcpy(reply.record.sChassisSerialNumber, "KDXS00500", 9);
+        EXPECT_TRUE(reply.holds());
+        reinterpret_cast<unsigned char*>(&reply.record)[offset] = 0x90;
+        EXPECT_FALSE(reply.holds()) << "subsystem byte " << offset;
+    }
+    for (size_t offset :
+         {inquiry + offsetof(_BOX_INQUIRY_DATA, sVendorID), inquiry + offsetof(_BOX_INQUIRY_DATA, sProductID) + 15,
+          inquiry + offsetof(_BOX_INQUIRY_DATA, sProductRevision) + 3}) {
+        Reply<_EXTERNAL_BOX_PARAMETERS> reply;
+        std::memcpy(reply.record.boxInquiryData.sProductID, "KDX SAS BOX 2000", 16);
+        reply.record.bFanStatus[0] = 0x90;  // states are bytes, not text
+        EXPECT_TRUE(reply.holds());
+        reinterpret_cast<unsigned char*>(&reply.record)[offset] = 0x01;
+        EXPECT_FALSE(reply.holds()) << "box byte " << offset;
+    }
+}
+
 // An answer that states its length: a mark still in place just before the end it states is an
 // answer that stopped short; what lies past that end reads as zeros.
 TEST(ReplyChecks, AnAnswerThatStatesItsLengthStoppedShortWhenTheMarkIsLeftBeforeItsEnd) {
@@ -210,6 +246,7 @@ TEST(ReplyChecks, AReadWhoseReplyFailsItsChecksFailsAndIsForgotten) {
     ASSERT_EQ(controller.forgotten.size(), 1u);
     EXPECT_EQ(controller.forgotten[0].command, 0xC1);
     EXPECT_EQ(controller.sent().size(), 1u) << "a failed check is not a reason to send again";
+    expectZeroFilled(sense.result());
 }
 
 TEST(ReplyChecks, ARefusedReadKeepsItsOwnOutcomeAndIsNotJudgedByItsBytes) {
@@ -224,6 +261,7 @@ TEST(ReplyChecks, ARefusedReadKeepsItsOwnOutcomeAndIsNotJudgedByItsBytes) {
     EXPECT_EQ(sense.i32LowLevelStatus(), 0);
     EXPECT_EQ(sense.wCommandStatus(), 4);
     EXPECT_TRUE(controller.forgotten.empty());
+    expectZeroFilled(sense.result());
 }
 
 // A transfer shorter or longer than the buffer (command status 2 or 3, the second also what a

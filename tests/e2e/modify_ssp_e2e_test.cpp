@@ -148,17 +148,22 @@ TEST_F(ModifySsp, ALoggedInListThatIsNotWholeGivesNoHostAnEntry) {
     }
 }
 
-// The probe that tells whether presentation is on gets no answer from the library: that says
-// nothing about the box, so switching presentation on does not end as a success with it off.
+// The probe that tells whether presentation is on gets no answer from the library, or the
+// controller does not carry it out: only the box's refusal of the probe key says that presentation
+// is on, so switching presentation on does not end as a success with it off.
 TEST_F(ModifySsp, APresentationProbeWithoutAnAnswerSwitchesNothingAndSaysSo) {
-    expectRun(kBox, onController({"ssp=off"}), "");
-    const std::size_t writes = accessWrites();
-    kdxtest::runSimTool(m_setup, "fault scsi 0x86 1 status=0x80000001");
-    expectRun(kBox, onController({"ssp=on", "forced"}), kUnreadController, 1);
-    EXPECT_EQ(accessWrites(), writes);
-    EXPECT_EQ(sspState(), "Disabled");
-    expectRun(kBox, onController({"ssp=on", "forced"}), "");
-    EXPECT_EQ(sspState(), "Enabled");
+    for (const char* fault : {"status=0x80000001", "command=4"}) {
+        SCOPED_TRACE(fault);
+        freshBox();
+        expectRun(kBox, onController({"ssp=off"}), "");
+        const std::size_t writes = accessWrites();
+        kdxtest::runSimTool(m_setup, std::string("fault scsi 0x86 1 ") + fault);
+        expectRun(kBox, onController({"ssp=on", "forced"}), kUnreadController, 1);
+        EXPECT_EQ(accessWrites(), writes);
+        EXPECT_EQ(sspState(), "Disabled");
+        expectRun(kBox, onController({"ssp=on", "forced"}), "");
+        EXPECT_EQ(sspState(), "Enabled");
+    }
 }
 
 // Switching presentation on reads the access list under the system's key just before it gives the
@@ -260,23 +265,32 @@ TEST_F(ModifySsp, ABoxThatDoesNotOfferTheStateOperationIsOffAndCannotBeSwitchedO
     EXPECT_EQ(accessWrites(), writes);
 }
 
-// The release of the box's lock after a change that was made gets no answer: the report says the
-// change was made and that the lock may be left to this host, which the next command takes and
-// releases.
+// The release of the box's lock after a change that was made gets no answer, or an answer that is
+// no result the lock command knows: the report says the change was made and that the lock may be
+// left to this host, which the next command takes and releases.
 TEST_F(ModifySsp, AReleaseWithoutAnAnswerSaysTheChangeWasMadeAndWhatLockItMayLeave) {
-    freshBox();
-    // The probe and the lock before the command pass; the release after it does not.
-    kdxtest::runSimTool(m_setup, "fault bmic 0xD4 2 detail=0x80002400 reply=short length=0xFFFFFFFF");
-    kdxtest::runSimTool(m_setup, "fault bmic 0xD4 1 detail=0x80000000 status=0x80000001");
-    expectRun(kBox, onController({"ssp=off"}),
-              "\nError: An internal error occurred while unlocking KDX Voskar 50 Storage in lab \n"
-              "       array\n"
-              "       The command itself completed. The lock may still be held by this host;\n"
-              "       the next command on this storage system releases it.\n\n",
-              1);
-    EXPECT_EQ(sspState(), "Disabled");
-    expectRun(kBox, onController({"ssp=on", "forced"}), "");
-    EXPECT_EQ(sspState(), "Enabled");
+    const char kLeft[] =
+        "       The command itself completed. The lock may still be held by this host;\n"
+        "       the next command on this storage system releases it.\n\n";
+    const struct {
+        const char* fault;
+        std::string report;
+    } cases[] = {
+        {"status=0x80000001",
+         "\nError: An internal error occurred while unlocking KDX Voskar 50 Storage in lab \n       array\n"},
+        {"reply=garbage", "\nError: KDX Voskar 50 Storage in lab array could not be unlocked.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        freshBox();
+        // The probe and the lock before the command pass; the release after it does not.
+        kdxtest::runSimTool(m_setup, "fault bmic 0xD4 2 detail=0x80002400 reply=short length=0xFFFFFFFF");
+        kdxtest::runSimTool(m_setup, std::string("fault bmic 0xD4 1 detail=0x80000000 ") + c.fault);
+        expectRun(kBox, onController({"ssp=off"}), c.report + kLeft, 1);
+        EXPECT_EQ(sspState(), "Disabled");
+        expectRun(kBox, onController({"ssp=on", "forced"}), "");
+        EXPECT_EQ(sspState(), "Enabled");
+    }
 }
 
 TEST_F(ModifySsp, AStateWriteTheBoxRefusesIsReportedAndChangesNothing) {
@@ -438,6 +452,28 @@ TEST_F(ModifySsp, AHostModeQueryListsTheModesAndChangesNothing) {
               "\nAvailable options are:\n   Default (default value)\n   Windows (current value)\n   Linux\n"
               "   Unix\n   Cluster\n   Virtual\n   Legacy\n\n");
     expectListing("unmasked", "unmasked");
+}
+
+// Setting a host mode writes the host attributes, then writes the connection-name table back as
+// it read it. When that write-back fails, hostB has its new mode already: the error says so.
+TEST_F(ModifySsp, AHostModeWhoseNameTableWriteBackFailsSaysTheModeWasChanged) {
+    for (const char* fault : {"command=4", "status=0x80000001"}) {
+        SCOPED_TRACE(fault);
+        freshBox();
+        kdxtest::runSimTool(m_setup, std::string("fault bmic 0xD6 1 ") + fault);
+        const std::string failed = kdxtest::kFailedCommandReport;
+        expectRun(kBox, onController({"connectionname=hostB", "hostmode=Windows"}),
+                  failed.substr(0, failed.size() - 1) +
+                      "       Completed before the failure: the host mode of 502AB5D5000000EF was\n"
+                      "       changed.\n\n",
+                  1);
+        expectRun(kBox, line(kController, {"show", "ssp"}),
+                  "\nKDX Voskar 50 Storage in lab array\n" +
+                      sspAdapter("502AB5D400000001", "hostA", "Local", "Online", "Windows") +
+                      "      logicaldrive 1 is unmasked\n" +
+                      sspAdapter("502AB5D5000000EF", "hostB", "Remote", "Online", "Windows") +
+                      "      logicaldrive 1 is unmasked\n\n");
+    }
 }
 
 TEST_F(ModifySsp, HostModeAndConnectionNameTakeExactlyOneController) {

@@ -101,12 +101,13 @@ public:
     ~CountedStorageSystem() override { --g_built; }
 };
 
-void scriptedFinder(Common::map<Common::string, StorageSystem*, Common::DefaultAllocator>& found) {
+bool scriptedFinder(Common::map<Common::string, StorageSystem*, Common::DefaultAllocator>& found) {
     for (size_t i = 0; i < g_found.size(); ++i) {
         StorageSystem* box = new CountedStorageSystem(g_found[i].second[0], g_found[i].first.c_str());
         for (size_t j = 1; j < g_found[i].second.size(); ++j) box->AddStorageSystemPath(g_found[i].second[j]);
         found[g_found[i].first.c_str()] = box;
     }
+    return true;
 }
 
 class RefreshHandles : public ::testing::Test {
