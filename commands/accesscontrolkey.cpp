@@ -20,22 +20,14 @@ bool isAccessKey(const Common::string& key) {
     return true;
 }
 
-Common::string& accessKeySetting() {
-    static Common::string key = [] {
+}  // namespace
+
+const Common::string& AccessControl::sspAccessKey() {
+    static const Common::string key = [] {
         const char* setting = std::getenv(kAccessKeySetting);
         return setting != nullptr && isAccessKey(setting) ? Common::string(setting) : Common::string(kDefaultAccessKey);
     }();
     return key;
-}
-
-}  // namespace
-
-const Common::string& AccessControl::sspAccessKey() { return accessKeySetting(); }
-
-bool AccessControl::setSspAccessKey(const Common::string& key) {
-    if (!isAccessKey(key)) return false;
-    accessKeySetting() = key;
-    return true;
 }
 
 void AccessControl::putKey(uint8_t* eightBytes, const Common::string& key) {

@@ -17,9 +17,6 @@ const unsigned int CDB_LENGTH = 16;
 // sets a new key gives it as the new key. A setting of eight upper-case letters: "KDXSSPKY" unless
 // the environment's KDX_SSP_ACCESS_KEY names another such key (any other setting is ignored).
 const Common::string& sspAccessKey();
-// Takes a new access key; refuses (false) one that is not eight upper-case letters or that is
-// the probe key.
-bool setSspAccessKey(const Common::string& key);
 // A key of the same form that is never the access key: a storage system that takes it has its
 // access controls off.
 const char* const PROBE_KEY = "KDXPROBE";

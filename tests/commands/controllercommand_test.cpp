@@ -13,7 +13,7 @@
 #include <map>
 #include <vector>
 
-namespace {
+namespace controllercommand_test {
 
 struct SentRequest {
     BMICDevice::BMICRequest::EnTransferType transferType;
@@ -384,4 +384,4 @@ TEST_F(ConversionHooks, ARetriedReadRewritesTheRequestAndDoesNotProbeAgain) {
     EXPECT_EQ(controller.sent()[2].bufferLength, 1000u);
 }
 
-}  // namespace
+}  // namespace controllercommand_test
