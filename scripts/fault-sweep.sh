@@ -90,13 +90,8 @@ export COMPLETED_LINE='Completed (before|after) the failure: [^ ]'
 # completed, and about the lock it may leave.
 export RELEASE_AFTER_COMPLETION='The command itself completed\.'
 export LOCK_MAY_BE_HELD='The lock may still be held by this host;'
-# A configuration write, accepted: data sent to the controller or a device, a device command
-# that carries its change in the CDB alone (but the controller scan, 0x02, which changes
-# nothing), or a controller command that moves no data. An enclosure's revision page selected
-# before it is read is a step of that read.
-export WRITE_FILTER="call IN ('bmic', 'scsi', 'passthru')
-    AND ((direction IN (2, 82) AND (length > 0 OR (opcode & 255) <> 2)) OR (call = 'bmic' AND direction = 3))
-    AND cdb NOT LIKE '0AE00090%' AND cdb NOT LIKE 'C5__000AE00090%'"
+# What a configuration write is; accepted, it is one of the run's writes.
+. scripts/write-requests.sh
 
 # Thousands of state copies: on a memory file system when there is one.
 scratch=/tmp
