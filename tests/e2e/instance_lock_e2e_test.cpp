@@ -1,14 +1,17 @@
 // The single-instance lock of the real program across runs: a hold that a killed run left behind
 // is told from a live one, reported, released and taken by the next run (by one run only when
-// two find it), and the lock itself stays the same semaphore; a lock the run may not operate is
-// told from a held one.
+// two find it), and the lock itself stays the same semaphore; a holder the run may not signal is
+// taken for a live one; a lock the run may not operate is told from a held one.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/ipc.h>
+#include <sys/prctl.h>
 #include <sys/sem.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -139,6 +142,45 @@ TEST_F(InstanceLock, ALiveHolderMidCommandStillRefusesAWrite) {
     }
     EXPECT_EQ(logicalDrives(), seededListing()) << "neither the refused write nor the unanswered delete ran";
     EXPECT_EQ(lockValue(), 0);
+}
+
+// A holder the run may not signal (another user's process, and the run without CAP_KILL) may be
+// alive: only a process the system says does not exist has ended.
+TEST_F(InstanceLock, AHolderTheRunMayNotSignalIsTakenForALiveOne) {
+    const int set = lockSet();
+    ASSERT_GE(set, 0);
+    int ready[2], release[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(release), 0);
+    const pid_t holder = fork();
+    if (holder == 0) {
+        sembuf hold = {0, 1, 0};
+        if (semop(set, &hold, 1) != 0 || setuid(65534) != 0) _exit(1);
+        char byte = 'h';
+        if (write(ready[1], &byte, 1) != 1) _exit(1);
+        close(release[1]);
+        while (read(release[0], &byte, 1) > 0) {
+        }
+        _exit(0);
+    }
+    close(ready[1]);
+    close(release[0]);
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1) << "the holder could not take the lock as another user";
+    close(ready[0]);
+
+    const kdxtest::CliRun refused =
+        kdxtest::runCliPrepared(m_setup, {"ctrl", "slot=4", "ld", "10", "delete", "forced"}, [] {
+            if (prctl(PR_CAPBSET_DROP, CAP_KILL, 0, 0, 0) != 0) _exit(121);
+        });
+    EXPECT_EQ(semctl(set, 0, GETPID), holder);
+    close(release[1]);
+    int status = 0;
+    waitpid(holder, &status, 0);
+    EXPECT_EQ(refused.out, kAlreadyRunning);
+    EXPECT_EQ(refused.err, "");
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(logicalDrives(), seededListing());
 }
 
 TEST_F(InstanceLock, AWriteWithoutTheRightToOperateTheLockSaysItCannotBeReachedAndWhy) {
