@@ -82,8 +82,7 @@ bool unreadSpareStays(const DevicePtr& array, const std::vector<DevicePtr>& pres
     const Schema::Array* configured = dynamic_cast<const Schema::Array*>(array.get());
     if (configured == nullptr) return false;
     const PhysicalDriveMap& spares = configured->spareDriveList();
-    const DevicePtr holder = CMFacade::configurationHolder(array);
-    const bool allRead = !holder.get() || !DiscoverySupport::drivesNotAllRead(*holder);
+    const bool allRead = allDrivesRead(array);
     for (unsigned int number = 0; number < spares.size(); ++number) {
         if (!spares.test(number) || driveNumbered(number, leaving).get()) continue;
         const DevicePtr spare = driveNumbered(number, present);
