@@ -3,7 +3,6 @@
 #include "cli/clierror.h"
 #include "cli/clihelpers.h"
 #include "cli/clisort.h"
-#include "common/ctlalgorithm.h"
 #include "cli/paramchecks.h"
 #include "cli/showform.h"
 #include "cli/statusop.h"
@@ -12,6 +11,7 @@
 #include "modules/fresh_reads.h"
 #include "text/keys.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 void StorageCLI::printEach(const std::vector<DevicePtr>& devices, const CShowFlags& flags) {
@@ -37,7 +37,9 @@ void StorageCLI::SortDevicesEx(std::vector<DevicePtr>& devices) {
         scans.emplace_back();
         for (std::size_t at = 0; at < keys.size(); ++at) scans.back().emplace(keys[at], at);
     }
-    Common::sort(keys.begin(), keys.end(), CLI_SORT::DevicesPred(CLI_SORT::DevicesPred::ASCENDING));
+    // Keys that compare equal are equal texts, so the listing's exchange sort and this one, which
+    // costs n log n instead of n^2 comparisons, give the same list.
+    std::sort(keys.begin(), keys.end(), CLI_SORT::DevicesPred(CLI_SORT::DevicesPred::ASCENDING));
 
     // Each place is filled by scanning the devices afresh (spare lists emptied) until one gives
     // the key sought. Every such search sees the same scans: the n-th scan's keys depend only on
