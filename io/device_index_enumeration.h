@@ -10,21 +10,27 @@
 
 namespace DeviceIndexEnumeration {
 
+// False when the library could not be reached or a child's index could not be read (that child is
+// left out).
 template <class Record>
-void collect(IMHANDLE controllerHandle, uint32_t enumerationCode, IMHandleIterator& handles,
+bool collect(IMHANDLE controllerHandle, uint32_t enumerationCode, IMHandleIterator& handles,
              std::unordered_map<IMHANDLE, Record>& records) {
     HandleEnumeration::touchClassRoots();
-    if (InfoMgrInitStatus() != InfoMgr::kStatusSuccess) return;
+    if (InfoMgrInitStatus() != InfoMgr::kStatusSuccess) return false;
+    bool everyIndexRead = true;
     HandleEnumeration::forEachChild(controllerHandle, enumerationCode, [&](IMHANDLE child) {
         _INFOMGR_DEVICE_INDEX index{};
         uint32_t size = sizeof(index);
-        if (InfoMgrGetObjectInfo2(child, InfoMgr::kInfoDeviceIndex, 0, &index, &size) != InfoMgr::kStatusSuccess)
+        if (InfoMgrGetObjectInfo2(child, InfoMgr::kInfoDeviceIndex, 0, &index, &size) != InfoMgr::kStatusSuccess) {
+            everyIndexRead = false;
             return;
+        }
         handles.Insert(child);
         Record record;
         record.deviceIndex = index.dwDeviceIndex;
         records[child] = record;
     });
+    return everyIndexRead;
 }
 
 }  // namespace DeviceIndexEnumeration

@@ -3,7 +3,7 @@
 #include "io/device_index_enumeration.h"
 
 PhysicalDriveIterator::PhysicalDriveIterator(IMHANDLE controllerHandle) {
-    DeviceIndexEnumeration::collect(controllerHandle, InfoMgr::kEnumPhysicalDrives, *this, m_driveInfo);
+    m_complete = DeviceIndexEnumeration::collect(controllerHandle, InfoMgr::kEnumPhysicalDrives, *this, m_driveInfo);
 }
 
 uint32_t PhysicalDriveIterator::getDeviceIndex(IMHANDLE handle) { return m_driveInfo[handle].deviceIndex; }

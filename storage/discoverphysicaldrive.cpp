@@ -1,10 +1,13 @@
 #include "storage/discoverphysicaldrive.h"
 
 #include <cstring>
+#include <memory>
 
 #include "commands/sensecontrollercommand.h"
 #include "commands/structures/layout_limits.h"
 #include "io/concretebmicdevice.h"
+#include "io/handle_enumeration.h"
+#include "io/infomgr_binding.h"
 #include "io/nearest_ancestor.h"
 #include "io/physicaldriveiterator.h"
 #include "schema/array.h"
@@ -14,6 +17,7 @@
 #include "schema/storagesystem.h"
 #include "storage/cage_positions.h"
 #include "storage/finders/controller_finders.h"
+#include "storage/kept_for_pass.h"
 #include "storage/logical_drive_walk.h"
 
 namespace Operations {
@@ -25,8 +29,8 @@ using Interface::KELMMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS;
 namespace PD = Interface::StorageMod::PhysicalDrive;
 
 // The arrays at or below the device that so far exist only in the tree keep their drives data and
-// spare drives. Every cage asks, so the walk casts each device instead of reading its attributes,
-// by the cast each kind of device keeps (most devices are no array, which a cast finds out slowly).
+// spare drives. The walk casts each device instead of reading its attributes, by the cast each kind
+// of device keeps (most devices are no array, which a cast finds out slowly).
 void addDrivesOfArraysWithoutLogicalDrives(const Core::Device& device, PhysicalDriveMap& data,
                                            PhysicalDriveMap& spare) {
     static const unsigned int kTypeLength =
@@ -41,6 +45,31 @@ void addDrivesOfArraysWithoutLogicalDrives(const Core::Device& device, PhysicalD
     }
     for (Core::DeviceIterator it = device.beginChild(); it != device.endChild(); ++it)
         addDrivesOfArraysWithoutLogicalDrives(**it, data, spare);
+}
+
+// What every cage of a controller or storage system asks alike: the drives its arrays hold, as data,
+// transient data, spares and active spares, and the handle of each drive number.
+struct UnitDrives {
+    UnitDrives(BMICDevice& bmic, PhysicalDriveIterator& drives)
+        : data(bmic), transient(bmic), spare(bmic), activeSpare(bmic), handles(drives) {}
+    PhysicalDriveMap data, transient, spare, activeSpare;
+    HandlesByIndex handles;
+};
+typedef std::shared_ptr<const UnitDrives> UnitDrivesPtr;
+
+KeptForPass<UnitDrives>& keptUnitDrives() {
+    static auto* kept = new KeptForPass<UnitDrives>();
+    return *kept;
+}
+
+// The drives a cage's unit kept in this re-enumeration, or null. The library is still greeted, as
+// a listing of the drives would.
+UnitDrivesPtr keptFor(IMHANDLE unit) {
+    const UnitDrivesPtr drives = keptUnitDrives().find(unit);
+    if (!drives) return nullptr;
+    HandleEnumeration::touchClassRoots();
+    if (InfoMgrInitStatus() != InfoMgr::kStatusSuccess) return nullptr;
+    return drives;
 }
 
 }  // namespace
@@ -84,25 +113,41 @@ Core::OperationReturn DiscoverPhysicalDrive::discover(Core::Device& device, BMIC
     markDrivesRead(device, kCageReplyFailed, enclosuresRead);
     const bool isCage = isOfType(device, Interface::StorageMod::DriveCage::ATTR_VALUE_TYPE_DRIVE_CAGE);
 
-    PhysicalDriveMap data(bmic), transient(bmic), spare(bmic), activeSpare(bmic);
     const DevicePtr unit = storageSystemFinder(device.getDevicePtr());
-    if (unit.get() != nullptr) addDrivesOfArraysWithoutLogicalDrives(*unit, data, spare);
-    DiscoverDataAndSpareDrives(bmic, identify.result(), data, transient, spare, activeSpare, result);
-    if (!result) return result;
+    const ConcreteBMICDevice* unitDevice = dynamic_cast<const ConcreteBMICDevice*>(unit.get());
+    const IMHANDLE unitHandle = unitDevice != nullptr ? unitDevice->handle() : nullptr;
+    UnitDrivesPtr unitDrives = isCage ? keptFor(unitHandle) : nullptr;
+    if (!unitDrives) {
+        PhysicalDriveMap data(bmic), transient(bmic), spare(bmic), activeSpare(bmic);
+        if (unit.get() != nullptr) addDrivesOfArraysWithoutLogicalDrives(*unit, data, spare);
+        DiscoverDataAndSpareDrives(bmic, identify.result(), data, transient, spare, activeSpare, result);
+        if (!result) return result;
+        PhysicalDriveIterator drives(unitHandle);
+        std::shared_ptr<UnitDrives> read = std::make_shared<UnitDrives>(bmic, drives);
+        read->data = data;
+        read->transient = transient;
+        read->spare = spare;
+        read->activeSpare = activeSpare;
+        // The arrays only the tree knows stay as they are while the cages are read: the unit's own
+        // discovery, which publishes and prunes them, ran before its cages.
+        if (isCage && drives.complete()) keptUnitDrives().keep(unitHandle, read);
+        unitDrives = read;
+    }
+    const PhysicalDriveMap& data = unitDrives->data;
+    const PhysicalDriveMap& transient = unitDrives->transient;
+    const PhysicalDriveMap& spare = unitDrives->spare;
+    const PhysicalDriveMap& activeSpare = unitDrives->activeSpare;
 
     const PresentDriveMap present(bmic, identify.result());
     const NonDiskDriveMap nonDisk(bmic, identify.result());
-    const ConcreteBMICDevice* unitDevice = dynamic_cast<const ConcreteBMICDevice*>(unit.get());
-    PhysicalDriveIterator drives(unitDevice != nullptr ? unitDevice->handle() : nullptr);
-    const HandlesByIndex driveHandles(drives);
     const uint32_t indexOffset = LayoutLimits::driveNumberOffset(sas);
-    for (unsigned int n = 0; n < data.size(); ++n) {
+    const auto place = [&](unsigned int n) {
+        if (n >= data.size()) return;
         const bool isData = data.test(n) || transient.test(n);
         const bool isSpare = !isData && spare.test(n);
         const bool isUnassigned = !isData && !isSpare && present.test(n) && !nonDisk.test(n);
-        if (!isData && !isSpare && !isUnassigned) continue;
-        if (cage.test(n) != isCage) continue;
-        IMHANDLE handle = driveHandles(n + indexOffset);
+        if (!isData && !isSpare && !isUnassigned) return;
+        IMHANDLE handle = unitDrives->handles(n + indexOffset);
         const unsigned short number = static_cast<unsigned short>(n);
         Schema::PhysicalDrive* drive = nullptr;
         if (isData) {
@@ -121,6 +166,13 @@ Core::OperationReturn DiscoverPhysicalDrive::discover(Core::Device& device, BMIC
             drive = new Schema::PhysicalDrive(handle, number, Schema::PhysicalDrive::UNASSIGNED);
         }
         publish(device, DevicePtr(drive));
+    };
+    // A cage holds its own positions only; the controller or storage system every drive in none.
+    if (isCage) {
+        cage.forEach(place);
+    } else {
+        for (unsigned int n = 0; n < data.size(); ++n)
+            if (!cage.test(n)) place(n);
     }
     return result;
 }

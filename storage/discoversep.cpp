@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "commands/commandtraits.h"
 #include "commands/devicecommandreturn.h"
@@ -18,9 +20,17 @@
 #include "storage/enclosure_discovery.h"
 #include "storage/finders/controller_finders.h"
 #include "storage/identify_texts.h"
+#include "storage/kept_for_pass.h"
 #include "storage/wire_text.h"
 
 namespace Operations {
+
+// An enclosure processor the physical-LUN report names, with its identify reply. Every box of a
+// controller looks through the whole report for its own, so one re-enumeration reads it once.
+struct SepReading {
+    ConcretePassThruDevice::_DEVICE_ADDRESS address;
+    Common::copy_ptr<_PHYSICAL_DRIVE_STATUS> identify;
+};
 
 namespace {
 
@@ -62,6 +72,14 @@ bool readsModes(const Common::string& product, const Common::string& firmware) {
     return listed && std::atof(firmware.c_str()) >= kModesFromFirmware;
 }
 
+typedef std::vector<SepReading> SepReadings;
+typedef std::shared_ptr<const SepReadings> SepReadingsPtr;
+
+KeptForPass<SepReadings>& keptSepReadings() {
+    static auto* kept = new KeptForPass<SepReadings>();
+    return *kept;
+}
+
 // Keeps the first failure of the walk; later SEPs are still looked at.
 void keepFirstFailure(Core::OperationReturn& walk, const Core::OperationReturn& one) {
     if (walk && !one) walk = one;
@@ -101,49 +119,84 @@ Core::OperationReturn DiscoverSEP::discover(Core::Device& target, ConcreteBMICDe
         }
         return result;
     }
+    return publishReportedSeps(target, owner, bmic, scsi, handle, boxIndex);
+}
+
+Core::OperationReturn DiscoverSEP::publishReportedSeps(Core::Device& target, DevicePtr owner, ConcreteBMICDevice& bmic,
+                                                       ConcreteSCSIDevice& scsi, void* const& handle,
+                                                       const unsigned char& boxIndex) {
+    Core::OperationReturn result(ATTR_VALUE_STATUS_SUCCESS);
+    if (const SepReadingsPtr kept = keptSepReadings().find(handle)) {
+        for (const SepReading& reading : *kept) keepFirstFailure(result, publishNew(target, reading, boxIndex));
+        return result;
+    }
     ReportPhysicalLunsType2 report;
     if (!report(scsi)) return result;
+    const std::shared_ptr<SepReadings> readings = std::make_shared<SepReadings>();
+    bool everyOneIdentified = true;
     for (ReportPhysicalLunsType2::EntryList::const_iterator it = report.begin(); it != report.end(); ++it) {
         const _REPORT_PHYSICAL_LUNS_TYPE_2_ENTRY& entry = *it;
         if (entry.bDeviceType != ReportPhysicalLunsType2::DEVICE_TYPE_ENCLOSURE_PROCESSOR ||
             (entry.bLunAddress[3] & 0x3F) != 0)
             continue;
-        ConcretePassThruDevice::_DEVICE_ADDRESS address;
-        address.controller = handle;
-        std::memcpy(address.busAddress, entry.bLunAddress, sizeof(address.busAddress));
-        keepFirstFailure(result, publishSepInfo(target, owner, bmic, new Schema::SEP(address), boxIndex));
+        SepReading reading;
+        reading.address.controller = handle;
+        std::memcpy(reading.address.busAddress, entry.bLunAddress, sizeof(reading.address.busAddress));
+        const Core::OperationReturn identified = Schema::PhysicalDrive::identifyPhysicalDrive(
+            owner, bmic, Schema::bmicIndexOfAddress(reading.address), reading.identify);
+        if (!identified) {
+            keepFirstFailure(result, identified);
+            everyOneIdentified = false;
+            continue;
+        }
+        readings->push_back(reading);
+        keepFirstFailure(result, publishNew(target, reading, boxIndex));
     }
+    if (everyOneIdentified) keptSepReadings().keep(handle, readings);
     return result;
+}
+
+Core::OperationReturn DiscoverSEP::publishNew(Core::Device& target, const SepReading& reading,
+                                              const unsigned char& boxIndex) {
+    Schema::SEP* sep = new Schema::SEP(reading.address);
+    return publishIdentified(target, DevicePtr(sep), *sep, *reading.identify.get(), boxIndex);
 }
 
 Core::OperationReturn DiscoverSEP::publishSepInfo(Core::Device& target, DevicePtr owner, ConcreteBMICDevice& bmic,
                                                   Schema::SEP* sep, const unsigned char& boxIndex) {
     const DevicePtr device(sep);
     Common::copy_ptr<_PHYSICAL_DRIVE_STATUS> status;
-    Core::OperationReturn result = Schema::PhysicalDrive::identifyPhysicalDrive(owner, bmic, sep->bmicIndex(), status);
+    const Core::OperationReturn result =
+        Schema::PhysicalDrive::identifyPhysicalDrive(owner, bmic, sep->bmicIndex(), status);
     if (!result) return result;
-    const _PHYSICAL_DRIVE_STATUS& identify = *status.get();
+    return publishIdentified(target, device, *sep, *status.get(), boxIndex);
+}
+
+Core::OperationReturn DiscoverSEP::publishIdentified(Core::Device& target, const DevicePtr& device, Schema::SEP& sep,
+                                                     const _PHYSICAL_DRIVE_STATUS& identify,
+                                                     const unsigned char& boxIndex) {
+    Core::OperationReturn result(ATTR_VALUE_STATUS_SUCCESS);
     const unsigned char box = identify.bBoxIndex;
     if (box != boxIndex) return result;
     const unsigned char physicalBox = identify.bPhysicalBox;
     const Common::string product = textOf<16>(identify.sDriveModel + 8);
     const Common::string firmware = wireText(identify.sDriveFirmwareRevision);
-    publishText(*sep, S::ATTR_NAME_PORT, portOf(identify));
+    publishText(sep, S::ATTR_NAME_PORT, portOf(identify));
     if (physicalBox != 0xFF && physicalBox != 0)
-        publishText(*sep, S::ATTR_NAME_BOX, decimal(static_cast<unsigned int>(physicalBox)));
-    publishText(*sep, S::ATTR_NAME_VENDOR_ID, textOf<8>(identify.sDriveModel));
-    publishText(*sep, S::ATTR_NAME_PRODUCT_ID, product);
-    publishText(*sep, S::ATTR_NAME_FIRMWARE_REVISION, firmware);
-    publishText(*sep, S::ATTR_NAME_WWID, wwidOf(identify));
+        publishText(sep, S::ATTR_NAME_BOX, decimal(static_cast<unsigned int>(physicalBox)));
+    publishText(sep, S::ATTR_NAME_VENDOR_ID, textOf<8>(identify.sDriveModel));
+    publishText(sep, S::ATTR_NAME_PRODUCT_ID, product);
+    publishText(sep, S::ATTR_NAME_FIRMWARE_REVISION, firmware);
+    publishText(sep, S::ATTR_NAME_WWID, wwidOf(identify));
     // A SEP named by the bus report has no address to send the mode read to.
-    const bool addressed = static_cast<ConcretePassThruDevice&>(*sep).address().controller != nullptr;
+    const bool addressed = static_cast<ConcretePassThruDevice&>(sep).address().controller != nullptr;
     if (addressed && readsModes(product, firmware)) {
         _SEP_CONFIGURATION_MODE_BUFFER modes;
         std::memset(&modes, 0, sizeof(modes));
         ReadSEPConfigurationMode read(modes);
-        if (DeviceCommandReturn::executeCommand(read, static_cast<ConcretePassThruDevice&>(*sep), result) && result) {
-            publishText(*sep, S::ATTR_NAME_NVRAM_CONFIGURATION_MODE, modeText(kNvramModes, modes.bStoredMode));
-            publishText(*sep, S::ATTR_NAME_CURRENT_CONFIGURATION_MODE, modeText(kCurrentModes, modes.bCurrentMode));
+        if (DeviceCommandReturn::executeCommand(read, static_cast<ConcretePassThruDevice&>(sep), result) && result) {
+            publishText(sep, S::ATTR_NAME_NVRAM_CONFIGURATION_MODE, modeText(kNvramModes, modes.bStoredMode));
+            publishText(sep, S::ATTR_NAME_CURRENT_CONFIGURATION_MODE, modeText(kCurrentModes, modes.bCurrentMode));
         }
     }
     publish(target, device);

@@ -1,6 +1,7 @@
 // Discovery of the enclosure processors (SEPs) on a host controller's own bus or in an enclosure.
 #pragma once
 
+#include "commands/structures/physical_drive_structures.h"
 #include "core/namedoperation.h"
 #include "io/concretebmicdevice.h"
 #include "io/concretescsidevice.h"
@@ -12,6 +13,8 @@ class SEP;
 }
 
 namespace Operations {
+
+struct SepReading;
 
 // A controller keeps the SEPs its identify data places on no enclosure, an enclosure those of its
 // own box index. Inside a storage system the bus report names them; otherwise the physical-LUN
@@ -37,6 +40,16 @@ private:
     // Identifies the SEP and hands it to the target when it belongs there; takes ownership.
     Core::OperationReturn publishSepInfo(Core::Device& target, Common::shared_ptr<Core::Device> owner,
                                          ConcreteBMICDevice& bmic, Schema::SEP* sep, const unsigned char& boxIndex);
+    // Hands the identified SEP, which the device holds, to the target when its box is the target's.
+    Core::OperationReturn publishIdentified(Core::Device& target, const Common::shared_ptr<Core::Device>& device,
+                                            Schema::SEP& sep, const _PHYSICAL_DRIVE_STATUS& identify,
+                                            const unsigned char& boxIndex);
+    // A new SEP at the address the report gave, with the identify reply read for it.
+    Core::OperationReturn publishNew(Core::Device& target, const SepReading& reading, const unsigned char& boxIndex);
+    // The SEPs the physical-LUN report names, each identified, placed under the target.
+    Core::OperationReturn publishReportedSeps(Core::Device& target, Common::shared_ptr<Core::Device> owner,
+                                              ConcreteBMICDevice& bmic, ConcreteSCSIDevice& scsi, void* const& handle,
+                                              const unsigned char& boxIndex);
 };
 
 }  // namespace Operations

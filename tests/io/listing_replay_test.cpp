@@ -4,38 +4,11 @@
 #include "io/cache_control_entries.h"
 #include "io/command_cache.h"
 #include "io/infomgr_cache_entries.h"
+#include "tests/support/scripted_enumeration.h"
 
 #include <gtest/gtest.h>
 
-#include <map>
-#include <set>
-#include <tuple>
 #include <vector>
-
-namespace {
-
-struct Library {
-    std::map<std::tuple<uintptr_t, uint32_t, uint32_t>, uintptr_t> children;  // (parent, code, index) -> child
-    std::set<uint32_t> failingIndexes;                                        // answered 0x80000001 once each
-    int enumerations = 0;
-};
-Library g_library;
-
-IMHANDLE h(uintptr_t value) { return reinterpret_cast<IMHANDLE>(value); }
-
-}  // namespace
-
-IMSTATUS InfoMgrEnumObject(IMHANDLE parent, uint32_t code, uint32_t index, IMHANDLE* outChild, uintptr_t, uintptr_t) {
-    ++g_library.enumerations;
-    if (g_library.failingIndexes.erase(index)) return 0x80000001;
-    auto found = g_library.children.find({reinterpret_cast<uintptr_t>(parent), code, index});
-    if (found == g_library.children.end()) return InfoMgr::kStatusNoMoreObjects;
-    *outChild = h(found->second);
-    return 0;
-}
-IMSTATUS InfoMgrGetObjectInfo(IMHANDLE, uint32_t, uint32_t, void*, uint32_t*) { return 0; }
-IMSTATUS InfoMgrSetObjectInfo(IMHANDLE, uint32_t, uint32_t, void*, uint32_t*) { return 0; }
-IMSTATUS InfoMgrControlObject(IMHANDLE, uint32_t, uint32_t, void*, uint32_t*, void*, uint32_t) { return 0; }
 
 namespace {
 
@@ -57,7 +30,7 @@ std::vector<uintptr_t> walk(uintptr_t parent, uint32_t code) {
 class ListingReplay : public ::testing::Test {
 protected:
     void SetUp() override {
-        g_library = Library();
+        g_library = ScriptedEnumeration();
         setPolicy(1);
         setPolicy(2);
         g_library.children = {{{kRoot, kControllers, 0}, kC},
