@@ -7,7 +7,8 @@
 # 8x256 it prints the requests sent to the library, the distinct requests among them, the CPU and
 # wall time and the peak memory of the process, then the growth of CPU time from 1x64 to 1x256 and
 # from 1x256 to 8x256. For "ctrl all show config" on one controller of 256, 1,024 and 4,096 drives
-# the same, with the growth from each size to the next. Then the program's own CPU against the
+# the same, with the program's own CPU and the stand-in's apart, and the growth of each from each
+# size to the next. Then the program's own CPU against the
 # stand-in's on "ctrl all show config detail" on the large topology and on 8x256: the process's CPU
 # less the CPU its threads spent inside the library's entry points (summed by
 # scripts/library_cpu_interposer.cpp, put in front of the stand-in), over the latter. Then, on
@@ -89,7 +90,7 @@ for size in "${sizes[@]}" "${wide[@]:1}"; do scripts/scale-topology.sh "${size%x
 
 echo "== growth with the drives managed"
 printf '%-14s %-20s %-7s %9s %9s %6s %8s %8s %8s\n' build command size sent distinct ratio cpu_s wall_s peak_MB
-declare -A cpu
+declare -A cpu own sim
 for build in "${builds[@]}"; do
     for form in "show config detail" "show status"; do
         for size in "${sizes[@]}"; do
@@ -106,52 +107,75 @@ for build in "${builds[@]}"; do
     done
 done
 
-echo "== growth past 256 drives on one controller"
-printf '%-14s %-20s %-7s %9s %9s %6s %8s %8s %8s\n' build command size sent distinct ratio cpu_s wall_s peak_MB
+# The CPU of one command line on topology $1 and what its threads spent inside the library's entry
+# points, summed by an interposer in front of the build's stand-in: prints "total library".
+split_cpu() {
+    local file=$1 interposer="$work/interposer-$(basename "$build")" total
+    shift
+    [ -f "$interposer/libtslimgr.so" ] || {
+        mkdir -p "$interposer"
+        c++ -std=c++17 -O2 -shared -fPIC -I. scripts/library_cpu_interposer.cpp -o "$interposer/libtslimgr.so" -ldl
+    }
+    kdxsim load "$file"
+    rm -f "$work/library-cpu.txt"
+    (
+        KDXXE_LOCK_FILES_DIR="$work/" KDXSIM_DB="$work/state.db" LD_LIBRARY_PATH="$interposer:$build/sim" \
+            KDX_INTERPOSED_LIBRARY="$build/sim/libtslimgr.so" KDX_LIBRARY_CPU_FILE="$work/library-cpu.txt" \
+            "$build/cli/program/kdxcli" "$@" >/dev/null 2>&1 || true
+        times >"$work/times.txt"
+    )
+    total=$(awk 'function seconds(t) { split(t, p, "m"); sub("s", "", p[2]); return p[1] * 60 + p[2] }
+                 NR == 2 { printf "%.3f", seconds($1) + seconds($2) }' "$work/times.txt")
+    echo "$total $(cat "$work/library-cpu.txt")"
+}
+
+echo "== growth past 256 drives on one controller (own: the program's CPU less the stand-in's)"
+printf '%-14s %-20s %-7s %9s %9s %6s %8s %8s %8s %8s %8s\n' build command size sent distinct ratio cpu_s own_s \
+    sim_s wall_s peak_MB
 for build in "${builds[@]}"; do
     for size in "${wide[@]}"; do
         read -r sent distinct c wall peak <<<"$(measure "$work/$size.json" ctrl all show config)"
         cpu[$build,wide,$size]=$c
-        printf '%-14s %-20s %-7s %9d %9d %6.2f %8.3f %8.3f %8.1f\n' "$(basename "$build")" "show config" "$size" \
-            "$sent" "$distinct" "$(echo "$sent $distinct" | awk '{ print $1 / $2 }')" "$c" "$wall" \
-            "$(echo "$peak" | awk '{ print $1 / 1024 }')"
+        owns=() sims=()
+        for ((run = 0; run < runs; ++run)); do
+            read -r total library <<<"$(split_cpu "$work/$size.json" ctrl all show config)"
+            owns+=("$(echo "$total $library" | awk '{ printf "%.3f", $1 - $2 }')")
+            sims+=("$library")
+        done
+        own[$build,$size]=$(printf '%s\n' "${owns[@]}" | median)
+        sim[$build,$size]=$(printf '%s\n' "${sims[@]}" | median)
+        printf '%-14s %-20s %-7s %9d %9d %6.2f %8.3f %8.3f %8.3f %8.3f %8.1f\n' "$(basename "$build")" "show config" \
+            "$size" "$sent" "$distinct" "$(echo "$sent $distinct" | awk '{ print $1 / $2 }')" "$c" \
+            "${own[$build,$size]}" "${sim[$build,$size]}" "$wall" "$(echo "$peak" | awk '{ print $1 / 1024 }')"
     done
-    echo "${cpu[$build,wide,1x256]} ${cpu[$build,wide,1x1024]} ${cpu[$build,wide,1x4096]}" | awk \
-        -v b="$(basename "$build")" '{
-        printf "%-14s %-20s cpu 1x1024/1x256 = %.2f, 1x4096/1x1024 = %.2f (4 times the drives each)\n", b,
-               "show config", $2 / $1, $3 / $2 }'
+    for part in cpu own sim; do
+        case $part in
+            cpu) figures="${cpu[$build,wide,1x256]} ${cpu[$build,wide,1x1024]} ${cpu[$build,wide,1x4096]}" ;;
+            own) figures="${own[$build,1x256]} ${own[$build,1x1024]} ${own[$build,1x4096]}" ;;
+            sim) figures="${sim[$build,1x256]} ${sim[$build,1x1024]} ${sim[$build,1x4096]}" ;;
+        esac
+        echo "$figures" | awk -v b="$(basename "$build")" -v p="$part" '{
+            printf "%-14s %-20s %s 1x1024/1x256 = %.2f, 1x4096/1x1024 = %.2f (4 times the drives each)\n", b,
+                   "show config", p, $2 / $1, $3 / $2 }'
+    done
 done
 
-# The program's own CPU over the stand-in's: the stand-in's is what the threads spent inside the
-# library's entry points, summed by an interposer in front of each build's stand-in.
+# The program's own CPU over the stand-in's on the large topologies.
 echo "== the program's own CPU against the stand-in's on ctrl all show config detail (medians of $runs runs)"
 printf '%-14s %-8s %8s %8s %8s %6s\n' build topology cpu_s sim_s own_s ratio
 for build in "${builds[@]}"; do
-    interposer="$work/interposer-$(basename "$build")"
-    mkdir -p "$interposer"
-    c++ -std=c++17 -O2 -shared -fPIC -I. scripts/library_cpu_interposer.cpp -o "$interposer/libtslimgr.so" -ldl
     for file in sim/topologies/large.json "$work/8x256.json"; do
         declare -a totals=() sims=() ratios=()
         for ((run = 0; run < runs; ++run)); do
-            kdxsim load "$file"
-            rm -f "$work/library-cpu.txt"
-            (
-                KDXXE_LOCK_FILES_DIR="$work/" KDXSIM_DB="$work/state.db" LD_LIBRARY_PATH="$interposer:$build/sim" \
-                    KDX_INTERPOSED_LIBRARY="$build/sim/libtslimgr.so" KDX_LIBRARY_CPU_FILE="$work/library-cpu.txt" \
-                    "$build/cli/program/kdxcli" ctrl all show config detail >/dev/null 2>&1 || true
-                times >"$work/times.txt"
-            )
-            total=$(awk 'function seconds(t) { split(t, p, "m"); sub("s", "", p[2]); return p[1] * 60 + p[2] }
-                         NR == 2 { printf "%.3f", seconds($1) + seconds($2) }' "$work/times.txt")
-            sim=$(cat "$work/library-cpu.txt")
+            read -r total library <<<"$(split_cpu "$file" ctrl all show config detail)"
             totals+=("$total")
-            sims+=("$sim")
-            ratios+=("$(echo "$total $sim" | awk '{ printf "%.3f", ($1 - $2) / $2 }')")
+            sims+=("$library")
+            ratios+=("$(echo "$total $library" | awk '{ printf "%.3f", ($1 - $2) / $2 }')")
         done
         total=$(printf '%s\n' "${totals[@]}" | median)
-        sim=$(printf '%s\n' "${sims[@]}" | median)
+        library=$(printf '%s\n' "${sims[@]}" | median)
         printf '%-14s %-8s %8.3f %8.3f %8.3f %6.2f\n' "$(basename "$build")" "$(basename "$file" .json)" "$total" \
-            "$sim" "$(echo "$total $sim" | awk '{ print $1 - $2 }')" "$(printf '%s\n' "${ratios[@]}" | median)"
+            "$library" "$(echo "$total $library" | awk '{ print $1 - $2 }')" "$(printf '%s\n' "${ratios[@]}" | median)"
     done
 done
 
