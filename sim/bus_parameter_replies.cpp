@@ -1,6 +1,7 @@
 #include "sim/bmic_replies.h"
 #include "sim/controller_state_rows.h"
 #include "sim/enclosure_rows.h"
+#include "sim/kept_queries.h"
 #include "sim/reply_record.h"
 #include "sim/wire_text.h"
 
@@ -44,19 +45,24 @@ std::string productAt(const EnclosureRow& e, const EnclosureLocation& location) 
     return product;
 }
 
+int64_t boxOf(const Statement& device) { return device.integer(1); }
+int64_t busOf(const Statement& device) { return device.integer(0) / kParallelDrivesPerBus; }
+
 // The drives behind a location: those in the enclosure's box on a SAS controller, those on the
-// location's bus (sixteen a bus) on a parallel one.
+// location's bus (sixteen a bus) on a parallel one. Every box of a controller is asked for in turn,
+// so the boxes and buses of all its drives are read once.
 std::vector<int64_t> drivesBehind(Database& db, const ControllerRow& c, const EnclosureRow& e,
                                   const EnclosureLocation& location) {
-    std::vector<int64_t> drives;
-    for (const DrivePlace& d : drivePlaces(db, c.configOwner))
-        if (c.sas ? d.box == e.box : d.number / kParallelDrivesPerBus == location.bus) drives.push_back(d.number);
+    const RowGroup groupOf = c.sas ? boxOf : busOf;
+    const int64_t group = c.sas ? e.box : location.bus;
+    std::vector<int64_t> drives =
+        keptGroup(db, "SELECT number, box FROM physical_drives WHERE controller_id = ?1 ORDER BY number", c.configOwner,
+                  groupOf, group);
     // A tape in one of the box's bays sits on the same bus as its disks.
-    Statement tapes(db, "SELECT number, box FROM tape_drives WHERE controller_id = ? ORDER BY number");
-    tapes.bind(1, c.configOwner);
-    while (tapes.step())
-        if (c.sas ? tapes.integer(1) == e.box : tapes.integer(0) / kParallelDrivesPerBus == location.bus)
-            drives.push_back(tapes.integer(0));
+    const std::vector<int64_t>& tapes =
+        keptGroup(db, "SELECT number, box FROM tape_drives WHERE controller_id = ?1 ORDER BY number", c.configOwner,
+                  groupOf, group);
+    drives.insert(drives.end(), tapes.begin(), tapes.end());
     return drives;
 }
 

@@ -51,7 +51,7 @@ void logRequest(Database& db, const LogEntry& e, const ControlOutcome& outcome) 
         .bind(13, outcome.scsiStatus)
         .bind(14, outcome.commandStatus);
     e.sent.empty() ? insert.bindNull(15) : insert.bindBlob(15, e.sent);
-    insert.run();
+    db.writeUnwatched([&insert] { insert.run(); });
 }
 
 std::string hex(const uint8_t* bytes, size_t length) {

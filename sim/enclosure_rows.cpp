@@ -1,5 +1,6 @@
 #include "sim/enclosure_rows.h"
 
+#include "sim/kept_queries.h"
 #include "sim/state_rows.h"
 
 #include <sstream>
@@ -55,11 +56,15 @@ EnclosureRow enclosureFrom(Database& db, const Statement& q) {
     return e;
 }
 
-std::optional<EnclosureRow> firstEnclosure(Database& db, const std::string& where, int64_t a, int64_t b) {
-    Statement q(db, std::string(kEnclosureColumns) + " WHERE " + where + " ORDER BY id LIMIT 1");
-    q.bind(1, a).bind(2, b);
-    if (!q.step()) return std::nullopt;
-    return enclosureFrom(db, q);
+int64_t secondColumn(const Statement& row) { return row.integer(1); }
+
+// The enclosure of the lowest row among a controller's whose key (the query's second column,
+// integer where it is kept) is the one asked for: each box, processor or location of a controller
+// is asked for in turn, so the keys of all of them are read once.
+std::optional<EnclosureRow> firstEnclosure(Database& db, const char* idsAndKeys, int64_t owner, int64_t key) {
+    const std::vector<int64_t>& ids = keptGroup(db, idsAndKeys, owner, secondColumn, key);
+    if (ids.empty()) return std::nullopt;
+    return enclosureRow(db, ids.front());
 }
 
 }  // namespace
@@ -82,21 +87,30 @@ std::optional<EnclosureRow> enclosureRow(Database& db, int64_t id) {
 std::optional<EnclosureRow> enclosureAtLocation(Database& db, int64_t owner, bool sas, uint8_t bus, uint8_t target) {
     if (sas && target != 0) return std::nullopt;
     return firstEnclosure(db,
-                          "controller_id = ?1 AND kind != 'backplane' AND EXISTS (SELECT 1 FROM enclosure_locations l"
-                          " WHERE l.enclosure_id = enclosures.id AND l.bus + 256 * l.target = ?2)",
+                          "SELECT e.id, l.bus + 256 * l.target FROM enclosures e JOIN enclosure_locations l"
+                          " ON l.enclosure_id = e.id WHERE e.controller_id = ?1 AND e.kind != 'backplane'"
+                          " AND l.bus + 256 * l.target = CAST(l.bus + 256 * l.target AS INTEGER) ORDER BY e.id",
                           owner, bus + 256 * int64_t{target});
 }
 
 std::optional<EnclosureRow> enclosureOfBox(Database& db, int64_t owner, int64_t box) {
-    return firstEnclosure(db, "controller_id = ?1 AND box = ?2", owner, box);
+    return firstEnclosure(
+        db, "SELECT id, box FROM enclosures WHERE controller_id = ?1 AND typeof(box) = 'integer' ORDER BY id", owner,
+        box);
 }
 
 std::optional<EnclosureRow> enclosureOfSep(Database& db, int64_t owner, int64_t number) {
-    return firstEnclosure(db, "controller_id = ?1 AND sep != 0 AND sep_number = ?2", owner, number);
+    return firstEnclosure(db,
+                          "SELECT id, sep_number FROM enclosures WHERE controller_id = ?1 AND sep != 0"
+                          " AND typeof(sep_number) = 'integer' ORDER BY id",
+                          owner, number);
 }
 
 std::optional<EnclosureRow> enclosureOfExpander(Database& db, int64_t owner, int64_t number) {
-    return firstEnclosure(db, "controller_id = ?1 AND expander_number = ?2", owner, number);
+    return firstEnclosure(db,
+                          "SELECT id, expander_number FROM enclosures WHERE controller_id = ?1"
+                          " AND typeof(expander_number) = 'integer' ORDER BY id",
+                          owner, number);
 }
 
 int64_t reportedEnclosureCount(Database& db, int64_t owner) {

@@ -74,7 +74,7 @@ const char* hostVolumeEnumerationQuery() {
     static const std::string query =
         std::string("SELECT id FROM (SELECT id, number FROM logical_drives WHERE controller_id = ") + kOwnerOf +
         " UNION ALL SELECT id, number FROM removed_logical_drives WHERE controller_id = " + kOwnerOf +
-        ") ORDER BY number LIMIT 1 OFFSET ?2";
+        ") ORDER BY number LIMIT -1";
     return query.c_str();
 }
 

@@ -34,8 +34,8 @@ bool dropHostDevice(Database& db, int64_t row);
 void rescanHostVolumes(Database& db, int64_t controllerRow);
 void rescanHostVolumesBehind(Database& db, int64_t hostBusAdapterRow);
 
-// The enumeration of the logical drives the host lists under a controller
-// row: ?1 is the controller row, ?2 the index; the one column is the row.
+// The logical drives the host lists under a controller row, in order: ?1 is the controller row;
+// the one column is the row.
 const char* hostVolumeEnumerationQuery();
 
 }  // namespace Sim

@@ -2,6 +2,7 @@
 
 #include "sim/controller_state_rows.h"
 #include "sim/host_volumes.h"
+#include "sim/kept_queries.h"
 #include "sim/sim_status.h"
 #include "sim/state_rows.h"
 #include "sim/wire_text.h"
@@ -27,38 +28,40 @@ IMSTATUS deliver(const Record& record, void* buffer, uint32_t* inOutSize) {
 const char* const kOwnerOf = "(SELECT ifnull(config_owner, id) FROM controllers WHERE id = ?1)";
 
 // Children of a parent, one query per enumeration code, in a stable order. ?1 is the parent's
-// row (its controller's row for a controller handle), ?2 the index.
+// row (its controller's row for a controller handle). A walk asks for every index in turn, so the
+// whole listing is read once and kept. Each has a limit, none (-1), for the order it gives rows that
+// sort alike: the order they are found in, as a query for the one row at an index gives them.
 const char* childQuery(ObjectKind parent, uint32_t code, ObjectKind& childKind) {
     using namespace InfoMgr;
-    static const std::string physical = std::string("SELECT id FROM physical_drives WHERE controller_id = ") +
-                                        kOwnerOf + " ORDER BY number LIMIT 1 OFFSET ?2";
-    static const std::string tape = std::string("SELECT id FROM tape_drives WHERE controller_id = ") + kOwnerOf +
-                                    " ORDER BY number LIMIT 1 OFFSET ?2";
+    static const std::string physical =
+        std::string("SELECT id FROM physical_drives WHERE controller_id = ") + kOwnerOf + " ORDER BY number LIMIT -1";
+    static const std::string tape =
+        std::string("SELECT id FROM tape_drives WHERE controller_id = ") + kOwnerOf + " ORDER BY number LIMIT -1";
     const bool controller = parent == ObjectKind::Controller || parent == ObjectKind::RemoteController;
     if (parent == ObjectKind::LocalRoot && code == kEnumHostDevices) {
         childKind = ObjectKind::Controller;
         return "SELECT id FROM controllers WHERE storage_system_id IS NULL AND ?1 = ?1 ORDER BY slot, id"
-               " LIMIT 1 OFFSET ?2";
+               " LIMIT -1";
     }
     if (parent == ObjectKind::FibreRoot && code == kEnumHostDevices) {
         childKind = ObjectKind::HostBusAdapter;
-        return "SELECT id FROM hbas WHERE ?1 = ?1 ORDER BY slot, id LIMIT 1 OFFSET ?2";
+        return "SELECT id FROM hbas WHERE ?1 = ?1 ORDER BY slot, id LIMIT -1";
     }
     if (parent == ObjectKind::HostBusAdapter && code == kEnumRemoteDevices) {
         childKind = ObjectKind::RemoteController;
         return "SELECT id FROM remote_paths WHERE hba_id = ?1"
                " AND controller_id NOT IN (SELECT id FROM controllers WHERE disabled = 1)"
-               " ORDER BY id LIMIT 1 OFFSET ?2";
+               " ORDER BY id LIMIT -1";
     }
     if (parent == ObjectKind::Controller && code == kEnumRemoteDevices) {
         childKind = ObjectKind::RemoteController;
         return "SELECT id FROM remote_paths WHERE host_controller_id = ?1"
                " AND controller_id NOT IN (SELECT id FROM controllers WHERE disabled = 1)"
-               " ORDER BY id LIMIT 1 OFFSET ?2";
+               " ORDER BY id LIMIT -1";
     }
     if (parent == ObjectKind::RemoteController && code == kEnumRemoteDevices) {
         childKind = ObjectKind::RemoteController;
-        return "SELECT 0 WHERE 0 AND ?1 = ?1 LIMIT 1 OFFSET ?2";
+        return "SELECT 0 WHERE 0 AND ?1 = ?1 LIMIT -1";
     }
     if (controller && code == kEnumLogicalDrives) {
         childKind = ObjectKind::LogicalDrive;
@@ -74,7 +77,7 @@ const char* childQuery(ObjectKind parent, uint32_t code, ObjectKind& childKind) 
     }
     if (parent == ObjectKind::LogicalDrive && code == kEnumDiskExtents) {
         childKind = ObjectKind::DiskExtent;
-        return "SELECT id FROM disk_extents WHERE logical_drive_id = ?1 ORDER BY number LIMIT 1 OFFSET ?2";
+        return "SELECT id FROM disk_extents WHERE logical_drive_id = ?1 ORDER BY number LIMIT -1";
     }
     return nullptr;
 }
@@ -271,10 +274,9 @@ IMSTATUS enumerateChild(Database& db, IMHANDLE parent, uint32_t code, uint32_t i
     // path reaches it.
     int64_t row = ref.row;
     if (ref.kind == ObjectKind::RemoteController && code != InfoMgr::kEnumRemoteDevices) row = *controllerOf(db, ref);
-    Statement q(db, sql);
-    q.bind(1, row).bind(2, static_cast<int64_t>(index));
-    if (!q.step()) return InfoMgr::kStatusNoMoreObjects;
-    *outChild = makeHandle(childKind, q.integer(0));
+    const std::vector<int64_t>& children = keptColumn(db, sql, row);
+    if (index >= children.size()) return InfoMgr::kStatusNoMoreObjects;
+    *outChild = makeHandle(childKind, children[index]);
     return InfoMgr::kStatusSuccess;
 }
 

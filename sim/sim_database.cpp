@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+
 namespace Sim {
 
 namespace {
@@ -190,9 +192,12 @@ void refuseAnotherProgramsDatabase(sqlite3* db) {
     throw DatabaseError("not a state of the simulated controllers; it is left as it was");
 }
 
+// Tells connections apart in their state versions, also one opened where a closed one was.
+std::atomic<uint64_t> sConnectionsOpened{0};
+
 }  // namespace
 
-Database::Database(const std::string& path) : m_path(path) {
+Database::Database(const std::string& path) : m_path(path), m_serial(++sConnectionsOpened) {
     createOwnerOnly(path);
     if (sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                         nullptr) != SQLITE_OK) {
@@ -238,6 +243,15 @@ void Database::createSchema() {
 bool Database::hasSchema() {
     Statement query(*this, "SELECT count(*) FROM sqlite_master WHERE type='table' AND name='meta'");
     return query.step() && query.integer(0) == 1;
+}
+
+StateVersion Database::stateVersion() {
+    // The data version counts what other connections committed, the total changes what this one
+    // wrote; tables dropped or made change the schema version alone.
+    Statement versions(*this, "SELECT * FROM pragma_data_version, pragma_schema_version");
+    versions.step();
+    return {m_serial, versions.integer(0), versions.integer(1), sqlite3_total_changes64(m_db) - m_unwatchedChanges,
+            m_discarded};
 }
 
 sqlite3_stmt* Database::takeStatement(const char* sql) {
@@ -320,7 +334,9 @@ Transaction::Transaction(Database& db, Kind kind) : m_database(db) {
 }
 
 Transaction::~Transaction() {
-    if (m_open) sqlite3_exec(m_database.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+    if (!m_open) return;
+    sqlite3_exec(m_database.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+    m_database.noteDiscarded();
 }
 
 void Transaction::commit() {

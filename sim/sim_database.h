@@ -16,6 +16,21 @@ struct DatabaseError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// What the state a connection reads was at one moment: two equal values, taken in transactions of
+// the same connection, mean that nothing was written in between, by it or by another connection,
+// other than what it wrote unwatched.
+struct StateVersion {
+    uint64_t connection = 0;
+    int64_t committedElsewhere = 0, schema = 0, changedHere = 0;
+    uint64_t discarded = 0;
+
+    bool operator==(const StateVersion& o) const {
+        return connection == o.connection && committedElsewhere == o.committedElsewhere && schema == o.schema &&
+               changedHere == o.changedHere && discarded == o.discarded;
+    }
+    bool operator!=(const StateVersion& o) const { return !(*this == o); }
+};
+
 class Database {
 public:
     explicit Database(const std::string& path);
@@ -33,6 +48,19 @@ public:
     void createSchema();
     bool hasSchema();
 
+    // Taken inside a transaction, after which it holds until the transaction ends.
+    StateVersion stateVersion();
+    // Runs a write that nothing kept from the state reads (the request log): the state version
+    // stays as it was.
+    template <class Write>
+    void writeUnwatched(Write write) {
+        const int64_t before = sqlite3_total_changes64(m_db);
+        write();
+        m_unwatchedChanges += sqlite3_total_changes64(m_db) - before;
+    }
+    // A transaction rolled back: what was read inside it may be gone.
+    void noteDiscarded() { ++m_discarded; }
+
     // Prepared statements are kept for reuse: every request runs the same few
     // dozen queries, and preparing them again would cost more than running them.
     sqlite3_stmt* takeStatement(const char* sql);
@@ -41,6 +69,9 @@ public:
 private:
     sqlite3* m_db = nullptr;
     std::string m_path;
+    uint64_t m_serial = 0;
+    int64_t m_unwatchedChanges = 0;
+    uint64_t m_discarded = 0;
     std::unordered_map<std::string, std::vector<sqlite3_stmt*>> m_idleStatements;
 };
 

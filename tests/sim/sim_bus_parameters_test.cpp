@@ -92,6 +92,29 @@ TEST_F(SimBusParameters, ASasControllerAnswersEachBoxIndexWithItsEnclosure) {
     }
 }
 
+// Boxes are asked for one after another; a change made between two of them, here by another
+// connection, shows in the next answer: the drives a box holds, the box an enclosure is.
+TEST_F(SimBusParameters, EachBoxAnswersWithTheDrivesTheStateHoldsWhenItIsAsked) {
+    useTopology("variety");
+    IMHANDLE c = controllerWithSerial("KDXC10001");
+    const auto box = [&](uint32_t boxIndex) { return bmic(c, kSenseBusParameters, boxIndex, 0, sizeof(S)); };
+    const std::string controller = "(SELECT id FROM controllers WHERE serial = 'KDXC10001')";
+    EXPECT_EQ(drivesIn(box(0)), (std::vector<unsigned>{0, 1, 2, 3, 4, 5, 6, 29}));
+    EXPECT_EQ(drivesIn(box(1)), (std::vector<unsigned>{7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18}));
+
+    query("UPDATE physical_drives SET box = 1 WHERE number = 7 AND controller_id = " + controller);
+    query("UPDATE tape_drives SET box = 2 WHERE controller_id = " + controller);
+    EXPECT_EQ(drivesIn(box(0)), (std::vector<unsigned>{0, 1, 2, 3, 4, 5, 6, 7}));
+    EXPECT_EQ(drivesIn(box(1)), (std::vector<unsigned>{8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 29}));
+
+    // The enclosure at box index 1 now stands for a box no drive is in; its old box has none.
+    query("UPDATE enclosures SET box = 9 WHERE serial = 'KDXE10002'");
+    const BmicAnswer moved = box(1);
+    EXPECT_EQ(moved.data[AT(S, bPhysicalBox)], 9);
+    EXPECT_TRUE(drivesIn(moved).empty());
+    EXPECT_EQ(drivesIn(box(0)), (std::vector<unsigned>{0, 1, 2, 3, 4, 5, 6, 7}));
+}
+
 TEST_F(SimBusParameters, ADuplexEnclosureAnswersOnBothBusesWithItsHalf) {
     useTopology("storage-system");
     IMHANDLE c = controllerWithSerial("KDXC00501");

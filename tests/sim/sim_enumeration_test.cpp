@@ -1,5 +1,6 @@
 #include "tests/sim/sim_fixture.h"
 
+#include <algorithm>
 #include <set>
 
 namespace {
@@ -65,6 +66,44 @@ TEST_F(SimEnumeration, DefaultTopologyListsItsLogicalAndPhysicalDrivesInOrder) {
     EXPECT_TRUE(children(controller, InfoMgr::kEnumTapeDrives).empty());
     // Same objects, same handles, on a second walk.
     EXPECT_EQ(children(controller, InfoMgr::kEnumPhysicalDrives), physical);
+}
+
+// Each index is answered from the state as it is when asked: in any order, again, past the end,
+// and after another connection changed the listing between two indexes of a walk.
+TEST_F(SimEnumeration, EveryIndexAnswersWithTheChildTheStateHoldsThere) {
+    useTopology("default");
+    IMHANDLE controller = firstLocalController();
+    const std::vector<IMHANDLE> drives = children(controller, InfoMgr::kEnumPhysicalDrives);
+    ASSERT_EQ(drives.size(), 12u);
+    const auto at = [&](uint32_t index) {
+        IMHANDLE child = nullptr;
+        const IMSTATUS status = m_lib.enumerate(controller, InfoMgr::kEnumPhysicalDrives, index, &child, 0, 0);
+        EXPECT_EQ(status, child ? 0u : InfoMgr::kStatusNoMoreObjects) << index;
+        return child;
+    };
+    EXPECT_EQ(at(5), drives[5]);
+    EXPECT_EQ(at(5), drives[5]);
+    EXPECT_EQ(at(0), drives[0]);
+    EXPECT_EQ(at(12), nullptr);
+    EXPECT_EQ(at(0xFFFFFFFFu), nullptr);
+    EXPECT_EQ(at(11), drives[11]);
+
+    query("DELETE FROM physical_drives WHERE number = 1");
+    EXPECT_EQ(at(1), drives[2]);
+    EXPECT_EQ(at(10), drives[11]);
+    EXPECT_EQ(at(11), nullptr);
+
+    // A drive numbered before all the others comes first; every other moves one index on.
+    query(
+        "INSERT INTO physical_drives(controller_id, number, box, bay) SELECT controller_id, -1, box, bay"
+        " FROM physical_drives WHERE number = 0");
+    const IMHANDLE added = at(0);
+    EXPECT_NE(added, nullptr);
+    EXPECT_EQ(std::count(drives.begin(), drives.end(), added), 0);
+    EXPECT_EQ(at(1), drives[0]);
+    EXPECT_EQ(at(2), drives[2]);
+    EXPECT_EQ(at(11), drives[11]);
+    EXPECT_EQ(at(12), nullptr);
 }
 
 TEST_F(SimEnumeration, StorageSystemIsReachedThroughItsFibreAdapterWithBothControllers) {

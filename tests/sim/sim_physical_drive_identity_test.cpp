@@ -206,6 +206,30 @@ TEST_F(SimPhysicalDriveIdentity, ProcessorsIdentifyWithTheirBoxAndControllerLeve
     EXPECT_EQ(identify(m_first, 27).data[AT(S, bBoxIndex)], kNoBox);
 }
 
+// Devices are identified one after another; an enclosure changed between two of them, here by
+// another connection, shows in the next: the box a drive's index comes from, the processor and
+// expander numbers, what a drive's phy leads to.
+TEST_F(SimPhysicalDriveIdentity, EachDeviceIdentifiesWithTheEnclosuresTheStateHoldsWhenItIsAsked) {
+    constexpr uint8_t kToExpander = 5, kToController = 7;
+    EXPECT_EQ(identify(m_first, 8).data[AT(S, bBoxIndex)], 1);
+    EXPECT_EQ(identify(m_first, 130).data[AT(S, bPhysicalBox)], 2);
+    EXPECT_EQ(identify(m_first, 0).data[AT(S, bPHYConnectedDeviceType)], kToExpander);
+    EXPECT_EQ(identify(m_first, 129).data[AT(S, bDeviceType)], kToExpander);
+
+    query("UPDATE enclosures SET box = 9, sep_number = 140 WHERE serial = 'KDXE10002'");
+    query("UPDATE enclosures SET expander_number = NULL WHERE serial = 'KDXE10001'");
+    EXPECT_EQ(identify(m_first, 8).data[AT(S, bBoxIndex)], kNoBox);
+    const BmicAnswer sep = identify(m_first, 140);
+    EXPECT_EQ(sep.data[AT(S, bPhysicalBox)], 9);
+    EXPECT_EQ(sep.data[AT(S, bBoxIndex)], 1);
+    EXPECT_EQ(identify(m_first, 0).data[AT(S, bPHYConnectedDeviceType)], kToController);
+    for (uint32_t gone : {130u, 129u}) {
+        const BmicAnswer a = deviceBmic(m_first, kIdentifyPhysicalDrive, gone, sizeof(S));
+        EXPECT_EQ(a.record.bScsiStatus, 2) << gone;
+        EXPECT_EQ(a.asc(), 0x24) << gone;
+    }
+}
+
 TEST_F(SimPhysicalDriveIdentity, ATapeIdentifiesAfterTheDisksAndNothingAnswersWhereNoDeviceIs) {
     BmicAnswer tape = identify(m_first, 29);
     EXPECT_EQ(textAt(tape.data, AT(S, sDriveModel), 40), "QV      TAPE LTO5");
