@@ -127,7 +127,10 @@ Core::OperationReturn DiscoverSEP::publishReportedSeps(Core::Device& target, Dev
                                                        const unsigned char& boxIndex) {
     Core::OperationReturn result(ATTR_VALUE_STATUS_SUCCESS);
     if (const SepReadingsPtr kept = keptSepReadings().find(handle)) {
-        for (const SepReading& reading : *kept) keepFirstFailure(result, publishNew(target, reading, boxIndex));
+        // Another box's processor would be made only to be dropped.
+        for (const SepReading& reading : *kept)
+            if (reading.identify->bBoxIndex == boxIndex)
+                keepFirstFailure(result, publishNew(target, reading, boxIndex));
         return result;
     }
     ReportPhysicalLunsType2 report;
