@@ -50,8 +50,7 @@ void addDrivesOfArraysWithoutLogicalDrives(const Core::Device& device, PhysicalD
 // What every cage of a controller or storage system asks alike: the drives its arrays hold, as data,
 // transient data, spares and active spares, and the handle of each drive number.
 struct UnitDrives {
-    UnitDrives(BMICDevice& bmic, PhysicalDriveIterator& drives)
-        : data(bmic), transient(bmic), spare(bmic), activeSpare(bmic), handles(drives) {}
+    explicit UnitDrives(BMICDevice& bmic) : data(bmic), transient(bmic), spare(bmic), activeSpare(bmic) {}
     PhysicalDriveMap data, transient, spare, activeSpare;
     HandlesByIndex handles;
 };
@@ -118,16 +117,13 @@ Core::OperationReturn DiscoverPhysicalDrive::discover(Core::Device& device, BMIC
     const IMHANDLE unitHandle = unitDevice != nullptr ? unitDevice->handle() : nullptr;
     UnitDrivesPtr unitDrives = isCage ? keptFor(unitHandle) : nullptr;
     if (!unitDrives) {
-        PhysicalDriveMap data(bmic), transient(bmic), spare(bmic), activeSpare(bmic);
-        if (unit.get() != nullptr) addDrivesOfArraysWithoutLogicalDrives(*unit, data, spare);
-        DiscoverDataAndSpareDrives(bmic, identify.result(), data, transient, spare, activeSpare, result);
+        const std::shared_ptr<UnitDrives> read = std::make_shared<UnitDrives>(bmic);
+        if (unit.get() != nullptr) addDrivesOfArraysWithoutLogicalDrives(*unit, read->data, read->spare);
+        DiscoverDataAndSpareDrives(bmic, identify.result(), read->data, read->transient, read->spare, read->activeSpare,
+                                   result);
         if (!result) return result;
         PhysicalDriveIterator drives(unitHandle);
-        std::shared_ptr<UnitDrives> read = std::make_shared<UnitDrives>(bmic, drives);
-        read->data = data;
-        read->transient = transient;
-        read->spare = spare;
-        read->activeSpare = activeSpare;
+        read->handles.add(drives);
         // The arrays only the tree knows stay as they are while the cages are read: the unit's own
         // discovery, which publishes and prunes them, ran before its cages.
         if (isCage && drives.complete()) keptUnitDrives().keep(unitHandle, read);

@@ -58,8 +58,14 @@ inline bool firstPathActive(const Schema::StorageSystem& storageSystem) {
 // Built once per walk: asking the walk for each drive in turn would read its whole list per drive.
 class HandlesByIndex {
 public:
+    HandlesByIndex() = default;
     template <class Walk>
     explicit HandlesByIndex(Walk& walk) {
+        add(walk);
+    }
+    // Adds the handles the walk lists; an index listed already keeps its first handle.
+    template <class Walk>
+    void add(Walk& walk) {
         for (typename Walk::iterator it = walk.begin(); it != walk.end(); ++it)
             m_handles.emplace(walk.getDeviceIndex(*it), *it);
     }
