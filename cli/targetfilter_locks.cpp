@@ -70,10 +70,11 @@ void TargetFilter::release(const DevicePtr& entry, bool commandCompleted) {
         storageSystem->perform(storageSystem->getOperation(OPERATION_WRITE_UNLOCK_STORAGE_SYSTEM));
     // A release that fails must not read as the failure of a command that completed. One that may
     // not have reached the controller leaves it holding the lock for this host: the next command
-    // here takes it as its own and releases it.
+    // here that may write takes it as its own and releases it; a show takes no lock.
     const std::string completed = commandCompleted ? "The command itself completed. " : "";
     const std::string mayBeHeld =
-        "The lock may still be held by this host; the next command on this storage system releases it.";
+        "The lock may still be held by this host; a show does not release it, the next command that writes to "
+        "this storage system does.";
     if (!result) {
         CError::log("An internal error occurred while unlocking " + displayName(storageSystem),
                     CFormatter().format(completed + mayBeHeld, "       ", 79) + "\n", 1);

@@ -205,8 +205,8 @@ TEST_F(StorageSystemLocks, AFailedReleaseIsReportedWithTheLockItMayLeave) {
     const std::pair<std::string, int> result = runLine("ctrl chassisname=Box1 delete forced");
     const std::string unlocking = errorReport("An internal error occurred while unlocking " + boxName());
     EXPECT_EQ(result.first, errorReport(kNothingToClear) + unlocking.substr(0, unlocking.size() - 1) +
-                                "       The lock may still be held by this host; the next command on this\n"
-                                "       storage system releases it.\n\n");
+                                "       The lock may still be held by this host; a show does not release it, the\n"
+                                "       next command that writes to this storage system does.\n\n");
     EXPECT_EQ(result.second, 1);
 }
 

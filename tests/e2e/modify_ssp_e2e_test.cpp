@@ -2,6 +2,7 @@
 // access lists masked and unmasked, with their questions, and the checks of the host-mode and
 // connection-name group; each change is seen by the next run's listing.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <string>
 #include <vector>
@@ -270,8 +271,9 @@ TEST_F(ModifySsp, ABoxThatDoesNotOfferTheStateOperationIsOffAndCannotBeSwitchedO
 // left to this host, which the next command takes and releases.
 TEST_F(ModifySsp, AReleaseWithoutAnAnswerSaysTheChangeWasMadeAndWhatLockItMayLeave) {
     const char kLeft[] =
-        "       The command itself completed. The lock may still be held by this host;\n"
-        "       the next command on this storage system releases it.\n\n";
+        "       The command itself completed. The lock may still be held by this host; a\n"
+        "       show does not release it, the next command that writes to this storage\n"
+        "       system does.\n\n";
     const struct {
         const char* fault;
         std::string report;
@@ -291,6 +293,38 @@ TEST_F(ModifySsp, AReleaseWithoutAnAnswerSaysTheChangeWasMadeAndWhatLockItMayLea
         expectRun(kBox, onController({"ssp=on", "forced"}), "");
         EXPECT_EQ(sspState(), "Enabled");
     }
+}
+
+// The lock a failed release leaves stays with this host through a show, which neither takes nor
+// releases it; the next write takes it again and releases it.
+TEST_F(ModifySsp, ALockAFailedReleaseLeavesOutlastsAShowAndTheNextWriteReleasesIt) {
+    const auto lockHolder = [&] {
+        std::string holder;
+        sqlite3* db = nullptr;
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_open_v2(m_setup.stateFile.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+            sqlite3_prepare_v2(db, "SELECT lock_holder FROM storage_systems", -1, &statement, nullptr) == SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW)
+            holder = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+        sqlite3_finalize(statement);
+        sqlite3_close(db);
+        return holder;
+    };
+    const auto lockRequests = [&] {
+        return readRequestLog(m_setup.stateFile, "call = 'bmic' AND opcode = 212").size();
+    };
+    freshBox();
+    kdxtest::runSimTool(m_setup, "fault bmic 0xD4 2 detail=0x80002400 reply=short length=0xFFFFFFFF");
+    kdxtest::runSimTool(m_setup, "fault bmic 0xD4 1 detail=0x80000000 status=0x80000001");
+    EXPECT_EQ(run(kBox, onController({"ssp=off"})).status, 1);
+    ASSERT_EQ(lockHolder(), "this");
+    const std::size_t before = lockRequests();
+    EXPECT_EQ(run(kBox, line(kController, {"show"})).status, 0);
+    EXPECT_EQ(lockRequests(), before);
+    EXPECT_EQ(lockHolder(), "this");
+    expectRun(kBox, onController({"ssp=on", "forced"}), "");
+    EXPECT_GT(lockRequests(), before);
+    EXPECT_EQ(lockHolder(), "none");
 }
 
 TEST_F(ModifySsp, AStateWriteTheBoxRefusesIsReportedAndChangesNothing) {
