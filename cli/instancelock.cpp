@@ -33,12 +33,11 @@ bool hasEnded(int pid) { return pid > 0 && (pid == getpid() || (kill(pid, 0) != 
 // the first had just taken, and both would write. After the first, the next run finds the lock
 // held by a live process (or free).
 void takeOverStaleHold(Mutex& mutex) {
-    const int takeover = LockOSMutexTakeover(kInstanceLockName);
+    std::string refusal;
+    const int takeover = LockOSMutexTakeover(kInstanceLockName, refusal);
     if (takeover < 0) {
-        const int reason = errno;
         std::cerr << "kdxcli: the instance lock " << kInstanceLockName
-                  << " is held by a process that no longer exists, but cannot be taken over: "
-                  << OSMutexTakeoverFile(kInstanceLockName) << ": " << std::strerror(reason) << std::endl;
+                  << " is held by a process that no longer exists, but cannot be taken over: " << refusal << std::endl;
         return;
     }
     if (!mutex.capture()) {

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <sys/file.h>
@@ -17,7 +18,9 @@ namespace {
 const int kNoKey = -1;
 const int kPathBufferSize = 256;
 const char kTakeoverSuffix[] = ".takeover";
-const char kTakeoverFolderWithoutDir[] = "/tmp/";
+const char kAdministratorTakeoverFolder[] = "/run/kdx/";
+const char kRuntimeTakeoverFolder[] = "/kdx/";
+const char kUserTakeoverFolderPrefix[] = "/tmp/kdx-";
 
 struct LockFilesDir {
     bool set;
@@ -91,27 +94,95 @@ bool ReleaseOSMutex(const char* name) {
     return id >= 0 ? ReleaseOSMutex(id) : false;
 }
 
-std::string OSMutexTakeoverFile(const char* name) {
-    const LockFilesDir& dir = lockFilesDir();
-    return (dir.set ? dir.text : std::string(kTakeoverFolderWithoutDir)) + name + kTakeoverSuffix;
+std::string OSMutexTakeoverFolder() {
+    if (geteuid() == 0) return kAdministratorTakeoverFolder;
+    const char* runtime = getenv("XDG_RUNTIME_DIR");
+    if (runtime != nullptr && runtime[0] == '/') return runtime + std::string(kRuntimeTakeoverFolder);
+    return kUserTakeoverFolderPrefix + std::to_string(geteuid()) + "/";
 }
 
-int LockOSMutexTakeover(const char* name) {
-    // Not followed through a link, and refused when another user could hold its flock for ever.
-    const int takeover = open(OSMutexTakeoverFile(name).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (takeover < 0) return -1;
-    struct stat status = {};
-    int refusal = 0;
-    if (fstat(takeover, &status) != 0)
-        refusal = errno;
-    else if (!S_ISREG(status.st_mode) || status.st_uid != geteuid())
-        refusal = EPERM;
-    while (refusal == 0 && flock(takeover, LOCK_EX) != 0)
-        if (errno != EINTR) refusal = errno;
-    if (refusal == 0) return takeover;
-    close(takeover);
-    errno = refusal;
+std::string OSMutexTakeoverFile(const char* name) {
+    const LockFilesDir& dir = lockFilesDir();
+    return (dir.set ? dir.text : OSMutexTakeoverFolder()) + name + kTakeoverSuffix;
+}
+
+namespace {
+
+// Fails with the error and its reason: the path, then the system's text or the one given.
+int refuse(int error, const std::string& path, std::string& refusal, const std::string& reason = std::string()) {
+    refusal = path + ": " + (reason.empty() ? std::string(strerror(error)) : reason);
+    errno = error;
     return -1;
+}
+
+// The takeover folder, made when missing: a descriptor of it, or -1 when it is not a folder of
+// this user's alone. Opened without following a link and examined through that descriptor, so
+// that what was examined is what the file is made in.
+int openTakeoverFolder(std::string& refusal) {
+    // Without its "/", which would have the last step followed even where it is a link.
+    std::string folder = OSMutexTakeoverFolder();
+    folder.pop_back();
+    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return refuse(errno, folder, refusal);
+    // A path descriptor: the folder is examined whoever may read it.
+    const int descriptor = open(folder.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (descriptor < 0) {
+        const int error = errno;
+        struct stat entry = {};
+        if (lstat(folder.c_str(), &entry) == 0 && S_ISLNK(entry.st_mode))
+            return refuse(error, folder, refusal, "a link, not a folder");
+        if (error == ENOTDIR) return refuse(error, folder, refusal, "not a folder");
+        return refuse(error, folder, refusal);
+    }
+    struct stat status = {};
+    std::string reason;
+    int error = 0;
+    if (fstat(descriptor, &status) != 0) {
+        error = errno;
+    } else if (status.st_uid != geteuid()) {
+        error = EPERM;
+        reason =
+            "owned by user " + std::to_string(status.st_uid) + ", not by this user (" + std::to_string(geteuid()) + ")";
+    } else if ((status.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        error = EPERM;
+        reason = "other users may write in it";
+    }
+    if (error == 0) return descriptor;
+    close(descriptor);
+    return refuse(error, folder, refusal, reason);
+}
+
+}  // namespace
+
+int LockOSMutexTakeover(const char* name, std::string& refusal) {
+    const std::string file = OSMutexTakeoverFile(name);
+    const int flags = O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC;
+    // Not followed through a link, and refused when another user could hold its flock for ever.
+    int takeover = -1;
+    if (lockFilesDir().set) {
+        takeover = open(file.c_str(), flags, 0600);
+    } else {
+        const int folder = openTakeoverFolder(refusal);
+        if (folder < 0) return -1;
+        takeover = openat(folder, (name + std::string(kTakeoverSuffix)).c_str(), flags, 0600);
+        const int error = errno;
+        close(folder);
+        errno = error;
+    }
+    if (takeover < 0) return refuse(errno, file, refusal);
+    struct stat status = {};
+    int error = 0;
+    std::string reason;
+    if (fstat(takeover, &status) != 0) {
+        error = errno;
+    } else if (!S_ISREG(status.st_mode) || status.st_uid != geteuid()) {
+        error = EPERM;
+        reason = "not a regular file of this user's";
+    }
+    while (error == 0 && flock(takeover, LOCK_EX) != 0)
+        if (errno != EINTR) error = errno;
+    if (error == 0) return takeover;
+    close(takeover);
+    return refuse(error, file, refusal, reason);
 }
 
 void UnlockOSMutexTakeover(int takeover) {

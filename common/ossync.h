@@ -32,13 +32,21 @@ bool TakeOSMutexWaiting(int id);
 bool ReleaseOSMutex(int id);
 bool ReleaseOSMutex(const char* name);
 
+// The folder of the takeover files when KDXXE_LOCK_FILES_DIR is not set, with its "/": one that only
+// this process's user may write, so that no other user can make the file first and hold its flock
+// for ever. /run/kdx/ for the administrator; for another user $XDG_RUNTIME_DIR/kdx/, or
+// /tmp/kdx-<user id>/ when that variable names no absolute path.
+std::string OSMutexTakeoverFolder();
 // The file under whose exclusive flock a hold of the name is taken over: KDXXE_LOCK_FILES_DIR +
-// name + ".takeover", in /tmp/ when the variable is not set.
+// name + ".takeover", in the takeover folder when the variable is not set.
 std::string OSMutexTakeoverFile(const char* name);
 // Waits for the exclusive flock of that file (made when missing), which the kernel drops with
-// its holder: one process at a time takes a hold over. Returns the descriptor to unlock, or -1
-// with errno set when the file cannot be made or locked, or is not a regular file of this user's.
-int LockOSMutexTakeover(const char* name);
+// its holder: one process at a time takes a hold over. The takeover folder is made with mode 0700
+// when missing. Returns the descriptor to unlock, or -1 with errno set and the reason in
+// `refusal` when the folder cannot be made or is not a folder (a link, say) of this user's that
+// no one else may write, or the file cannot be made or locked, or is not a regular file of this
+// user's.
+int LockOSMutexTakeover(const char* name, std::string& refusal);
 void UnlockOSMutexTakeover(int takeover);
 
 // The process that made the last change to the set of a name (a hold or a release): the kernel

@@ -9,11 +9,16 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <functional>
 #include <fcntl.h>
 #include <string>
+#include <sched.h>
 #include <sys/file.h>
 #include <sys/ipc.h>
+#include <sys/mount.h>
 #include <sys/sem.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "tests/common/forkedprocess.h"
@@ -366,8 +371,10 @@ TEST_F(NamedLockTest, TheTakeoverFileIsLockedByOneProcessAndNeverALinkOrAnotherU
     EXPECT_EQ(0, runInChild([&] {
                   m_dir.use();
                   EXPECT_EQ(file, OSMutexTakeoverFile(kShellLock));
-                  EXPECT_EQ(-1, LockOSMutexTakeover(kShellLock));
+                  std::string refusal;
+                  EXPECT_EQ(-1, LockOSMutexTakeover(kShellLock, refusal));
                   EXPECT_EQ(ELOOP, errno);
+                  EXPECT_EQ(refusal, file + ": " + strerror(ELOOP));
               }));
     EXPECT_NE(0, access(target.c_str(), F_OK)) << "the link was followed";
     unlink(file.c_str());
@@ -376,14 +383,17 @@ TEST_F(NamedLockTest, TheTakeoverFileIsLockedByOneProcessAndNeverALinkOrAnotherU
     ASSERT_EQ(0, chown(file.c_str(), 65534, 65534));
     EXPECT_EQ(0, runInChild([&] {
                   m_dir.use();
-                  EXPECT_EQ(-1, LockOSMutexTakeover(kShellLock));
+                  std::string refusal;
+                  EXPECT_EQ(-1, LockOSMutexTakeover(kShellLock, refusal));
                   EXPECT_EQ(EPERM, errno);
+                  EXPECT_EQ(refusal, file + ": not a regular file of this user's");
               }));
     ASSERT_EQ(0, chown(file.c_str(), geteuid(), getegid()));
 
     Partner holder([&](Partner& self) {
         m_dir.use();
-        EXPECT_GE(LockOSMutexTakeover(kShellLock), 0);
+        std::string refusal;
+        EXPECT_GE(LockOSMutexTakeover(kShellLock, refusal), 0);
         self.signalReady();
         self.awaitGo();
     });
@@ -394,6 +404,138 @@ TEST_F(NamedLockTest, TheTakeoverFileIsLockedByOneProcessAndNeverALinkOrAnotherU
     EXPECT_EQ(0, flock(other, LOCK_EX | LOCK_NB)) << "the flock ends with its holder";
     close(other);
     unlink(file.c_str());
+}
+
+// Without a lock directory the takeover file lies in a folder that only this user may write: in
+// the shared temporary folder any user could make it first and hold its flock for ever, so that
+// no stale hold would ever be taken over. Each case runs in a child with mount points of its own,
+// where an empty /run and /tmp stand in for the machine's.
+class TakeoverFolderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (geteuid() != 0) GTEST_SKIP() << "only root may give a process mount points of its own";
+    }
+    // In the child: its own empty /run and /tmp, and no lock directory.
+    static bool ownRunAndTmp() {
+        unsetenv("KDXXE_LOCK_FILES_DIR");
+        const bool made = unshare(CLONE_NEWNS) == 0 &&
+                          mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                          mount("tmpfs", "/run", "tmpfs", 0, "mode=0755") == 0 &&
+                          mount("tmpfs", "/tmp", "tmpfs", 0, "mode=1777") == 0;
+        if (!made) ADD_FAILURE() << "no mount points of its own: " << strerror(errno);
+        return made;
+    }
+};
+
+struct stat statusOf(const std::string& path) {
+    struct stat status = {};
+    EXPECT_EQ(0, lstat(path.c_str(), &status)) << path;
+    return status;
+}
+
+TEST_F(TakeoverFolderTest, TheAdministratorsIsMadeUnderRunForItAloneAndRefusedWhenAnyoneElseCouldWriteThere) {
+    const char kFolder[] = "/run/kdx";
+    const struct {
+        const char* name;
+        std::function<void()> prepare;
+        std::string refusal;
+        int error;
+    } cases[] = {
+        {"missing", [] {}, "", 0},
+        {"its own", [&] { mkdir(kFolder, 0700); }, "", 0},
+        {"a link", [&] { symlink("/tmp/elsewhere", kFolder); }, "/run/kdx: a link, not a folder", ENOTDIR},
+        {"a file", [&] { close(open(kFolder, O_CREAT | O_WRONLY, 0600)); }, "/run/kdx: not a folder", ENOTDIR},
+        {"another user's",
+         [&] {
+             mkdir(kFolder, 0700);
+             chown(kFolder, 65534, 65534);
+         },
+         "/run/kdx: owned by user 65534, not by this user (0)", EPERM},
+        {"writable by its group",
+         [&] {
+             mkdir(kFolder, 0700);
+             chmod(kFolder, 0770);
+         },
+         "/run/kdx: other users may write in it", EPERM},
+        {"writable by all",
+         [&] {
+             mkdir(kFolder, 0700);
+             chmod(kFolder, 01703);
+         },
+         "/run/kdx: other users may write in it", EPERM},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(0, runInChild([&] {
+                      ASSERT_TRUE(ownRunAndTmp());
+                      c.prepare();
+                      EXPECT_EQ("/run/kdx/", OSMutexTakeoverFolder());
+                      EXPECT_EQ("/run/kdx/TSLKDX_MUTEX.takeover", OSMutexTakeoverFile(kShellLock));
+                      std::string refusal;
+                      const int takeover = LockOSMutexTakeover(kShellLock, refusal);
+                      EXPECT_EQ(refusal, c.refusal);
+                      if (!c.refusal.empty()) {
+                          EXPECT_EQ(-1, takeover);
+                          EXPECT_EQ(c.error, errno);
+                          EXPECT_NE(0, access("/tmp/elsewhere", F_OK)) << "the link was followed";
+                          return;
+                      }
+                      ASSERT_GE(takeover, 0);
+                      const struct stat folder = statusOf(kFolder);
+                      EXPECT_TRUE(S_ISDIR(folder.st_mode));
+                      EXPECT_EQ(0700u, folder.st_mode & 07777);
+                      EXPECT_EQ(0u, folder.st_uid);
+                      const struct stat file = statusOf("/run/kdx/TSLKDX_MUTEX.takeover");
+                      EXPECT_TRUE(S_ISREG(file.st_mode));
+                      EXPECT_EQ(0600u, file.st_mode & 07777);
+                      EXPECT_NE(0, flock(open("/run/kdx/TSLKDX_MUTEX.takeover", O_RDWR), LOCK_EX | LOCK_NB))
+                          << "the flock is taken";
+                  }));
+    }
+}
+
+// Another user's folder: below its runtime folder when it has one, else a folder of its own in the
+// shared temporary folder, which is refused when someone else made it first.
+TEST_F(TakeoverFolderTest, AnotherUsersLiesInItsRuntimeFolderOrInAFolderOfItsOwn) {
+    const unsigned kUser = 65534;
+    const struct {
+        const char* name;
+        const char* runtime;
+        bool madeByRoot;
+        std::string folder;
+        std::string refusal;
+    } cases[] = {
+        {"runtime folder", "/tmp/runtime", false, "/tmp/runtime/kdx/", ""},
+        {"no runtime folder", nullptr, false, "/tmp/kdx-65534/", ""},
+        {"a relative runtime folder", "runtime", false, "/tmp/kdx-65534/", ""},
+        {"made first by root", nullptr, true, "/tmp/kdx-65534/",
+         "/tmp/kdx-65534: owned by user 0, not by this user (65534)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(0, runInChild([&] {
+                      ASSERT_TRUE(ownRunAndTmp());
+                      mkdir("/tmp/runtime", 0700);
+                      chown("/tmp/runtime", kUser, kUser);
+                      if (c.madeByRoot) mkdir("/tmp/kdx-65534", 0700);
+                      if (c.runtime)
+                          setenv("XDG_RUNTIME_DIR", c.runtime, 1);
+                      else
+                          unsetenv("XDG_RUNTIME_DIR");
+                      ASSERT_EQ(0, seteuid(kUser));
+                      EXPECT_EQ(c.folder, OSMutexTakeoverFolder());
+                      std::string refusal;
+                      const int takeover = LockOSMutexTakeover(kShellLock, refusal);
+                      EXPECT_EQ(refusal, c.refusal);
+                      if (c.refusal.empty()) {
+                          EXPECT_GE(takeover, 0);
+                          const struct stat folder = statusOf(c.folder.substr(0, c.folder.size() - 1));
+                          EXPECT_EQ(kUser, folder.st_uid);
+                          EXPECT_EQ(0700u, folder.st_mode & 07777);
+                      }
+                      ASSERT_EQ(0, seteuid(0));
+                  }));
+    }
 }
 
 }  // namespace

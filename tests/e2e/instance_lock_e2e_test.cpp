@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 #include <linux/capability.h>
 #include <signal.h>
+#include <sched.h>
 #include <sys/file.h>
 #include <sys/ipc.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/sem.h>
 #include <sys/stat.h>
@@ -16,6 +18,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -193,6 +196,84 @@ TEST_F(InstanceLock, AWriteWithoutTheRightToOperateTheLockSaysItCannotBeReachedA
     EXPECT_EQ(refused.status, 1);
     m_setup.ipcOwner = true;
     EXPECT_EQ(logicalDrives(), seededListing());
+}
+
+// In the run's process, before the program replaces it: an IPC namespace and a /run and /tmp of
+// its own (the test's folder bound back into that /tmp), and the lock of key -1, which every run
+// without a lock directory shares, held by a process that has ended, whose number goes to a file.
+void staleHoldInAWorldOfItsOwn(const std::string& directory, const std::function<void()>& prepare) {
+    // Opened inside the new mount namespace: a bind mount takes its source from there only.
+    int kept = -1;
+    const bool own =
+        unshare(CLONE_NEWIPC | CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+        (kept = open(directory.c_str(), O_PATH | O_DIRECTORY)) >= 0 &&
+        mount("tmpfs", "/run", "tmpfs", 0, "mode=0755") == 0 && mount("tmpfs", "/tmp", "tmpfs", 0, "mode=1777") == 0 &&
+        mkdir(directory.c_str(), 0700) == 0 &&
+        mount(("/proc/self/fd/" + std::to_string(kept)).c_str(), directory.c_str(), nullptr, MS_BIND, nullptr) == 0;
+    if (!own) _exit(123);
+    close(kept);
+    const pid_t holder = fork();
+    if (holder == 0) {
+        sembuf hold = {0, 1, 0};
+        const int set = semget(-1, 1, IPC_CREAT);
+        _exit(set >= 0 && semop(set, &hold, 1) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    if (waitpid(holder, &status, 0) != holder || status != 0) _exit(123);
+    std::ofstream(directory + "/holder") << holder;
+    prepare();
+}
+
+// Without a lock directory the takeover file lies in /run/kdx/, a folder that only the
+// administrator may write; the run makes it. Another user could make a file in the shared
+// temporary folder first and so block every takeover: such a file no longer counts. A /run/kdx
+// that another user made first is refused, with the reason: the stale hold stays and the write is
+// refused as while another instance runs.
+TEST_F(InstanceLock, WithoutALockDirectoryTheTakeoverFolderIsOneOnlyTheAdministratorMayWrite) {
+    m_setup.lockDir.clear();
+    const std::string released = ", which no longer exists; it has been released.\n";
+    const struct {
+        const char* name;
+        std::function<void()> prepare;
+        std::string refusal;
+    } cases[] = {
+        {"another user's file in the temporary folder",
+         [] {
+             close(open("/tmp/TSLKDX_MUTEX.takeover", O_CREAT | O_WRONLY, 0600));
+             if (chown("/tmp/TSLKDX_MUTEX.takeover", 65534, 65534) != 0) _exit(123);
+         },
+         ""},
+        {"a folder another user made first",
+         [] {
+             if (mkdir("/run/kdx", 0700) != 0 || chown("/run/kdx", 65534, 65534) != 0) _exit(123);
+         },
+         "/run/kdx: owned by user 65534, not by this user (0)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string before = logicalDrives();
+        const kdxtest::CliRun run = kdxtest::runCliPrepared(m_setup, {"ctrl", "slot=4", "ld", "10", "delete", "forced"},
+                                                            [&] { staleHoldInAWorldOfItsOwn(m_directory, c.prepare); });
+        std::ifstream holderFile(m_directory + "/holder");
+        std::string holder;
+        holderFile >> holder;
+        if (c.refusal.empty()) {
+            EXPECT_EQ(run.err, "kdxcli: the instance lock TSLKDX_MUTEX was left held by process " + holder + released);
+            EXPECT_EQ(run.out, "");
+            EXPECT_EQ(run.status, 0);
+            EXPECT_EQ(logicalDrives(),
+                      ldListing({{"A", {"1 (97.3 GB, RAID 1, OK)"}}, {"B", {"6 (194.5 GB, RAID 5, OK)"}}}))
+                << "the delete was carried out";
+        } else {
+            EXPECT_EQ(run.err,
+                      "kdxcli: the instance lock TSLKDX_MUTEX is held by a process that no longer exists, but cannot "
+                      "be taken over: " +
+                          c.refusal + "\n");
+            EXPECT_EQ(run.out, kAlreadyRunning);
+            EXPECT_EQ(run.status, 1);
+            EXPECT_EQ(logicalDrives(), before);
+        }
+    }
 }
 
 }  // namespace

@@ -22,7 +22,10 @@ namespace {
     setenv("LD_LIBRARY_PATH", setup.libraryDir.empty() ? KDX_SIM_LIBRARY_DIR : setup.libraryDir.c_str(), 1);
     setenv("KDXSIM_DB", setup.stateFile.c_str(), 1);
     setenv("KDXSIM_TOPOLOGY", setup.topology.c_str(), 1);
-    setenv("KDXXE_LOCK_FILES_DIR", setup.lockDir.c_str(), 1);
+    if (setup.lockDir.empty())
+        unsetenv("KDXXE_LOCK_FILES_DIR");
+    else
+        setenv("KDXXE_LOCK_FILES_DIR", setup.lockDir.c_str(), 1);
     // Dropped from the bounding set, the capability is not given back to root by the exec.
     if (!setup.ipcOwner && prctl(PR_CAPBSET_DROP, CAP_IPC_OWNER, 0, 0, 0) != 0) _exit(122);
     if (uid != 0 && setuid(uid) != 0) _exit(120);

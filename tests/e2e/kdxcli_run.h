@@ -17,6 +17,7 @@ struct CliRun {
 
 struct CliSetup {
     std::string stateFile;
+    // KDXXE_LOCK_FILES_DIR; unset when empty.
     std::string lockDir;
     std::string topology;
     // The folder the management library is loaded from; empty for the simulated library.
