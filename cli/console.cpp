@@ -20,12 +20,13 @@ bool readConsoleLine(std::istream& in, std::string& line) {
     return true;
 }
 
-void runConsole(CLineShell& shell, std::istream& in, CLIPrinter& printer) {
+void runConsole(CLineShell& shell, std::istream& in, CLIPrinter& printer, const std::ios& out) {
     std::string line;
     while (!endsConsole(line)) {
         CError::reset();
         printer.print("=> ");
-        if (!readConsoleLine(in, line)) line = CliWord::exit;
+        // Once output is lost nothing more is run: no prompt, answer or error of it would be seen.
+        if (!out.good() || !readConsoleLine(in, line)) line = CliWord::exit;
         if (!line.empty()) line = CLI_HELPERS::ReplaceSynonyms(line);
         if (!endsConsole(line) && !line.empty()) shell.ExecuteCommandLine(line);
     }

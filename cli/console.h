@@ -11,6 +11,7 @@
 // any character and for a longer line, of which nothing is kept.
 bool readConsoleLine(std::istream& in, std::string& line);
 
-// Prompts and runs lines until "exit" or "quit" (after synonym rewriting), end of input or an
-// over-long line; the error code is reset before each prompt.
-void runConsole(CLineShell& shell, std::istream& in, CLIPrinter& printer);
+// Prompts and runs lines until "exit" or "quit" (after synonym rewriting), end of input, an
+// over-long line or a prompt that `out`, the stream the printer writes to, could not take; the
+// error code is reset before each prompt.
+void runConsole(CLineShell& shell, std::istream& in, CLIPrinter& printer, const std::ios& out);

@@ -8,6 +8,7 @@
 #include "cli/cliprinter.h"
 #include "cli/console.h"
 #include "cli/instancelock.h"
+#include "cli/standard_output.h"
 #include "common/osfunctions.h"
 
 namespace {
@@ -30,9 +31,18 @@ int runInteractive(bool busy, const std::string& unreachable, const CProgramPart
     printer.print_ln("Done.");
     printer.print_ln("Type \"help\" for a list of supported commands.");
     printer.print_ln("Type \"exit\" to close the console.\n");
-    runConsole(*shell, std::cin, printer);
+    runConsole(*shell, std::cin, printer, std::cout);
     shell.reset();
     return CError::errorCode();
+}
+
+// Exit 0 says that everything reported was also shown: a run whose output could not be written
+// whole fails, with the system's reason where it can still be read.
+int withOutputShown(int status) {
+    const std::string failure = standardOutputFailure();
+    if (failure.empty()) return status;
+    std::cerr << "kdxcli: standard output could not be written: " << failure << std::endl;
+    return 1;
 }
 
 }  // namespace
@@ -66,6 +76,7 @@ std::string oneShotLine(int argc, char** argv) {
 }
 
 int RunProgram(int argc, char** argv, const CProgramParts& parts) {
+    watchStandardOutput();
     CLIPrinter printer(&std::cout);
     const bool interactive = argc < 2;
     if (interactive) {
@@ -78,12 +89,13 @@ int RunProgram(int argc, char** argv, const CProgramParts& parts) {
     // Without rights nothing runs; the lock, if taken, goes back with the mutex at program end.
     if (!isAdmin()) {
         if (parts.releaseDevices) parts.releaseDevices();
-        return CError::errorCode();
+        return withOutputShown(CError::errorCode());
     }
     installSignalHandlers();
-    const int status = interactive ? runInteractive(busy, unreachable, parts, printer)
-                                   : runOneShot(argc, argv, busy, unreachable, parts);
+    int status = interactive ? runInteractive(busy, unreachable, parts, printer)
+                             : runOneShot(argc, argv, busy, unreachable, parts);
     if (parts.releaseDevices) parts.releaseDevices();
+    status = withOutputShown(status);
     if (!busy) cleanup(status);
     return status;
 }

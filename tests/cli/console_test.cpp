@@ -1,6 +1,8 @@
 // The console loop: prompt, line reading with its length limit, rewriting and the exit words.
 #include <gtest/gtest.h>
 
+#include <streambuf>
+
 #include "cli/console.h"
 #include "tests/cli/recordingshell.h"
 #include "tests/cli/standardstreams.h"
@@ -15,7 +17,7 @@ Lines runWithInput(const std::string& input, std::string* output = nullptr) {
     Lines lines;
     kdxtest::RecordingShell shell(&lines);
     CLIPrinter printer(&std::cout);
-    runConsole(shell, in, printer);
+    runConsole(shell, in, printer, std::cout);
     if (output) *output = streams.output();
     return lines;
 }
@@ -53,7 +55,7 @@ TEST(Console, TheErrorCodeIsResetBeforeEachPrompt) {
     Lines lines;
     kdxtest::RecordingShell shell(&lines);
     CLIPrinter printer(&std::cout);
-    runConsole(shell, in, printer);
+    runConsole(shell, in, printer, std::cout);
     EXPECT_EQ(lines, (Lines{"fail", "show"}));
     EXPECT_TRUE(CError::isOK());
     EXPECT_EQ(streams.output(), "=> \nError: The command failed.\n\n=> => ");
@@ -68,6 +70,38 @@ TEST(Console, ControlCharactersAndInvalidBytesPassToTheShellAsText) {
 }
 
 TEST(Console, AZeroByteEndsTheLineText) { EXPECT_EQ(runWithInput(std::string("show\0hidden\n", 12)), (Lines{"show"})); }
+
+// Takes the first characters it has room for, then refuses every write, as a full disk does.
+class FillingBuffer : public std::streambuf {
+public:
+    explicit FillingBuffer(std::size_t room) : m_room(room) {}
+    std::string taken;
+
+protected:
+    int_type overflow(int_type c) override {
+        if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+        if (taken.size() == m_room) return traits_type::eof();
+        taken += traits_type::to_char_type(c);
+        return c;
+    }
+
+private:
+    std::size_t m_room;
+};
+
+// A prompt the output refuses is not followed by reading or running another line: nothing it
+// printed would be seen.
+TEST(Console, APromptTheOutputRefusesEndsTheConsole) {
+    FillingBuffer buffer(5);
+    std::ostream out(&buffer);
+    std::istringstream in("show\nversion\nshow\nexit\n");
+    Lines lines;
+    kdxtest::RecordingShell shell(&lines);
+    CLIPrinter printer(&out);
+    runConsole(shell, in, printer, out);
+    EXPECT_EQ(lines, Lines{"show"});
+    EXPECT_EQ(buffer.taken, "=> =>");
+}
 
 TEST(ReadConsoleLine, ReadsUpToTheNewlineWithinTheLimit) {
     std::istringstream in("one\n\n" + std::string(1023, 'z') + "\n" + std::string(1024, 'z') + "\n");

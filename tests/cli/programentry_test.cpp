@@ -5,6 +5,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <sys/sem.h>
 #include <unistd.h>
 
@@ -55,6 +56,12 @@ public:
             record(m_path, "lock=" + std::to_string(kdxtest::semaphoreValue(m_lockKey)));
         }
         if (line.find("interrupt") != std::string::npos) raise(SIGINT);
+        // Prints while it holds a file open, as a library that opens a device would.
+        if (line.find("print") != std::string::npos) {
+            const int held = open((m_path + ".held").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            std::cout << "listing\n" << std::flush;
+            close(held);
+        }
     }
     static void record(const std::string& path, const std::string& text) {
         std::ofstream(path, std::ios::app) << text << "\n";
@@ -84,7 +91,7 @@ protected:
     }
     void TearDown() override {
         if (m_heldId >= 0) releaseElsewhere();
-        for (const char* name : {"/in", "/out", "/err", "/record"}) unlink((m_dir + name).c_str());
+        for (const char* name : {"/in", "/out", "/err", "/record", "/record.held"}) unlink((m_dir + name).c_str());
         rmdir(m_dir.c_str());
     }
 
@@ -132,6 +139,7 @@ protected:
             dup2(inFd, 0);
             dup2(outFd, 1);
             dup2(errFd, 2);
+            if (m_standardOutput) m_standardOutput();
             if (dropRights && seteuid(65534) != 0) _exit(98);
             std::vector<std::string> words = {"kdxcli"};
             words.insert(words.end(), arguments.begin(), arguments.end());
@@ -152,6 +160,8 @@ protected:
         return {status, readFile(out), linesOf(readFile(record)), readFile(err)};
     }
 
+    // Replaces the child's standard output after it was pointed at the output file.
+    std::function<void()> m_standardOutput;
     kdxtest::LockDirectory m_locks;
     std::string m_dir;
     int m_heldId = -1;
@@ -258,6 +268,42 @@ TEST_F(ProgramEntry, ASignalEndsTheProgramWithItsNumberAndFreesTheLock) {
     const ProgramRun console = run({}, "ctrl all show interrupt\nexit\n");
     EXPECT_EQ(console.status, SIGINT);
     EXPECT_EQ(kdxtest::semaphoreValue(lockKey()), 0);
+}
+
+// Exit 0 says that everything reported was shown: output the system refuses fails the run, with
+// its reason on standard error, whatever the command did. A console stops at the first prompt it
+// cannot show, before it runs anything more; a closed descriptor stays closed to the files the run
+// opens.
+TEST_F(ProgramEntry, OutputThatCannotBeWrittenFailsTheRunWithTheReason) {
+    const std::function<void()> full = [] {
+        const int device = open("/dev/full", O_WRONLY);
+        dup2(device, 1);
+        close(device);
+    };
+    const std::function<void()> closed = [] { close(1); };
+    const struct {
+        const char* name;
+        std::function<void()> output;
+        Lines arguments;
+        std::string reason;
+        Lines record;
+    } cases[] = {
+        {"full disk", full, {"ctrl", "all", "show", "print"}, "No space left on device", {"controller all show print"}},
+        {"closed", closed, {"ctrl", "all", "show", "print"}, "Bad file descriptor", {"controller all show print"}},
+        {"console, full disk", full, {}, "No space left on device", {"discovered"}},
+        {"console, closed", closed, {}, "Bad file descriptor", {"discovered"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_standardOutput = c.output;
+        const ProgramRun result = run(c.arguments, "ctrl all modify lockvalue print\nexit\n");
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.errors, "kdxcli: standard output could not be written: " + c.reason + "\n");
+        EXPECT_EQ(result.record, c.record);
+        EXPECT_EQ(result.output, "");
+        EXPECT_EQ(readFile(m_dir + "/record.held"), "");
+        EXPECT_EQ(kdxtest::semaphoreValue(lockKey()), 0);
+    }
 }
 
 }  // namespace

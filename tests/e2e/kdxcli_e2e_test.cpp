@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -495,6 +497,60 @@ TEST_F(KdxCli, WithoutAdministratorRightsNothingRuns) {
     const CliRun oneShot = run({"ctrl", "all", "show"}, "", 65534);
     EXPECT_EQ(oneShot.out, error("You need to have administrator rights to continue."));
     EXPECT_EQ(oneShot.status, 1);
+}
+
+// Exit 0 says that everything reported was shown: a listing that cannot be written whole (a full
+// disk, a closed descriptor) ends the run with 1 and the system's reason on standard error, and a
+// console whose output is lost runs none of its lines. A reader that goes away (a broken pipe)
+// still ends the run by its signal, as every signal the program handles does.
+TEST_F(KdxCli, OutputThatCannotBeWrittenFailsTheRunAndABrokenPipeEndsItByItsSignal) {
+    const std::string lines = m_directory + "/lines";
+    std::ofstream(lines) << "ctrl slot=3 ld 1 delete forced\nexit\n";
+    const auto onto = [](int descriptor) {
+        dup2(descriptor, 1);
+        close(descriptor);
+    };
+    const std::function<void()> full = [&] { onto(open("/dev/full", O_WRONLY)); };
+    const std::function<void()> closed = [] { close(1); };
+    const std::function<void()> broken = [&] {
+        int ends[2];
+        if (pipe(ends) != 0) _exit(124);
+        close(ends[0]);
+        onto(ends[1]);
+    };
+    const std::function<void()> consoleOnFull = [&] {
+        const int input = open(lines.c_str(), O_RDONLY);
+        dup2(input, 0);
+        close(input);
+        full();
+    };
+    const std::vector<std::string> listing = {"ctrl", "all", "show", "config"};
+    const struct {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::function<void()> output;
+        std::string errors;
+        int status;
+    } cases[] = {
+        {"full disk", listing, full, "kdxcli: standard output could not be written: No space left on device\n", 1},
+        {"closed", listing, closed, "kdxcli: standard output could not be written: Bad file descriptor\n", 1},
+        {"console on a full disk",
+         {},
+         consoleOnFull,
+         "kdxcli: standard output could not be written: No space left on device\n",
+         1},
+        {"broken pipe", listing, broken, "", SIGPIPE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CliRun result = kdxtest::runCliPrepared(m_setup, c.arguments, c.output);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, c.errors);
+        EXPECT_EQ(result.status, c.status);
+    }
+    EXPECT_TRUE(writes().empty()) << "the console ran a line whose output was lost";
+    const CliRun after = run({"ctrl", "slot=3", "delete", "forced"}, "", 0);
+    EXPECT_EQ(after.status, 0) << "the lock was given back at every end";
 }
 
 }  // namespace
