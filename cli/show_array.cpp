@@ -1,12 +1,19 @@
 // The array lines of the show listings and the headings that group drives by array.
 #include "cli/clihelpers.h"
 #include "cli/clisort.h"
+#include "cli/drive_place.h"
 #include "cli/showop.h"
 #include "cli/target_search.h"
+#include "common/conversion.h"
+#include "storage/array_space.h"
+#include "storage/discovery_support.h"
 #include "text/guitranslator.h"
 #include "text/keys.h"
 
 namespace {
+
+namespace A = Interface::StorageMod::Array;
+namespace PD = Interface::StorageMod::PhysicalDrive;
 
 // The first device of the association; an empty pointer when it holds none.
 DevicePtr firstAssociated(const DevicePtr& device, const char* name) {
@@ -20,6 +27,51 @@ bool isAssignedPhysicalDrive(const DevicePtr& device) {
            attributeText(device, ATTR_NAME_DRIVE_TYPE) != ATTR_VALUE_DRIVE_TYPE_UNASSIGNED;
 }
 
+unsigned long long numberOf(const DevicePtr& device, const char* name) {
+    return Conversion::toNumber<unsigned long long>(Common::string(attributeText(device, name).c_str()));
+}
+
+// What an array shows when one of its data drives failed its identify: its reading, made
+// without that drive, holds no interface and no unused space, so both come from its other data
+// drives (empty where they give none). An array whose drives were all read, or one with a drive
+// that answered as failed, shows its own reading.
+struct CSpaceOfReadDrives {
+    bool applies = false;
+    std::string interface;
+    std::string freeBlocks;
+};
+
+CSpaceOfReadDrives spaceOfReadDrives(const DevicePtr& array) {
+    CSpaceOfReadDrives space;
+    const std::vector<DevicePtr> drives = TargetSearch::associated(array, ASSOCIATION_DATA_DRIVE);
+    bool read = false;
+    bool oneInterface = true;
+    unsigned long long smallest = 0;
+    unsigned long long reserved = 0;
+    for (const DevicePtr& drive : drives) {
+        if (drive->hasPrivateAttribute(DiscoverySupport::kDriveIdentifyFailed)) {
+            space.applies = true;
+            continue;
+        }
+        if (hasAttributeValue(drive, ATTR_NAME_STATUS, ATTR_VALUE_STATUS_FAILED)) return CSpaceOfReadDrives();
+        const unsigned long long blocks = numberOf(drive, ATTR_NAME_TOTAL_BLOCKS);
+        if (!read || blocks < smallest) {
+            smallest = blocks;
+            reserved = numberOf(drive, PD::ATTR_NAME_RIS_BLOCKS);
+        }
+        const std::string interface = attributeText(drive, ATTR_NAME_INTERFACE);
+        oneInterface = oneInterface && (!read || interface == space.interface);
+        space.interface = interface;
+        read = true;
+    }
+    if (!space.applies || !read) return space;
+    if (!oneInterface) space.interface.clear();
+    if (array->hasAttribute(ATTR_NAME_FREE_BLOCKS))
+        space.freeBlocks = std::to_string(
+            ArraySpace::freeBlocks(smallest, reserved, numberOf(array, A::ATTR_NAME_NEXT_DATA_OFFSET), drives.size()));
+    return space;
+}
+
 }  // namespace
 
 void CShowOp::ShowArray(const DevicePtr& array) {
@@ -31,16 +83,30 @@ void CShowOp::ShowArray(const DevicePtr& array) {
     m_printer.print(controllerTitle(CLI_HELPERS::textOf(Common::GUITranslator::ctrlName(array)), array));
     if (m_lastControllerTitle != lastTitle) m_printer.print_ln("");
 
+    const CSpaceOfReadDrives space = spaceOfReadDrives(array);
+    // The array's own value, or the one its read drives give, or the mark where they give none.
+    const auto showSpace = [&](const char* name, const std::string& given, const std::string& unknown,
+                               const std::string& label, const std::string& suffix, unsigned indent) {
+        if (!space.applies) {
+            Show(array, name, label, suffix, indent, 0);
+            return;
+        }
+        const std::string shown = given.empty() ? unknown
+                                                : CLI_HELPERS::textOf(Common::GUITranslator::getDisplayValue(
+                                                      name, Common::string(given.c_str()), ATTR_VALUE_TYPE_ARRAY));
+        m_printer.print(std::string(3 * indent, ' ') + label + shown + suffix);
+    };
+    const std::string unknownSpace = std::string(kUnknownValue) + " MB";
     if (m_detail) {
         Show(array, ATTR_NAME_ARRAY_LABEL, "Array: ", "\n", 1, 0);
-        Show(array, ATTR_NAME_INTERFACE, "Interface Type: ", "\n", 2, 0);
-        Show(array, ATTR_NAME_FREE_BLOCKS, "Unused Space: ", "\n", 2, 0);
+        showSpace(ATTR_NAME_INTERFACE, space.interface, kUnknownValue, "Interface Type: ", "\n", 2);
+        showSpace(ATTR_NAME_FREE_BLOCKS, space.freeBlocks, unknownSpace, "Unused Space: ", "\n", 2);
         Show(array, ATTR_NAME_STATUS, "Status: ", "\n", 2, 0);
         Show(array, ATTR_NAME_MULTI_DOMAIN_STATUS, "MultiDomain Status: ", "\n", 2, 0);
     } else {
         Show(array, ATTR_NAME_ARRAY_LABEL, "   array ", CLI_NULL, 0, 0);
-        Show(array, ATTR_NAME_INTERFACE, " (", CLI_COMMA + " ", 0, 0);
-        Show(array, ATTR_NAME_FREE_BLOCKS, "Unused Space: ", ")\n", 0, 0);
+        showSpace(ATTR_NAME_INTERFACE, space.interface, kUnknownValue, " (", CLI_COMMA + " ", 0);
+        showSpace(ATTR_NAME_FREE_BLOCKS, space.freeBlocks, unknownSpace, "Unused Space: ", ")\n", 0);
     }
 
     if (m_config) {

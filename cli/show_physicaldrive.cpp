@@ -1,6 +1,7 @@
 // The physical-drive lines of the show listings: one summary line, or the drive's labelled
 // properties, addressed by port, box and bay or by SCSI bus and ID.
 #include "cli/clihelpers.h"
+#include "cli/drive_place.h"
 #include "cli/showop.h"
 #include "cli/target_search.h"
 #include "text/guitranslator.h"
@@ -21,42 +22,51 @@ void CShowOp::ShowPD(const DevicePtr& drive) {
     }
     m_printer.print(arrayTitle(drive));
 
-    const bool boxBay = CMFacade::isBoxBay(drive, false);
+    const CDrivePlace place = drivePlaceOf(drive);
     if (m_detail)
-        showPhysicalDriveDetail(drive, boxBay);
+        showPhysicalDriveDetail(drive, place);
     else
-        showPhysicalDriveSummary(drive, boxBay);
+        showPhysicalDriveSummary(drive, place);
 }
 
-void CShowOp::showPhysicalDriveAddress(const DevicePtr& drive, bool boxBay) {
-    if (!boxBay) {
-        Show(drive, ATTR_NAME_SCSI_BUS, "physicaldrive ", CLI_COLON, 2, 0);
-        Show(drive, ATTR_NAME_SCSI_ID, CLI_NULL, "\n", 0, 0);
-        Show(drive, ATTR_NAME_SCSI_BUS, "SCSI Bus: ", "\n", 3, 0);
-        Show(drive, ATTR_NAME_SCSI_ID, "SCSI ID: ", "\n", 3, 0);
+void CShowOp::ShowOrUnknown(const DevicePtr& drive, bool unknown, const char* name, const std::string& label,
+                            const std::string& suffix, unsigned indent, unsigned width) {
+    if (!unknown || !CMFacade::attrVal(drive, name).empty()) {
+        Show(drive, name, label, suffix, indent, width);
         return;
     }
-    if (drive->hasAttribute(ATTR_NAME_PORT)) {
-        Show(drive, ATTR_NAME_PORT, "physicaldrive ", CLI_COLON, 2, 0);
-        Show(drive, ATTR_NAME_BOX, CLI_NULL, CLI_COLON, 0, 0);
-    } else {
-        Show(drive, ATTR_NAME_BOX, "physicaldrive ", CLI_COLON, 2, 0);
+    std::string line(3 * indent, ' ');
+    m_printer.print(line + label + kUnknownValue + suffix, width);
+}
+
+void CShowOp::showPhysicalDriveAddress(const DevicePtr& drive, const CDrivePlace& place) {
+    const bool unread = place.unread;
+    if (!place.boxBay) {
+        ShowOrUnknown(drive, unread, ATTR_NAME_SCSI_BUS, "physicaldrive ", CLI_COLON, 2, 0);
+        ShowOrUnknown(drive, unread, ATTR_NAME_SCSI_ID, CLI_NULL, "\n", 0, 0);
+        ShowOrUnknown(drive, unread, ATTR_NAME_SCSI_BUS, "SCSI Bus: ", "\n", 3, 0);
+        ShowOrUnknown(drive, unread, ATTR_NAME_SCSI_ID, "SCSI ID: ", "\n", 3, 0);
+        return;
     }
-    Show(drive, ATTR_NAME_BAY, CLI_NULL, "\n", 0, 0);
-    Show(drive, ATTR_NAME_PORT, "Port: ", "\n", 3, 0);
-    Show(drive, ATTR_NAME_BOX, "Box: ", "\n", 3, 0);
-    Show(drive, ATTR_NAME_BAY, "Bay: ", "\n", 3, 0);
+    if (place.port) {
+        ShowOrUnknown(drive, unread, ATTR_NAME_PORT, "physicaldrive ", CLI_COLON, 2, 0);
+        ShowOrUnknown(drive, unread, ATTR_NAME_BOX, CLI_NULL, CLI_COLON, 0, 0);
+    } else {
+        ShowOrUnknown(drive, unread, ATTR_NAME_BOX, "physicaldrive ", CLI_COLON, 2, 0);
+    }
+    ShowOrUnknown(drive, unread, ATTR_NAME_BAY, CLI_NULL, "\n", 0, 0);
+    ShowOrUnknown(drive, unread && place.port, ATTR_NAME_PORT, "Port: ", "\n", 3, 0);
+    ShowOrUnknown(drive, unread, ATTR_NAME_BOX, "Box: ", "\n", 3, 0);
+    ShowOrUnknown(drive, unread, ATTR_NAME_BAY, "Bay: ", "\n", 3, 0);
     ShowMultiPaths(drive);
 }
 
-void CShowOp::showPhysicalDriveDetail(const DevicePtr& drive, bool boxBay) {
-    showPhysicalDriveAddress(drive, boxBay);
+void CShowOp::showPhysicalDriveDetail(const DevicePtr& drive, const CDrivePlace& place) {
+    showPhysicalDriveAddress(drive, place);
 
-    static const ShowLine before[] = {
+    static const ShowLine status[] = {
         {"Status: ", ATTR_NAME_STATUS, "\n"},
         {"Drive Type: ", ATTR_NAME_DRIVE_TYPE, " Drive\n"},
-        {"Interface Type: ", ATTR_NAME_INTERFACE, "\n"},
-        {"Transfer Mode: ", ATTR_NAME_TRANSFER_MODE, "\n"},
     };
     static const ShowLine after[] = {
         {"Transfer Speed: ", ATTR_NAME_TRANSFER_RATE, "\n"},
@@ -69,7 +79,9 @@ void CShowOp::showPhysicalDriveDetail(const DevicePtr& drive, bool boxBay) {
         {"Erase Pattern: ", ATTR_NAME_ERASE_PATTERN, "\n"},
         {"Erase Percent Complete: ", ATTR_NAME_ERASE_PERCENT_COMPLETE, "%\n"},
     };
-    Show(drive, before, 3);
+    Show(drive, status, 3);
+    ShowOrUnknown(drive, place.unread, ATTR_NAME_INTERFACE, "Interface Type: ", "\n", 3, 0);
+    Show(drive, ATTR_NAME_TRANSFER_MODE, "Transfer Mode: ", "\n", 3, 0);
     if (drive->hasAttribute(ATTR_NAME_TOTAL_BLOCKS))
         Show(drive, ATTR_NAME_TOTAL_BLOCKS, "Size: ", "\n", 3, 0);
     else
@@ -88,27 +100,28 @@ void CShowOp::showPhysicalDriveDetail(const DevicePtr& drive, bool boxBay) {
     m_printer.print_ln(std::string(kPrefix) + "PHY Transfer Rate: " + rates);
 }
 
-void CShowOp::showPhysicalDriveSummary(const DevicePtr& drive, bool boxBay) {
-    if (boxBay) {
+void CShowOp::showPhysicalDriveSummary(const DevicePtr& drive, const CDrivePlace& place) {
+    const bool unread = place.unread;
+    if (place.boxBay) {
         m_printer.print("      physicaldrive ");
-        Show(drive, ATTR_NAME_PORT, CLI_NULL, CLI_COLON, 0, 0);
-        Show(drive, ATTR_NAME_BOX, CLI_NULL, CLI_COLON, 0, 0);
-        Show(drive, ATTR_NAME_BAY, CLI_NULL, CLI_NULL, 0, 0);
-        if (drive->hasAttribute(ATTR_NAME_PORT)) {
-            Show(drive, ATTR_NAME_PORT, " (port ", CLI_NULL, 0, 0);
-            Show(drive, ATTR_NAME_BOX, ":box ", CLI_NULL, 0, 6);
+        ShowOrUnknown(drive, unread && place.port, ATTR_NAME_PORT, CLI_NULL, CLI_COLON, 0, 0);
+        ShowOrUnknown(drive, unread, ATTR_NAME_BOX, CLI_NULL, CLI_COLON, 0, 0);
+        ShowOrUnknown(drive, unread, ATTR_NAME_BAY, CLI_NULL, CLI_NULL, 0, 0);
+        if (place.port) {
+            ShowOrUnknown(drive, unread, ATTR_NAME_PORT, " (port ", CLI_NULL, 0, 0);
+            ShowOrUnknown(drive, unread, ATTR_NAME_BOX, ":box ", CLI_NULL, 0, 6);
         } else {
-            Show(drive, ATTR_NAME_BOX, " (box ", CLI_NULL, 0, 0);
+            ShowOrUnknown(drive, unread, ATTR_NAME_BOX, " (box ", CLI_NULL, 0, 0);
         }
-        Show(drive, ATTR_NAME_BAY, ":bay ", CLI_NULL, 0, 6);
+        ShowOrUnknown(drive, unread, ATTR_NAME_BAY, ":bay ", CLI_NULL, 0, 6);
     } else {
-        Show(drive, ATTR_NAME_SCSI_BUS, "   physicaldrive ", CLI_COLON, 1, 0);
-        Show(drive, ATTR_NAME_SCSI_ID, CLI_NULL, CLI_NULL, 0, 3);
-        Show(drive, ATTR_NAME_SCSI_BUS, " (port ", CLI_NULL, 0, 0);
-        Show(drive, ATTR_NAME_SCSI_ID, ":id ", CLI_NULL, 0, 6);
+        ShowOrUnknown(drive, unread, ATTR_NAME_SCSI_BUS, "   physicaldrive ", CLI_COLON, 1, 0);
+        ShowOrUnknown(drive, unread, ATTR_NAME_SCSI_ID, CLI_NULL, CLI_NULL, 0, 3);
+        ShowOrUnknown(drive, unread, ATTR_NAME_SCSI_BUS, " (port ", CLI_NULL, 0, 0);
+        ShowOrUnknown(drive, unread, ATTR_NAME_SCSI_ID, ":id ", CLI_NULL, 0, 6);
     }
     const std::string comma = CLI_COMMA + " ";
-    Show(drive, ATTR_NAME_INTERFACE, comma, CLI_NULL, 0, 0);
+    ShowOrUnknown(drive, unread, ATTR_NAME_INTERFACE, comma, CLI_NULL, 0, 0);
     if (drive->hasAttribute(ATTR_NAME_TOTAL_BLOCKS))
         Show(drive, ATTR_NAME_TOTAL_BLOCKS, comma, CLI_NULL, 0, 0);
     else

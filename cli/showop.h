@@ -9,6 +9,7 @@
 
 #include "cli/cliprinter.h"
 #include "cli/cmfacade.h"
+#include "cli/drive_place.h"
 #include "core/deviceoperation.h"
 
 extern const std::string CLI_COMMA;
@@ -79,9 +80,13 @@ private:
     void showLogicalDriveDetail(const DevicePtr& drive, const std::string& status);
     void showMountPoints(const DevicePtr& drive);
     void showDriveGroups(const DevicePtr& drive, const char* type, const char* numberName, const char* label);
-    void showPhysicalDriveAddress(const DevicePtr& drive, bool boxBay);
-    void showPhysicalDriveDetail(const DevicePtr& drive, bool boxBay);
-    void showPhysicalDriveSummary(const DevicePtr& drive, bool boxBay);
+    // Show, or, when the value is not known and the device lacks it, the label, the unknown mark
+    // and the suffix.
+    void ShowOrUnknown(const DevicePtr& drive, bool unknown, const char* name, const std::string& label,
+                       const std::string& suffix, unsigned indent, unsigned width);
+    void showPhysicalDriveAddress(const DevicePtr& drive, const CDrivePlace& place);
+    void showPhysicalDriveDetail(const DevicePtr& drive, const CDrivePlace& place);
+    void showPhysicalDriveSummary(const DevicePtr& drive, const CDrivePlace& place);
 
     CLIPrinter m_printer;
     // The same stream, for the functor a logical drive's display lists its drives with.

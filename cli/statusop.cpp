@@ -4,6 +4,7 @@
 
 #include "cli/clierror.h"
 #include "cli/clihelpers.h"
+#include "cli/drive_place.h"
 #include "text/guitranslator.h"
 #include "text/keys.h"
 
@@ -19,22 +20,30 @@ std::string displayOf(const DevicePtr& device, const char* name) {
     return displayText(name, attributeText(device, name));
 }
 
+// The drive's raw value; for a drive whose identify failed, the unknown mark where it lacks one.
+std::string rawOrUnknown(const DevicePtr& drive, const CDrivePlace& place, const char* name) {
+    return place.unread && !drive->hasAttribute(name) ? std::string(kUnknownValue) : attributeText(drive, name);
+}
+
 std::string driveAddress(const DevicePtr& drive) {
-    if (CMFacade::isBoxBay(drive, false)) {
-        const std::string box = attributeText(drive, ATTR_NAME_BOX);
-        const std::string bay = attributeText(drive, ATTR_NAME_BAY);
+    const CDrivePlace place = drivePlaceOf(drive);
+    if (place.boxBay) {
+        const std::string box = rawOrUnknown(drive, place, ATTR_NAME_BOX);
+        const std::string bay = rawOrUnknown(drive, place, ATTR_NAME_BAY);
         std::string portPrefix;
         std::string portLabel;
-        if (drive->hasAttribute(ATTR_NAME_PORT) && attributeText(drive, ATTR_NAME_PORT) != ATTR_VALUE_PORT_UNKNOWN) {
-            const std::string port = attributeText(drive, ATTR_NAME_PORT);
+        const std::string port = rawOrUnknown(drive, place, ATTR_NAME_PORT);
+        if (place.port && port != ATTR_VALUE_PORT_UNKNOWN) {
             portPrefix = port + ":";
             portLabel = "port " + port + ":";
         }
         return "   physicaldrive " + portPrefix + box + ":" + bay + " (" + portLabel + "box " + box + ":bay " + bay;
     }
     // The bus is shown counted from 1; the id as the drive holds it.
-    const std::string bus = CMFacade::toOneIndex(attributeText(drive, ATTR_NAME_SCSI_BUS));
-    const std::string id = attributeText(drive, ATTR_NAME_SCSI_ID);
+    const std::string bus = place.unread && !drive->hasAttribute(ATTR_NAME_SCSI_BUS)
+                                ? std::string(kUnknownValue)
+                                : CMFacade::toOneIndex(attributeText(drive, ATTR_NAME_SCSI_BUS));
+    const std::string id = rawOrUnknown(drive, place, ATTR_NAME_SCSI_ID);
     return "   physicaldrive " + bus + ":" + id + " (port " + bus + ":id " + id;
 }
 

@@ -7,6 +7,7 @@
 #include "core/kelmmod.h"
 #include "schema/array.h"
 #include "schema/physicaldrive.h"
+#include "storage/array_space.h"
 #include "storage/finders/controller_finders.h"
 #include "storage/reader_publishing.h"
 
@@ -30,15 +31,12 @@ bool multiPathController(const Common::shared_ptr<Core::Device>& controller) {
                AC::ATTR_VALUE_MULTI_PATH_SUPPORTED_TRUE;
 }
 
-// Blocks left on each data drive after the reserved area and what is in use, never below 0.
 unsigned long long freeBlocks(const Schema::Array& array, unsigned long long used) {
     const unsigned long long total =
         Conversion::toNumber<unsigned long long>(array.getValueFor(AR::ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE));
     const unsigned int reserved =
         Conversion::toNumber<unsigned int>(array.getValueFor(AR::ATTR_NAME_RIS_BLOCKS_PER_PHYSICAL_DRIVE));
-    const unsigned long long taken = used + reserved;
-    const unsigned long long perDrive = total > taken ? total - taken : 0;
-    return perDrive * array.dataDriveList().count();
+    return ArraySpace::freeBlocks(total, reserved, used, array.dataDriveList().count());
 }
 
 // True when the extents (data offset to blocks per drive, ascending) leave a gap: the first must

@@ -10,6 +10,7 @@
 #include "common/ctlmap.h"
 #include "core/kelmmod.h"
 #include "operations/filters/controller_feature_filters.h"
+#include "schema/drivecage.h"
 #include "schema/physicaldrive.h"
 #include "storage/discovery_support.h"
 #include "storage/drive_reading.h"
@@ -159,14 +160,16 @@ Core::AttributeValue pathList(const _PHYSICAL_DRIVE_STATUS& record) {
     return Core::AttributeValue(list);
 }
 
+// A port the controller reports as "??" is not known; an empty one is none.
+void publishPort(Schema::PhysicalDrive& drive, const Common::string& port) {
+    if (!port.empty() && port != "  ")
+        publishText(drive, PD::ATTR_NAME_PORT, port == "??" ? Common::string(PD::ATTR_VALUE_PORT_UNKNOWN) : port);
+}
+
 // Where the drive sits: SAS port, box and bay, or SCSI bus and target.
 void publishLocation(Schema::PhysicalDrive& drive, const _PHYSICAL_DRIVE_STATUS& record,
                      const Common::shared_ptr<Core::Device>& unit, bool sas, bool inStorageSystem) {
-    if (sas) {
-        const Common::string port = portText(reinterpret_cast<const unsigned char*>(record.sPhysicalPort));
-        if (!port.empty() && port != "  ")
-            publishText(drive, PD::ATTR_NAME_PORT, port == "??" ? Common::string(PD::ATTR_VALUE_PORT_UNKNOWN) : port);
-    }
+    if (sas) publishPort(drive, portText(reinterpret_cast<const unsigned char*>(record.sPhysicalPort)));
     if (sas || inStorageSystem) {
         const uint8_t box = record.bPhysicalBox, bay = record.bPhysicalBay;
         publishText(
@@ -181,6 +184,18 @@ void publishLocation(Schema::PhysicalDrive& drive, const _PHYSICAL_DRIVE_STATUS&
         publishText(drive, PD::ATTR_NAME_SCSI_BUS, decimal(record.bSCSIBus));
         publishText(drive, PD::ATTR_NAME_SCSI_ID, decimal(record.bSCSIID));
     }
+}
+
+// A drive that did not answer is placed as far as the SAS cage that holds it tells: by the cage's
+// port and the box of its enclosure. Its bay is not known.
+void publishCagePlace(Schema::PhysicalDrive& drive) {
+    if (!drive.hasParent()) return;
+    const Common::shared_ptr<Core::Device> holder = drive.pParent();
+    if (dynamic_cast<const Schema::DriveCage*>(holder.get()) == nullptr) return;
+    publishPort(drive, holder->getValueFor(Interface::StorageMod::DriveCage::ATTR_NAME_PORT));
+    if (holder->hasParent())
+        publishText(drive, PD::ATTR_NAME_BOX,
+                    holder->pParent()->getValueFor(Interface::StorageMod::StorageEnclosure::ATTR_NAME_BOX));
 }
 
 // The drive's status while the controller holds an erase state for it.
@@ -249,6 +264,8 @@ Core::OperationReturn ReadPhysicalDriveInfo::visit(Schema::PhysicalDrive& drive)
     if (identified) {
         publishText(drive, PD::ATTR_NAME_INTERFACE, Schema::PhysicalDrive::interfaceType(record.bDeviceType));
         publishLocation(drive, record, unit, sas, inStorageSystem);
+    } else if (sas) {
+        publishCagePlace(drive);
     }
     ReadMNPInfo(unit, drive);
     if (!identified) {

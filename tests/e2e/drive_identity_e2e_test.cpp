@@ -1,7 +1,9 @@
 // One drive whose identity the controller reports with a byte no drive name holds (outside
 // printable ASCII) through the real program: that drive's read fails alone. The controller and its
-// other devices are read and shown as usual, the drive shows as the failed read leaves it (failed,
-// with no place or size), and a write that needs every drive read refuses and writes nothing.
+// other devices are read and shown as usual; the drive shows failed, placed as far as its cage
+// tells (port and box), with the missing-value mark for its bay, interface and size; its array
+// shows the interface and unused space its other drives give; and a write that needs every drive
+// read refuses and writes nothing.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -43,16 +45,20 @@ const Identity kUnreadable6[] = {
 class OneUnreadableDrive : public kdxtest::SimTopologyTest {
 protected:
     // Points the runs at a copy of the config topology in which one identity reads otherwise.
-    void useCopy(const Identity& identity) {
+    void useCopy(const Identity& identity) { useCopyOf(identity.name, {identity}); }
+    // The same with several identities replaced.
+    void useCopyOf(const std::string& name, const std::vector<Identity>& identities) {
         std::ifstream in(std::string(KDX_SOURCE_DIR) + "/sim/topologies/config.json");
         std::stringstream text;
         text << in.rdbuf();
         std::string topology = text.str();
-        const std::string::size_type at = topology.find(identity.original);
-        ASSERT_NE(at, std::string::npos) << identity.name;
-        topology.replace(at, identity.original.size(), identity.replaced);
-        m_setup.topology = m_directory + "/" + identity.name + ".json";
-        m_setup.stateFile = m_directory + "/" + identity.name + ".db";
+        for (const Identity& identity : identities) {
+            const std::string::size_type at = topology.find(identity.original);
+            ASSERT_NE(at, std::string::npos) << identity.name;
+            topology.replace(at, identity.original.size(), identity.replaced);
+        }
+        m_setup.topology = m_directory + "/" + name + ".json";
+        m_setup.stateFile = m_directory + "/" + name + ".db";
         std::ofstream(m_setup.topology) << topology;
     }
     kdxtest::CliRun runOnCopy(const std::vector<std::string>& arguments) { return kdxtest::runCli(m_setup, arguments); }
@@ -65,9 +71,10 @@ std::vector<std::string> standardDrives(const std::vector<std::string>& ids, con
     return lines;
 }
 
-// A drive whose identify failed has no place, interface or size: its line keeps the size's
-// question marks and the status, listed after the named drives of its group.
-const std::string kUnnamedFailedDrive = ", ??? GB, Failed)\n";
+// A drive of box 1 behind port 1I whose identify failed: its cage gives its port and box, and its
+// bay, interface and size are not known. It has no name, so it is listed after the named drives
+// of its group.
+const std::string kUnreadDriveOfBox1 = "      physicaldrive 1I:1:??? (port 1I:box 1:bay ???, ???, ??? GB, Failed)\n";
 
 TEST_F(OneUnreadableDrive, TheControllerIsShownAsUsualAndTheDriveAsFailed) {
     const std::string arrays =
@@ -77,13 +84,111 @@ TEST_F(OneUnreadableDrive, TheControllerIsShownAsUsualAndTheDriveAsFailed) {
         unassignedBlock({standardDrive("1I:1:7"), standardDrive("1I:1:8"), standardDrive("1I:1:9"),
                          standardDrive("1I:1:10"), standardDrive("1I:1:11"), standardDrive("1I:1:12"),
                          driveLine("2I:2:1", "146 GB"), driveLine("2I:2:2", "600.1 GB"),
-                         driveLine("2I:2:4", "299.9 GB", "Failed"), kUnnamedFailedDrive});
+                         driveLine("2I:2:4", "299.9 GB", "Failed"), kUnreadDriveOfBox1});
     for (const Identity& identity : kUnreadable6) {
         useCopy(identity);
         const kdxtest::CliRun shown = runOnCopy({"ctrl", "slot=4", "show", "config"});
         EXPECT_EQ(shown.out, configListing({arrays})) << identity.name;
         EXPECT_EQ(shown.status, 0) << identity.name;
     }
+}
+
+// A member of array A unread (the first drive of the controller), then both: the array's interface
+// and unused space come from its other drive (equal to the unread one when it was read), or are
+// not known when none was read; "Unused Space: 0 MB" would be false. The status lines keep their
+// shape with the same marks.
+TEST_F(OneUnreadableDrive, AnArrayMemberShowsWhatItsCageAndTheArraysOtherDrivesTell) {
+    const Identity first{"First", serialOf("KXS30001"), serialOf("KXS\\u00e9001")};
+    const Identity second{"Second", serialOf("KXS30002"), serialOf("KXS\\u0001002")};
+    const std::string arrayB = arrayBlock("B", "409969", {"6 (194.5 GB, RAID 5, OK)", "10 (97.3 GB, RAID 5, OK)"},
+                                          standardDrives({"1I:1:3", "1I:1:4", "1I:1:5"}, "2I:2:3"));
+    const std::string unassigned = unassignedBlock(
+        {standardDrive("1I:1:6"), standardDrive("1I:1:7"), standardDrive("1I:1:8"), standardDrive("1I:1:9"),
+         standardDrive("1I:1:10"), standardDrive("1I:1:11"), standardDrive("1I:1:12"), driveLine("2I:2:1", "146 GB"),
+         driveLine("2I:2:2", "600.1 GB"), driveLine("2I:2:4", "299.9 GB", "Failed")});
+    const auto status = [](const std::string& id, const std::string& size, const std::string& shown) {
+        const std::string::size_type box = id.find(':'), bay = id.rfind(':');
+        return "   physicaldrive " + id + " (port " + id.substr(0, box) + ":box " + id.substr(box + 1, bay - box - 1) +
+               ":bay " + id.substr(bay + 1) + ", " + size + "): " + shown + "\n";
+    };
+    std::string otherStatus;
+    for (const char* id : {"1I:1:3", "1I:1:4", "1I:1:5"}) otherStatus += status(id, "299.9 GB", "OK");
+    otherStatus += status("2I:2:3", "299.9 GB, spare", "OK");
+    for (const char* id : {"1I:1:6", "1I:1:7", "1I:1:8", "1I:1:9", "1I:1:10", "1I:1:11", "1I:1:12"})
+        otherStatus += status(id, "299.9 GB", "OK");
+    otherStatus +=
+        status("2I:2:1", "146 GB", "OK") + status("2I:2:2", "600.1 GB", "OK") + status("2I:2:4", "299.9 GB", "Failed");
+    const std::string unreadStatus = status("1I:1:???", "??? GB", "Failed");
+
+    const struct {
+        const char* name;
+        std::vector<Identity> unread;
+        std::string interface, unused, arrayDrives, statusLines;
+    } cases[] = {
+        {"one member",
+         {first},
+         "SAS",
+         "372922 MB",
+         standardDrive("1I:1:2") + kUnreadDriveOfBox1,
+         status("1I:1:2", "299.9 GB", "OK") + unreadStatus},
+        {"both members",
+         {first, second},
+         "???",
+         "??? MB",
+         kUnreadDriveOfBox1 + kUnreadDriveOfBox1,
+         unreadStatus + unreadStatus},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        useCopyOf(c.name, c.unread);
+        const kdxtest::CliRun shown = runOnCopy({"ctrl", "all", "show", "config"});
+        EXPECT_EQ(shown.out, configListing({"\n   array A (" + c.interface + ", Unused Space: " + c.unused +
+                                            ")\n\n      logicaldrive 1 (97.3 GB, RAID 1, OK)\n\n" + c.arrayDrives +
+                                            arrayB + unassigned}));
+        EXPECT_EQ(shown.status, 0);
+        const kdxtest::CliRun detail = runOnCopy({"ctrl", "slot=4", "array", "A", "show"});
+        EXPECT_EQ(detail.out, "\nKDX Weskil 60 in Slot 4\n\n   Array: A\n      Interface Type: " + c.interface +
+                                  "\n      Unused Space: " + c.unused + "\n      Status: Failed\n\n");
+        const kdxtest::CliRun lines = runOnCopy({"ctrl", "slot=4", "pd", "all", "show", "status"});
+        EXPECT_EQ(lines.out, "\n" + c.statusLines + otherStatus + "\n");
+        EXPECT_EQ(lines.status, 0);
+    }
+}
+
+// The detail form of the unread drive: its heading and place lines with the mark where its cage
+// tells nothing, the interface line marked, the size line the printer's own.
+TEST_F(OneUnreadableDrive, TheDetailFormOfAnUnreadDriveKeepsItsPlaceLines) {
+    useCopy({"FirstDrive", serialOf("KXS30001"), serialOf("KXS\\u00e9001")});
+    const kdxtest::CliRun shown = runOnCopy({"ctrl", "slot=4", "array", "A", "pd", "all", "show", "detail"});
+    const std::string unread =
+        "      physicaldrive 1I:1:???\n"
+        "         Port: 1I\n"
+        "         Box: 1\n"
+        "         Bay: ???\n"
+        "         Status: Failed\n"
+        "         Drive Type: Data Drive\n"
+        "         Interface Type: ???\n"
+        "         Size: ??? GB\n";
+    // The array heading says failed: the array's status is its reading's, made without the drive.
+    EXPECT_EQ(shown.out,
+              "\nKDX Weskil 60 in Slot 4\n"
+              "\n   array A (Failed)\n\n"
+              "      physicaldrive 1I:1:2\n"
+              "         Port: 1I\n"
+              "         Box: 1\n"
+              "         Bay: 2\n"
+              "         Status: OK\n"
+              "         Drive Type: Data Drive\n"
+              "         Interface Type: SAS\n"
+              "         Size: 299.9 GB\n"
+              "         Rotational Speed: 15000\n"
+              "         Firmware Revision: KX04\n"
+              "         Serial Number: KXS30002\n"
+              "         Model: QV      KX0300SAS15\n"
+              "         PHY Count: 1\n"
+              "         PHY Transfer Rate: 3.0GBPS\n" +
+                  unread + "\n");
+    EXPECT_EQ(shown.status, 0);
 }
 
 // The drives are named by port, box and bay although the first drive below the controller, whose
