@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
 
 void StorageCLI::printEach(const std::vector<DevicePtr>& devices, const CShowFlags& flags) {
     showDevices(devices, flags, *m_out);
@@ -20,8 +21,9 @@ void StorageCLI::printEach(const std::vector<DevicePtr>& devices, const CShowFla
 
 namespace {
 
-// Where each key of one scan first turns up among the devices (a later equal key is not placed).
-typedef std::unordered_map<std::string, std::size_t> ScanIndex;
+// Where each key of one scan turns up among the devices, in their order. Devices without a name
+// (drives whose identify failed) share a key.
+typedef std::unordered_map<std::string, std::vector<std::size_t>> ScanIndex;
 
 }  // namespace
 
@@ -35,7 +37,7 @@ void StorageCLI::SortDevicesEx(std::vector<DevicePtr>& devices) {
     // leaves them.
     if (listsWereEmpty) {
         scans.emplace_back();
-        for (std::size_t at = 0; at < keys.size(); ++at) scans.back().emplace(keys[at], at);
+        for (std::size_t at = 0; at < keys.size(); ++at) scans.back()[keys[at]].push_back(at);
     }
     // Keys that compare equal are equal texts, so the listing's exchange sort and this one, which
     // costs n log n instead of n^2 comparisons, give the same list.
@@ -50,19 +52,32 @@ void StorageCLI::SortDevicesEx(std::vector<DevicePtr>& devices) {
         while (scans.size() <= scan) {
             scans.emplace_back();
             for (std::size_t at = 0; at < devices.size(); ++at)
-                scans.back().emplace(CLI_SORT::genDeviceNameString(devices[at], &names), at);
+                scans.back()[CLI_SORT::genDeviceNameString(devices[at], &names)].push_back(at);
         }
         return scans[scan];
     };
     std::vector<DevicePtr> sorted;
+    // Devices that share a key are placed one each, never one twice in place of another: per key,
+    // the devices placed, and per scan how far its devices of the key are all placed.
+    struct Placed {
+        std::unordered_set<std::size_t> devices;
+        std::vector<std::size_t> scanned;
+    };
+    std::unordered_map<std::string, Placed> placed;
     for (const std::string& key : keys) {
+        Placed& placedHere = placed[key];
         // Each scan moves a shared spare's key on to its next array, so the key turns up within
         // as many scans as the device has arrays; the bound only guards a tree that changed.
         for (std::size_t scan = 0; scan <= devices.size(); ++scan) {
             const ScanIndex& scanned = scanKeys(scan);
             const ScanIndex::const_iterator found = scanned.find(key);
             if (found == scanned.end()) continue;
-            sorted.push_back(devices[found->second]);
+            if (placedHere.scanned.size() <= scan) placedHere.scanned.resize(scan + 1, 0);
+            std::size_t& next = placedHere.scanned[scan];
+            while (next < found->second.size() && placedHere.devices.count(found->second[next]) != 0) ++next;
+            if (next == found->second.size()) continue;
+            placedHere.devices.insert(found->second[next]);
+            sorted.push_back(devices[found->second[next]]);
             break;
         }
     }

@@ -83,6 +83,20 @@ TEST(SortKeys, ASpareRecordedAsSharedWithAnotherArraySortsUnderTheArrayNamed) {
     CLI_SORT::ClearSparesList();
 }
 
+// Two drives with one name (as drives whose identify failed have none) share a key: each is
+// listed once, in the order they came, not the first twice.
+TEST(SortKeys, DevicesThatShareAKeyAreEachListedOnce) {
+    kdxtest::ShellTree t;
+    CLI_SORT::ClearSparesList();
+    const DevicePtr first = t.addDrive(5, "9", ATTR_VALUE_DRIVE_TYPE_UNASSIGNED);
+    const DevicePtr second = t.addDrive(6, "9", ATTR_VALUE_DRIVE_TYPE_UNASSIGNED);
+    ASSERT_EQ(CLI_SORT::genDeviceNameString(first), CLI_SORT::genDeviceNameString(second));
+    std::vector<DevicePtr> devices = {first, t.unassigned, second, t.dataA};
+    StorageCLI::SortDevicesEx(devices);
+    EXPECT_EQ(devices, (std::vector<DevicePtr>{t.dataA, t.unassigned, first, second}));
+    CLI_SORT::ClearSparesList();
+}
+
 TEST(SortKeys, ControllersSortByTheirOwnNamesBeforeTheirSerialNumbers) {
     kdxtest::ShellTree t;
     CLI_SORT::ClearSparesList();
