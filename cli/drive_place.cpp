@@ -13,7 +13,6 @@ CDrivePlace drivePlaceOf(const DevicePtr& drive) {
     const bool besideBoxBay = unit.get() && CMFacade::isBoxBay(unit, false);
     const bool boxBay = besideBoxBay || drive->hasAttribute(ATTR_NAME_PORT) || drive->hasAttribute(ATTR_NAME_BOX) ||
                         drive->hasAttribute(ATTR_NAME_BAY);
-    const bool port =
-        drive->hasAttribute(ATTR_NAME_PORT) || (besideBoxBay && CMFacade::isPortBoxBay(unit, false));
+    const bool port = drive->hasAttribute(ATTR_NAME_PORT) || (besideBoxBay && CMFacade::isPortBoxBay(unit, false));
     return {boxBay, port, true};
 }

@@ -33,8 +33,9 @@ unsigned long long numberOf(const DevicePtr& device, const char* name) {
 
 // What an array shows when one of its data drives failed its identify: its reading, made
 // without that drive, holds no interface and no unused space, so both come from its other data
-// drives (empty where they give none). An array whose drives were all read, or one with a drive
-// that answered as failed, shows its own reading.
+// drives as the reading takes them (the interface of the last, the blocks of the smallest), empty
+// where none was read. A drive that answered as failed leaves the array the unused space its
+// reading gives.
 struct CSpaceOfReadDrives {
     bool applies = false;
     std::string interface;
@@ -45,7 +46,7 @@ CSpaceOfReadDrives spaceOfReadDrives(const DevicePtr& array) {
     CSpaceOfReadDrives space;
     const std::vector<DevicePtr> drives = TargetSearch::associated(array, ASSOCIATION_DATA_DRIVE);
     bool read = false;
-    bool oneInterface = true;
+    bool failed = false;
     unsigned long long smallest = 0;
     unsigned long long reserved = 0;
     for (const DevicePtr& drive : drives) {
@@ -53,22 +54,19 @@ CSpaceOfReadDrives spaceOfReadDrives(const DevicePtr& array) {
             space.applies = true;
             continue;
         }
-        if (hasAttributeValue(drive, ATTR_NAME_STATUS, ATTR_VALUE_STATUS_FAILED)) return CSpaceOfReadDrives();
+        failed = failed || hasAttributeValue(drive, ATTR_NAME_STATUS, ATTR_VALUE_STATUS_FAILED);
         const unsigned long long blocks = numberOf(drive, ATTR_NAME_TOTAL_BLOCKS);
         if (!read || blocks < smallest) {
             smallest = blocks;
             reserved = numberOf(drive, PD::ATTR_NAME_RIS_BLOCKS);
         }
-        const std::string interface = attributeText(drive, ATTR_NAME_INTERFACE);
-        oneInterface = oneInterface && (!read || interface == space.interface);
-        space.interface = interface;
+        space.interface = attributeText(drive, ATTR_NAME_INTERFACE);
         read = true;
     }
     if (!space.applies || !read) return space;
-    if (!oneInterface) space.interface.clear();
-    if (array->hasAttribute(ATTR_NAME_FREE_BLOCKS))
-        space.freeBlocks = std::to_string(
-            ArraySpace::freeBlocks(smallest, reserved, numberOf(array, A::ATTR_NAME_NEXT_DATA_OFFSET), drives.size()));
+    space.freeBlocks = failed ? attributeText(array, ATTR_NAME_FREE_BLOCKS)
+                              : std::to_string(ArraySpace::freeBlocks(
+                                    smallest, reserved, numberOf(array, A::ATTR_NAME_NEXT_DATA_OFFSET), drives.size()));
     return space;
 }
 

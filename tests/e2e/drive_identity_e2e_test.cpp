@@ -46,9 +46,11 @@ class OneUnreadableDrive : public kdxtest::SimTopologyTest {
 protected:
     // Points the runs at a copy of the config topology in which one identity reads otherwise.
     void useCopy(const Identity& identity) { useCopyOf(identity.name, {identity}); }
-    // The same with several identities replaced.
-    void useCopyOf(const std::string& name, const std::vector<Identity>& identities) {
-        std::ifstream in(std::string(KDX_SOURCE_DIR) + "/sim/topologies/config.json");
+    // The same with several identities (or other pieces of a drive's entry) replaced, in the
+    // config topology or another of sim/topologies.
+    void useCopyOf(const std::string& name, const std::vector<Identity>& identities,
+                   const std::string& topologyFile = "config.json") {
+        std::ifstream in(std::string(KDX_SOURCE_DIR) + "/sim/topologies/" + topologyFile);
         std::stringstream text;
         text << in.rdbuf();
         std::string topology = text.str();
@@ -155,6 +157,45 @@ TEST_F(OneUnreadableDrive, AnArrayMemberShowsWhatItsCageAndTheArraysOtherDrivesT
     }
 }
 
+// Every drive unread: none tells how the others are named, so each is placed by its own cage;
+// drives without a name share a sort key and are still listed once each, the drives of box 2
+// under their own port and box.
+TEST_F(OneUnreadableDrive, WithEveryDriveUnreadEachIsListedOnceAndPlacedByItsOwnCage) {
+    std::vector<Identity> every;
+    for (int n = 1; n <= 16; ++n) {
+        const std::string number = (n < 10 ? "0" : "") + std::to_string(n);
+        every.push_back({"Every", serialOf("KXS300" + number), serialOf("KXS\\u00e9" + number)});
+    }
+    useCopyOf("Every", every);
+    const auto times = [](int count, const std::string& line) {
+        std::string lines;
+        for (int n = 0; n < count; ++n) lines += line;
+        return lines;
+    };
+    const auto unread = [&](const std::string& port, const std::string& box, int count, const std::string& note = "") {
+        return times(count, "      physicaldrive " + port + ":" + box + ":??? (port " + port + ":box " + box +
+                                ":bay ???, ???, ??? GB, Failed" + note + ")\n");
+    };
+    const kdxtest::CliRun shown = runOnCopy({"ctrl", "slot=4", "show", "config"});
+    EXPECT_EQ(shown.out, configListing({"\n   array A (???, Unused Space: ??? MB)\n\n"
+                                        "      logicaldrive 1 (97.3 GB, RAID 1, OK)\n\n" +
+                                        unread("1I", "1", 2) +
+                                        "\n   array B (???, Unused Space: ??? MB)\n\n"
+                                        "      logicaldrive 6 (194.5 GB, RAID 5, OK)\n"
+                                        "      logicaldrive 10 (97.3 GB, RAID 5, OK)\n\n" +
+                                        unread("1I", "1", 3) + unread("2I", "2", 1, ", spare") +
+                                        unassignedBlock({unread("1I", "1", 7), unread("2I", "2", 3)})}));
+    EXPECT_EQ(shown.status, 0);
+    const auto status = [&](const std::string& port, const std::string& box, int count, const std::string& note = "") {
+        return times(count, "   physicaldrive " + port + ":" + box + ":??? (port " + port + ":box " + box +
+                                ":bay ???, ??? GB" + note + "): Failed\n");
+    };
+    const kdxtest::CliRun lines = runOnCopy({"ctrl", "slot=4", "pd", "all", "show", "status"});
+    EXPECT_EQ(lines.out, "\n" + status("1I", "1", 5) + status("2I", "2", 1, ", spare") + status("1I", "1", 7) +
+                             status("2I", "2", 3) + "\n");
+    EXPECT_EQ(lines.status, 0);
+}
+
 // The detail form of the unread drive: its heading and place lines with the mark where its cage
 // tells nothing, the interface line marked, the size line the printer's own.
 TEST_F(OneUnreadableDrive, TheDetailFormOfAnUnreadDriveKeepsItsPlaceLines) {
@@ -189,6 +230,57 @@ TEST_F(OneUnreadableDrive, TheDetailFormOfAnUnreadDriveKeepsItsPlaceLines) {
               "         PHY Transfer Rate: 3.0GBPS\n" +
                   unread + "\n");
     EXPECT_EQ(shown.status, 0);
+}
+
+// An unread member of array B beside a member that answered as failed, or beside members of
+// different sizes: the unused space is the array's reading's where a drive failed (none), and
+// otherwise counted on the smallest read drive, as the reading counts it.
+TEST_F(OneUnreadableDrive, TheUnusedSpaceFromTheOtherDrivesIsCountedAsTheArraysReadingCountsIt) {
+    const Identity third{"Third", serialOf("KXS30003"), serialOf("KXS\\u00e9003")};
+    const struct {
+        const char* name;
+        Identity other;
+        std::string unused;
+    } cases[] = {
+        {"a member that answered as failed",
+         {"FailedFourth", serialOf("KXS30004"), "\"status\": \"failed\", " + serialOf("KXS30004")},
+         "0 MB"},
+        // The drive of bay 4 twice the size of the others: the space is that of the smaller ones.
+        {"a larger member",
+         {"LargerFourth",
+          "\"blocks\": 585871964,\n          \"model\": \"QV      KX0300SAS15\",\n          " + serialOf("KXS30004"),
+          "\"blocks\": 1172123568,\n          \"model\": \"QV      KX0300SAS15\",\n          " + serialOf("KXS30004")},
+         "409969 MB"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        useCopyOf(c.other.name, {third, c.other});
+        const kdxtest::CliRun shown = runOnCopy({"ctrl", "slot=4", "array", "B", "show"});
+        EXPECT_EQ(shown.out,
+                  "\nKDX Weskil 60 in Slot 4\n\n   Array: B\n      Interface Type: SAS\n      Unused Space: " +
+                      c.unused + "\n      Status: Failed\n\n");
+        EXPECT_EQ(shown.status, 0);
+    }
+}
+
+// A drive of a storage system, which has no SAS cage to place it: it is written by box and bay as
+// the drives beside it are, every piece of its place not known.
+TEST_F(OneUnreadableDrive, AStorageSystemDriveIsWrittenByBoxAndBayLikeTheOthers) {
+    useCopyOf("StorageSystemDrive", {{"Second", serialOf("KXS00502"), serialOf("KXS\\u00e9502")}},
+              "storage-system.json");
+    const kdxtest::CliRun shown = runOnCopy({"ctrl", "ch=lab array", "show", "config"});
+    const std::string::size_type at = shown.out.find("      physicaldrive 1:3 ");
+    ASSERT_NE(at, std::string::npos) << shown.out;
+    EXPECT_EQ(shown.out.substr(at, shown.out.find("\n\n", at) - at),
+              "      physicaldrive 1:3 (box 1:bay 3, Parallel SCSI, 73.4 GB, OK)\n"
+              "      physicaldrive ???:??? (box ???:bay ???, ???, ??? GB, Failed)\n"
+              "      physicaldrive 1:4 (box 1:bay 4, Parallel SCSI, 73.4 GB, OK, spare)");
+    EXPECT_EQ(shown.status, 0);
+    const kdxtest::CliRun lines = runOnCopy({"ctrl", "ch=lab array", "pd", "all", "show", "status"});
+    EXPECT_NE(lines.out.find("\n   physicaldrive 1:3 (box 1:bay 3, 73.4 GB): OK\n"
+                             "   physicaldrive ???:??? (box ???:bay ???, ??? GB): Failed\n"),
+              std::string::npos)
+        << lines.out;
 }
 
 // The drives are named by port, box and bay although the first drive below the controller, whose
