@@ -7,11 +7,13 @@
 #include "cli/cliformatter.h"
 #include "cli/climessages.h"
 #include "cli/cliwordsnames.h"
+#include "cli/drivelistelements.h"
 #include "cli/target_run.h"
 #include "cli/target_search.h"
 #include "common/compoundlist.h"
 #include "common/conversion.h"
 #include "core/devicefinder.h"
+#include "core/kelmmod.h"
 #include "modules/qrmcommon.h"
 #include "text/guitranslator.h"
 #include "text/keys.h"
@@ -73,7 +75,7 @@ std::vector<std::string> CCompletionReport::shownNumbers(const Core::OperationRe
     return shown;
 }
 
-CCompletionReport::Drives CCompletionReport::drivesBelow(const DevicePtr& scope) {
+CCompletionReport::Drives CCompletionReport::drivesBelow(const DevicePtr& scope, const Unread& unread) {
     Drives drives;
     if (!scope.get()) return drives;
     Core::DeviceFinder finder(scope);
@@ -91,9 +93,17 @@ CCompletionReport::Drives CCompletionReport::drivesBelow(const DevicePtr& scope)
                                    textOf(drive->getValueFor(ATTR_NAME_STRIPE_SIZE)) + "|" +
                                    textOf(drive->getValueFor(ATTR_NAME_USEABLE_BLOCKS)) + (moving ? "|moving" : "");
         drives[Conversion::toNumber<unsigned long>(drive->getValueFor(ATTR_NAME_DRIVE_NUMBER))] =
-            Drive{shownNumber(drive->getValueFor(ATTR_NAME_DRIVE_NUMBER)), layout};
+            Drive{shownNumber(drive->getValueFor(ATTR_NAME_DRIVE_NUMBER)), layout,
+                  unread.count(textOf(drive->toString())) == 0};
     }
     return drives;
+}
+
+CCompletionReport::Unread CCompletionReport::unreadBy(const Core::OperationReturnList& returns) {
+    Unread unread;
+    for (auto it = returns.begin(); it != returns.end(); ++it)
+        if (!*it) unread.insert(textOf(it->getValueFor(Interface::KELMMod::OperationReturn::ATTR_NAME_UNIQUE_ID)));
+    return unread;
 }
 
 bool CCompletionReport::Spare::operator==(const Spare& other) const {
@@ -138,30 +148,36 @@ std::vector<std::string> CCompletionReport::spareChanges(const SpareNote& from, 
 
 std::string CCompletionReport::afterFailure() const {
     if (!m_scope.get()) return std::string();
-    const Core::OperationReturnList returns = QRMCommon::Reread(m_scope);
-    for (auto it = returns.begin(); it != returns.end(); ++it)
-        if (!*it) return std::string();
-    const Drives after = drivesBelow(m_scope);
+    const Unread unread = unreadBy(QRMCommon::Reread(m_scope));
+    // A logical drive found now exists, and one no longer found is gone: a re-enumeration drops a
+    // device only after a discovery of its parent that succeeded. A layout counts only as read.
+    const Drives after = drivesBelow(m_scope, unread);
     std::vector<std::string> created, deleted, changed;
     for (const auto& drive : after) {
         const auto before = m_before.find(drive.first);
         if (before == m_before.end())
             created.push_back(drive.second.shown);
-        else if (before->second.layout != drive.second.layout)
+        else if (drive.second.read && before->second.layout != drive.second.layout)
             changed.push_back(drive.second.shown);
     }
     for (const auto& drive : m_before)
         if (after.find(drive.first) == after.end()) deleted.push_back(drive.second.shown);
-    const SpareNote spares = sparesBelow(m_scope);
-    std::vector<std::string> more = spareChanges(spares, m_sparesBefore, "added to the spares of ");
-    for (const std::string& removed : spareChanges(m_sparesBefore, spares, "removed from the spares of "))
-        more.push_back(removed);
-    return completed(created, deleted, changed, more);
+    // The drives' roles come from the controller's reading of every logical drive and drive:
+    // after any failed read, or a drive discovery could not read, they are not known.
+    const bool allRead = unread.empty() && allDrivesRead(m_scope);
+    std::vector<std::string> more;
+    if (allRead) {
+        const SpareNote spares = sparesBelow(m_scope);
+        more = spareChanges(spares, m_sparesBefore, "added to the spares of ");
+        for (const std::string& removed : spareChanges(m_sparesBefore, spares, "removed from the spares of "))
+            more.push_back(removed);
+    }
+    return completed(created, deleted, changed, more, allRead);
 }
 
 std::string CCompletionReport::line(const std::vector<std::string>& created, const std::vector<std::string>& deleted,
                                     const std::vector<std::string>& changed) {
-    return completed(created, deleted, changed, {});
+    return completed(created, deleted, changed, {}, true);
 }
 
 std::string CCompletionReport::lineAfter(const CCompletedTargets& targets) {
@@ -170,8 +186,8 @@ std::string CCompletionReport::lineAfter(const CCompletedTargets& targets) {
 
 std::string CCompletionReport::completed(const std::vector<std::string>& created,
                                          const std::vector<std::string>& deleted,
-                                         const std::vector<std::string>& changed,
-                                         const std::vector<std::string>& more) {
+                                         const std::vector<std::string>& changed, const std::vector<std::string>& more,
+                                         bool allRead) {
     std::vector<CCompletedTargets> groups = CTargetRun::doneSoFar();
     const auto add = [&groups](const std::vector<std::string>& numbers, const char* done) {
         if (numbers.empty()) return;
@@ -188,10 +204,12 @@ std::string CCompletionReport::completed(const std::vector<std::string>& created
     for (const CCompletedTargets& group : groups)
         done += (done.empty() ? "" : "; ") + sentence(group.names, group.done);
     for (const std::string& text : more) done += (done.empty() ? "" : "; ") + text;
-    if (done.empty()) return done;
+    if (done.empty() && allRead) return done;
+    if (done.empty()) return textOf(Common::GUITranslator::LoadStr(STR_COMPLETED_BEFORE_FAILURE_NOT_KNOWN));
     const Common::string none;
-    return textOf(Common::GUITranslator::LoadParmStr(STR_COMPLETED_BEFORE_FAILURE, done.c_str(), none, none, none, none,
-                                                     none, none, none, none, none));
+    return textOf(Common::GUITranslator::LoadParmStr(
+        allRead ? STR_COMPLETED_BEFORE_FAILURE : STR_COMPLETED_BEFORE_FAILURE_PART_KNOWN, done.c_str(), none, none,
+        none, none, none, none, none, none, none));
 }
 
 std::string CCompletionReport::detail(const std::string& line) {

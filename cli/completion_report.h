@@ -3,9 +3,12 @@
 // command; after a failure the controller is read again, and the logical drives it now shows
 // created, deleted or laid out anew, and the spares arrays gained or lost, are told in one line
 // below the error, after the targets a command with several had done before it (cli/target_run.h).
+// A read that fails tells nothing: what the failed reads would have shown is said to be not known,
+// never taken for unchanged.
 #pragma once
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,8 +20,9 @@ public:
     // Notes the logical drives below the controller or storage system of the device.
     explicit CCompletionReport(const DevicePtr& device);
 
-    // Reads the controller again and says what changed since the note, or an empty text when
-    // nothing did or the controller cannot be read.
+    // Reads the controller again and says what changed since the note, and that the rest is not
+    // known when part of it cannot be read; an empty text only when all of it was read and
+    // nothing had changed.
     std::string afterFailure() const;
     // The error of a failed operation with what changed below it, at error code 1.
     void logFailure() const;
@@ -42,7 +46,11 @@ private:
     struct Drive {
         std::string shown;
         std::string layout;
+        // Its layout was read: false when a read of the logical drive failed.
+        bool read;
     };
+    // The devices (by unique id) a read of the re-read failed on.
+    using Unread = std::set<std::string>;
     using Drives = std::map<unsigned long, Drive>;
     // A spare of an array. The array is known by its data drives, which keep it the same array
     // when its letter changes, and named as the listing names it.
@@ -60,14 +68,17 @@ private:
         std::vector<std::string> drives;
     };
 
-    static Drives drivesBelow(const DevicePtr& scope);
+    static Drives drivesBelow(const DevicePtr& scope, const Unread& unread = Unread());
+    static Unread unreadBy(const Core::OperationReturnList& returns);
     static SpareNote sparesBelow(const DevicePtr& scope);
     // The sentences for the spares of `from` that `to` lacks, one per array, in listing order. A
     // drive `to` did not find at all tells nothing: it was not read, not changed.
     static std::vector<std::string> spareChanges(const SpareNote& from, const SpareNote& to, const char* done);
-    // The line for the targets done so far, the logical drives' changes and further sentences.
+    // The line for the targets done so far, the logical drives' changes and further sentences;
+    // unless all was read back, it says that whether more was done is not known.
     static std::string completed(const std::vector<std::string>& created, const std::vector<std::string>& deleted,
-                                 const std::vector<std::string>& changed, const std::vector<std::string>& more);
+                                 const std::vector<std::string>& changed, const std::vector<std::string>& more,
+                                 bool allRead);
 
     DevicePtr m_scope;
     Drives m_before;
