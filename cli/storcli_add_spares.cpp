@@ -61,7 +61,7 @@ bool takeSparesList(const std::vector<DevicePtr>& targets, CParamList& params, c
 // silently. All unassigned drives warns when it leaves some out.
 bool chooseSpares(const DevicePtr& array, const std::string& spares, CLIPrinter& printer,
                   std::vector<DevicePtr>& added) {
-    if (!drivesToPickFromKnown(array, spares)) return false;
+    if (!listedDrivesKnown(array, spares)) return false;
     const double smallest = smallestDataDrive(array);
     const DevicePtr root = driveSearchRoot(array);
     if (spares == CliWord::allunassigned) {
