@@ -51,6 +51,13 @@ std::vector<UnreadCase> casesOnConfig(const char* fault, const std::string& sett
 std::vector<UnreadCase> allCases() {
     std::vector<UnreadCase> cases = casesOnConfig("WithItsIdentifyRefused", kIdentify);
     for (const UnreadCase& c : casesOnConfig("WithItsBoxRefused", kFirstBox)) cases.push_back(c);
+    // Array B's spare 2I:2:3 (drive number 14) is not read, or its box 2 (box index 1) does not
+    // answer: the array is not told to lack the spare, nor to have none.
+    const std::vector<std::string> removeSpare = {"ctrl", "slot=4", "array", "b", "remove", "spares=2i:2:3"};
+    cases.push_back(UnreadCase{"RemoveSparesWithItsIdentifyRefused", "config.json",
+                               "bmic 0x15 1 detail=" + std::to_string(14u << 24) + " command=4", removeSpare});
+    cases.push_back(
+        UnreadCase{"RemoveSparesWithItsBoxRefused", "config.json", "bmic 0x65 1 detail=1 command=4", removeSpare});
     // The box of the storage system's drives does not answer: presentation reads as on, but the
     // host mode cannot be told to need it.
     cases.push_back(UnreadCase{"HostModeWithTheBoxRefused",
