@@ -13,7 +13,6 @@
 #include "common/compoundlist.h"
 #include "common/conversion.h"
 #include "core/devicefinder.h"
-#include "core/kelmmod.h"
 #include "modules/qrmcommon.h"
 #include "text/guitranslator.h"
 #include "text/keys.h"
@@ -75,7 +74,7 @@ std::vector<std::string> CCompletionReport::shownNumbers(const Core::OperationRe
     return shown;
 }
 
-CCompletionReport::Drives CCompletionReport::drivesBelow(const DevicePtr& scope, const Unread& unread) {
+CCompletionReport::Drives CCompletionReport::drivesBelow(const DevicePtr& scope) {
     Drives drives;
     if (!scope.get()) return drives;
     Core::DeviceFinder finder(scope);
@@ -93,17 +92,9 @@ CCompletionReport::Drives CCompletionReport::drivesBelow(const DevicePtr& scope,
                                    textOf(drive->getValueFor(ATTR_NAME_STRIPE_SIZE)) + "|" +
                                    textOf(drive->getValueFor(ATTR_NAME_USEABLE_BLOCKS)) + (moving ? "|moving" : "");
         drives[Conversion::toNumber<unsigned long>(drive->getValueFor(ATTR_NAME_DRIVE_NUMBER))] =
-            Drive{shownNumber(drive->getValueFor(ATTR_NAME_DRIVE_NUMBER)), layout,
-                  unread.count(textOf(drive->toString())) == 0};
+            Drive{shownNumber(drive->getValueFor(ATTR_NAME_DRIVE_NUMBER)), layout};
     }
     return drives;
-}
-
-CCompletionReport::Unread CCompletionReport::unreadBy(const Core::OperationReturnList& returns) {
-    Unread unread;
-    for (auto it = returns.begin(); it != returns.end(); ++it)
-        if (!*it) unread.insert(textOf(it->getValueFor(Interface::KELMMod::OperationReturn::ATTR_NAME_UNIQUE_ID)));
-    return unread;
 }
 
 bool CCompletionReport::Spare::operator==(const Spare& other) const {
@@ -148,23 +139,26 @@ std::vector<std::string> CCompletionReport::spareChanges(const SpareNote& from, 
 
 std::string CCompletionReport::afterFailure() const {
     if (!m_scope.get()) return std::string();
-    const Unread unread = unreadBy(QRMCommon::Reread(m_scope));
+    const Core::OperationReturnList returns = QRMCommon::Reread(m_scope);
+    bool everyReadSucceeded = true;
+    for (auto it = returns.begin(); it != returns.end(); ++it) everyReadSucceeded = everyReadSucceeded && *it;
     // A logical drive found now exists, and one no longer found is gone: a re-enumeration drops a
-    // device only after a discovery of its parent that succeeded. A layout counts only as read.
-    const Drives after = drivesBelow(m_scope, unread);
+    // device only after a discovery of its parent that succeeded. A layout that differs was read
+    // afresh: a read that fails publishes nothing.
+    const Drives after = drivesBelow(m_scope);
     std::vector<std::string> created, deleted, changed;
     for (const auto& drive : after) {
         const auto before = m_before.find(drive.first);
         if (before == m_before.end())
             created.push_back(drive.second.shown);
-        else if (drive.second.read && before->second.layout != drive.second.layout)
+        else if (before->second.layout != drive.second.layout)
             changed.push_back(drive.second.shown);
     }
     for (const auto& drive : m_before)
         if (after.find(drive.first) == after.end()) deleted.push_back(drive.second.shown);
     // The drives' roles come from the controller's reading of every logical drive and drive:
     // after any failed read, or a drive discovery could not read, they are not known.
-    const bool allRead = unread.empty() && allDrivesRead(m_scope);
+    const bool allRead = everyReadSucceeded && allDrivesRead(m_scope);
     std::vector<std::string> more;
     if (allRead) {
         const SpareNote spares = sparesBelow(m_scope);

@@ -8,7 +8,6 @@
 #pragma once
 
 #include <map>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -46,11 +45,7 @@ private:
     struct Drive {
         std::string shown;
         std::string layout;
-        // Its layout was read: false when a read of the logical drive failed.
-        bool read;
     };
-    // The devices (by unique id) a read of the re-read failed on.
-    using Unread = std::set<std::string>;
     using Drives = std::map<unsigned long, Drive>;
     // A spare of an array. The array is known by its data drives, which keep it the same array
     // when its letter changes, and named as the listing names it.
@@ -68,8 +63,7 @@ private:
         std::vector<std::string> drives;
     };
 
-    static Drives drivesBelow(const DevicePtr& scope, const Unread& unread = Unread());
-    static Unread unreadBy(const Core::OperationReturnList& returns);
+    static Drives drivesBelow(const DevicePtr& scope);
     static SpareNote sparesBelow(const DevicePtr& scope);
     // The sentences for the spares of `from` that `to` lacks, one per array, in listing order. A
     // drive `to` did not find at all tells nothing: it was not read, not changed.

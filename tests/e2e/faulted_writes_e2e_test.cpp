@@ -230,9 +230,10 @@ TEST_F(FaultedWrites, AWriteThatPicksFromTheDrivesFoundWritesNothingWhenDiscover
 // Autoconfig reads the controller again after each logical drive it makes. When that re-read
 // after the first one, array A's, cannot read every drive discovery read, the drive list is no
 // longer known to be whole: the command fills no other array, fails, and says which logical
-// drive it had made, and that what the drives it could not read became is not known. Either box 2
-// (box index 1) stops answering, or each read of the unassigned 600 GB drive 2I:2:2 (drive number
-// 13, in the top byte of its identify's detail) fails.
+// drive it had made. Either box 2 (box index 1) stops answering, so that the read back for that
+// line cannot read it either and what its drives became is not known, or the next two reads of the
+// unassigned 600 GB drive 2I:2:2 (drive number 13, in the top byte of its identify's detail) fail
+// and that read back reads every drive.
 TEST_F(FaultedWrites, AutoconfigStopsWhenTheReadAfterItsFirstLogicalDriveCannotReadEveryDrive) {
     const std::vector<std::string> autoconfig = {"ctrl", "slot=4", "autoconfig", "autoraid=5", "autospares=off"};
     const struct {
@@ -241,9 +242,13 @@ TEST_F(FaultedWrites, AutoconfigStopsWhenTheReadAfterItsFirstLogicalDriveCannotR
         const char* opcode;
         std::string selector;
         const char* failures;
+        std::string completed;
     } cases[] = {
-        {"box 2 stops answering", "0x65 detail=0x1", "0x65", "detail=1", "1000"},
-        {"drive 13 cannot be read", "0x15 detail=0xd000000", "0x15", "detail=" + std::to_string(13u << 24), "2"},
+        {"box 2 stops answering", "0x65 detail=0x1", "0x65", "detail=1", "1000",
+         "logicaldrive 2 was created; whether more\n"
+         "       was done is not known: the configuration could not be read back whole."},
+        {"drive 13 cannot be read", "0x15 detail=0xd000000", "0x15", "detail=" + std::to_string(13u << 24), "2",
+         "logicaldrive 2 was created."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -256,10 +261,7 @@ TEST_F(FaultedWrites, AutoconfigStopsWhenTheReadAfterItsFirstLogicalDriveCannotR
         kdxtest::runSimTool(m_setup,
                             aimed + std::to_string(skip) + " " + c.selector + " reply=short length=0xFFFFFFFF");
         kdxtest::runSimTool(m_setup, aimed + c.failures + " " + c.selector + " command=4");
-        expectRun(kTopology, autoconfig,
-                  stoppedAfter("logicaldrive 2 was created; whether more\n"
-                               "       was done is not known: the configuration could not be read back whole."),
-                  1);
+        expectRun(kTopology, autoconfig, stoppedAfter(c.completed), 1);
         const std::vector<std::string> written = writesOf(kdxtest::runSimTool(m_setup, "log"));
         ASSERT_EQ(written.size(), 2u) << "array A's logical drive and its accelerator alone";
         EXPECT_NE(written[0].find(" op=0x51 "), std::string::npos) << written[0];

@@ -12,14 +12,18 @@
 
 namespace {
 
-// A fault on the `skip + 1`th request of the opcode, where skip is counted in a clean run: the
-// requests of the opcode before the `write`th write of `writeOpcode`, plus `offset`.
+// A fault on the `skip + 1`th request of the opcode (with the selector, when one is given), where
+// skip is counted in a clean run: the requests of the opcode before the `write`th write of
+// `writeOpcode`, plus `offset`.
 struct AimedFault {
     const char* opcode;
     const char* writeOpcode;
     int write;
     int offset;
     const char* fault;
+    // The selector as `kdxsim fault` takes it ("unit=5") and as the log prints it ("unit=0x5").
+    const char* selector = "";
+    const char* logged = "";
 };
 
 struct SecondFaultCase {
@@ -58,9 +62,19 @@ protected:
             if (isWrite && line.find(std::string(" op=") + aim.writeOpcode + " ") != std::string::npos &&
                 ++writes == aim.write)
                 return reads + aim.offset;
-            if (line.find(std::string(" op=") + aim.opcode + " ") != std::string::npos) ++reads;
+            if (line.find(std::string(" op=") + aim.opcode + " ") != std::string::npos &&
+                line.find(aim.logged) != std::string::npos)
+                ++reads;
         }
         return -1;
+    }
+
+    void aim(const AimedFault& fault, int skip) {
+        const std::string request = std::string("fault bmic ") + fault.opcode + " ";
+        if (skip > 0)
+            kdxtest::runSimTool(
+                m_setup, request + std::to_string(skip) + " " + fault.selector + " reply=short length=0xFFFFFFFF");
+        kdxtest::runSimTool(m_setup, request + "1 " + fault.selector + " " + fault.fault);
     }
 };
 
@@ -72,8 +86,8 @@ TEST_P(SecondFault, SaysWhatWasReadBackAndThatTheRestIsNotKnown) {
     ASSERT_GE(first, 0);
     ASSERT_GE(second, 0);
     config({"ctrl", "all", "show", "config"});
-    faultAfter(c.first.opcode, first, c.first.fault);
-    faultAfter(c.second.opcode, second, c.second.fault);
+    aim(c.first, first);
+    aim(c.second, second);
     expectRun(kTopology, c.words, kdxtest::stoppedAfterLines(c.completed), 1);
     const std::string after = config(c.listing).out;
     EXPECT_NE(after.find(c.shows), std::string::npos) << after;
@@ -92,6 +106,15 @@ INSTANTIATE_TEST_SUITE_P(
                         {"ctrl", "slot=4", "array", "b", "add", "spares=1i:1:8"},
                         {"0x50", "0x51", 2, -1, "command=4"},
                         {"0x70", "0x51", 2, 0, "reply=garbage"},
+                        kNothingReadBack,
+                        {"ctrl", "slot=4", "pd", "all", "show"},
+                        "physicaldrive 1I:1:8 (port 1I:box 1:bay 8, SAS, 299.9 GB, OK, spare)"},
+        // The same, and what fails in the read back is the identify of the new spare 1I:1:8 (drive
+        // number 7): the drive is not read, so neither are the spares.
+        SecondFaultCase{"AddSparesWithTheSpareUnread",
+                        {"ctrl", "slot=4", "array", "b", "add", "spares=1i:1:8"},
+                        {"0x50", "0x51", 2, -1, "command=4"},
+                        {"0x15", "0x51", 2, 0, "command=4", "detail=0x7000000", " detail=0x7000000 "},
                         kNothingReadBack,
                         {"ctrl", "slot=4", "pd", "all", "show"},
                         "physicaldrive 1I:1:8 (port 1I:box 1:bay 8, SAS, 299.9 GB, OK, spare)"},
