@@ -27,14 +27,18 @@
 # its first one (the read back that line is built from, and what follows it): refused, and a read
 # also answered with garbage. Those runs are judged by the same rules; their line must say what
 # was done, or that it is not known, wherever the state changed.
-#   scripts/fault-sweep.sh [--sample] [--double] [--check] [--jobs N] [--failures FILE]
-#                          [--details FILE] [--only COMMAND] [--topology NAME] [build directory]
+#   scripts/fault-sweep.sh [--sample] [--double] [--from-first-write] [--check] [--jobs N]
+#                          [--failures FILE] [--details FILE] [--only COMMAND] [--topology NAME]
+#                          [build directory]
 # --sample takes the first command of each family on each topology, makes its clean run once,
 #   and faults only its write requests (refused; of the same opcode the first two, since a stop
 #   at a later one repeats the stop at the second) and the first read after its first write
 #   (garbage reply). The full sweep faults every request the clean run sent with all four. With
 #   --double, the sample's second fault is a refusal of the first request of each opcode after the
 #   first fault.
+# --from-first-write faults only the requests from the clean run's first write on: a fault before
+#   it stops the command before anything is done, so no run of it ends with the completion line.
+#   With --double it is the shorter way to the second faults of every command.
 # --only and --topology keep the commands of that name, of that topology.
 # --check exits 1 when any run breaks the rules above.
 # --failures FILE lists those runs, one a line; --details FILE adds their output, their writes
@@ -44,6 +48,7 @@ cd "$(dirname "$0")/.."
 root=$PWD
 sample=false
 double=false
+fromFirstWrite=false
 check=false
 jobs=$(nproc)
 failures=/dev/null
@@ -54,6 +59,7 @@ while [ $# -gt 0 ]; do
     case $1 in
         --sample) sample=true ;;
         --double) double=true ;;
+        --from-first-write) fromFirstWrite=true ;;
         --check) check=true ;;
         --jobs) jobs=$2; shift ;;
         --failures) failures=$2; shift ;;
@@ -494,10 +500,11 @@ while IFS='|' read -r topo family name setup line; do
     cp "$base/clean/signature" "$base/new"
     # Every request a fault can reach.
     requests_of "$base/clean/state.db" >"$base/requests"
-    awk -v sample="$sample" '
+    awk -v sample="$sample" -v fromFirstWrite="$fromFirstWrite" '
         { skip = $6
           what = sprintf("%s 0x%02X %s %d", $2, $3, $5 ? "write" : ($4 == 1 || $4 == 81 ? "read" : "other"), skip + 1) }
         $5 { firstWrite = 1; nth = ++writes[$2 " " $3] }
+        fromFirstWrite == "true" && !firstWrite { next }
         sample == "false" || ($5 && nth <= 2) || (!$5 && firstWrite && ($4 == 1 || $4 == 81) && !readTaken++) {
             print $1, $2, sprintf("0x%02X", $3), skip, what }' \
         "$base/requests" | while read -r index kind opcode skip what; do
