@@ -7,6 +7,7 @@
 #include "cli/cliformatter.h"
 #include "cli/climessages.h"
 #include "cli/cliwordsnames.h"
+#include "cli/drivelistelements.h"
 #include "cli/target_run.h"
 #include "cli/target_search.h"
 #include "common/compoundlist.h"
@@ -139,8 +140,11 @@ std::vector<std::string> CCompletionReport::spareChanges(const SpareNote& from, 
 std::string CCompletionReport::afterFailure() const {
     if (!m_scope.get()) return std::string();
     const Core::OperationReturnList returns = QRMCommon::Reread(m_scope);
-    for (auto it = returns.begin(); it != returns.end(); ++it)
-        if (!*it) return std::string();
+    bool everyReadSucceeded = true;
+    for (auto it = returns.begin(); it != returns.end(); ++it) everyReadSucceeded = everyReadSucceeded && *it;
+    // A logical drive found now exists, and one no longer found is gone: a re-enumeration drops a
+    // device only after a discovery of its parent that succeeded. A layout that differs was read
+    // afresh: a read that fails publishes nothing.
     const Drives after = drivesBelow(m_scope);
     std::vector<std::string> created, deleted, changed;
     for (const auto& drive : after) {
@@ -152,16 +156,22 @@ std::string CCompletionReport::afterFailure() const {
     }
     for (const auto& drive : m_before)
         if (after.find(drive.first) == after.end()) deleted.push_back(drive.second.shown);
-    const SpareNote spares = sparesBelow(m_scope);
-    std::vector<std::string> more = spareChanges(spares, m_sparesBefore, "added to the spares of ");
-    for (const std::string& removed : spareChanges(m_sparesBefore, spares, "removed from the spares of "))
-        more.push_back(removed);
-    return completed(created, deleted, changed, more);
+    // The drives' roles come from the controller's reading of every logical drive and drive:
+    // after any failed read, or a drive discovery could not read, they are not known.
+    const bool allRead = everyReadSucceeded && allDrivesRead(m_scope);
+    std::vector<std::string> more;
+    if (allRead) {
+        const SpareNote spares = sparesBelow(m_scope);
+        more = spareChanges(spares, m_sparesBefore, "added to the spares of ");
+        for (const std::string& removed : spareChanges(m_sparesBefore, spares, "removed from the spares of "))
+            more.push_back(removed);
+    }
+    return completed(created, deleted, changed, more, allRead);
 }
 
 std::string CCompletionReport::line(const std::vector<std::string>& created, const std::vector<std::string>& deleted,
                                     const std::vector<std::string>& changed) {
-    return completed(created, deleted, changed, {});
+    return completed(created, deleted, changed, {}, true);
 }
 
 std::string CCompletionReport::lineAfter(const CCompletedTargets& targets) {
@@ -170,8 +180,8 @@ std::string CCompletionReport::lineAfter(const CCompletedTargets& targets) {
 
 std::string CCompletionReport::completed(const std::vector<std::string>& created,
                                          const std::vector<std::string>& deleted,
-                                         const std::vector<std::string>& changed,
-                                         const std::vector<std::string>& more) {
+                                         const std::vector<std::string>& changed, const std::vector<std::string>& more,
+                                         bool allRead) {
     std::vector<CCompletedTargets> groups = CTargetRun::doneSoFar();
     const auto add = [&groups](const std::vector<std::string>& numbers, const char* done) {
         if (numbers.empty()) return;
@@ -188,10 +198,12 @@ std::string CCompletionReport::completed(const std::vector<std::string>& created
     for (const CCompletedTargets& group : groups)
         done += (done.empty() ? "" : "; ") + sentence(group.names, group.done);
     for (const std::string& text : more) done += (done.empty() ? "" : "; ") + text;
-    if (done.empty()) return done;
+    if (done.empty() && allRead) return done;
+    if (done.empty()) return textOf(Common::GUITranslator::LoadStr(STR_COMPLETED_BEFORE_FAILURE_NOT_KNOWN));
     const Common::string none;
-    return textOf(Common::GUITranslator::LoadParmStr(STR_COMPLETED_BEFORE_FAILURE, done.c_str(), none, none, none, none,
-                                                     none, none, none, none, none));
+    return textOf(Common::GUITranslator::LoadParmStr(
+        allRead ? STR_COMPLETED_BEFORE_FAILURE : STR_COMPLETED_BEFORE_FAILURE_PART_KNOWN, done.c_str(), none, none,
+        none, none, none, none, none, none, none));
 }
 
 std::string CCompletionReport::detail(const std::string& line) {

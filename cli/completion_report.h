@@ -3,6 +3,8 @@
 // command; after a failure the controller is read again, and the logical drives it now shows
 // created, deleted or laid out anew, and the spares arrays gained or lost, are told in one line
 // below the error, after the targets a command with several had done before it (cli/target_run.h).
+// A read that fails tells nothing: what the failed reads would have shown is said to be not known,
+// never taken for unchanged.
 #pragma once
 
 #include <map>
@@ -17,8 +19,9 @@ public:
     // Notes the logical drives below the controller or storage system of the device.
     explicit CCompletionReport(const DevicePtr& device);
 
-    // Reads the controller again and says what changed since the note, or an empty text when
-    // nothing did or the controller cannot be read.
+    // Reads the controller again and says what changed since the note, and that the rest is not
+    // known when part of it cannot be read; an empty text only when all of it was read and
+    // nothing had changed.
     std::string afterFailure() const;
     // The error of a failed operation with what changed below it, at error code 1.
     void logFailure() const;
@@ -65,9 +68,11 @@ private:
     // The sentences for the spares of `from` that `to` lacks, one per array, in listing order. A
     // drive `to` did not find at all tells nothing: it was not read, not changed.
     static std::vector<std::string> spareChanges(const SpareNote& from, const SpareNote& to, const char* done);
-    // The line for the targets done so far, the logical drives' changes and further sentences.
+    // The line for the targets done so far, the logical drives' changes and further sentences;
+    // unless all was read back, it says that whether more was done is not known.
     static std::string completed(const std::vector<std::string>& created, const std::vector<std::string>& deleted,
-                                 const std::vector<std::string>& changed, const std::vector<std::string>& more);
+                                 const std::vector<std::string>& changed, const std::vector<std::string>& more,
+                                 bool allRead);
 
     DevicePtr m_scope;
     Drives m_before;

@@ -126,7 +126,7 @@ bool CCreateOp::arraySetup(DevicePtr& target, bool allowExisting) {
     std::string message;
     bool namedUnassigned = false;
     bool rangeUnassigned = false;
-    if (!drivesToPickFromKnown(scope, m_drives)) return false;
+    if (!listedDrivesKnown(scope, m_drives)) return false;
     const std::vector<DevicePtr> drives =
         CMFacade::getPDList(scope, message, m_drives, m_driveType, namedUnassigned, rangeUnassigned);
     if (!message.empty()) {

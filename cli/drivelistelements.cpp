@@ -34,12 +34,36 @@ bool allDrivesRead(const DevicePtr& device) {
     return !holder.get() || !DiscoverySupport::drivesNotAllRead(*holder);
 }
 
+namespace {
+
+// Whether a drive was read: found with its identify whole, or not found while discovery read every
+// drive (it is not there).
+bool driveRead(const DevicePtr& drive, bool allRead) {
+    return drive.get() ? !DiscoverySupport::drivesNotAllRead(*drive) : allRead;
+}
+
+// What a command reports in place of a reason that a failed read could not tell.
+bool unreadReported() {
+    CError::log(CliMessage::operationFailed, "", 1);
+    return false;
+}
+
+}  // namespace
+
 bool drivesToPickFromKnown(const DevicePtr& device, const std::string& expandedList) {
     bool picks = expandedList == CliWord::all || expandedList == CliWord::allunassigned;
     for (const CDriveElement& element : driveElements(expandedList)) picks = picks || element.ranged();
-    if (!picks || allDrivesRead(device)) return true;
-    CError::log(CliMessage::operationFailed, "", 1);
-    return false;
+    return !picks || allDrivesRead(device) || unreadReported();
+}
+
+bool listedDrivesKnown(const DevicePtr& device, const std::string& expandedList) {
+    if (!drivesToPickFromKnown(device, expandedList)) return false;
+    const DevicePtr root = CMFacade::configurationHolder(device);
+    const bool allRead = allDrivesRead(device);
+    for (const CDriveElement& element : driveElements(expandedList))
+        if (!element.ranged() && !driveRead(CMFacade::findDrive(root, element.parts, false), allRead))
+            return unreadReported();
+    return true;
 }
 
 DevicePtr driveSearchRoot(const DevicePtr& array) {
@@ -85,8 +109,7 @@ bool unreadSpareStays(const DevicePtr& array, const std::vector<DevicePtr>& pres
     const bool allRead = allDrivesRead(array);
     for (unsigned int number = 0; number < spares.size(); ++number) {
         if (!spares.test(number) || driveNumbered(number, leaving).get()) continue;
-        const DevicePtr spare = driveNumbered(number, present);
-        if (spare.get() ? DiscoverySupport::drivesNotAllRead(*spare) : !allRead) return true;
+        if (!driveRead(driveNumbered(number, present), allRead)) return true;
     }
     return false;
 }

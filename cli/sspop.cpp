@@ -8,6 +8,7 @@
 #include "cli/clihelpers.h"
 #include "cli/climessages.h"
 #include "cli/cliwordsnames.h"
+#include "cli/drivelistelements.h"
 #include "cli/target_run.h"
 #include "common/compoundlist.h"
 #include "core/devicefinder.h"
@@ -50,6 +51,18 @@ bool presentationRead(const DevicePtr& device) {
     return false;
 }
 
+// Refuses a presentation change with the reason, or with the error of a failed operation when the
+// reason may come from a failed read: a storage system that shows a presentation state offers its
+// presentation operations only while a drive of it is known to work, so with its drives not all
+// read a missing operation tells nothing.
+void logRefusal(const DevicePtr& device, const char* reason) {
+    const DevicePtr storageSystem = CMFacade::storagesystem(device);
+    const bool unknown = storageSystem->hasAttribute(ATTR_NAME_SSP_STATE) &&
+                         !storageSystem->hasOperation(OPERATION_WRITE_MANAGE_SSP_STATE) &&
+                         !allDrivesRead(storageSystem);
+    CError::log(unknown ? CliMessage::operationFailed : reason, "", 1);
+}
+
 void setOne(const OperationPtr& operation, Core::DeviceOperation::EnAction action, const char* name,
             const std::string& value) {
     operation->SetArgument(Core::DeviceOperation::Argument(action, Core::Attribute(name, value.c_str())));
@@ -79,11 +92,11 @@ bool CSSPOp::validate(const DevicePtr& device) {
     const DevicePtr storageSystem = CMFacade::storagesystem(device);
     if (!storageSystem->hasOperation(OPERATION_WRITE_MANAGE_SSP_STATE) &&
         !device->hasOperation(OPERATION_WRITE_MANAGE_SSP_STATE)) {
-        CError::log(CliMessage::notSupported, "", 1);
+        logRefusal(device, CliMessage::notSupported);
         return false;
     }
     if (!isSSPEnabled(CMFacade::controller(device))) {
-        CError::log(CliMessage::sspNotEnabled, "", 1);
+        logRefusal(device, CliMessage::sspNotEnabled);
         return false;
     }
     if (!device->hasOperation(OPERATION_WRITE_MANAGE_SSP_ACL) &&
@@ -148,7 +161,7 @@ void CSSPOp::EnableSSP(const DevicePtr& device, bool enable) {
         return;
     }
     if (!offered) {
-        CError::log(CliMessage::notSupported, "", 1);
+        logRefusal(device, CliMessage::notSupported);
         return;
     }
     const OperationPtr operation = device->getOperation(OPERATION_WRITE_MANAGE_SSP_STATE);
@@ -254,7 +267,7 @@ std::string CSSPOp::getPaddedAdapterId(const DevicePtr& device, const std::strin
 void CSSPOp::SetConnectionName(const DevicePtr& controller, const std::string& adapterId, const std::string& name) {
     if (!controller.get() || !presentationRead(controller)) return;
     const DevicePtr parent = parentOf(controller);
-    if (!isSSPEnabled(parent)) CError::log(CliMessage::sspNotEnabled, "", 1);
+    if (!isSSPEnabled(parent)) logRefusal(parent, CliMessage::sspNotEnabled);
     for (char c : name) {
         if (!CError::isOK()) break;
         if (!isNameCharacter(c))
@@ -299,7 +312,7 @@ void CSSPOp::SetHostModes(const DevicePtr& controller, const std::string& specif
         stop = true;
     }
     if (!isSSPEnabled(controller)) {
-        CError::log(CliMessage::sspNotEnabled, "", 1);
+        logRefusal(controller, CliMessage::sspNotEnabled);
         stop = true;
     }
     if (stop) return;

@@ -82,7 +82,7 @@ DevicePtr expandableArray(const std::vector<DevicePtr>& targets, const ExpandReq
 // Decide: the drives of the list that may grow the array. A drive the list names itself that may
 // not stops the command with its reason; one a range produced is left out silently.
 bool acceptExpandDrives(const DevicePtr& array, const std::string& drives, std::vector<DevicePtr>& accepted) {
-    if (!drivesToPickFromKnown(array, drives)) return false;
+    if (!listedDrivesKnown(array, drives)) return false;
     const double smallest = smallestDataDrive(array);
     const DevicePtr root = driveSearchRoot(array);
     if (drives == CliWord::allunassigned || drives == CliWord::all) {

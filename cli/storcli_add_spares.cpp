@@ -61,7 +61,7 @@ bool takeSparesList(const std::vector<DevicePtr>& targets, CParamList& params, c
 // silently. All unassigned drives warns when it leaves some out.
 bool chooseSpares(const DevicePtr& array, const std::string& spares, CLIPrinter& printer,
                   std::vector<DevicePtr>& added) {
-    if (!drivesToPickFromKnown(array, spares)) return false;
+    if (!listedDrivesKnown(array, spares)) return false;
     const double smallest = smallestDataDrive(array);
     const DevicePtr root = driveSearchRoot(array);
     if (spares == CliWord::allunassigned) {
@@ -98,7 +98,8 @@ bool chooseSpares(const DevicePtr& array, const std::string& spares, CLIPrinter&
 }
 
 // Perform: the spare set handed to the operation. The bad state or size the failure message blames
-// is only a guess when the controller took part of the change: then the failure says what it took.
+// is a guess, given only when the controller read back whole shows nothing taken; otherwise the
+// failure says what it took, or that this is not known.
 void performSpares(const DevicePtr& array, const OperationPtr& operation, const std::vector<DevicePtr>& spareSet,
                    const CCompletionReport& report) {
     // A drive both present and named again is passed once: setting an argument drops its twin.

@@ -6,6 +6,7 @@
 #include "cli/climessages.h"
 #include "cli/cliwordsnames.h"
 #include "cli/completion_report.h"
+#include "cli/drivelistelements.h"
 #include "cli/paramchecks.h"
 #include "cli/storcli.h"
 #include "cli/target_run.h"
@@ -93,6 +94,8 @@ void StorageCLI::ExecuteAutoConfigCommand() {
         operation->ClearArgumentList();
         setArgument(*operation, ATTR_NAME_RAID, raid);
         setArgument(*operation, ATTR_NAME_ASSIGN_SPARE, spares);
+        // The operation would refuse before writing: the failed read is reported, not a read back.
+        if (!drivesToPickFromKnown(device, CliWord::allunassigned)) continue;
         const CCompletionReport report(device);
         const Core::OperationReturn result = device->perform(operation);
         CTargetRun::performed(result);

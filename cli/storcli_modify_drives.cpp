@@ -54,7 +54,7 @@ void StorageCLI::ModifyArrayDrives() {
     if (stop || !CError::isOK()) return;
 
     const DevicePtr controller = CMFacade::controller(m_targets.front());
-    if (!drivesToPickFromKnown(controller, drives)) return;
+    if (!listedDrivesKnown(controller, drives)) return;
     DevicePtr newArray = controller;
     if (!create.arraySetup(newArray, false) || !CError::isOK()) {
         CError::log("Please select unassigned drives only.", "", 1);

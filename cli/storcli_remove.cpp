@@ -20,6 +20,15 @@ bool isSpareOf(const DevicePtr& drive, const std::vector<DevicePtr>& spares) {
     return false;
 }
 
+// An array without spares is told so only when its spares were read: one that names spares
+// discovery could not read gets the error of a failed command.
+void logNoSpares(const DevicePtr& array) {
+    if (unreadSpareStays(array, {}, {}))
+        CError::log(CliMessage::operationFailed, "", 1);
+    else
+        CError::log("No spares found on " + CMFacade::deviceName(array, 0), "", 1);
+}
+
 }  // namespace
 
 void StorageCLI::ExecuteRemoveCommand() { ExecuteRemoveSpareCommand(false); }
@@ -53,7 +62,7 @@ void StorageCLI::ExecuteRemoveSpareCommand(bool selectAll) {
         bool failedSpare = false;
         const std::vector<DevicePtr> present = sparesOf(array, failedSpare);
         if (present.empty()) {
-            CError::log("No spares found on " + CMFacade::deviceName(array, 0), "", 1);
+            logNoSpares(array);
             stop = true;
         }
         spares = CRangeExpander::expandDriveNumbers(spares);
@@ -63,6 +72,7 @@ void StorageCLI::ExecuteRemoveSpareCommand(bool selectAll) {
         if (!stop && (spares == CliWord::all || selectAll)) {
             selected = present;
         } else if (!stop) {
+            if (!listedDrivesKnown(array, spares)) return;
             const DevicePtr root = driveSearchRoot(array);
             for (const CDriveElement& element : driveElements(spares)) {
                 const DevicePtr drive = CMFacade::findDrive(root, element.parts, false);

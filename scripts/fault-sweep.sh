@@ -22,12 +22,23 @@
 # The clean run must change the state and, made twice, repeat itself exactly, and a read-only
 # command must leave each topology's state signature alone, or the sweep stops: its judgement
 # would mean nothing.
-#   scripts/fault-sweep.sh [--sample] [--check] [--jobs N] [--failures FILE] [--details FILE]
-#                          [--only COMMAND] [--topology NAME] [build directory]
+# A controller that fails once often fails again. With --double, each faulted run that ends with
+# the completion line is run again with a second fault on each of the requests that came after
+# its first one (the read back that line is built from, and what follows it): refused, and a read
+# also answered with garbage. Those runs are judged by the same rules; their line must say what
+# was done, or that it is not known, wherever the state changed.
+#   scripts/fault-sweep.sh [--sample] [--double] [--from-first-write] [--check] [--jobs N]
+#                          [--failures FILE] [--details FILE] [--only COMMAND] [--topology NAME]
+#                          [build directory]
 # --sample takes the first command of each family on each topology, makes its clean run once,
 #   and faults only its write requests (refused; of the same opcode the first two, since a stop
 #   at a later one repeats the stop at the second) and the first read after its first write
-#   (garbage reply). The full sweep faults every request the clean run sent with all four.
+#   (garbage reply). The full sweep faults every request the clean run sent with all four. With
+#   --double, the sample's second fault is a refusal of the first request of each opcode after the
+#   first fault.
+# --from-first-write faults only the requests from the clean run's first write on: a fault before
+#   it stops the command before anything is done, so no run of it ends with the completion line.
+#   With --double it is the shorter way to the second faults of every command.
 # --only and --topology keep the commands of that name, of that topology.
 # --check exits 1 when any run breaks the rules above.
 # --failures FILE lists those runs, one a line; --details FILE adds their output, their writes
@@ -36,6 +47,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 sample=false
+double=false
+fromFirstWrite=false
 check=false
 jobs=$(nproc)
 failures=/dev/null
@@ -45,6 +58,8 @@ topology=
 while [ $# -gt 0 ]; do
     case $1 in
         --sample) sample=true ;;
+        --double) double=true ;;
+        --from-first-write) fromFirstWrite=true ;;
         --check) check=true ;;
         --jobs) jobs=$2; shift ;;
         --failures) failures=$2; shift ;;
@@ -97,7 +112,7 @@ export LOCK_MAY_BE_HELD='The lock may still be held by this host;'
 scratch=/tmp
 [ -d /dev/shm ] && [ -w /dev/shm ] && scratch=/dev/shm
 work=$(mktemp -d "$scratch/kdx-fault-sweep-XXXXXX")
-export WORK=$work
+export WORK=$work DOUBLE=$double
 trap 'rm -rf "$work"' EXIT
 started=$SECONDS
 
@@ -232,12 +247,26 @@ writes_past_prefix() {
 }
 export -f writes_past_prefix
 
+# The requests of a run, one a line: log position, fault kind, opcode, direction, whether it is a
+# configuration write, and how many earlier requests share its kind and opcode.
+requests_of() {
+    sqlite3 -separator ' ' "$1" \
+        "SELECT seq, CASE call WHEN 'bmic' THEN 'bmic' ELSE 'scsi' END, opcode & 255, direction, $WRITE_FILTER"`
+        `" FROM request_log WHERE call IN ('bmic', 'scsi', 'passthru') ORDER BY seq" |
+        awk '{ print $1, $2, $3, $4, $5, seen[$2 " " $3]++ }'
+}
+export -f requests_of
+
 # One faulted run of the command whose folder is given: the request is the `skip + 1`th of its
-# kind and opcode. Prints one line: topology, command, request index, request, fault, outcome,
-# writes past the clean run's prefix, and the first error line.
+# kind and opcode; with six more arguments, a second fault on the `skip2 + 1`th request of the
+# second kind and opcode. Prints one line: topology, command, request index, request, fault,
+# outcome, writes past the clean run's prefix, and the first error line. A single fault whose run
+# ends with the completion line leaves, for --double, the requests after it and what the run
+# ended with.
 fault_one() {
     local base=$1 index=$2 kind=$3 opcode=$4 skip=$5 what=$6 fault=$7
-    local dir settings=${fault#*|} label=${fault%%|*} topology name line
+    local index2=${8:-} kind2=${9:-} opcode2=${10:-} skip2=${11:-} what2=${12:-} fault2=${13:-}
+    local dir settings=${fault#*|} label=${fault%%|*} topology name line passed
     read -r topology <"$base/topology"
     read -r name <"$base/name"
     read -r line <"$base/line"
@@ -248,6 +277,19 @@ fault_one() {
     [ "$skip" -gt 0 ] && KDXSIM_DB="${dir}state.db" "$KDX_SIM" fault "$kind" "$opcode" "$skip" reply=short length=0xFFFFFFFF
     # shellcheck disable=SC2086
     KDXSIM_DB="${dir}state.db" "$KDX_SIM" fault "$kind" "$opcode" 1 $settings
+    if [ -n "$index2" ]; then
+        # The second request's earlier twins after the first fault pass, the first fault's own
+        # among them when the two share kind and opcode.
+        passed=$skip2
+        [ "$kind2 $opcode2" = "$kind $opcode" ] && passed=$((skip2 - skip - 1))
+        [ "$passed" -gt 0 ] &&
+            KDXSIM_DB="${dir}state.db" "$KDX_SIM" fault "$kind2" "$opcode2" "$passed" reply=short length=0xFFFFFFFF
+        # shellcheck disable=SC2086
+        KDXSIM_DB="${dir}state.db" "$KDX_SIM" fault "$kind2" "$opcode2" 1 ${fault2#*|}
+        index="$index+$index2"
+        what="$what, then $what2"
+        label="$label, then ${fault2%%|*}"
+    fi
     run_on "$dir" "$line"
     inspect "$dir"
     local rc left state old new said='' foreign past gaps outcome output text locks found box leftHeld=''
@@ -307,6 +349,10 @@ fault_one() {
           cat "$base/reproduce"
           [ "$skip" -gt 0 ] && echo "$SHOWN_SIM fault $kind $opcode $skip reply=short length=0xFFFFFFFF"
           echo "$SHOWN_SIM fault $kind $opcode 1 $settings"
+          if [ -n "$index2" ]; then
+              [ "$passed" -gt 0 ] && echo "$SHOWN_SIM fault $kind2 $opcode2 $passed reply=short length=0xFFFFFFFF"
+              echo "$SHOWN_SIM fault $kind2 $opcode2 1 ${fault2#*|}"
+          fi
           echo "$(<"$base/command") </dev/null; echo \"exit \$?\""
           echo "--- output:"
           cat "${dir}out" "${dir}err"
@@ -316,7 +362,17 @@ fault_one() {
               printf '%s\n' "$past" | sed '1d; s/\(00\)*$/ (zeros)/; s/^/write past the clean run'"'"'s: /'
               sed -n "$(($(wc -l <"${dir}writes") - foreign + 1)),\$p" "$base/clean/writes" |
                   sed 's/\(00\)*$/ (zeros)/; s/^/the clean run'"'"'s write there: /'
-          fi; } >"$WORK/details.$$.${base##*/}.$index.${label// /-}"
+          fi; } >"$WORK/details.$$.${base##*/}.$index.${label//[ ,]/-}"
+    fi
+    if $DOUBLE && [ -z "$index2" ] && [ "$rc" -eq 1 ] && grep -qE "$COMPLETED_LINE" "${dir}out" "${dir}err"; then
+        local next="$WORK/next.${base##*/}.$index.${label// /-}"
+        printf '%s\n' "$base" "$index" "$kind" "$opcode" "$skip" "$what" "$fault" >"$next.first"
+        requests_of "${dir}state.db" | awk -v after="$index" '$1 > after' >"$next.requests"
+        # Runs that ended alike (output, state, and the requests after the fault with their
+        # answers) would be faulted again alike: the second stage takes one of them.
+        { cat "${dir}out" "${dir}err" "${dir}state"
+          sqlite3 "${dir}state.db" "SELECT call, direction, opcode, detail, unit, cdb, result, scsi_status,"`
+              `" command_status FROM request_log WHERE seq > $index ORDER BY seq"; } | md5sum >"$next.ending"
     fi
     rm -f "$dir"*
 }
@@ -442,15 +498,13 @@ while IFS='|' read -r topo family name setup line; do
         exit 2
     fi
     cp "$base/clean/signature" "$base/new"
-    # Every request a fault can reach: its log position, fault kind, opcode, whether it is a
-    # configuration write, and how many earlier requests share its kind and opcode.
-    sqlite3 -separator ' ' "$base/clean/state.db" \
-        "SELECT seq, CASE call WHEN 'bmic' THEN 'bmic' ELSE 'scsi' END, opcode & 255, direction, $WRITE_FILTER"`
-        `" FROM request_log WHERE call IN ('bmic', 'scsi', 'passthru') ORDER BY seq" >"$base/requests"
-    awk -v sample="$sample" '
-        { skip = seen[$2 " " $3]++
+    # Every request a fault can reach.
+    requests_of "$base/clean/state.db" >"$base/requests"
+    awk -v sample="$sample" -v fromFirstWrite="$fromFirstWrite" '
+        { skip = $6
           what = sprintf("%s 0x%02X %s %d", $2, $3, $5 ? "write" : ($4 == 1 || $4 == 81 ? "read" : "other"), skip + 1) }
         $5 { firstWrite = 1; nth = ++writes[$2 " " $3] }
+        fromFirstWrite == "true" && !firstWrite { next }
         sample == "false" || ($5 && nth <= 2) || (!$5 && firstWrite && ($4 == 1 || $4 == 81) && !readTaken++) {
             print $1, $2, sprintf("0x%02X", $3), skip, what }' \
         "$base/requests" | while read -r index kind opcode skip what; do
@@ -470,33 +524,73 @@ done <"$selected"
 
 results="$work/results"
 xargs -d '\n' -n 7 -P "$jobs" bash -c 'fault_one "$@"' _ <"$jobfile" >"$results"
+
+# The second faults: for each way a faulted run ended with the completion line, taken once per
+# command, each request after the first fault (the sample: the first of each opcode, refused).
+results2="$work/results.double"
+: >"$results2"
+if $double; then
+    jobfile2="$work/jobs.double"
+    : >"$jobfile2"
+    declare -A endings
+    for first in "$work"/next.*.first; do
+        [ -e "$first" ] || continue
+        stem=${first%.first}
+        mapfile -t firstFault <"$first"
+        read -r ending _ <"$stem.ending"
+        [ -n "${endings[${firstFault[0]} $ending]:-}" ] && continue
+        endings[${firstFault[0]} $ending]=1
+        awk -v sample="$sample" '
+            sample == "false" || !seen[$2 " " $3]++ {
+                print $1, $2, sprintf("0x%02X", $3), $6,
+                      sprintf("%s 0x%02X %s %d", $2, $3, $5 ? "write" : ($4 == 1 || $4 == 81 ? "read" : "other"), $6 + 1) }' \
+            "$stem.requests" | while read -r index2 kind2 opcode2 skip2 what2; do
+            for fault in "refusal|command=4" "garbage reply|reply=garbage"; do
+                $sample && [[ $fault != refusal* ]] && continue
+                printf '%s\n' "${firstFault[@]}" "$index2" "$kind2" "$opcode2" "$skip2" "$what2" "$fault" >>"$jobfile2"
+            done
+        done
+    done
+    xargs -d '\n' -n 13 -P "$jobs" bash -c 'fault_one "$@"' _ <"$jobfile2" >"$results2"
+fi
 cat /dev/null "$work"/details.* >"$details" 2>/dev/null || true
 
 outcomes=("absorbed, full state" "clean refusal" "half-made, reported" "made, release failed" "FALSE SUCCESS"
           "HALF-MADE, UNREPORTED" "DONE, REPORTED FAILED" "COMPLETION CLAIMED, NOT MADE" "EXIT 1 WITHOUT ERROR"
           "CRASH" "SANITIZER REPORT" "HANG" "LOCK LEFT HELD" "BOX LOCK LEFT HELD" "FAULT NOT REACHED")
-awk -F '\t' -v list="$(printf '%s\n' "${outcomes[@]}")" -v order="$(cut -d '|' -f1,3 --output-delimiter=': ' "$selected")" '
-    BEGIN { n = split(list, wanted, "\n"); m = split(order, names, "\n") }
-    { row = $1 ": " $2; sub(/ \(.*/, "", $6); got[row, $6]++; got["all", $6]++; runs[row]++; runs["all"]++
-      if ($7 > 0) { wrong[row]++; wrong["all"]++ }
-      if ($6 ~ /^[A-Z]/ || $7 > 0) { bad[row]++; bad["all"]++ }
-      if (length(row) > width) width = length(row) }
-    function line(name) {
-        printf "%-*s | %5d", width, name, runs[name]
-        for (i = 1; i <= n; i++) if (used[i]) printf " | %*d", length(wanted[i]), got[name, wanted[i]]
-        printf " | %11d | %6d\n", wrong[name], bad[name]
-    }
-    END {
-        for (i = 1; i <= n; i++) used[i] = i <= 3 || got["all", wanted[i]] > 0
-        printf "%-*s | %5s", width, "command", "runs"
-        for (i = 1; i <= n; i++) if (used[i]) printf " | %s", wanted[i]
-        printf " | wrong write | broken\n"
-        for (j = 1; j <= m; j++) if (runs[names[j]]) line(names[j])
-        line("all")
-    }' "$results"
-broken=$(awk -F '\t' '$6 ~ /^[A-Z]/ || $7 > 0' "$results" | sort -t $'\t' -k1,1 -k2,2 -k3,3n)
+# The table of how the runs of a results file ended, per command and in all.
+summarize() {
+    awk -F '\t' -v list="$(printf '%s\n' "${outcomes[@]}")" -v order="$(cut -d '|' -f1,3 --output-delimiter=': ' "$selected")" '
+        BEGIN { n = split(list, wanted, "\n"); m = split(order, names, "\n") }
+        { row = $1 ": " $2; sub(/ \(.*/, "", $6); got[row, $6]++; got["all", $6]++; runs[row]++; runs["all"]++
+          if ($7 > 0) { wrong[row]++; wrong["all"]++ }
+          if ($6 ~ /^[A-Z]/ || $7 > 0) { bad[row]++; bad["all"]++ }
+          if (length(row) > width) width = length(row) }
+        function line(name) {
+            printf "%-*s | %5d", width, name, runs[name]
+            for (i = 1; i <= n; i++) if (used[i]) printf " | %*d", length(wanted[i]), got[name, wanted[i]]
+            printf " | %11d | %6d\n", wrong[name], bad[name]
+        }
+        END {
+            if (width < 3) width = 3
+            for (i = 1; i <= n; i++) used[i] = i <= 3 || got["all", wanted[i]] > 0
+            printf "%-*s | %5s", width, "command", "runs"
+            for (i = 1; i <= n; i++) if (used[i]) printf " | %s", wanted[i]
+            printf " | wrong write | broken\n"
+            for (j = 1; j <= m; j++) if (runs[names[j]]) line(names[j])
+            line("all")
+        }' "$1"
+}
+summarize "$results"
+if $double; then
+    echo
+    echo "With a second fault after the first, in runs that ended with the completion line:"
+    summarize "$results2"
+fi
+broken=$(awk -F '\t' '$6 ~ /^[A-Z]/ || $7 > 0' "$results" "$results2" | sort -t $'\t' -k1,1 -k2,2 -k3,3n)
 printf '%s\n' "$broken" | sed '/^$/d' >"$failures"
-echo "$(wc -l <"$results") faulted runs of $(wc -l <"$selected") commands in $((SECONDS - started)) s," \
+echo "$(wc -l <"$results") faulted runs$($double && echo " and $(wc -l <"$results2") with two faults")" \
+     "of $(wc -l <"$selected") commands in $((SECONDS - started)) s," \
      "$(printf '%s' "$broken" | grep -c . || true) breaking the rules"
 if $check && [ -n "$broken" ]; then
     printf '%s\n' "$broken" >&2

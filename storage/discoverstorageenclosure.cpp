@@ -113,6 +113,9 @@ struct DiscoverStorageEnclosure::Walk {
     const _IDENTIFY_CONTROLLER& identify;
     bool sas;
     bool replyFailed = false;
+    // A location failed without the answer of an empty one (the controller carried the command out
+    // and the target reported its status): what it holds was not read.
+    bool locationUnread = false;
 };
 
 DiscoverStorageEnclosure::DiscoverStorageEnclosure() : NamedOperation(TYPE_MODIFIER_ALL) {}
@@ -147,6 +150,7 @@ Core::OperationReturn DiscoverStorageEnclosure::visit(Core::Device& device, Conc
             for (unsigned int target = 0; target < 2; ++target)
                 for (unsigned int bus = 0; bus < chips; ++bus)
                     discover(walk, static_cast<unsigned char>(bus), static_cast<unsigned char>(target));
+            markDrivesRead(device, kEnclosureReplyFailed, !walk.locationUnread);
         }
         previous = walk.previous;
     } else {
@@ -161,6 +165,8 @@ bool DiscoverStorageEnclosure::discover(Walk& walk, unsigned char a, unsigned ch
     SenseControllerCommand<SenseBusParametersTrait> command(PACK_BMIC_DETAIL(0, 0, b, a), 0);
     if (!command(walk.bmic)) {
         walk.replyFailed = true;
+        walk.locationUnread = walk.locationUnread || command.i32LowLevelStatus() != 0 ||
+                              command.wCommandStatus() != 0 || command.bScsiStatus() == 0;
         return false;
     }
     const _SENSE_BUS_PARAMETERS& bus = *command.result().get();

@@ -126,9 +126,9 @@ TEST_F(FaultedWrites, AnExpandRefusedAtItsSecondLogicalDriveSaysWhichOneIsChange
     EXPECT_EQ(writesOf(kdxtest::runSimTool(m_setup, "log")).size(), 2u) << "one layout each";
 }
 
-// The same refusal, and the controller's identify fails when it is read again after it: what
-// could not be read is not told as done.
-TEST_F(FaultedWrites, AnExpandWhoseControllerCannotBeReadAfterTheRefusalClaimsNothing) {
+// The same refusal, and the controller's identify fails when it is read again after it: the
+// logical drive read back is told as changed, and what could not be read as not known.
+TEST_F(FaultedWrites, AnExpandWhoseControllerCannotBeReadAfterTheRefusalSaysTheRestIsNotKnown) {
     // No identify comes between the two layout writes, so the next one after those before the
     // first write is the read after the refusal.
     const int identifies = readsBeforeFirstWrite(kExpand, "0x11");
@@ -136,7 +136,10 @@ TEST_F(FaultedWrites, AnExpandWhoseControllerCannotBeReadAfterTheRefusalClaimsNo
     ASSERT_EQ(logicalDrives(), seededListing());
     faultAfter("0x54", 1, "command=4");
     faultAfter("0x11", identifies, "command=4");
-    expectRun(kTopology, kExpand, kdxtest::operationFailed(), 1);
+    expectRun(kTopology, kExpand,
+              stoppedAfter("logicaldrive 6 was changed; whether more\n"
+                           "       was done is not known: the configuration could not be read back whole."),
+              1);
 }
 
 // Clearing the configuration deletes the logical drives one by one, then restores the
@@ -227,8 +230,10 @@ TEST_F(FaultedWrites, AWriteThatPicksFromTheDrivesFoundWritesNothingWhenDiscover
 // Autoconfig reads the controller again after each logical drive it makes. When that re-read
 // after the first one, array A's, cannot read every drive discovery read, the drive list is no
 // longer known to be whole: the command fills no other array, fails, and says which logical
-// drive it had made. Either box 2 (box index 1) stops answering, or each read of the unassigned
-// 600 GB drive 2I:2:2 (drive number 13, in the top byte of its identify's detail) fails.
+// drive it had made. Either box 2 (box index 1) stops answering, so that the read back for that
+// line cannot read it either and what its drives became is not known, or the next two reads of the
+// unassigned 600 GB drive 2I:2:2 (drive number 13, in the top byte of its identify's detail) fail
+// and that read back reads every drive.
 TEST_F(FaultedWrites, AutoconfigStopsWhenTheReadAfterItsFirstLogicalDriveCannotReadEveryDrive) {
     const std::vector<std::string> autoconfig = {"ctrl", "slot=4", "autoconfig", "autoraid=5", "autospares=off"};
     const struct {
@@ -237,9 +242,13 @@ TEST_F(FaultedWrites, AutoconfigStopsWhenTheReadAfterItsFirstLogicalDriveCannotR
         const char* opcode;
         std::string selector;
         const char* failures;
+        std::string completed;
     } cases[] = {
-        {"box 2 stops answering", "0x65 detail=0x1", "0x65", "detail=1", "1000"},
-        {"drive 13 cannot be read", "0x15 detail=0xd000000", "0x15", "detail=" + std::to_string(13u << 24), "2"},
+        {"box 2 stops answering", "0x65 detail=0x1", "0x65", "detail=1", "1000",
+         "logicaldrive 2 was created; whether more\n"
+         "       was done is not known: the configuration could not be read back whole."},
+        {"drive 13 cannot be read", "0x15 detail=0xd000000", "0x15", "detail=" + std::to_string(13u << 24), "2",
+         "logicaldrive 2 was created."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -252,7 +261,7 @@ TEST_F(FaultedWrites, AutoconfigStopsWhenTheReadAfterItsFirstLogicalDriveCannotR
         kdxtest::runSimTool(m_setup,
                             aimed + std::to_string(skip) + " " + c.selector + " reply=short length=0xFFFFFFFF");
         kdxtest::runSimTool(m_setup, aimed + c.failures + " " + c.selector + " command=4");
-        expectRun(kTopology, autoconfig, stoppedAfter("logicaldrive 2 was created."), 1);
+        expectRun(kTopology, autoconfig, stoppedAfter(c.completed), 1);
         const std::vector<std::string> written = writesOf(kdxtest::runSimTool(m_setup, "log"));
         ASSERT_EQ(written.size(), 2u) << "array A's logical drive and its accelerator alone";
         EXPECT_NE(written[0].find(" op=0x51 "), std::string::npos) << written[0];

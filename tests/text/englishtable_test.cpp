@@ -64,7 +64,7 @@ TEST(EnglishTable, FamiliesHoldTheirRowsEmptyRowsAndPatterns) {
         {"ATTR_NAME_", {214, 48, 0}},
         {"ATTR_VALUE_", {380 + static_cast<int>(kAddedEnglishValueRows), 45, 1}},
         {"OPERATION_", {87, 46, 1}},
-        {"STR_", {499, 16, 109}},
+        {"STR_", {501, 16, 110}},
         {"GUI_", {94, 44, 0}},
         {"HELP_", {77, 0, 0}},
         {"LANG_", {1, 0, 0}},
