@@ -9,7 +9,8 @@
 # from 1x256 to 8x256. For "ctrl all show config" on one controller of 256, 1,024 and 4,096 drives
 # the same, with the program's own CPU and the stand-in's apart, and the growth of each from each
 # size to the next. Then a create on two freed drives, an add of a third to array A, a fourth as
-# its spare and a delete of the last logical drive, against "ctrl slot=1 show config", on one
+# its spare, the freed drives as its spares by a range over every bay and a delete of the last
+# logical drive, against "ctrl slot=1 show config", on one
 # controller of 1,000 and of 5,000 drives with its last array taken out (249 arrays): the requests,
 # CPU and wall time of each and its CPU over the listing's. Then the program's own CPU against the
 # stand-in's on "ctrl all show config detail" on the large topology and on 8x256: the process's CPU
@@ -174,9 +175,10 @@ freed_drives() {
 }
 
 # What the writes cost next to the configuration listing of the same controller: a create on two
-# freed drives, an add of a third to array A, a spare change (a fourth as array A's spare) and a
-# delete of the last logical drive, on one controller of 1,000 and of 5,000 drives with its last
-# array taken out (249 arrays).
+# freed drives, an add of a third to array A, a spare change (a fourth as array A's spare, then
+# every freed drive by a range over every bay, which looks each bay up) and a delete of the last
+# logical drive, on one controller of 1,000 and of 5,000 drives with its last array taken out
+# (249 arrays).
 echo "== writes on one controller with its last array taken out, against its show config"
 printf '%-14s %-7s %-12s %9s %9s %8s %8s %10s\n' build size command sent distinct cpu_s wall_s cpu/show
 cut_sizes=(1x1000 1x5000)
@@ -194,8 +196,9 @@ for build in "${builds[@]}"; do
             [create]="ctrl slot=1 create type=logicaldrive drives=${free[0]},${free[1]} raid=1 size=10000"
             [add]="ctrl slot=1 array A add drives=${free[2]}"
             [spare]="ctrl slot=1 array A add spares=${free[3]}"
+            [spare_range]="ctrl slot=1 array A add spares=1I:1:1-${free[${#free[@]} - 1]}"
             [delete]="ctrl slot=1 ld $last_ld delete forced")
-        for command in show_config create add spare delete; do
+        for command in show_config create add spare spare_range delete; do
             # shellcheck disable=SC2086
             read -r sent distinct c wall _ <<<"$(measure "$work/$size-cut.json" ${lines[$command]})"
             write_cpu[$build,$size,$command]=$c
