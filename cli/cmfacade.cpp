@@ -3,6 +3,9 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <memory>
+#include <vector>
 
 #include "common/conversion.h"
 #include "core/deviceassociation.h"
@@ -46,6 +49,40 @@ DevicePtr firstDriveBelow(const DevicePtr& device, bool tape) {
             ((*it)->hasAttribute(ATTR_NAME_SCSI_BUS) && (*it)->hasAttribute(ATTR_NAME_SCSI_ID)))
             return *it;
     return DevicePtr();
+}
+
+// The drives at or below a device by the places a drive list names them by (port, box and bay;
+// box and bay; bus and id), each place with the first drive the downward search meets there, and
+// the unassigned ones apart: one walk for every drive a list names.
+struct DrivePlaces {
+    typedef std::map<std::vector<std::string>, DevicePtr> ByPlace;
+    ByPlace all;
+    ByPlace unassigned;
+};
+
+std::shared_ptr<const DrivePlaces> placesBelow(const DevicePtr& root) {
+    static const Common::string physical(ATTR_VALUE_TYPE_PHYSICAL_DRIVE);
+    const auto places = std::make_shared<DrivePlaces>();
+    Core::DeviceList unkept;
+    const Core::DeviceList& drives = Core::TypeSearch::all(root, physical, unkept);
+    for (Core::DeviceList::const_iterator it = drives.begin(); it != drives.end(); ++it) {
+        const DevicePtr& drive = *it;
+        std::vector<std::vector<std::string>> keys;
+        if (drive->hasAttribute(ATTR_NAME_BOX) && drive->hasAttribute(ATTR_NAME_BAY)) {
+            const std::string box = attributeText(drive, ATTR_NAME_BOX), bay = attributeText(drive, ATTR_NAME_BAY);
+            if (drive->hasAttribute(ATTR_NAME_PORT))
+                keys.push_back({"port", attributeText(drive, ATTR_NAME_PORT), box, bay});
+            keys.push_back({"box", box, bay});
+        }
+        if (drive->hasAttribute(ATTR_NAME_SCSI_BUS) && drive->hasAttribute(ATTR_NAME_SCSI_ID))
+            keys.push_back({"bus", attributeText(drive, ATTR_NAME_SCSI_BUS), attributeText(drive, ATTR_NAME_SCSI_ID)});
+        const bool unassigned = hasAttributeValue(drive, ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_UNASSIGNED);
+        for (const std::vector<std::string>& key : keys) {
+            places->all.emplace(key, drive);
+            if (unassigned) places->unassigned.emplace(key, drive);
+        }
+    }
+    return places;
 }
 
 // Whether the device carries the attribute with exactly these bytes as its text.
@@ -180,19 +217,20 @@ DevicePtr CMFacade::findDrive(const DevicePtr& device, const std::vector<std::st
     const bool portBoxBay = isPortBoxBay(root, false);
     if (ids.size() < 2 || (portBoxBay && ids.size() != 3) || (!portBoxBay && ids.size() != 2)) return DevicePtr();
 
-    Core::DeviceFinder finder(root);
-    finder.Add(Core::Attribute(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_PHYSICAL_DRIVE));
-    if (unassignedOnly) finder.Add(Core::Attribute(ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_UNASSIGNED));
     const std::string last = StripSkippableTag(ids.back());
-    if (isBoxBay(root, false)) {
-        if (ids.size() == 3) finder.Add(Core::Attribute(ATTR_NAME_PORT, ids[0].c_str()));
-        finder.Add(Core::Attribute(ATTR_NAME_BOX, ids[ids.size() - 2].c_str()));
-        finder.Add(Core::Attribute(ATTR_NAME_BAY, last.c_str()));
-    } else {
-        finder.Add(Core::Attribute(ATTR_NAME_SCSI_BUS, toZeroIndex(ids[0]).c_str()));
-        finder.Add(Core::Attribute(ATTR_NAME_SCSI_ID, StripSkippableTag(ids[1]).c_str()));
-    }
-    return finder.find(Core::DeviceFinder::DOWN);
+    std::vector<std::string> place;
+    if (!isBoxBay(root, false))
+        place = {"bus", toZeroIndex(ids[0]), StripSkippableTag(ids[1])};
+    else if (ids.size() == 3)
+        place = {"port", ids[0], ids[1], last};
+    else
+        place = {"box", ids[0], last};
+    // Kept while a search pass stands (a list of drives looked up one by one), else made afresh.
+    const std::shared_ptr<const DrivePlaces> places = Core::TypeSearch::kept<std::shared_ptr<const DrivePlaces>>(
+        root.get(), "drives by place", [&] { return placesBelow(root); });
+    const DrivePlaces::ByPlace& found = unassignedOnly ? places->unassigned : places->all;
+    const DrivePlaces::ByPlace::const_iterator drive = found.find(place);
+    return drive == found.end() ? DevicePtr() : drive->second;
 }
 
 std::string CMFacade::padDigits(const std::string& text, unsigned width) {

@@ -5,6 +5,7 @@
 #include "cli/cmfacade.h"
 #include "common/compoundlist.h"
 #include "core/devicefinder.h"
+#include "core/typesearch.h"
 #include "text/keys.h"
 
 namespace {
@@ -38,6 +39,8 @@ std::vector<DevicePtr> CMFacade::getPDList(const DevicePtr& device, std::string&
     std::set<std::string> seenNumbers;
     bool untaggedSeen = false;
     namedUnassigned = true;
+    // The tree holds still while the drives are looked up: each lookup uses the same walk of it.
+    const Core::TypeSearch::Pass lookups;
     for (const std::string& item : Common::split(drives, ",")) {
         const std::vector<std::string> components = Common::split(item, ":");
         const DevicePtr drive = findDrive(device, components, false);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <unordered_map>
 
 #include "cli/clierror.h"
 #include "cli/climessages.h"
@@ -29,6 +30,17 @@ DevicePtr findBelow(const DevicePtr& device, std::initializer_list<std::pair<con
 }
 
 std::string text(const Common::string& value) { return std::string(value.c_str(), value.size()); }
+
+// The arrays below a device by the text of their number, each the first the downward search
+// meets: one walk of the controller instead of one per array looked up.
+typedef std::unordered_map<std::string, DevicePtr> ArraysByNumber;
+ArraysByNumber arraysByNumber(const DevicePtr& device) {
+    ArraysByNumber byNumber;
+    for (const DevicePtr& array : TargetSearch::find(device, {{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY}}))
+        if (array->hasAttribute(ATTR_NAME_ARRAY_NUMBER))
+            byNumber.emplace(attributeText(array, ATTR_NAME_ARRAY_NUMBER), array);
+    return byNumber;
+}
 
 std::set<std::string> dataDrivesOf(const DevicePtr& array) {
     std::set<std::string> held;
@@ -238,9 +250,10 @@ bool CCreateOp::ldSetup(DevicePtr& array) {
 
     if (arrayNumber != 0 && result.hasAttribute(ATTR_NAME_DRIVE_NUMBER) && array->hasParent()) {
         const unsigned newDrive = Conversion::toNumber<unsigned>(result.getValueFor(ATTR_NAME_DRIVE_NUMBER));
+        const ArraysByNumber earlierArrays = arraysByNumber(array->pParent());
         for (int earlier = arrayNumber - 1; earlier >= 0; --earlier) {
-            const DevicePtr other = findBelow(array->pParent(), {{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY},
-                                                                 {ATTR_NAME_ARRAY_NUMBER, std::to_string(earlier)}});
+            const ArraysByNumber::const_iterator found = earlierArrays.find(std::to_string(earlier));
+            const DevicePtr other = found == earlierArrays.end() ? DevicePtr() : found->second;
             bool hasDrives = false;
             unsigned smallest = 0;
             for (const DevicePtr& child : Common::getChildren(other, ATTR_VALUE_TYPE_LOGICAL_DRIVE)) {

@@ -18,6 +18,7 @@
 #include "cli/storcli.h"
 #include "cli/target_search.h"
 #include "schema/raid_levels.h"
+#include "core/typesearch.h"
 #include "text/keys.h"
 
 namespace {
@@ -91,6 +92,8 @@ bool acceptExpandDrives(const DevicePtr& array, const std::string& drives, std::
         return true;
     }
     if (drives.empty()) return true;
+    // The drives are looked up in one walk of the tree, which holds still meanwhile.
+    const Core::TypeSearch::Pass lookups;
     for (const CDriveElement& element : driveElements(drives)) {
         const DevicePtr drive = CMFacade::findDrive(root, element.parts, false);
         const bool named = !element.ranged();

@@ -12,6 +12,7 @@
 #include "cli/paramchecks.h"
 #include "cli/storcli.h"
 #include "cli/target_run.h"
+#include "core/typesearch.h"
 #include "text/keys.h"
 
 namespace {
@@ -76,6 +77,8 @@ bool chooseSpares(const DevicePtr& array, const std::string& spares, CLIPrinter&
         return true;
     }
     bool badList = false;
+    // The drives are looked up in one walk of the tree, which holds still meanwhile.
+    const Core::TypeSearch::Pass lookups;
     for (const CDriveElement& element : driveElements(spares)) {
         const DevicePtr drive = CMFacade::findDrive(root, element.parts, false);
         if (!element.ranged() && drive.get() && !CMFacade::isDriveArrayType(drive, array)) {

@@ -10,6 +10,7 @@
 #include "cli/paramchecks.h"
 #include "cli/storcli.h"
 #include "cli/target_run.h"
+#include "core/typesearch.h"
 #include "text/keys.h"
 
 namespace {
@@ -74,6 +75,8 @@ void StorageCLI::ExecuteRemoveSpareCommand(bool selectAll) {
         } else if (!stop) {
             if (!listedDrivesKnown(array, spares)) return;
             const DevicePtr root = driveSearchRoot(array);
+            // The drives are looked up in one walk of the tree, which holds still meanwhile.
+            const Core::TypeSearch::Pass lookups;
             for (const CDriveElement& element : driveElements(spares)) {
                 const DevicePtr drive = CMFacade::findDrive(root, element.parts, false);
                 if (drive.get() && isSpareOf(drive, present)) {

@@ -14,6 +14,7 @@
 #include "cli/paritygroupway.h"
 #include "cli/storcli.h"
 #include "core/capabilityfinder.h"
+#include "core/typesearch.h"
 #include "text/keys.h"
 
 namespace {
@@ -98,13 +99,17 @@ void StorageCLI::ExecuteShrinkArrayCommand() {
     std::vector<DevicePtr> matched;
     std::set<std::string> seen;
     bool unmatched = false;
-    for (const CDriveElement& element : driveElements(drives)) {
-        const DevicePtr drive = CMFacade::findDrive(root, element.parts, false);
-        if (!drive.get() || !isOffered(removable, drive)) {
-            unmatched = true;
-            continue;
+    {
+        // The drives are looked up in one walk of the tree, which holds still until the write.
+        const Core::TypeSearch::Pass lookups;
+        for (const CDriveElement& element : driveElements(drives)) {
+            const DevicePtr drive = CMFacade::findDrive(root, element.parts, false);
+            if (!drive.get() || !isOffered(removable, drive)) {
+                unmatched = true;
+                continue;
+            }
+            if (seen.insert(attributeText(drive, ATTR_NAME_UNIQUE_ID)).second) matched.push_back(drive);
         }
-        if (seen.insert(attributeText(drive, ATTR_NAME_UNIQUE_ID)).second) matched.push_back(drive);
     }
     if (breaksDriveCounts(removable, matched.size())) return;
 

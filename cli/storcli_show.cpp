@@ -104,11 +104,12 @@ void StorageCLI::ExecuteShowCommand() {
         case CShowForm::SHOW_SSP:
             flags.m_ssp = true;
             // "controller all" reads the controllers alone; the initiators and logical drives
-            // of their storage systems are read here, as the config form reads its own.
+            // of their storage systems are read here, as the config form reads its own, unless
+            // target selection has just read the box with nothing written since.
             if (CLI_HELPERS::isWildcard(m_commandLine)) {
                 for (const DevicePtr& target : m_targets) {
                     const DevicePtr box = TargetSearch::storageSystemParentOr(target);
-                    if (box.get() != target.get()) m_targetFilter.refresh(box);
+                    if (box.get() != target.get() && !FreshReads::isFresh(box)) m_targetFilter.refresh(box);
                 }
             }
             m_printer.print_ln("");

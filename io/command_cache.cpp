@@ -56,6 +56,26 @@ bool inherits(IMHANDLE handle) {
     return state && state->inherited;
 }
 
+// For each handle a write has emptied, the count of writes when it last did. Kept when the handles
+// are forgotten, so that a handle enumerated again still shows the write.
+std::unordered_map<IMHANDLE, unsigned long>& emptiedByWrite() {
+    static auto* emptied = new std::unordered_map<IMHANDLE, unsigned long>();
+    return *emptied;
+}
+
+// Empties the handle's caches and, when recursive, those of every child that inherits from it;
+// a write (its count, 0 for none) marks each handle it empties.
+void emptyFrom(IMHANDLE handle, bool recursive, unsigned long write) {
+    _CACHE_STATE* state = cacheStateOf(handle);
+    if (state) emptyLiveCaches(*state);
+    ListingReplay::forget(handle);
+    if (write != 0) emptiedByWrite()[handle] = write;
+    if (!recursive) return;
+    HandleList children = childrenOf(handle);
+    for (HandleList::iterator it = children.begin(); it != children.end(); ++it)
+        if (*it != handle && inherits(*it)) emptyFrom(*it, true, write);
+}
+
 }  // namespace
 
 _CACHE_STATE* cacheStateOf(IMHANDLE handle) {
@@ -122,15 +142,7 @@ void SetCacheStateFor(IMHANDLE handle, bool enabled) {
         if (*it != handle && inherits(*it)) SetCacheStateFor(*it, enabled);
 }
 
-void EmptyCacheFor(IMHANDLE handle, bool recursive) {
-    _CACHE_STATE* state = cacheStateOf(handle);
-    if (state) emptyLiveCaches(*state);
-    ListingReplay::forget(handle);
-    if (!recursive) return;
-    HandleList children = childrenOf(handle);
-    for (HandleList::iterator it = children.begin(); it != children.end(); ++it)
-        if (*it != handle && inherits(*it)) EmptyCacheFor(*it, true);
-}
+void EmptyCacheFor(IMHANDLE handle, bool recursive) { emptyFrom(handle, recursive, 0); }
 
 IMHANDLE findInheritedParent(IMHANDLE handle) {
     IMHANDLE current = handle;
@@ -146,10 +158,15 @@ IMHANDLE findInheritedParent(IMHANDLE handle) {
 
 void invalidateBeforeWrite(IMHANDLE handle) {
     ++g_writesSent;
-    EmptyCacheFor(findInheritedParent(handle), true);
+    emptyFrom(findInheritedParent(handle), true, g_writesSent);
 }
 
 unsigned long writesSent() { return g_writesSent; }
+
+unsigned long lastWriteEmptying(IMHANDLE handle) {
+    const auto found = emptiedByWrite().find(handle);
+    return found == emptiedByWrite().end() ? 0 : found->second;
+}
 
 void ForgetSCSIRead(IMHANDLE handle, const uint8_t* cdb, unsigned cdbLength) {
     _CACHE_STATE* state = cacheStateOf(handle);

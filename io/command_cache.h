@@ -59,6 +59,10 @@ void invalidateBeforeWrite(IMHANDLE handle);
 // The writes sent through the cache so far: a reading taken at the same count is still what the
 // controllers hold.
 unsigned long writesSent();
+// The count of writes when a write last emptied the handle's cached answers (a write empties the
+// inheriting tree it is sent into, from its top down): a reading of the handle taken at that count
+// or later is still what it holds. 0 when no write has.
+unsigned long lastWriteEmptying(IMHANDLE handle);
 // The requests so far that may change what the hardware holds, whether the cache saw them or not:
 // every setting and every control request that does not only read, sent or staged. Two equal counts
 // mean nothing was written between them.

@@ -8,7 +8,11 @@
 # wall time and the peak memory of the process, then the growth of CPU time from 1x64 to 1x256 and
 # from 1x256 to 8x256. For "ctrl all show config" on one controller of 256, 1,024 and 4,096 drives
 # the same, with the program's own CPU and the stand-in's apart, and the growth of each from each
-# size to the next. Then the program's own CPU against the
+# size to the next. Then a create on two freed drives, an add of a third to array A, a fourth as
+# its spare, the freed drives as its spares by a range over every bay and a delete of the last
+# logical drive, against "ctrl slot=1 show config", on one
+# controller of 1,000 and of 5,000 drives with its last array taken out (249 arrays): the requests,
+# CPU and wall time of each and its CPU over the listing's. Then the program's own CPU against the
 # stand-in's on "ctrl all show config detail" on the large topology and on 8x256: the process's CPU
 # less the CPU its threads spent inside the library's entry points (summed by
 # scripts/library_cpu_interposer.cpp, put in front of the stand-in), over the latter. Then, on
@@ -157,6 +161,57 @@ for build in "${builds[@]}"; do
         echo "$figures" | awk -v b="$(basename "$build")" -v p="$part" '{
             printf "%-14s %-20s %s 1x1024/1x256 = %.2f, 1x4096/1x1024 = %.2f (4 times the drives each)\n", b,
                    "show config", p, $2 / $1, $3 / $2 }'
+    done
+done
+
+# The topology on standard output without its last array (its drives freed), and the freed drives.
+without_last_array() {
+    awk '{ line[NR] = $0 } /^        \{ "drives": / { last = NR }
+         END { for (i = 1; i <= NR; ++i) { if (i == last) continue; if (i == last - 1) sub(/,$/, "", line[i]); print line[i] } }' "$1"
+}
+freed_drives() {
+    awk '/^        \{ "drives": / { last = $0 }
+         END { sub(/.*"drives": \[/, "", last); sub(/\].*/, "", last); gsub(/[" ]/, "", last); print last }' "$1"
+}
+
+# What the writes cost next to the configuration listing of the same controller: a create on two
+# freed drives, an add of a third to array A, a spare change (a fourth as array A's spare, then
+# every freed drive by a range over every bay, which looks each bay up) and a delete of the last
+# logical drive, on one controller of 1,000 and of 5,000 drives with its last array taken out
+# (249 arrays).
+echo "== writes on one controller with its last array taken out, against its show config"
+printf '%-14s %-7s %-12s %9s %9s %8s %8s %10s\n' build size command sent distinct cpu_s wall_s cpu/show
+cut_sizes=(1x1000 1x5000)
+for size in "${cut_sizes[@]}"; do
+    scripts/scale-topology.sh "${size%x*}" "${size#*x}" >"$work/$size-full.json"
+    without_last_array "$work/$size-full.json" >"$work/$size-cut.json"
+done
+declare -A write_cpu
+for build in "${builds[@]}"; do
+    for size in "${cut_sizes[@]}"; do
+        IFS=, read -r -a free <<<"$(freed_drives "$work/$size-full.json")"
+        last_ld=$(grep -c '^        { "drives": ' "$work/$size-cut.json")
+        declare -A lines=(
+            [show_config]="ctrl slot=1 show config"
+            [create]="ctrl slot=1 create type=logicaldrive drives=${free[0]},${free[1]} raid=1 size=10000"
+            [add]="ctrl slot=1 array A add drives=${free[2]}"
+            [spare]="ctrl slot=1 array A add spares=${free[3]}"
+            [spare_range]="ctrl slot=1 array A add spares=1I:1:1-${free[${#free[@]} - 1]}"
+            [delete]="ctrl slot=1 ld $last_ld delete forced")
+        for command in show_config create add spare spare_range delete; do
+            # shellcheck disable=SC2086
+            read -r sent distinct c wall _ <<<"$(measure "$work/$size-cut.json" ${lines[$command]})"
+            write_cpu[$build,$size,$command]=$c
+            printf '%-14s %-7s %-12s %9d %9d %8.3f %8.3f %10.2f\n' "$(basename "$build")" "$size" "$command" "$sent" \
+                "$distinct" "$c" "$wall" "$(echo "$c ${write_cpu[$build,$size,show_config]}" | awk '{ print $1 / $2 }')"
+        done
+        unset lines
+    done
+done
+for build in "${builds[@]}"; do
+    for size in "${cut_sizes[@]}"; do
+        echo "${write_cpu[$build,$size,create]} ${write_cpu[$build,$size,show_config]}" | awk -v b="$(basename "$build")" \
+            -v s="$size" '{ printf "%-14s %-7s the create costs %.2f times the CPU of show config (at most 2 wanted)\n", b, s, $1 / $2 }'
     done
 done
 

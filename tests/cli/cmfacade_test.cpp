@@ -3,10 +3,12 @@
 // topologies do not have.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "cli/cmfacade.h"
+#include "core/typesearch.h"
 #include "schema/array.h"
 #include "tests/cli/scriptedwrites.h"
 #include "tests/cli/shelltree.h"
@@ -372,6 +374,28 @@ TEST(FacadeNames, AParallelScsiDriveIsNamedAndFoundByItsOneBasedBus) {
 
     const DevicePtr nameless = HandBuiltTree::adopt(controller, HandBuiltTree::physicalDrive(4));
     EXPECT_EQ(CMFacade::deviceName(nameless, 0), HandBuiltTree::text(nameless->getValueFor(ATTR_NAME_UNIQUE_ID)));
+}
+
+// Two drives report the same place: a lookup takes the first the downward search meets, or the
+// first unassigned one when only those count; looked up in one pass or one by one, and from
+// each controller its own drives.
+TEST(FacadeNames, ADriveIsTheFirstAtItsPlaceInSearchOrder) {
+    kdxtest::ShellTree tree;
+    const DevicePtr twin = tree.addDrive(7, "2", ATTR_VALUE_DRIVE_TYPE_UNASSIGNED);
+    const DevicePtr other = tree.addController("AC:KDXC00078", "2", "KDXC00078");
+    const DevicePtr elsewhere = HandBuiltTree::adopt(other, HandBuiltTree::physicalDrive(1));
+    for (const auto& attribute :
+         {std::make_pair(ATTR_NAME_PORT, "1I"), std::make_pair(ATTR_NAME_BOX, "1"), std::make_pair(ATTR_NAME_BAY, "2")})
+        kdxtest::set(elsewhere, attribute.first, attribute.second);
+    for (bool inOnePass : {false, true}) {
+        std::unique_ptr<Core::TypeSearch::Pass> pass(inOnePass ? new Core::TypeSearch::Pass() : nullptr);
+        EXPECT_EQ(CMFacade::findDrive(tree.controller, {"1I", "1", "2"}, false).get(), tree.dataB.get());
+        EXPECT_EQ(CMFacade::findDrive(tree.controller, {"1I", "1", "2*"}, true).get(), twin.get());
+        EXPECT_EQ(CMFacade::findDrive(other, {"1I", "1", "2"}, false).get(), elsewhere.get());
+        EXPECT_EQ(CMFacade::findDrive(other, {"1I", "1", "2"}, true).get(), nullptr);
+        EXPECT_EQ(CMFacade::findDrive(tree.controller, {"1I", "1", "4"}, true).get(), tree.unassigned.get());
+        EXPECT_EQ(CMFacade::findDrive(tree.controller, {"1I", "2", "2"}, false).get(), nullptr);
+    }
 }
 
 TEST(FacadeNames, ADriveBeingAddedBelongsToItsArrayButIsNoChildOfIt) {

@@ -362,6 +362,41 @@ TEST_F(WriteFunctors, ALogicalDriveNumberedBelowAnEarlierArraysWarnsOfRenamedLet
     EXPECT_EQ(streams.output(), "");
 }
 
+// On array C (number 2, after A and B) the search goes down through every earlier array until one
+// starts above the new drive, passing over arrays without logical drives and comparing numbers,
+// not their texts.
+TEST_F(WriteFunctors, TheRenamedLettersSearchLooksAtEveryEarlierArrayByNumber) {
+    struct Case {
+        const char* ldA;
+        const char* ldB;
+        bool bHasDrive;
+        const char* newDrive;
+        bool warns;
+    };
+    const Case cases[] = {
+        {"4", "1", true, "3", true},    // B starts below the new drive, A above it
+        {"1", "4", true, "3", true},    // the nearest array already starts above it
+        {"1", "2", true, "3", false},   // none does
+        {"4", "9", false, "3", true},   // B holds no logical drive and is passed over
+        {"10", "1", true, "9", true},   // 10 after 9, although "10" sorts before "9"
+        {"9", "1", true, "10", false},  // and 9 before 10
+    };
+    const std::string warning =
+        "\nWarning: Creation of this logical drive has caused array letters to become\n         renamed.\n\n";
+    kdxtest::StandardStreams streams;
+    for (const Case& c : cases) {
+        set(m_tree.ldA, ATTR_NAME_DRIVE_NUMBER, c.ldA);
+        set(m_tree.ldB, ATTR_NAME_DRIVE_NUMBER, c.ldB);
+        if (!c.bHasDrive) m_tree.arrayB->clear(m_tree.ldB);
+        m_newDriveNumber = c.newDrive;
+        m_out.str("");
+        create("")(m_bare);
+        EXPECT_EQ(m_out.str(), c.warns ? warning : "") << c.ldA << " " << c.ldB << " " << c.newDrive;
+        if (!c.bHasDrive) HandBuiltTree::adopt(m_tree.arrayB, m_tree.ldB);
+    }
+    EXPECT_EQ(streams.output(), "");
+}
+
 TEST_F(WriteFunctors, AControllerInABoxMakesItsArrayAtTheBox) {
     kdxtest::OfferedWrites<Schema::StorageSystem> boxWrites(true);
     boxWrites.add(new ScriptedWrite(

@@ -31,31 +31,54 @@ protected:
     // A run on a freshly loaded state, ending with the status given; the requests it sent.
     std::vector<std::string> requestsOf(const char* topology, const std::vector<std::string>& arguments,
                                         bool refused = false) {
-        useTopology(topology);
-        EXPECT_EQ(kdxtest::runSimTool(m_setup, "load " + m_setup.topology), "");
-        const kdxtest::CliRun result = run(topology, arguments);
+        const kdxtest::CliRun result = runLoaded(topology, arguments);
         EXPECT_EQ(result.status != 0, refused) << result.out;
         return requests();
     }
+    // The same, ending as it may: the ssp form reports each controller that has no such
+    // information.
+    std::vector<std::string> requestsOfAnyEnd(const char* topology, const std::vector<std::string>& arguments) {
+        runLoaded(topology, arguments);
+        return requests();
+    }
+    kdxtest::CliRun runLoaded(const char* topology, const std::vector<std::string>& arguments) {
+        useTopology(topology);
+        EXPECT_EQ(kdxtest::runSimTool(m_setup, "load " + m_setup.topology), "");
+        return run(topology, arguments);
+    }
 };
 
-TEST_F(RepeatedReads, TheConfigurationListingReadsNothingThePlainListingDidNot) {
+// Each form of show reads what the plain listing reads, no more: a controller or box that target
+// selection read is listed as read.
+TEST_F(RepeatedReads, EveryShowFormReadsWhatThePlainListingReads) {
     const struct {
         const char* topology;
         std::vector<std::string> target;
     } cases[] = {
-        {"default.json", {"ctrl", "all"}},        {"default.json", {"ctrl", "slot=3"}}, {"large.json", {"ctrl", "all"}},
-        {"storage-system.json", {"ctrl", "all"}}, {"two-paths.json", {"ctrl", "all"}},
+        {"default.json", {"ctrl", "all"}},
+        {"default.json", {"ctrl", "slot=3"}},
+        {"large.json", {"ctrl", "all"}},
+        {"storage-system.json", {"ctrl", "all"}},
+        {"two-paths.json", {"ctrl", "all"}},
+        {"variety.json", {"ctrl", "all"}},
+        {"config.json", {"ctrl", "all"}},
+        // A controller in the host read before a box whose enclosure's revision image is read:
+        // what that read writes goes to the box, so the controller is not read again.
+        {"discovery.json", {"ctrl", "all"}},
     };
+    const std::vector<std::vector<std::string>> forms = {
+        {"show", "detail"}, {"show", "config"}, {"show", "config", "detail"}, {"show", "status"}, {"show", "ssp"}};
     for (const auto& c : cases) {
-        std::vector<std::string> plain = c.target, config = c.target, detail = c.target;
+        std::vector<std::string> plain = c.target;
         plain.push_back("show");
-        config.insert(config.end(), {"show", "config"});
-        detail.insert(detail.end(), {"show", "config", "detail"});
         const std::vector<std::string> listed = requestsOf(c.topology, plain);
         ASSERT_FALSE(listed.empty()) << c.topology;
-        EXPECT_EQ(requestsOf(c.topology, config), listed) << c.topology << " " << c.target.back();
-        EXPECT_EQ(requestsOf(c.topology, detail), listed) << c.topology << " " << c.target.back();
+        for (const std::vector<std::string>& form : forms) {
+            std::vector<std::string> line = c.target;
+            line.insert(line.end(), form.begin(), form.end());
+            EXPECT_EQ(requestsOfAnyEnd(c.topology, line), listed)
+                << c.topology << " " << c.target.back() << " " << form[1];
+        }
     }
 }
 

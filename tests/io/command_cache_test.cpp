@@ -296,6 +296,21 @@ TEST_F(CommandCache, AWriteEmptiesItsInheritingSubtreeOnly) {
     EXPECT_EQ(calls(), 8) << "the controller and both drives were emptied, the other controller was not";
 }
 
+// Each handle a write empties remembers that write; emptying on request is no write.
+TEST_F(CommandCache, AWriteMarksEveryHandleItEmpties) {
+    bmic(kL1, 0x52, InfoMgr::kDirectionNone);
+    const unsigned long write = writesSent();
+    for (uintptr_t handle : {kC, kL1, kL2}) EXPECT_EQ(lastWriteEmptying(h(handle)), write) << handle;
+    EXPECT_LT(lastWriteEmptying(h(kD)), write) << "the other controller was not emptied";
+    EmptyCacheFor(h(kD), true);
+    EmptyCacheFor(h(kC), true);
+    EXPECT_LT(lastWriteEmptying(h(kD)), write);
+    EXPECT_EQ(lastWriteEmptying(h(kC)), write);
+    bmic(kD, 0x52, InfoMgr::kDirectionNone);
+    EXPECT_EQ(lastWriteEmptying(h(kD)), write + 1);
+    EXPECT_EQ(lastWriteEmptying(h(kC)), write);
+}
+
 TEST_F(CommandCache, AWriteClimbsToTheLowestHandleThatStillListsTheDrive) {
     g_library.children[{kD, 0}] = kL1;
     enumerate(kD);

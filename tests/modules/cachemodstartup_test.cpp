@@ -143,4 +143,46 @@ TEST_F(Rereading, WhatThisCommandLineReadKeepsItsAnswersUntilAWrite) {
     EXPECT_EQ(held(), "1100") << "a write was sent after the reading";
 }
 
+// A write empties the caches of the controller it is sent to: one read afresh before keeps its
+// answers while the writes go to another controller, and loses them with a write to itself.
+TEST_F(Rereading, AWriteToAnotherControllerLeavesTheReadingFresh) {
+    FreshReads::record(localController);
+    invalidateBeforeWrite(first);
+    EXPECT_TRUE(FreshReads::isFresh(localController));
+    reread(localController);
+    EXPECT_TRUE(holdsEntries(local)) << "not read again";
+}
+
+TEST_F(Rereading, AWriteToTheControllerEndsItsReading) {
+    FreshReads::record(localController);
+    invalidateBeforeWrite(first);
+    invalidateBeforeWrite(local);
+    holdRead(local);
+    EXPECT_FALSE(FreshReads::isFresh(localController));
+    reread(localController);
+    EXPECT_FALSE(holdsEntries(local)) << "read again from the hardware";
+}
+
+// A box is written through its paths: a write to another controller leaves its reading, one
+// through a path ends it.
+TEST_F(Rereading, ABoxIsWrittenThroughItsPaths) {
+    const DevicePtr reached = storageSystem(boxHandle, "CHASSIS8");
+    FreshReads::record(reached);
+    invalidateBeforeWrite(local);
+    EXPECT_TRUE(FreshReads::isFresh(reached));
+    invalidateBeforeWrite(boxHandle);
+    EXPECT_FALSE(FreshReads::isFresh(reached));
+}
+
+// A controller whose handle the cache holds nothing of cannot show that a write missed it: any
+// write ends its reading.
+TEST_F(Rereading, AControllerTheCacheDoesNotKnowIsReadAgainAfterAnyWrite) {
+    for (const DevicePtr& unknown : {controller(handle(0x990), "U9"), controller(nullptr, "U0")}) {
+        FreshReads::record(unknown);
+        EXPECT_TRUE(FreshReads::isFresh(unknown));
+        invalidateBeforeWrite(local);
+        EXPECT_FALSE(FreshReads::isFresh(unknown));
+    }
+}
+
 }  // namespace
