@@ -28,6 +28,11 @@ class PerDriveArrayTemplate : public DriveMapTemplateBase<Buffer> {
     static_assert(DriveMapFields::isOffsetFieldWidth(OffsetFieldWidth), "offset field width");
 
 public:
+    // The width of an element of the fixed forms, and the most drives a controller using them has.
+    static constexpr unsigned int fixedElementWidth = FixedWidth;
+    static constexpr unsigned int fixedFormDrives =
+        PhysicalDrives ? LayoutLimits::FIXED_PHYSICAL_DRIVES : LayoutLimits::FIXED_LOGICAL_DRIVES;
+
     PerDriveArrayTemplate(const BMICDevice& device, const Buffer& buffer) {
         InitializeContext(device);
         this->InitializeDriveMap();
@@ -37,9 +42,7 @@ public:
 
     void InitializeContext(const BMICDevice& device) {
         const unsigned int n = PhysicalDrives ? device.maxPhysicalUnits() : device.maxLogicalUnits();
-        const unsigned int limit =
-            PhysicalDrives ? LayoutLimits::FIXED_PHYSICAL_DRIVES : LayoutLimits::FIXED_LOGICAL_DRIVES;
-        if (n > limit)
+        if (n > fixedFormDrives)
             this->UseExtendedForm(OffsetFieldOffset, OffsetFieldWidth, n * ExtendedWidth);
         else if (Forms == 2)
             this->UseFixedForm(ArrayOffset, ArrayLength, false);

@@ -30,7 +30,6 @@ constexpr MembersOf<_SENSE_BUS_PARAMETERS> kBus{};
 // Bit 5 of bMoreControllerFlags in the identify data: the controller supports SAS.
 constexpr unsigned int kMoreControllerFlagsOffset = 145;
 constexpr unsigned char kSasSupported = 0x20;
-// A controller above this many physical drives carries the extended drive maps.
 // The zoned-bay map is 32 bytes, of which the first 128 bits are reported.
 constexpr uint32_t kZonedBays = 128;
 constexpr unsigned int kModuleCountBytes = 16;

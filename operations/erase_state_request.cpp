@@ -2,7 +2,7 @@
 
 #include "commands/commandtraits.h"
 #include "commands/devicecommandreturn.h"
-#include "commands/perdrivearraytemplates.h"
+#include "commands/drive_map_bindings.h"
 #include "commands/sensecontrollercommand.h"
 #include "commands/setcontrollercommand.h"
 #include "operations/configmodnames.h"
@@ -19,8 +19,6 @@ namespace {
 namespace PD = Interface::StorageMod::PhysicalDrive;
 namespace LD = Interface::StorageMod::LogicalDrive;
 using EraseBuffer = Common::copy_ptr<_ERASE_STATE>;
-using PhysicalWords = PhysicalDriveWordArrayTemplate1<EraseBuffer, 0, 4>;
-using LogicalWords = LogicalDriveWordArrayTemplate1<EraseBuffer, 4, 4>;
 
 template <class Words>
 void clear(const Words& words) {
@@ -54,8 +52,8 @@ const char* noWordReason(const Core::Device& drive) {
     if (bmic != nullptr) {
         // The arrays' sizes follow from the controller alone, so an empty record tells them.
         const EraseBuffer empty;
-        const unsigned int words =
-            isPhysical(drive) ? PhysicalWords(*bmic, empty).size() : LogicalWords(*bmic, empty).size();
+        const unsigned int words = isPhysical(drive) ? PhysicalDriveEraseWords(*bmic, empty).size()
+                                                     : LogicalDriveEraseWords(*bmic, empty).size();
         if (wordNumber(drive, words, number)) return nullptr;
     }
     return Interface::ConfigMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_DRIVE_ERASE_NOT_SUPPORTED;
@@ -66,8 +64,8 @@ Core::OperationReturn sendRequest(Core::Device& drive, BMICDevice& bmic, uint16_
     SenseControllerCommand<SenseDriveEraseProgressTrait> sense(0, 0);
     if (!DeviceCommandReturn::executeCommand(sense, bmic, result)) return result;
     EraseBuffer record = sense.result();
-    const LogicalWords logical(bmic, record);
-    const PhysicalWords physical(bmic, record);
+    const LogicalDriveEraseWords logical(bmic, record);
+    const PhysicalDriveEraseWords physical(bmic, record);
     clear(logical);
     clear(physical);
     const bool physicalDrive = isPhysical(drive);

@@ -5,7 +5,7 @@
 
 #include "commands/commandtraits.h"
 #include "commands/devicecommandreturn.h"
-#include "commands/drivemapfieldtemplates.h"
+#include "commands/drive_map_bindings.h"
 #include "commands/logicaldrivecommand.h"
 #include "commands/sensecontrollercommand.h"
 #include "commands/ports/scsidevice.h"
@@ -33,7 +33,6 @@ namespace LD = Interface::StorageMod::LogicalDrive;
 namespace SS = Interface::StorageMod::StorageSystem;
 namespace OR = Interface::KELMMod::OperationReturn;
 typedef Common::copy_ptr<_CACHE_CONFIG_STATUS> CacheRecord;
-typedef LogicalDriveDriveMapTemplate2<CacheRecord, 0, 4, 9, 2> CacheDisabledField;
 
 constexpr unsigned char kHeads = 255;
 constexpr uint16_t kOsGeometry32 = 0xFD00;
@@ -152,11 +151,10 @@ bool fillRecord(Record& record, Schema::Array& array, const DevicePtr& holder, c
     record->wBlockSize = 512;
     record->wDistribution = request.stripeSize;
     setFaultTolerance(*record.get(), request, dataDrives, capacityDrives);
-    if (!DataDriveField(bmic, array.dataDriveList()).WriteTo(record)) return false;
+    if (!AssignedDriveMap(bmic, array.dataDriveList()).WriteTo(record)) return false;
     record->wAssignedDrives = dataDrives;
     // A level without redundancy keeps the spare maps as the controller reported them.
-    if (record->wFaultToleranceMode != 0 && !SpareDriveField(bmic, array.spareDriveList()).WriteTo(record))
-        return false;
+    if (record->wFaultToleranceMode != 0 && !SpareDriveMap(bmic, array.spareDriveList()).WriteTo(record)) return false;
     if (array.hasAttribute(A::ATTR_NAME_NEXT_DATA_OFFSET))
         record->dwDataOffset = numberOf<uint32_t>(array, A::ATTR_NAME_NEXT_DATA_OFFSET);
     setGeometry(record, request);
@@ -169,9 +167,9 @@ void switchAccelerator(BMICDevice& bmic, unsigned short n, bool on, Core::Operat
     SenseControllerCommand<SenseControllerCacheConfigStatusTrait> sense(0, 0);
     if (!DeviceCommandReturn::executeCommand(sense, bmic, result) || !result) return;
     CacheRecord record = sense.result();
-    CacheDisabledField enabled(bmic);
+    CacheDisabledMap enabled(bmic);
     if (record->bDisableFlag == 0) {
-        enabled = CacheDisabledField(bmic, record);
+        enabled = CacheDisabledMap(bmic, record);
         ~enabled;
     }
     enabled.set(n, on);

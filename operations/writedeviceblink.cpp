@@ -4,7 +4,7 @@
 
 #include "commands/commandtraits.h"
 #include "commands/devicecommandreturn.h"
-#include "commands/perdrivearraytemplates.h"
+#include "commands/drive_map_bindings.h"
 #include "commands/sensecontrollercommand.h"
 #include "commands/setcontrollercommand.h"
 #include "commands/structures/layout_limits.h"
@@ -34,7 +34,6 @@ namespace CAC = Interface::ConfigMod::ArrayController;
 namespace Cap = Interface::KELMMod::Capability;
 using Settings::DevicePtr;
 using MaintenanceBuffer = Common::copy_ptr<_MAINTENANCE_OPERATION>;
-using MaintenanceFlags = PhysicalDriveByteArrayTemplate2<MaintenanceBuffer, 8, 256, 264, 2>;
 
 constexpr unsigned char kBlink = 0x01;
 
@@ -150,7 +149,7 @@ Core::OperationReturn WriteDeviceBlink::blinkDevices(Common::shared_ptr<Core::De
     sense.PassThrough(true);
     if (!DeviceCommandReturn::executeCommand(sense, bmic, result)) return result;
     MaintenanceBuffer record = sense.result();
-    const MaintenanceFlags flags(bmic, record);
+    const DriveMaintenanceFlags flags(bmic, record);
     // A drive whose flag the record has no place for would light another drive or none.
     for (unsigned int i = 0; i < drives.size(); ++i)
         if (drives.test(i) && i + offset >= flags.size()) return Settings::failure();

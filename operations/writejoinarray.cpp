@@ -1,6 +1,7 @@
 #include "operations/writejoinarray.h"
 
 #include "commands/devicecommandreturn.h"
+#include "commands/drive_map_bindings.h"
 #include "operations/join_split_support.h"
 #include "schema/array.h"
 #include "storage/capability_nodes.h"
@@ -14,7 +15,6 @@ using namespace TreeSearch;
 using namespace JoinSplitSupport;
 using CapabilityNodes::instance;
 using Core::CapabilityPublisher;
-using LogicalDriveRecord::DataDriveField;
 using LogicalDriveRecord::Record;
 namespace A = Interface::StorageMod::Array;
 namespace LD = Interface::StorageMod::LogicalDrive;
@@ -117,7 +117,7 @@ Core::OperationReturn WriteJoinArray::visit(Schema::Array& array) {
                 record->wOtherVolumeDriveNumber = otherNumber;
                 record->wFaultToleranceMode = kMirroring;
                 record->wAssignedDrives = static_cast<unsigned short>(both.count());
-                if (!DataDriveField(bmic, both).WriteTo(record)) return false;
+                if (!AssignedDriveMap(bmic, both).WriteTo(record)) return false;
                 record->bBreakUpFlags = kJoin;
                 record->dwOtherVolumeSignature = 0;
                 return true;

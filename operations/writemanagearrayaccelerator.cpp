@@ -2,7 +2,7 @@
 
 #include "commands/commandtraits.h"
 #include "commands/devicecommandreturn.h"
-#include "commands/drivemapfieldtemplates.h"
+#include "commands/drive_map_bindings.h"
 #include "commands/sensecontrollercommand.h"
 #include "commands/setcontrollercommand.h"
 #include "common/conversion.h"
@@ -23,7 +23,6 @@ namespace Cap = Interface::KELMMod::Capability;
 namespace Reason = Interface::ConfigMod::UnavailableOperationReason;
 using Settings::DevicePtr;
 using CacheBuffer = Common::copy_ptr<_CACHE_CONFIG_STATUS>;
-using CacheMap = LogicalDriveDriveMapTemplate2<CacheBuffer, 0, 4, 9, 2>;
 
 const char* cacheReason(const DevicePtr& device) {
     const DevicePtr controller = Settings::unitController(device);
@@ -39,8 +38,8 @@ const char* cacheReason(const DevicePtr& device) {
 }
 
 // The logical drives below the device that use the cache now, as the controller just reported.
-void seedEnabled(const DevicePtr& device, const _CACHE_CONFIG_STATUS& sensed, const CacheMap& disabled,
-                 CacheMap& enabled) {
+void seedEnabled(const DevicePtr& device, const _CACHE_CONFIG_STATUS& sensed, const CacheDisabledMap& disabled,
+                 CacheDisabledMap& enabled) {
     if (sensed.bDisableFlag != 0) return;
     Core::DeviceList drives;
     Settings::devicesOfType(device, LD::ATTR_VALUE_TYPE_LOGICAL_DRIVE, drives);
@@ -108,8 +107,8 @@ Core::OperationReturn WriteManageArrayAccelerator::visit(Core::Device& device, B
     Settings::FreshSense<SenseControllerCacheConfigStatusTrait> sense;
     if (!DeviceCommandReturn::executeCommand(sense, bmic, result)) return result;
     CacheBuffer record = sense.result();
-    const CacheMap disabledNow(bmic, record);
-    CacheMap enabled(bmic);
+    const CacheDisabledMap disabledNow(bmic, record);
+    CacheDisabledMap enabled(bmic);
     bool seeded = false;
     for (const_iterator it = beginArgument(); it != endArgument(); ++it) {
         const Argument& argument = *it;

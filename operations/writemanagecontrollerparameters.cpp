@@ -11,6 +11,7 @@
 #include "common/conversion.h"
 #include "operations/settings_support.h"
 #include "schema/arraycontroller.h"
+#include "schema/cache_ratios.h"
 #include "schema/storagemodnames.h"
 #include "schema/storagesystem.h"
 #include "storage/readarraycontrollerinfo.h"
@@ -24,7 +25,6 @@ using Settings::DevicePtr;
 
 constexpr uint8_t kHigh = 0x76;
 constexpr uint8_t kMedium = 0x40;
-constexpr unsigned int kRatioPrefixLength = sizeof("ATTR_VALUE_CACHE_RATIO_") - 1;
 constexpr uint16_t kLongestDelay = 30;
 
 uint8_t priorityCode(const Common::string& text, const char* high, const char* medium) {
@@ -49,17 +49,11 @@ uint16_t shareOf(uint16_t total, uint8_t shiftFactor, double percent) {
 }
 
 void applyCacheRatio(_CACHE_CONFIG_STATUS& cache, const Common::string& ratio) {
-    const Common::string split =
-        ratio.size() > kRatioPrefixLength ? ratio.substr(kRatioPrefixLength) : Common::string();
-    const unsigned int separator = split.find('_');
-    double readPercent = 0.0;
-    double writePercent = 0.0;
-    Conversion::toNumber(readPercent, split.substr(0, separator));
-    if (separator != Common::string::npos) Conversion::toNumber(writePercent, split.substr(separator + 1));
+    const Schema::CacheShares shares = Schema::cacheSharesOf(ratio);
     const uint16_t total = cache.wTotalMemorySize;
-    const uint16_t write = shareOf(total, cache.bMemorySizeShiftFactor, writePercent);
+    const uint16_t write = shareOf(total, cache.bMemorySizeShiftFactor, shares.writePercent);
     cache.wWriteCacheSize = write;
-    cache.wReadCacheSize = readPercent > 0.0 ? static_cast<uint16_t>(total - write) : 0;
+    cache.wReadCacheSize = shares.readPercent > 0.0 ? static_cast<uint16_t>(total - write) : 0;
 }
 
 }  // namespace

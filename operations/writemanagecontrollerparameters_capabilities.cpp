@@ -8,6 +8,7 @@
 #include "common/conversion.h"
 #include "operations/settings_support.h"
 #include "operations/writemanagecontrollerparameters.h"
+#include "schema/cache_ratios.h"
 #include "schema/storagemodnames.h"
 #include "storage/finders/controller_finders.h"
 #include "storage/readarraycontrollerinfo.h"
@@ -20,10 +21,6 @@ namespace AC = Interface::StorageMod::ArrayController;
 namespace Cap = Interface::KELMMod::Capability;
 using Settings::CapabilityPtr;
 using Settings::DevicePtr;
-
-Common::string ratioText(unsigned int read, unsigned int write) {
-    return Common::string("ATTR_VALUE_CACHE_RATIO_") + Conversion::toString(read) + "_" + Conversion::toString(write);
-}
 
 // The share of the cache that a battery backs, in percent. With no total it is undefined when
 // nothing is unbacked either (no ratio can be offered) and unbounded otherwise.
@@ -61,13 +58,13 @@ CapabilityPtr cacheRatioClass(const DevicePtr& device, const Core::Device& contr
     const double backed = batteryBackedPercent(controller);
     if (backed > 0.0 && backed < 100.0) {
         const unsigned int p = static_cast<unsigned int>(backed);
-        Settings::add(ratios, Settings::instance(ratioText(0, p), false, false));
-        Settings::add(ratios, Settings::instance(ratioText(100 - p, p), false, false));
+        Settings::add(ratios, Settings::instance(Schema::cacheRatioName(0, p), false, false));
+        Settings::add(ratios, Settings::instance(Schema::cacheRatioName(100 - p, p), false, false));
     }
     const unsigned int step = ratioStep(controller, owner);
     for (unsigned int read = 0; read <= 100; read += step)
         if (static_cast<double>(100 - read) <= backed)
-            Settings::add(ratios, Settings::instance(ratioText(read, 100 - read), false, false));
+            Settings::add(ratios, Settings::instance(Schema::cacheRatioName(read, 100 - read), false, false));
 
     CapabilityPtr preferred = instanceOf(ratios, AC::ATTR_NAME_CACHE_RATIO,
                                          device->getPrivateValueFor(AC::ATTR_NAME_DEFAULT_CACHE_RATIO).toString());

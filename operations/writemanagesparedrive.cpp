@@ -2,7 +2,7 @@
 
 #include "commands/commandtraits.h"
 #include "commands/devicecommandreturn.h"
-#include "commands/drivemapfieldtemplates.h"
+#include "commands/drive_map_bindings.h"
 #include "commands/logicaldrivecommand.h"
 #include "operations/configuration_support.h"
 #include "operations/logical_drive_record.h"
@@ -46,8 +46,8 @@ void writeSpares(Schema::Array& array, unsigned short logicalDrive, const Physic
     SenseLogicalDriveCommand<SenseLogicalDriveConfigurationTrait> sense(logicalDrive, 0, 0);
     if (!DeviceCommandReturn::executeCommand(sense, bmic, result) || !result) return;
     Record record = sense.result();
-    const DataDriveField data(bmic, record);
-    if (!data.WriteTo(record) || !SpareDriveField(bmic, spares).WriteTo(record)) {
+    const AssignedDriveMap data(bmic, record);
+    if (!data.WriteTo(record) || !SpareDriveMap(bmic, spares).WriteTo(record)) {
         // The record does not hold its maps where it says: nothing is sent.
         result = Core::OperationReturn(OR::ATTR_VALUE_STATUS_FAILURE);
         return;

@@ -4,7 +4,7 @@
 
 #include "commands/commandtraits.h"
 #include "commands/devicecommandreturn.h"
-#include "commands/perdrivearraytemplates.h"
+#include "commands/drive_map_bindings.h"
 #include "commands/setcontrollercommand.h"
 #include "commands/structures/layout_limits.h"
 #include "common/conversion.h"
@@ -25,11 +25,10 @@ namespace LD = Interface::StorageMod::LogicalDrive;
 namespace OR = Interface::KELMMod::OperationReturn;
 using Settings::DevicePtr;
 using ReorderBuffer = Common::copy_ptr<_REORDER_LOGICAL_DRIVES>;
-using UnitTable = LogicalDriveByteWordArrayTemplate2<ReorderBuffer, 0, 32, 32, 2>;
 
 constexpr unsigned int kFixedLength = sizeof(_REORDER_LOGICAL_DRIVES);
 
-// Up to 32 logical drives the table is the record's 32 bytes; a larger controller takes one word
+// Within the fixed forms the table is the record's own bytes; a larger controller takes one word
 // per drive behind the fixed record, which the header locates and sizes.
 ReorderBuffer reorderBuffer(unsigned int maximum) {
     if (maximum <= LayoutLimits::FIXED_LOGICAL_DRIVES) return ReorderBuffer();
@@ -102,7 +101,7 @@ Core::OperationReturn WriteRenumberLogicalDrive::visit(Schema::LogicalDrive& log
         return result;
     }
     ReorderBuffer buffer = reorderBuffer(maximum);
-    UnitTable table(logicalDrive, buffer);
+    NewUnitNumbers table(logicalDrive, buffer);
     for (unsigned int number = 0; number < maximum; ++number) table[number] = number;
     table[oldNumber] = newNumber;
     table[newNumber] = oldNumber;

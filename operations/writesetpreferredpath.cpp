@@ -1,7 +1,7 @@
 #include "operations/writesetpreferredpath.h"
 
 #include "commands/devicecommandreturn.h"
-#include "commands/drivemapfieldtemplates.h"
+#include "commands/drive_map_bindings.h"
 #include "core/kelmmod.h"
 #include "operations/filters/filtercontrollerstatus.h"
 #include "operations/redundant_parameters_edit.h"
@@ -21,9 +21,6 @@ namespace Reason = Interface::ConfigMod::UnavailableOperationReason;
 using Interface::KELMMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING;
 using Interface::KELMMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS;
 using Interface::KELMMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE;
-
-typedef LogicalDriveDriveMapTemplate2<RedundantParametersEdit::Record, 124, 4, 136, 2> CurrentOwnership;
-typedef LogicalDriveDriveMapTemplate2<RedundantParametersEdit::Record, 128, 4, 138, 2> PreferredOwnership;
 
 constexpr const char* kFirstSlot = "0";
 constexpr const char* kSecondSlot = "1";
@@ -51,8 +48,8 @@ Core::OperationReturn WriteSetPreferredPath::visit(Schema::LogicalDrive& logical
     BMICDevice& bmic = logicalDrive;
     RedundantParametersEdit::Record record;
     if (!RedundantParametersEdit::read(bmic, record, result)) return result;
-    CurrentOwnership current(bmic, record);
-    PreferredOwnership preferred(bmic, record);
+    CurrentLunOwnershipMap current(bmic, record);
+    PreferredLunOwnershipMap preferred(bmic, record);
     // The second slot owns the drives whose bits are set.
     const bool secondSlot = getArgValue(AC::ATTR_NAME_IO_SLOT) != kFirstSlot;
     current.set(number, secondSlot);

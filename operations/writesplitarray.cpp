@@ -3,7 +3,7 @@
 #include "commands/commandtraits.h"
 #include "commands/devicecommandreturn.h"
 #include "commands/logicaldrivecommand.h"
-#include "commands/perdrivearraytemplates.h"
+#include "commands/drive_map_bindings.h"
 #include "operations/join_split_support.h"
 #include "schema/array.h"
 #include "schema/logicaldrive.h"
@@ -19,9 +19,7 @@ using namespace TreeSearch;
 using namespace JoinSplitSupport;
 using CapabilityNodes::instance;
 using Core::CapabilityPublisher;
-using LogicalDriveRecord::DataDriveField;
 using LogicalDriveRecord::Record;
-using LogicalDriveRecord::SpareDriveField;
 namespace LD = Interface::StorageMod::LogicalDrive;
 namespace PD = Interface::StorageMod::PhysicalDrive;
 namespace SS = Interface::StorageMod::StorageSystem;
@@ -33,7 +31,6 @@ const unsigned short kStriping = 0;
 const unsigned char kSplit = 1;
 
 typedef Common::copy_ptr<_MIRROR_DRIVE_PAIR_INFO> PairTable;
-typedef PhysicalDriveWordArrayTemplate2<PairTable, 0, 512, 512, 2> PairedDrives;
 
 DevicePtr physicalDriveNumbered(const DevicePtr& unit, unsigned int number) {
     Core::DeviceFinder finder(unit);
@@ -98,8 +95,8 @@ Core::OperationReturn WriteSplitArray::visit(Schema::Array& array) {
                 record->wOtherVolumeDriveNumber = takeFreeNumber(used);
                 record->wFaultToleranceMode = kStriping;
                 record->wAssignedDrives = static_cast<unsigned short>(kept.count());
-                if (!DataDriveField(bmic, kept).WriteTo(record)) return false;
-                if (!SpareDriveField(bmic, noSpares).WriteTo(record)) return false;
+                if (!AssignedDriveMap(bmic, kept).WriteTo(record)) return false;
+                if (!SpareDriveMap(bmic, noSpares).WriteTo(record)) return false;
                 record->bBreakUpFlags = kSplit;
                 unsigned int signature = 0;
                 Schema::LogicalDrive::GenerateSignature(signature);

@@ -2,7 +2,8 @@
 # Builds kdxcli (when needed) and runs it on the bundled simulated controllers, passing every
 # argument through: run-kdxcli.sh <command words...>, or no arguments for the console.
 # KDXSIM_TOPOLOGY (default sim/topologies/default.json) seeds a state file that holds no state
-# yet (named while it holds one, one line on standard error says it is not loaded); KDXSIM_DB (default $XDG_STATE_HOME/kdx/kdxsim.db, or ~/.local/state/kdx/kdxsim.db, the
+# yet (named while it holds another topology's state, one line on standard error says it is not
+# loaded); KDXSIM_DB (default $XDG_STATE_HOME/kdx/kdxsim.db, or ~/.local/state/kdx/kdxsim.db, the
 # same as kdxsim's) is the state file that successive runs share. CMAKE_BUILD_PARALLEL_LEVEL sets
 # the build's job count. Build messages go to standard error.
 #
@@ -50,12 +51,15 @@ fi
 
 # The same default state file as kdxsim's (sim/kdxsim_main.cpp).
 state_dir="${XDG_STATE_HOME:-$HOME/.local/state}/kdx"
-# A topology named while the state file already holds a state is not loaded: say so, and how to.
-if [ -n "${KDXSIM_TOPOLOGY:-}" ] && [ -s "${KDXSIM_DB:-$state_dir/kdxsim.db}" ]; then
-  echo "run-kdxcli: ${KDXSIM_DB:-$state_dir/kdxsim.db} already holds a state, so $KDXSIM_TOPOLOGY is not" \
-    "loaded; to start from it: ${KDXSIM_DB:+KDXSIM_DB=$KDXSIM_DB }$build/sim/kdxsim load $KDXSIM_TOPOLOGY" >&2
+# A topology named while the state file holds the state of another is not loaded: say so, and how
+# to. kdxsim, which knows what the state came from, is asked only when the file holds something.
+state_file=${KDXSIM_DB:-$state_dir/kdxsim.db}
+if [ -n "${KDXSIM_TOPOLOGY:-}" ] && [ -s "$state_file" ] &&
+  origin=$(KDXSIM_DB=$state_file "$build/sim/kdxsim" origin "$KDXSIM_TOPOLOGY" 2>/dev/null) && [ -n "$origin" ]; then
+  echo "run-kdxcli: $state_file holds the state of $origin, so $KDXSIM_TOPOLOGY is not loaded;" \
+    "to start from it: ${KDXSIM_DB:+KDXSIM_DB=$KDXSIM_DB }$build/sim/kdxsim load $KDXSIM_TOPOLOGY" >&2
 fi
-export KDXSIM_DB="${KDXSIM_DB:-$state_dir/kdxsim.db}"
+export KDXSIM_DB="$state_file"
 export KDXSIM_TOPOLOGY="${KDXSIM_TOPOLOGY:-$root/sim/topologies/default.json}"
 case $KDXSIM_DB in */*) [ -d "${KDXSIM_DB%/*}" ] || mkdir -p "${KDXSIM_DB%/*}" ;; esac
 export LD_LIBRARY_PATH="$build/sim${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"

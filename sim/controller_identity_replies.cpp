@@ -50,7 +50,7 @@ ControlOutcome identifyController(Database& db, const ControllerRow& c, const Bm
     ReplyRecord<_IDENTIFY_CONTROLLER> reply(bytes);
     auto& id = reply.head();
     const auto count = static_cast<uint16_t>(logicalDriveCount(db, c.configOwner));
-    id.bConfiguredLogicalDrives = c.maxLogical > 32 ? 0xFF : static_cast<uint8_t>(count);
+    id.bConfiguredLogicalDrives = c.extendedLogical() ? 0xFF : static_cast<uint8_t>(count);
     id.wExtendedLogicalUnitCount = count;
     copyText(id.sRAMFirmwareRev, sizeof(id.sRAMFirmwareRev), c.firmware);
     copyText(id.sROMFirmwareRev, sizeof(id.sROMFirmwareRev), c.firmware);
@@ -160,7 +160,7 @@ ControlOutcome senseExpansionAbility(Database& db, const ControllerRow& c, const
     std::vector<uint8_t> status(c.maxLogical, kNotConfigured);
     for (const LogicalDriveRow& ld : logicalDrives(db, c.configOwner))
         if (ld.number < c.maxLogical) status[ld.number] = 0;
-    if (c.maxLogical > 32) {
+    if (c.extendedLogical()) {
         e.wOffsetToExtendedTransformationCapabilityStatus = static_cast<uint16_t>(reply.append(status.size()));
         std::copy(status.begin(), status.end(), reply.at(e.wOffsetToExtendedTransformationCapabilityStatus));
     } else {

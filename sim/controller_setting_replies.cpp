@@ -1,5 +1,6 @@
 #include "sim/bmic_replies.h"
 #include "sim/controller_state_rows.h"
+#include "sim/fixed_forms.h"
 #include "sim/redundancy_state.h"
 #include "sim/reply_record.h"
 #include "sim/wire_text.h"
@@ -75,9 +76,9 @@ ControlOutcome senseSurfaceStatus(Database& db, const ControllerRow& c, const Bm
     s.wMaximumLogicalDevicesSupported = c.maxLogical;
     s.wMaximumPhysicalDevicesSupported = c.maxPhysical;
     const std::vector<LogicalDriveRow> drives = logicalDrives(db, c.configOwner);
-    if (c.maxLogical <= 32) {
+    if (!c.extendedLogical()) {
         for (const LogicalDriveRow& ld : drives) {
-            if (ld.number >= 32) continue;
+            if (ld.number >= kFixedLogicalDrives) continue;
             s.pbBigSurfaceAnalysisStatus[ld.number] = ld.surfaceStatus;
             s.pdwSurfaceAnalysisPassTime[ld.number] = ld.surfacePassTime;
             s.pdwSurfaceAnalysisPassCount[ld.number] = ld.surfacePassCount;
@@ -127,14 +128,14 @@ ControlOutcome senseMnpViolations(Database& db, const ControllerRow& c, const Bm
     constexpr uint8_t kExceededSincePower = 0x01;
     ReplyRecord<_SENSE_MNP_VIOLATIONS> reply(bytes);
     auto& s = reply.head();
-    if (c.maxPhysical > 128)
+    if (c.extendedPhysical())
         s.wOffsetToExtendedThresholdViolationFlags = static_cast<uint16_t>(reply.append(c.maxPhysical));
     s.wMaximumPhysicalDevicesSupported = static_cast<uint16_t>(c.maxPhysical);
     for (const PhysicalDriveRow& d : physicalDrives(db, c.configOwner)) {
         if (d.status != "predictive") continue;
         const int64_t element = d.number + c.deviceIndexBias();
         if (element < 256) s.pbThresholdViolationFlags[element] |= kExceededSincePower;
-        if (c.maxPhysical > 128 && d.number < c.maxPhysical)
+        if (c.extendedPhysical() && d.number < c.maxPhysical)
             *reply.at(s.wOffsetToExtendedThresholdViolationFlags + static_cast<uint32_t>(d.number)) |=
                 kExceededSincePower;
     }

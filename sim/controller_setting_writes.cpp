@@ -47,7 +47,7 @@ bool testBit(const uint8_t* map, int64_t bit) { return (map[bit / 8] >> (bit % 8
 std::optional<std::vector<bool>> disabledMapOf(const ControllerRow& c, const BmicCommand& command,
                                                const _CACHE_CONFIG_STATUS& record) {
     std::vector<bool> disabled(c.maxLogical, false);
-    if (c.maxLogical <= 32) {
+    if (!c.extendedLogical()) {
         for (uint16_t n = 0; n < c.maxLogical; ++n) disabled[n] = (record.dwCacheDisabledMap >> n) & 1;
         return disabled;
     }

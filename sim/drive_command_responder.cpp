@@ -100,7 +100,7 @@ ControlOutcome mirrorDrivePairInfo(Database& db, const ControllerRow& c, const B
     info.wMaximumPhysicalDrivesPerLogicalUnit = c.maxPhysical;
     info.dwFixedStructureLength = sizeof(info);
     std::vector<uint8_t> extended;
-    if (c.maxPhysical > 128) {
+    if (c.extendedPhysical()) {
         info.wOffsetToExtendedPairedDrive = sizeof(info);
         extended.resize(partner.size() * sizeof(uint16_t));
         for (size_t i = 0; i < partner.size(); ++i) {

@@ -17,8 +17,8 @@ ControlOutcome eraseDrives(Database& db, const ControllerRow& controller, const 
 void advancePhysicalDriveErase(Database& db, PhysicalDriveRow& drive);
 bool advanceLogicalDriveErase(Database& db, const ControllerRow& controller, LogicalDriveRow& drive);
 
-// Where a controller keeps erase words: beyond 128 physical, respectively 32 logical drives.
-inline bool keepsPhysicalEraseWords(const ControllerRow& c) { return c.maxPhysical > 128; }
-inline bool keepsLogicalEraseWords(const ControllerRow& c) { return c.maxLogical > 32; }
+// Where a controller keeps erase words: beyond the fixed forms of physical, respectively logical drives.
+inline bool keepsPhysicalEraseWords(const ControllerRow& c) { return c.extendedPhysical(); }
+inline bool keepsLogicalEraseWords(const ControllerRow& c) { return c.extendedLogical(); }
 
 }  // namespace Sim

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,29 +21,36 @@ const char* const kUsage =
     "       kdxsim fault <bmic|scsi> <opcode> <count> [setting=value...]\n"
     "       kdxsim lock <chassis serial number> <other|none|this>\n"
     "       kdxsim log\n"
+    "       kdxsim origin <topology.json>\n"
     "Fault settings: the answer, status=N scsi=N command=N key=N asc=N ascq=N; or reply=short length=N\n"
     "(the true answer cut to N bytes), reply=garbage (its bytes replaced) or reply=patch offset=N\n"
     "bytes=HEX (the true answer with those bytes from byte N on). What a request must carry to\n"
     "match: controller=SERIAL unit=N detail=N drive=N action=N (SCSI service action).\n"
+    "origin prints what the state was loaded from when it holds one not loaded from that topology.\n"
     "The state lives in the database that KDXSIM_DB names, by default the run command's:\n"
     "$XDG_STATE_HOME/kdx/kdxsim.db, or ~/.local/state/kdx/kdxsim.db when XDG_STATE_HOME is unset.\n";
 
-// KDXSIM_DB, else the state file scripts/run-kdxcli.sh gives kdxcli, its folder made when missing;
-// empty when neither that nor a home folder is set.
-std::string statePath() {
+// KDXSIM_DB, else the state file scripts/run-kdxcli.sh gives kdxcli (`byDefault`); an empty path
+// when neither that nor a home folder is set.
+struct StateFile {
+    std::string path;
+    bool byDefault = false;
+};
+
+StateFile stateFile() {
     const char* named = std::getenv(Sim::kDatabaseVariable);
-    if (named && *named) return named;
+    if (named && *named) return {named, false};
     const char* stateHome = std::getenv("XDG_STATE_HOME");
     const char* home = std::getenv("HOME");
-    std::filesystem::path folder;
-    if (stateHome && *stateHome)
-        folder = std::filesystem::path(stateHome) / "kdx";
-    else if (home && *home)
-        folder = std::filesystem::path(home) / ".local" / "state" / "kdx";
-    else
-        return std::string();
-    std::filesystem::create_directories(folder);
-    return (folder / "kdxsim.db").string();
+    if (stateHome && *stateHome) return {(std::filesystem::path(stateHome) / "kdx" / "kdxsim.db").string(), true};
+    if (home && *home) return {(std::filesystem::path(home) / ".local" / "state" / "kdx" / "kdxsim.db").string(), true};
+    return {};
+}
+
+bool hasTable(Sim::Database& db, const char* table) {
+    Sim::Statement q(db, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?");
+    q.bind(1, std::string(table));
+    return q.step() && q.integer(0) == 1;
 }
 
 int64_t parseNumber(const std::string& text) {
@@ -131,9 +140,15 @@ void setLock(Sim::Database& db, const std::string& chassis, const std::string& h
     transaction.commit();
 }
 
-void printLog(Sim::Database& db) {
-    Sim::Transaction transaction(db, Sim::Transaction::Kind::Read);
-    Sim::Statement q(db,
+void printLog(const std::string& path) {
+    std::unique_ptr<Sim::Database> db;
+    if (Sim::fileHoldsBytes(path)) db = std::make_unique<Sim::Database>(path);
+    if (!db || !hasTable(*db, "request_log")) {
+        std::cerr << "kdxsim: " << path << " holds no requests yet\n";
+        return;
+    }
+    Sim::Transaction transaction(*db, Sim::Transaction::Kind::Read);
+    Sim::Statement q(*db,
                      "SELECT seq, pid, call, handle, code, direction, ifnull(opcode, -1), detail, unit, cdb, length,"
                      " extra, result, scsi_status, command_status FROM request_log ORDER BY seq");
     while (q.step()) {
@@ -151,12 +166,31 @@ void printLog(Sim::Database& db) {
     transaction.commit();
 }
 
+// Where the state came from, when it holds one that was not loaded from the topology file: the
+// file it was loaded from, else the name of its topology, else that it had none.
+void printOrigin(const std::string& path, const std::string& topology) {
+    if (!Sim::fileHoldsBytes(path)) return;
+    Sim::Database db(path);
+    Sim::Transaction transaction(db, Sim::Transaction::Kind::Read);
+    if (!db.hasSchema()) return;
+    std::string file, name;
+    Sim::Statement q(db, "SELECT key, value FROM meta WHERE key IN ('topology', 'topology_file')");
+    while (q.step()) (q.text(0) == "topology" ? name : file) = q.text(1);
+    if (!file.empty() && file == Sim::topologyFileName(topology)) return;
+    if (!file.empty())
+        std::printf("%s\n", file.c_str());
+    else if (!name.empty())
+        std::printf("the topology \"%s\"\n", name.c_str());
+    else
+        std::printf("no topology\n");
+}
+
 // A command and the number of its words, checked before any state file is opened or made.
 bool wellFormed(int argc, char** argv) {
     if (argc < 2) return false;
     const std::string command = argv[1];
     return (command == "load" && argc == 3) || (command == "fault" && argc >= 5) || (command == "lock" && argc == 4) ||
-           (command == "log" && argc == 2);
+           (command == "log" && argc == 2) || (command == "origin" && argc == 3);
 }
 
 }  // namespace
@@ -168,21 +202,32 @@ int main(int argc, char** argv) {
     }
     const std::string command = argv[1];
     try {
-        const std::string path = statePath();
+        const StateFile state = stateFile();
+        const std::string& path = state.path;
         if (path.empty()) throw std::invalid_argument("no state file: set KDXSIM_DB or HOME");
+        if (command == "log") {
+            printLog(path);
+            return 0;
+        }
+        if (command == "origin") {
+            printOrigin(path, argv[2]);
+            return 0;
+        }
+        // Read first: a topology that cannot be read makes no state file.
+        std::optional<Sim::TopologyFile> topology;
+        if (command == "load") topology = Sim::readTopologyFile(argv[2]);
+        if (state.byDefault) std::filesystem::create_directories(std::filesystem::path(path).parent_path());
         Sim::Database db(path);
         if (command == "load") {
-            Sim::loadTopologyFile(db, argv[2]);
+            Sim::loadTopologyFile(db, *topology);
         } else if (command == "fault") {
             Sim::FaultSpec fault = parseFault(argc, argv);
             Sim::Transaction transaction(db, Sim::Transaction::Kind::Write);
             db.createSchema();
             Sim::addFault(db, fault);
             transaction.commit();
-        } else if (command == "lock") {
-            setLock(db, argv[2], argv[3]);
         } else {
-            printLog(db);
+            setLock(db, argv[2], argv[3]);
         }
     } catch (const std::exception& e) {
         std::cerr << "kdxsim: " << e.what() << "\n";

@@ -16,7 +16,6 @@ namespace Sim {
 namespace {
 
 constexpr uint32_t kReorderCommand = 0x4;  // identify byte 184: the firmware renumbers
-constexpr uint16_t kFixedTableEntries = 32;
 
 // The new number of each old one, when the record holds a whole table that is a permutation of
 // the controller's logical-drive numbers.
@@ -24,7 +23,7 @@ std::optional<std::vector<int64_t>> tableOf(const ControllerRow& c, const BmicCo
     if (command.dataOut.size() < sizeof(_REORDER_LOGICAL_DRIVES)) return std::nullopt;
     const uint8_t* record = command.dataOut.data();
     std::vector<int64_t> table(c.maxLogical);
-    if (c.maxLogical <= kFixedTableEntries) {
+    if (!c.extendedLogical()) {
         for (uint16_t n = 0; n < c.maxLogical; ++n) table[n] = record[n];
     } else {
         _REORDER_LOGICAL_DRIVES head{};

@@ -106,7 +106,7 @@ void configuration(Database& db, const ControllerRow& c, const std::optional<Log
 void spareToReplace(ReplyRecord<_LOGICAL_DRIVE_STATUS>& reply, const ControllerRow& c, uint16_t& offset,
                     const std::map<int64_t, int64_t>& spares) {
     auto& status = reply.head();
-    if (c.maxPhysical > 128) {
+    if (c.extendedPhysical()) {
         offset = static_cast<uint16_t>(reply.append(2 * size_t{c.maxPhysical}));
         for (const auto& spare : spares)
             putLittleEndian(reply.at(offset + 2 * static_cast<uint32_t>(spare.first)),
@@ -123,12 +123,12 @@ void rebuilding(ReplyRecord<_LOGICAL_DRIVE_STATUS>& reply, const ControllerRow& 
     status.bDriveRebuilding = kNoDriveByte;
     status.bBigDriveRebuilding = kNoDriveByte;
     status.wExtendedDriveRebuilding = kNoDriveWord;
-    if (c.maxPhysical > 128) percentOffset = static_cast<uint16_t>(reply.append(c.maxPhysical));
+    if (c.extendedPhysical()) percentOffset = static_cast<uint16_t>(reply.append(c.maxPhysical));
     if (health.rebuildingDrive == kNoDrive) return;
     const auto index = static_cast<uint32_t>(health.rebuildingDrive + c.deviceIndexBias());
     if (index < kNoDriveByte) {
         status.bBigDriveRebuilding = static_cast<uint8_t>(index);
-        if (index < 32) status.bDriveRebuilding = static_cast<uint8_t>(index);
+        if (index < kOldestFormDrives) status.bDriveRebuilding = static_cast<uint8_t>(index);
     } else {
         status.wExtendedDriveRebuilding = static_cast<uint16_t>(index);
     }

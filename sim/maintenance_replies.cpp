@@ -26,7 +26,7 @@ struct Maintenance {
     std::vector<uint8_t> flags, extendedFlags;
 };
 
-size_t extendedFlagCount(const ControllerRow& c) { return c.maxPhysical > 128 ? c.maxPhysical : 0; }
+size_t extendedFlagCount(const ControllerRow& c) { return c.extendedPhysical() ? c.maxPhysical : 0; }
 
 uint64_t nowMs() {
     return static_cast<uint64_t>(

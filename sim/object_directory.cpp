@@ -1,6 +1,7 @@
 #include "sim/object_directory.h"
 
 #include "sim/controller_state_rows.h"
+#include "sim/fixed_forms.h"
 #include "sim/host_volumes.h"
 #include "sim/kept_queries.h"
 #include "sim/sim_status.h"
@@ -200,7 +201,7 @@ IMSTATUS deviceIndexInfo(Database& db, const char* table, int64_t row, void* buf
     q.bind(1, row);
     if (!q.step()) return kStatusUnknownHandle;
     _INFOMGR_DEVICE_INDEX index{};
-    index.dwDeviceIndex = static_cast<uint32_t>(q.integer(0) + (q.integer(1) ? 0 : 128));
+    index.dwDeviceIndex = static_cast<uint32_t>(q.integer(0) + deviceIndexBias(q.integer(1) != 0));
     return deliver(index, buffer, size);
 }
 

@@ -1,5 +1,6 @@
 #include "sim/bmic_replies.h"
 #include "sim/controller_state_rows.h"
+#include "sim/fixed_forms.h"
 #include "sim/redundancy_state.h"
 #include "sim/reply_record.h"
 #include "sim/scsi_support.h"
@@ -23,8 +24,8 @@ constexpr uint16_t kExplicitSubmode = 0x0001;
 std::optional<std::vector<int64_t>> numbersInMap(const ControllerRow& c, const std::vector<uint8_t>& record,
                                                  uint32_t map, size_t offset, size_t total) {
     std::vector<int64_t> numbers;
-    if (c.maxLogical <= 32) {
-        for (int64_t n = 0; n < 32; ++n)
+    if (!c.extendedLogical()) {
+        for (int64_t n = 0; n < kFixedLogicalDrives; ++n)
             if ((map >> n) & 1) numbers.push_back(n);
         return numbers;
     }

@@ -3,6 +3,7 @@
 // the structure's length fields telling where they are.
 #pragma once
 
+#include "sim/fixed_forms.h"
 #include "sim/state_rows.h"
 
 #include <cstdint>
@@ -50,7 +51,7 @@ inline size_t logicalMapBytes(const ControllerRow& c) { return (c.maxLogical + 7
 template <class S, class Offset>
 uint32_t writeDriveMap(ReplyRecord<S>& reply, const ControllerRow& c, uint8_t* bigMap, Offset& offsetField,
                        const std::vector<int64_t>& drives) {
-    if (c.maxPhysical > 128) {
+    if (c.extendedPhysical()) {
         offsetField = static_cast<Offset>(reply.append(physicalMapBytes(c)));
         for (int64_t d : drives) setBit(reply.at(static_cast<uint32_t>(offsetField)), d);
         return 0;
@@ -58,7 +59,7 @@ uint32_t writeDriveMap(ReplyRecord<S>& reply, const ControllerRow& c, uint8_t* b
     uint32_t small = 0;
     for (int64_t d : drives) {
         setBit(bigMap, d);
-        if (d < 32) small |= 1u << d;
+        if (d < kOldestFormDrives) small |= 1u << d;
     }
     return small;
 }
@@ -68,7 +69,7 @@ template <class S, class Offset>
 uint32_t writeLogicalDriveMap(ReplyRecord<S>& reply, const ControllerRow& c, Offset& offsetField,
                               const std::vector<int64_t>& numbers) {
     uint32_t small = 0;
-    if (c.maxLogical > 32) {
+    if (c.extendedLogical()) {
         offsetField = static_cast<Offset>(reply.append(logicalMapBytes(c)));
         for (int64_t n : numbers) setBit(reply.at(static_cast<uint32_t>(offsetField)), n);
         return 0;

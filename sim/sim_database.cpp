@@ -344,4 +344,9 @@ void Transaction::commit() {
     m_open = false;
 }
 
+bool fileHoldsBytes(const std::string& path) {
+    struct stat status = {};
+    return stat(path.c_str(), &status) == 0 && status.st_size > 0;
+}
+
 }  // namespace Sim

@@ -118,4 +118,8 @@ private:
     bool m_open = true;
 };
 
+// Whether the file at `path` has anything in it: a state file that is missing or empty holds no
+// state, and knowing so opens (and makes) nothing.
+bool fileHoldsBytes(const std::string& path);
+
 }  // namespace Sim

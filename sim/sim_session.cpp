@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace Sim {
@@ -42,9 +43,14 @@ Database& currentDatabase() {
         (void)s.db.release();
     }
     s.db.reset();
-    auto db = std::make_unique<Database>(path);
     std::string topology = environment(kTopologyVariable);
-    if (!topology.empty()) {
+    // A state file is made only for a topology that can be read.
+    std::optional<TopologyFile> seed;
+    if (!topology.empty() && (path == kPrivateDatabase || !fileHoldsBytes(path))) seed = readTopologyFile(topology);
+    auto db = std::make_unique<Database>(path);
+    if (seed) {
+        seedTopologyFile(*db, *seed);
+    } else if (!topology.empty()) {
         seedTopologyFile(*db, topology);
     } else {
         Transaction transaction(*db, Transaction::Kind::Write);

@@ -1,6 +1,7 @@
 // Rows of the simulated state as the responders read them.
 #pragma once
 
+#include "sim/fixed_forms.h"
 #include "sim/sim_database.h"
 
 #include <cstdint>
@@ -32,8 +33,8 @@ struct ControllerRow {
     uint32_t modelCode = 0;
     std::string firmware, serial, chassisSerial, cacheSerial, productId, role;
     bool sas = true;
-    uint16_t maxLogical = 32;
-    uint16_t maxPhysical = 128;
+    uint16_t maxLogical = kFixedLogicalDrives;
+    uint16_t maxPhysical = kFixedPhysicalDrives;
     // Identify-controller flags and limits as the topology gives them.
     uint8_t controllerFlags = 0, moreFlags = 0, pkw = 0, marketingRevision = 0, buses = 1;
     uint32_t yetMoreFlags = 0;
@@ -49,9 +50,11 @@ struct ControllerRow {
     bool disabled = false;  // switched off by its partner: it answers nothing and is not found
 
     bool remote() const { return storageSystemId != 0; }
-    bool extended() const { return maxLogical > 32 || maxPhysical > 128; }
-    // Parallel controllers number their devices from 128 in drive commands.
-    uint32_t deviceIndexBias() const { return sas ? 0 : 128; }
+    // Beyond the fixed forms of the logical, the physical or either drives' structures.
+    bool extendedLogical() const { return maxLogical > kFixedLogicalDrives; }
+    bool extendedPhysical() const { return maxPhysical > kFixedPhysicalDrives; }
+    bool extended() const { return extendedLogical() || extendedPhysical(); }
+    uint32_t deviceIndexBias() const { return Sim::deviceIndexBias(sas); }
 };
 
 struct DrivePath {

@@ -1,6 +1,7 @@
 #include "sim/topology_configuration.h"
 
 #include "sim/enclosure_state.h"
+#include "sim/fixed_forms.h"
 #include "sim/object_handles.h"
 #include "sim/physical_drive_blocks.h"
 #include "sim/raid_layout.h"
@@ -466,7 +467,7 @@ private:
 
     Database& m_db;
     int64_t m_controller;
-    int64_t m_maxPhysical = 128, m_maxLogical = 32;
+    int64_t m_maxPhysical = kFixedPhysicalDrives, m_maxLogical = kFixedLogicalDrives;
     bool m_sas = true;
     int64_t m_nextLogical = 0;
     int64_t m_nextProcessor = 0;

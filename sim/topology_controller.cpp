@@ -1,5 +1,6 @@
 #include "sim/topology_controller.h"
 
+#include "sim/fixed_forms.h"
 #include "sim/state_rows.h"
 #include "sim/topology_values.h"
 #include "sim/wire_text.h"
@@ -18,8 +19,9 @@ using nlohmann::json;
 
 namespace {
 
-constexpr int64_t kDefaultMaxLogical = 32;
-constexpr int64_t kDefaultMaxPhysical = 128;
+// A controller the topology gives no drive counts has the most the fixed forms hold.
+constexpr int64_t kDefaultMaxLogical = kFixedLogicalDrives;
+constexpr int64_t kDefaultMaxPhysical = kFixedPhysicalDrives;
 // Status reads a change of layout takes from its start to its end.
 constexpr int64_t kTransformationReads = 8;
 constexpr int64_t kEraseReads = 4;

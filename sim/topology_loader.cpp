@@ -9,6 +9,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <map>
 
 namespace Sim {
@@ -240,7 +243,9 @@ void dropState(Database& db) {
     for (const std::string& table : tables) db.exec("DROP TABLE IF EXISTS \"" + table + "\"");
 }
 
-void replaceState(Database& db, const json& topology, bool onlyIfEmpty) {
+// The file a state was loaded from is kept with it, so that naming that file again is known
+// for the same topology.
+void replaceState(Database& db, const json& topology, const std::string& file, bool onlyIfEmpty) {
     Transaction transaction(db, Transaction::Kind::Write);
     if (onlyIfEmpty && db.hasSchema()) return;
     dropState(db);
@@ -252,55 +257,97 @@ void replaceState(Database& db, const json& topology, bool onlyIfEmpty) {
     } catch (const std::logic_error& e) {  // stoll and friends on malformed numbers
         throw TopologyError(e.what());
     }
+    if (!file.empty()) Statement(db, "INSERT INTO meta(key, value) VALUES('topology_file', ?)").bind(1, file).run();
     transaction.commit();
+}
+
+std::string unreadable(int error) {
+    if (error == ENOENT) return "no such file";
+    return std::string("cannot be read: ") + std::strerror(error);
 }
 
 // Opened without waiting, so that a pipe or a device with nothing behind it is refused rather
 // than read for ever.
 std::string topologyText(const std::string& path) {
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) throw TopologyError("cannot be read");
+    if (fd < 0) throw TopologyError(unreadable(errno));
     struct stat status = {};
     const bool regular = fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
     std::string text;
     char chunk[65536];
     ssize_t got = 0;
     while (regular && (got = read(fd, chunk, sizeof(chunk))) > 0) text.append(chunk, static_cast<size_t>(got));
+    const int readError = errno;
     close(fd);
     if (!regular) throw TopologyError("is not a regular file");
-    if (got < 0) throw TopologyError("cannot be read");
+    if (got < 0) throw TopologyError(unreadable(readError));
     return text;
 }
 
-json readTopologyFile(const std::string& path) {
-    try {
-        return json::parse(topologyText(path));
-    } catch (const json::exception& e) {
-        throw TopologyError(e.what());
-    }
+// Where a parse stopped: the line and column of the last byte it read (counted from 1), and the
+// parser's own reason.
+std::string parseFailure(const json::parse_error& e, const std::string& text) {
+    const size_t read = std::min<size_t>(e.byte, text.size());
+    const size_t lineStart = text.rfind('\n', read == 0 ? 0 : read - 1);
+    const size_t line = 1 + static_cast<size_t>(std::count(text.begin(), text.begin() + read, '\n'));
+    const size_t column = lineStart == std::string::npos || read == 0 ? read : read - lineStart - 1;
+    std::string reason = e.what();
+    const size_t afterPosition = reason.find(": ");
+    if (afterPosition != std::string::npos) reason = reason.substr(afterPosition + 2);
+    return "is not valid JSON at line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + reason;
+}
+
+// The same file by whichever name it is given.
+std::string canonicalName(const std::string& path) {
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    if (error) return path;
+    const std::filesystem::path canonical = std::filesystem::weakly_canonical(absolute, error);
+    return error ? absolute.string() : canonical.string();
 }
 
 // Every error of a topology file names the file.
-void replaceStateFromFile(Database& db, const std::string& path, bool onlyIfEmpty) {
+void replaceStateFromFile(Database& db, const TopologyFile& file, bool onlyIfEmpty) {
     try {
-        replaceState(db, readTopologyFile(path), onlyIfEmpty);
+        replaceState(db, file.topology, file.canonical, onlyIfEmpty);
     } catch (const TopologyError& e) {
-        throw TopologyError(path + ": " + e.what());
+        throw TopologyError(file.named + ": " + e.what());
     }
 }
 
 }  // namespace
 
-void loadTopology(Database& db, const json& topology) { replaceState(db, topology, false); }
+TopologyFile readTopologyFile(const std::string& path) {
+    try {
+        const std::string text = topologyText(path);
+        try {
+            return {canonicalName(path), path, json::parse(text)};
+        } catch (const json::parse_error& e) {
+            throw TopologyError(parseFailure(e, text));
+        } catch (const json::exception& e) {
+            throw TopologyError(e.what());
+        }
+    } catch (const TopologyError& e) {
+        throw TopologyError(path + ": " + e.what());
+    }
+}
 
-void loadTopologyFile(Database& db, const std::string& path) { replaceStateFromFile(db, path, false); }
+std::string topologyFileName(const std::string& path) { return canonicalName(path); }
+
+void loadTopology(Database& db, const json& topology) { replaceState(db, topology, std::string(), false); }
+
+void loadTopologyFile(Database& db, const TopologyFile& file) { replaceStateFromFile(db, file, false); }
+
+void loadTopologyFile(Database& db, const std::string& path) { loadTopologyFile(db, readTopologyFile(path)); }
+
+void seedTopologyFile(Database& db, const TopologyFile& file) { replaceStateFromFile(db, file, true); }
 
 void seedTopologyFile(Database& db, const std::string& path) {
     {
         Transaction check(db, Transaction::Kind::Read);
         if (db.hasSchema()) return;
     }
-    replaceStateFromFile(db, path, true);
+    seedTopologyFile(db, readTopologyFile(path));
 }
 
 }  // namespace Sim

@@ -12,7 +12,6 @@ constexpr uint8_t kAscParameterListLength = 0x1A;
 constexpr uint8_t kAscInvalidFieldInParameterList = 0x26;
 constexpr uint8_t kBigLogicalDrive = 0x01;
 constexpr uint8_t kBootDisabled = 0x01;
-constexpr size_t kBigMapDrives = 128;
 constexpr uint16_t kMostCylinders = 0xFFFF;
 
 // The drives whose bits are set in the map at `at`, which covers `drives` drives.
@@ -26,7 +25,7 @@ std::vector<int64_t> drivesIn(const uint8_t* at, size_t drives) {
 // The big map up to 128 drives, else the extended map the offset field locates.
 std::optional<std::vector<int64_t>> driveMap(const ControllerRow& c, const std::vector<uint8_t>& record,
                                              const uint8_t* bigMap, uint16_t extendedOffset) {
-    if (c.maxPhysical <= kBigMapDrives) return drivesIn(bigMap, c.maxPhysical);
+    if (!c.extendedPhysical()) return drivesIn(bigMap, c.maxPhysical);
     const size_t bytes = (c.maxPhysical + 7u) / 8u;
     if (extendedOffset < sizeof(_LOGICAL_DRIVE_CONFIG) || extendedOffset + bytes > record.size()) return std::nullopt;
     return drivesIn(record.data() + extendedOffset, c.maxPhysical);

@@ -6,6 +6,7 @@
 #include "commands/sensecontrollercommand.h"
 #include "common/ctllist.h"
 #include "schema/arraycontroller.h"
+#include "schema/cache_ratios.h"
 #include "storage/lookupbyteword.h"
 #include "storage/readarraycontrollerinfo.h"
 #include "storage/reader_publishing.h"
@@ -51,8 +52,6 @@ constexpr unsigned long long kTransformationCacheCap = 65535;
 // That model's firmware below this version lacks the exemption.
 constexpr float kExemptionFirmware = 1.22f;
 
-const char kRatioPrefix[] = "ATTR_VALUE_CACHE_RATIO_";
-
 // The record's sizes, scaled to units of 1024 bytes; a shift of 32 or more is taken as none.
 struct CacheSizes {
     explicit CacheSizes(const _CACHE_CONFIG_STATUS& record) {
@@ -78,10 +77,6 @@ Common::string blocks(unsigned long long kilobytes) { return decimal(kilobytes *
 
 bool percentagesGiven(const _CACHE_CONFIG_STATUS& record) {
     return static_cast<unsigned int>(record.bPercentReadCache) + record.bPercentWriteCache == 100;
-}
-
-Common::string ratioText(unsigned int readPercent, unsigned int writePercent) {
-    return Common::string(kRatioPrefix) + decimal(readPercent) + "_" + decimal(writePercent);
 }
 
 bool hasValue(const Core::Device& device, const char* name, const char* value) {
@@ -247,7 +242,7 @@ void ReadArrayControllerInfo::publishCacheRatioInfo(Core::Device& device,
     if (sizes.total == sizes.nonBatteryBacked)
         defaultRatio = AC::ATTR_VALUE_CACHE_RATIO_100_0;
     else if (record.bDefaultPercentReadCache != 0 || record.bDefaultPercentWriteCache != 0)
-        defaultRatio = ratioText(record.bDefaultPercentReadCache, record.bDefaultPercentWriteCache);
+        defaultRatio = Schema::cacheRatioName(record.bDefaultPercentReadCache, record.bDefaultPercentWriteCache);
     publishPrivate(device, AC::ATTR_NAME_DEFAULT_CACHE_RATIO, Common::Any(defaultRatio));
 
     Common::string current = defaultRatio;
@@ -255,18 +250,19 @@ void ReadArrayControllerInfo::publishCacheRatioInfo(Core::Device& device,
     if (configured == 0 || sizes.total == 0) {
         // No logical drives, or no memory to share out: the default stands.
     } else if (percentagesGiven(record)) {
-        current = ratioText(record.bPercentReadCache, record.bPercentWriteCache);
+        current = Schema::cacheRatioName(record.bPercentReadCache, record.bPercentWriteCache);
     } else if (sizes.read == 0 && sizes.write == 0) {
         current = AC::ATTR_VALUE_CACHE_RATIO_100_0;
     } else if (hasValue(device, AC::ATTR_NAME_LOCATION, AC::ATTR_VALUE_LOCATION_LOCAL)) {
         const unsigned char readPercent = static_cast<unsigned char>(boundedPercent(sizes.read * 100 / sizes.total));
         const unsigned char writePercent = static_cast<unsigned char>(boundedPercent(sizes.write * 100 / sizes.total));
-        current = ratioText(Conversion::clampPercentage(readPercent), Conversion::clampPercentage(writePercent));
+        current =
+            Schema::cacheRatioName(Conversion::clampPercentage(readPercent), Conversion::clampPercentage(writePercent));
     } else {
         const double tenths = static_cast<double>(sizes.read) * 10.0 / static_cast<double>(sizes.total);
         const unsigned int readPercent =
             boundedPercent(static_cast<unsigned long long>(tenths > 10.0 ? 10.0 : tenths) * 10);
-        current = ratioText(readPercent, 100 - readPercent);
+        current = Schema::cacheRatioName(readPercent, 100 - readPercent);
     }
     publishText(device, AC::ATTR_NAME_CACHE_RATIO, current);
 }

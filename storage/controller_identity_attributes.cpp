@@ -1,5 +1,5 @@
 // The identity, limit and feature attributes of an array controller, from its identify record.
-#include "commands/drivemapfieldtemplates.h"
+#include "commands/drive_map_bindings.h"
 #include "schema/arraycontroller.h"
 #include "storage/finders/controller_finders.h"
 #include "storage/lookupbyteword.h"
@@ -12,9 +12,6 @@ namespace {
 
 namespace AC = Interface::StorageMod::ArrayController;
 using namespace ReaderPublishing;
-
-typedef PhysicalDriveDriveMapTemplate3<Common::copy_ptr<_IDENTIFY_CONTROLLER>, 18, 4, 54, 16, 162, 2> PresentDrives;
-typedef PhysicalDriveDriveMapTemplate3<Common::copy_ptr<_IDENTIFY_CONTROLLER>, 22, 4, 70, 16, 164, 2> ExternalDrives;
 
 // The safe full-stripe size goes, in 512-byte blocks, onto the controller's storage unit.
 constexpr unsigned long long kBlocksPerMegabyte = 2048;
@@ -107,8 +104,8 @@ void ReadArrayControllerInfo::publishIdentifyInfo(Schema::ArrayController& contr
     if (controller.getValueFor(AC::ATTR_NAME_LOCATION) == AC::ATTR_VALUE_LOCATION_LOCAL) {
         const unsigned short configured = LookUpByteWord<Common::copy_ptr<_IDENTIFY_CONTROLLER>, 0, 154>(identify);
         publishText(controller, AC::ATTR_NAME_LOGICAL_DRIVE_COUNT, decimal(configured));
-        PresentDrives present(bmic, identify);
-        present |= ExternalDrives(bmic, identify);
+        PresentDriveMap present(bmic, identify);
+        present |= ExternalDriveMap(bmic, identify);
         publishText(controller, AC::ATTR_NAME_PHYSICAL_DRIVE_COUNT, decimal(present.count()));
     }
 

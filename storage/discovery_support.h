@@ -2,7 +2,7 @@
 // fields of the controller replies they read, and publishing a text attribute.
 #pragma once
 
-#include "commands/drivemapfieldtemplates.h"
+#include "commands/drive_map_bindings.h"
 #include "commands/structures/enclosure_bus_inquiry_structures.h"
 #include "commands/structures/controller_identity_structures.h"
 #include "commands/structures/logical_drive_structures.h"
@@ -147,18 +147,9 @@ inline PhysicalDriveMap withoutDrives(const PhysicalDriveMap& drives, const Phys
 
 using Core::makeVerdictFilter;
 
-// Drive maps of the controller replies, each in its 32-drive, 128-drive and extended forms.
-typedef Common::copy_ptr<_IDENTIFY_CONTROLLER> IdentifyBuffer;
+// The configuration and status replies a logical drive is read from.
 typedef Common::copy_ptr<_LOGICAL_DRIVE_CONFIG> ConfigBuffer;
 typedef Common::copy_ptr<_LOGICAL_DRIVE_STATUS> StatusBuffer;
-typedef Common::copy_ptr<_SENSE_BUS_PARAMETERS> BusBuffer;
-typedef PhysicalDriveDriveMapTemplate3<IdentifyBuffer, 18, 4, 54, 16, 162, 2> PresentDriveMap;
-typedef PhysicalDriveDriveMapTemplate3<IdentifyBuffer, 31, 4, 86, 16, 166, 2> NonDiskDriveMap;
-typedef PhysicalDriveDriveMapTemplate3<ConfigBuffer, 46, 4, 98, 16, 250, 2> AssignedDriveMap;
-typedef PhysicalDriveDriveMapTemplate3<ConfigBuffer, 52, 4, 114, 16, 252, 2> SpareDriveMap;
-typedef PhysicalDriveDriveMapTemplate3<StatusBuffer, 1, 4, 539, 16, 1004, 2> FailedDriveMap;
-typedef PhysicalDriveDriveMapTemplate3<StatusBuffer, 494, 4, 827, 16, 1008, 2> ActiveSpareDriveMap;
-typedef PhysicalDriveDriveMapTemplate3<BusBuffer, 200, 4, 232, 16, 407, 2> BusDriveMap;
 
 constexpr unsigned char kSasFeatures = 0x20;
 constexpr unsigned char kExtendedCountFollows = 255;

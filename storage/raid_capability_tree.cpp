@@ -6,6 +6,7 @@
 #include "core/devicefinder.h"
 #include "core/kelmmod.h"
 #include "schema/arraycontroller.h"
+#include "schema/raid_levels.h"
 #include "storage/finders/controller_finders.h"
 #include "storage/readstoragesysteminfo.h"
 #include "storage/reader_publishing.h"
@@ -61,14 +62,10 @@ const ModelRow& modelRow(const Common::string& name) {
     return kOtherModel;
 }
 
-// Which stripe family a level belongs to.
-enum class Family { Mirror, Parity5, Parity6 };
-
-// One level of the tree: its stripe ceiling in the identify-driven form, its family and default.
+// One level of the tree: its stripe ceiling in the identify-driven form and its default.
 struct Level {
     const char* raid;
     unsigned int ceiling;
-    Family family;
     const char* defaultStripe;
 };
 
@@ -98,16 +95,30 @@ bool hasPrivateText(const Core::Device& device, const char* name, const char* va
     return device.hasPrivateAttribute(name) && device.getPrivateValueFor(name).toString() == value;
 }
 
-uint16_t maximumFor(Family family, const _IDENTIFY_CONTROLLER& identify) {
-    if (family == Family::Parity5) return identify.wMaximumRAID45StripeSize;
-    if (family == Family::Parity6) return identify.wMaximumRAID6StripeSize;
+// A level's stripes follow its parity drives: none (RAID 0 and the mirrors), one (RAID 4 and 5) or two (RAID 6).
+unsigned char parityDrivesOf(const Level& level) {
+    const Schema::RaidLevel* row = Schema::raidLevelNamed(level.raid);
+    return row != nullptr ? row->parityDrives : 0;
+}
+
+uint16_t maximumFor(const Level& level, const _IDENTIFY_CONTROLLER& identify) {
+    const unsigned char parity = parityDrivesOf(level);
+    if (parity == 1) return identify.wMaximumRAID45StripeSize;
+    if (parity == 2) return identify.wMaximumRAID6StripeSize;
     return identify.wMaximumRAID01StripeSize;
+}
+
+// In the model-table form the mirrors always admit the large stripes, the parity levels as the model says.
+bool admitsLargeStripes(const Level& level, const ModelRow& model) {
+    const unsigned char parity = parityDrivesOf(level);
+    if (parity == 0) return true;
+    return parity == 1 ? model.raid5Large : model.raid6Large;
 }
 
 // The powers of two from 16 up to the smaller of the level's ceiling and the controller's maximum.
 CapabilityPtr identifiedStripes(const Level& level, const _IDENTIFY_CONTROLLER& identify) {
     CapabilityPtr stripes = textClass(LD::ATTR_NAME_STRIPE_SIZE);
-    const unsigned int maximum = maximumFor(level.family, identify);
+    const unsigned int maximum = maximumFor(level, identify);
     for (unsigned int size = kSmallestStripe; size <= level.ceiling && size <= maximum; size *= 2)
         attach(stripes, instance(Core::AttributeValue(size), decimal(size) == level.defaultStripe));
     return stripes;
@@ -154,13 +165,13 @@ CapabilityPtr ReadStorageSystemInfo::getRaidCapabilityPtr(Common::shared_ptr<Cor
         Level level;
         bool offered;
     } levels[] = {
-        {{LD::ATTR_VALUE_RAID_0, 512, Family::Mirror, "256"}, true},
-        {{LD::ATTR_VALUE_RAID_1, 512, Family::Mirror, "256"}, true},
-        {{LD::ATTR_VALUE_RAID_10, 512, Family::Mirror, "256"}, true},
-        {{LD::ATTR_VALUE_RAID_5, 1024, Family::Parity5, model.raid5Default}, parity},
-        {{LD::ATTR_VALUE_RAID_6, 512, Family::Parity6, model.raid6Default}, parity && pkw},
-        {{LD::ATTR_VALUE_RAID_50, 1024, Family::Parity5, model.raid50Default}, parity && groups},
-        {{LD::ATTR_VALUE_RAID_60, 512, Family::Parity6, "32"}, parity && groups},
+        {{LD::ATTR_VALUE_RAID_0, 512, "256"}, true},
+        {{LD::ATTR_VALUE_RAID_1, 512, "256"}, true},
+        {{LD::ATTR_VALUE_RAID_10, 512, "256"}, true},
+        {{LD::ATTR_VALUE_RAID_5, 1024, model.raid5Default}, parity},
+        {{LD::ATTR_VALUE_RAID_6, 512, model.raid6Default}, parity && pkw},
+        {{LD::ATTR_VALUE_RAID_50, 1024, model.raid50Default}, parity && groups},
+        {{LD::ATTR_VALUE_RAID_60, 512, "32"}, parity && groups},
     };
 
     CapabilityPtr raid = textClass(LD::ATTR_NAME_RAID);
@@ -168,14 +179,8 @@ CapabilityPtr ReadStorageSystemInfo::getRaidCapabilityPtr(Common::shared_ptr<Cor
     for (const auto& entry : levels) {
         if (!entry.offered) continue;
         const Level& level = entry.level;
-        CapabilityPtr stripes;
-        if (fromIdentify) {
-            stripes = identifiedStripes(level, identify);
-        } else {
-            const bool large = level.family == Family::Mirror ||
-                               (level.family == Family::Parity5 ? model.raid5Large : model.raid6Large);
-            stripes = modelStripes(level, large);
-        }
+        const CapabilityPtr stripes =
+            fromIdentify ? identifiedStripes(level, identify) : modelStripes(level, admitsLargeStripes(level, model));
         CapabilityPtr raidLevel = instance(Core::AttributeValue(level.raid), false);
         attach(raid, raidLevel);
         attach(raidLevel, stripes);

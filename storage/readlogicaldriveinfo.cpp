@@ -2,9 +2,8 @@
 
 #include "commands/commandtraits.h"
 #include "commands/devicecommandreturn.h"
-#include "commands/drivemapfieldtemplates.h"
+#include "commands/drive_map_bindings.h"
 #include "commands/logicaldrivecommand.h"
-#include "commands/perdrivearraytemplates.h"
 #include "commands/sensecontrollercommand.h"
 #include "commands/volumeidentification.h"
 #include "core/devicefinder.h"
@@ -28,16 +27,7 @@ using namespace ReaderPublishing;
 using DriveReading::EraseWord;
 
 typedef Common::copy_ptr<_LOGICAL_DRIVE_STATUS> StatusRecord;
-typedef PhysicalDriveDriveMapTemplate3<StatusRecord, 494, 4, 827, 16, 1008, 2> ActiveSpares;
-typedef PhysicalDriveByteByteWordArrayTemplate3<StatusRecord, 499, 32, 843, 128, 1012, 2> SparesReplace;
-typedef PhysicalDriveByteArrayTemplate1<StatusRecord, 1016, 2> RebuildPercentages;
-typedef LogicalDriveDriveMapTemplate2<Common::copy_ptr<_CACHE_CONFIG_STATUS>, 0, 4, 9, 2> CacheDisabled;
-typedef LogicalDriveWordArrayTemplate1<Common::copy_ptr<_ERASE_STATE>, 4, 4> LogicalDriveEraseWords;
 typedef Common::copy_ptr<_SURFACE_STATUS> SurfaceRecord;
-typedef LogicalDriveByteWordArrayTemplate2<SurfaceRecord, 1230, 32, 1394, 4> SurfaceStatuses;
-typedef LogicalDriveDWordArrayTemplate2<SurfaceRecord, 270, 128, 1398, 4> PassTimes;
-typedef LogicalDriveDWordArrayTemplate2<SurfaceRecord, 398, 128, 1402, 4> PassCounts;
-typedef LogicalDriveDWordArrayTemplate2<SurfaceRecord, 590, 128, 1410, 4> BlocksReassigned;
 
 // Spare drive index to the index of the drive it stands in for.
 typedef Common::map<unsigned short, unsigned short, Common::DefaultAllocator> ActiveSpareMap;
@@ -75,8 +65,8 @@ const char* parityInitialization(unsigned char status) {
 void publishActiveSpares(Schema::LogicalDrive& drive, const StatusRecord& status) {
     BMICDevice& bmic = drive;
     const unsigned short bias = DriveReading::driveNumberBias(storageSystemFinder(drive.pParent()));
-    const ActiveSpares spares(bmic, status);
-    const SparesReplace replaces(bmic, status);
+    const ActiveSpareDriveMap spares(bmic, status);
+    const DrivesReplacedBySpares replaces(bmic, status);
     ActiveSpareMap map;
     for (unsigned int i = 0; i < spares.size(); ++i)
         if (spares.test(i)) map[static_cast<unsigned short>(i)] = static_cast<unsigned short>(replaces[i] - bias);
@@ -195,8 +185,8 @@ void ReadLogicalDriveInfo::publishAcceleratorInfo(Schema::LogicalDrive& drive,
     SenseControllerCommand<SenseControllerCacheConfigStatusTrait> cache(0, 0);
     bool enabled = false;
     if (cache(bmic))
-        enabled =
-            cache.result()->bDisableFlag == 0 && !CacheDisabled(bmic, cache.result()).test(drive.logicalDriveNumber());
+        enabled = cache.result()->bDisableFlag == 0 &&
+                  !CacheDisabledMap(bmic, cache.result()).test(drive.logicalDriveNumber());
     publishText(drive, LD::ATTR_NAME_ARRAY_ACCELERATOR,
                 flag(enabled, LD::ATTR_VALUE_ARRAY_ACCELERATOR_ENABLED, LD::ATTR_VALUE_ARRAY_ACCELERATOR_DISABLED));
 }
@@ -227,7 +217,7 @@ void ReadLogicalDriveInfo::publishStatusInfo(Schema::LogicalDrive& drive, const 
             publishPhysDriveRebuildingInfo(unit, record.wExtendedDriveRebuilding);
         } else {
             BMICDevice& bmic = drive;
-            const RebuildPercentages percentages(bmic, status);
+            const DriveRebuildPercentages percentages(bmic, status);
             for (unsigned int i = 0; i < percentages.size(); ++i) {
                 const unsigned char percent = *percentages[i];
                 if (percent >= 1 && percent <= 99) publishPhysDriveRebuildingInfo(unit, static_cast<unsigned short>(i));
@@ -281,10 +271,12 @@ void ReadLogicalDriveInfo::publishSurfaceInfo(Schema::LogicalDrive& drive, const
     BMICDevice& bmic = drive;
     const unsigned short number = drive.logicalDriveNumber();
     const unsigned char status =
-        Conversion::toNumber<unsigned char>(SurfaceStatuses(bmic, surface)[number].value().toString());
+        Conversion::toNumber<unsigned char>(SurfaceAnalysisStatuses(bmic, surface)[number].value().toString());
     publishText(drive, LD::ATTR_NAME_PARITY_INITIALIZATION_STATUS, parityInitialization(status));
-    publishText(drive, LD::ATTR_NAME_SURFACE_ANALYSIS_PASS_TIME, decimal(*PassTimes(bmic, surface)[number]));
-    publishText(drive, LD::ATTR_NAME_SURFACE_ANALYSIS_PASS_COUNT, decimal(*PassCounts(bmic, surface)[number]));
+    publishText(drive, LD::ATTR_NAME_SURFACE_ANALYSIS_PASS_TIME,
+                decimal(*SurfaceAnalysisPassTimes(bmic, surface)[number]));
+    publishText(drive, LD::ATTR_NAME_SURFACE_ANALYSIS_PASS_COUNT,
+                decimal(*SurfaceAnalysisPassCounts(bmic, surface)[number]));
     publishText(drive, LD::ATTR_NAME_SURFACE_ANALYSIS_BLOCKS_REASSIGNED,
                 decimal(*BlocksReassigned(bmic, surface)[number]));
 }

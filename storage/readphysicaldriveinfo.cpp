@@ -4,7 +4,7 @@
 
 #include "commands/commandtraits.h"
 #include "commands/mnpcommands.h"
-#include "commands/perdrivearraytemplates.h"
+#include "commands/drive_map_bindings.h"
 #include "commands/sensecontrollercommand.h"
 #include "common/ctllist.h"
 #include "common/ctlmap.h"
@@ -27,8 +27,6 @@ namespace AC = Interface::StorageMod::ArrayController;
 namespace SS = Interface::StorageMod::StorageSystem;
 using namespace ReaderPublishing;
 using DriveReading::EraseWord;
-
-typedef PhysicalDriveWordArrayTemplate1<Common::copy_ptr<_ERASE_STATE>, 0, 4> PhysicalDriveEraseWords;
 
 constexpr uint8_t kNoBoxOrBay = 0xFF;
 constexpr unsigned int kPaths = 8;

@@ -3,7 +3,7 @@
 #include "commands/accesscontrolkey.h"
 #include "commands/commandtraits.h"
 #include "commands/devicecommandreturn.h"
-#include "commands/drivemapfieldtemplates.h"
+#include "commands/drive_map_bindings.h"
 #include "commands/hostmodecommands.h"
 #include "commands/sensecontrollercommand.h"
 #include "core/devicefinder.h"
@@ -24,10 +24,6 @@ namespace AC = Interface::StorageMod::ArrayController;
 namespace Init = Interface::StorageMod::Initiator;
 namespace Cap = Interface::KELMMod::Capability;
 using namespace ReaderPublishing;
-
-typedef PhysicalDriveDriveMapTemplate3<Common::copy_ptr<_IDENTIFY_CONTROLLER>, 18, 4, 54, 16, 162, 2> PresentDrives;
-typedef PhysicalDriveDriveMapTemplate3<Common::copy_ptr<_IDENTIFY_CONTROLLER>, 22, 4, 70, 16, 164, 2> ExternalDrives;
-typedef LogicalDriveDriveMapTemplate2<Common::copy_ptr<_REDUNDANT_CONTROLLER_PARAMETERS>, 124, 4, 136, 2> LunOwnership;
 
 constexpr uint32_t kNoActiveActiveSubmode = 0x1000;
 constexpr uint8_t kAsymmetricalActiveActive = 0x08;
@@ -56,7 +52,7 @@ bool read(Command& command, BMICDevice& device, Core::OperationReturn& result) {
 
 // The current LUN ownership in the storage system's own map form.
 LogicalDriveMap ownershipOf(const BMICDevice& device, const Common::copy_ptr<_REDUNDANT_CONTROLLER_PARAMETERS>& rcp) {
-    const LunOwnership reported(device, rcp);
+    const CurrentLunOwnershipMap reported(device, rcp);
     LogicalDriveMap ownership(device);
     for (unsigned int i = 0; i < ownership.size(); ++i) ownership.set(i, reported.test(i));
     return ownership;
@@ -144,8 +140,8 @@ Core::OperationReturn ReadStorageSystemInfo::visit(Schema::StorageSystem& storag
 
     const unsigned short configured = LookUpByteWord<Common::copy_ptr<_IDENTIFY_CONTROLLER>, 0, 154>(identify);
     publishText(storageSystem, SS::ATTR_NAME_LOGICAL_DRIVE_COUNT, decimal(configured));
-    PresentDrives present(bmic, identify);
-    present |= ExternalDrives(bmic, identify);
+    PresentDriveMap present(bmic, identify);
+    present |= ExternalDriveMap(bmic, identify);
     publishText(storageSystem, SS::ATTR_NAME_PHYSICAL_DRIVE_COUNT, decimal(present.count()));
 
     SenseControllerCommand<SenseControllerCacheConfigStatusTrait> cache(0, 0);

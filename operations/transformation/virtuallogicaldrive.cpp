@@ -1,6 +1,6 @@
 #include "operations/transformation/virtuallogicaldrive.h"
 
-#include "commands/drivemapfieldtemplates.h"
+#include "commands/drive_map_bindings.h"
 #include "commands/structures/layout_limits.h"
 #include "common/clog.h"
 #include "common/conversion.h"
@@ -18,8 +18,6 @@ namespace LD = Interface::StorageMod::LogicalDrive;
 namespace AC = Interface::StorageMod::ArrayController;
 
 typedef Common::copy_ptr<_LOGICAL_DRIVE_CONFIG> ConfigBuffer;
-typedef PhysicalDriveDriveMapTemplate3<ConfigBuffer, 46, 4, 98, 16, 250, 2> DriveAssignmentMap;
-typedef PhysicalDriveDriveMapTemplate3<ConfigBuffer, 52, 4, 114, 16, 252, 2> SpareAssignmentMap;
 
 const unsigned char kHeads = 255;
 // dwDataOffset holds 32 bits; the model never sends a cut offset.
@@ -140,8 +138,8 @@ bool VirtualLogicalDrive::UpdateConfigBuffer(BMICDevice& device, Common::copy_pt
     // A RAID 0 logical drive is written without spares.
     PhysicalDriveMap spareMap(device);
     if (m_raidLevel != LD::ATTR_VALUE_RAID_0) spareMap |= spares;
-    if (!DriveAssignmentMap(device, m_driveMap).WriteTo(config)) return false;
-    if (!SpareAssignmentMap(device, spareMap).WriteTo(config)) return false;
+    if (!AssignedDriveMap(device, m_driveMap).WriteTo(config)) return false;
+    if (!SpareDriveMap(device, spareMap).WriteTo(config)) return false;
 
     _LOGICAL_DRIVE_CONFIG& record = *config.get();
     record.wAssignedDrives = static_cast<unsigned short>(m_driveMap.count());

@@ -9,7 +9,7 @@
 #include "schema/modroot.h"
 #include "schema/storagesystem.h"
 
-namespace {
+namespace storagesystem_test {
 
 using Schema::DevicePtr;
 using Schema::StorageSystem;
@@ -253,4 +253,4 @@ TEST(StorageSystemRescan, StopsAtTheFirstControllerThatFails) {
     EXPECT_EQ((std::vector<std::string>{"A", "B"}), asked);
 }
 
-}  // namespace
+}  // namespace storagesystem_test

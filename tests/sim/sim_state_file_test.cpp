@@ -3,6 +3,7 @@
 #include "tests/sim/sim_fixture.h"
 
 #include "sim/sim_database.h"
+#include "sim/topology_loader.h"
 
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -34,18 +35,31 @@ protected:
         EXPECT_EQ(sqlite3_exec(db, statements.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
         sqlite3_close(db);
     }
-    // What kdxsim printed on its error stream and its exit status, run under `env` with the
-    // settings given (KDXSIM_DB left out unless they name it).
+    // What kdxsim printed on its output and error streams and its exit status, run under `env`
+    // with the settings given (KDXSIM_DB left out unless they name it).
+    struct KdxsimRun {
+        std::string output, errors;
+        int status;
+    };
+    KdxsimRun runKdxsim(const std::string& settings, const std::string& arguments) {
+        const std::string output = m_dir + "/output.txt", errors = m_dir + "/errors.txt";
+        const int status = std::system(("env -u KDXSIM_DB " + settings + " " + KDXSIM_CLI + " " + arguments + " >'" +
+                                        output + "' 2>'" + errors + "'")
+                                           .c_str());
+        return {bytesOf(output), bytesOf(errors), WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+    }
     std::pair<std::string, int> kdxsimWith(const std::string& settings, const std::string& arguments) {
-        const std::string errors = m_dir + "/errors.txt";
-        const int status = std::system(
-            ("env -u KDXSIM_DB " + settings + " " + KDXSIM_CLI + " " + arguments + " >/dev/null 2>'" + errors + "'")
-                .c_str());
-        return {bytesOf(errors), WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+        const KdxsimRun run = runKdxsim(settings, arguments);
+        return {run.errors, run.status};
     }
     std::pair<std::string, int> kdxsim(const std::string& database, const std::string& arguments) {
         return kdxsimWith("KDXSIM_DB='" + database + "'", arguments);
     }
+    std::pair<std::string, int> kdxsimOutput(const std::string& database, const std::string& arguments) {
+        const KdxsimRun run = runKdxsim("KDXSIM_DB='" + database + "'", arguments);
+        return {run.output, run.status};
+    }
+    static bool exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
     static int64_t controllerRows(const std::string& path) {
         Sim::Database db(path);
         Sim::Statement rows(db, "SELECT count(*) FROM controllers");
@@ -115,6 +129,73 @@ TEST_F(SimStateFile, WithoutANamedFileKdxsimWorksOnTheRunCommandsStateFile) {
     const std::string untouched = m_dir + "/untouched";
     EXPECT_EQ(kdxsimWith("-u XDG_STATE_HOME HOME='" + untouched + "'", "lod " + topology).second, 2);
     EXPECT_EQ(modeOf(untouched), 01000000u) << "nothing made under " << untouched;
+}
+
+// A topology that cannot be read once left an empty state file behind, which a later run took
+// for a state.
+TEST_F(SimStateFile, ATopologyThatCannotBeReadMakesNoStateFile) {
+    const std::string missing = m_dir + "/missing.json", state = m_dir + "/new.db";
+    EXPECT_EQ(kdxsim(state, "load " + missing), std::make_pair("kdxsim: " + missing + ": no such file\n", 1));
+    EXPECT_FALSE(exists(state));
+
+    setenv("KDXSIM_DB", state.c_str(), 1);
+    setenv("KDXSIM_TOPOLOGY", missing.c_str(), 1);
+    EXPECT_NE(m_lib.init(), 0u);
+    EXPECT_FALSE(exists(state));
+    // The topology named rightly is loaded into the state made for it.
+    setenv("KDXSIM_TOPOLOGY", (std::string(KDXSIM_TOPOLOGY_DIR) + "/default.json").c_str(), 1);
+    ASSERT_EQ(m_lib.init(), 0u);
+    EXPECT_EQ(controllerRows(state), 1);
+}
+
+// Asked of a state file not made yet, the log once made one and answered "no such table".
+TEST_F(SimStateFile, TheLogOfAStateNotMadeYetSaysItHoldsNoRequestsAndMakesNothing) {
+    const std::string missing = m_dir + "/missing.db", empty = m_dir + "/empty.db";
+    std::ofstream(empty).flush();
+    for (const std::string& path : {missing, empty})
+        EXPECT_EQ(kdxsim(path, "log"), std::make_pair("kdxsim: " + path + " holds no requests yet\n", 0)) << path;
+    EXPECT_FALSE(exists(missing));
+    EXPECT_EQ(bytesOf(empty), "");
+    const std::string home = m_dir + "/home";
+    EXPECT_EQ(kdxsimWith("-u XDG_STATE_HOME HOME='" + home + "'", "log").second, 0);
+    EXPECT_FALSE(exists(home)) << "nothing made under " << home;
+}
+
+// The run command says a named topology is not loaded only when the state came from another.
+TEST_F(SimStateFile, TheOriginOfAStateIsNamedOnlyWhenItIsNotTheTopologyNamed) {
+    const std::string topologies = KDXSIM_TOPOLOGY_DIR;
+    const std::string defaultTopology = topologies + "/default.json", variety = topologies + "/variety.json";
+    const std::string state = m_dir + "/origin.db";
+    EXPECT_EQ(kdxsimOutput(state, "origin " + defaultTopology), std::make_pair(std::string(), 0));
+    EXPECT_FALSE(exists(state));
+
+    ASSERT_EQ(kdxsim(state, "load " + defaultTopology).second, 0);
+    const std::string sameFile = topologies + "/../topologies/./default.json";
+    ASSERT_EQ(symlink(defaultTopology.c_str(), (m_dir + "/linked.json").c_str()), 0);
+    for (const std::string& named : {defaultTopology, sameFile, m_dir + "/linked.json"})
+        EXPECT_EQ(kdxsimOutput(state, "origin " + named), std::make_pair(std::string(), 0)) << named;
+    const std::string loadedFrom = kdxsimOutput(state, "origin " + variety).first;
+    EXPECT_EQ(loadedFrom.substr(loadedFrom.find_last_of('/') + 1), "default.json\n");
+    EXPECT_EQ(kdxsimOutput(state, "origin " + loadedFrom.substr(0, loadedFrom.size() - 1)).first, "");
+
+    // Seeded by the library, the state knows its topology file as well.
+    const std::string seeded = m_dir + "/seeded.db";
+    setenv("KDXSIM_DB", seeded.c_str(), 1);
+    setenv("KDXSIM_TOPOLOGY", variety.c_str(), 1);
+    ASSERT_EQ(m_lib.init(), 0u);
+    EXPECT_EQ(kdxsimOutput(seeded, "origin " + variety), std::make_pair(std::string(), 0));
+    EXPECT_NE(kdxsimOutput(seeded, "origin " + defaultTopology).first, "");
+}
+
+// A state loaded from a topology given as text knows no file, only the topology's name.
+TEST_F(SimStateFile, AStateOfNoKnownFileIsNamedByItsTopology) {
+    const std::string state = m_dir + "/text.db";
+    {
+        Sim::Database db(state);
+        Sim::loadTopology(db, nlohmann::json::parse(R"({"name": "handmade", "controllers": [{"model_code": 5}]})"));
+    }
+    EXPECT_EQ(kdxsimOutput(state, "origin " + std::string(KDXSIM_TOPOLOGY_DIR) + "/default.json"),
+              std::make_pair(std::string("the topology \"handmade\"\n"), 0));
 }
 
 // The state holds access keys and logged key bytes.

@@ -106,6 +106,34 @@ TEST_F(SimTopology, ATopologyThatIsNoObjectListingControllersIsRefusedNamingTheF
     }
 }
 
+// A topology file that cannot be read once said only "cannot be read".
+TEST_F(SimTopology, ATopologyFileThatCannotBeReadIsRefusedSayingWhy) {
+    const std::string broken = m_dir + "/broken.json";
+    std::ofstream(broken) << "{\n  \"controllers\": [\n    {\"slot\": 1,,}\n  ]\n}\n";
+    const std::string truncated = m_dir + "/truncated.json";
+    std::ofstream(truncated) << "{\"controllers\": [";
+    const struct {
+        std::string path;
+        std::string message;
+    } cases[] = {
+        {m_dir + "/missing.json", m_dir + "/missing.json: no such file"},
+        {m_dir, m_dir + ": is not a regular file"},
+        {broken, broken + ": is not valid JSON at line 3, column 16: "},
+        {truncated, truncated + ": is not valid JSON at line 1, column 17: "},
+    };
+    for (const auto& c : cases) {
+        try {
+            Sim::readTopologyFile(c.path);
+            ADD_FAILURE() << c.path;
+        } catch (const Sim::TopologyError& e) {
+            // The parser's own reason follows the place.
+            const std::string message = e.what();
+            EXPECT_EQ(message.substr(0, c.message.size()), c.message);
+            EXPECT_EQ(message.size() > c.message.size(), c.message.back() == ' ') << message;
+        }
+    }
+}
+
 // A size or count the controller reports in a field of fixed width, given beyond what that field
 // holds, once was cut short or multiplied past its width (a signed overflow for the cache).
 TEST_F(SimTopology, ASizeOrCountTheWireFieldsCannotHoldIsRefusedNamingItsKey) {
