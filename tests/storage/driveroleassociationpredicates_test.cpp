@@ -83,14 +83,15 @@ std::vector<unsigned int> namedNumbers(const DriveNumberPredicate& predicate, co
 }
 
 // Each of the array's three maps links its own drives and no other: a drive past the 128-bit map
-// (128, 200) is in none of them, and a device that is no array names none.
+// (131, 168 and 255, each 128 past a drive the maps hold) is in none of them, and a device that is
+// no array names none.
 TEST(ArrayDrivePredicates, EachMapLinksItsOwnDrivesAndNoneBeyondIt) {
     Schema::ModRoot rootDevice;
     const DevicePtr unit = adopt(rootDevice.getDevicePtr(), controller("KDXC00081"));
     const DevicePtr array = adopt(unit, DevicePtr(new Schema::Array(0, LogicalDriveMap(), mapOf({3, 35}), mapOf({40}),
                                                                     mapOf({9, 127}), mapOf({}), mapOf({}))));
     const DevicePtr volume = adopt(unit, DevicePtr(new Schema::LogicalDrive(0, nullptr, false, "")));
-    const std::initializer_list<unsigned short> asked = {3, 9, 35, 40, 127, 128, 200};
+    const std::initializer_list<unsigned short> asked = {3, 9, 35, 40, 127, 131, 168, 255};
     const struct {
         const char* name;
         std::shared_ptr<DriveNumberPredicate> predicate;
