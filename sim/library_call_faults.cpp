@@ -53,7 +53,7 @@ std::optional<IMSTATUS> listingFault(Database& db, IMHANDLE parent, uint32_t cod
     const auto controller = controllerOf(db, decodeHandle(parent));
     // The index asked rides in the detail of the match.
     const FaultProbe probe{kListingFault, code, controller ? serialOf(db, *controller) : std::string(), 0, index,
-                           std::nullopt, 0};
+                           std::nullopt,  0};
     const auto fault = consumeFault(db, probe);
     transaction.commit();
     if (!fault) return std::nullopt;

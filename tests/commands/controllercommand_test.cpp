@@ -125,6 +125,9 @@ TEST_P(LargeControllerProbe, TheFirstReadLearnsTheTotalLengthAndLaterReadsUseIt)
     ASSERT_EQ(controller.sent().size(), 2u);
     EXPECT_EQ(controller.sent()[0].bufferLength, 512u) << "the probe goes out at the structure's size";
     EXPECT_EQ(controller.sent()[1].bufferLength, 2000u);
+    // The probe's answer shortened the sense room to the bytes it returned; the read offers it whole.
+    EXPECT_EQ(controller.sent()[0].senseRoom, static_cast<uint32_t>(BmicCommand::SENSE_BUFFER_SIZE));
+    EXPECT_EQ(controller.sent()[1].senseRoom, static_cast<uint32_t>(BmicCommand::SENSE_BUFFER_SIZE));
     EXPECT_EQ(controller.sent()[1].command, 0x11);
     EXPECT_EQ(identify.result().size(), 2000u);
     EXPECT_EQ(controller.sizes[0x11], 2000u);
@@ -136,19 +139,6 @@ TEST_P(LargeControllerProbe, TheFirstReadLearnsTheTotalLengthAndLaterReadsUseIt)
     EXPECT_TRUE(again(controller));
     ASSERT_EQ(controller.sent().size(), 3u);
     EXPECT_EQ(controller.sent()[2].bufferLength, 2000u);
-}
-
-// The probe's answer shortens the sense room to the bytes it returned; the read after it offers
-// the whole room again, so sense the controller returns to the read reaches the caller.
-TEST(ControllerCommand, TheReadAfterTheProbeOffersTheWholeSenseRoom) {
-    ScriptedController controller(33, 128);
-    controller.totalOffset = 196;
-    controller.totalLength = 2000;
-    SenseControllerCommand<IdentifyControllerTrait> identify(0, 0);
-    EXPECT_TRUE(identify(controller));
-    ASSERT_EQ(controller.sent().size(), 2u);
-    EXPECT_EQ(controller.sent()[0].senseRoom, static_cast<uint32_t>(BmicCommand::SENSE_BUFFER_SIZE));
-    EXPECT_EQ(controller.sent()[1].senseRoom, static_cast<uint32_t>(BmicCommand::SENSE_BUFFER_SIZE));
 }
 
 INSTANTIATE_TEST_SUITE_P(AboveEitherLimit, LargeControllerProbe,
