@@ -5,6 +5,7 @@
 #pragma once
 
 #include "common/ctlcopyptr.h"
+#include "commands/bmiccommand.h"
 #include "commands/ports/bmicdevice.h"
 #include "commands/reply_checks.h"
 #include "commands/structures/layout_limits.h"
@@ -51,13 +52,10 @@ bool fitReadBuffer(BMICDevice& device, BMICDevice::BMICRequest& request,
         size = sizeof(Structure);
         device.WriteSizeToCacheFor(opcode, size);
         if (mayAnswerLonger(device) && Trait::offsetOfTotalLengthField() != 0) {
-            // The probe's send shortens the sense room to the bytes it returned; the read itself
-            // offers the whole room again, or sense it returns would be lost.
-            const uint32_t senseRoom = request.senseLength;
             const bool probed = probeTotalLength<Trait>(device, request, buffer, size);
             device.WriteSizeToCacheFor(opcode, probed ? size : 0);
             if (!probed) return false;
-            request.senseLength = senseRoom;
+            BmicCommand::offerWholeSenseBuffer(request);
         }
     }
     if (buffer.size() < size) {
