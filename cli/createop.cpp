@@ -10,6 +10,7 @@
 #include "cli/cliwordsnames.h"
 #include "cli/completion_report.h"
 #include "cli/drivelistelements.h"
+#include "cli/target_run.h"
 #include "cli/target_search.h"
 #include "cli/vocabulary.h"
 #include "common/conversion.h"
@@ -47,6 +48,14 @@ std::set<std::string> dataDrivesOf(const DevicePtr& array) {
     for (const DevicePtr& member : TargetSearch::associated(array, ASSOCIATION_DATA_DRIVE))
         held.insert(attributeText(member, ATTR_NAME_UNIQUE_ID));
     return held;
+}
+
+// Reports the error with the new array named among what was done below it: the array stays.
+void logWithArrayMade(const DevicePtr& created, const std::string& message) {
+    CTargetRun made(std::vector<DevicePtr>{created}, CTargetRun::kCreated);
+    const CTargetRun::Step step = made.take(created);
+    CTargetRun::changedBeforeFailure();
+    CError::log(message, "", 1);
 }
 
 // An array without logical drives whose data drives are exactly the drives given, none of which
@@ -219,7 +228,10 @@ DevicePtr CCreateOp::CreateArray(const DevicePtr& device, const std::vector<Devi
     // Another writer may have taken the drives meanwhile: the logical drive goes only onto a new
     // array of exactly the drives named, never into an array the controller already had.
     if (!madeOfExactly(created, members, scope)) {
-        CError::log(kDrivesUnusable, "", 1);
+        if (created.get())
+            logWithArrayMade(created, kDrivesUnusable);
+        else
+            CError::log(kDrivesUnusable, "", 1);
         return DevicePtr();
     }
     return created;

@@ -26,6 +26,7 @@ public:
     static constexpr char kChanged[] = "changed";
     static constexpr char kDeleted[] = "deleted";
     static constexpr char kConfigured[] = "configured";
+    static constexpr char kCreated[] = "created";
 
     // The work on one target, from its taking to the end of its scope.
     class Step {

@@ -41,6 +41,10 @@ BmicCommand::RetryPause BmicCommand::setRetryPause(RetryPause pause) {
     return previous;
 }
 
+void BmicCommand::offerWholeSenseBuffer(BMICDevice::BMICRequest& request) {
+    if (request.sense) request.senseLength = SENSE_BUFFER_SIZE;
+}
+
 bool BmicCommand::operator()(BMICDevice& device) {
     resetOutcome();
 
@@ -56,8 +60,7 @@ bool BmicCommand::operator()(BMICDevice& device) {
 
     bool sent = false;
     for (unsigned int attempt = 0; attempt < MAX_SENDS; ++attempt) {
-        // The adapter shortens this to the bytes returned; every send offers the whole buffer again.
-        request.senseLength = SENSE_BUFFER_SIZE;
+        offerWholeSenseBuffer(request);
         sent = sendCommand(device, request);
         if (!asksForRetry(request)) break;
         Common::Logger().Log("BMIC COMMAND RETRY");

@@ -29,6 +29,10 @@ public:
     // Installs the pause used between sends and returns the one it replaces.
     static RetryPause setRetryPause(RetryPause pause);
 
+    // Every send offers the command's whole sense buffer again: the adapter shortens the length to
+    // the sense a send returned, and a later send given less room would lose its sense.
+    static void offerWholeSenseBuffer(BMICDevice::BMICRequest& request);
+
 protected:
     virtual void PreProcessCommand();
     // Fills the command fields of the request and sends it through the device.

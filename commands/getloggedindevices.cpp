@@ -49,6 +49,7 @@ bool GetLoggedInDevices::sendCommand(BMICDevice& device, BMICDevice::BMICRequest
     request.transferType = BMICDevice::BMICRequest::READ;
     request.buffer = m_buffer.get();
     request.bufferLength = static_cast<uint32_t>(length);
+    offerWholeSenseBuffer(request);
     request.wholeAnswerLength = request.bufferLength;
     if (!ReplyChecks::answered(request, device.sendBMICCommand(request))) return false;
     // The list is the one the header announced: another count, and it is not the controller's.

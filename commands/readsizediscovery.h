@@ -5,6 +5,7 @@
 #pragma once
 
 #include "common/ctlcopyptr.h"
+#include "commands/bmiccommand.h"
 #include "commands/ports/bmicdevice.h"
 #include "commands/reply_checks.h"
 #include "commands/structures/layout_limits.h"
@@ -54,6 +55,7 @@ bool fitReadBuffer(BMICDevice& device, BMICDevice::BMICRequest& request,
             const bool probed = probeTotalLength<Trait>(device, request, buffer, size);
             device.WriteSizeToCacheFor(opcode, probed ? size : 0);
             if (!probed) return false;
+            BmicCommand::offerWholeSenseBuffer(request);
         }
     }
     if (buffer.size() < size) {

@@ -43,9 +43,9 @@ IMSTATUS processRead(_CACHE_STATE& state, IMHANDLE handle, uint32_t cacheFlags, 
         state.bmicReadCache, key, cacheFlags, request,
         [&](const _BMIC_READ_CACHE& entry) { return entry.extra == request.dwExtra; },
         [&] { return send(handle, InfoMgr::kDirectionFromDevice, &request, inOutRecordSize, reserved1, reserved2); },
-        [&](uint32_t senseLength) {
+        [&](uint32_t senseRoom) {
             if (!(cacheFlags & InfoMgr::kCacheFlagSelective)) {
-                _BMIC_READ_CACHE entry = answeredEntry<_BMIC_READ_CACHE>(request, senseLength);
+                _BMIC_READ_CACHE entry = answeredEntry<_BMIC_READ_CACHE>(request, senseRoom);
                 entry.extra = request.dwExtra;
                 state.bmicReadCache[key] = entry;
                 return;

@@ -10,12 +10,14 @@
 #include <cstdint>
 #include <map>
 
+// `senseWhole`: the sense fell short of the room the read offered, so it is all the controller had.
 struct _BMIC_READ_CACHE {
     Common::string data;
     Common::string sense;
     uint32_t extra = 0;
     uint8_t scsiStatus = 0;
     uint16_t commandStatus = 0;
+    bool senseWhole = false;
 };
 
 struct _SCSI_READ_CACHE {
@@ -23,6 +25,7 @@ struct _SCSI_READ_CACHE {
     Common::string sense;
     uint8_t scsiStatus = 0;
     uint16_t commandStatus = 0;
+    bool senseWhole = false;
 };
 
 // A staged write keeps the direction it was sent with, to be replayed alike.

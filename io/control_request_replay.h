@@ -17,8 +17,11 @@ constexpr uint16_t kCommandStatusOverrun = 3;
 bool isStorable(uint8_t scsiStatus, uint16_t commandStatus);
 
 // A cached entry answers a request that asks for no more data than it holds
-// and offers room for its sense bytes.
-bool answers(const Common::string& data, const Common::string& sense, uint32_t bufferLength, uint32_t senseLength);
+// and offers as much sense room as it was read with; more room only when its
+// sense was whole, since a sense cut to the earlier room lacks what more room
+// would have brought.
+bool answers(const Common::string& data, const Common::string& sense, bool senseWhole, uint32_t bufferLength,
+             uint32_t senseLength);
 
 // Fills the request's buffer, sense and status fields from the entry.
 template <class Record, class Entry>

@@ -10,8 +10,8 @@
 
 namespace DeviceIndexEnumeration {
 
-// False when the library could not be reached or a child's index could not be read (that child is
-// left out).
+// False when the library could not be reached or a child's index could not be read whole (that
+// child is left out).
 template <class Record>
 bool collect(IMHANDLE controllerHandle, uint32_t enumerationCode, IMHandleIterator& handles,
              std::unordered_map<IMHANDLE, Record>& records) {
@@ -21,7 +21,9 @@ bool collect(IMHANDLE controllerHandle, uint32_t enumerationCode, IMHandleIterat
     HandleEnumeration::forEachChild(controllerHandle, enumerationCode, [&](IMHANDLE child) {
         _INFOMGR_DEVICE_INDEX index{};
         uint32_t size = sizeof(index);
-        if (InfoMgrGetObjectInfo2(child, InfoMgr::kInfoDeviceIndex, 0, &index, &size) != InfoMgr::kStatusSuccess) {
+        // An index shorter than its field is no index: the zeroed rest would name another drive.
+        if (InfoMgrGetObjectInfo2(child, InfoMgr::kInfoDeviceIndex, 0, &index, &size) != InfoMgr::kStatusSuccess ||
+            size < sizeof(index)) {
             everyIndexRead = false;
             return;
         }

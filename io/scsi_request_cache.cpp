@@ -25,9 +25,7 @@ IMSTATUS processRead(_CACHE_STATE& state, IMHANDLE handle, uint32_t cacheFlags, 
     return cachedRead(
         state.scsiReadCache, key, cacheFlags, request, [](const _SCSI_READ_CACHE&) { return true; },
         [&] { return send(handle, InfoMgr::kDirectionFromDevice, &request, inOutRecordSize, reserved1, reserved2); },
-        [&](uint32_t senseLength) {
-            state.scsiReadCache[key] = answeredEntry<_SCSI_READ_CACHE>(request, senseLength);
-        });
+        [&](uint32_t senseRoom) { state.scsiReadCache[key] = answeredEntry<_SCSI_READ_CACHE>(request, senseRoom); });
 }
 
 }  // namespace

@@ -20,8 +20,9 @@ enum class FaultReply {
 };
 
 struct FaultSpec {
-    std::string kind;  // "bmic" or "scsi" (the CDB's operation code)
-    uint8_t opcode = 0;
+    // "bmic" or "scsi" (the CDB's operation code); "enum" or "info" (the listing's or the record's code).
+    std::string kind;
+    uint32_t opcode = 0;
     int64_t count = 1;
     IMSTATUS libraryStatus = 0;
     uint8_t scsiStatus = 0;
@@ -39,7 +40,7 @@ struct FaultSpec {
 // What one request carries, for the match.
 struct FaultProbe {
     std::string kind;
-    uint8_t opcode = 0;
+    uint32_t opcode = 0;
     std::string controllerSerial;
     int64_t unit = 0, detail = 0;
     std::optional<int64_t> drive;  // the device a drive command addresses

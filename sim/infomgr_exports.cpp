@@ -3,6 +3,7 @@
 #include "sim/call_counts.h"
 #include "sim/control_router.h"
 #include "sim/event_callbacks.h"
+#include "sim/library_call_faults.h"
 #include "sim/object_directory.h"
 #include "sim/object_handles.h"
 #include "sim/sim_session.h"
@@ -60,6 +61,7 @@ KDXSIM_EXPORT IMSTATUS InfoMgrEnumObject(IMHANDLE parent, uint32_t code, uint32_
     Sim::countCall("EnumObject", code);
     return guarded([&] {
         Sim::Database& db = Sim::currentDatabase();
+        if (const auto faulted = Sim::listingFault(db, parent, code, index)) return *faulted;
         Sim::Transaction transaction(db, Sim::Transaction::Kind::Read);
         IMSTATUS status = Sim::enumerateChild(db, parent, code, index, outChild);
         transaction.commit();
@@ -70,13 +72,7 @@ KDXSIM_EXPORT IMSTATUS InfoMgrEnumObject(IMHANDLE parent, uint32_t code, uint32_
 KDXSIM_EXPORT IMSTATUS InfoMgrGetObjectInfo(IMHANDLE handle, uint32_t code, uint32_t, void* buffer,
                                             uint32_t* inOutSize) {
     Sim::countCall("GetObjectInfo", code);
-    return guarded([&] {
-        Sim::Database& db = Sim::currentDatabase();
-        Sim::Transaction transaction(db, Sim::Transaction::Kind::Read);
-        IMSTATUS status = Sim::readObjectInfo(db, handle, code, buffer, inOutSize);
-        transaction.commit();
-        return status;
-    });
+    return guarded([&] { return Sim::faultedObjectInfo(Sim::currentDatabase(), handle, code, buffer, inOutSize); });
 }
 
 KDXSIM_EXPORT IMSTATUS InfoMgrSetObjectInfo(IMHANDLE handle, uint32_t code, uint32_t, void* buffer,

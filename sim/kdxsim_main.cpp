@@ -1,6 +1,7 @@
 // kdxsim: prepares and inspects the simulated state named by KDXSIM_DB, by default the run command's.
 #include "sim/controller_state_rows.h"
 #include "sim/fault_table.h"
+#include "sim/library_call_faults.h"
 #include "sim/sim_database.h"
 #include "sim/sim_session.h"
 #include "sim/topology_loader.h"
@@ -18,7 +19,7 @@ namespace {
 
 const char* const kUsage =
     "usage: kdxsim load <topology.json>\n"
-    "       kdxsim fault <bmic|scsi> <opcode> <count> [setting=value...]\n"
+    "       kdxsim fault <bmic|scsi|enum|info> <opcode> <count> [setting=value...]\n"
     "       kdxsim lock <chassis serial number> <other|none|this>\n"
     "       kdxsim log\n"
     "       kdxsim origin <topology.json>\n"
@@ -26,6 +27,9 @@ const char* const kUsage =
     "(the true answer cut to N bytes), reply=garbage (its bytes replaced) or reply=patch offset=N\n"
     "bytes=HEX (the true answer with those bytes from byte N on). What a request must carry to\n"
     "match: controller=SERIAL unit=N detail=N drive=N action=N (SCSI service action).\n"
+    "A listing fault (enum, the enumeration code as opcode): status=N, or reply=short (the listing\n"
+    "ends there); it matches controller=SERIAL (the controller listed) and index=N. A record fault\n"
+    "(info, the information code): the answer as above; it matches controller=SERIAL and drive=N.\n"
     "origin prints what the state was loaded from when it holds one not loaded from that topology.\n"
     "The state lives in the database that KDXSIM_DB names, by default the run command's:\n"
     "$XDG_STATE_HOME/kdx/kdxsim.db, or ~/.local/state/kdx/kdxsim.db when XDG_STATE_HOME is unset.\n";
@@ -102,6 +106,9 @@ void applySetting(Sim::FaultSpec& fault, const std::string& name, const std::str
         fault.drive = parseNumber(value);
     } else if (name == "action") {
         fault.serviceAction = parseNumber(value);
+    } else if (name == "index") {
+        // A listing's index is matched as its detail.
+        fault.detail = parseNumber(value);
     } else if (name == "length") {
         fault.replyLength = static_cast<uint32_t>(parseNumber(value));
     } else if (name == "offset") {
@@ -116,8 +123,12 @@ void applySetting(Sim::FaultSpec& fault, const std::string& name, const std::str
 Sim::FaultSpec parseFault(int argc, char** argv) {
     Sim::FaultSpec fault;
     fault.kind = argv[2];
-    if (fault.kind != "bmic" && fault.kind != "scsi") throw std::invalid_argument("fault kind must be bmic or scsi");
-    fault.opcode = static_cast<uint8_t>(parseNumber(argv[3]));
+    const bool libraryCall = fault.kind == Sim::kListingFault || fault.kind == Sim::kInfoFault;
+    if (fault.kind != "bmic" && fault.kind != "scsi" && !libraryCall)
+        throw std::invalid_argument("fault kind must be bmic, scsi, enum or info");
+    // A command's opcode is one byte; a listing's or a record's code is the library's word.
+    fault.opcode =
+        libraryCall ? static_cast<uint32_t>(parseNumber(argv[3])) : static_cast<uint8_t>(parseNumber(argv[3]));
     fault.count = parseNumber(argv[4]);
     for (int i = 5; i < argc; ++i) {
         std::string option = argv[i];
@@ -125,6 +136,12 @@ Sim::FaultSpec parseFault(int argc, char** argv) {
         if (equals == std::string::npos) throw std::invalid_argument("expected name=value: " + option);
         applySetting(fault, option.substr(0, equals), option.substr(equals + 1));
     }
+    if (fault.kind == Sim::kListingFault && fault.reply != Sim::FaultReply::Outcome &&
+        fault.reply != Sim::FaultReply::Short)
+        throw std::invalid_argument("a listing fails with status=N or ends early with reply=short");
+    // The library's calls carry no command status: an answer in place of theirs is a failure.
+    if (libraryCall && fault.reply == Sim::FaultReply::Outcome && fault.libraryStatus == 0)
+        throw std::invalid_argument("a listing or record fault needs status=N (not 0) or a reply");
     return fault;
 }
 

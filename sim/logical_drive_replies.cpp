@@ -211,7 +211,8 @@ ControlOutcome identifyLogicalDrive(Database& db, const ControllerRow& c, const 
         id.bBIOSDisableFlag = ld->bootDisabled ? kBootDisabled : 0;
         const std::string owner = configurationSerial(db, c);
         id.dwVolumeIdentifier = volumeIdentifier(owner, ld->number);
-        copyText(id.sVolumeLabel, sizeof(id.sVolumeLabel) - 1, ld->label);
+        // All 64 bytes carry the label; only a shorter one ends in a zero byte.
+        copyText(id.sVolumeLabel, sizeof(id.sVolumeLabel), ld->label);
         // The name the drive's device identification page gives it.
         const std::vector<uint8_t> name = extendedName(owner, static_cast<uint16_t>(ld->number));
         std::copy(name.begin(), name.end(), id.bPage83Identifier);

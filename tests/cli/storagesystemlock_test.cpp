@@ -2,6 +2,8 @@
 // operations answer from a scripted holder as a controller keeps it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -20,14 +22,34 @@ using kdxtest::DevicePtr;
 using kdxtest::errorReport;
 using kdxtest::set;
 
-// Who holds the box's lock, as its controller would tell, and what was asked of it.
+// Who holds a box's lock, as its controller would tell, and what was asked of it.
 struct LockHolder {
     std::string holder = "none";
     bool failUnlock = false;
+    // Another instance takes the box just before this lock request (0 for the first), if set.
+    int takenBeforeLock = -1;
     std::vector<std::string> calls;
-    static LockHolder& instance() {
-        static LockHolder holder;
-        return holder;
+    static std::map<std::string, LockHolder>& boxes() {
+        static std::map<std::string, LockHolder> held;
+        return held;
+    }
+    // What every box was asked, in order: "lock KDXS00001".
+    static std::vector<std::string>& journal() {
+        static std::vector<std::string> asked;
+        return asked;
+    }
+    static LockHolder& of(const Core::Device& box) {
+        return boxes()[std::string(box.getValueFor(ATTR_NAME_CHASSIS_SERIAL_NUMBER).c_str())];
+    }
+    // The first box's.
+    static LockHolder& instance() { return boxes()["KDXS00001"]; }
+    static void reset() {
+        boxes().clear();
+        journal().clear();
+    }
+    void ask(const Core::Device& box, const std::string& call) {
+        calls.push_back(call);
+        journal().push_back(call + " " + box.getValueFor(ATTR_NAME_CHASSIS_SERIAL_NUMBER).c_str());
     }
 };
 
@@ -41,8 +63,10 @@ class LockWrite : public Core::DeviceOperation {
 public:
     LockWrite() : Core::DeviceOperation(TYPE_MODIFIER_ALL) {}
     Core::OperationReturn visit(Core::Device& device) override {
-        LockHolder& lock = LockHolder::instance();
-        lock.calls.push_back("lock");
+        LockHolder& lock = LockHolder::of(device);
+        const int earlier = static_cast<int>(std::count(lock.calls.begin(), lock.calls.end(), "lock"));
+        if (earlier == lock.takenBeforeLock) lock.holder = "other";
+        lock.ask(device, "lock");
         if (lock.holder != "other") lock.holder = "this";
         Publish(device, Core::Attribute(ATTR_NAME_LOCK_STATE, stateFor(lock.holder)), false);
         return Core::OperationReturn();
@@ -57,8 +81,8 @@ class UnlockWrite : public Core::DeviceOperation {
 public:
     UnlockWrite() : Core::DeviceOperation(TYPE_MODIFIER_ALL) {}
     Core::OperationReturn visit(Core::Device& device) override {
-        LockHolder& lock = LockHolder::instance();
-        lock.calls.push_back("unlock");
+        LockHolder& lock = LockHolder::of(device);
+        lock.ask(device, "unlock");
         if (lock.failUnlock) return Core::OperationReturn(ATTR_VALUE_STATUS_FAILURE);
         lock.holder = "none";
         Publish(device, Core::Attribute(ATTR_NAME_LOCK_STATE, stateFor(lock.holder)), false);
@@ -85,7 +109,7 @@ protected:
 class StorageSystemLocks : public ::testing::Test {
 protected:
     void SetUp() override {
-        LockHolder::instance() = LockHolder();
+        LockHolder::reset();
         Core::OperationList& operations = *DeviceOperationRegistry<Schema::StorageSystem>::DeviceOperationListPtr();
         m_savedOperations = operations;
         operations.push_back(Common::shared_ptr<Core::DeviceOperation>(new LockWrite()));
@@ -99,7 +123,7 @@ protected:
         // A re-read learns the holder from the controller and offers what it then allows.
         m_tree.onReread = [](const DevicePtr& device) {
             if (CMFacade::isTargetType(device, ATTR_VALUE_TYPE_STORAGE_SYSTEM))
-                set(device, ATTR_NAME_LOCK_STATE, stateFor(LockHolder::instance().holder));
+                set(device, ATTR_NAME_LOCK_STATE, stateFor(LockHolder::of(*device).holder));
         };
         rereadBox();
         m_tree.refreshed.clear();
@@ -107,10 +131,21 @@ protected:
     void TearDown() override {
         *DeviceOperationRegistry<Schema::StorageSystem>::DeviceOperationListPtr() = m_savedOperations;
     }
-    void rereadBox() {
+    void rereadBox(const DevicePtr& box) {
         Core::OperationReturnList returns;
-        m_tree.onReread(m_box);
-        m_box->RegisterWriteOperations(returns, Core::Device::ReenumeratePredicate());
+        m_tree.onReread(box);
+        box->RegisterWriteOperations(returns, Core::Device::ReenumeratePredicate());
+    }
+    void rereadBox() { rereadBox(m_box); }
+    // Another box of one remote controller, as discovery leaves it.
+    DevicePtr addBox(const char* chassis, const char* name, const char* controllerSerial) {
+        const DevicePtr box = HandBuiltTree::adopt(m_tree.root, HandBuiltTree::storageSystem(chassis));
+        set(box, ATTR_NAME_BOX_NAME, name);
+        const DevicePtr controller =
+            HandBuiltTree::adopt(box, HandBuiltTree::controller(("AC:" + std::string(controllerSerial)).c_str(), true));
+        set(controller, ATTR_NAME_CONTROLLER_SERIAL_NUMBER, controllerSerial);
+        rereadBox(box);
+        return box;
     }
     std::pair<std::string, int> runLine(const std::string& typed) {
         kdxtest::StandardStreams streams;
@@ -120,10 +155,11 @@ protected:
         }
         return {streams.output(), CError::errorCode()};
     }
-    std::string boxName() const {
-        const Common::string name = Common::GUITranslator::ctrlName(m_box);
+    std::string boxName(const DevicePtr& box) const {
+        const Common::string name = Common::GUITranslator::ctrlName(box);
         return std::string(name.c_str(), name.size());
     }
+    std::string boxName() const { return boxName(m_box); }
 
     kdxtest::ShellTree m_tree;
     DevicePtr m_box, m_first;
@@ -208,6 +244,23 @@ TEST_F(StorageSystemLocks, AFailedReleaseIsReportedWithTheLockItMayLeave) {
                                 "       The lock may still be held by this host; a show does not release it, the\n"
                                 "       next command that writes to this storage system does.\n\n");
     EXPECT_EQ(result.second, 1);
+}
+
+// Three boxes selected, and another instance takes the second between the probe of target
+// loading and the lock around the command: one report, no command, and the first and the third,
+// which this command locked, are released in the order they were locked.
+TEST_F(StorageSystemLocks, ASecondOfThreeBoxesTakenAfterItsProbeStopsTheCommandAndTheOthersAreReleased) {
+    const DevicePtr second = addBox("KDXS00002", "Box2", "KDXR00002");
+    addBox("KDXS00003", "Box3", "KDXR00003");
+    LockHolder::boxes()["KDXS00002"].takenBeforeLock = 1;
+    const std::pair<std::string, int> result = runLine("ctrl all delete forced");
+    EXPECT_EQ(result, std::make_pair(errorReport(boxName(second) + " is locked by another instance of KDX."), 1));
+    EXPECT_EQ(LockHolder::journal(),
+              (std::vector<std::string>{"lock KDXS00001", "lock KDXS00002", "lock KDXS00003", "lock KDXS00001",
+                                        "lock KDXS00002", "lock KDXS00003", "unlock KDXS00001", "unlock KDXS00003"}));
+    EXPECT_EQ(LockHolder::boxes()["KDXS00001"].holder, "none");
+    EXPECT_EQ(LockHolder::boxes()["KDXS00002"].holder, "other");
+    EXPECT_EQ(LockHolder::boxes()["KDXS00003"].holder, "none");
 }
 
 }  // namespace

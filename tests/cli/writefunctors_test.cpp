@@ -162,15 +162,18 @@ protected:
     }
 
     // A create on drive 1I:1:4 whose new array the controller does not report as one of that
-    // drive alone: the array is made, no logical drive goes onto it, and the drive is reported.
+    // drive alone: the array is made, no logical drive goes onto it, and the error reports the
+    // drive and, below it, that the array was created.
     void expectNoLogicalDriveOnTheNewArray() {
         kdxtest::StandardStreams streams;
         create("1I:1:4")(m_tree.controller);
         EXPECT_EQ(operationsPerformed(), std::vector<std::string>{"OPERATION_WRITE_CREATE_ARRAY on " + controllerId()});
-        EXPECT_EQ(streams.output(),
-                  kdxtest::errorReport("One or more drives specified are currently in a state that is preventing the "
-                                       "operation from completing. Use the \"show\" command to check the status of "
-                                       "the drives you are attempting to use."));
+        const std::string refused = kdxtest::errorReport(
+            "One or more drives specified are currently in a state that is preventing the "
+            "operation from completing. Use the \"show\" command to check the status of "
+            "the drives you are attempting to use.");
+        EXPECT_EQ(streams.output(), refused.substr(0, refused.size() - 1) +
+                                        "       Completed before the failure: array D was created.\n\n");
         EXPECT_EQ(CError::errorCode(), 1);
     }
 

@@ -24,6 +24,7 @@ struct SentRequest {
     uint32_t bufferLength;
     uint32_t extra;
     std::vector<unsigned char> bytes;  // what the buffer held when it was sent
+    uint32_t senseRoom;
 };
 
 // A controller with configurable drive limits that writes `totalLength` into every read
@@ -37,10 +38,13 @@ public:
     uint16_t maxPhysicalUnits() const override { return physical; }
     bool sendBMICCommand(BMICRequest& request) const override {
         SentRequest sent{request.transferType,      request.command,      request.detail, request.unit,
-                         request.buffer != nullptr, request.bufferLength, request.extra,  {}};
+                         request.buffer != nullptr, request.bufferLength, request.extra,  {},
+                         request.senseLength};
         unsigned char* bytes = static_cast<unsigned char*>(request.buffer);
         if (bytes) sent.bytes.assign(bytes, bytes + request.bufferLength);
         sent_.push_back(sent);
+        // As the adapter does, the room becomes the sense bytes returned: none.
+        request.senseLength = 0;
         const bool ok = failures_ == 0;
         if (failures_ > 0) --failures_;
         if (ok && bytes && request.transferType == BMICRequest::READ && totalOffset != 0 &&
@@ -121,6 +125,9 @@ TEST_P(LargeControllerProbe, TheFirstReadLearnsTheTotalLengthAndLaterReadsUseIt)
     ASSERT_EQ(controller.sent().size(), 2u);
     EXPECT_EQ(controller.sent()[0].bufferLength, 512u) << "the probe goes out at the structure's size";
     EXPECT_EQ(controller.sent()[1].bufferLength, 2000u);
+    // The probe's answer shortened the sense room to the bytes it returned; the read offers it whole.
+    EXPECT_EQ(controller.sent()[0].senseRoom, static_cast<uint32_t>(BmicCommand::SENSE_BUFFER_SIZE));
+    EXPECT_EQ(controller.sent()[1].senseRoom, static_cast<uint32_t>(BmicCommand::SENSE_BUFFER_SIZE));
     EXPECT_EQ(controller.sent()[1].command, 0x11);
     EXPECT_EQ(identify.result().size(), 2000u);
     EXPECT_EQ(controller.sizes[0x11], 2000u);

@@ -18,9 +18,11 @@ void putBigEndian(Request& request, uint32_t offset, uint32_t value) {
     for (int i = 0; i < 4; ++i) bytes[offset + i] = static_cast<unsigned char>(value >> (24 - 8 * i));
 }
 
-// Answers the header with the given counts and the list with numbered entries.
+// Answers the header with the given counts and the list with numbered entries, with no sense: as
+// the adapter does, the sense length becomes the bytes returned.
 ScriptedBmicController::Answer loggedIn(uint32_t count, uint32_t listLength) {
     return [=](Request& request, size_t) {
+        request.senseLength = 0;
         putBigEndian(request, 0, count);
         putBigEndian(request, 4, listLength);
         unsigned char* bytes = static_cast<unsigned char*>(request.buffer);
@@ -58,6 +60,7 @@ TEST_F(LoggedInDevices, TheListTransferHoldsTheHeaderAndEveryReportedEntry) {
             EXPECT_EQ(sent.unit, 0);
             EXPECT_EQ(sent.detail, 0u);
             EXPECT_EQ(sent.transferType, Request::READ);
+            EXPECT_EQ(sent.senseRoom, BmicCommand::SENSE_BUFFER_SIZE) << "each transfer offers the whole sense room";
         }
         EXPECT_EQ(controller.sent()[0].bufferLength, 8u);
         EXPECT_EQ(controller.sent()[1].bufferLength, c.secondLength);

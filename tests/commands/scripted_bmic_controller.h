@@ -19,6 +19,7 @@ struct SentBmicRequest {
     uint32_t extra;
     std::vector<unsigned char> bytes;  // what the buffer held when it was sent
     bool noCache = false, passThrough = false;
+    uint32_t senseRoom = 0;  // the sense bytes the send offered room for
 };
 
 class ScriptedBmicController : public BMICDevice {
@@ -42,6 +43,7 @@ public:
         if (bytes) sent.bytes.assign(bytes, bytes + request.bufferLength);
         sent.noCache = request.noCache != 0;
         sent.passThrough = request.passThrough != 0;
+        sent.senseRoom = request.senseLength;
         sent_.push_back(sent);
         return answer ? answer(request, sent_.size() - 1) : true;
     }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +17,9 @@ namespace faulted_discovery_e2e_test {
 const char kErase[] = "erase.json";
 const char kBox[] = "storage-system.json";
 const char kVariety[] = "variety.json";
+
+// The delete of the box's only logical drive.
+const std::vector<std::string> kDeleting = {"ctrl", "csn=KDXS00500", "ld", "1", "delete", "forced"};
 
 // The four ways a read fails: refused, the library fails, cut to four bytes, garbled.
 const char* const kReadFaults[] = {"command=4", "status=0x80000001", "reply=short length=4", "reply=garbage"};
@@ -50,6 +54,17 @@ protected:
         EXPECT_EQ(kdxtest::runCli(probe, arguments).status, 0);
         return changesIn(probe.stateFile);
     }
+    // On a fresh box with the fault prepared (and the check run once discovery read it), the delete
+    // succeeds and sends what a clean run of it sends: the delete and the defaults after it.
+    void expectTheDeleteToRestoreEveryDefault(const std::string& fault, const std::function<void()>& check = {}) {
+        const Changes restored = cleanChanges(kBox, kDeleting);
+        ASSERT_GT(restored.size(), 1u) << "the delete and the defaults after it";
+        fresh(kBox);
+        kdxtest::runSimTool(m_setup, fault);
+        if (check) check();
+        expectRun(kBox, kDeleting, kdxtest::arrayWarning());
+        EXPECT_EQ(changes(kBox), restored);
+    }
     // The line of a listing that begins with the text after its indent, or an empty text.
     std::string lineOf(const std::string& listing, const std::string& start) {
         const std::string::size_type at = listing.find("\n" + start);
@@ -83,13 +98,7 @@ TEST_F(FaultedDiscovery, AFailedFirstRecordReadOfALargeControllerLeavesNoLogical
 // controller of its kind has: its drives are found, and the delete restores every default, as
 // it does when nothing fails.
 TEST_F(FaultedDiscovery, AGarbledIdentifyOfABoxTakesNothingFromItsReply) {
-    const std::vector<std::string> deleting = {"ctrl", "csn=KDXS00500", "ld", "1", "delete", "forced"};
-    const Changes restored = cleanChanges(kBox, deleting);
-    ASSERT_GT(restored.size(), 1u) << "the delete and the defaults after it";
-    fresh(kBox);
-    kdxtest::runSimTool(m_setup, "fault bmic 0x11 1 reply=garbage");
-    expectRun(kBox, deleting, kdxtest::arrayWarning());
-    EXPECT_EQ(changes(kBox), restored);
+    expectTheDeleteToRestoreEveryDefault("fault bmic 0x11 1 reply=garbage");
 }
 
 // The box of the variety topology is reached through two controllers, each of which disables the
@@ -117,11 +126,57 @@ TEST_F(FaultedDiscovery, ADeleteWhoseBoxDrivesWereNotReadSaysItDeletedTheLogical
         SCOPED_TRACE(fault);
         fresh(kBox);
         kdxtest::runSimTool(m_setup, std::string("fault bmic 0x65 1 ") + fault);
-        expectRun(kBox, {"ctrl", "csn=KDXS00500", "ld", "1", "delete", "forced"},
+        expectRun(kBox, kDeleting,
                   kdxtest::arrayWarning() +
                       kdxtest::stoppedAfterLines("       Completed before the failure: logicaldrive 1 was deleted."),
                   1);
         const Changes sent = changes(kBox);
+        ASSERT_EQ(sent.size(), 1u) << "the logical drive's record alone";
+        EXPECT_EQ(sent[0].first, 0x51);
+    }
+}
+
+// One drive of the box (1:5, unassigned) answers its identify with garbage and is left out, while
+// the others work. A working drive is left, so the box's settings operations are offered as they
+// are when nothing fails: the delete restores every default and succeeds.
+TEST_F(FaultedDiscovery, ADeleteWithOneDriveUnreadAndWorkingDrivesLeftRestoresTheDefaults) {
+    expectTheDeleteToRestoreEveryDefault("fault bmic 0x15 1000 drive=4 reply=garbage", [this] {
+        const std::string listing = run(kBox, {"ctrl", "csn=KDXS00500", "pd", "all", "show"}).out;
+        EXPECT_EQ(listing.find("physicaldrive 1:5 "), std::string::npos) << listing;
+        EXPECT_NE(listing.find("physicaldrive 1:6 (box 1:bay 6, Parallel SCSI, 73.4 GB, OK)"), std::string::npos)
+            << listing;
+    });
+}
+
+// The same box with every drive failed: no working drive is left, so its settings operations are
+// not offered. When every drive was read, nothing is missing and the delete succeeds with the
+// logical drive's record alone. When one drive's identify was garbled, the drive left out could be
+// a working one and a left-out setting one the box offers: the delete fails and says the logical
+// drive is gone.
+TEST_F(FaultedDiscovery, ADeleteOnABoxWithNoWorkingDriveFailsOnlyWhenADriveWasUnread) {
+    const char kFailedBox[] = "failed-box.json";
+    const struct {
+        const char* fault;
+        std::string out;
+        int status;
+    } cases[] = {
+        {nullptr, kdxtest::arrayWarning(), 0},
+        {"fault bmic 0x15 1000 drive=4 reply=garbage",
+         kdxtest::arrayWarning() +
+             kdxtest::stoppedAfterLines("       Completed before the failure: logicaldrive 1 was deleted."),
+         1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault ? c.fault : "no fault");
+        TearDown();
+        SetUp();
+        useTestTopology(kFailedBox);
+        kdxtest::runSimTool(m_setup, "load " + m_setup.topology);
+        if (c.fault) kdxtest::runSimTool(m_setup, c.fault);
+        const kdxtest::CliRun deleted = kdxtest::runCli(m_setup, kDeleting);
+        EXPECT_EQ(deleted.out, c.out);
+        EXPECT_EQ(deleted.status, c.status);
+        const Changes sent = changesIn(m_setup.stateFile);
         ASSERT_EQ(sent.size(), 1u) << "the logical drive's record alone";
         EXPECT_EQ(sent[0].first, 0x51);
     }

@@ -524,6 +524,7 @@ TEST_F(ModifyErase, AControllerWithoutAWordPerDriveOffersNoEraseOfItsDrives) {
         expectRun("variety.json", words({"ctrl", "slot=1"}, line), kNotSupported, 1);
     EXPECT_EQ(readRequestLog(m_setup.stateFile, "call = 'bmic' AND opcode = " + std::to_string(kEraseDrive)).size(),
               0u);
+    EXPECT_EQ(writes(), std::vector<std::string>()) << "no other write either";
 }
 
 }  // namespace modify_drive_e2e_test

@@ -98,6 +98,17 @@ TEST_F(ModifyLogicalDrive, ALabelReachesTheDriveWithItsCaseAndBlanks) {
     EXPECT_EQ(requests(0x57), 1u);
 }
 
+// The label field holds 64 characters, with no end byte when all are used: the longest label
+// comes back whole.
+TEST_F(ModifyLogicalDrive, ALabelThatFillsItsFieldComesBackWhole) {
+    const std::string label = "A 64-character label fills the field and keeps no end byte: 1234";
+    ASSERT_EQ(label.size(), 64u);
+    const CliRun labelled = config(onDrive("1", {"logicaldrivelabel=" + label}));
+    EXPECT_EQ(labelled.out, "");
+    EXPECT_EQ(labelled.status, 0);
+    EXPECT_EQ(field("1", "Logical Drive Label"), label);
+}
+
 TEST_F(ModifyLogicalDrive, TheAcceleratorOfOneDriveChangesAndTheOthersKeepTheirs) {
     ASSERT_EQ(accelerators(), (std::vector<std::string>{"Enabled", "Enabled", "Enabled"}));
     const CliRun disabled = config(onDrive("6", {"arrayaccelerator=disable"}));

@@ -206,6 +206,17 @@ TEST_F(ModifySsp, AnAccessListReadThatFailsMasksNothingAndSaysSo) {
     }
 }
 
+// Discovery's own read of the access list (the second access-control read of the run, after the
+// probe) is answered with bytes that are no list: what the box shows of its hosts' access is not
+// its own, so nothing is masked and the command says it did not complete.
+TEST_F(ModifySsp, AnAccessListThatDiscoveryCouldNotReadMasksNothing) {
+    freshBox();
+    faultAfter("scsi 0x86", 1, "reply=garbage");
+    expectRun(kBox, onDrive({"mask=hostB", "forced"}), kdxtest::kFailedCommandReport, 1);
+    EXPECT_EQ(presentationWrites(), 0u);
+    expectListing("unmasked", "unmasked");
+}
+
 // The second list of logged-in hosts is one a controller may refuse; one that does not arrive
 // leaves the hosts it names unknown. Then no presentation write may be made from what the box
 // shows: each command says it did not complete, and nothing is written.

@@ -45,6 +45,11 @@ protected:
         m_setup.topology = std::string(KDX_SOURCE_DIR) + "/sim/topologies/" + topology;
         m_setup.stateFile = m_directory + "/" + topology + ".db";
     }
+    // The same for a topology file of tests/e2e.
+    void useTestTopology(const char* topology) {
+        m_setup.topology = std::string(KDX_SOURCE_DIR) + "/tests/e2e/" + topology;
+        m_setup.stateFile = m_directory + "/" + topology + ".db";
+    }
     // The requests of the log that carry data to a controller (BMIC writes).
     std::vector<std::string> writes() {
         std::istringstream log(runSimTool(m_setup, "log"));

@@ -197,6 +197,33 @@ TEST_F(CommandCache, SenseReturnedWithGoodStatusIsReplayedOnlyWhereItFits) {
     EXPECT_EQ(calls(), 2) << "four bytes of room cannot take eight cached sense bytes";
 }
 
+// A cached sense that fell short of the room it was read with is all the controller had, and
+// answers a request with more room; one that filled its room may have been cut there, and only a
+// request with the same room gets it from the cache.
+TEST_F(CommandCache, MoreSenseRoomIsAnsweredOnlyByASenseThatWasWhole) {
+    const struct {
+        uint32_t firstRoom, secondRoom;
+        int calls;
+        uint32_t senseLength;
+    } cases[] = {
+        {16, 32, 1, 8},  // whole: eight bytes in sixteen of room
+        {16, 8, 1, 8},   // whole, and the smaller room still takes it
+        {8, 32, 2, 8},   // the room filled: it may have been cut
+        {4, 32, 2, 8},   // cut to four of its eight bytes
+        {4, 4, 1, 4},    // the same room gets the same cut sense
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.firstRoom) + " then " + std::to_string(c.secondRoom));
+        SetUp();
+        g_library.sense = {0x70, 0, 1, 0, 0, 0, 0, 10};
+        bmic(kC, 0x11, InfoMgr::kDirectionFromDevice, 0, 512, 0, c.firstRoom);
+        const Bmic second = bmic(kC, 0x11, InfoMgr::kDirectionFromDevice, 0, 512, 0, c.secondRoom);
+        EXPECT_EQ(calls(), c.calls);
+        EXPECT_EQ(second.record.dwSenseLength, c.senseLength);
+        EXPECT_EQ(second.sense[7], c.senseLength == 8 ? 10 : 0);
+    }
+}
+
 TEST_F(CommandCache, AShorterReadGetsTheLeadingBytesAsAnOverrun) {
     g_library.sense = {};
     Bmic full = bmic(kC, 0x11);
@@ -482,7 +509,8 @@ struct Scsi {
     IMSTATUS status = 0;
 };
 
-Scsi scsi(uintptr_t handle, std::vector<uint8_t> cdb, uint32_t length, uint32_t direction = 1) {
+Scsi scsi(uintptr_t handle, std::vector<uint8_t> cdb, uint32_t length, uint32_t direction = 1,
+          uint32_t senseRoom = sizeof(Scsi::sense)) {
     Scsi s;
     std::copy(cdb.begin(), cdb.end(), s.cdb);
     s.record.pCdb = s.cdb;
@@ -490,7 +518,7 @@ Scsi scsi(uintptr_t handle, std::vector<uint8_t> cdb, uint32_t length, uint32_t 
     s.record.pBuffer = s.buffer;
     s.record.dwBufferLength = length;
     s.record.pSenseBuffer = s.sense;
-    s.record.dwSenseLength = sizeof(s.sense);
+    s.record.dwSenseLength = senseRoom;
     uint32_t size = sizeof(s.record);
     s.status = InfoMgrControlObject2(h(handle), InfoMgr::kControlScsi, direction, 0, &s.record, &size, nullptr, 0);
     return s;
@@ -511,6 +539,17 @@ TEST_F(CommandCache, ScsiReadsOfOtherLengthsShareOneEntry) {
     scsi(kL1, {0x2A, 0, 0, 0, 0, 9, 0, 0, 1, 0}, 0, InfoMgr::kDirectionToDevice);
     scsi(kL1, {0x28, 0, 0, 0, 0, 8, 0, 0, 96, 0}, 96);
     EXPECT_EQ(calls(), 5) << "a write empties them";
+}
+
+TEST_F(CommandCache, AScsiSenseCutToItsRoomDoesNotAnswerMoreRoom) {
+    g_library.sense = {0x70, 0, 1, 0, 0, 0, 0, 10};
+    const std::vector<uint8_t> inquiry = {0x12, 0, 0, 0, 36, 0};
+    scsi(kL1, inquiry, 36, 1, 4);
+    const Scsi more = scsi(kL1, inquiry, 36, 1, 32);
+    EXPECT_EQ(calls(), 2) << "four bytes of eight were kept";
+    EXPECT_EQ(more.record.dwSenseLength, 8u);
+    scsi(kL1, inquiry, 36, 1, 32);
+    EXPECT_EQ(calls(), 2) << "the whole sense now answers";
 }
 
 TEST_F(CommandCache, AForgottenScsiAnswerIsAskedForAgainAndTheOthersAreKept) {

@@ -2,6 +2,10 @@
 // trees offer, the availability rule they share, and the change records written.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <utility>
+#include <vector>
+
 #include "operations/writemovearray.h"
 #include "operations/writereplacearray.h"
 #include "tests/operations/transformation_tree.h"
@@ -152,6 +156,49 @@ TEST_F(ArrayRelocation, MovingOntoItsOwnDrivesSendsNothing) {
                 {{UNIQUE_ID, "PD0"}, {UNIQUE_ID, "PD1"}, {UNIQUE_ID, "PD2"}});
     EXPECT_TRUE(result);
     EXPECT_TRUE(tree.unit().script.sent().empty());
+}
+
+using Commands = std::vector<std::pair<unsigned char, unsigned short>>;
+
+class RefusedMove : public ArrayRelocation {
+public:
+    // The commands sent, by logical drive, while the controller refuses the change of logical
+    // drive 1 the first `refusals` times.
+    Commands moveRefusingSecondChange(int refusals, bool& succeeded) {
+        arrayOfTwoLogicalDrives();
+        physicalDrive(3, PD::ATTR_VALUE_DRIVE_TYPE_UNASSIGNED, 100000);
+        auto refused = std::make_shared<int>(0);
+        tree.unit().script.answer = [=](BMICDevice::BMICRequest& request, size_t) {
+            if (request.command == 0x50) senseConfiguration(request);
+            if (request.command != 0x54 || request.unit != 1 || *refused == refusals) return true;
+            ++*refused;
+            request.commandStatus = 4;
+            return false;
+        };
+        succeeded =
+            static_cast<bool>(perform(tree.array, Common::shared_ptr<Core::DeviceOperation>(new WriteMoveArray()),
+                                      {{UNIQUE_ID, "PD0"}, {UNIQUE_ID, "PD1"}, {UNIQUE_ID, "PD3"}}));
+        Commands sent;
+        for (const SentBmicRequest& request : tree.unit().script.sent())
+            sent.emplace_back(request.command, request.unit);
+        return sent;
+    }
+};
+
+// A move the controller refuses after the first logical drive moved leaves the array over old and
+// new drives: the second is sensed afresh and asked for once more.
+const Commands kAskedAgain = {{0x50, 0}, {0x54, 0}, {0x50, 1}, {0x54, 1}, {0x50, 1}, {0x54, 1}};
+
+TEST_F(RefusedMove, AMoveRefusedAfterItsFirstLogicalDriveAsksOnceMoreForTheRest) {
+    bool succeeded = false;
+    EXPECT_EQ(moveRefusingSecondChange(1, succeeded), kAskedAgain);
+    EXPECT_TRUE(succeeded);
+}
+
+TEST_F(RefusedMove, ASecondRefusalOfTheRestStands) {
+    bool succeeded = true;
+    EXPECT_EQ(moveRefusingSecondChange(2, succeeded), kAskedAgain);
+    EXPECT_FALSE(succeeded);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Faults aimed at one controller, logical drive, detail, device or service action (by BMIC, by
 // SCSI to the device itself or by pass-through), and replies cut short, filled with garbage
-// or carrying bytes another writer left, set up with `kdxsim fault`.
+// or carrying bytes another writer left, set up with `kdxsim fault`; and faults of the library's
+// own calls: a listing of a controller's devices that fails or ends at an index, and a drive's
+// device index that fails or comes back short.
 #include "tests/sim/sim_fixture.h"
 
 #include <functional>
@@ -55,6 +57,26 @@ protected:
         }
         ADD_FAILURE() << "nothing numbered " << number;
         return {};
+    }
+
+    IMSTATUS listed(IMHANDLE controller, uint32_t index) {
+        IMHANDLE child = nullptr;
+        return m_lib.enumerate(controller, InfoMgr::kEnumPhysicalDrives, index, &child, 0, 0);
+    }
+
+    struct IndexRead {
+        IMSTATUS status = 0;
+        uint32_t size = 0;
+        uint32_t index = 0;
+    };
+    // The device index of the controller's listed drive, with the length the library answered.
+    IndexRead indexOf(IMHANDLE drive) {
+        _INFOMGR_DEVICE_INDEX index{};
+        IndexRead read;
+        read.size = sizeof(index);
+        read.status = m_lib.info(drive, InfoMgr::kInfoDeviceIndex, 0, &index, &read.size);
+        read.index = index.dwDeviceIndex;
+        return read;
     }
 
     IMHANDLE m_first = nullptr, m_parallel = nullptr, m_sasBox = nullptr;
@@ -150,14 +172,60 @@ TEST_F(SimFaultSelectors, AReplyCanCarryBytesAnotherWriterLeft) {
 }
 
 TEST_F(SimFaultSelectors, TheCommandLineRefusesFaultsItCannotAim) {
+    // The library's own calls answer a status or a changed record, nothing else.
     const char* refusedFaults[] = {"bmic 0x11 1 reply=long",
                                    "bmic 0x11 1 unit=five",
                                    "tape 0x11 1",
                                    "bmic 0x11 1 controller",
                                    "bmic 0x11 1 reply=patch offset=0 bytes=ABC",
-                                   "bmic 0x11 1 reply=patch offset=0 bytes=0G"};
+                                   "bmic 0x11 1 reply=patch offset=0 bytes=0G",
+                                   "enum 0x8005 1 reply=garbage",
+                                   "enum 0x8005 1 command=4",
+                                   "info 11 1 command=4"};
     for (const char* fault : refusedFaults) EXPECT_NE(runCli(std::string("fault ") + fault), 0) << fault;
     EXPECT_EQ(query("SELECT count(*) FROM faults"), (std::vector<std::string>{"0"}));
+}
+
+TEST_F(SimFaultSelectors, AListingFailsOrEndsAtTheIndexOfTheControllerItNames) {
+    ASSERT_GT(children(m_first, InfoMgr::kEnumPhysicalDrives).size(), 3u);
+    ASSERT_GT(children(m_parallel, InfoMgr::kEnumPhysicalDrives).size(), 3u);
+
+    ASSERT_EQ(runCli("fault enum 0x8005 1 controller=KDXC10001 index=2 status=0x80000005"), 0);
+    EXPECT_EQ(listed(m_parallel, 2), 0u) << "another controller";
+    EXPECT_EQ(listed(m_first, 1), 0u) << "another index";
+    EXPECT_EQ(listed(m_first, 2), 0x80000005u);
+    EXPECT_EQ(listed(m_first, 2), 0u) << "the fault was used up";
+
+    ASSERT_EQ(runCli("fault enum 0x8005 1 index=1 reply=short"), 0);
+    EXPECT_EQ(listed(m_first, 0), 0u);
+    EXPECT_EQ(listed(m_first, 1), InfoMgr::kStatusNoMoreObjects) << "the listing ends there";
+    EXPECT_EQ(listed(m_first, 1), 0u);
+}
+
+TEST_F(SimFaultSelectors, ADrivesIndexFailsOrComesBackShort) {
+    const std::vector<IMHANDLE> drives = children(m_first, InfoMgr::kEnumPhysicalDrives);
+    ASSERT_GT(drives.size(), 3u);
+    const IndexRead other = indexOf(drives[2]);
+    const IndexRead truth = indexOf(drives[3]);
+    ASSERT_EQ(truth.status, 0u);
+    ASSERT_EQ(truth.size, 4u);
+    ASSERT_NE(truth.index, 0u);
+    // A drive of a controller with SAS features is named by its index.
+    const std::string drive = " drive=" + std::to_string(truth.index);
+
+    ASSERT_EQ(runCli("fault info 11 1 controller=KDXC10001 status=0x80000001" + drive), 0);
+    EXPECT_EQ(indexOf(drives[2]).index, other.index) << "another drive";
+    EXPECT_EQ(indexOf(drives[3]).status, 0x80000001u);
+
+    ASSERT_EQ(runCli("fault info 11 1 reply=short length=0" + drive), 0);
+    const IndexRead cut = indexOf(drives[3]);
+    EXPECT_EQ(cut.status, 0u);
+    EXPECT_EQ(cut.size, 0u);
+    EXPECT_EQ(cut.index, 0u) << "nothing of the record";
+
+    const IndexRead again = indexOf(drives[3]);
+    EXPECT_EQ(again.size, truth.size) << "both faults were used up";
+    EXPECT_EQ(again.index, truth.index);
 }
 
 }  // namespace
