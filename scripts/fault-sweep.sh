@@ -101,6 +101,8 @@ faults=(
 # What a command that stops part-way prints about what it had done (the rest of it may wrap).
 # A command of several targets names the targets it did after its last error in a line of its own.
 export COMPLETED_LINE='Completed (before|after) the failure: [^ ]'
+# The line when none of what was done could be read back.
+export NOT_KNOWN_LINE='Completed before the failure: not known;'
 # What the error of a failed release of a storage system's lock says after a command that had
 # completed, and about the lock it may leave.
 export RELEASE_AFTER_COMPLETION='The command itself completed\.'
@@ -336,7 +338,13 @@ fault_one() {
         outcome="clean refusal"
         foreign=0  # whatever it wrote, it took back
     elif grep -qE "$COMPLETED_LINE" "${dir}out" "${dir}err"; then
-        outcome="half-made, reported"
+        if grep -qF "$NOT_KNOWN_LINE" "${dir}out" "${dir}err"; then
+            outcome="not known, reported"
+        elif [ "$state" = "$new" ]; then
+            outcome="done, reported"
+        else
+            outcome="half-made, reported"
+        fi
     elif [ "$state" = "$new" ]; then
         outcome="DONE, REPORTED FAILED"
     else
@@ -523,7 +531,7 @@ while IFS='|' read -r topo family name setup line; do
 done <"$selected"
 
 results="$work/results"
-xargs -d '\n' -n 7 -P "$jobs" bash -c 'fault_one "$@"' _ <"$jobfile" >"$results"
+xargs -r -d '\n' -n 7 -P "$jobs" bash -c 'fault_one "$@"' _ <"$jobfile" >"$results"
 
 # The second faults: for each way a faulted run ended with the completion line, taken once per
 # command, each request after the first fault (the sample: the first of each opcode, refused).
@@ -551,11 +559,12 @@ if $double; then
             done
         done
     done
-    xargs -d '\n' -n 13 -P "$jobs" bash -c 'fault_one "$@"' _ <"$jobfile2" >"$results2"
+    xargs -r -d '\n' -n 13 -P "$jobs" bash -c 'fault_one "$@"' _ <"$jobfile2" >"$results2"
 fi
 cat /dev/null "$work"/details.* >"$details" 2>/dev/null || true
 
-outcomes=("absorbed, full state" "clean refusal" "half-made, reported" "made, release failed" "FALSE SUCCESS"
+outcomes=("absorbed, full state" "clean refusal" "half-made, reported" "done, reported" "not known, reported"
+          "made, release failed" "FALSE SUCCESS"
           "HALF-MADE, UNREPORTED" "DONE, REPORTED FAILED" "COMPLETION CLAIMED, NOT MADE" "EXIT 1 WITHOUT ERROR"
           "CRASH" "SANITIZER REPORT" "HANG" "LOCK LEFT HELD" "BOX LOCK LEFT HELD" "FAULT NOT REACHED")
 # The table of how the runs of a results file ended, per command and in all.
