@@ -34,8 +34,8 @@
 #   and faults only its write requests (refused; of the same opcode the first two, since a stop
 #   at a later one repeats the stop at the second) and the first read after its first write
 #   (garbage reply). The full sweep faults every request the clean run sent with all four. With
-#   --double, the sample's second fault is a refusal of the first request of each opcode after the
-#   first fault.
+#   --double, the sample takes of each command one run that ended with the completion line, and
+#   its second fault is a refusal of the first request of each opcode after the first fault.
 # --from-first-write faults only the requests from the clean run's first write on: a fault before
 #   it stops the command before anything is done, so no run of it ends with the completion line.
 #   With --double it is the shorter way to the second faults of every command.
@@ -534,7 +534,8 @@ results="$work/results"
 xargs -r -d '\n' -n 7 -P "$jobs" bash -c 'fault_one "$@"' _ <"$jobfile" >"$results"
 
 # The second faults: for each way a faulted run ended with the completion line, taken once per
-# command, each request after the first fault (the sample: the first of each opcode, refused).
+# command, each request after the first fault (the sample: of one such run per command, the first
+# of each opcode, refused).
 results2="$work/results.double"
 : >"$results2"
 if $double; then
@@ -546,8 +547,10 @@ if $double; then
         stem=${first%.first}
         mapfile -t firstFault <"$first"
         read -r ending _ <"$stem.ending"
-        [ -n "${endings[${firstFault[0]} $ending]:-}" ] && continue
-        endings[${firstFault[0]} $ending]=1
+        taken="${firstFault[0]}"
+        $sample || taken+=" $ending"
+        [ -n "${endings[$taken]:-}" ] && continue
+        endings[$taken]=1
         awk -v sample="$sample" '
             sample == "false" || !seen[$2 " " $3]++ {
                 print $1, $2, sprintf("0x%02X", $3), $6,
