@@ -8,7 +8,7 @@
 #include "cli/statusop.h"
 #include "cli/storcli.h"
 #include "cli/target_search.h"
-#include "modules/fresh_reads.h"
+#include "modules/qrmcommon.h"
 #include "text/keys.h"
 
 #include <algorithm>
@@ -109,7 +109,7 @@ void StorageCLI::ExecuteShowCommand() {
             if (CLI_HELPERS::isWildcard(m_commandLine)) {
                 for (const DevicePtr& target : m_targets) {
                     const DevicePtr box = TargetSearch::storageSystemParentOr(target);
-                    if (box.get() != target.get() && !FreshReads::isFresh(box)) m_targetFilter.refresh(box);
+                    if (box.get() != target.get() && !QRMCommon::IsFresh(box)) m_targetFilter.refresh(box);
                 }
             }
             m_printer.print_ln("");
@@ -143,7 +143,7 @@ void StorageCLI::ExecuteShowAllCommand(bool detail) {
         // A controller inside an external storage system is refreshed and listed from the box;
         // one that target selection has just read, with nothing written since, is listed as read.
         const DevicePtr base = TargetSearch::storageSystemParentOr(target);
-        if (!FreshReads::isFresh(base)) m_targetFilter.refresh(base);
+        if (!QRMCommon::IsFresh(base)) m_targetFilter.refresh(base);
         m_printer.print_ln("");
         showDevice(target, flags, *m_out);
         m_printer.print_ln("");

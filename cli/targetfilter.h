@@ -18,10 +18,14 @@ public:
     // What the filter reads the device tree through: the root the searches start at (the
     // process-wide root, created and first discovered on demand), and the re-read of a device
     // from the hardware (its cached answers discarded, then re-enumerated as the predicate
-    // allows).
+    // allows): the command line's reading of its targets counts as read afresh, the re-read of a
+    // storage system for its lock state does not.
+    typedef std::function<Core::OperationReturnList(const DevicePtr&, const Core::Device::ReenumeratePredicate&)>
+        Reread;
     struct DeviceModel {
         std::function<DevicePtr(bool)> root;
-        std::function<Core::OperationReturnList(const DevicePtr&, const Core::Device::ReenumeratePredicate&)> reread;
+        Reread reread;
+        Reread readAfresh;
     };
     static DeviceModel processModel();
 
