@@ -93,6 +93,9 @@ private:
     void processArray(const std::string* word, const std::string* last);
     bool processLDList(const std::string& word);
     bool processPDList(const std::string& word, const std::string& arrayWord);
+    // Every physical drive below the search root: outside an array the spares, the transient
+    // data drives, the unassigned and the data drives, in that order; in one, those of the array.
+    void selectAllDrives(const DevicePtr& searchRoot, const std::string& arrayWord);
     void SetPDTargetDevice(const std::string& label);
     bool processSEPList(const std::string& word);
     bool processTDList(const std::string& word);
