@@ -86,6 +86,11 @@ private:
     void process();
     void LoadTargetList(Core::DeviceFinder& finder, bool reread);
     bool processCtrlList(const std::string& selector);
+    // Every controller, each read again; false, reported, when one a writing command needs was
+    // not identified.
+    bool selectAllControllers();
+    // The controllers whose attribute holds the value, each read again.
+    void selectByControllerValue(const char* name, const std::string& value);
     void selectByChassisName(const std::string& value);
     bool selectByControllerPath(const std::string& word, const std::string& value);
     void selectByChassisSerialNumber(const std::string& value);
