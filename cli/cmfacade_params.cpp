@@ -38,11 +38,51 @@ std::string CMFacade::toConfigMod(const std::string& name, const std::string& va
     return CliVocabulary::meaningOf(name, value);
 }
 
-bool CMFacade::processParams(const DevicePtr& device, const std::string& operationName, CNameValueList& params) {
+namespace {
+
+bool moreThanOneQuery(const CNameValueList& params) {
     unsigned queries = 0;
     for (const auto& pair : params)
         if (pair.second == CliWord::query) ++queries;
-    if (queries >= 2) {
+    return queries >= 2;
+}
+
+// One typed value against the capabilities chosen so far (root, within the operation's tree):
+// translated in place and its choice taken as the new root, or left to its default; false when
+// it ends the command, with its options printed for a query or its refusal reported.
+bool takeValue(const DevicePtr& device, const CapabilityPtr& tree, CapabilityPtr& root,
+               std::pair<std::string, std::string>& pair) {
+    const std::string& name = pair.first;
+    std::string typed = pair.second;
+    const std::string translated = CMFacade::toConfigMod(name, typed);
+    const CapabilityPtr capabilityClass = capabilityClassOf(root, name);
+    CapabilityPtr selected = CMFacade::hasCapOption2(capabilityClass, name, translated);
+    // An argument that depends on an earlier choice keeps its current value where that choice
+    // offers it; where it offers no current value (or no class at all) its default applies.
+    if (!selected.get() && typed == CliWord::current && root.get() != tree.get()) {
+        typed = pair.second = CliWord::defaultValue;
+        selected = CMFacade::hasCapOption2(capabilityClass, name, typed);
+    }
+    const std::string options = CMFacade::capOptions(capabilityClass, name);
+    if (typed == CliWord::query) {
+        std::cout << options << "\n" << std::flush;
+        return false;
+    }
+    if (selected.get()) {
+        root = selected;
+        pair.second = isSizeRange(capabilityClass) ? sizeInBlocks(capabilityClass, typed)
+                                                   : capabilityText(selected, name.c_str());
+        return true;
+    }
+    if (typed == CliWord::defaultValue) return true;
+    CError::log(CMFacade::capError(device, name, typed), options, 1);
+    return false;
+}
+
+}  // namespace
+
+bool CMFacade::processParams(const DevicePtr& device, const std::string& operationName, CNameValueList& params) {
+    if (moreThanOneQuery(params)) {
         CError::log("Only one query can be issued at a time.", "", 1);
         return false;
     }
@@ -58,32 +98,7 @@ bool CMFacade::processParams(const DevicePtr& device, const std::string& operati
     // operation untranslated (megabytes taken as blocks), so nothing is to be performed.
     if (!CError::isOK()) return false;
     for (auto& pair : params) {
-        if (!CError::isOK()) return false;
-        const std::string& name = pair.first;
-        std::string typed = pair.second;
-        const std::string translated = toConfigMod(name, typed);
-        const CapabilityPtr capabilityClass = capabilityClassOf(root, name);
-        CapabilityPtr selected = hasCapOption2(capabilityClass, name, translated);
-        // An argument that depends on an earlier choice keeps its current value where that choice
-        // offers it; where it offers no current value (or no class at all) its default applies.
-        if (!selected.get() && typed == CliWord::current && root.get() != tree.get()) {
-            typed = pair.second = CliWord::defaultValue;
-            selected = hasCapOption2(capabilityClass, name, typed);
-        }
-        const std::string options = capOptions(capabilityClass, name);
-        if (typed == CliWord::query) {
-            std::cout << options << "\n" << std::flush;
-            return false;
-        }
-        if (selected.get()) {
-            root = selected;
-            pair.second = isSizeRange(capabilityClass) ? sizeInBlocks(capabilityClass, typed)
-                                                       : capabilityText(selected, name.c_str());
-            continue;
-        }
-        if (typed == CliWord::defaultValue) continue;
-        CError::log(capError(device, name, typed), options, 1);
-        return false;
+        if (!CError::isOK() || !takeValue(device, tree, root, pair)) return false;
     }
     return true;
 }

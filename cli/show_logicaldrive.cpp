@@ -41,6 +41,54 @@ std::string extentSize(const Common::string& blocks) {
     return CLI_HELPERS::textOf(SizeConvert::sizeString(whole, SizeConvert::CONVERT_UI));
 }
 
+const ShowLine kGeometry[] = {
+    {"Heads: ", ATTR_NAME_HEADS, "\n"},
+    {"Sectors Per Track: ", ATTR_NAME_SECTORS, "\n"},
+    {"Cylinders: ", ATTR_NAME_CYLINDERS, "\n"},
+    {"Stripe Size: ", ATTR_NAME_STRIPE_SIZE, "\n"},
+};
+const ShowLine kState[] = {
+    {"MultiDomain Status: ", ATTR_NAME_MULTI_DOMAIN_STATUS, "\n"},
+    {"Array Accelerator: ", ATTR_NAME_ARRAY_ACCELERATOR, "\n"},
+    {"Parity Initialization Status: ", ATTR_NAME_PARITY_INITIALIZATION_STATUS, "\n"},
+    {"Unique Identifier: ", ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER, "\n"},
+    {"Erase Status: ", ATTR_NAME_ERASE_STATUS, "\n"},
+    {"Erase Pattern: ", ATTR_NAME_ERASE_PATTERN, "\n"},
+    {"Erase Percent Complete: ", ATTR_NAME_ERASE_PERCENT_COMPLETE, "%\n"},
+};
+
+// The chassis slots of the controllers the drive prefers, ";" between; empty when none has one.
+std::string preferredSlots(const DevicePtr& drive) {
+    std::string slots;
+    if (!drive->hasAssociation(ASSOCIATION_PREFERRED_PATH)) return slots;
+    for (const DevicePtr& controller : TargetSearch::associated(drive, ASSOCIATION_PREFERRED_PATH)) {
+        if (!controller->hasAttribute(ATTR_NAME_IO_SLOT)) continue;
+        if (!slots.empty()) slots += ";";
+        slots += CMFacade::toOneIndex(attributeText(controller, ATTR_NAME_IO_SLOT));
+    }
+    return slots;
+}
+
+// The ids of the initiators the drive is unmasked to that have one.
+std::vector<std::string> unmaskedInitiatorIds(const DevicePtr& drive) {
+    std::vector<std::string> ids;
+    for (const DevicePtr& initiator : TargetSearch::associated(drive, ASSOCIATION_INITIATOR_WITH_ACCESS))
+        if (initiator->hasAttribute(ATTR_NAME_INITIATOR_ID))
+            ids.push_back(attributeText(initiator, ATTR_NAME_INITIATOR_ID));
+    return ids;
+}
+
+// The drive's messages. A message is a catalogue key, shown in its words; one the catalogue lacks
+// reads as it is.
+std::vector<std::string> messages(const DevicePtr& drive) {
+    std::vector<std::string> texts;
+    if (!drive->hasAttribute(ATTR_NAME_STATE)) return texts;
+    const Common::list<Core::AttributeValue> keys = drive->getPublicValueFor(ATTR_NAME_STATE);
+    for (const Core::AttributeValue& key : keys)
+        texts.push_back(CLI_HELPERS::textOf(Common::GUITranslator::LoadStr(Common::string(key))));
+    return texts;
+}
+
 }  // namespace
 
 void CShowOp::ShowLD(const DevicePtr& drive) {
@@ -68,49 +116,18 @@ void CShowOp::showLogicalDriveDetail(const DevicePtr& drive, const std::string& 
     Show(drive, ATTR_NAME_RAID, "Fault Tolerance: ", "\n", 3, 0);
     if (Schema::hasParityGroups(attributeText(drive, ATTR_NAME_RAID).c_str()))
         Show(drive, ATTR_NAME_PARITY_GROUP_COUNT, "Number of Parity Groups: ", "\n", 3, 0);
-    static const ShowLine geometry[] = {
-        {"Heads: ", ATTR_NAME_HEADS, "\n"},
-        {"Sectors Per Track: ", ATTR_NAME_SECTORS, "\n"},
-        {"Cylinders: ", ATTR_NAME_CYLINDERS, "\n"},
-        {"Stripe Size: ", ATTR_NAME_STRIPE_SIZE, "\n"},
-    };
-    Show(drive, geometry, 3);
+    Show(drive, kGeometry, 3);
     m_printer.print_ln(kPrefix + "Status: " + status);
-    static const ShowLine state[] = {
-        {"MultiDomain Status: ", ATTR_NAME_MULTI_DOMAIN_STATUS, "\n"},
-        {"Array Accelerator: ", ATTR_NAME_ARRAY_ACCELERATOR, "\n"},
-        {"Parity Initialization Status: ", ATTR_NAME_PARITY_INITIALIZATION_STATUS, "\n"},
-        {"Unique Identifier: ", ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER, "\n"},
-        {"Erase Status: ", ATTR_NAME_ERASE_STATUS, "\n"},
-        {"Erase Pattern: ", ATTR_NAME_ERASE_PATTERN, "\n"},
-        {"Erase Percent Complete: ", ATTR_NAME_ERASE_PERCENT_COMPLETE, "%\n"},
-    };
-    Show(drive, state, 3);
-
-    if (drive->hasAssociation(ASSOCIATION_PREFERRED_PATH)) {
-        std::string slots;
-        for (const DevicePtr& controller : TargetSearch::associated(drive, ASSOCIATION_PREFERRED_PATH)) {
-            if (!controller->hasAttribute(ATTR_NAME_IO_SLOT)) continue;
-            if (!slots.empty()) slots += ";";
-            slots += CMFacade::toOneIndex(attributeText(controller, ATTR_NAME_IO_SLOT));
-        }
-        if (!slots.empty()) m_printer.print_ln(kPrefix + "Preferred Controller Chassis Slot: " + slots);
-    }
+    Show(drive, kState, 3);
+    const std::string slots = preferredSlots(drive);
+    if (!slots.empty()) m_printer.print_ln(kPrefix + "Preferred Controller Chassis Slot: " + slots);
     Show(drive, ATTR_NAME_DRIVE_ACCESS_NAME, "Disk Name: ", "\n", 3, 0);
     if (drive->hasOperation(OPERATION_DISCOVER_DISK_EXTENTS)) showMountPoints(drive);
     if (drive->hasAssociation(ASSOCIATION_INITIATOR_WITH_ACCESS)) {
         m_printer.print(kPrefix + "Unmasked AdapterId's\n");
-        for (const DevicePtr& initiator : TargetSearch::associated(drive, ASSOCIATION_INITIATOR_WITH_ACCESS))
-            if (initiator->hasAttribute(ATTR_NAME_INITIATOR_ID))
-                m_printer.print_ln(kPrefix + "   " + attributeText(initiator, ATTR_NAME_INITIATOR_ID));
+        for (const std::string& id : unmaskedInitiatorIds(drive)) m_printer.print_ln(kPrefix + "   " + id);
     }
-    if (drive->hasAttribute(ATTR_NAME_STATE)) {
-        const Common::list<Core::AttributeValue> messages = drive->getPublicValueFor(ATTR_NAME_STATE);
-        // A message is a catalogue key, shown in its words; one the catalogue lacks reads as it is.
-        for (const Core::AttributeValue& message : messages)
-            m_printer.print_ln("   Logical Drive Message: " +
-                               CLI_HELPERS::textOf(Common::GUITranslator::LoadStr(Common::string(message))));
-    }
+    for (const std::string& message : messages(drive)) m_printer.print_ln("   Logical Drive Message: " + message);
     Show(drive, ATTR_NAME_LOGICAL_DRIVE_NAME, "Logical Drive Label: ", "\n", 3, 0);
     showDriveGroups(drive, ATTR_VALUE_TYPE_MIRROR_GROUP, ATTR_NAME_MIRROR_GROUP_NUMBER, "Mirror Group ");
     showDriveGroups(drive, ATTR_VALUE_TYPE_PARITY_GROUP, ATTR_NAME_PARITY_GROUP_NUMBER, "Parity Group ");

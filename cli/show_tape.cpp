@@ -50,57 +50,70 @@ const Segment kScsiSummary[] = {
     {ATTR_NAME_SCSI_ID, ":id ", "", 0, 5},
 };
 
+const ShowLine kBoxBayAddress[] = {
+    {"Port: ", ATTR_NAME_PORT, "\n"},
+    {"Box: ", ATTR_NAME_BOX, "\n"},
+    {"Bay: ", ATTR_NAME_BAY, "\n"},
+};
+const ShowLine kScsiAddress[] = {
+    {"SCSI Bus: ", ATTR_NAME_SCSI_BUS, "\n"},
+    {"SCSI ID: ", ATTR_NAME_SCSI_ID, "\n"},
+};
+const ShowLine kProperties[] = {
+    {"Status: ", ATTR_NAME_STATUS, "\n"},
+    {"Serial Number: ", ATTR_NAME_SERIAL_NUMBER, "\n"},
+    {"Device Number: ", ATTR_NAME_DEVICE_NUMBER, "\n"},
+    {"Firmware Revision: ", ATTR_NAME_REVISION_LEVEL, "\n"},
+    {"Vendor ID: ", ATTR_NAME_VENDOR_ID, "\n"},
+    {"Product ID: ", ATTR_NAME_TESSAL_PRODUCT_ID, "\n"},
+};
+
+// A run of segments of one table.
+struct Segments {
+    const Segment* begin;
+    const Segment* end;
+};
+
+template <std::size_t N>
+Segments all(const Segment (&segments)[N]) {
+    return {segments, segments + N};
+}
+
+// How the drive is addressed: its summary and heading segments, and whether by box and bay.
+struct Addressing {
+    bool boxBay;
+    Segments summary;
+    Segments heading;
+};
+
+Addressing addressingOf(const DevicePtr& tapeDrive) {
+    if (!CMFacade::isBoxBay(tapeDrive, true)) return {false, all(kScsiSummary), all(kScsiHeading)};
+    if (tapeDrive->hasAttribute(ATTR_NAME_PORT)) return {true, all(kPortBoxBaySummary), all(kPortBoxBayHeading)};
+    return {true, all(kBoxBaySummary), all(kBoxBayHeading)};
+}
+
+void show(CShowOp& op, const DevicePtr& tapeDrive, const Segments& segments) {
+    for (const Segment* segment = segments.begin; segment != segments.end; ++segment)
+        op.Show(tapeDrive, segment->name, segment->label, segment->suffix, segment->indent, segment->width);
+}
+
 }  // namespace
 
 void CShowOp::ShowTD(const DevicePtr& tapeDrive) {
     m_printer.print(controllerTitle(CLI_HELPERS::textOf(Common::GUITranslator::ctrlName(tapeDrive)), tapeDrive));
-    const bool boxBay = CMFacade::isBoxBay(tapeDrive, true);
-    const bool withPort = boxBay && tapeDrive->hasAttribute(ATTR_NAME_PORT);
-    const auto show = [&](const Segment* begin, const Segment* end) {
-        for (const Segment* segment = begin; segment != end; ++segment)
-            Show(tapeDrive, segment->name, segment->label, segment->suffix, segment->indent, segment->width);
-    };
-
+    const Addressing addressing = addressingOf(tapeDrive);
     if (!m_detail) {
         m_printer.print(arrayTitle(tapeDrive));
-        if (withPort)
-            show(std::begin(kPortBoxBaySummary), std::end(kPortBoxBaySummary));
-        else if (boxBay)
-            show(std::begin(kBoxBaySummary), std::end(kBoxBaySummary));
-        else
-            show(std::begin(kScsiSummary), std::end(kScsiSummary));
+        show(*this, tapeDrive, addressing.summary);
         Show(tapeDrive, ATTR_NAME_STATUS, CLI_COMMA + " ", CLI_NULL, 0, 0);
         m_printer.print_ln(")");
         return;
     }
-
-    static const ShowLine boxBayAddress[] = {
-        {"Port: ", ATTR_NAME_PORT, "\n"},
-        {"Box: ", ATTR_NAME_BOX, "\n"},
-        {"Bay: ", ATTR_NAME_BAY, "\n"},
-    };
-    static const ShowLine scsiAddress[] = {
-        {"SCSI Bus: ", ATTR_NAME_SCSI_BUS, "\n"},
-        {"SCSI ID: ", ATTR_NAME_SCSI_ID, "\n"},
-    };
-    static const ShowLine properties[] = {
-        {"Status: ", ATTR_NAME_STATUS, "\n"},
-        {"Serial Number: ", ATTR_NAME_SERIAL_NUMBER, "\n"},
-        {"Device Number: ", ATTR_NAME_DEVICE_NUMBER, "\n"},
-        {"Firmware Revision: ", ATTR_NAME_REVISION_LEVEL, "\n"},
-        {"Vendor ID: ", ATTR_NAME_VENDOR_ID, "\n"},
-        {"Product ID: ", ATTR_NAME_TESSAL_PRODUCT_ID, "\n"},
-    };
-    if (withPort)
-        show(std::begin(kPortBoxBayHeading), std::end(kPortBoxBayHeading));
-    else if (boxBay)
-        show(std::begin(kBoxBayHeading), std::end(kBoxBayHeading));
+    show(*this, tapeDrive, addressing.heading);
+    if (addressing.boxBay)
+        Show(tapeDrive, kBoxBayAddress, 2);
     else
-        show(std::begin(kScsiHeading), std::end(kScsiHeading));
-    if (boxBay)
-        Show(tapeDrive, boxBayAddress, 2);
-    else
-        Show(tapeDrive, scsiAddress, 2);
-    Show(tapeDrive, properties, 2);
+        Show(tapeDrive, kScsiAddress, 2);
+    Show(tapeDrive, kProperties, 2);
     ShowMultiPaths(tapeDrive);
 }

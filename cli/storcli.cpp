@@ -4,9 +4,9 @@
 #include "cli/clihelp.h"
 #include "cli/cliwordsnames.h"
 #include "cli/commandroute.h"
-#include "modules/fresh_reads.h"
 #include "cli/smarthelp.h"
 #include "cli/vocabulary.h"
+#include "modules/qrmcommon.h"
 
 // The command table, as the vocabulary writes it.
 const StorageCLI::CommandRow StorageCLI::sm_commands[] = {
@@ -74,12 +74,12 @@ void StorageCLI::RunCommand(const CommandRow& command) {
 
     m_targetFilter.LockSelectedControllers();
     if (!m_targets.empty() && CError::errorCode() == 0 && command.executor != nullptr) {
-        const unsigned long writes = FreshReads::writesSoFar();
+        const unsigned long writes = QRMCommon::WritesSoFar();
         (this->*command.executor)();
         // The tree is read again whether or not the command succeeded; one that sent nothing that
         // may change the hardware (refused, say) left it as this line read it, so the command
         // cache answers.
-        if ((command.flags & CLI_RESCAN_AFTER) != 0) m_targetFilter.Rescan(FreshReads::writesSoFar() != writes);
+        if ((command.flags & CLI_RESCAN_AFTER) != 0) m_targetFilter.Rescan(QRMCommon::WritesSoFar() != writes);
     }
     m_targetFilter.UnlockSelectedControllers();
 }

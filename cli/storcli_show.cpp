@@ -8,10 +8,11 @@
 #include "cli/statusop.h"
 #include "cli/storcli.h"
 #include "cli/target_search.h"
-#include "modules/fresh_reads.h"
+#include "modules/qrmcommon.h"
 #include "text/keys.h"
 
 #include <algorithm>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -25,51 +26,49 @@ namespace {
 // (drives whose identify failed) share a key.
 typedef std::unordered_map<std::string, std::vector<std::size_t>> ScanIndex;
 
-}  // namespace
+// The scans of the devices afresh (spare lists emptied) that find each place its key. Every
+// search sees the same scans: the n-th scan's keys depend only on the scans before it, since an
+// unsuccessful scan runs to its end. So each scan's keys are computed once, when a search first
+// needs them, instead of once per place.
+class Scans {
+public:
+    Scans(const std::vector<DevicePtr>& devices, CLI_SORT::ControllerNames& names)
+        : m_devices(devices), m_names(names) {}
 
-void StorageCLI::SortDevicesEx(std::vector<DevicePtr>& devices) {
-    const bool listsWereEmpty = CLI_SORT::SparesListsEmpty();
-    CLI_SORT::ControllerNames names;
-    std::vector<std::string> keys;
-    for (const DevicePtr& device : devices) keys.push_back(CLI_SORT::genDeviceNameString(device, &names));
-    std::vector<ScanIndex> scans;
-    // Begun on empty spare lists, these keys are the first scan's, and the lists are as that scan
-    // leaves them.
-    if (listsWereEmpty) {
-        scans.emplace_back();
-        for (std::size_t at = 0; at < keys.size(); ++at) scans.back()[keys[at]].push_back(at);
+    // Begun on empty spare lists, the keys the devices were first given are the first scan's, and
+    // the lists are as that scan leaves them.
+    void beginWith(const std::vector<std::string>& keys) {
+        m_scans.emplace_back();
+        for (std::size_t at = 0; at < keys.size(); ++at) m_scans.back()[keys[at]].push_back(at);
     }
-    // Keys that compare equal are equal texts, so the listing's exchange sort and this one, which
-    // costs n log n instead of n^2 comparisons, give the same list.
-    std::sort(keys.begin(), keys.end(), CLI_SORT::DevicesPred(CLI_SORT::DevicesPred::ASCENDING));
 
-    // Each place is filled by scanning the devices afresh (spare lists emptied) until one gives
-    // the key sought. Every such search sees the same scans: the n-th scan's keys depend only on
-    // the scans before it, since an unsuccessful scan runs to its end. So each scan's keys are
-    // computed once, when a search first needs them, instead of once per place.
-    const auto scanKeys = [&](std::size_t scan) -> const ScanIndex& {
-        if (scans.empty()) CLI_SORT::ClearSparesList();
-        while (scans.size() <= scan) {
-            scans.emplace_back();
-            for (std::size_t at = 0; at < devices.size(); ++at)
-                scans.back()[CLI_SORT::genDeviceNameString(devices[at], &names)].push_back(at);
+    const ScanIndex& operator[](std::size_t scan) {
+        if (m_scans.empty()) CLI_SORT::ClearSparesList();
+        while (m_scans.size() <= scan) {
+            m_scans.emplace_back();
+            for (std::size_t at = 0; at < m_devices.size(); ++at)
+                m_scans.back()[CLI_SORT::genDeviceNameString(m_devices[at], &m_names)].push_back(at);
         }
-        return scans[scan];
-    };
-    std::vector<DevicePtr> sorted;
-    // Devices that share a key are placed one each, never one twice in place of another: per key,
-    // the devices placed, and per scan how far its devices of the key are all placed.
-    struct Placed {
-        std::unordered_set<std::size_t> devices;
-        std::vector<std::size_t> scanned;
-    };
-    std::unordered_map<std::string, Placed> placed;
-    for (const std::string& key : keys) {
-        Placed& placedHere = placed[key];
+        return m_scans[scan];
+    }
+
+private:
+    const std::vector<DevicePtr>& m_devices;
+    CLI_SORT::ControllerNames& m_names;
+    std::vector<ScanIndex> m_scans;
+};
+
+// Devices that share a key are placed one each, never one twice in place of another: per key,
+// the devices placed, and per scan how far its devices of the key are all placed.
+class Placements {
+public:
+    // The device that takes the next place of the key, from the first scan that has one left.
+    std::optional<std::size_t> next(const std::string& key, Scans& scans, std::size_t devices) {
+        Placed& placedHere = m_placed[key];
         // Each scan moves a shared spare's key on to its next array, so the key turns up within
         // as many scans as the device has arrays; the bound only guards a tree that changed.
-        for (std::size_t scan = 0; scan <= devices.size(); ++scan) {
-            const ScanIndex& scanned = scanKeys(scan);
+        for (std::size_t scan = 0; scan <= devices; ++scan) {
+            const ScanIndex& scanned = scans[scan];
             const ScanIndex::const_iterator found = scanned.find(key);
             if (found == scanned.end()) continue;
             if (placedHere.scanned.size() <= scan) placedHere.scanned.resize(scan + 1, 0);
@@ -77,9 +76,37 @@ void StorageCLI::SortDevicesEx(std::vector<DevicePtr>& devices) {
             while (next < found->second.size() && placedHere.devices.count(found->second[next]) != 0) ++next;
             if (next == found->second.size()) continue;
             placedHere.devices.insert(found->second[next]);
-            sorted.push_back(devices[found->second[next]]);
-            break;
+            return found->second[next];
         }
+        return std::nullopt;
+    }
+
+private:
+    struct Placed {
+        std::unordered_set<std::size_t> devices;
+        std::vector<std::size_t> scanned;
+    };
+    std::unordered_map<std::string, Placed> m_placed;
+};
+
+}  // namespace
+
+void StorageCLI::SortDevicesEx(std::vector<DevicePtr>& devices) {
+    const bool listsWereEmpty = CLI_SORT::SparesListsEmpty();
+    CLI_SORT::ControllerNames names;
+    std::vector<std::string> keys;
+    for (const DevicePtr& device : devices) keys.push_back(CLI_SORT::genDeviceNameString(device, &names));
+    Scans scans(devices, names);
+    if (listsWereEmpty) scans.beginWith(keys);
+    // Keys that compare equal are equal texts, so the listing's exchange sort and this one, which
+    // costs n log n instead of n^2 comparisons, give the same list.
+    std::sort(keys.begin(), keys.end(), CLI_SORT::DevicesPred(CLI_SORT::DevicesPred::ASCENDING));
+
+    std::vector<DevicePtr> sorted;
+    Placements placements;
+    for (const std::string& key : keys) {
+        const std::optional<std::size_t> placed = placements.next(key, scans, devices.size());
+        if (placed) sorted.push_back(devices[*placed]);
     }
     // The listings empty the lists again before they print.
     CLI_SORT::ClearSparesList();
@@ -109,7 +136,7 @@ void StorageCLI::ExecuteShowCommand() {
             if (CLI_HELPERS::isWildcard(m_commandLine)) {
                 for (const DevicePtr& target : m_targets) {
                     const DevicePtr box = TargetSearch::storageSystemParentOr(target);
-                    if (box.get() != target.get() && !FreshReads::isFresh(box)) m_targetFilter.refresh(box);
+                    if (box.get() != target.get() && !QRMCommon::IsFresh(box)) m_targetFilter.refresh(box);
                 }
             }
             m_printer.print_ln("");
@@ -143,7 +170,7 @@ void StorageCLI::ExecuteShowAllCommand(bool detail) {
         // A controller inside an external storage system is refreshed and listed from the box;
         // one that target selection has just read, with nothing written since, is listed as read.
         const DevicePtr base = TargetSearch::storageSystemParentOr(target);
-        if (!FreshReads::isFresh(base)) m_targetFilter.refresh(base);
+        if (!QRMCommon::IsFresh(base)) m_targetFilter.refresh(base);
         m_printer.print_ln("");
         showDevice(target, flags, *m_out);
         m_printer.print_ln("");

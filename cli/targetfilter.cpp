@@ -10,7 +10,6 @@
 #include "cli/target_search.h"
 #include "cli/targetgrammar.h"
 #include "modules/cqrmmodroot.h"
-#include "modules/fresh_reads.h"
 #include "modules/qrmcommon.h"
 #include "text/guitranslator.h"
 #include "text/keys.h"
@@ -23,15 +22,13 @@ std::string text(const Common::string& value) { return std::string(value.c_str()
 
 TargetFilter::DeviceModel TargetFilter::processModel() {
     DeviceModel model;
-    model.root = [](bool noRescan) {
-        const bool discovering = !noRescan && !CQRMModRoot::pExistingRoot().get();
-        const DevicePtr root = CQRMModRoot::pModRoot(noRescan);
-        if (discovering) FreshReads::record(root);
-        return root;
-    };
+    model.root = [](bool noRescan) { return CQRMModRoot::pModRoot(noRescan); };
     // What this command line has already read is re-enumerated from the command cache's answers.
     model.reread = [](const DevicePtr& device, const Core::Device::ReenumeratePredicate& predicate) {
         return QRMCommon::Reread(device, predicate);
+    };
+    model.readAfresh = [](const DevicePtr& device, const Core::Device::ReenumeratePredicate& predicate) {
+        return QRMCommon::ReadAfresh(device, predicate);
     };
     return model;
 }
@@ -69,17 +66,15 @@ TargetFilter::~TargetFilter() { UnlockSelectedControllers(); }
 
 Core::OperationReturnList TargetFilter::refresh(const DevicePtr& device) const {
     // A command line that takes no locks only reads: the write operations it never uses are left out.
-    Core::OperationReturnList returns = m_lockControllers ? m_model.reread(device, Core::Device::ReenumeratePredicate())
-                                                          : m_model.reread(device, ReadOnlyReenumeratePredicate());
-    FreshReads::record(device);
-    return returns;
+    return m_lockControllers ? m_model.readAfresh(device, Core::Device::ReenumeratePredicate())
+                             : m_model.readAfresh(device, ReadOnlyReenumeratePredicate());
 }
 
 DevicePtr TargetFilter::root() const { return m_model.root(false); }
 
 void TargetFilter::process() {
     // A resolution begins a command line: what an earlier one read may be out of date.
-    FreshReads::forget();
+    QRMCommon::BeginCommandLine();
     // A line that may write finds every operation that earlier lines which only read left out.
     const DevicePtr existing = CQRMModRoot::pExistingRoot();
     if (m_lockControllers && existing.get()) existing->RegisterLeftOutWriteOperations();

@@ -18,10 +18,14 @@ public:
     // What the filter reads the device tree through: the root the searches start at (the
     // process-wide root, created and first discovered on demand), and the re-read of a device
     // from the hardware (its cached answers discarded, then re-enumerated as the predicate
-    // allows).
+    // allows): the command line's reading of its targets counts as read afresh, the re-read of a
+    // storage system for its lock state does not.
+    typedef std::function<Core::OperationReturnList(const DevicePtr&, const Core::Device::ReenumeratePredicate&)>
+        Reread;
     struct DeviceModel {
         std::function<DevicePtr(bool)> root;
-        std::function<Core::OperationReturnList(const DevicePtr&, const Core::Device::ReenumeratePredicate&)> reread;
+        Reread reread;
+        Reread readAfresh;
     };
     static DeviceModel processModel();
 
@@ -82,6 +86,11 @@ private:
     void process();
     void LoadTargetList(Core::DeviceFinder& finder, bool reread);
     bool processCtrlList(const std::string& selector);
+    // Every controller, each read again; false, reported, when one a writing command needs was
+    // not identified.
+    bool selectAllControllers();
+    // The controllers whose attribute holds the value, each read again.
+    void selectByControllerValue(const char* name, const std::string& value);
     void selectByChassisName(const std::string& value);
     bool selectByControllerPath(const std::string& word, const std::string& value);
     void selectByChassisSerialNumber(const std::string& value);
@@ -89,6 +98,9 @@ private:
     void processArray(const std::string* word, const std::string* last);
     bool processLDList(const std::string& word);
     bool processPDList(const std::string& word, const std::string& arrayWord);
+    // Every physical drive below the search root: outside an array the spares, the transient
+    // data drives, the unassigned and the data drives, in that order; in one, those of the array.
+    void selectAllDrives(const DevicePtr& searchRoot, const std::string& arrayWord);
     void SetPDTargetDevice(const std::string& label);
     bool processSEPList(const std::string& word);
     bool processTDList(const std::string& word);

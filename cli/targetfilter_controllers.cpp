@@ -16,31 +16,14 @@ bool TargetFilter::processCtrlList(const std::string& selector) {
     const std::pair<std::string, std::string> pair = CTargetGrammar::SplitIntoNameValuePair(selector, "=");
     const std::string& name = pair.first;
     const std::string& value = pair.second;
-    const TargetSearch::Criterion controllerType(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
-
     if (selector == CliWord::all) {
-        Rescan();
-        Core::DeviceFinder finder = finderFor(root(), {controllerType});
-        // A rescan from the root stops at the controllers; each is read again with what is below it,
-        // without which no controller would count as configured and its settings could not be changed.
-        LoadTargetList(finder, true);
-        // A command that writes to every controller must not leave out a storage system whose
-        // controllers discovery could not all identify.
-        if (m_lockControllers && Schema::remoteControllersNotAllRead(*root())) {
-            m_targets.clear();
-            CError::log(CliMessage::operationFailed, "", 1);
-            return false;
-        }
+        if (!selectAllControllers()) return false;
     } else if (name == CliWord::slot) {
-        Core::DeviceFinder finder = finderFor(root(), {controllerType, {ATTR_NAME_SLOT, value}});
-        LoadTargetList(finder, true);
+        selectByControllerValue(ATTR_NAME_SLOT, value);
     } else if (name == CliWord::serialnumber) {
-        Core::DeviceFinder finder =
-            finderFor(root(), {controllerType, {ATTR_NAME_CONTROLLER_SERIAL_NUMBER, upperCase(value)}});
-        LoadTargetList(finder, true);
+        selectByControllerValue(ATTR_NAME_CONTROLLER_SERIAL_NUMBER, upperCase(value));
     } else if (name == CliWord::wwn) {
-        Core::DeviceFinder finder = finderFor(root(), {controllerType, {ATTR_NAME_WWN_PORT, upperCase(value)}});
-        LoadTargetList(finder, true);
+        selectByControllerValue(ATTR_NAME_WWN_PORT, upperCase(value));
     } else if (name == CliWord::chassisname) {
         selectByChassisName(value);
     } else if (name == CliWord::ctrlpath) {
@@ -58,6 +41,27 @@ bool TargetFilter::processCtrlList(const std::string& selector) {
             CError::log("The controller identified by \"" + selector + "\" was not detected.", "", 1);
     }
     return CError::isOK();
+}
+
+bool TargetFilter::selectAllControllers() {
+    Rescan();
+    Core::DeviceFinder finder = finderFor(root(), {{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER}});
+    // A rescan from the root stops at the controllers; each is read again with what is below it,
+    // without which no controller would count as configured and its settings could not be changed.
+    LoadTargetList(finder, true);
+    // A command that writes to every controller must not leave out a storage system whose
+    // controllers discovery could not all identify.
+    if (m_lockControllers && Schema::remoteControllersNotAllRead(*root())) {
+        m_targets.clear();
+        CError::log(CliMessage::operationFailed, "", 1);
+        return false;
+    }
+    return true;
+}
+
+void TargetFilter::selectByControllerValue(const char* name, const std::string& value) {
+    Core::DeviceFinder finder = finderFor(root(), {{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER}, {name, value}});
+    LoadTargetList(finder, true);
 }
 
 void TargetFilter::selectByChassisName(const std::string& value) {

@@ -31,6 +31,26 @@ void appendAll(std::vector<DevicePtr>& to, const std::vector<DevicePtr>& from) {
     to.insert(to.end(), from.begin(), from.end());
 }
 
+TargetSearch::Criterion physicalDrive() { return {ATTR_NAME_TYPE, ATTR_VALUE_TYPE_PHYSICAL_DRIVE}; }
+TargetSearch::Criterion unassigned() { return {ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_UNASSIGNED}; }
+
+// The physical drives below the device that hold the association.
+std::vector<DevicePtr> associatedDrives(const DevicePtr& searchRoot, const char* association) {
+    Core::DeviceFinder finder = TargetSearch::finderFor(searchRoot, {physicalDrive()});
+    finder.AddAssociation(association);
+    return TargetSearch::run(finder);
+}
+
+// Where "all" physical drives are looked for: an array's or a controller's parent, unless that is
+// the root.
+DevicePtr allDrivesSearchRoot(const DevicePtr& start) {
+    if ((CMFacade::isTargetType(start, ATTR_VALUE_TYPE_ARRAY) ||
+         CMFacade::isTargetType(start, ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) &&
+        start->hasParent() && !CMFacade::isTargetType(start->pParent(), ATTR_VALUE_TYPE_MOD_ROOT))
+        return start->pParent();
+    return start;
+}
+
 }  // namespace
 
 void TargetFilter::processArray(const std::string* word, const std::string* last) {
@@ -95,36 +115,10 @@ bool TargetFilter::processLDList(const std::string& word) {
 bool TargetFilter::processPDList(const std::string& word, const std::string& arrayWord) {
     if (m_targets.empty()) return false;
     const DevicePtr start = m_targets.front();
-    const TargetSearch::Criterion physicalDrive(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_PHYSICAL_DRIVE);
-    const TargetSearch::Criterion unassigned(ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_UNASSIGNED);
-
     if (word == CliWord::allunassigned) {
-        m_targets = TargetSearch::find(start, {physicalDrive, unassigned});
+        m_targets = TargetSearch::find(start, {physicalDrive(), unassigned()});
     } else if (word == CliWord::all) {
-        m_targets.clear();
-        DevicePtr searchRoot = start;
-        if ((CMFacade::isTargetType(start, ATTR_VALUE_TYPE_ARRAY) ||
-             CMFacade::isTargetType(start, ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) &&
-            start->hasParent() && !CMFacade::isTargetType(start->pParent(), ATTR_VALUE_TYPE_MOD_ROOT))
-            searchRoot = start->pParent();
-        if (arrayWord.empty()) {
-            for (Core::DeviceIterator it = searchRoot->beginChild(); it != searchRoot->endChild(); ++it) {
-                if (CMFacade::isTargetType(*it, ATTR_VALUE_TYPE_ARRAY))
-                    appendAll(m_targets, TargetSearch::associated(*it, ASSOCIATION_SPARE_DRIVE));
-            }
-            Core::DeviceFinder transient = TargetSearch::finderFor(searchRoot, {physicalDrive});
-            transient.AddAssociation(ASSOCIATION_TRANSIENT_DATA_DRIVE);
-            appendAll(m_targets, TargetSearch::run(transient));
-            appendAll(m_targets, TargetSearch::find(searchRoot, {physicalDrive, unassigned}));
-            Core::DeviceFinder data = TargetSearch::finderFor(searchRoot, {physicalDrive});
-            data.AddAssociation(ASSOCIATION_DATA_DRIVE);
-            appendAll(m_targets, TargetSearch::run(data));
-            m_arrayWord.clear();
-        } else {
-            m_targets = TargetSearch::find(searchRoot, {physicalDrive});
-            m_arrayWord = arrayWord;
-            SetPDTargetDevice(arrayWord);
-        }
+        selectAllDrives(allDrivesSearchRoot(start), arrayWord);
     } else {
         const DevicePtr drive = CMFacade::findDrive(start, CLI_HELPERS::cli_split(upperCase(word), true, ':'), false);
         m_targets.clear();
@@ -142,6 +136,23 @@ bool TargetFilter::processPDList(const std::string& word, const std::string& arr
     else
         CError::log("The specified controller does not have any physical drives identified by '" + word + "'", "", 1);
     return false;
+}
+
+void TargetFilter::selectAllDrives(const DevicePtr& searchRoot, const std::string& arrayWord) {
+    m_arrayWord = arrayWord;
+    if (!arrayWord.empty()) {
+        m_targets = TargetSearch::find(searchRoot, {physicalDrive()});
+        SetPDTargetDevice(arrayWord);
+        return;
+    }
+    m_targets.clear();
+    for (Core::DeviceIterator it = searchRoot->beginChild(); it != searchRoot->endChild(); ++it) {
+        if (CMFacade::isTargetType(*it, ATTR_VALUE_TYPE_ARRAY))
+            appendAll(m_targets, TargetSearch::associated(*it, ASSOCIATION_SPARE_DRIVE));
+    }
+    appendAll(m_targets, associatedDrives(searchRoot, ASSOCIATION_TRANSIENT_DATA_DRIVE));
+    appendAll(m_targets, TargetSearch::find(searchRoot, {physicalDrive(), unassigned()}));
+    appendAll(m_targets, associatedDrives(searchRoot, ASSOCIATION_DATA_DRIVE));
 }
 
 void TargetFilter::SetPDTargetDevice(const std::string& label) {

@@ -3,7 +3,6 @@
 #include "cli/cliformatter.h"
 #include "cli/targetfilter.h"
 #include "modules/cqrmmodroot.h"
-#include "modules/fresh_reads.h"
 #include "storage/defaultreenumeratepredicate.h"
 #include "text/guitranslator.h"
 #include "core/deviceoperation.h"
@@ -110,5 +109,4 @@ void TargetFilter::Rescan(bool afterChange) {
         return;
     }
     CQRMModRoot::Rescan(predicate);
-    FreshReads::record(existing);
 }

@@ -62,51 +62,68 @@ bool CTargetGrammar::validateWildcards(const std::string* first, const std::stri
     return true;
 }
 
+namespace {
+
+// True, each fault reported, when the controller selector lacks a value it needs or is none of
+// the known selectors.
+bool controllerSelectorFails(const std::string* word, const std::string* last) {
+    bool failed = false;
+    const std::string name = CTargetGrammar::SplitIntoNameValuePair(*word, "=").first;
+    bool known = false;
+    for (const SelectorExpectation& selector : kValueSelectors) {
+        if (name != selector.name) continue;
+        known = true;
+        failed =
+            CTargetGrammar::Validate(CTargetGrammar::getTokenValue(word, last, name, "").empty(), selector.message) ||
+            failed;
+    }
+    if (name == CliWord::iocabinet) {
+        known = true;
+        const std::string cabinet = CTargetGrammar::getTokenValue(word, last, CliWord::iocabinet, "");
+        const std::string bay = CTargetGrammar::getTokenValue(word, last, CliWord::iobay, "");
+        const std::string chassis = CTargetGrammar::getTokenValue(word, last, CliWord::iochassis, "");
+        failed = CTargetGrammar::Validate(bay.empty(), CliMessage::expectingIoBay) || failed;
+        failed = CTargetGrammar::Validate(chassis.empty(), CliMessage::expectingIoChassis) || failed;
+        failed = CTargetGrammar::Validate(cabinet.empty(), CliMessage::expectingIoCabinet) || failed;
+    }
+    if (!known && name != CliWord::all) {
+        failed = CTargetGrammar::Validate(true,
+                                          "The controller must be identified by slot, chassisname, wwn, "
+                                          "serialnumber, or IPF information.");
+    }
+    return failed;
+}
+
+// The words after the controller selector: an array, a drive kind or SEPs with what identifies
+// them; false, reported, when they do not make a target.
+bool devicesValid(const std::string* word, const std::string* last) {
+    if (word == last) return true;
+    if (*word == CliWord::array) {
+        ++word;
+        if (word == last || *word == CliWord::logicaldrive || *word == CliWord::physicaldrive) {
+            return !CTargetGrammar::Validate(true, expectingParametersFor(CliWord::array));
+        }
+        ++word;
+        if (word == last) return true;
+        if (!isDriveKeyword(*word)) return !CTargetGrammar::Validate(true, CliMessage::invalidTarget(*word));
+        return !CTargetGrammar::Validate(word + 1 == last, expectingParametersFor(*word) + ".");
+    }
+    if (!isDriveKeyword(*word) && *word != CliWord::sep)
+        return !CTargetGrammar::Validate(true, CliMessage::invalidTarget(*word));
+    return !CTargetGrammar::Validate(word + 1 == last || CLI_HELPERS::isCommand(*(word + 1)),
+                                     expectingParametersFor(*word));
+}
+
+}  // namespace
+
 bool CTargetGrammar::validateTarget(const std::string* first, const std::string* last) {
     if (first == last || *first != CliWord::controller) {
         return !Validate(true, "Expecting \"controller\" in target. Type \"help\" for more information.");
     }
     const std::string* word = first + 1;
     if (word == last) return !Validate(true, expectingParametersFor(CliWord::controller));
-
-    bool failed = false;
-    const std::string name = SplitIntoNameValuePair(*word, "=").first;
-    bool known = false;
-    for (const SelectorExpectation& selector : kValueSelectors) {
-        if (name != selector.name) continue;
-        known = true;
-        failed = Validate(getTokenValue(word, last, name, "").empty(), selector.message) || failed;
-    }
-    if (name == CliWord::iocabinet) {
-        known = true;
-        const std::string cabinet = getTokenValue(word, last, CliWord::iocabinet, "");
-        const std::string bay = getTokenValue(word, last, CliWord::iobay, "");
-        const std::string chassis = getTokenValue(word, last, CliWord::iochassis, "");
-        failed = Validate(bay.empty(), CliMessage::expectingIoBay) || failed;
-        failed = Validate(chassis.empty(), CliMessage::expectingIoChassis) || failed;
-        failed = Validate(cabinet.empty(), CliMessage::expectingIoCabinet) || failed;
-    }
-    if (!known && name != CliWord::all) {
-        failed = Validate(true,
-                          "The controller must be identified by slot, chassisname, wwn, serialnumber, or IPF "
-                          "information.");
-    }
-    if (failed) return false;
-
-    word = selectorEnd(word, last);
-    if (word == last) return true;
-    if (*word == CliWord::array) {
-        ++word;
-        if (word == last || *word == CliWord::logicaldrive || *word == CliWord::physicaldrive) {
-            return !Validate(true, expectingParametersFor(CliWord::array));
-        }
-        ++word;
-        if (word == last) return true;
-        if (!isDriveKeyword(*word)) return !Validate(true, CliMessage::invalidTarget(*word));
-        return !Validate(word + 1 == last, expectingParametersFor(*word) + ".");
-    }
-    if (!isDriveKeyword(*word) && *word != CliWord::sep) return !Validate(true, CliMessage::invalidTarget(*word));
-    return !Validate(word + 1 == last || CLI_HELPERS::isCommand(*(word + 1)), expectingParametersFor(*word));
+    if (controllerSelectorFails(word, last)) return false;
+    return devicesValid(selectorEnd(word, last), last);
 }
 
 bool CTargetGrammar::hasWildcard(const std::string* first, const std::string* last) {

@@ -1,5 +1,6 @@
 #include "modules/cqrmmodroot.h"
 
+#include "modules/fresh_reads.h"
 #include "modules/qrmcommon.h"
 #include "schema/devicefactory.h"
 #include "storage/defaultreenumeratepredicate.h"
@@ -28,4 +29,5 @@ void CQRMModRoot::Rescan(const Core::Device::ReenumeratePredicate& predicate) {
     if (sm_pModroot.get() == 0) return;
     QRMCommon::ClearCacheModCache(sm_pModroot);
     sm_pModroot->Reenumerate(predicate);
+    FreshReads::record(sm_pModroot);
 }

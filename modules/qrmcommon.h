@@ -25,8 +25,21 @@ public:
     static void ClearCacheModCache(Common::shared_ptr<Core::Device> device);
     // Re-reads the device and what lies below it after a write: its cached answers are emptied
     // first, unless this command line read it (or a device above it) afresh and no write has been
-    // sent since (modules/fresh_reads.h), when they are still what the hardware holds.
+    // sent since, when they are still what the hardware holds.
     static Core::OperationReturnList Reread(
         Common::shared_ptr<Core::Device> device,
         const Core::Device::ReenumeratePredicate& predicate = Core::Device::ReenumeratePredicate());
+
+    // What a command line reads afresh (qrmcommon_reads.cpp).
+    // A new command line begins: what earlier ones read may be out of date.
+    static void BeginCommandLine();
+    // The command line's own reading of a device it names: re-read as Reread does, and from then
+    // on read afresh, until a write reaches it.
+    static Core::OperationReturnList ReadAfresh(Common::shared_ptr<Core::Device> device,
+                                                const Core::Device::ReenumeratePredicate& predicate);
+    // True when this command line read the device afresh (ReadAfresh, or the whole tree by a
+    // rescan) and no write that reached it has been sent since.
+    static bool IsFresh(Common::shared_ptr<Core::Device> device);
+    // The requests so far that may have written: two equal counts mean nothing was written between.
+    static unsigned long WritesSoFar();
 };

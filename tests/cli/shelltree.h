@@ -11,6 +11,7 @@
 
 #include "common/ctlsharedptr.h"
 #include "core/deviceassociation.h"
+#include "modules/fresh_reads.h"
 #include "schema/logicaldrive.h"
 #include "schema/modroot.h"
 #include "schema/tapedrive.h"
@@ -54,7 +55,8 @@ struct ShellTree {
         return drive;
     }
 
-    // The tree as the shell's device model; a re-read only records the device.
+    // The tree as the shell's device model; a re-read only records the device, and a reading
+    // afresh counts for the rest of the command line, as the modules count it.
     TargetFilter::DeviceModel model() {
         TargetFilter::DeviceModel result;
         result.root = [this](bool) { return root; };
@@ -63,6 +65,12 @@ struct ShellTree {
             Core::OperationReturnList returns;
             if (onReread) onReread(device);
             device->RegisterWriteOperations(returns, predicate);
+            return returns;
+        };
+        result.readAfresh = [this, reread = result.reread](const DevicePtr& device,
+                                                           const Core::Device::ReenumeratePredicate& predicate) {
+            const Core::OperationReturnList returns = reread(device, predicate);
+            FreshReads::record(device);
             return returns;
         };
         return result;

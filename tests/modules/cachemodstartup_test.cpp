@@ -125,6 +125,16 @@ protected:
     void reread(const DevicePtr& device) { QRMCommon::Reread(device, NothingAgain()); }
 };
 
+// A target's reading counts for the rest of its command line; a re-read after a write does not.
+TEST_F(Rereading, OnlyAReadingAfreshCountsUntilTheNextCommandLine) {
+    QRMCommon::Reread(localController, NothingAgain());
+    EXPECT_FALSE(QRMCommon::IsFresh(localController));
+    QRMCommon::ReadAfresh(localController, NothingAgain());
+    EXPECT_TRUE(QRMCommon::IsFresh(localController));
+    QRMCommon::BeginCommandLine();
+    EXPECT_FALSE(QRMCommon::IsFresh(localController));
+}
+
 TEST_F(Rereading, ADeviceNotReadAfreshLosesItsCachedAnswers) {
     FreshReads::record(box);
     reread(localController);

@@ -192,6 +192,21 @@ TEST_F(SimStartUp, ARescanFromTheRootEmptiesTheControllersAgain) {
     });
 }
 
+// The first discovery and a rescan from the root read the tree afresh for the command line; a
+// root made without discovery was read from nothing.
+TEST_F(SimStartUp, TheDiscoveryAndARescanFromTheRootCountAsReadAfresh) {
+    useTopologyFile(shippedTopology("storage-system.json"));
+    inFreshProcess([&] {
+        const DevicePtr root = CQRMModRoot::pModRoot(false);
+        EXPECT_TRUE(QRMCommon::IsFresh(root)) << "the first discovery";
+        QRMCommon::BeginCommandLine();
+        EXPECT_FALSE(QRMCommon::IsFresh(root));
+        rescanFromTheRoot(root);
+        EXPECT_TRUE(QRMCommon::IsFresh(root)) << "a rescan";
+    });
+    inFreshProcess([&] { EXPECT_FALSE(QRMCommon::IsFresh(CQRMModRoot::pModRoot(true))); });
+}
+
 // Each path as its controller's serial number, in the box's order.
 std::vector<std::string> pathSerials(const DevicePtr& box) {
     std::vector<std::string> serials;

@@ -1,0 +1,16 @@
+#include "modules/qrmcommon.h"
+
+#include "modules/fresh_reads.h"
+
+void QRMCommon::BeginCommandLine() { FreshReads::forget(); }
+
+Core::OperationReturnList QRMCommon::ReadAfresh(Common::shared_ptr<Core::Device> device,
+                                                const Core::Device::ReenumeratePredicate& predicate) {
+    const Core::OperationReturnList returns = Reread(device, predicate);
+    FreshReads::record(device);
+    return returns;
+}
+
+bool QRMCommon::IsFresh(Common::shared_ptr<Core::Device> device) { return FreshReads::isFresh(device); }
+
+unsigned long QRMCommon::WritesSoFar() { return FreshReads::writesSoFar(); }
