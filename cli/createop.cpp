@@ -73,6 +73,79 @@ bool madeOfExactly(const DevicePtr& array, const std::vector<DevicePtr>& drives,
     return true;
 }
 
+// The drives as array members: each usable and all of one interface, the asked type when one
+// was given. False, the reason reported, otherwise.
+bool membersOf(const std::vector<DevicePtr>& drives, const std::string& driveType, std::vector<DevicePtr>& members) {
+    std::string firstInterface;
+    for (const DevicePtr& drive : drives) {
+        const bool usable = drive.get() && drive->hasAttribute(ATTR_NAME_INTERFACE) &&
+                            hasAttributeValue(drive, ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_UNASSIGNED) &&
+                            hasAttributeValue(drive, ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK);
+        if (!usable) {
+            CError::log(kDrivesUnusable, "", 1);
+            return false;
+        }
+        const std::string interfaceType = attributeText(drive, ATTR_NAME_INTERFACE);
+        if ((!firstInterface.empty() && interfaceType != firstInterface) ||
+            (!driveType.empty() && interfaceType != driveType)) {
+            CError::log(
+                "The array could not be created because drives of differing types were specified (e.g. you "
+                "can't mix sas and sata, etc). Use the \"drivetype\" parameter to specify drive type.",
+                "", 1);
+            return false;
+        }
+        firstInterface = interfaceType;
+        members.push_back(drive);
+    }
+    return true;
+}
+
+// The array created from the members. The new array joins the tree from the hardware's answers,
+// read afresh unless nothing was written since this command line read them.
+Core::OperationReturn performCreateArray(const DevicePtr& scope, const OperationPtr& operation,
+                                         const std::vector<DevicePtr>& members) {
+    operation->ClearArgumentList();
+    for (const DevicePtr& drive : members) {
+        if (!drive->hasAttribute(ATTR_NAME_UNIQUE_ID)) continue;
+        operation->SetArgument(Core::DeviceOperation::Argument(
+            Core::DeviceOperation::ACTION_SET,
+            Core::Attribute(ATTR_NAME_UNIQUE_ID, drive->getValueFor(ATTR_NAME_UNIQUE_ID))));
+    }
+    const Core::OperationReturn result = scope->perform(operation);
+    CMFacade::opErrMsg(result);
+    QRMCommon::Reread(scope);
+    return result;
+}
+
+// The smallest logical drive number on the array; false when it holds none.
+bool smallestLogicalDriveOn(const DevicePtr& array, unsigned& smallest) {
+    bool hasDrives = false;
+    for (const DevicePtr& child : Common::getChildren(array, ATTR_VALUE_TYPE_LOGICAL_DRIVE)) {
+        if (!child->hasAttribute(ATTR_NAME_DRIVE_NUMBER)) continue;
+        const unsigned number = Conversion::toNumber<unsigned>(child->getValueFor(ATTR_NAME_DRIVE_NUMBER));
+        smallest = hasDrives ? std::min(smallest, number) : number;
+        hasDrives = true;
+    }
+    return hasDrives;
+}
+
+// A new logical drive numbered below one of an earlier array renames the array letters.
+void warnOfRenamedLetters(const DevicePtr& array, unsigned short arrayNumber, const Core::OperationReturn& result,
+                          CLIPrinter& printer) {
+    if (arrayNumber == 0 || !result.hasAttribute(ATTR_NAME_DRIVE_NUMBER) || !array->hasParent()) return;
+    const unsigned newDrive = Conversion::toNumber<unsigned>(result.getValueFor(ATTR_NAME_DRIVE_NUMBER));
+    const ArraysByNumber earlierArrays = arraysByNumber(array->pParent());
+    for (int earlier = arrayNumber - 1; earlier >= 0; --earlier) {
+        const ArraysByNumber::const_iterator found = earlierArrays.find(std::to_string(earlier));
+        const DevicePtr other = found == earlierArrays.end() ? DevicePtr() : found->second;
+        unsigned smallest = 0;
+        if (smallestLogicalDriveOn(other, smallest) && smallest > newDrive) {
+            printer.print(warningText("Creation of this logical drive has caused array letters to become renamed."));
+            return;
+        }
+    }
+}
+
 }  // namespace
 
 CCreateOp::CCreateOp(const std::string& raid, const std::string& parityGroups, const std::string& stripeSize,
@@ -187,40 +260,8 @@ DevicePtr CCreateOp::CreateArray(const DevicePtr& device, const std::vector<Devi
     }
     const OperationPtr operation = scope->getOperation(OPERATION_WRITE_CREATE_ARRAY);
     std::vector<DevicePtr> members;
-    std::string firstInterface;
-    for (const DevicePtr& drive : drives) {
-        const bool usable = drive.get() && drive->hasAttribute(ATTR_NAME_INTERFACE) &&
-                            hasAttributeValue(drive, ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_UNASSIGNED) &&
-                            hasAttributeValue(drive, ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK);
-        if (!usable) {
-            CError::log(kDrivesUnusable, "", 1);
-            return DevicePtr();
-        }
-        const std::string interfaceType = attributeText(drive, ATTR_NAME_INTERFACE);
-        if ((!firstInterface.empty() && interfaceType != firstInterface) ||
-            (!m_driveType.empty() && interfaceType != m_driveType)) {
-            CError::log(
-                "The array could not be created because drives of differing types were specified (e.g. you "
-                "can't mix sas and sata, etc). Use the \"drivetype\" parameter to specify drive type.",
-                "", 1);
-            return DevicePtr();
-        }
-        firstInterface = interfaceType;
-        members.push_back(drive);
-    }
-
-    operation->ClearArgumentList();
-    for (const DevicePtr& drive : members) {
-        if (!drive->hasAttribute(ATTR_NAME_UNIQUE_ID)) continue;
-        operation->SetArgument(Core::DeviceOperation::Argument(
-            Core::DeviceOperation::ACTION_SET,
-            Core::Attribute(ATTR_NAME_UNIQUE_ID, drive->getValueFor(ATTR_NAME_UNIQUE_ID))));
-    }
-    const Core::OperationReturn result = scope->perform(operation);
-    CMFacade::opErrMsg(result);
-    // The new array joins the tree from the hardware's answers, read afresh unless nothing was
-    // written since this command line read them.
-    QRMCommon::Reread(scope);
+    if (!membersOf(drives, m_driveType, members)) return DevicePtr();
+    const Core::OperationReturn result = performCreateArray(scope, operation, members);
     if (!result || !result.hasAttribute(ATTR_NAME_ARRAY_NUMBER)) return DevicePtr();
     const DevicePtr created =
         findBelow(scope, {{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY},
@@ -259,28 +300,7 @@ bool CCreateOp::ldSetup(DevicePtr& array) {
     }
     const unsigned short arrayNumber = Conversion::toNumber<unsigned short>(array->getValueFor(ATTR_NAME_ARRAY_NUMBER));
     const Core::OperationReturn result = array->perform(operation);
-
-    if (arrayNumber != 0 && result.hasAttribute(ATTR_NAME_DRIVE_NUMBER) && array->hasParent()) {
-        const unsigned newDrive = Conversion::toNumber<unsigned>(result.getValueFor(ATTR_NAME_DRIVE_NUMBER));
-        const ArraysByNumber earlierArrays = arraysByNumber(array->pParent());
-        for (int earlier = arrayNumber - 1; earlier >= 0; --earlier) {
-            const ArraysByNumber::const_iterator found = earlierArrays.find(std::to_string(earlier));
-            const DevicePtr other = found == earlierArrays.end() ? DevicePtr() : found->second;
-            bool hasDrives = false;
-            unsigned smallest = 0;
-            for (const DevicePtr& child : Common::getChildren(other, ATTR_VALUE_TYPE_LOGICAL_DRIVE)) {
-                if (!child->hasAttribute(ATTR_NAME_DRIVE_NUMBER)) continue;
-                const unsigned number = Conversion::toNumber<unsigned>(child->getValueFor(ATTR_NAME_DRIVE_NUMBER));
-                smallest = hasDrives ? std::min(smallest, number) : number;
-                hasDrives = true;
-            }
-            if (hasDrives && smallest > newDrive) {
-                m_printer.print(
-                    warningText("Creation of this logical drive has caused array letters to become renamed."));
-                break;
-            }
-        }
-    }
+    warnOfRenamedLetters(array, arrayNumber, result, m_printer);
     if (!result && result.hasAttribute(ATTR_NAME_DRIVE_NUMBER)) {
         // The controller took the drive before a later step failed: it stays, and so does its array.
         m_createdDrive = true;

@@ -12,13 +12,13 @@
 #include "cli/clirangeexpander.h"
 #include "cli/cliwordsnames.h"
 #include "cli/completion_report.h"
+#include "cli/drive_choice.h"
 #include "cli/drivelistelements.h"
 #include "cli/paramchecks.h"
 #include "cli/paritygroupway.h"
 #include "cli/storcli.h"
 #include "cli/target_search.h"
 #include "schema/raid_levels.h"
-#include "core/typesearch.h"
 #include "text/keys.h"
 
 namespace {
@@ -80,44 +80,35 @@ DevicePtr expandableArray(const std::vector<DevicePtr>& targets, const ExpandReq
     return array;
 }
 
-// Decide: the drives of the list that may grow the array. A drive the list names itself that may
-// not stops the command with its reason; one a range produced is left out silently.
+// A named drive that may grow the array: unassigned, of the array's kind and no smaller than its
+// smallest data drive.
+DriveRule expandRule(const DevicePtr& array) {
+    const double smallest = smallestDataDrive(array);
+    return [array, smallest](const DevicePtr& drive, const CDriveElement& element) -> DriveVerdict {
+        if (drive.get() && !CMFacade::isDriveArrayType(drive, array)) return mixingRefusal(element);
+        if (drive.get() && driveMegabytes(drive) < smallest)
+            return {DriveVerdict::refuseAndStop,
+                    "Drive " + element.name() +
+                        " can not be added to the array. Make sure that the size of each drive specified is "
+                        "greater than or equal to the smallest physical drive on the array."};
+        if (drive.get() && hasAttributeValue(drive, ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_UNASSIGNED))
+            return {DriveVerdict::take, ""};
+        return {DriveVerdict::refuseAndStop,
+                "Drive " + element.name() +
+                    "  could not be added to the array because it is not an existing unassigned drive."};
+    };
+}
+
+// Decide: the drives of the list that may grow the array; all unassigned drives are those of the
+// array's interface that are large enough.
 bool acceptExpandDrives(const DevicePtr& array, const std::string& drives, std::vector<DevicePtr>& accepted) {
+    if (drives.empty()) return listedDrivesKnown(array, drives);
+    if (drives != CliWord::allunassigned && drives != CliWord::all)
+        return chooseListedDrives(array, drives, expandRule(array), accepted);
     if (!listedDrivesKnown(array, drives)) return false;
     const double smallest = smallestDataDrive(array);
-    const DevicePtr root = driveSearchRoot(array);
-    if (drives == CliWord::allunassigned || drives == CliWord::all) {
-        for (const DevicePtr& drive : unassignedOfInterface(root, array))
-            if (driveMegabytes(drive) >= smallest) accepted.push_back(drive);
-        return true;
-    }
-    if (drives.empty()) return true;
-    // The drives are looked up in one walk of the tree, which holds still meanwhile.
-    const Core::TypeSearch::Pass lookups;
-    for (const CDriveElement& element : driveElements(drives)) {
-        const DevicePtr drive = CMFacade::findDrive(root, element.parts, false);
-        const bool named = !element.ranged();
-        if (drive.get() && named && !CMFacade::isDriveArrayType(drive, array)) {
-            CError::log("Could not add drive " + element.name() + " due to drive mixing.", "", 1);
-            return false;
-        }
-        const bool tooSmall = drive.get() && driveMegabytes(drive) < smallest;
-        if (tooSmall && named) {
-            CError::log("Drive " + element.name() +
-                            " can not be added to the array. Make sure that the size of each drive specified is "
-                            "greater than or equal to the smallest physical drive on the array.",
-                        "", 1);
-            return false;
-        }
-        if (drive.get() && hasAttributeValue(drive, ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_UNASSIGNED)) {
-            if (CMFacade::isDriveArrayType(drive, array) && !tooSmall) accepted.push_back(drive);
-        } else if (named) {
-            CError::log("Drive " + element.name() +
-                            "  could not be added to the array because it is not an existing unassigned drive.",
-                        "", 1);
-            return false;
-        }
-    }
+    for (const DevicePtr& drive : unassignedOfInterface(driveSearchRoot(array), array))
+        if (driveMegabytes(drive) >= smallest) accepted.push_back(drive);
     return true;
 }
 

@@ -8,11 +8,11 @@
 #include "cli/completion_report.h"
 #include "cli/clirangeexpander.h"
 #include "cli/cliwordsnames.h"
+#include "cli/drive_choice.h"
 #include "cli/drivelistelements.h"
 #include "cli/paramchecks.h"
 #include "cli/storcli.h"
 #include "cli/target_run.h"
-#include "core/typesearch.h"
 #include "text/keys.h"
 
 namespace {
@@ -57,47 +57,34 @@ bool takeSparesList(const std::vector<DevicePtr>& targets, CParamList& params, c
     return !stop;
 }
 
-// Decide: the drives of the expanded list that may become the array's spares. Every drive the list
-// names itself that may not is reported, and the command stops; one a range produced is left out
-// silently. All unassigned drives warns when it leaves some out.
+// A named drive that may become a spare of the array: eligible and large enough. A drive of
+// another kind stops the command; every other refusal is reported before it stops.
+DriveRule spareRule(const DevicePtr& array) {
+    const double smallest = smallestDataDrive(array);
+    return [array, smallest](const DevicePtr& drive, const CDriveElement& element) -> DriveVerdict {
+        if (drive.get() && !CMFacade::isDriveArrayType(drive, array)) return mixingRefusal(element);
+        if (!drive.get() || !isEligibleSpare(drive, array)) return {DriveVerdict::refuse, notEligible(element.name())};
+        if (driveMegabytes(drive) < smallest) return {DriveVerdict::refuse, tooSmall(element.name())};
+        return {DriveVerdict::take, ""};
+    };
+}
+
+// Decide: the drives of the expanded list that may become the array's spares. All unassigned
+// drives warns when it leaves some out.
 bool chooseSpares(const DevicePtr& array, const std::string& spares, CLIPrinter& printer,
                   std::vector<DevicePtr>& added) {
+    if (spares != CliWord::allunassigned) return chooseListedDrives(array, spares, spareRule(array), added);
     if (!listedDrivesKnown(array, spares)) return false;
     const double smallest = smallestDataDrive(array);
-    const DevicePtr root = driveSearchRoot(array);
-    if (spares == CliWord::allunassigned) {
-        bool leftOut = false;
-        for (const DevicePtr& drive : unassignedDrives(root)) {
-            if (isEligibleSpare(drive, array) && driveMegabytes(drive) >= smallest)
-                added.push_back(drive);
-            else
-                leftOut = true;
-        }
-        if (leftOut) printer.print_ln(kLeftOutWarning);
-        return true;
-    }
-    bool badList = false;
-    // The drives are looked up in one walk of the tree, which holds still meanwhile.
-    const Core::TypeSearch::Pass lookups;
-    for (const CDriveElement& element : driveElements(spares)) {
-        const DevicePtr drive = CMFacade::findDrive(root, element.parts, false);
-        if (!element.ranged() && drive.get() && !CMFacade::isDriveArrayType(drive, array)) {
-            CError::log("Could not add drive " + element.name() + " due to drive mixing.", "", 1);
-            return false;
-        }
-        const bool eligible = drive.get() && isEligibleSpare(drive, array);
-        if (eligible && driveMegabytes(drive) < smallest) {
-            if (element.ranged()) continue;
-            CError::log(tooSmall(element.name()), "", 1);
-            badList = true;
-        } else if (eligible) {
+    bool leftOut = false;
+    for (const DevicePtr& drive : unassignedDrives(driveSearchRoot(array))) {
+        if (isEligibleSpare(drive, array) && driveMegabytes(drive) >= smallest)
             added.push_back(drive);
-        } else if (!element.ranged()) {
-            CError::log(notEligible(element.name()), "", 1);
-            badList = true;
-        }
+        else
+            leftOut = true;
     }
-    return !badList;
+    if (leftOut) printer.print_ln(kLeftOutWarning);
+    return true;
 }
 
 // Perform: the spare set handed to the operation. The bad state or size the failure message blames

@@ -31,54 +31,56 @@ std::string uniqueIdOf(const DevicePtr& device) {
     return device.get() ? attributeText(device, ATTR_NAME_UNIQUE_ID) : std::string();
 }
 
+// What a delete line deletes: the targets and their kind, and whether a wildcard named them.
+struct Deletion {
+    std::string kind;
+    bool wildcard = false;
+};
+
+// Logical drives that are all of their controller's or of their array's (or the last of it)
+// become that controller or array; any other set of several is refused.
+void widenLogicalDrives(std::vector<DevicePtr>& targets, Deletion& deletion) {
+    const std::size_t selected = targets.size();
+    const DevicePtr array = CMFacade::array(targets.front());
+    const DevicePtr owner = CMFacade::configurationHolder(targets.front());
+    const std::size_t onArray = logicalDrivesBelow(array);
+    const std::size_t onOwner = logicalDrivesBelow(owner);
+    bool sameArray = true;
+    for (const DevicePtr& target : targets)
+        if (uniqueIdOf(CMFacade::array(target)) != uniqueIdOf(array)) sameArray = false;
+    if (selected == onOwner) {
+        targets.assign(1, owner);
+        deletion = {ATTR_VALUE_TYPE_ARRAY_CONTROLLER, false};
+    }
+    if ((targets.size() == onArray && sameArray) || (selected == 1 && onArray == 1)) {
+        targets.assign(1, array);
+        deletion = {ATTR_VALUE_TYPE_ARRAY, false};
+    }
+    if (targets.size() > 1)
+        CError::log(
+            "You must either delete the last logical drive or all logical drives in a given array or "
+            "controller.",
+            "", 1);
+}
+
+// Check: an array's deletion warns of renamed letters; all controllers at once are refused.
+void checkDeletion(const Deletion& deletion, CLIPrinter& printer) {
+    if (deletion.kind == ATTR_VALUE_TYPE_ARRAY && !deletion.wildcard)
+        printer.print(
+            warningText("Deleting an array can cause other array letters to become renamed. E.g. "
+                        "Deleting array A from arrays A,B,C will result in two remaining arrays A,B ... "
+                        "not B,C"));
+    if (CError::isOK() && deletion.kind == ATTR_VALUE_TYPE_ARRAY_CONTROLLER && deletion.wildcard)
+        CError::log("Deleting all controllers is currently not supported.", "", 1);
+}
+
 }  // namespace
 
 void StorageCLI::ExecuteDeleteCommand() {
     const bool forced = CLI_HELPERS::popUnsettable(m_params, CliWord::forced);
-    bool wildcard = CLI_HELPERS::isWildcard(m_commandLine);
-    std::string kind = attributeText(m_targets.front(), ATTR_NAME_TYPE);
-
-    if (kind == ATTR_VALUE_TYPE_LOGICAL_DRIVE) {
-        const std::size_t selected = m_targets.size();
-        const DevicePtr array = CMFacade::array(m_targets.front());
-        const DevicePtr owner = CMFacade::configurationHolder(m_targets.front());
-        const std::size_t onArray = logicalDrivesBelow(array);
-        const std::size_t onOwner = logicalDrivesBelow(owner);
-        bool sameArray = true;
-        for (const DevicePtr& target : m_targets)
-            if (uniqueIdOf(CMFacade::array(target)) != uniqueIdOf(array)) sameArray = false;
-
-        if (selected == onOwner) {
-            m_targets.assign(1, owner);
-            kind = ATTR_VALUE_TYPE_ARRAY_CONTROLLER;
-            wildcard = false;
-        }
-        if (m_targets.size() == onArray && sameArray) {
-            m_targets.assign(1, array);
-            kind = ATTR_VALUE_TYPE_ARRAY;
-            wildcard = false;
-        }
-        if (selected == 1 && onArray == 1) {
-            m_targets.assign(1, array);
-            kind = ATTR_VALUE_TYPE_ARRAY;
-            wildcard = false;
-        }
-        if (m_targets.size() > 1)
-            CError::log(
-                "You must either delete the last logical drive or all logical drives in a given array or "
-                "controller.",
-                "", 1);
-    }
-
-    if (kind == ATTR_VALUE_TYPE_ARRAY && !wildcard)
-        m_printer.print(
-            warningText("Deleting an array can cause other array letters to become renamed. E.g. "
-                        "Deleting array A from arrays A,B,C will result in two remaining arrays A,B ... "
-                        "not B,C"));
-
-    if (CError::isOK() && kind == ATTR_VALUE_TYPE_ARRAY_CONTROLLER && wildcard)
-        CError::log("Deleting all controllers is currently not supported.", "", 1);
-
+    Deletion deletion = {attributeText(m_targets.front(), ATTR_NAME_TYPE), CLI_HELPERS::isWildcard(m_commandLine)};
+    if (deletion.kind == ATTR_VALUE_TYPE_LOGICAL_DRIVE) widenLogicalDrives(m_targets, deletion);
+    checkDeletion(deletion, m_printer);
     if (!CError::isOK() || CParamChecks::isExtraneousParams(m_params, m_commandLine, m_printer)) return;
     if (!forced && !shouldDelete()) return;
     CDeleteOp deleter(m_out);

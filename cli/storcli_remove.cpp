@@ -6,11 +6,11 @@
 #include "cli/completion_report.h"
 #include "cli/clirangeexpander.h"
 #include "cli/cliwordsnames.h"
+#include "cli/drive_choice.h"
 #include "cli/drivelistelements.h"
 #include "cli/paramchecks.h"
 #include "cli/storcli.h"
 #include "cli/target_run.h"
-#include "core/typesearch.h"
 #include "text/keys.h"
 
 namespace {
@@ -30,6 +30,74 @@ void logNoSpares(const DevicePtr& array) {
         CError::log("No spares found on " + CMFacade::deviceName(array, 0), "", 1);
 }
 
+// Parse and check: the spares= list taken, no parameter left over, something named and an array
+// (or a logical drive's) targeted.
+bool takeRemovedSpares(const std::vector<DevicePtr>& targets, CParamList& params, const std::string& commandLine,
+                       CLIPrinter& printer, std::string& spares) {
+    bool stop = false;
+    spares = CLI_HELPERS::popValue(params, CliWord::spares, "");
+    if (CParamChecks::isExtraneousParams(params, commandLine, printer)) stop = true;
+    if (spares.empty()) {
+        CError::log(CliMessage::removeUsage, "", 1);
+        stop = true;
+    }
+    if (!isArrayOrLogicalDriveTarget(targets)) stop = true;
+    return !stop;
+}
+
+// Decide: the spares that leave, all of them or those the expanded list names. Each named drive
+// that is not a spare of the array is reported, and the command stops.
+bool selectLeavingSpares(const DevicePtr& array, const std::string& spares, bool selectAll,
+                         const std::vector<DevicePtr>& present, std::vector<DevicePtr>& selected) {
+    if (spares == CliWord::all || selectAll) {
+        selected = present;
+        return true;
+    }
+    const DriveRule rule = [&present](const DevicePtr& drive, const CDriveElement& element) -> DriveVerdict {
+        if (drive.get() && isSpareOf(drive, present)) return {DriveVerdict::take, ""};
+        return {DriveVerdict::refuse, "This array does not contain spare " + element.text};
+    };
+    return chooseListedDrives(array, spares, rule, selected);
+}
+
+// Perform: the spares that stay handed to the operation.
+void performSpareRemoval(const DevicePtr& array, const std::vector<DevicePtr>& present,
+                         const std::vector<DevicePtr>& selected, const CCompletionReport& report) {
+    std::vector<DevicePtr> kept;
+    for (const DevicePtr& spare : present)
+        if (!isSpareOf(spare, selected)) kept.push_back(spare);
+    const OperationPtr operation = array->getOperation(OPERATION_WRITE_MANAGE_SPARE_DRIVE);
+    setDriveArguments(operation, kept);
+    const Core::OperationReturn result = array->perform(operation);
+    CTargetRun::performed(result);
+    if (!result) report.logFailure();
+}
+
+// One target array's spares leave: false when the command stops. An array without the spare
+// operation is told so and the next target taken.
+bool removeSparesFrom(const DevicePtr& array, std::string& spares, bool selectAll, const CCompletionReport& report) {
+    if (!array->hasOperation(OPERATION_WRITE_MANAGE_SPARE_DRIVE)) {
+        CError::log(CliMessage::notSupported, "", 1);
+        return true;
+    }
+    bool failedSpare = false;
+    const std::vector<DevicePtr> present = sparesOf(array, failedSpare);
+    if (present.empty()) logNoSpares(array);
+    spares = CRangeExpander::expandDriveNumbers(spares);
+    if (present.empty() || !CError::isOK()) return false;
+    std::vector<DevicePtr> selected;
+    if (!selectLeavingSpares(array, spares, selectAll, present, selected)) return false;
+    // The spares that stay are passed again and must be known: one that was not read would be
+    // dropped from the array.
+    if (unreadSpareStays(array, present, selected)) {
+        report.logFailure();
+        return false;
+    }
+    if (failedSpare && !CLI_HELPERS::userResponse(CliMessage::failedSparesQuestion)) return false;
+    performSpareRemoval(array, present, selected, report);
+    return true;
+}
+
 }  // namespace
 
 void StorageCLI::ExecuteRemoveCommand() { ExecuteRemoveSpareCommand(false); }
@@ -40,69 +108,12 @@ void StorageCLI::ExecuteRemoveSpareCommand(bool selectAll) {
         ExecuteShrinkArrayCommand();
         return;
     }
-    bool stop = false;
-    std::string spares = CLI_HELPERS::popValue(m_params, CliWord::spares, "");
-    if (CParamChecks::isExtraneousParams(m_params, m_commandLine, m_printer)) stop = true;
-    if (spares.empty()) {
-        CError::log(CliMessage::removeUsage, "", 1);
-        stop = true;
-    }
-    if (!isArrayOrLogicalDriveTarget(m_targets)) stop = true;
-    if (stop) return;
+    std::string spares;
+    if (!takeRemovedSpares(m_targets, m_params, m_commandLine, m_printer, spares)) return;
     const CCompletionReport report(m_targets.front());
-
     CTargetRun run(m_targets);
     for (const DevicePtr& target : m_targets) {
         const CTargetRun::Step step = run.take(target);
-        if (stop) return;
-        const DevicePtr array = CMFacade::array(target);
-        if (!array->hasOperation(OPERATION_WRITE_MANAGE_SPARE_DRIVE)) {
-            CError::log(CliMessage::notSupported, "", 1);
-            continue;
-        }
-        bool failedSpare = false;
-        const std::vector<DevicePtr> present = sparesOf(array, failedSpare);
-        if (present.empty()) {
-            logNoSpares(array);
-            stop = true;
-        }
-        spares = CRangeExpander::expandDriveNumbers(spares);
-        if (!CError::isOK()) return;
-
-        std::vector<DevicePtr> selected;
-        if (!stop && (spares == CliWord::all || selectAll)) {
-            selected = present;
-        } else if (!stop) {
-            if (!listedDrivesKnown(array, spares)) return;
-            const DevicePtr root = driveSearchRoot(array);
-            // The drives are looked up in one walk of the tree, which holds still meanwhile.
-            const Core::TypeSearch::Pass lookups;
-            for (const CDriveElement& element : driveElements(spares)) {
-                const DevicePtr drive = CMFacade::findDrive(root, element.parts, false);
-                if (drive.get() && isSpareOf(drive, present)) {
-                    selected.push_back(drive);
-                } else if (!element.ranged()) {
-                    CError::log("This array does not contain spare " + element.text, "", 1);
-                    stop = true;
-                }
-            }
-        }
-        // The spares that stay are passed again and must be known: one that was not read would
-        // be dropped from the array.
-        if (!stop && unreadSpareStays(array, present, selected)) {
-            report.logFailure();
-            return;
-        }
-        if (!stop && failedSpare && !CLI_HELPERS::userResponse(CliMessage::failedSparesQuestion)) stop = true;
-        if (stop) return;
-
-        std::vector<DevicePtr> kept;
-        for (const DevicePtr& spare : present)
-            if (!isSpareOf(spare, selected)) kept.push_back(spare);
-        const OperationPtr operation = array->getOperation(OPERATION_WRITE_MANAGE_SPARE_DRIVE);
-        setDriveArguments(operation, kept);
-        const Core::OperationReturn result = array->perform(operation);
-        CTargetRun::performed(result);
-        if (!result) report.logFailure();
+        if (!removeSparesFrom(CMFacade::array(target), spares, selectAll, report)) return;
     }
 }

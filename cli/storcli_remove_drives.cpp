@@ -63,65 +63,88 @@ bool breaksDriveCounts(const CapabilityPtr& drives, std::size_t count) {
     return false;
 }
 
-}  // namespace
+// What a remove drives= line asks for once its parameters are taken.
+struct ShrinkRequest {
+    std::string parityWord;
+    // The expanded drives= list.
+    std::string drives;
+};
 
-void StorageCLI::ExecuteShrinkArrayCommand() {
+// Parse and check: the parameters taken, none left over, the list expanded, an array targeted and
+// something named.
+bool takeShrinkRequest(const std::vector<DevicePtr>& targets, CParamList& params, const std::string& commandLine,
+                       CLIPrinter& printer, ShrinkRequest& request) {
     bool stop = false;
-    const std::string parityWord = CLI_HELPERS::popValue(m_params, CliWord::modifyparitygroups, CliWord::defaultValue);
-    const std::string drivesText = CLI_HELPERS::popValue(m_params, CliWord::drives, "");
-    if (CParamChecks::isExtraneousParams(m_params, m_commandLine, m_printer)) stop = true;
-    const std::string drives = CRangeExpander::expandDriveNumbers(drivesText);
-    if (!CError::isOK()) return;
-    if (m_targets.empty() || !CMFacade::isTargetType(m_targets.front(), ATTR_VALUE_TYPE_ARRAY)) {
+    request.parityWord = CLI_HELPERS::popValue(params, CliWord::modifyparitygroups, CliWord::defaultValue);
+    const std::string drivesText = CLI_HELPERS::popValue(params, CliWord::drives, "");
+    if (CParamChecks::isExtraneousParams(params, commandLine, printer)) stop = true;
+    request.drives = CRangeExpander::expandDriveNumbers(drivesText);
+    if (!CError::isOK()) return false;
+    if (targets.empty() || !CMFacade::isTargetType(targets.front(), ATTR_VALUE_TYPE_ARRAY)) {
         CError::log(CliMessage::arrayTarget, "", 1);
         stop = true;
     }
-    if (!stop && drives.empty()) {
+    if (!stop && request.drives.empty()) {
         CError::log(CliMessage::removeUsage, "", 1);
         stop = true;
     }
-    if (stop) return;
+    return !stop;
+}
 
-    const DevicePtr array = CMFacade::array(m_targets.front());
+// Decide: the listed drives the way offers for removal, each once in list order; whether some
+// element matched none.
+std::vector<DevicePtr> matchOfferedDrives(const DevicePtr& array, const std::string& drives,
+                                          const CapabilityPtr& removable, bool& unmatched) {
     const DevicePtr root = driveSearchRoot(array);
-    if (!array->hasOperation(OPERATION_WRITE_SHRINK_ARRAY)) {
-        CError::log(CliMessage::notSupported, "", 1);
-        return;
-    }
-    const OperationPtr operation = array->getOperation(OPERATION_WRITE_SHRINK_ARRAY);
-
-    const std::string shrinkType = shrinkTypeFor(parityWord);
-    const CapabilityPtr removable =
-        drivesOfParityGroupWay(array, operation, ATTR_NAME_SHRINK_TYPE, shrinkType, parityWord, m_printer);
-    if (!removable.get()) return;
-
     // A drive named twice leaves once, and counts once.
     std::vector<DevicePtr> matched;
     std::set<std::string> seen;
-    bool unmatched = false;
-    {
-        // The drives are looked up in one walk of the tree, which holds still until the write.
-        const Core::TypeSearch::Pass lookups;
-        for (const CDriveElement& element : driveElements(drives)) {
-            const DevicePtr drive = CMFacade::findDrive(root, element.parts, false);
-            if (!drive.get() || !isOffered(removable, drive)) {
-                unmatched = true;
-                continue;
-            }
-            if (seen.insert(attributeText(drive, ATTR_NAME_UNIQUE_ID)).second) matched.push_back(drive);
+    unmatched = false;
+    // The drives are looked up in one walk of the tree, which holds still meanwhile.
+    const Core::TypeSearch::Pass lookups;
+    for (const CDriveElement& element : driveElements(drives)) {
+        const DevicePtr drive = CMFacade::findDrive(root, element.parts, false);
+        if (!drive.get() || !isOffered(removable, drive)) {
+            unmatched = true;
+            continue;
         }
+        if (seen.insert(attributeText(drive, ATTR_NAME_UNIQUE_ID)).second) matched.push_back(drive);
     }
-    if (breaksDriveCounts(removable, matched.size())) return;
+    return matched;
+}
 
-    // The way first, then the drives: the drives are offered within the way.
+// Perform: the way first, then the drives, since the drives are offered within the way.
+Core::OperationReturn performShrink(const DevicePtr& array, const OperationPtr& operation,
+                                    const std::string& shrinkType, const std::vector<DevicePtr>& drives) {
     operation->ClearArgumentList();
     operation->SetArgument(Core::DeviceOperation::Argument(Core::DeviceOperation::ACTION_SET,
                                                            Core::Attribute(ATTR_NAME_SHRINK_TYPE, shrinkType.c_str())));
-    for (const DevicePtr& drive : matched)
+    for (const DevicePtr& drive : drives)
         operation->SetArgument(Core::DeviceOperation::Argument(
             Core::DeviceOperation::ACTION_SET,
             Core::Attribute(ATTR_NAME_UNIQUE_ID, drive->getValueFor(ATTR_NAME_UNIQUE_ID))));
     const Core::OperationReturn result = array->perform(operation);
     CMFacade::opErrMsg(result);
-    if (result && unmatched) m_printer.print(kUnmatchedNote);
+    return result;
+}
+
+}  // namespace
+
+void StorageCLI::ExecuteShrinkArrayCommand() {
+    ShrinkRequest request;
+    if (!takeShrinkRequest(m_targets, m_params, m_commandLine, m_printer, request)) return;
+    const DevicePtr array = CMFacade::array(m_targets.front());
+    if (!array->hasOperation(OPERATION_WRITE_SHRINK_ARRAY)) {
+        CError::log(CliMessage::notSupported, "", 1);
+        return;
+    }
+    const OperationPtr operation = array->getOperation(OPERATION_WRITE_SHRINK_ARRAY);
+    const std::string shrinkType = shrinkTypeFor(request.parityWord);
+    const CapabilityPtr removable =
+        drivesOfParityGroupWay(array, operation, ATTR_NAME_SHRINK_TYPE, shrinkType, request.parityWord, m_printer);
+    if (!removable.get()) return;
+    bool unmatched = false;
+    const std::vector<DevicePtr> matched = matchOfferedDrives(array, request.drives, removable, unmatched);
+    if (breaksDriveCounts(removable, matched.size())) return;
+    if (performShrink(array, operation, shrinkType, matched) && unmatched) m_printer.print(kUnmatchedNote);
 }

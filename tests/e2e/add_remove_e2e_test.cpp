@@ -243,6 +243,11 @@ INSTANTIATE_TEST_SUITE_P(
         // One drive that is no spare keeps every spare in place.
         SpareCase{"OneNotASpare", on("b", {"remove", "spares=2i:2:3,1i:1:20"}),
                   error("This array does not contain spare 1I:1:20"), 1, DriveGroups()},
+        // Every named drive is judged: each one that is no spare is told.
+        SpareCase{
+            "TwoNotSpares", on("b", {"remove", "spares=1i:1:6,2i:2:3,1i:1:20"}),
+            error("This array does not contain spare 1I:1:6") + error("This array does not contain spare 1I:1:20"), 1,
+            DriveGroups()},
         SpareCase{"NoSpares", on("a", {"remove", "spares=1i:1:6"}), error("No spares found on array A"), 1,
                   DriveGroups()},
         SpareCase{"Forced", on("b", {"remove", "spares=2i:2:3", "forced"}),
@@ -363,6 +368,9 @@ INSTANTIATE_TEST_SUITE_P(
                     1},
         ExpandCheck{"AnotherArraysDataDrive", on("b", {"add", "drives=1i:1:1"}), "", notUnassigned("1I:1:1"), 1},
         ExpandCheck{"ASpare", on("b", {"add", "drives=2i:2:3"}), "", notUnassigned("2I:2:3"), 1},
+        // The first drive refused ends the list: the later ones are not judged.
+        ExpandCheck{"OnlyTheFirstRefusalIsTold", on("b", {"add", "drives=1i:1:1,2i:2:3"}), "", notUnassigned("1I:1:1"),
+                    1},
         ExpandCheck{"MissingDrive", on("b", {"add", "drives=1i:1:6,1i:1:20"}), "",
                     error("Drive 1I:1:20  could not be added to the array because it is not an\n"
                           "       existing unassigned drive."),
