@@ -59,8 +59,6 @@ public:
     const std::string& arrayWord() const { return m_arrayWord; }
     // The controllers the last resolution selected, in selection order.
     const std::vector<DevicePtr>& controllers() const { return m_controllers; }
-    // The storage systems locked for the command, in the order locked.
-    const std::vector<DevicePtr>& lockedStorageSystems() const { return m_lockedStorageSystems; }
     // True when the last resolution selected nothing because candidates failed the firmware check.
     bool refusedEverything() const { return m_firmwareRefused && m_targets.empty(); }
 
