@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -198,20 +199,41 @@ TEST_F(InstanceLock, AWriteWithoutTheRightToOperateTheLockSaysItCannotBeReachedA
     EXPECT_EQ(logicalDrives(), seededListing());
 }
 
+// The folders right under /tmp that the run needs: the test's own, and the program's, the
+// library's and the topology's when the tree was built under /tmp.
+std::vector<std::string> foldersUnderTmp(const std::vector<std::string>& paths) {
+    std::vector<std::string> folders;
+    for (const std::string& path : paths) {
+        if (path.rfind("/tmp/", 0) != 0) continue;
+        const std::string folder = path.substr(0, path.find('/', 5));
+        if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
+    }
+    return folders;
+}
+
 // In the run's process, before the program replaces it: an IPC namespace and a /run and /tmp of
-// its own (the test's folder bound back into that /tmp), and the lock of key -1, which every run
-// without a lock directory shares, held by a process that has ended, whose number goes to a file.
-void staleHoldInAWorldOfItsOwn(const std::string& directory, const std::function<void()>& prepare) {
+// its own (the folders the run needs bound back into that /tmp), and the lock of key -1, which
+// every run without a lock directory shares, held by a process that has ended, whose number goes
+// to a file.
+void staleHoldInAWorldOfItsOwn(const std::string& directory, const kdxtest::CliSetup& setup,
+                               const std::function<void()>& prepare) {
+    const std::vector<std::string> folders =
+        foldersUnderTmp({directory, KDX_CLI, KDX_SIM_LIBRARY_DIR, setup.topology, setup.stateFile});
     // Opened inside the new mount namespace: a bind mount takes its source from there only.
-    int kept = -1;
-    const bool own =
-        unshare(CLONE_NEWIPC | CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-        (kept = open(directory.c_str(), O_PATH | O_DIRECTORY)) >= 0 &&
-        mount("tmpfs", "/run", "tmpfs", 0, "mode=0755") == 0 && mount("tmpfs", "/tmp", "tmpfs", 0, "mode=1777") == 0 &&
-        mkdir(directory.c_str(), 0700) == 0 &&
-        mount(("/proc/self/fd/" + std::to_string(kept)).c_str(), directory.c_str(), nullptr, MS_BIND, nullptr) == 0;
+    std::vector<int> kept;
+    bool own =
+        unshare(CLONE_NEWIPC | CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    for (const std::string& folder : folders) {
+        kept.push_back(own ? open(folder.c_str(), O_PATH | O_DIRECTORY) : -1);
+        own = own && kept.back() >= 0;
+    }
+    own = own && mount("tmpfs", "/run", "tmpfs", 0, "mode=0755") == 0 &&
+          mount("tmpfs", "/tmp", "tmpfs", 0, "mode=1777") == 0;
+    for (size_t i = 0; own && i < folders.size(); ++i)
+        own = mkdir(folders[i].c_str(), 0700) == 0 && mount(("/proc/self/fd/" + std::to_string(kept[i])).c_str(),
+                                                            folders[i].c_str(), nullptr, MS_BIND, nullptr) == 0;
     if (!own) _exit(123);
-    close(kept);
+    for (const int fd : kept) close(fd);
     const pid_t holder = fork();
     if (holder == 0) {
         sembuf hold = {0, 1, 0};
@@ -252,8 +274,9 @@ TEST_F(InstanceLock, WithoutALockDirectoryTheTakeoverFolderIsOneOnlyTheAdministr
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string before = logicalDrives();
-        const kdxtest::CliRun run = kdxtest::runCliPrepared(m_setup, {"ctrl", "slot=4", "ld", "10", "delete", "forced"},
-                                                            [&] { staleHoldInAWorldOfItsOwn(m_directory, c.prepare); });
+        const kdxtest::CliRun run =
+            kdxtest::runCliPrepared(m_setup, {"ctrl", "slot=4", "ld", "10", "delete", "forced"},
+                                    [&] { staleHoldInAWorldOfItsOwn(m_directory, m_setup, c.prepare); });
         std::ifstream holderFile(m_directory + "/holder");
         std::string holder;
         holderFile >> holder;
