@@ -282,6 +282,40 @@ TEST_F(EnclosureCommands, TextThatIsNotAWholeRecordEndsTheDownloadUnsent) {
     }
 }
 
+// Records of "S1" + count 0x20 (4 + 64 characters), each followed by the line end.
+std::string sRecords(int count, const std::string& lineEnd) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += "S120" + std::string(64, '0') + lineEnd;
+    return text;
+}
+
+TEST_F(EnclosureCommands, SavedSRecordsGoOutAsTheyAreInTheSaveModeAtOffsetZero) {
+    std::string text = "\n" + sRecords(200, "\n");
+    FlashSEPFirmware flash(FlashSEPFirmware::SAVE_RECORDS, reinterpret_cast<unsigned char*>(&text[0]),
+                           static_cast<unsigned int>(text.size()));
+    ASSERT_TRUE(flash(device));
+    // 69 characters a record with one line end: the 164th record brings a chunk to 11,316.
+    EXPECT_EQ(chunkLengths(device), (std::vector<uint32_t>{164 * 69, 36 * 69}));
+    EXPECT_EQ(chunkOffsets(device), (std::vector<uint32_t>{0, 0}));
+    std::string sent;
+    for (const RecordedRequest& r : device.seen) {
+        EXPECT_EQ(r.cdb[1], 0x07);
+        sent.append(r.dataOut.begin(), r.dataOut.end());
+    }
+    EXPECT_EQ(sent, text.substr(1));
+}
+
+TEST_F(EnclosureCommands, AFailedSRecordChunkEndsTheDownload) {
+    std::string text = sRecords(400, "\r\n");
+    device.reply({});
+    device.fail(4);
+    FlashSEPFirmware flash(FlashSEPFirmware::DEFER_RECORDS, reinterpret_cast<unsigned char*>(&text[0]),
+                           static_cast<unsigned int>(text.size()));
+    EXPECT_FALSE(flash(device));
+    EXPECT_EQ(device.seen.size(), 2u) << "of three chunks, the one after the failed chunk is not sent";
+    EXPECT_EQ(flash.bSenseKey(), 4);
+}
+
 ScriptedReply unitAttention() {
     ScriptedReply r;
     r.scsiStatus = 2;

@@ -168,6 +168,20 @@ TEST(ScsiCommandRequest, CarriesTheSenseBufferFlagsAndTimeout) {
     EXPECT_EQ(sent.buffer, nullptr);
 }
 
+TEST(ScsiCommandRequest, TheSelectiveCacheFlagTakesEffectAtTheNextRun) {
+    ScriptedDevice device({{0, 0, 0, 0}});
+    ProbeCommand command(kNone);
+    EXPECT_TRUE(command(device));
+    command.SelectiveCache(true);
+    EXPECT_TRUE(command(device));
+    command.SelectiveCache(false);
+    EXPECT_TRUE(command(device));
+    ASSERT_EQ(device.seen().size(), 3u);
+    EXPECT_EQ(device.seen()[0].fields.selectiveCache, 0);
+    EXPECT_EQ(device.seen()[1].fields.selectiveCache, 1);
+    EXPECT_EQ(device.seen()[2].fields.selectiveCache, 0);
+}
+
 TEST(ScsiCommandRequest, AUnitAttentionIsNotResentByTheBase) {
     ScriptedDevice device({{0, 1, 2, 18}, {0, 0, 0, 0}});
     ProbeCommand command(kIn);
