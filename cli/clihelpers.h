@@ -7,9 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "common/ctlsharedptr.h"
 #include "common/ctlstring.h"
-#include "core/device.h"
 
 // Parameters of a command line, (name, value) in the order typed; a bare word has an empty value.
 typedef std::list<std::pair<std::string, std::string>> CParamList;
@@ -70,10 +68,6 @@ std::string getValue(Iterator first, Iterator last, const std::string& name, con
     }
     return defaultValue;
 }
-
-// True for the passive member of a redundant pair of controllers, which target resolution leaves
-// out of the controllers it lists.
-bool isRedundantStandby(Common::shared_ptr<Core::Device> controller);
 
 }  // namespace CLI_HELPERS
 

@@ -106,7 +106,8 @@ public:
     static std::string capError(const DevicePtr& device, const std::string& name, const std::string& value);
     // The command-line keyword of an argument, or the attribute name itself.
     static std::string attrNameToKeyword(const std::string& name);
-    // Reports a failed operation through CError; nothing for a success.
+    // Reports a failed operation through CError; nothing for a success. Defined with the target
+    // run, whose step a success marks as performed.
     static void opErrMsg(const Core::OperationReturn& result);
     // The usable-size limits in blocks that the operation's tree gives a logical drive of the
     // RAID level, stripe size and sectors; false, the outputs untouched, when it gives none.

@@ -1,11 +1,8 @@
 // What an operation's capability tree offers an argument, as the shell lists, matches and
-// refuses it, and the report of a failed operation.
+// refuses it.
 #include "cli/capabilitynodes.h"
-#include "cli/clierror.h"
-#include "cli/climessages.h"
 #include "cli/cliwordsnames.h"
 #include "cli/cmfacade.h"
-#include "cli/target_run.h"
 #include "cli/vocabulary.h"
 #include "common/conversion.h"
 #include "core/capabilityfinder.h"
@@ -128,11 +125,6 @@ std::string CMFacade::capError(const DevicePtr& device, const std::string& name,
 }
 
 std::string CMFacade::attrNameToKeyword(const std::string& name) { return CliVocabulary::keywordOf(name); }
-
-void CMFacade::opErrMsg(const Core::OperationReturn& result) {
-    CTargetRun::performed(result);
-    if (!result) CError::log(CliMessage::operationFailed, "", 1);
-}
 
 bool CMFacade::GetMinMaxBlocks(const DevicePtr& device, const OperationPtr& operation, const std::string& raid,
                                const std::string& stripe, const std::string& sectors, std::string& minimum,

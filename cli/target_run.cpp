@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <iostream>
 
+#include "cli/climessages.h"
 #include "cli/completion_report.h"
 
 CTargetRun* CTargetRun::s_current = nullptr;
@@ -82,4 +83,9 @@ std::string CTargetRun::detailFor(const std::string& detail) {
         return detail;
     }
     return detail + CCompletionReport::detail(CCompletionReport::line({}, {}, {}));
+}
+
+void CMFacade::opErrMsg(const Core::OperationReturn& result) {
+    CTargetRun::performed(result);
+    if (!result) CError::log(CliMessage::operationFailed, "", 1);
 }

@@ -123,3 +123,9 @@ private:
     bool m_lockControllers;
     bool m_firmwareRefused;
 };
+
+namespace CLI_HELPERS {
+// True for the passive member of a redundant pair of controllers, which target resolution leaves
+// out of the controllers it lists.
+bool isRedundantStandby(Common::shared_ptr<Core::Device> controller);
+}  // namespace CLI_HELPERS

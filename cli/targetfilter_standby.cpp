@@ -1,4 +1,4 @@
-#include "cli/clihelpers.h"
+#include "cli/targetfilter.h"
 #include "cli/cmfacade.h"
 #include "cli/target_search.h"
 #include "text/keys.h"
