@@ -5,6 +5,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# What every folder of the shell may use below it: the hardware only through modules/ (no io/).
+shell_below="common core wire ports commands schema vocabulary text finders filters storage operations diagnostics cachemod presentationmod modules"
+
 declare -A may_use=(
   [common]=""
   [core]="common"
@@ -24,7 +27,15 @@ declare -A may_use=(
   [cachemod]="common core wire ports commands io abi schema vocabulary"
   [presentationmod]="common core wire ports commands io abi schema vocabulary"
   [modules]="common core wire ports commands io abi schema vocabulary text finders filters storage operations diagnostics cachemod presentationmod"
-  [cli]="common core wire ports commands schema vocabulary text finders filters storage operations diagnostics cachemod presentationmod modules"  # the hardware only through modules/
+  # The shell, one row per folder of cli/ (a file straight in cli/ has none).
+  [cli/base]="$shell_below"                   # printer, word wrap, error reporter, messages
+  [cli/words]="$shell_below cli/base"         # the words use nothing of the shell above them
+  [cli/model]="$shell_below cli/base cli/words"
+  [cli/show]="$shell_below cli/base cli/words cli/model"  # the printers use no executor
+  [cli/report]="$shell_below cli/base cli/words cli/model"
+  [cli/targets]="$shell_below cli/base cli/words cli/model cli/show"
+  [cli/commands]="$shell_below cli/base cli/words cli/model cli/show cli/report cli/targets"
+  [cli/program]="$shell_below cli/base cli/words cli/model cli/show cli/report cli/targets cli/commands"
   [sim]="abi wire"                            # the stand-in shares only the wire and the ABI
   [scripts]="abi"                             # measuring tools in front of the library
   [glarvix]=""
@@ -51,6 +62,7 @@ folder_by_path() {
     modules/presentationmod/*) REPLY=presentationmod ;;
     storage/finders/*) REPLY=finders ;;
     operations/filters/*) REPLY=filters ;;
+    cli/*/*) local rest=${path#cli/}; REPLY=cli/${rest%%/*} ;;
     *) REPLY=${path%%/*} ;;
   esac
 }

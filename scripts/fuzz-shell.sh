@@ -17,8 +17,8 @@ ninja -C build-fuzz -j4 cli_line_fuzz
 
 # The vocabulary's words are the dictionary, so the fuzzer forms real command lines early.
 # A word's text is its row's identifier, or the quoted text of a short form, value or spelled word.
-{ grep -o '"[^"]*"' cli/vocabulary.def
-  sed -n 's/^KDX_CLI_\(COMMAND\|WORD\|KEYWORD\)(\([a-z]*\),.*/"\2"/p' cli/vocabulary.def
+{ grep -o '"[^"]*"' cli/words/vocabulary.def
+  sed -n 's/^KDX_CLI_\(COMMAND\|WORD\|KEYWORD\)(\([a-z]*\),.*/"\2"/p' cli/words/vocabulary.def
 } | sort -u > build-fuzz/shell.dict
 mkdir -p build-fuzz/corpus build-fuzz/findings
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1

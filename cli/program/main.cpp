@@ -1,8 +1,8 @@
 // kdxcli: one command from the command line, or the console without arguments.
 #include <memory>
 
-#include "cli/programentry.h"
-#include "cli/storcli.h"
+#include "cli/program/programentry.h"
+#include "cli/commands/storcli.h"
 #include "modules/cqrmmodroot.h"
 
 int main(int argc, char** argv) {

@@ -3,7 +3,7 @@
 
 #include <sstream>
 
-#include "cli/clihelp.h"
+#include "cli/words/clihelp.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <map>
 
-#include "cli/clihelpers.h"
+#include "cli/words/clihelpers.h"
 #include "common/ctllist.h"
 #include "common/ctlstring.h"
 #include "tests/cli/standardstreams.h"

@@ -1,9 +1,9 @@
 // The display order of listings: the shell's device names, the sort keys and the spare lists.
-#include "cli/clisort.h"
+#include "cli/show/clisort.h"
 
 #include <gtest/gtest.h>
 
-#include "cli/storcli.h"
+#include "cli/commands/storcli.h"
 #include "tests/cli/shelltree.h"
 
 namespace {

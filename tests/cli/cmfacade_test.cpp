@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/cmfacade.h"
+#include "cli/model/cmfacade.h"
 #include "core/typesearch.h"
 #include "schema/array.h"
 #include "tests/cli/scriptedwrites.h"

@@ -4,8 +4,8 @@
 
 #include <sstream>
 
-#include "cli/commandroute.h"
-#include "cli/commandwords.h"
+#include "cli/words/commandroute.h"
+#include "cli/words/commandwords.h"
 #include "tests/cli/standardstreams.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/completion_report.h"
+#include "cli/report/completion_report.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <streambuf>
 
-#include "cli/console.h"
+#include "cli/program/console.h"
 #include "tests/cli/recordingshell.h"
 #include "tests/cli/standardstreams.h"
 

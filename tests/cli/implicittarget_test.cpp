@@ -5,7 +5,7 @@
 #include <iostream>
 #include <string>
 
-#include "cli/implicittarget.h"
+#include "cli/targets/implicittarget.h"
 #include "tests/cli/shelltree.h"
 #include "tests/cli/standardstreams.h"
 

@@ -5,13 +5,13 @@
 #include <sstream>
 #include <string>
 
-#include "cli/clihelp.h"
-#include "cli/clihelpers.h"
-#include "cli/clirangeexpander.h"
-#include "cli/commandroute.h"
-#include "cli/commandwords.h"
-#include "cli/showform.h"
-#include "cli/targetgrammar.h"
+#include "cli/words/clihelp.h"
+#include "cli/words/clihelpers.h"
+#include "cli/words/clirangeexpander.h"
+#include "cli/words/commandroute.h"
+#include "cli/words/commandwords.h"
+#include "cli/commands/showform.h"
+#include "cli/words/targetgrammar.h"
 
 namespace kdxtest {
 

@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "cli/clierror.h"
-#include "cli/clihelpers.h"
-#include "cli/storcli.h"
+#include "cli/base/clierror.h"
+#include "cli/words/clihelpers.h"
+#include "cli/commands/storcli.h"
 #include "core/publishers.h"
 #include "schema/arraycontroller.h"
 #include "tests/cli/scriptedwrites.h"

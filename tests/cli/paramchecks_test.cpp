@@ -3,8 +3,8 @@
 
 #include <sstream>
 
-#include "cli/paramchecks.h"
-#include "cli/showform.h"
+#include "cli/commands/paramchecks.h"
+#include "cli/commands/showform.h"
 #include "tests/cli/standardstreams.h"
 
 namespace {

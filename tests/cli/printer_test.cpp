@@ -3,9 +3,9 @@
 
 #include <sstream>
 
-#include "cli/clierror.h"
-#include "cli/cliformatter.h"
-#include "cli/cliprinter.h"
+#include "cli/base/clierror.h"
+#include "cli/base/cliformatter.h"
+#include "cli/base/cliprinter.h"
 #include "tests/cli/standardstreams.h"
 
 namespace {

@@ -9,9 +9,9 @@
 #include <sys/sem.h>
 #include <unistd.h>
 
-#include "cli/clierror.h"
-#include "cli/lineshell.h"
-#include "cli/programentry.h"
+#include "cli/base/clierror.h"
+#include "cli/commands/lineshell.h"
+#include "cli/program/programentry.h"
 #include "tests/cli/standardstreams.h"
 #include "tests/common/forkedprocess.h"
 #include "tests/common/lockdirectory.h"

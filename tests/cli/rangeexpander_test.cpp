@@ -1,7 +1,7 @@
 // Lists and ranges of drive ids in drives= and spares= values.
 #include <gtest/gtest.h>
 
-#include "cli/clirangeexpander.h"
+#include "cli/words/clirangeexpander.h"
 #include "common/compoundlist.h"
 #include "tests/cli/standardstreams.h"
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/clierror.h"
-#include "cli/lineshell.h"
+#include "cli/base/clierror.h"
+#include "cli/commands/lineshell.h"
 
 namespace kdxtest {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/cmfacade.h"
+#include "cli/model/cmfacade.h"
 #include "core/capability.h"
 #include "core/deviceoperation.h"
 #include "text/keys.h"

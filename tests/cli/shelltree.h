@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/targetfilter.h"
+#include "cli/targets/targetfilter.h"
 
 #include "common/ctlsharedptr.h"
 #include "core/deviceassociation.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/clisort.h"
-#include "cli/showop.h"
+#include "cli/show/clisort.h"
+#include "cli/show/showop.h"
 #include "tests/cli/shelltree.h"
 
 namespace {

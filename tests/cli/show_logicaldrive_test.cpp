@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/showop.h"
+#include "cli/show/showop.h"
 #include "core/attributevalue.h"
 #include "schema/drivegroup.h"
 #include "schema/initiator.h"

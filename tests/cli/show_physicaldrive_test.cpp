@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/showop.h"
+#include "cli/show/showop.h"
 #include "core/attributevalue.h"
 #include "schema/phy.h"
 #include "tests/cli/shelltree.h"

@@ -5,7 +5,7 @@
 #include <sstream>
 #include <string>
 
-#include "cli/showop.h"
+#include "cli/show/showop.h"
 #include "core/attributevalue.h"
 #include "tests/support/hand_built_tree.h"
 #include "text/keys.h"

@@ -5,8 +5,8 @@
 #include <sstream>
 #include <string>
 
-#include "cli/clierror.h"
-#include "cli/showop.h"
+#include "cli/base/clierror.h"
+#include "cli/show/showop.h"
 #include "core/deviceassociation.h"
 #include "schema/initiator.h"
 #include "schema/logicaldrive.h"

@@ -5,7 +5,7 @@
 #include <sstream>
 #include <string>
 
-#include "cli/showop.h"
+#include "cli/show/showop.h"
 #include "schema/tapedrive.h"
 #include "tests/support/hand_built_tree.h"
 #include "text/keys.h"

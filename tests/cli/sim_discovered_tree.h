@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "cli/cmfacade.h"
+#include "cli/model/cmfacade.h"
 #include "core/devicefinder.h"
 #include "modules/qrmcommon.h"
 #include "schema/modroot.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/clihelpers.h"
-#include "cli/cmfacade.h"
+#include "cli/words/clihelpers.h"
+#include "cli/model/cmfacade.h"
 #include "tests/cli/sim_discovered_tree.h"
 #include "tests/support/hand_built_tree.h"
 #include "text/guitranslator.h"

@@ -8,7 +8,7 @@
 #include <tuple>
 #include <vector>
 
-#include "cli/readonlyreenumeratepredicate.h"
+#include "cli/targets/readonlyreenumeratepredicate.h"
 #include "core/deviceoperation.h"
 #include "core/kelmmod.h"
 #include "tests/cli/sim_discovered_tree.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/cliformatter.h"
-#include "cli/sspop.h"
+#include "cli/base/cliformatter.h"
+#include "cli/commands/sspop.h"
 #include "tests/cli/sim_discovered_tree.h"
 #include "tests/cli/standardstreams.h"
 #include "tests/support/hand_built_tree.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/createop.h"
-#include "cli/deleteop.h"
+#include "cli/commands/createop.h"
+#include "cli/commands/deleteop.h"
 #include "tests/cli/sim_discovered_tree.h"
 #include "tests/cli/standardstreams.h"
 #include "tests/support/hand_built_tree.h"

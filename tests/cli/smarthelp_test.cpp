@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/smarthelp.h"
+#include "cli/words/smarthelp.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/clierror.h"
-#include "cli/sspop.h"
+#include "cli/base/clierror.h"
+#include "cli/commands/sspop.h"
 #include "schema/arraycontroller.h"
 #include "schema/initiator.h"
 #include "schema/logicaldrive.h"

@@ -6,8 +6,8 @@
 #include <sstream>
 #include <string>
 
-#include "cli/clierror.h"
-#include "cli/cliformatter.h"
+#include "cli/base/clierror.h"
+#include "cli/base/cliformatter.h"
 
 namespace kdxtest {
 

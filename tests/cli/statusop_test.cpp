@@ -6,8 +6,8 @@
 #include <sstream>
 #include <string>
 
-#include "cli/clierror.h"
-#include "cli/statusop.h"
+#include "cli/base/clierror.h"
+#include "cli/show/statusop.h"
 #include "core/deviceassociation.h"
 #include "schema/logicaldrive.h"
 #include "schema/tapedrive.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/storcli.h"
+#include "cli/commands/storcli.h"
 #include "core/deviceoperation.h"
 #include "core/filter.h"
 #include "core/filterreturn.h"

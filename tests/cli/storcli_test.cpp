@@ -1,10 +1,10 @@
 // The shell object on a tree built by hand: what each command line resolves, runs and reports.
-#include "cli/storcli.h"
+#include "cli/commands/storcli.h"
 
 #include <gtest/gtest.h>
 
-#include "cli/clierror.h"
-#include "cli/clihelpers.h"
+#include "cli/base/clierror.h"
+#include "cli/words/clihelpers.h"
 #include "tests/cli/shelltree.h"
 #include "tests/cli/standardstreams.h"
 

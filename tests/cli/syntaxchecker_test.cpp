@@ -1,7 +1,7 @@
 // A second command word and a repeated parameter.
 #include <gtest/gtest.h>
 
-#include "cli/syntaxchecker.h"
+#include "cli/words/syntaxchecker.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "cli/clierror.h"
-#include "cli/target_run.h"
+#include "cli/base/clierror.h"
+#include "cli/report/target_run.h"
 #include "tests/cli/standardstreams.h"
 #include "tests/support/hand_built_tree.h"
 

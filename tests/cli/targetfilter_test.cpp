@@ -1,15 +1,15 @@
 // Target resolution on a tree built by hand: which devices each target names, in which order,
 // and what is reported when it names none.
-#include "cli/targetfilter.h"
+#include "cli/targets/targetfilter.h"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <vector>
 
-#include "cli/clierror.h"
-#include "cli/clihelpers.h"
-#include "cli/storcli.h"
+#include "cli/base/clierror.h"
+#include "cli/words/clihelpers.h"
+#include "cli/commands/storcli.h"
 #include "tests/cli/shelltree.h"
 #include "tests/cli/standardstreams.h"
 

@@ -1,7 +1,7 @@
 // The grammar of target words, checked before any device is looked at.
 #include <gtest/gtest.h>
 
-#include "cli/targetgrammar.h"
+#include "cli/words/targetgrammar.h"
 #include "tests/cli/standardstreams.h"
 
 namespace {

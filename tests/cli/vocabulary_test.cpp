@@ -1,7 +1,7 @@
 // The shell's vocabulary: synonym rewriting, quoting of free-text arguments and the read-only rule.
 #include <gtest/gtest.h>
 
-#include "cli/clihelpers.h"
+#include "cli/words/clihelpers.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/createop.h"
-#include "cli/deleteop.h"
+#include "cli/commands/createop.h"
+#include "cli/commands/deleteop.h"
 #include "core/devicefinder.h"
 #include "schema/arraycontroller.h"
 #include "schema/logicaldrive.h"

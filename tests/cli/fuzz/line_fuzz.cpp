@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "cli/clierror.h"
-#include "cli/cliformatter.h"
-#include "cli/programentry.h"
+#include "cli/base/clierror.h"
+#include "cli/base/cliformatter.h"
+#include "cli/program/programentry.h"
 #include "common/compoundlist.h"
-#include "cli/storcli.h"
+#include "cli/commands/storcli.h"
 #include "tests/cli/linepath.h"
 #include "tests/cli/shelltree.h"
 

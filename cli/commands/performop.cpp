@@ -1,0 +1,22 @@
+#include "cli/commands/performop.h"
+
+#include "cli/report/completion_report.h"
+#include "cli/report/target_run.h"
+
+CPerformOp::CPerformOp(std::ostream* out) : m_basePrinter(out) {}
+
+CPerformOp::~CPerformOp() {}
+
+bool CPerformOp::getDeviceOp(DevicePtr, OperationPtr&) { return true; }
+
+std::string CPerformOp::completedBeforeFailure(const Core::OperationReturn&) const { return std::string(); }
+
+void CPerformOp::operator()(DevicePtr device) {
+    OperationPtr operation;
+    if (!getDeviceOp(device, operation)) return;
+    // Nothing chosen is nothing to perform: a device must never be handed an empty operation.
+    if (!operation.get() || !device.get()) return;
+    const Core::OperationReturn result = device->perform(operation);
+    CTargetRun::performed(result);
+    if (!result) CCompletionReport::logFailure(completedBeforeFailure(result));
+}

@@ -1,0 +1,153 @@
+// The add-spares command: the drives a spares= list names become spares of each target array,
+// joining its present spares (add mode) or taking their place (replace mode, from modify).
+#include <string>
+#include <vector>
+
+#include "cli/base/clierror.h"
+#include "cli/base/climessages.h"
+#include "cli/report/completion_report.h"
+#include "cli/words/clirangeexpander.h"
+#include "cli/words/cliwordsnames.h"
+#include "cli/commands/drive_choice.h"
+#include "cli/model/drivelistelements.h"
+#include "cli/commands/paramchecks.h"
+#include "cli/commands/storcli.h"
+#include "cli/report/target_run.h"
+#include "text/keys.h"
+
+namespace {
+
+const char kLeftOutWarning[] =
+    "\n\nWarning: Only those drives which were in an OK state and either\n"
+    "         unassigned or previously designated as a spare were added\n"
+    "         to the array.\n";
+
+bool isEligibleSpare(const DevicePtr& drive, const DevicePtr& array) {
+    return CMFacade::isDriveArrayType(drive, array) &&
+           hasAttributeValue(drive, ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK) &&
+           (hasAttributeValue(drive, ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_UNASSIGNED) ||
+            hasAttributeValue(drive, ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_SPARE));
+}
+
+std::string tooSmall(const std::string& name) {
+    return "Drive " + name +
+           " can not be added to the array as a spare. Make sure that the size of each spare specified is greater "
+           "than or equal to the smallest physical drive on the array.";
+}
+
+std::string notEligible(const std::string& name) {
+    return "Drive " + name +
+           " can not be added to the array as a spare. This drive is not an existing spare, is not an unassigned "
+           "drive or is in a state that is preventing the operation from completing. Use the \"show\" command to "
+           "check the status of the drive you are attempting to use.";
+}
+
+// Parse and check: the spares= list taken, no parameter left over, an array (or a logical drive's)
+// targeted and something named.
+bool takeSparesList(const std::vector<DevicePtr>& targets, CParamList& params, const std::string& commandLine,
+                    CLIPrinter& printer, std::string& spares) {
+    bool stop = !isArrayOrLogicalDriveTarget(targets);
+    spares = CLI_HELPERS::popValue(params, CliWord::spares, "");
+    CLI_HELPERS::popUnsettable(params, CliWord::forced);
+    CParamChecks::extraneousCheck(stop, params, commandLine, printer);
+    if (!stop && spares.empty()) {
+        CError::log(CliMessage::addUsage, "", 1);
+        stop = true;
+    }
+    return !stop;
+}
+
+// A named drive that may become a spare of the array: eligible and large enough. A drive of
+// another kind stops the command; every other refusal is reported before it stops.
+DriveRule spareRule(const DevicePtr& array) {
+    const double smallest = smallestDataDrive(array);
+    return [array, smallest](const DevicePtr& drive, const CDriveElement& element) -> DriveVerdict {
+        if (drive.get() && !CMFacade::isDriveArrayType(drive, array)) return mixingRefusal(element);
+        if (!drive.get() || !isEligibleSpare(drive, array)) return {DriveVerdict::refuse, notEligible(element.name())};
+        if (driveMegabytes(drive) < smallest) return {DriveVerdict::refuse, tooSmall(element.name())};
+        return {DriveVerdict::take, ""};
+    };
+}
+
+// Decide: the drives of the expanded list that may become the array's spares. All unassigned
+// drives warns when it leaves some out.
+bool chooseSpares(const DevicePtr& array, const std::string& spares, CLIPrinter& printer,
+                  std::vector<DevicePtr>& added) {
+    if (spares != CliWord::allunassigned) return chooseListedDrives(array, spares, spareRule(array), added);
+    if (!listedDrivesKnown(array, spares)) return false;
+    const double smallest = smallestDataDrive(array);
+    bool leftOut = false;
+    for (const DevicePtr& drive : unassignedDrives(driveSearchRoot(array))) {
+        if (isEligibleSpare(drive, array) && driveMegabytes(drive) >= smallest)
+            added.push_back(drive);
+        else
+            leftOut = true;
+    }
+    if (leftOut) printer.print_ln(kLeftOutWarning);
+    return true;
+}
+
+// Perform: the spare set handed to the operation. The bad state or size the failure message blames
+// is a guess, given only when the controller read back whole shows nothing taken; otherwise the
+// failure says what it took, or that this is not known.
+void performSpares(const DevicePtr& array, const OperationPtr& operation, const std::vector<DevicePtr>& spareSet,
+                   const CCompletionReport& report) {
+    // A drive both present and named again is passed once: setting an argument drops its twin.
+    setDriveArguments(operation, spareSet);
+    const Core::OperationReturn result = array->perform(operation);
+    CTargetRun::performed(result);
+    if (result) return;
+    const std::string done = report.afterFailure();
+    if (done.empty())
+        CError::log(
+            "One or more drives could not be added as spares because either they are in a bad state or are too "
+            "small for the targeted array. Check the status of the drives and make sure that the size of each "
+            "spare specified is greater than or equal to the smallest physical drive on the array.",
+            "", 1);
+    else
+        CCompletionReport::logFailure(done);
+}
+
+// One target array's spares: false when the command stops before its write. Each array starts
+// afresh: the drives gathered for one array never become another's.
+bool addSparesTo(const DevicePtr& array, std::string& spares, bool replaceMode, const CCompletionReport& report,
+                 CLIPrinter& printer) {
+    if (!array->hasOperation(OPERATION_WRITE_MANAGE_SPARE_DRIVE)) {
+        CError::log(CliMessage::notSupported, "", 1);
+        return false;
+    }
+    const OperationPtr operation = array->getOperation(OPERATION_WRITE_MANAGE_SPARE_DRIVE);
+    bool failedSpare = false;
+    const std::vector<DevicePtr> present = sparesOf(array, failedSpare);
+    spares = CRangeExpander::expandDriveNumbers(spares);
+    if (!CError::isOK()) return false;
+    std::vector<DevicePtr> added;
+    if (!chooseSpares(array, spares, printer, added)) return false;
+    // The present spares are passed again and must be known: one that was not read would be
+    // dropped from the array.
+    if (!replaceMode && unreadSpareStays(array, present, {})) {
+        report.logFailure();
+        return false;
+    }
+    if (failedSpare && !CLI_HELPERS::userResponse(CliMessage::failedSparesQuestion)) return false;
+    std::vector<DevicePtr> spareSet = replaceMode ? std::vector<DevicePtr>() : present;
+    spareSet.insert(spareSet.end(), added.begin(), added.end());
+    performSpares(array, operation, spareSet, report);
+    return true;
+}
+
+}  // namespace
+
+void StorageCLI::ExecuteAddSpareCommand(bool replaceMode) {
+    std::string spares;
+    if (!takeSparesList(m_targets, m_params, m_commandLine, m_printer, spares)) return;
+    // What the command changed before a failure is told below the error. After a move that came
+    // first (modify drives= spares=) the tree is still the one read before the move, so the move
+    // is told too.
+    const CCompletionReport report(m_targets.front());
+    CTargetRun run(m_targets);
+    for (const DevicePtr& target : m_targets) {
+        const CTargetRun::Step step = run.take(target);
+        if (!addSparesTo(CMFacade::array(target), spares, replaceMode, report, m_printer)) return;
+    }
+}

@@ -1,0 +1,119 @@
+// The tape-drive lines of the show listing: a summary line under its array heading, or a heading,
+// the address and labelled properties followed by the drive's paths. A tape drive is addressed by
+// port, box and bay, by box and bay, or by SCSI bus and ID.
+#include "cli/words/clihelpers.h"
+#include "cli/show/showop.h"
+#include "text/guitranslator.h"
+#include "text/keys.h"
+
+namespace {
+
+// One labelled value of a composed line, as the labelled-line routine takes it.
+struct Segment {
+    const char* name;
+    const char* label;
+    const char* suffix;
+    unsigned indent;
+    unsigned width;
+};
+
+const char kName[] = "tapedrive ";
+
+const Segment kPortBoxBayHeading[] = {
+    {ATTR_NAME_PORT, kName, ":", 1, 0},
+    {ATTR_NAME_BOX, "", ":", 0, 0},
+    {ATTR_NAME_BAY, "", "\n", 0, 0},
+};
+const Segment kBoxBayHeading[] = {
+    {ATTR_NAME_BOX, kName, ":", 1, 0},
+    {ATTR_NAME_BAY, "", "\n", 0, 0},
+};
+const Segment kScsiHeading[] = {
+    {ATTR_NAME_SCSI_BUS, kName, ":", 1, 0},
+    {ATTR_NAME_SCSI_ID, "", "\n", 0, 0},
+};
+
+const Segment kPortBoxBaySummary[] = {
+    {ATTR_NAME_PORT, kName, ":", 1, 0},    {ATTR_NAME_BOX, "", ":", 0, 0},     {ATTR_NAME_BAY, "", "", 0, 0},
+    {ATTR_NAME_PORT, " (port ", "", 0, 0}, {ATTR_NAME_BOX, ":box ", "", 0, 6}, {ATTR_NAME_BAY, ":bay ", "", 0, 6},
+};
+const Segment kBoxBaySummary[] = {
+    {ATTR_NAME_BOX, kName, ":", 1, 0},
+    {ATTR_NAME_BAY, "", "", 0, 0},
+    {ATTR_NAME_BOX, " (box ", "", 0, 0},
+    {ATTR_NAME_BAY, ":bay ", "", 0, 6},
+};
+const Segment kScsiSummary[] = {
+    {ATTR_NAME_SCSI_BUS, kName, ":", 1, 0},
+    {ATTR_NAME_SCSI_ID, "", "", 0, 3},
+    {ATTR_NAME_SCSI_BUS, " (port ", "", 0, 0},
+    {ATTR_NAME_SCSI_ID, ":id ", "", 0, 5},
+};
+
+const ShowLine kBoxBayAddress[] = {
+    {"Port: ", ATTR_NAME_PORT, "\n"},
+    {"Box: ", ATTR_NAME_BOX, "\n"},
+    {"Bay: ", ATTR_NAME_BAY, "\n"},
+};
+const ShowLine kScsiAddress[] = {
+    {"SCSI Bus: ", ATTR_NAME_SCSI_BUS, "\n"},
+    {"SCSI ID: ", ATTR_NAME_SCSI_ID, "\n"},
+};
+const ShowLine kProperties[] = {
+    {"Status: ", ATTR_NAME_STATUS, "\n"},
+    {"Serial Number: ", ATTR_NAME_SERIAL_NUMBER, "\n"},
+    {"Device Number: ", ATTR_NAME_DEVICE_NUMBER, "\n"},
+    {"Firmware Revision: ", ATTR_NAME_REVISION_LEVEL, "\n"},
+    {"Vendor ID: ", ATTR_NAME_VENDOR_ID, "\n"},
+    {"Product ID: ", ATTR_NAME_TESSAL_PRODUCT_ID, "\n"},
+};
+
+// A run of segments of one table.
+struct Segments {
+    const Segment* begin;
+    const Segment* end;
+};
+
+template <std::size_t N>
+Segments all(const Segment (&segments)[N]) {
+    return {segments, segments + N};
+}
+
+// How the drive is addressed: its summary and heading segments, and whether by box and bay.
+struct Addressing {
+    bool boxBay;
+    Segments summary;
+    Segments heading;
+};
+
+Addressing addressingOf(const DevicePtr& tapeDrive) {
+    if (!CMFacade::isBoxBay(tapeDrive, true)) return {false, all(kScsiSummary), all(kScsiHeading)};
+    if (tapeDrive->hasAttribute(ATTR_NAME_PORT)) return {true, all(kPortBoxBaySummary), all(kPortBoxBayHeading)};
+    return {true, all(kBoxBaySummary), all(kBoxBayHeading)};
+}
+
+void show(CShowOp& op, const DevicePtr& tapeDrive, const Segments& segments) {
+    for (const Segment* segment = segments.begin; segment != segments.end; ++segment)
+        op.Show(tapeDrive, segment->name, segment->label, segment->suffix, segment->indent, segment->width);
+}
+
+}  // namespace
+
+void CShowOp::ShowTD(const DevicePtr& tapeDrive) {
+    m_printer.print(controllerTitle(CLI_HELPERS::textOf(Common::GUITranslator::ctrlName(tapeDrive)), tapeDrive));
+    const Addressing addressing = addressingOf(tapeDrive);
+    if (!m_detail) {
+        m_printer.print(arrayTitle(tapeDrive));
+        show(*this, tapeDrive, addressing.summary);
+        Show(tapeDrive, ATTR_NAME_STATUS, CLI_COMMA + " ", CLI_NULL, 0, 0);
+        m_printer.print_ln(")");
+        return;
+    }
+    show(*this, tapeDrive, addressing.heading);
+    if (addressing.boxBay)
+        Show(tapeDrive, kBoxBayAddress, 2);
+    else
+        Show(tapeDrive, kScsiAddress, 2);
+    Show(tapeDrive, kProperties, 2);
+    ShowMultiPaths(tapeDrive);
+}

@@ -1,0 +1,157 @@
+#include "cli/targets/targetfilter.h"
+
+#include <set>
+
+#include "cli/base/clierror.h"
+#include "cli/words/clihelpers.h"
+#include "cli/base/climessages.h"
+#include "cli/targets/readonlyreenumeratepredicate.h"
+#include "cli/words/cliwordsnames.h"
+#include "cli/model/target_search.h"
+#include "cli/words/targetgrammar.h"
+#include "modules/cqrmmodroot.h"
+#include "modules/qrmcommon.h"
+#include "text/guitranslator.h"
+#include "text/keys.h"
+
+namespace {
+
+std::string text(const Common::string& value) { return std::string(value.c_str(), value.size()); }
+
+}  // namespace
+
+TargetFilter::DeviceModel TargetFilter::processModel() {
+    DeviceModel model;
+    model.root = [](bool noRescan) { return CQRMModRoot::pModRoot(noRescan); };
+    // What this command line has already read is re-enumerated from the command cache's answers.
+    model.reread = [](const DevicePtr& device, const Core::Device::ReenumeratePredicate& predicate) {
+        return QRMCommon::Reread(device, predicate);
+    };
+    model.readAfresh = [](const DevicePtr& device, const Core::Device::ReenumeratePredicate& predicate) {
+        return QRMCommon::ReadAfresh(device, predicate);
+    };
+    return model;
+}
+
+TargetFilter::TargetFilter(std::ostream* stream) : TargetFilter(stream, processModel()) {}
+
+TargetFilter::TargetFilter(std::ostream* stream, DeviceModel model)
+    : m_printer(stream), m_stream(stream), m_model(model), m_lockControllers(false), m_firmwareRefused(false) {}
+
+TargetFilter::TargetFilter(const TargetFilter& other)
+    : m_targetWords(other.m_targetWords),
+      m_targets(other.m_targets),
+      m_targetText(other.m_targetText),
+      m_printer(other.m_printer),
+      m_stream(other.m_stream),
+      m_model(other.m_model),
+      m_lockControllers(false),
+      m_firmwareRefused(other.m_firmwareRefused) {
+    Rescan();
+}
+
+TargetFilter& TargetFilter::operator=(const TargetFilter& other) {
+    if (this == &other) return *this;
+    m_targetWords = other.m_targetWords;
+    m_targets = other.m_targets;
+    m_targetText = other.m_targetText;
+    m_printer = other.m_printer;
+    m_stream = other.m_stream;
+    m_model = other.m_model;
+    m_firmwareRefused = other.m_firmwareRefused;
+    return *this;
+}
+
+TargetFilter::~TargetFilter() { UnlockSelectedControllers(); }
+
+Core::OperationReturnList TargetFilter::refresh(const DevicePtr& device) const {
+    // A command line that takes no locks only reads: the write operations it never uses are left out.
+    return m_lockControllers ? m_model.readAfresh(device, Core::Device::ReenumeratePredicate())
+                             : m_model.readAfresh(device, ReadOnlyReenumeratePredicate());
+}
+
+DevicePtr TargetFilter::root() const { return m_model.root(false); }
+
+void TargetFilter::process() {
+    // A resolution begins a command line: what an earlier one read may be out of date.
+    QRMCommon::BeginCommandLine();
+    // A line that may write finds every operation that earlier lines which only read left out.
+    const DevicePtr existing = CQRMModRoot::pExistingRoot();
+    if (m_lockControllers && existing.get()) existing->RegisterLeftOutWriteOperations();
+    m_targetWords.clear();
+    m_controllers.clear();
+    // A refusal explains itself once; it must not silence the reports of later commands.
+    m_firmwareRefused = false;
+    m_targetWords = CTargetGrammar::targetWords(m_targetText);
+    const std::string* first = m_targetWords.data();
+    const std::string* last = first + m_targetWords.size();
+    if (!CTargetGrammar::validateWildcards(first, last)) return;
+    if (!CTargetGrammar::validateTarget(first, last)) return;
+
+    const std::string* word = first + 1;
+    m_controllerWord = *word;
+    const bool selected = processCtrlList(*word);
+    word = CTargetGrammar::selectorEnd(word, last);
+    if (word == last || !selected) return;
+
+    const std::string selector = word + 1 != last ? *(word + 1) : std::string();
+    if (*word == CliWord::array) {
+        processArray(word + 1, last);
+    } else if (*word == CliWord::logicaldrive) {
+        processLDList(selector);
+        if (word + 2 < last) {
+            CError::log(CliMessage::syntaxErrorAt(CliWord::logicaldrive), "", 1);
+            m_targets.clear();
+        }
+    } else if (*word == CliWord::physicaldrive) {
+        processPDList(selector, "");
+    } else if (*word == CliWord::sep) {
+        processSEPList(selector);
+    } else if (*word == CliWord::tapedrive) {
+        processTDList(selector);
+    } else {
+        CError::log(CliMessage::invalidTarget(*word), "", 1);
+    }
+}
+
+void TargetFilter::LoadTargetList(Core::DeviceFinder& finder, bool reread) {
+    std::set<std::string> serials;
+    for (const DevicePtr& device : TargetSearch::run(finder)) {
+        if (CLI_HELPERS::isRedundantStandby(device)) continue;
+        if (device->hasAttribute(ATTR_NAME_CONTROLLER_SERIAL_NUMBER)) {
+            if (!serials.insert(attributeText(device, ATTR_NAME_CONTROLLER_SERIAL_NUMBER)).second) continue;
+        }
+        if (m_lockControllers && isLocked(device)) {
+            CError::log(
+                "\"" + text(Common::GUITranslator::ctrlName(device)) + "\" is locked by another instance of KDX.", "",
+                1);
+        } else if (isFirmwareOK(device)) {
+            m_targets.push_back(device);
+        } else {
+            m_firmwareRefused = true;
+        }
+    }
+    for (const DevicePtr& target : m_targets) {
+        if (!CError::isOK()) break;
+        if (reread) {
+            DevicePtr base = target;
+            if (target->hasParent() && CMFacade::isTargetType(target->pParent(), ATTR_VALUE_TYPE_STORAGE_SYSTEM))
+                base = target->pParent();
+            const Core::OperationReturnList returns = refresh(base);
+            for (Core::OperationReturnList::const_iterator it = returns.begin(); it != returns.end(); ++it) {
+                if (!CError::isOK()) break;
+                const std::string status = text(it->getValueFor(ATTR_NAME_STATUS));
+                if (status == ATTR_VALUE_STATUS_COMMUNICATION_ERROR || status == ATTR_VALUE_STATUS_FAILURE) {
+                    CError::log("An error occurred when communicating to the controller specified by \"" +
+                                    m_controllerWord + "\". Check hardware and connections.",
+                                "", 1);
+                }
+            }
+        }
+        m_controllers.push_back(target);
+    }
+    if (!CError::isOK()) {
+        m_controllers.clear();
+        m_targets.clear();
+    }
+}
