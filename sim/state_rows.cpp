@@ -1,5 +1,6 @@
 #include "sim/state_rows.h"
 
+#include "sim/kept_queries.h"
 #include "sim/raid_layout.h"
 
 #include <algorithm>
@@ -128,7 +129,9 @@ uint64_t LogicalDriveRow::blocksPerDrive() const {
     return stripeFit(blocks, stripeBlocks ? stripeBlocks : 1, carrying);
 }
 
-std::optional<ControllerRow> controllerRow(Database& db, int64_t id) {
+namespace {
+
+std::optional<ControllerRow> readControllerRow(Database& db, int64_t id) {
     Statement q(db, kControllerColumns);
     q.bind(1, id);
     if (!q.step()) return std::nullopt;
@@ -179,8 +182,71 @@ std::optional<ControllerRow> controllerRow(Database& db, int64_t id) {
     return c;
 }
 
+// The statement texts built from the column lists, once.
+const std::string& driveOrderedQuery() {
+    static const std::string* sql = new std::string(std::string(kDriveColumns) + " ORDER BY d.number");
+    return *sql;
+}
+const std::string& driveByNumberQuery() {
+    static const std::string* sql = new std::string(std::string(kDriveColumns) + " AND d.number = ?");
+    return *sql;
+}
+const std::string& logicalOrderedQuery() {
+    static const std::string* sql = new std::string(std::string(kLogicalColumns) + " ORDER BY number");
+    return *sql;
+}
+const std::string& logicalByNumberQuery() {
+    static const std::string* sql = new std::string(std::string(kLogicalColumns) + " AND number = ?");
+    return *sql;
+}
+
+std::optional<PhysicalDriveRow> readPhysicalDrive(Database& db, int64_t owner, int64_t number) {
+    Statement q(db, driveByNumberQuery());
+    q.bind(1, owner).bind(2, number);
+    if (!q.step()) return std::nullopt;
+    PhysicalDriveRow d = driveFrom(q);
+    d.paths = drivePaths(db, d.id);
+    return d;
+}
+
+// Every drive of a controller as (number, row) in number order, each with its paths as
+// readPhysicalDrive gives them.
+std::vector<std::pair<int64_t, std::optional<PhysicalDriveRow>>> readPhysicalDrives(Database& db, int64_t owner) {
+    Statement q(db, driveOrderedQuery());
+    q.bind(1, owner);
+    std::vector<std::pair<int64_t, std::optional<PhysicalDriveRow>>> drives;
+    std::map<int64_t, PhysicalDriveRow*> byId;
+    while (q.step()) drives.emplace_back(q.integer(1), driveFrom(q));
+    for (auto& drive : drives) byId.emplace(drive.second->id, &*drive.second);
+    // In the order of the index a single drive's paths are read by.
+    Statement paths(db,
+                    "SELECT p.drive_id, p.port, p.box, p.failed FROM drive_paths p JOIN physical_drives d"
+                    " ON d.id = p.drive_id WHERE d.controller_id = ? ORDER BY p.drive_id, p.path, p.rowid");
+    paths.bind(1, owner);
+    while (paths.step()) {
+        auto drive = byId.find(paths.integer(0));
+        if (drive != byId.end())
+            drive->second->paths.push_back({paths.text(1), as<uint8_t>(paths, 2), paths.integer(3) != 0});
+    }
+    return drives;
+}
+
+std::optional<LogicalDriveRow> readLogicalDrive(Database& db, int64_t owner, int64_t number) {
+    Statement q(db, logicalByNumberQuery());
+    q.bind(1, owner).bind(2, number);
+    if (!q.step()) return std::nullopt;
+    return logicalFrom(db, q);
+}
+
+}  // namespace
+
+std::optional<ControllerRow> controllerRow(Database& db, int64_t id) {
+    static auto* kept = new KeptReads<int64_t, std::optional<ControllerRow>>;
+    return kept->get(db, id, [&] { return readControllerRow(db, id); });
+}
+
 std::vector<PhysicalDriveRow> physicalDrives(Database& db, int64_t owner) {
-    Statement q(db, std::string(kDriveColumns) + " ORDER BY d.number");
+    Statement q(db, driveOrderedQuery());
     q.bind(1, owner);
     std::vector<PhysicalDriveRow> drives;
     while (q.step()) drives.push_back(driveFrom(q));
@@ -208,39 +274,41 @@ std::vector<PhysicalDriveRow> physicalDrives(Database& db, int64_t owner) {
 }
 
 std::optional<PhysicalDriveRow> physicalDriveByNumber(Database& db, int64_t owner, int64_t number) {
-    Statement q(db, std::string(kDriveColumns) + " AND d.number = ?");
-    q.bind(1, owner).bind(2, number);
-    if (!q.step()) return std::nullopt;
-    PhysicalDriveRow d = driveFrom(q);
-    d.paths = drivePaths(db, d.id);
-    return d;
+    static auto* kept = new KeptGroupRows<PhysicalDriveRow>;
+    return kept->get(
+        db, owner, number, [&] { return readPhysicalDrive(db, owner, number); },
+        [&] { return readPhysicalDrives(db, owner); });
 }
 
 std::vector<DrivePlace> drivePlaces(Database& db, int64_t owner) {
-    Statement q(db,
-                "SELECT number, port, box, bay, interface, link_rate, erase_word FROM physical_drives"
-                " WHERE controller_id = ? ORDER BY number");
-    q.bind(1, owner);
-    std::vector<DrivePlace> places;
-    while (q.step())
-        places.push_back(
-            {q.integer(0), q.text(1), q.integer(2), q.integer(3), q.text(4), as<uint8_t>(q, 5), as<uint16_t>(q, 6)});
-    return places;
+    static auto* kept = new KeptReads<int64_t, std::vector<DrivePlace>>;
+    return kept->get(db, owner, [&] {
+        Statement q(db,
+                    "SELECT number, port, box, bay, interface, link_rate, erase_word FROM physical_drives"
+                    " WHERE controller_id = ? ORDER BY number");
+        q.bind(1, owner);
+        std::vector<DrivePlace> places;
+        while (q.step())
+            places.push_back({q.integer(0), q.text(1), q.integer(2), q.integer(3), q.text(4), as<uint8_t>(q, 5),
+                              as<uint16_t>(q, 6)});
+        return places;
+    });
 }
 
 std::vector<LogicalDriveRow> logicalDrives(Database& db, int64_t owner) {
-    Statement q(db, std::string(kLogicalColumns) + " ORDER BY number");
-    q.bind(1, owner);
-    std::vector<LogicalDriveRow> drives;
-    while (q.step()) drives.push_back(logicalFrom(db, q));
-    return drives;
+    static auto* kept = new KeptReads<int64_t, std::vector<LogicalDriveRow>>;
+    return kept->get(db, owner, [&] {
+        Statement q(db, logicalOrderedQuery());
+        q.bind(1, owner);
+        std::vector<LogicalDriveRow> drives;
+        while (q.step()) drives.push_back(logicalFrom(db, q));
+        return drives;
+    });
 }
 
 std::optional<LogicalDriveRow> logicalDriveByNumber(Database& db, int64_t owner, int64_t number) {
-    Statement q(db, std::string(kLogicalColumns) + " AND number = ?");
-    q.bind(1, owner).bind(2, number);
-    if (!q.step()) return std::nullopt;
-    return logicalFrom(db, q);
+    static auto* kept = new KeptReads<std::pair<int64_t, int64_t>, std::optional<LogicalDriveRow>>;
+    return kept->get(db, {owner, number}, [&] { return readLogicalDrive(db, owner, number); });
 }
 
 int64_t logicalDriveCount(Database& db, int64_t owner) {
