@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <sstream>
+#include <tuple>
 
 namespace Sim {
 
@@ -20,17 +21,39 @@ const char* const kControllerColumns =
     " ifnull(disabled, 0) FROM controllers WHERE id = ?";
 
 const char* const kDriveColumns =
-    "SELECT d.id, d.number, d.port, d.box, d.bay, d.blocks, d.model, d.serial, d.firmware, d.interface, d.rpm,"
-    " d.link_rate, d.status, d.gbx_unsupported, d.erase_word, d.ncq, d.stamped, d.active_path,"
-    " ifnull(m.role, ''), ifnull(m.replaces, -1)"
-    " FROM physical_drives d LEFT JOIN array_drives m ON m.drive_id = d.id AND m.rowid ="
-    " (SELECT rowid FROM array_drives WHERE drive_id = d.id ORDER BY role LIMIT 1)"
-    " WHERE d.controller_id = ?";
+    "SELECT id, number, port, box, bay, blocks, model, serial, firmware, interface, rpm, link_rate, status,"
+    " gbx_unsupported, erase_word, ncq, stamped, active_path FROM physical_drives WHERE controller_id = ?";
 
 template <class T>
 T as(const Statement& q, int column) {
     return static_cast<T>(q.integer(column));
 }
+
+// The array membership a drive reports, of the rows that name it: the first by role (a drive that
+// carries data in one array and is a spare of another reports the data; no role sorts first), the
+// earliest row among rows alike.
+class Membership {
+public:
+    // A row that names the drive: its role (column `role`, perhaps NULL), what an active spare
+    // replaces (`role` + 1, perhaps NULL) and its row id (`role` + 2).
+    void consider(const Statement& q, int role) {
+        const Rank rank{!q.isNull(role), q.text(role), q.integer(role + 2)};
+        if (m_found && !(rank < m_rank)) return;
+        m_found = true;
+        m_rank = rank;
+        m_replaces = q.isNull(role + 1) ? -1 : q.integer(role + 1);
+    }
+    void applyTo(PhysicalDriveRow& d) const {
+        d.role = m_found ? std::get<1>(m_rank) : std::string();
+        d.replaces = m_found ? m_replaces : -1;
+    }
+
+private:
+    using Rank = std::tuple<bool, std::string, int64_t>;  // (has a role, the role, row id)
+    bool m_found = false;
+    Rank m_rank;
+    int64_t m_replaces = -1;
+};
 
 std::vector<DrivePath> drivePaths(Database& db, int64_t drive) {
     Statement q(db, "SELECT port, box, failed FROM drive_paths WHERE drive_id = ? ORDER BY path");
@@ -60,8 +83,6 @@ PhysicalDriveRow driveFrom(const Statement& q) {
     d.ncq = as<uint8_t>(q, 15);
     d.stamped = q.integer(16) != 0;
     d.activePath = as<uint8_t>(q, 17);
-    d.role = q.text(18);
-    d.replaces = q.integer(19);
     return d;
 }
 
@@ -184,11 +205,11 @@ std::optional<ControllerRow> readControllerRow(Database& db, int64_t id) {
 
 // The statement texts built from the column lists, once.
 const std::string& driveOrderedQuery() {
-    static const std::string* sql = new std::string(std::string(kDriveColumns) + " ORDER BY d.number");
+    static const std::string* sql = new std::string(std::string(kDriveColumns) + " ORDER BY number");
     return *sql;
 }
 const std::string& driveByNumberQuery() {
-    static const std::string* sql = new std::string(std::string(kDriveColumns) + " AND d.number = ?");
+    static const std::string* sql = new std::string(std::string(kDriveColumns) + " AND number = ?");
     return *sql;
 }
 const std::string& logicalOrderedQuery() {
@@ -206,28 +227,50 @@ std::optional<PhysicalDriveRow> readPhysicalDrive(Database& db, int64_t owner, i
     if (!q.step()) return std::nullopt;
     PhysicalDriveRow d = driveFrom(q);
     d.paths = drivePaths(db, d.id);
+    Statement members(db, "SELECT role, replaces, rowid FROM array_drives WHERE drive_id = ?");
+    members.bind(1, d.id);
+    Membership membership;
+    while (members.step()) membership.consider(members, 0);
+    membership.applyTo(d);
     return d;
 }
 
-// Every drive of a controller as (number, row) in number order, each with its paths as
-// readPhysicalDrive gives them.
-std::vector<std::pair<int64_t, std::optional<PhysicalDriveRow>>> readPhysicalDrives(Database& db, int64_t owner) {
+// Every drive of a controller in number order, each as readPhysicalDrive reads it. The paths and
+// memberships of all of them in a query each, sorted here, which spares the database a temporary
+// table.
+std::vector<PhysicalDriveRow> readPhysicalDrives(Database& db, int64_t owner) {
     Statement q(db, driveOrderedQuery());
     q.bind(1, owner);
-    std::vector<std::pair<int64_t, std::optional<PhysicalDriveRow>>> drives;
-    std::map<int64_t, PhysicalDriveRow*> byId;
-    while (q.step()) drives.emplace_back(q.integer(1), driveFrom(q));
-    for (auto& drive : drives) byId.emplace(drive.second->id, &*drive.second);
-    // In the order of the index a single drive's paths are read by.
+    std::vector<PhysicalDriveRow> drives;
+    while (q.step()) drives.push_back(driveFrom(q));
+    std::map<int64_t, size_t> byId;
+    for (size_t i = 0; i < drives.size(); ++i) byId.emplace(drives[i].id, i);
     Statement paths(db,
-                    "SELECT p.drive_id, p.port, p.box, p.failed FROM drive_paths p JOIN physical_drives d"
-                    " ON d.id = p.drive_id WHERE d.controller_id = ? ORDER BY p.drive_id, p.path, p.rowid");
+                    "SELECT p.drive_id, p.path, p.rowid, p.port, p.box, p.failed FROM drive_paths p"
+                    " JOIN physical_drives d ON d.id = p.drive_id WHERE d.controller_id = ?");
     paths.bind(1, owner);
+    std::vector<std::tuple<size_t, int64_t, int64_t, DrivePath>> found;  // (drive, path, row id, path)
     while (paths.step()) {
         auto drive = byId.find(paths.integer(0));
-        if (drive != byId.end())
-            drive->second->paths.push_back({paths.text(1), as<uint8_t>(paths, 2), paths.integer(3) != 0});
+        if (drive == byId.end()) continue;
+        found.emplace_back(drive->second, paths.integer(1), paths.integer(2),
+                           DrivePath{paths.text(3), as<uint8_t>(paths, 4), paths.integer(5) != 0});
     }
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+        return std::tie(std::get<0>(a), std::get<1>(a), std::get<2>(a)) <
+               std::tie(std::get<0>(b), std::get<1>(b), std::get<2>(b));
+    });
+    for (auto& path : found) drives[std::get<0>(path)].paths.push_back(std::move(std::get<3>(path)));
+    Statement members(db,
+                      "SELECT a.drive_id, a.role, a.replaces, a.rowid FROM array_drives a"
+                      " JOIN physical_drives d ON d.id = a.drive_id WHERE d.controller_id = ?");
+    members.bind(1, owner);
+    std::vector<Membership> memberships(drives.size());
+    while (members.step()) {
+        auto drive = byId.find(members.integer(0));
+        if (drive != byId.end()) memberships[drive->second].consider(members, 1);
+    }
+    for (size_t i = 0; i < drives.size(); ++i) memberships[i].applyTo(drives[i]);
     return drives;
 }
 
@@ -246,38 +289,19 @@ std::optional<ControllerRow> controllerRow(Database& db, int64_t id) {
 }
 
 std::vector<PhysicalDriveRow> physicalDrives(Database& db, int64_t owner) {
-    Statement q(db, driveOrderedQuery());
-    q.bind(1, owner);
-    std::vector<PhysicalDriveRow> drives;
-    while (q.step()) drives.push_back(driveFrom(q));
-    // The paths of all the drives in one query; sorted here, which spares the database a
-    // temporary table on every request.
-    Statement paths(db,
-                    "SELECT d.number, p.path, p.port, p.box, p.failed FROM drive_paths p JOIN physical_drives d"
-                    " ON d.id = p.drive_id WHERE d.controller_id = ?");
-    paths.bind(1, owner);
-    std::vector<std::pair<int64_t, int64_t>> order;  // (drive index, path number) per path
-    std::vector<DrivePath> found;
-    while (paths.step()) {
-        const int64_t number = paths.integer(0);
-        auto drive = std::lower_bound(drives.begin(), drives.end(), number,
-                                      [](const PhysicalDriveRow& d, int64_t n) { return d.number < n; });
-        if (drive == drives.end() || drive->number != number) continue;
-        order.push_back({drive - drives.begin(), paths.integer(1)});
-        found.push_back({paths.text(2), as<uint8_t>(paths, 3), paths.integer(4) != 0});
-    }
-    std::vector<size_t> byPath(found.size());
-    for (size_t i = 0; i < byPath.size(); ++i) byPath[i] = i;
-    std::sort(byPath.begin(), byPath.end(), [&](size_t a, size_t b) { return order[a] < order[b]; });
-    for (size_t i : byPath) drives[static_cast<size_t>(order[i].first)].paths.push_back(found[i]);
-    return drives;
+    static auto* kept = new KeptReads<int64_t, std::vector<PhysicalDriveRow>>;
+    return kept->get(db, owner, [&] { return readPhysicalDrives(db, owner); });
 }
 
 std::optional<PhysicalDriveRow> physicalDriveByNumber(Database& db, int64_t owner, int64_t number) {
     static auto* kept = new KeptGroupRows<PhysicalDriveRow>;
     return kept->get(
         db, owner, number, [&] { return readPhysicalDrive(db, owner, number); },
-        [&] { return readPhysicalDrives(db, owner); });
+        [&] {
+            std::vector<std::pair<int64_t, std::optional<PhysicalDriveRow>>> numbered;
+            for (PhysicalDriveRow& d : readPhysicalDrives(db, owner)) numbered.emplace_back(d.number, std::move(d));
+            return numbered;
+        });
 }
 
 std::vector<DrivePlace> drivePlaces(Database& db, int64_t owner) {
