@@ -203,26 +203,18 @@ std::optional<ControllerRow> readControllerRow(Database& db, int64_t id) {
     return c;
 }
 
-// The statement texts built from the column lists, once.
-const std::string& driveOrderedQuery() {
-    static const std::string* sql = new std::string(std::string(kDriveColumns) + " ORDER BY number");
-    return *sql;
-}
-const std::string& driveByNumberQuery() {
-    static const std::string* sql = new std::string(std::string(kDriveColumns) + " AND number = ?");
-    return *sql;
-}
-const std::string& logicalOrderedQuery() {
-    static const std::string* sql = new std::string(std::string(kLogicalColumns) + " ORDER BY number");
-    return *sql;
-}
-const std::string& logicalByNumberQuery() {
-    static const std::string* sql = new std::string(std::string(kLogicalColumns) + " AND number = ?");
-    return *sql;
+// A query text of a column list and its ending, made once and never freed: callers may run during exit.
+const char* joined(const char* columns, const char* ending) {
+    return (new std::string(std::string(columns) + ending))->c_str();
 }
 
+const char* const kDrivesInOrder = joined(kDriveColumns, " ORDER BY number");
+const char* const kDriveByNumber = joined(kDriveColumns, " AND number = ?");
+const char* const kLogicalDrivesInOrder = joined(kLogicalColumns, " ORDER BY number");
+const char* const kLogicalDriveByNumber = joined(kLogicalColumns, " AND number = ?");
+
 std::optional<PhysicalDriveRow> readPhysicalDrive(Database& db, int64_t owner, int64_t number) {
-    Statement q(db, driveByNumberQuery());
+    Statement q(db, kDriveByNumber);
     q.bind(1, owner).bind(2, number);
     if (!q.step()) return std::nullopt;
     PhysicalDriveRow d = driveFrom(q);
@@ -239,7 +231,7 @@ std::optional<PhysicalDriveRow> readPhysicalDrive(Database& db, int64_t owner, i
 // memberships of all of them in a query each, sorted here, which spares the database a temporary
 // table.
 std::vector<PhysicalDriveRow> readPhysicalDrives(Database& db, int64_t owner) {
-    Statement q(db, driveOrderedQuery());
+    Statement q(db, kDrivesInOrder);
     q.bind(1, owner);
     std::vector<PhysicalDriveRow> drives;
     while (q.step()) drives.push_back(driveFrom(q));
@@ -275,7 +267,7 @@ std::vector<PhysicalDriveRow> readPhysicalDrives(Database& db, int64_t owner) {
 }
 
 std::optional<LogicalDriveRow> readLogicalDrive(Database& db, int64_t owner, int64_t number) {
-    Statement q(db, logicalByNumberQuery());
+    Statement q(db, kLogicalDriveByNumber);
     q.bind(1, owner).bind(2, number);
     if (!q.step()) return std::nullopt;
     return logicalFrom(db, q);
@@ -322,7 +314,7 @@ std::vector<DrivePlace> drivePlaces(Database& db, int64_t owner) {
 std::vector<LogicalDriveRow> logicalDrives(Database& db, int64_t owner) {
     static auto* kept = new KeptReads<int64_t, std::vector<LogicalDriveRow>>;
     return kept->get(db, owner, [&] {
-        Statement q(db, logicalOrderedQuery());
+        Statement q(db, kLogicalDrivesInOrder);
         q.bind(1, owner);
         std::vector<LogicalDriveRow> drives;
         while (q.step()) drives.push_back(logicalFrom(db, q));
