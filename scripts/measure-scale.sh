@@ -15,8 +15,10 @@
 # CPU and wall time of each and its CPU over the listing's. Then the program's own CPU against the
 # stand-in's on "ctrl all show config detail" on the large topology and on 8x256: the process's CPU
 # less the CPU its threads spent inside the library's entry points (summed by
-# scripts/library_cpu_interposer.cpp, put in front of the stand-in), over the latter. Then, on
-# every shipped topology, the requests sent against the distinct ones
+# scripts/library_cpu_interposer.cpp, put in front of the stand-in), over the latter. Then the cost
+# per drive of "ctrl all show config" on one controller of 5,000 drives: the CPU of the process and
+# the stand-in's part, and, where valgrind is installed, the instructions of each (callgrind, one
+# run). Then, on every shipped topology, the requests sent against the distinct ones
 # for every show form and for a create on the first unassigned drive; the time of one more console
 # line on the large topology; the library calls of one command line there, when a stand-in can count
 # them; and, when perf can sample here, the shares of the program and of the stand-in library (with
@@ -232,6 +234,39 @@ for build in "${builds[@]}"; do
         printf '%-14s %-8s %8.3f %8.3f %8.3f %6.2f\n' "$(basename "$build")" "$(basename "$file" .json)" "$total" \
             "$library" "$(echo "$total $library" | awk '{ print $1 - $2 }')" "$(printf '%s\n' "${ratios[@]}" | median)"
     done
+done
+
+# What "ctrl all show config" costs per drive on one controller of 5,000: the CPU of the process and
+# the stand-in's part of it (the interposer's sum), medians of the runs, and where valgrind is
+# installed the instructions of one run, the stand-in's part being what the library's entry points
+# executed (instructions count alike on a machine that other work keeps busy; the CPU times do not).
+echo "== ctrl all show config on 1x5000 per drive: CPU (medians of $runs runs) and instructions (one run)"
+printf '%-14s %10s %10s %10s %12s %12s %12s\n' build cpu_us sim_us own_us instructions sim_instr own_instr
+scripts/scale-topology.sh 1 5000 >"$work/1x5000.json"
+for build in "${builds[@]}"; do
+    declare -a totals=() sims=()
+    for ((run = 0; run < runs; ++run)); do
+        read -r total library <<<"$(split_cpu "$work/1x5000.json" ctrl all show config)"
+        totals+=("$total")
+        sims+=("$library")
+    done
+    total=$(printf '%s\n' "${totals[@]}" | median)
+    library=$(printf '%s\n' "${sims[@]}" | median)
+    instructions="- - -"
+    if command -v valgrind >/dev/null; then
+        kdxsim load "$work/1x5000.json"
+        KDXXE_LOCK_FILES_DIR="$work/" KDXSIM_DB="$work/state.db" LD_LIBRARY_PATH="$build/sim" \
+            valgrind --tool=callgrind --callgrind-out-file="$work/callgrind.out" "$build/cli/program/kdxcli" \
+            ctrl all show config >/dev/null 2>&1 || true
+        instructions=$(callgrind_annotate --inclusive=yes --threshold=100 "$work/callgrind.out" 2>/dev/null | awk '
+            /PROGRAM TOTALS/ { gsub(",", "", $1); total = $1 }
+            !/=>/ && /:InfoMgr[A-Za-z]+ \[.*libtslimgr\.so\]$/ { gsub(",", "", $1); sim += $1 }
+            END { printf "%.0f %.0f %.0f", total / 5000, sim / 5000, (total - sim) / 5000 }')
+    fi
+    read -r all sim own <<<"$instructions"
+    printf '%-14s %10.0f %10.0f %10.0f %12s %12s %12s\n' "$(basename "$build")" "$(echo "$total" | awk '{ print $1 * 200 }')" \
+        "$(echo "$library" | awk '{ print $1 * 200 }')" "$(echo "$total $library" | awk '{ print ($1 - $2) * 200 }')" \
+        "$all" "$sim" "$own"
 done
 
 echo "== requests sent against distinct requests on the shipped topologies"

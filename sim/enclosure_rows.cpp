@@ -78,10 +78,14 @@ std::vector<EnclosureRow> enclosures(Database& db, int64_t owner) {
 }
 
 std::optional<EnclosureRow> enclosureRow(Database& db, int64_t id) {
-    Statement q(db, std::string(kEnclosureColumns) + " WHERE id = ?");
-    q.bind(1, id);
-    if (!q.step()) return std::nullopt;
-    return enclosureFrom(db, q);
+    static auto* kept = new KeptReads<int64_t, std::optional<EnclosureRow>>;
+    return kept->get(db, id, [&]() -> std::optional<EnclosureRow> {
+        static const std::string* sql = new std::string(std::string(kEnclosureColumns) + " WHERE id = ?");
+        Statement q(db, *sql);
+        q.bind(1, id);
+        if (!q.step()) return std::nullopt;
+        return enclosureFrom(db, q);
+    });
 }
 
 std::optional<EnclosureRow> enclosureAtLocation(Database& db, int64_t owner, bool sas, uint8_t bus, uint8_t target) {

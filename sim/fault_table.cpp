@@ -1,5 +1,9 @@
 #include "sim/fault_table.h"
 
+#include "sim/kept_queries.h"
+
+#include <set>
+
 namespace Sim {
 
 namespace {
@@ -73,7 +77,19 @@ void addFault(Database& db, const FaultSpec& f) {
         .run();
 }
 
+bool faultPending(Database& db, const std::string& kind) {
+    static auto* kept = new KeptReads<bool, std::set<std::string>>;
+    const std::set<std::string>& kinds = kept->get(db, true, [&db] {
+        std::set<std::string> pending;
+        Statement q(db, "SELECT DISTINCT kind FROM faults WHERE remaining > 0");
+        while (q.step()) pending.insert(q.text(0));
+        return pending;
+    });
+    return kinds.count(kind) != 0;
+}
+
 std::optional<InjectedFault> consumeFault(Database& db, const FaultProbe& p) {
+    if (!faultPending(db, p.kind)) return std::nullopt;
     Statement q(db,
                 "SELECT id, library_status, scsi_status, command_status, sense_key, asc, ascq, reply, reply_length,"
                 " reply_offset, reply_bytes FROM faults WHERE kind = ?1 AND opcode = ?2 AND remaining > 0"

@@ -62,5 +62,8 @@ struct InjectedFault {
 void addFault(Database& db, const FaultSpec& fault);
 // Takes one use of the oldest matching fault, if any.
 std::optional<InjectedFault> consumeFault(Database& db, const FaultProbe& probe);
+// Whether a fault of the kind has uses left, inside the caller's transaction. Most requests meet
+// none, so the table is read again only when the state may have changed.
+bool faultPending(Database& db, const std::string& kind);
 
 }  // namespace Sim

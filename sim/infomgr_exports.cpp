@@ -59,14 +59,7 @@ KDXSIM_EXPORT IMSTATUS InfoMgrCloseObject(IMHANDLE handle) {
 KDXSIM_EXPORT IMSTATUS InfoMgrEnumObject(IMHANDLE parent, uint32_t code, uint32_t index, IMHANDLE* outChild, uintptr_t,
                                          uintptr_t) {
     Sim::countCall("EnumObject", code);
-    return guarded([&] {
-        Sim::Database& db = Sim::currentDatabase();
-        if (const auto faulted = Sim::listingFault(db, parent, code, index)) return *faulted;
-        Sim::Transaction transaction(db, Sim::Transaction::Kind::Read);
-        IMSTATUS status = Sim::enumerateChild(db, parent, code, index, outChild);
-        transaction.commit();
-        return status;
-    });
+    return guarded([&] { return Sim::faultedListing(Sim::currentDatabase(), parent, code, index, outChild); });
 }
 
 KDXSIM_EXPORT IMSTATUS InfoMgrGetObjectInfo(IMHANDLE handle, uint32_t code, uint32_t, void* buffer,

@@ -14,14 +14,23 @@ namespace Sim {
 
 namespace {
 
-// Most calls meet no fault of their kind: a read alone tells, and the state is left untouched.
-bool pending(Database& db, const char* kind) {
+// Most calls meet no fault of their kind: the read that tells answers the call in the same
+// transaction, and the state is left untouched. The answer, or nothing when a fault is pending.
+template <class Read>
+std::optional<IMSTATUS> readUnlessFaulted(Database& db, const char* kind, Read read) {
     Transaction transaction(db, Transaction::Kind::Read);
-    Statement q(db, "SELECT 1 FROM faults WHERE kind = ? AND remaining > 0 LIMIT 1");
-    q.bind(1, std::string(kind));
-    const bool found = q.step();
+    std::optional<IMSTATUS> status;
+    if (!faultPending(db, kind)) status = read();
     transaction.commit();
-    return found;
+    return status;
+}
+
+template <class Read>
+IMSTATUS readAlone(Database& db, Read read) {
+    Transaction transaction(db, Transaction::Kind::Read);
+    const IMSTATUS status = read();
+    transaction.commit();
+    return status;
 }
 
 std::string serialOf(Database& db, int64_t controllerRow) {
@@ -45,10 +54,8 @@ FaultProbe infoProbe(Database& db, IMHANDLE handle, uint32_t code) {
     return probe;
 }
 
-}  // namespace
-
+// The answer a prepared fault gives this listing request in place of the true one, if any.
 std::optional<IMSTATUS> listingFault(Database& db, IMHANDLE parent, uint32_t code, uint32_t index) {
-    if (!pending(db, kListingFault)) return std::nullopt;
     Transaction transaction(db, Transaction::Kind::Write);
     const auto controller = controllerOf(db, decodeHandle(parent));
     // The index asked rides in the detail of the match.
@@ -61,20 +68,27 @@ std::optional<IMSTATUS> listingFault(Database& db, IMHANDLE parent, uint32_t cod
     return fault->reply == FaultReply::Short ? InfoMgr::kStatusNoMoreObjects : fault->outcome.status;
 }
 
+}  // namespace
+
+IMSTATUS faultedListing(Database& db, IMHANDLE parent, uint32_t code, uint32_t index, IMHANDLE* outChild) {
+    const auto enumerate = [&] { return enumerateChild(db, parent, code, index, outChild); };
+    if (const auto status = readUnlessFaulted(db, kListingFault, enumerate)) return *status;
+    if (const auto faulted = listingFault(db, parent, code, index)) return *faulted;
+    return readAlone(db, enumerate);
+}
+
 IMSTATUS faultedObjectInfo(Database& db, IMHANDLE handle, uint32_t code, void* buffer, uint32_t* inOutSize) {
+    const auto read = [&] { return readObjectInfo(db, handle, code, buffer, inOutSize); };
+    if (const auto status = readUnlessFaulted(db, kInfoFault, read)) return *status;
     std::optional<InjectedFault> fault;
-    if (pending(db, kInfoFault)) {
+    {
         Transaction transaction(db, Transaction::Kind::Write);
         fault = consumeFault(db, infoProbe(db, handle, code));
         transaction.commit();
     }
     if (fault && fault->reply == FaultReply::Outcome) return fault->outcome.status;
+    if (!fault || !buffer || !inOutSize) return readAlone(db, read);
     Transaction transaction(db, Transaction::Kind::Read);
-    if (!fault || !buffer || !inOutSize) {
-        const IMSTATUS status = readObjectInfo(db, handle, code, buffer, inOutSize);
-        transaction.commit();
-        return status;
-    }
     // The true answer, then only what the fault leaves of it reaches the caller.
     std::vector<uint8_t> answer(*inOutSize);
     uint32_t size = *inOutSize;

@@ -205,7 +205,7 @@ IMSTATUS deviceIndexInfo(Database& db, const char* table, int64_t row, void* buf
     return deliver(index, buffer, size);
 }
 
-bool exists(Database& db, const ObjectRef& ref) {
+bool existsNow(Database& db, const ObjectRef& ref) {
     const char* sql = nullptr;
     switch (ref.kind) {
         case ObjectKind::Controller:
@@ -233,6 +233,12 @@ bool exists(Database& db, const ObjectRef& ref) {
     Statement q(db, sql);
     q.bind(1, ref.row);
     return q.step();
+}
+
+// Every request asks first whether the object it names is there.
+bool exists(Database& db, const ObjectRef& ref) {
+    static auto* kept = new KeptReads<std::pair<ObjectKind, int64_t>, bool>;
+    return kept->get(db, {ref.kind, ref.row}, [&] { return existsNow(db, ref); });
 }
 
 }  // namespace

@@ -17,6 +17,8 @@ constexpr mode_t kOwnerOnly = 0600;
 constexpr int kBusyTimeoutMs = 30000;
 // Enough for every query shape the responders use; more would only hold memory.
 constexpr size_t kMostIdlePerQuery = 4;
+// Addresses of query texts remembered; past this many (texts built afresh each time) they are forgotten.
+constexpr size_t kMostRememberedAddresses = 256;
 
 const char* const kSchema = R"SQL(
 CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value TEXT);
@@ -176,6 +178,13 @@ int64_t firstNumber(sqlite3* db, const char* sql, const char* parameter = nullpt
     return value;
 }
 
+sqlite3_stmt* prepared(sqlite3* db, const char* sql) {
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK)
+        throw DatabaseError(std::string("cannot prepare: ") + sqlite3_errmsg(db));
+    return statement;
+}
+
 bool heldEveryStateTable(sqlite3* db) {
     for (const char* table : kTablesOfEveryState)
         if (firstNumber(db, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?", table) != 1)
@@ -213,7 +222,12 @@ Database::Database(const std::string& path) : m_path(path), m_serial(++sConnecti
         exec("PRAGMA journal_mode=WAL");
         // A commit survives the process that made it; only a power loss could take the last ones.
         exec("PRAGMA synchronous=NORMAL");
+        m_begin = prepared(m_db, "BEGIN");
+        m_beginImmediate = prepared(m_db, "BEGIN IMMEDIATE");
+        m_commit = prepared(m_db, "COMMIT");
+        m_rollback = prepared(m_db, "ROLLBACK");
     } catch (const DatabaseError& e) {
+        for (sqlite3_stmt* statement : {m_begin, m_beginImmediate, m_commit, m_rollback}) sqlite3_finalize(statement);
         sqlite3_close(m_db);
         m_db = nullptr;
         throw DatabaseError(path + ": " + e.what());
@@ -222,11 +236,14 @@ Database::Database(const std::string& path) : m_path(path), m_serial(++sConnecti
 
 Database::~Database() {
     for (auto& idle : m_idleStatements)
-        for (sqlite3_stmt* statement : idle.second) sqlite3_finalize(statement);
+        for (sqlite3_stmt* statement : idle.second.statements) sqlite3_finalize(statement);
+    for (sqlite3_stmt* statement : {m_begin, m_beginImmediate, m_commit, m_rollback}) sqlite3_finalize(statement);
     sqlite3_close(m_db);
 }
 
 void Database::exec(const std::string& sql) {
+    // A table made or dropped changes the schema version inside the transaction.
+    m_versionsRead = false;
     char* error = nullptr;
     if (sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
         std::string message = error ? error : sqlite3_errmsg(m_db);
@@ -247,40 +264,81 @@ bool Database::hasSchema() {
 
 StateVersion Database::stateVersion() {
     // The data version counts what other connections committed, the total changes what this one
-    // wrote; tables dropped or made change the schema version alone.
-    Statement versions(*this, "SELECT * FROM pragma_data_version, pragma_schema_version");
-    versions.step();
-    return {m_serial, versions.integer(0), versions.integer(1), sqlite3_total_changes64(m_db) - m_unwatchedChanges,
-            m_discarded};
+    // wrote; tables dropped or made change the schema version alone. Neither version moves while a
+    // transaction holds its snapshot, so a transaction reads them once.
+    if (!m_versionsRead) {
+        Statement data(*this, "PRAGMA data_version");
+        data.step();
+        Statement schema(*this, "PRAGMA schema_version");
+        schema.step();
+        m_dataVersion = data.integer(0);
+        m_schemaVersion = schema.integer(0);
+        m_versionsRead = m_inTransaction;
+    }
+    return {m_serial, m_dataVersion, m_schemaVersion, sqlite3_total_changes64(m_db) - m_unwatchedChanges, m_discarded};
 }
 
-sqlite3_stmt* Database::takeStatement(const char* sql) {
-    auto idle = m_idleStatements.find(sql);
-    if (idle != m_idleStatements.end() && !idle->second.empty()) {
-        sqlite3_stmt* statement = idle->second.back();
-        idle->second.pop_back();
+void Database::runKept(sqlite3_stmt* statement) {
+    const int step = sqlite3_step(statement);
+    sqlite3_reset(statement);
+    if (step != SQLITE_DONE) throw DatabaseError(sqlite3_errmsg(m_db));
+}
+
+void Database::begin(bool write) {
+    runKept(write ? m_beginImmediate : m_begin);
+    m_inTransaction = true;
+    m_versionsRead = false;
+}
+
+void Database::commit() {
+    runKept(m_commit);
+    m_inTransaction = false;
+    m_versionsRead = false;
+}
+
+void Database::rollback() {
+    sqlite3_step(m_rollback);
+    sqlite3_reset(m_rollback);
+    m_inTransaction = false;
+    m_versionsRead = false;
+    // What was read inside the transaction may be gone.
+    ++m_discarded;
+}
+
+Database::IdleStatements& Database::idleStatementsOf(const char* sql) {
+    auto known = m_idleByAddress.find(sql);
+    if (known != m_idleByAddress.end() && known->second->sql == sql) return *known->second;
+    IdleStatements& idle = m_idleStatements[sql];
+    if (idle.sql.empty()) idle.sql = sql;
+    if (m_idleByAddress.size() >= kMostRememberedAddresses) m_idleByAddress.clear();
+    m_idleByAddress[sql] = &idle;
+    return idle;
+}
+
+sqlite3_stmt* Database::takeStatement(const char* sql, IdleStatements*& home) {
+    IdleStatements& idle = idleStatementsOf(sql);
+    home = &idle;
+    if (!idle.statements.empty()) {
+        sqlite3_stmt* statement = idle.statements.back();
+        idle.statements.pop_back();
         return statement;
     }
-    sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(m_db, sql, -1, &statement, nullptr) != SQLITE_OK)
-        throw DatabaseError(std::string("cannot prepare: ") + sqlite3_errmsg(m_db));
-    return statement;
+    return prepared(m_db, sql);
 }
 
-void Database::returnStatement(const char* sql, sqlite3_stmt* statement) {
+void Database::returnStatement(IdleStatements& home, sqlite3_stmt* statement) {
     sqlite3_reset(statement);
     sqlite3_clear_bindings(statement);
-    std::vector<sqlite3_stmt*>& idle = m_idleStatements[sql];
-    if (idle.size() < kMostIdlePerQuery) {
-        idle.push_back(statement);
+    if (home.statements.size() < kMostIdlePerQuery) {
+        home.statements.push_back(statement);
     } else {
         sqlite3_finalize(statement);
     }
 }
 
-Statement::Statement(Database& db, const char* sql) : m_database(db), m_sql(sql), m_statement(db.takeStatement(sql)) {}
+Statement::Statement(Database& db, const char* sql) : m_database(db), m_statement(db.takeStatement(sql, m_home)) {}
 
-Statement::~Statement() { m_database.returnStatement(m_sql.c_str(), m_statement); }
+Statement::~Statement() { m_database.returnStatement(*m_home, m_statement); }
 
 Statement& Statement::bind(int index, int64_t value) {
     sqlite3_bind_int64(m_statement, index, value);
@@ -329,18 +387,14 @@ std::vector<uint8_t> Statement::blob(int column) const {
 
 bool Statement::isNull(int column) const { return sqlite3_column_type(m_statement, column) == SQLITE_NULL; }
 
-Transaction::Transaction(Database& db, Kind kind) : m_database(db) {
-    m_database.exec(kind == Kind::Write ? "BEGIN IMMEDIATE" : "BEGIN");
-}
+Transaction::Transaction(Database& db, Kind kind) : m_database(db) { m_database.begin(kind == Kind::Write); }
 
 Transaction::~Transaction() {
-    if (!m_open) return;
-    sqlite3_exec(m_database.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
-    m_database.noteDiscarded();
+    if (m_open) m_database.rollback();
 }
 
 void Transaction::commit() {
-    m_database.exec("COMMIT");
+    m_database.commit();
     m_open = false;
 }
 

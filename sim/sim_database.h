@@ -31,6 +31,8 @@ struct StateVersion {
     bool operator!=(const StateVersion& o) const { return !(*this == o); }
 };
 
+class Transaction;
+
 class Database {
 public:
     explicit Database(const std::string& path);
@@ -48,7 +50,8 @@ public:
     void createSchema();
     bool hasSchema();
 
-    // Taken inside a transaction, after which it holds until the transaction ends.
+    // Taken inside a transaction, after which it holds until the transaction ends or the
+    // connection writes.
     StateVersion stateVersion();
     // Runs a write that nothing kept from the state reads (the request log): the state version
     // stays as it was.
@@ -58,21 +61,42 @@ public:
         write();
         m_unwatchedChanges += sqlite3_total_changes64(m_db) - before;
     }
-    // A transaction rolled back: what was read inside it may be gone.
-    void noteDiscarded() { ++m_discarded; }
 
+    // The idle prepared statements of one query text.
+    struct IdleStatements {
+        std::string sql;
+        std::vector<sqlite3_stmt*> statements;
+    };
     // Prepared statements are kept for reuse: every request runs the same few
     // dozen queries, and preparing them again would cost more than running them.
-    sqlite3_stmt* takeStatement(const char* sql);
-    void returnStatement(const char* sql, sqlite3_stmt* statement);
+    sqlite3_stmt* takeStatement(const char* sql, IdleStatements*& home);
+    void returnStatement(IdleStatements& home, sqlite3_stmt* statement);
 
 private:
+    friend class Transaction;
+    void begin(bool write);
+    void commit();
+    void rollback();
+    // Steps one of the connection's own statements to its end.
+    void runKept(sqlite3_stmt* statement);
+    IdleStatements& idleStatementsOf(const char* sql);
+
     sqlite3* m_db = nullptr;
     std::string m_path;
     uint64_t m_serial = 0;
     int64_t m_unwatchedChanges = 0;
     uint64_t m_discarded = 0;
-    std::unordered_map<std::string, std::vector<sqlite3_stmt*>> m_idleStatements;
+    // What the open transaction reads as the data and schema versions, once asked.
+    bool m_inTransaction = false, m_versionsRead = false;
+    int64_t m_dataVersion = 0, m_schemaVersion = 0;
+    // BEGIN, BEGIN IMMEDIATE, COMMIT and ROLLBACK, prepared once: every request runs in a transaction.
+    sqlite3_stmt* m_begin = nullptr;
+    sqlite3_stmt* m_beginImmediate = nullptr;
+    sqlite3_stmt* m_commit = nullptr;
+    sqlite3_stmt* m_rollback = nullptr;
+    std::unordered_map<std::string, IdleStatements> m_idleStatements;
+    // The query text last seen at each address, which finds a literal's statements without hashing its text.
+    std::unordered_map<const char*, IdleStatements*> m_idleByAddress;
 };
 
 // One prepared statement; bind by position (from 1), step, read columns.
@@ -98,7 +122,7 @@ public:
 
 private:
     Database& m_database;
-    std::string m_sql;
+    Database::IdleStatements* m_home = nullptr;
     sqlite3_stmt* m_statement = nullptr;
 };
 

@@ -1,9 +1,11 @@
 #include "sim/state_rows.h"
 
+#include "sim/kept_queries.h"
 #include "sim/raid_layout.h"
 
 #include <algorithm>
 #include <sstream>
+#include <tuple>
 
 namespace Sim {
 
@@ -19,17 +21,39 @@ const char* const kControllerColumns =
     " ifnull(disabled, 0) FROM controllers WHERE id = ?";
 
 const char* const kDriveColumns =
-    "SELECT d.id, d.number, d.port, d.box, d.bay, d.blocks, d.model, d.serial, d.firmware, d.interface, d.rpm,"
-    " d.link_rate, d.status, d.gbx_unsupported, d.erase_word, d.ncq, d.stamped, d.active_path,"
-    " ifnull(m.role, ''), ifnull(m.replaces, -1)"
-    " FROM physical_drives d LEFT JOIN array_drives m ON m.drive_id = d.id AND m.rowid ="
-    " (SELECT rowid FROM array_drives WHERE drive_id = d.id ORDER BY role LIMIT 1)"
-    " WHERE d.controller_id = ?";
+    "SELECT id, number, port, box, bay, blocks, model, serial, firmware, interface, rpm, link_rate, status,"
+    " gbx_unsupported, erase_word, ncq, stamped, active_path FROM physical_drives WHERE controller_id = ?";
 
 template <class T>
 T as(const Statement& q, int column) {
     return static_cast<T>(q.integer(column));
 }
+
+// The array membership a drive reports, of the rows that name it: the first by role (a drive that
+// carries data in one array and is a spare of another reports the data; no role sorts first), the
+// earliest row among rows alike.
+class Membership {
+public:
+    // A row that names the drive: its role (column `role`, perhaps NULL), what an active spare
+    // replaces (`role` + 1, perhaps NULL) and its row id (`role` + 2).
+    void consider(const Statement& q, int role) {
+        const Rank rank{!q.isNull(role), q.text(role), q.integer(role + 2)};
+        if (m_found && !(rank < m_rank)) return;
+        m_found = true;
+        m_rank = rank;
+        m_replaces = q.isNull(role + 1) ? -1 : q.integer(role + 1);
+    }
+    void applyTo(PhysicalDriveRow& d) const {
+        d.role = m_found ? std::get<1>(m_rank) : std::string();
+        d.replaces = m_found ? m_replaces : -1;
+    }
+
+private:
+    using Rank = std::tuple<bool, std::string, int64_t>;  // (has a role, the role, row id)
+    bool m_found = false;
+    Rank m_rank;
+    int64_t m_replaces = -1;
+};
 
 std::vector<DrivePath> drivePaths(Database& db, int64_t drive) {
     Statement q(db, "SELECT port, box, failed FROM drive_paths WHERE drive_id = ? ORDER BY path");
@@ -59,8 +83,6 @@ PhysicalDriveRow driveFrom(const Statement& q) {
     d.ncq = as<uint8_t>(q, 15);
     d.stamped = q.integer(16) != 0;
     d.activePath = as<uint8_t>(q, 17);
-    d.role = q.text(18);
-    d.replaces = q.integer(19);
     return d;
 }
 
@@ -128,7 +150,9 @@ uint64_t LogicalDriveRow::blocksPerDrive() const {
     return stripeFit(blocks, stripeBlocks ? stripeBlocks : 1, carrying);
 }
 
-std::optional<ControllerRow> controllerRow(Database& db, int64_t id) {
+namespace {
+
+std::optional<ControllerRow> readControllerRow(Database& db, int64_t id) {
     Statement q(db, kControllerColumns);
     q.bind(1, id);
     if (!q.step()) return std::nullopt;
@@ -179,68 +203,128 @@ std::optional<ControllerRow> controllerRow(Database& db, int64_t id) {
     return c;
 }
 
-std::vector<PhysicalDriveRow> physicalDrives(Database& db, int64_t owner) {
-    Statement q(db, std::string(kDriveColumns) + " ORDER BY d.number");
-    q.bind(1, owner);
-    std::vector<PhysicalDriveRow> drives;
-    while (q.step()) drives.push_back(driveFrom(q));
-    // The paths of all the drives in one query; sorted here, which spares the database a
-    // temporary table on every request.
-    Statement paths(db,
-                    "SELECT d.number, p.path, p.port, p.box, p.failed FROM drive_paths p JOIN physical_drives d"
-                    " ON d.id = p.drive_id WHERE d.controller_id = ?");
-    paths.bind(1, owner);
-    std::vector<std::pair<int64_t, int64_t>> order;  // (drive index, path number) per path
-    std::vector<DrivePath> found;
-    while (paths.step()) {
-        const int64_t number = paths.integer(0);
-        auto drive = std::lower_bound(drives.begin(), drives.end(), number,
-                                      [](const PhysicalDriveRow& d, int64_t n) { return d.number < n; });
-        if (drive == drives.end() || drive->number != number) continue;
-        order.push_back({drive - drives.begin(), paths.integer(1)});
-        found.push_back({paths.text(2), as<uint8_t>(paths, 3), paths.integer(4) != 0});
-    }
-    std::vector<size_t> byPath(found.size());
-    for (size_t i = 0; i < byPath.size(); ++i) byPath[i] = i;
-    std::sort(byPath.begin(), byPath.end(), [&](size_t a, size_t b) { return order[a] < order[b]; });
-    for (size_t i : byPath) drives[static_cast<size_t>(order[i].first)].paths.push_back(found[i]);
-    return drives;
+// A query text of a column list and its ending, made once and never freed: callers may run during exit.
+const char* joined(const char* columns, const char* ending) {
+    return (new std::string(std::string(columns) + ending))->c_str();
 }
 
-std::optional<PhysicalDriveRow> physicalDriveByNumber(Database& db, int64_t owner, int64_t number) {
-    Statement q(db, std::string(kDriveColumns) + " AND d.number = ?");
+const char* const kDrivesInOrder = joined(kDriveColumns, " ORDER BY number");
+const char* const kDriveByNumber = joined(kDriveColumns, " AND number = ?");
+const char* const kLogicalDrivesInOrder = joined(kLogicalColumns, " ORDER BY number");
+const char* const kLogicalDriveByNumber = joined(kLogicalColumns, " AND number = ?");
+
+std::optional<PhysicalDriveRow> readPhysicalDrive(Database& db, int64_t owner, int64_t number) {
+    Statement q(db, kDriveByNumber);
     q.bind(1, owner).bind(2, number);
     if (!q.step()) return std::nullopt;
     PhysicalDriveRow d = driveFrom(q);
     d.paths = drivePaths(db, d.id);
+    Statement members(db, "SELECT role, replaces, rowid FROM array_drives WHERE drive_id = ?");
+    members.bind(1, d.id);
+    Membership membership;
+    while (members.step()) membership.consider(members, 0);
+    membership.applyTo(d);
     return d;
 }
 
-std::vector<DrivePlace> drivePlaces(Database& db, int64_t owner) {
-    Statement q(db,
-                "SELECT number, port, box, bay, interface, link_rate, erase_word FROM physical_drives"
-                " WHERE controller_id = ? ORDER BY number");
+// Every drive of a controller in number order, each as readPhysicalDrive reads it. The paths and
+// memberships of all of them in a query each, sorted here, which spares the database a temporary
+// table.
+std::vector<PhysicalDriveRow> readPhysicalDrives(Database& db, int64_t owner) {
+    Statement q(db, kDrivesInOrder);
     q.bind(1, owner);
-    std::vector<DrivePlace> places;
-    while (q.step())
-        places.push_back(
-            {q.integer(0), q.text(1), q.integer(2), q.integer(3), q.text(4), as<uint8_t>(q, 5), as<uint16_t>(q, 6)});
-    return places;
-}
-
-std::vector<LogicalDriveRow> logicalDrives(Database& db, int64_t owner) {
-    Statement q(db, std::string(kLogicalColumns) + " ORDER BY number");
-    q.bind(1, owner);
-    std::vector<LogicalDriveRow> drives;
-    while (q.step()) drives.push_back(logicalFrom(db, q));
+    std::vector<PhysicalDriveRow> drives;
+    while (q.step()) drives.push_back(driveFrom(q));
+    std::map<int64_t, size_t> byId;
+    for (size_t i = 0; i < drives.size(); ++i) byId.emplace(drives[i].id, i);
+    Statement paths(db,
+                    "SELECT p.drive_id, p.path, p.rowid, p.port, p.box, p.failed FROM drive_paths p"
+                    " JOIN physical_drives d ON d.id = p.drive_id WHERE d.controller_id = ?");
+    paths.bind(1, owner);
+    std::vector<std::tuple<size_t, int64_t, int64_t, DrivePath>> found;  // (drive, path, row id, path)
+    while (paths.step()) {
+        auto drive = byId.find(paths.integer(0));
+        if (drive == byId.end()) continue;
+        found.emplace_back(drive->second, paths.integer(1), paths.integer(2),
+                           DrivePath{paths.text(3), as<uint8_t>(paths, 4), paths.integer(5) != 0});
+    }
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+        return std::tie(std::get<0>(a), std::get<1>(a), std::get<2>(a)) <
+               std::tie(std::get<0>(b), std::get<1>(b), std::get<2>(b));
+    });
+    for (auto& path : found) drives[std::get<0>(path)].paths.push_back(std::move(std::get<3>(path)));
+    Statement members(db,
+                      "SELECT a.drive_id, a.role, a.replaces, a.rowid FROM array_drives a"
+                      " JOIN physical_drives d ON d.id = a.drive_id WHERE d.controller_id = ?");
+    members.bind(1, owner);
+    std::vector<Membership> memberships(drives.size());
+    while (members.step()) {
+        auto drive = byId.find(members.integer(0));
+        if (drive != byId.end()) memberships[drive->second].consider(members, 1);
+    }
+    for (size_t i = 0; i < drives.size(); ++i) memberships[i].applyTo(drives[i]);
     return drives;
 }
 
-std::optional<LogicalDriveRow> logicalDriveByNumber(Database& db, int64_t owner, int64_t number) {
-    Statement q(db, std::string(kLogicalColumns) + " AND number = ?");
+std::optional<LogicalDriveRow> readLogicalDrive(Database& db, int64_t owner, int64_t number) {
+    Statement q(db, kLogicalDriveByNumber);
     q.bind(1, owner).bind(2, number);
     if (!q.step()) return std::nullopt;
     return logicalFrom(db, q);
+}
+
+}  // namespace
+
+std::optional<ControllerRow> controllerRow(Database& db, int64_t id) {
+    static auto* kept = new KeptReads<int64_t, std::optional<ControllerRow>>;
+    return kept->get(db, id, [&] { return readControllerRow(db, id); });
+}
+
+std::vector<PhysicalDriveRow> physicalDrives(Database& db, int64_t owner) {
+    static auto* kept = new KeptReads<int64_t, std::vector<PhysicalDriveRow>>;
+    return kept->get(db, owner, [&] { return readPhysicalDrives(db, owner); });
+}
+
+std::optional<PhysicalDriveRow> physicalDriveByNumber(Database& db, int64_t owner, int64_t number) {
+    static auto* kept = new KeptGroupRows<PhysicalDriveRow>;
+    return kept->get(
+        db, owner, number, [&] { return readPhysicalDrive(db, owner, number); },
+        [&] {
+            std::vector<std::pair<int64_t, std::optional<PhysicalDriveRow>>> numbered;
+            for (PhysicalDriveRow& d : readPhysicalDrives(db, owner)) numbered.emplace_back(d.number, std::move(d));
+            return numbered;
+        });
+}
+
+std::vector<DrivePlace> drivePlaces(Database& db, int64_t owner) {
+    static auto* kept = new KeptReads<int64_t, std::vector<DrivePlace>>;
+    return kept->get(db, owner, [&] {
+        Statement q(db,
+                    "SELECT number, port, box, bay, interface, link_rate, erase_word FROM physical_drives"
+                    " WHERE controller_id = ? ORDER BY number");
+        q.bind(1, owner);
+        std::vector<DrivePlace> places;
+        while (q.step())
+            places.push_back({q.integer(0), q.text(1), q.integer(2), q.integer(3), q.text(4), as<uint8_t>(q, 5),
+                              as<uint16_t>(q, 6)});
+        return places;
+    });
+}
+
+std::vector<LogicalDriveRow> logicalDrives(Database& db, int64_t owner) {
+    static auto* kept = new KeptReads<int64_t, std::vector<LogicalDriveRow>>;
+    return kept->get(db, owner, [&] {
+        Statement q(db, kLogicalDrivesInOrder);
+        q.bind(1, owner);
+        std::vector<LogicalDriveRow> drives;
+        while (q.step()) drives.push_back(logicalFrom(db, q));
+        return drives;
+    });
+}
+
+std::optional<LogicalDriveRow> logicalDriveByNumber(Database& db, int64_t owner, int64_t number) {
+    static auto* kept = new KeptReads<std::pair<int64_t, int64_t>, std::optional<LogicalDriveRow>>;
+    return kept->get(db, {owner, number}, [&] { return readLogicalDrive(db, owner, number); });
 }
 
 int64_t logicalDriveCount(Database& db, int64_t owner) {

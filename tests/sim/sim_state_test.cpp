@@ -1,11 +1,14 @@
 #include "tests/sim/sim_fixture.h"
 
+#include "commands/structures/physical_drive_structures.h"
 #include "sim/sim_database.h"
 #include "sim/topology_loader.h"
 
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstddef>
 
 namespace {
 
@@ -24,6 +27,22 @@ protected:
     }
 
     size_t physicalDriveCount() { return children(firstLocalController(), InfoMgr::kEnumPhysicalDrives).size(); }
+
+    // Whether the drive at the device index works, as its identify record says; -1 when unanswered.
+    int works(IMHANDLE controller, uint32_t index) {
+        constexpr uint8_t kIdentifyPhysicalDrive = 0x15, kDeviceWorks = 0x01;
+        BmicAnswer a = deviceBmic(controller, kIdentifyPhysicalDrive, index, sizeof(_PHYSICAL_DRIVE_STATUS));
+        if (a.status != 0 || a.record.bScsiStatus != 0) return -1;
+        return a.data[offsetof(_PHYSICAL_DRIVE_STATUS, bDeviceFlags)] & kDeviceWorks;
+    }
+
+    int failDrive(IMHANDLE controller, uint16_t index) {
+        constexpr uint8_t kFailPhysicalDrive = 0xF1;
+        std::vector<uint8_t> record(sizeof(_FAIL_PHYSICAL_DRIVE_OPERATION), 0);
+        std::memcpy(record.data() + offsetof(_FAIL_PHYSICAL_DRIVE_OPERATION, wPhysicalDrive), &index, sizeof(index));
+        BmicAnswer a = bmicWrite(controller, kFailPhysicalDrive, 0, 0, record);
+        return a.status == 0 && a.record.bScsiStatus == 0 ? 0 : 1;
+    }
 };
 
 TEST_F(SimState, ChangesOfOneProcessAreSeenByTheNext) {
@@ -143,6 +162,57 @@ TEST_F(SimState, FaultsAnswerByKindAndCanFailBelowTheController) {
     EXPECT_EQ(bmic(controller, 0x50, 0, 0, 512).status, 0u);
     EXPECT_EQ(query("SELECT printf('%x', result) FROM request_log WHERE opcode = 80 ORDER BY seq"),
               (std::vector<std::string>{"8000000d", "0"}));
+}
+
+// What a process keeps of the state between its requests (rows it read, that no fault is pending)
+// holds only while nobody changes the state: a change by another process, or by the process
+// itself, is met by its next request.
+// Few drives asked (each read alone) and every drive asked (the controller's drives read at once).
+TEST_F(SimState, ADriveAnotherProcessFailedIsReadFailed) {
+    useTopology("large");
+    const IMHANDLE controller = firstLocalController();
+    const uint32_t drives = static_cast<uint32_t>(children(controller, InfoMgr::kEnumPhysicalDrives).size());
+    ASSERT_GT(drives, 100u);
+    // Drive 1 fails after two drives were asked, the last one after all of them were.
+    for (const uint32_t asked : {2u, drives}) {
+        SCOPED_TRACE(asked);
+        const uint32_t failed = asked - 1;
+        for (uint32_t index = 0; index < asked; ++index)
+            ASSERT_EQ(works(controller, index), index == 1 && asked > 2 ? 0 : 1) << index;
+        ASSERT_EQ(inChild([&] { return failDrive(controller, static_cast<uint16_t>(failed)); }), 0);
+        EXPECT_EQ(works(controller, failed), 0);
+        EXPECT_EQ(works(controller, failed + 1 < drives ? failed + 1 : 0), 1);
+    }
+}
+
+TEST_F(SimState, ADriveTheProcessFailedItselfIsReadFailed) {
+    useTopology("large");
+    const IMHANDLE controller = firstLocalController();
+    for (uint32_t index = 0; index < 146; ++index) ASSERT_EQ(works(controller, index), 1) << index;
+    ASSERT_EQ(failDrive(controller, 7), 0);
+    EXPECT_EQ(works(controller, 7), 0);
+    EXPECT_EQ(works(controller, 8), 1);
+}
+
+TEST_F(SimState, AFaultAddedBetweenTwoRequestsMeetsTheSecond) {
+    useTopology("default");
+    const IMHANDLE controller = firstLocalController();
+    ASSERT_EQ(bmic(controller, kIdentifyController, 0, 0, 512).record.bScsiStatus, 0);
+    ASSERT_EQ(runCli("fault bmic 0x11 1 scsi=2 key=6 asc=0x29"), 0);
+    const BmicAnswer faulted = bmic(controller, kIdentifyController, 0, 0, 512);
+    EXPECT_EQ(faulted.record.bScsiStatus, 2);
+    EXPECT_EQ(faulted.senseKey(), 6);
+    EXPECT_EQ(bmic(controller, kIdentifyController, 0, 0, 512).record.bScsiStatus, 0) << "the fault was used up";
+}
+
+TEST_F(SimState, AStateLoadedByAnotherProcessIsAnsweredFromThen) {
+    useTopology("default");
+    const IMHANDLE controller = firstLocalController();
+    ASSERT_EQ(serialOf(controller), "KDXC00001");
+    ASSERT_EQ(works(controller, 0), 1);
+    loadTopology("variety");
+    EXPECT_EQ(serialOf(firstLocalController()), "KDXC10001");
+    EXPECT_NE(serialOf(controller), "KDXC00001") << "a controller of the state before";
 }
 
 }  // namespace
