@@ -89,13 +89,13 @@ AttributeSource::Place<Iterator> AttributeSource::locate(List& attributes, const
 }
 
 AttributeSource::Place<AttributeSource::HeldAttributes::iterator> AttributeSource::locate(const char* name,
-                                                                                        unsigned int length,
-                                                                                        bool placing) {
+                                                                                          unsigned int length,
+                                                                                          bool placing) {
     return locate<HeldAttributes::iterator>(m_attributes, m_places, name, length, placing);
 }
 
 AttributeSource::Place<AttributeSource::const_iterator> AttributeSource::locate(const char* name,
-                                                                              unsigned int length) const {
+                                                                                unsigned int length) const {
     return locate<const_iterator>(m_attributes, m_places, name, length, false);
 }
 

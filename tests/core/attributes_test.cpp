@@ -139,14 +139,16 @@ TEST(AttributeSource, ANameAsTextFindsWhatTheStringFinds) {
 std::vector<std::string> pairsOf(const AttributeSource& source) {
     std::vector<std::string> seen;
     for (AttributeSource::const_iterator it = source.beginAttribute(); it != source.endAttribute(); ++it)
-        seen.push_back(std::string((*it).first.c_str(), (*it).first.size()) + "=" + Common::string((*it).second).c_str());
+        seen.push_back(std::string((*it).first.c_str(), (*it).first.size()) + "=" +
+                       Common::string((*it).second).c_str());
     return seen;
 }
 
 std::vector<std::string> pairsOf(const Core::AttributeMap& map) {
     std::vector<std::string> seen;
     for (Core::AttributeMap::const_iterator it = map.begin(); it != map.end(); ++it)
-        seen.push_back(std::string((*it).first.c_str(), (*it).first.size()) + "=" + Common::string((*it).second).c_str());
+        seen.push_back(std::string((*it).first.c_str(), (*it).first.size()) + "=" +
+                       Common::string((*it).second).c_str());
     return seen;
 }
 
