@@ -58,10 +58,7 @@ bool fitReadBuffer(BMICDevice& device, BMICDevice::BMICRequest& request,
             BmicCommand::offerWholeSenseBuffer(request);
         }
     }
-    if (buffer.size() < size) {
-        unsigned char* bytes = new unsigned char[size]();
-        buffer = Common::copy_ptr<Structure>(reinterpret_cast<Structure*>(bytes), size);
-    }
+    if (buffer.size() < size) buffer.resetZeroed(size);
     return true;
 }
 

@@ -45,6 +45,16 @@ public:
         return *this;
     }
 
+    // Replaces the buffer with zero-filled raw bytes of `size`, the old one released without a
+    // copy being made of it.
+    void resetZeroed(unsigned int size) {
+        T* bytes = reinterpret_cast<T*>(new unsigned char[size]());
+        Release();
+        m_buffer = bytes;
+        m_raw = true;
+        m_size = size;
+    }
+
     T* get() const { return m_buffer; }
     T* operator->() const { return m_buffer; }
     unsigned int size() const { return m_size; }

@@ -2,10 +2,14 @@
 #pragma once
 
 #include "common/defaultallocator.h"
+#include "common/ctllist.h"
 #include "common/ctlmap.h"
 #include "common/ctlpair.h"
 #include "common/sharedtext.h"
 #include "core/attributevalue.h"
+
+#include <cstddef>
+#include <vector>
 
 namespace Core {
 
@@ -19,6 +23,15 @@ const Attribute& fixedAttribute() {
     return attribute;
 }
 
+// One attribute as a source holds it. The list builds each node by default construction and then
+// assigns the attribute to it; this default shares the thread's empty name and holds no value, so a
+// node costs no allocation beyond itself and the copy of the value. Only the list's sentinel keeps
+// the default, and the source never reads it.
+class HeldAttribute : public Attribute {
+public:
+    HeldAttribute();
+};
+
 class AttributeSubscriber {
 public:
     virtual ~AttributeSubscriber() {}
@@ -27,10 +40,13 @@ public:
 };
 
 // The string-keyed public attributes of a device, result, verdict or
-// capability, kept in ascending name order.
+// capability, kept in ascending name order: a map's list of pairs, each name at most once.
+// A source of more than a few pairs also keeps each pair's place in that order, so a name is
+// found, and a new one placed, by halving instead of by a walk of every pair.
 class AttributeSource : public AttributeSubscriber {
 public:
-    typedef AttributeMap::const_iterator const_iterator;
+    typedef Common::list<HeldAttribute, Common::DefaultAllocator> HeldAttributes;
+    typedef HeldAttributes::const_iterator const_iterator;
 
     AttributeSource();
     AttributeSource(const AttributeSource& other);
@@ -57,9 +73,31 @@ public:
     Common::string getValueFor(const char* name) const;
     AttributeValue getPublicValueFor(const char* name) const;
     bool hasValueText(const char* name, const char* text, unsigned int length) const;
+    // The value held under the name, read in place; null when absent.
+    const AttributeValue* valueFor(const char* name) const;
 
 private:
-    AttributeMap m_attributes;
+    typedef std::vector<HeldAttributes::iterator> Places;
+
+    // Where a name stands, or where it would be put: the first pair whose name is not less than it.
+    template <class Iterator>
+    struct Place {
+        Iterator at;
+        std::size_t index;  // in m_places, when kept
+        bool found;
+    };
+    template <class Iterator, class List>
+    static Place<Iterator> locate(List& attributes, const Places& places, const char* name, unsigned int length,
+                                  bool placing);
+    Place<HeldAttributes::iterator> locate(const char* name, unsigned int length, bool placing);
+    Place<const_iterator> locate(const char* name, unsigned int length) const;
+    void keepPlaces();
+
+    // The attribute map's pairs in ascending name order, kept as the map keeps them.
+    HeldAttributes m_attributes;
+    unsigned int m_count;  // the list counts by walking
+    // Each pair's position in name order; empty until the source holds kPlacesFrom pairs.
+    Places m_places;
 };
 
 }  // namespace Core

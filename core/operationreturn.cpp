@@ -25,6 +25,9 @@ OperationReturn& OperationReturn::operator=(const OperationReturn& other) {
 
 OperationReturn::~OperationReturn() {}
 
-OperationReturn::operator bool() const { return getValueFor(ATTR_NAME_STATUS) == ATTR_VALUE_STATUS_SUCCESS; }
+// Read in place: loops test a result on every step, and a copy of the status text costs allocations.
+OperationReturn::operator bool() const {
+    return hasValueText(ATTR_NAME_STATUS, ATTR_VALUE_STATUS_SUCCESS, sizeof(ATTR_VALUE_STATUS_SUCCESS) - 1);
+}
 
 }  // namespace Core

@@ -4,14 +4,18 @@
 
 namespace Schema {
 
-// One walk up: a storage system anywhere above wins over a nearer controller.
+// One walk up: a storage system anywhere above wins over a nearer controller. Each type is read
+// where it is held.
 DevicePtr anchorAtOrAbove(DevicePtr device) {
-    const char* typeName = Interface::KELMMod::Device::ATTR_NAME_TYPE;
+    using Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER;
+    using Interface::StorageMod::StorageSystem::ATTR_VALUE_TYPE_STORAGE_SYSTEM;
     DevicePtr controller;
     for (DevicePtr current = device; current.get() != 0; current = current->pParent()) {
-        const Common::string type = current->getValueFor(typeName);
-        if (type == Interface::StorageMod::StorageSystem::ATTR_VALUE_TYPE_STORAGE_SYSTEM) return current;
-        if (controller.get() == 0 && type == Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)
+        const Core::AttributeValue* type = current->valueFor(Interface::KELMMod::Device::ATTR_NAME_TYPE);
+        if (type == nullptr) continue;
+        if (type->hasText(ATTR_VALUE_TYPE_STORAGE_SYSTEM, sizeof(ATTR_VALUE_TYPE_STORAGE_SYSTEM) - 1)) return current;
+        if (controller.get() == 0 &&
+            type->hasText(ATTR_VALUE_TYPE_ARRAY_CONTROLLER, sizeof(ATTR_VALUE_TYPE_ARRAY_CONTROLLER) - 1))
             controller = current;
     }
     return controller;

@@ -27,8 +27,18 @@
 # Several build directories are measured side by side, each with its own program and stand-in, in
 # the order given (an earlier build first, for instance). Figures are medians over the runs; each
 # run starts from a freshly loaded state, outside the timed process.
+# Last, the program's own CPU per request sent (the process's CPU less the stand-in's, by the
+# interposer) and, where valgrind is installed, its own instructions per request (callgrind, one run,
+# nothing counted inside the library's entry points: a count the machine's load does not move) for
+# "ctrl all show config" at 1x1000, 1x5000 and 8x256 and "ctrl all show config detail" at 8x256.
+# With --own-only only that last part runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+own_only=false
+if [ "${1:-}" = --own-only ]; then
+    own_only=true
+    shift
+fi
 runs=${1:-3}
 shift || true
 builds=("$@")
@@ -90,6 +100,73 @@ kdxcli_timed() {
     fi
 }
 
+# The CPU of one command line on topology $1 and what its threads spent inside the library's entry
+# points, summed by an interposer in front of the build's stand-in: prints "total library".
+split_cpu() {
+    local file=$1 interposer="$work/interposer-$(basename "$build")" total
+    shift
+    [ -f "$interposer/libtslimgr.so" ] || {
+        mkdir -p "$interposer"
+        c++ -std=c++17 -O2 -shared -fPIC -I. scripts/library_cpu_interposer.cpp -o "$interposer/libtslimgr.so" -ldl
+    }
+    kdxsim load "$file"
+    rm -f "$work/library-cpu.txt"
+    (
+        KDXXE_LOCK_FILES_DIR="$work/" KDXSIM_DB="$work/state.db" LD_LIBRARY_PATH="$interposer:$build/sim" \
+            KDX_INTERPOSED_LIBRARY="$build/sim/libtslimgr.so" KDX_LIBRARY_CPU_FILE="$work/library-cpu.txt" \
+            "$build/cli/program/kdxcli" "$@" >/dev/null 2>&1 || true
+        times >"$work/times.txt"
+    )
+    total=$(awk 'function seconds(t) { split(t, p, "m"); sub("s", "", p[2]); return p[1] * 60 + p[2] }
+                 NR == 2 { printf "%.3f", seconds($1) + seconds($2) }' "$work/times.txt")
+    echo "$total $(cat "$work/library-cpu.txt")"
+}
+
+# The program's own CPU and instructions per request sent, for each build and case.
+own_per_request() {
+    local cases=("show config:1x1000" "show config:1x5000" "show config:8x256" "show config detail:8x256")
+    local toggles=() entry
+    for entry in InitStatus OpenObject CloseObject EnumObject GetObjectInfo SetObjectInfo ControlObject; do
+        toggles+=("--toggle-collect=InfoMgr$entry")
+    done
+    for size in 1x1000 1x5000 8x256; do
+        [ -f "$work/$size.json" ] || scripts/scale-topology.sh "${size%x*}" "${size#*x}" >"$work/$size.json"
+    done
+    echo "== the program's own CPU and instructions per request (CPU medians of $runs runs; instructions of one run)"
+    printf '%-14s %-20s %-7s %9s %8s %12s %14s %12s\n' build command size sent own_s own_ms/req own_instr instr/req
+    for build in "${builds[@]}"; do
+        for entry in "${cases[@]}"; do
+            local form=${entry%:*} size=${entry#*:} owns=() sent instructions="" per=""
+            for ((run = 0; run < runs; ++run)); do
+                # shellcheck disable=SC2086
+                read -r total library <<<"$(split_cpu "$work/$size.json" ctrl all $form)"
+                owns+=("$(echo "$total $library" | awk '{ printf "%.3f", $1 - $2 }')")
+            done
+            sent=$(requests | awk '{ print $1 }')
+            if command -v valgrind >/dev/null; then
+                kdxsim load "$work/$size.json"
+                # Collection runs outside the library's entry points only; the options after the toggles
+                # keep it on from the start.
+                # shellcheck disable=SC2086
+                KDXXE_LOCK_FILES_DIR="$work/" KDXSIM_DB="$work/state.db" LD_LIBRARY_PATH="$build/sim" \
+                    valgrind --tool=callgrind "${toggles[@]}" --collect-atstart=yes \
+                    --callgrind-out-file="$work/callgrind.out" "$build/cli/program/kdxcli" ctrl all $form \
+                    >/dev/null 2>"$work/callgrind.txt" || true
+                instructions=$(awk '/Collected :/ { print $NF }' "$work/callgrind.txt")
+                per=$(echo "$instructions $sent" | awk '{ printf "%.0f", $1 / $2 }')
+            fi
+            own=$(printf '%s\n' "${owns[@]}" | median)
+            printf '%-14s %-20s %-7s %9d %8.3f %12.4f %14s %12s\n' "$(basename "$build")" "$form" "$size" "$sent" \
+                "$own" "$(echo "$own $sent" | awk '{ printf "%.4f", 1000 * $1 / $2 }')" "${instructions:--}" "${per:--}"
+        done
+    done
+}
+
+if $own_only; then
+    own_per_request
+    exit 0
+fi
+
 sizes=(1x16 1x64 1x256 4x256 8x256)
 wide=(1x256 1x1024 1x4096)
 for size in "${sizes[@]}" "${wide[@]:1}"; do scripts/scale-topology.sh "${size%x*}" "${size#*x}" >"$work/$size.json"; done
@@ -112,28 +189,6 @@ for build in "${builds[@]}"; do
             printf "%-14s %-20s cpu 1x256/1x64 = %.2f, 8x256/1x256 = %.2f\n", b, f, $2 / $1, $3 / $2 }'
     done
 done
-
-# The CPU of one command line on topology $1 and what its threads spent inside the library's entry
-# points, summed by an interposer in front of the build's stand-in: prints "total library".
-split_cpu() {
-    local file=$1 interposer="$work/interposer-$(basename "$build")" total
-    shift
-    [ -f "$interposer/libtslimgr.so" ] || {
-        mkdir -p "$interposer"
-        c++ -std=c++17 -O2 -shared -fPIC -I. scripts/library_cpu_interposer.cpp -o "$interposer/libtslimgr.so" -ldl
-    }
-    kdxsim load "$file"
-    rm -f "$work/library-cpu.txt"
-    (
-        KDXXE_LOCK_FILES_DIR="$work/" KDXSIM_DB="$work/state.db" LD_LIBRARY_PATH="$interposer:$build/sim" \
-            KDX_INTERPOSED_LIBRARY="$build/sim/libtslimgr.so" KDX_LIBRARY_CPU_FILE="$work/library-cpu.txt" \
-            "$build/cli/program/kdxcli" "$@" >/dev/null 2>&1 || true
-        times >"$work/times.txt"
-    )
-    total=$(awk 'function seconds(t) { split(t, p, "m"); sub("s", "", p[2]); return p[1] * 60 + p[2] }
-                 NR == 2 { printf "%.3f", seconds($1) + seconds($2) }' "$work/times.txt")
-    echo "$total $(cat "$work/library-cpu.txt")"
-}
 
 echo "== growth past 256 drives on one controller (own: the program's CPU less the stand-in's)"
 printf '%-14s %-20s %-7s %9s %9s %6s %8s %8s %8s %8s %8s\n' build command size sent distinct ratio cpu_s own_s \
@@ -379,3 +434,5 @@ if perf record -q -o "$work/probe.data" true >/dev/null 2>&1; then
         done
     done
 fi
+
+own_per_request

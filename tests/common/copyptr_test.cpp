@@ -105,6 +105,29 @@ TEST(CopyPtr, AssignmentTakesOverTheSourceForm) {
     EXPECT_EQ(0, raw->bytes[100]);
 }
 
+// A buffer grown in place starts zero-filled at the new size and is raw from then on: its copies
+// duplicate every byte, and it is freed as the array it was made as (the sanitizer build checks).
+TEST(CopyPtr, ResetZeroedGivesAZeroFilledRawBufferOfTheSize) {
+    Common::copy_ptr<Payload> buffer;
+    buffer->bytes[7] = 0x55;
+    buffer.resetZeroed(4096);
+    ASSERT_NE(nullptr, buffer.get());
+    EXPECT_EQ(4096u, buffer.size());
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(buffer.get());
+    for (unsigned int i = 0; i < 4096; ++i) ASSERT_EQ(0, bytes[i]) << i;
+
+    reinterpret_cast<unsigned char*>(buffer.get())[4095] = 0x77;
+    const Common::copy_ptr<Payload> copy(buffer);
+    EXPECT_EQ(4096u, copy.size());
+    EXPECT_NE(buffer.get(), copy.get());
+    EXPECT_TRUE(sameBytes(buffer.get(), copy.get(), 4096));
+
+    Common::copy_ptr<Payload> raw = rawBuffer<Payload>(1024, 4);
+    raw.resetZeroed(2048);
+    EXPECT_EQ(2048u, raw.size());
+    EXPECT_EQ(0, reinterpret_cast<const unsigned char*>(raw.get())[1023]);
+}
+
 TEST(CopyPtr, BytePayloadsWork) {
     Common::copy_ptr<unsigned char> bits = rawBuffer<unsigned char>(16, 0xF0);
     Common::copy_ptr<unsigned char> copy;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "core/attributecomposite.h"
 #include "core/attributesource.h"
 #include "core/privateattributesource.h"
@@ -130,6 +133,90 @@ TEST(AttributeSource, ANameAsTextFindsWhatTheStringFinds) {
     EXPECT_EQ(2u, hidden.getPrivateValueFor("AB").value<unsigned int>());
     EXPECT_FALSE(hidden.hasPrivateAttribute("ABC"));
     EXPECT_TRUE(hidden.hasPrivateAttribute("AB"));
+}
+
+// The pairs of a source as "name=value" lines, in the order it walks them.
+std::vector<std::string> pairsOf(const AttributeSource& source) {
+    std::vector<std::string> seen;
+    for (AttributeSource::const_iterator it = source.beginAttribute(); it != source.endAttribute(); ++it)
+        seen.push_back(std::string((*it).first.c_str(), (*it).first.size()) + "=" +
+                       Common::string((*it).second).c_str());
+    return seen;
+}
+
+std::vector<std::string> pairsOf(const Core::AttributeMap& map) {
+    std::vector<std::string> seen;
+    for (Core::AttributeMap::const_iterator it = map.begin(); it != map.end(); ++it)
+        seen.push_back(std::string((*it).first.c_str(), (*it).first.size()) + "=" +
+                       Common::string((*it).second).c_str());
+    return seen;
+}
+
+// A source past a few pairs finds and places names by halving: after every change it holds what
+// the map it stands for holds, in the same order, and finds what the map finds, across names that
+// share long prefixes, names that sort equal up to an embedded NUL, removals, copies and
+// assignments.
+TEST(AttributeSource, AManyPairSourceHoldsAndFindsWhatItsMapWould) {
+    std::vector<Common::string> names;
+    for (const char* name : {"ATTR_NAME_TYPE", "ATTR_NAME_STATUS", "ATTR_NAME_A", "ATTR_NAME_UNIQUE_ID", "ATTR_NAME_B",
+                             "ATTR_NAME_", "ATTR_NAME_TYPES", "ATTR_NAME_S", "Z", "", "ATTR_NAME_AB", "ATTR_NAME_T"})
+        names.push_back(Common::string(name));
+    names.push_back(Common::string("ATTR_NAME_T\0X", 13));
+    names.push_back(Common::string("ATTR_NAME_T\0A", 13));
+
+    AttributeSource source;
+    Core::AttributeMap expected;
+    auto same = [&](const AttributeSource& checked, const Core::AttributeMap& model, const char* step) {
+        ASSERT_EQ(pairsOf(model), pairsOf(checked)) << step;
+        for (const Common::string& name : names) {
+            const bool present = model.find(name) != model.end();
+            EXPECT_EQ(present, checked.hasAttribute(name)) << step << " " << name.c_str();
+            const Common::string text = present ? Common::string((*model.find(name)).second) : Common::string();
+            EXPECT_EQ(text, checked.getValueFor(name)) << step << " " << name.c_str();
+            EXPECT_EQ(present, checked.hasValueText(name, text.c_str(), text.size())) << step << " " << name.c_str();
+            // As text, a name is what comes before its first NUL.
+            const Common::string prefix(name.c_str());
+            const bool prefixPresent = model.find(prefix) != model.end();
+            EXPECT_EQ(prefixPresent, checked.hasAttribute(name.c_str())) << step << " " << name.c_str();
+            EXPECT_EQ(prefixPresent, checked.valueFor(name.c_str()) != nullptr) << step << " " << name.c_str();
+        }
+    };
+    unsigned int step = 0;
+    for (const Common::string& name : names) {
+        const std::string value = "v" + std::to_string(step++);
+        source.Receive(Attribute(name, value.c_str()));
+        expected.insert(Attribute(name, value.c_str()));
+        same(source, expected, "receive");
+    }
+    for (std::size_t i = 0; i < names.size(); i += 3) {
+        source.Receive(Attribute(names[i], "again"));
+        expected.insert(Attribute(names[i], "again"));
+    }
+    same(source, expected, "replace");
+
+    const Core::AttributeMap atCopy = expected;
+    const AttributeSource copied(source);
+    AttributeSource assigned;
+    assigned.Receive(Attribute("old", "old"));
+    assigned = source;
+    for (std::size_t i = 1; i < names.size(); i += 2) {
+        source.Clear(names[i]);
+        expected.erase(names[i]);
+        same(source, expected, "clear");
+    }
+    source.Receive(Attribute(names[1], "back"));
+    expected.insert(Attribute(names[1], "back"));
+    same(source, expected, "back");
+
+    same(copied, atCopy, "copy");
+    same(assigned, atCopy, "assignment");
+
+    source.Clear();
+    expected = Core::AttributeMap();
+    same(source, expected, "emptied");
+    source.Receive(Attribute("B", "1"));
+    expected.insert(Attribute("B", "1"));
+    same(source, expected, "after emptying");
 }
 
 // Replacing a value keeps one entry per name, in name order, and a copy made before the
