@@ -4,6 +4,7 @@
 #include "sim/raid_layout.h"
 
 #include <algorithm>
+#include <forward_list>
 #include <sstream>
 #include <tuple>
 
@@ -203,9 +204,11 @@ std::optional<ControllerRow> readControllerRow(Database& db, int64_t id) {
     return c;
 }
 
-// A query text of a column list and its ending, made once and never freed: callers may run during exit.
+// A query text of a column list and its ending, made once and held until the process ends (callers
+// may run during exit, so the texts are never destroyed; they stay reachable from one list).
 const char* joined(const char* columns, const char* ending) {
-    return (new std::string(std::string(columns) + ending))->c_str();
+    static auto* const texts = new std::forward_list<std::string>();
+    return texts->emplace_front(std::string(columns) + ending).c_str();
 }
 
 const char* const kDrivesInOrder = joined(kDriveColumns, " ORDER BY number");
