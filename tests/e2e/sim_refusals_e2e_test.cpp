@@ -62,7 +62,7 @@ TEST_F(SimRefusals, AFirstRunOnATopologyWithoutControllersNamesItOnce) {
         m_setup.stateFile = m_directory + "/fresh.db";
         std::remove(m_setup.stateFile.c_str());
         const kdxtest::CliRun result = kdxtest::runCli(m_setup, {"ctrl", "all", "show"});
-        EXPECT_EQ(result.err, "kdxsim: " + path + ": " + refusal.reason + "\n");
+        EXPECT_EQ(result.err, "simulated controllers: " + path + ": " + refusal.reason + "\n");
         EXPECT_EQ(result.out, "\nError: No controllers detected.\n\n");
         EXPECT_EQ(result.status, 1);
         EXPECT_NE(access(m_setup.stateFile.c_str(), F_OK), 0) << refusal.reason;
