@@ -61,18 +61,16 @@ constexpr int64_t kMostPhysicalDrives = mostPhysicalDrives();
 uint8_t priority(const TopologyValue& parameters, const char* key, uint8_t fallback) {
     const TopologyValue value = parameters.member(key);
     if (value.absent()) return fallback;
-    if (!value.isText()) return static_cast<uint8_t>(value.integer(0, kMostInByte));
-    const std::string word = value.raw().get<std::string>();
-    if (word == "low") return 0;
-    if (word == "medium") return 64;
-    if (word == "high") return 128;
-    value.refuse("low, medium, high or a whole number from 0 to " + std::to_string(kMostInByte));
+    if (value.raw() == "low") return 0;
+    if (value.raw() == "medium") return 64;
+    if (value.raw() == "high") return 128;
+    return static_cast<uint8_t>(value.integer(0, kMostInByte, "low, medium, high"));
 }
 
 uint16_t queueDepth(const TopologyValue& parameters) {
     const TopologyValue value = parameters.member("queue_depth");
-    if (value.absent() || (value.isText() && value.raw().get<std::string>() == "auto")) return 0xFFFF;
-    return static_cast<uint16_t>(value.integer(0, kMostInWord));
+    if (value.absent() || value.raw() == "auto") return 0xFFFF;
+    return static_cast<uint16_t>(value.integer(0, kMostInWord, "auto"));
 }
 
 std::vector<uint8_t> bytesOf(const void* record, size_t size) {

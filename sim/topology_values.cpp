@@ -122,10 +122,11 @@ TopologyValue::TopologyValue(const json& value, std::string place, ReadKeys& key
     if (value.is_object()) keys.reached(value);
 }
 
-int64_t TopologyValue::integer(int64_t lowest, int64_t highest) const {
+int64_t TopologyValue::integer(int64_t lowest, int64_t highest, const std::string& words) const {
     const std::optional<int64_t> value = wholeNumber(*m_value);
     if (!value || *value < lowest || *value > highest)
-        refuse("a whole number from " + std::to_string(lowest) + " to " + std::to_string(highest));
+        refuse((words.empty() ? "" : words + " or ") + "a whole number from " + std::to_string(lowest) + " to " +
+               std::to_string(highest));
     return *value;
 }
 

@@ -66,8 +66,9 @@ public:
     bool isText() const { return m_value->is_string(); }
     bool isList() const { return m_value->is_array(); }
 
-    // A whole number (or its decimal or 0x text) from `lowest` to `highest`.
-    int64_t integer(int64_t lowest, int64_t highest) const;
+    // A whole number (or its decimal or 0x text) from `lowest` to `highest`; a refusal names the
+    // words a key takes besides, when it takes any.
+    int64_t integer(int64_t lowest, int64_t highest, const std::string& words = "") const;
     bool flag() const;
     std::string text(size_t longest = kAnyLength) const;
     std::string word(const std::vector<std::string>& words) const;

@@ -275,7 +275,7 @@ TEST_F(SimTopology, AValueOfAnotherKindOrBeyondItsFieldIsRefusedNamingItsPlace) 
         {controller(R"(, "cache": {"present": "yes"})"), "controllers[0].cache.present is \"yes\", not true or false"},
         {controller(R"(, "cache": {"totl_mb": 512})"), "controllers[0].cache.totl_mb: no such key"},
         {controller(R"(, "parameters": {"queue_depth": 65536})"),
-         "controllers[0].parameters.queue_depth is 65536, not a whole number from 0 to 65535"},
+         "controllers[0].parameters.queue_depth is 65536, not auto or a whole number from 0 to 65535"},
         {controller(R"(, "parameters": {"rebuild_priority": "urgent"})"),
          "controllers[0].parameters.rebuild_priority is \"urgent\", not low, medium, high or a whole number from 0 "
          "to 255"},
