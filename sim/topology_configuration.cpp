@@ -58,13 +58,13 @@ struct DriveSeed {
 // The controller's erase word: state in bits 0-2, pattern (1-4) in bits 5-7, percent in 8-14.
 int64_t eraseWord(const TopologyValue& holder) {
     if (!holder.has("erase")) return 0;
-    static const char* const states[] = {"", "queued", "erasing", "completed", "failed", "aborted"};
+    static const WordTable<int64_t> states{
+        {"queued", 1}, {"erasing", 2}, {"completed", 3}, {"failed", 4}, {"aborted", 5}};
     const TopologyValue erase = holder.child("erase");
-    const std::string state = erase.word("state", {"queued", "erasing", "completed", "failed", "aborted"}, "erasing");
+    const int64_t state = meaningOf(erase.member("state"), states, "erasing");
     const int64_t pattern = erase.integer("pattern", 1, 1, kMostErasePattern);
     const int64_t percent = erase.integer("percent", 0, 0, kMostPercent);
-    return (std::find(std::begin(states), std::end(states), state) - std::begin(states)) | (pattern - 1) << 5 |
-           percent << 8;
+    return state | (pattern - 1) << 5 | percent << 8;
 }
 
 // A counter of the statistics record set by its member name, in the member's width; "absent"
@@ -105,15 +105,12 @@ int64_t ncqOf(const TopologyValue& d) {
 
 // The unit status a topology names; NULL lets it follow from the drives.
 void bindUnitStatus(Statement& insert, int column, const TopologyValue& ld) {
-    static const std::map<std::string, int64_t> codes{
+    static const WordTable<int64_t> codes{
         {"ok", 0},         {"failed", 1},     {"interim_recovery", 3},      {"ready_for_recovery", 4},
         {"rebuilding", 5}, {"expanding", 10}, {"queued_for_expansion", 12}, {"erasing", 15},
     };
-    const std::string status = ld.word("status",
-                                       {"ok", "failed", "interim_recovery", "ready_for_recovery", "rebuilding",
-                                        "expanding", "queued_for_expansion", "erasing"},
-                                       "");
-    status.empty() ? insert.bindNull(column) : insert.bind(column, codes.at(status));
+    const TopologyValue status = ld.member("status");
+    status.absent() ? insert.bindNull(column) : insert.bind(column, meaningOf(status, codes, ""));
 }
 
 char hexDigit(int64_t value) { return "0123456789ABCDEF"[value & 0x0F]; }
@@ -136,6 +133,7 @@ struct Extent {
 
 // An enclosure as its row and its locations need it.
 struct Box {
+    std::string kind;
     int64_t number = 0, index = 0xFF, bays = 0;
     bool reported = true, external = false;
 };
@@ -466,8 +464,8 @@ private:
 
     static Box boxOf(const TopologyValue& e, int64_t nextBoxIndex) {
         Box box;
-        const std::string kind = e.word("kind", {"cage", "enclosure", "storage", "backplane"}, "cage");
-        box.reported = kind != "backplane";
+        box.kind = e.word("kind", {"cage", "enclosure", "storage", "backplane"}, "cage");
+        box.reported = box.kind != "backplane";
         box.number = e.integer("box", 0, 0, kMostInByte);
         const std::string port = e.text("port", "", kPortNameLength);
         box.external = e.flag("external", !port.empty() && port.back() == 'E');
@@ -481,7 +479,7 @@ private:
     void bindEnclosure(Statement& insert, const TopologyValue& e, const Box& box) const {
         insert.bind(1, m_controller)
             .bind(2, box.number)
-            .bind(3, e.word("kind", {"cage", "enclosure", "storage", "backplane"}, "cage"))
+            .bind(3, box.kind)
             .bind(4, e.text("port", "", kPortNameLength))
             .bind(5, box.bays)
             .bind(6, e.text("serial", "", kChassisPageSerialLength));

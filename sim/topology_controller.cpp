@@ -99,18 +99,21 @@ std::vector<uint8_t> parameterRecord(const TopologyValue& c, const ControllerPla
     return bytesOf(&record, sizeof(record));
 }
 
+// What a surface-analysis priority sets: the options, the priority code and whether the idle
+// delay applies.
 struct SurfacePriority {
-    const char* word;
     uint32_t options;
     uint16_t code;
+    bool idleDelay;
 };
 
-const SurfacePriority& surfacePriority(const TopologyValue& surface) {
-    static const SurfacePriority priorities[] = {
-        {"high", 3, 0x76}, {"medium", 3, 0x40}, {"low", 3, 1}, {"idle", 0, 0}, {"disabled", 3, 0}};
-    const std::string word = surface.word("priority", {"high", "medium", "low", "idle", "disabled"}, "idle");
-    return *std::find_if(std::begin(priorities), std::end(priorities),
-                         [&](const SurfacePriority& p) { return word == p.word; });
+SurfacePriority surfacePriority(const TopologyValue& surface) {
+    static const WordTable<SurfacePriority> priorities{{"high", {3, 0x76, true}},
+                                                       {"medium", {3, 0x40, true}},
+                                                       {"low", {3, 1, true}},
+                                                       {"idle", {0, 0, true}},
+                                                       {"disabled", {3, 0, false}}};
+    return meaningOf(surface.member("priority"), priorities, "idle");
 }
 
 // Seven [start hour, hours] pairs from Sunday, or none.
@@ -131,23 +134,22 @@ void scheduleWeek(const TopologyValue& surface, _SURFACE_ANALYSIS_SETTINGS& sett
 std::vector<uint8_t> surfaceSettings(const TopologyValue& c) {
     const TopologyValue surface = c.child("surface_analysis");
     const bool present = surface.flag("present", true);
-    const SurfacePriority& chosen = surfacePriority(surface);
+    const SurfacePriority chosen = surfacePriority(surface);
     _SURFACE_ANALYSIS_SETTINGS settings{};
     settings.dwOptions = chosen.options;
     settings.wSurfaceAnalysisPriority = chosen.code;
-    settings.wConcurrentIdleDelay = std::string(chosen.word) == "disabled" ? 0 : surfaceDelayTenths(c);
+    settings.wConcurrentIdleDelay = chosen.idleDelay ? surfaceDelayTenths(c) : 0;
     settings.bNextScanFrequency = 1;
     scheduleWeek(surface, settings);
     return present ? bytesOf(&settings, sizeof(settings)) : std::vector<uint8_t>();
 }
 
 int64_t cacheFlags(const TopologyValue& cache) {
-    const std::string status =
-        cache.word("status", {"ok", "not_configured", "temporarily_disabled", "permanently_disabled"}, "ok");
-    int64_t flags = 0;
-    if (status == "ok") flags = kCacheConfigured;
-    if (status == "temporarily_disabled") flags = kCacheTemporarilyOff;
-    if (status == "permanently_disabled") flags = kCachePermanentlyOff;
+    static const WordTable<int64_t> states{{"ok", kCacheConfigured},
+                                           {"not_configured", 0},
+                                           {"temporarily_disabled", kCacheTemporarilyOff},
+                                           {"permanently_disabled", kCachePermanentlyOff}};
+    int64_t flags = meaningOf(cache.member("status"), states, "ok");
     if (cache.flag("valid_data", false)) flags |= kCacheValidData;
     if (cache.flag("low_battery_loss", false)) flags |= kCacheLowBatteryLoss;
     return flags;

@@ -45,14 +45,12 @@ struct PathSpec {
 };
 
 uint8_t redundancyMode(const TopologyValue& name, const std::string& fallback) {
-    static const std::map<std::string, uint8_t> modes{{"none", 0x00},
-                                                      {"active-standby", 0x01},
-                                                      {"primary-secondary", 0x02},
-                                                      {"asymmetric-active-active", 0x08},
-                                                      {"symmetric-active-active", 0x10}};
-    return modes.at(name.absent() ? fallback
-                                  : name.word({"none", "active-standby", "primary-secondary",
-                                               "asymmetric-active-active", "symmetric-active-active"}));
+    static const WordTable<uint8_t> modes{{"none", 0x00},
+                                          {"active-standby", 0x01},
+                                          {"primary-secondary", 0x02},
+                                          {"asymmetric-active-active", 0x08},
+                                          {"symmetric-active-active", 0x10}};
+    return meaningOf(name, modes, fallback);
 }
 
 // Access control is on, with no key, unless the topology says otherwise.

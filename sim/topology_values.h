@@ -10,11 +10,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Sim {
@@ -98,6 +100,19 @@ private:
     std::string m_place;
     ReadKeys* m_keys;
 };
+
+// Words and what each stands for, in the order a refusal lists them.
+template <class T>
+using WordTable = std::vector<std::pair<std::string, T>>;
+
+// What the value's word stands for; what the fallback stands for when it is absent.
+template <class T>
+T meaningOf(const TopologyValue& value, const WordTable<T>& table, const std::string& fallback) {
+    std::vector<std::string> words;
+    for (const auto& entry : table) words.push_back(entry.first);
+    const std::string word = value.absent() ? fallback : value.word(words);
+    return std::find_if(table.begin(), table.end(), [&](const auto& entry) { return entry.first == word; })->second;
+}
 
 // An invented world-wide name: NAA 5, the simulation's own company identifier, a kind digit
 // and a number, so no two generated names collide.
