@@ -20,7 +20,8 @@ struct ControllerPlacement {
     std::string productId, chassisSerial, boxName;
 };
 
-// The texts a controller reports in fixed fields, which a storage system gives its controllers.
+// The fields a controller reports its serial numbers, product and hardware name in; a storage
+// system gives its controllers their chassis serial number, product and hardware name.
 constexpr size_t kSerialNumberLength = sizeof(_SUBSYSTEM_PARAMETERS::sControllerSerialNumber);
 constexpr size_t kChassisSerialLength = sizeof(_SUBSYSTEM_PARAMETERS::sChassisSerialNumber);
 constexpr size_t kProductIdLength = sizeof(_SUBSYSTEM_PARAMETERS::sProductID);
