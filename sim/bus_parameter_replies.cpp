@@ -80,6 +80,34 @@ void fillPaths(_SENSE_BUS_PARAMETERS& s, const EnclosureRow& e) {
     }
 }
 
+// The box as the location answers for it: its inquiry, alarms, port, bays and serial number.
+void fillBox(_SENSE_BUS_PARAMETERS& s, const EnclosureRow& e, const EnclosureLocation& location) {
+    fillInquiry(s.boxInquiryData, productAt(e, location), e.revision);
+    s.bInquiryValid = 1;
+    s.bPhysicalBox = static_cast<uint8_t>(e.box);
+    s.alarmData.bAlarmStatus = e.alarmStatus;
+    s.alarmData.bTempStatus = e.temperatureStatus;
+    s.alarmData.bValidAlarmBits = e.validAlarmBits;
+    s.wConnectionFlags = e.connectionFlags;
+    s.bSCSITargetID = kProcessorTarget;
+    copyText(s.sPhysicalPort, sizeof(s.sPhysicalPort), e.port);
+    s.bBayCount = static_cast<uint8_t>(e.bays);
+    copyText(s.sChassisSerialNumber, sizeof(s.sChassisSerialNumber), e.serial);
+}
+
+// Its enclosure processor and expander, by their device numbers.
+void fillProcessors(_SENSE_BUS_PARAMETERS& s, const EnclosureRow& e) {
+    if (e.sepNumber >= 0) {
+        s.bSEPCount = 1;
+        s.bSEPDeviceTypes[0] = kSepDeviceType;
+        s.wSEPDeviceNumbers[0] = static_cast<uint16_t>(e.sepNumber);
+    }
+    if (e.expanderNumber >= 0) {
+        s.bExpanderCount = 1;
+        s.wExpanderDeviceNumbers[0] = static_cast<uint16_t>(e.expanderNumber);
+    }
+}
+
 }  // namespace
 
 // Detail = target x 256 + bus on a parallel controller, the box index on a SAS one; a location
@@ -96,26 +124,8 @@ ControlOutcome senseBusParameters(Database& db, const ControllerRow& c, const Bm
                                        [&](const EnclosureLocation& l) { return l.bus == bus && l.target == target; });
     ReplyRecord<_SENSE_BUS_PARAMETERS> reply(bytes);
     auto& s = reply.head();
-    fillInquiry(s.boxInquiryData, productAt(e, *location), e.revision);
-    s.bInquiryValid = 1;
-    s.bPhysicalBox = static_cast<uint8_t>(e.box);
-    s.alarmData.bAlarmStatus = e.alarmStatus;
-    s.alarmData.bTempStatus = e.temperatureStatus;
-    s.alarmData.bValidAlarmBits = e.validAlarmBits;
-    s.wConnectionFlags = e.connectionFlags;
-    s.bSCSITargetID = kProcessorTarget;
-    copyText(s.sPhysicalPort, sizeof(s.sPhysicalPort), e.port);
-    s.bBayCount = static_cast<uint8_t>(e.bays);
-    copyText(s.sChassisSerialNumber, sizeof(s.sChassisSerialNumber), e.serial);
-    if (e.sepNumber >= 0) {
-        s.bSEPCount = 1;
-        s.bSEPDeviceTypes[0] = kSepDeviceType;
-        s.wSEPDeviceNumbers[0] = static_cast<uint16_t>(e.sepNumber);
-    }
-    if (e.expanderNumber >= 0) {
-        s.bExpanderCount = 1;
-        s.wExpanderDeviceNumbers[0] = static_cast<uint16_t>(e.expanderNumber);
-    }
+    fillBox(s, e, *location);
+    fillProcessors(s, e);
     fillPaths(s, e);
     const std::vector<int64_t> drives = drivesBehind(db, c, e, *location);
     uint16_t installedOffset = 0, busOffset = 0;

@@ -43,48 +43,56 @@ void identifyCache(Database& db, const ControllerRow& c, _IDENTIFY_CONTROLLER& i
     id.wTotalAvailableMemorySize = static_cast<uint16_t>(cache->totalKiB / kKiBPerMB);
 }
 
-}  // namespace
-
-ControlOutcome identifyController(Database& db, const ControllerRow& c, const BmicCommand&,
-                                  std::vector<uint8_t>& bytes) {
-    ReplyRecord<_IDENTIFY_CONTROLLER> reply(bytes);
-    auto& id = reply.head();
-    const auto count = static_cast<uint16_t>(logicalDriveCount(db, c.configOwner));
-    id.bConfiguredLogicalDrives = c.extendedLogical() ? 0xFF : static_cast<uint8_t>(count);
-    id.wExtendedLogicalUnitCount = count;
+// Who the controller is, what it runs and the feature flags it reports.
+void identifyBoard(const ControllerRow& c, _IDENTIFY_CONTROLLER& id) {
     copyText(id.sRAMFirmwareRev, sizeof(id.sRAMFirmwareRev), c.firmware);
     copyText(id.sROMFirmwareRev, sizeof(id.sROMFirmwareRev), c.firmware);
     id.dwBoardID = reportedBoardId(c);
     id.dwConfigurationSignature = kConfigurationSignature;
     id.cMarketingRevision = static_cast<char>(c.marketingRevision);
     id.bControllerFlags = c.controllerFlags;
-    id.bProtocolChipCount = busCount(db, c);
+    id.bPKWSupport = c.pkw;
+    id.pbFeaturesSupported[0] = static_cast<uint8_t>(c.features);
+    id.pbFeaturesSupported[1] = static_cast<uint8_t>(c.features >> 8);
+    id.bMoreControllerFlags = static_cast<uint8_t>((c.sas ? kMoreControllerFlagSas : 0) | c.moreFlags);
+    id.dwYetMoreControllerFlags = c.yetMoreFlags;
+    id.bPCISlot = static_cast<uint8_t>(c.location.slot);
+    id.wFirmwareBuildNumber = c.build;
+    copyText(id.sVendorID, sizeof(id.sVendorID), "QV", ' ');
+    copyText(id.sProductID, sizeof(id.sProductID), c.productId, ' ');
+}
+
+// The drives and stripes it takes.
+void identifyLimits(const ControllerRow& c, _IDENTIFY_CONTROLLER& id) {
     id.bDrivesPerBus = c.sas ? 0 : kParallelDrivesPerBus;
+    id.wMaximumLogicalDevicesSupported = c.maxLogical;
+    id.wMaximumPhysicalDevicesSupported = c.maxPhysical;
+    id.wMaximumPhysicalDrivesPerLogicalUnit = c.maxPhysical;
+    id.dwMaximumSafeFullStripeSizeMB = c.maxSafeStripeMB;
+    id.wMaximumRAID01StripeSize = c.maxStripeRaid01;
+    id.wMaximumRAID45StripeSize = c.maxStripeRaid45;
+    id.wMaximumRAID6StripeSize = c.maxStripeRaid6;
+}
+
+// What it holds now: logical drives, protocol chips, enclosures and expanders, its redundancy and
+// its cache.
+void identifyState(Database& db, const ControllerRow& c, _IDENTIFY_CONTROLLER& id) {
+    const auto count = static_cast<uint16_t>(logicalDriveCount(db, c.configOwner));
+    id.bConfiguredLogicalDrives = c.extendedLogical() ? 0xFF : static_cast<uint8_t>(count);
+    id.wExtendedLogicalUnitCount = count;
+    id.bProtocolChipCount = busCount(db, c);
+    id.bEnclosureCount = static_cast<uint8_t>(reportedEnclosureCount(db, c.configOwner));
+    id.bExpanderCount = static_cast<uint8_t>(expanderCount(db, c.configOwner));
     const RedundancyState redundancy = redundancyOf(db, c);
     id.bSupportedControllerModes = redundancy.supportedModes;
     id.bCurrentControllerMode = redundancy.currentMode;
     id.bControllerStatus = redundancy.status;
     id.bRedundantFailureReason = redundancy.failureReason;
-    id.bPKWSupport = c.pkw;
-    id.pbFeaturesSupported[0] = static_cast<uint8_t>(c.features);
-    id.pbFeaturesSupported[1] = static_cast<uint8_t>(c.features >> 8);
     identifyCache(db, c, id);
-    id.bMoreControllerFlags = static_cast<uint8_t>((c.sas ? kMoreControllerFlagSas : 0) | c.moreFlags);
-    id.wMaximumLogicalDevicesSupported = c.maxLogical;
-    id.wMaximumPhysicalDevicesSupported = c.maxPhysical;
-    id.wMaximumPhysicalDrivesPerLogicalUnit = c.maxPhysical;
-    id.bEnclosureCount = static_cast<uint8_t>(reportedEnclosureCount(db, c.configOwner));
-    id.bExpanderCount = static_cast<uint8_t>(expanderCount(db, c.configOwner));
-    id.dwYetMoreControllerFlags = c.yetMoreFlags;
-    id.bPCISlot = static_cast<uint8_t>(c.location.slot);
-    id.wFirmwareBuildNumber = c.build;
-    id.dwMaximumSafeFullStripeSizeMB = c.maxSafeStripeMB;
-    id.wMaximumRAID01StripeSize = c.maxStripeRaid01;
-    id.wMaximumRAID45StripeSize = c.maxStripeRaid45;
-    id.wMaximumRAID6StripeSize = c.maxStripeRaid6;
-    copyText(id.sVendorID, sizeof(id.sVendorID), "QV", ' ');
-    copyText(id.sProductID, sizeof(id.sProductID), c.productId, ' ');
+}
 
+// The present, external and non-disk drive maps, their extended areas in that order.
+void identifyDriveMaps(Database& db, const ControllerRow& c, ReplyRecord<_IDENTIFY_CONTROLLER>& reply) {
     std::vector<int64_t> present, external, nonDisk;
     for (const DrivePlace& d : drivePlaces(db, c.configOwner)) {
         present.push_back(d.number);
@@ -94,6 +102,7 @@ ControlOutcome identifyController(Database& db, const ControllerRow& c, const Bm
         present.push_back(t.number);
         nonDisk.push_back(t.number);
     }
+    auto& id = reply.head();
     uint16_t presentOffset = 0, externalOffset = 0, nonDiskOffset = 0;
     id.dwDrivePresentMap = writeDriveMap(reply, c, id.pbBigDrivePresentMap, presentOffset, present);
     id.dwExternalDriveMap = writeDriveMap(reply, c, id.pbBigExternalDriveMap, externalOffset, external);
@@ -101,6 +110,18 @@ ControlOutcome identifyController(Database& db, const ControllerRow& c, const Bm
     id.wOffsetToExtendedDrivePresentMap = presentOffset;
     id.wOffsetToExtendedExternalDriveMap = externalOffset;
     id.wOffsetToExtendedNonDiskMap = nonDiskOffset;
+}
+
+}  // namespace
+
+ControlOutcome identifyController(Database& db, const ControllerRow& c, const BmicCommand&,
+                                  std::vector<uint8_t>& bytes) {
+    ReplyRecord<_IDENTIFY_CONTROLLER> reply(bytes);
+    auto& id = reply.head();
+    identifyBoard(c, id);
+    identifyLimits(c, id);
+    identifyState(db, c, id);
+    identifyDriveMaps(db, c, reply);
     id.dwFixedStructureLength = sizeof(_IDENTIFY_CONTROLLER);
     id.dwTotalStructureLength = reply.total();
     reply.finish();

@@ -65,6 +65,41 @@ ControlOutcome senseControllerParameters(Database& db, const ControllerRow& c, c
     return {};
 }
 
+namespace {
+
+void fixedSurfaceCounters(_SURFACE_STATUS& s, const std::vector<LogicalDriveRow>& drives) {
+    for (const LogicalDriveRow& ld : drives) {
+        if (ld.number >= kFixedLogicalDrives) continue;
+        s.pbBigSurfaceAnalysisStatus[ld.number] = ld.surfaceStatus;
+        s.pdwSurfaceAnalysisPassTime[ld.number] = ld.surfacePassTime;
+        s.pdwSurfaceAnalysisPassCount[ld.number] = ld.surfacePassCount;
+        s.pdwBlocksReassigned[ld.number] = ld.surfaceReassigned;
+    }
+}
+
+// The extended arrays in the order they follow the structure; the block numbers are 64 bits wide.
+void extendedSurfaceCounters(ReplyRecord<_SURFACE_STATUS>& reply, const ControllerRow& c,
+                             const std::vector<LogicalDriveRow>& drives) {
+    auto& s = reply.head();
+    const size_t n = c.maxLogical;
+    s.dwOffsetToExtendedSurfaceAnalysisStatus = reply.append(2 * n);
+    s.dwOffsetToExtendedSurfaceAnalysisPassTime = reply.append(4 * n);
+    s.dwOffsetToExtendedSurfaceAnalysisPassCount = reply.append(4 * n);
+    s.dwOffsetToExtendedControllerResets = reply.append(2 * n);
+    s.dwOffsetToExtendedBlocksReassigned = reply.append(4 * n);
+    s.dwOffsetToExtendedInconsistentBlock = reply.append(8 * n);
+    s.dwOffsetToExtendedCurrentBlock = reply.append(8 * size_t{c.maxPhysical});
+    for (const LogicalDriveRow& ld : drives) {
+        const auto i = static_cast<uint32_t>(ld.number);
+        putLittleEndian(reply.at(s.dwOffsetToExtendedSurfaceAnalysisStatus + 2 * i), uint16_t{ld.surfaceStatus});
+        putLittleEndian(reply.at(s.dwOffsetToExtendedSurfaceAnalysisPassTime + 4 * i), ld.surfacePassTime);
+        putLittleEndian(reply.at(s.dwOffsetToExtendedSurfaceAnalysisPassCount + 4 * i), ld.surfacePassCount);
+        putLittleEndian(reply.at(s.dwOffsetToExtendedBlocksReassigned + 4 * i), ld.surfaceReassigned);
+    }
+}
+
+}  // namespace
+
 // Per-logical-drive arrays sit in the fixed structure up to 32 logical drives and past it,
 // at the offsets the structure gives, above that. The controller's own settings sit in the
 // fixed structure's free space.
@@ -77,30 +112,9 @@ ControlOutcome senseSurfaceStatus(Database& db, const ControllerRow& c, const Bm
     s.wMaximumPhysicalDevicesSupported = c.maxPhysical;
     const std::vector<LogicalDriveRow> drives = logicalDrives(db, c.configOwner);
     if (!c.extendedLogical()) {
-        for (const LogicalDriveRow& ld : drives) {
-            if (ld.number >= kFixedLogicalDrives) continue;
-            s.pbBigSurfaceAnalysisStatus[ld.number] = ld.surfaceStatus;
-            s.pdwSurfaceAnalysisPassTime[ld.number] = ld.surfacePassTime;
-            s.pdwSurfaceAnalysisPassCount[ld.number] = ld.surfacePassCount;
-            s.pdwBlocksReassigned[ld.number] = ld.surfaceReassigned;
-        }
+        fixedSurfaceCounters(s, drives);
     } else {
-        const size_t n = c.maxLogical;
-        s.dwOffsetToExtendedSurfaceAnalysisStatus = reply.append(2 * n);
-        s.dwOffsetToExtendedSurfaceAnalysisPassTime = reply.append(4 * n);
-        s.dwOffsetToExtendedSurfaceAnalysisPassCount = reply.append(4 * n);
-        s.dwOffsetToExtendedControllerResets = reply.append(2 * n);
-        s.dwOffsetToExtendedBlocksReassigned = reply.append(4 * n);
-        // The extended block numbers are 64 bits wide.
-        s.dwOffsetToExtendedInconsistentBlock = reply.append(8 * n);
-        s.dwOffsetToExtendedCurrentBlock = reply.append(8 * size_t{c.maxPhysical});
-        for (const LogicalDriveRow& ld : drives) {
-            const auto i = static_cast<uint32_t>(ld.number);
-            putLittleEndian(reply.at(s.dwOffsetToExtendedSurfaceAnalysisStatus + 2 * i), uint16_t{ld.surfaceStatus});
-            putLittleEndian(reply.at(s.dwOffsetToExtendedSurfaceAnalysisPassTime + 4 * i), ld.surfacePassTime);
-            putLittleEndian(reply.at(s.dwOffsetToExtendedSurfaceAnalysisPassCount + 4 * i), ld.surfacePassCount);
-            putLittleEndian(reply.at(s.dwOffsetToExtendedBlocksReassigned + 4 * i), ld.surfaceReassigned);
-        }
+        extendedSurfaceCounters(reply, c, drives);
     }
     const std::vector<uint8_t> settings = controllerRecord(db, c.id, kSurfaceSettingsRecord);
     if (!settings.empty()) {

@@ -9,7 +9,6 @@ namespace {
 
 constexpr uint8_t kChassisPageCode = 0x93;
 constexpr size_t kSerialOffset = 2;
-constexpr size_t kSerialWidth = 24;
 constexpr size_t kRevisionMarkerOffset = 32;
 
 // The image names itself in upper case so that its first 's' is the marker before the number.
@@ -26,7 +25,7 @@ std::vector<uint8_t> chassisPage(const std::string& serial) {
     std::vector<uint8_t> page(kChassisPageLength, 0);
     page[0] = kChassisPageCode;
     page[1] = static_cast<uint8_t>(kChassisPageLength - 2);
-    std::memcpy(&page[kSerialOffset], serial.data(), std::min(kSerialWidth, serial.size()));
+    std::memcpy(&page[kSerialOffset], serial.data(), std::min(kChassisPageSerialLength, serial.size()));
     return page;
 }
 
@@ -79,10 +78,10 @@ void saveEnclosureState(Database& db, const EnclosureState& s) {
 }
 
 void adoptChassisPageSerial(Database& db, const EnclosureState& state) {
-    if (state.chassisPage.size() < kSerialOffset + kSerialWidth) return;
+    if (state.chassisPage.size() < kSerialOffset + kChassisPageSerialLength) return;
     const char* bytes = reinterpret_cast<const char*>(&state.chassisPage[kSerialOffset]);
     Statement(db, "UPDATE enclosures SET serial = ? WHERE id = ?")
-        .bind(1, std::string(bytes, strnlen(bytes, kSerialWidth)))
+        .bind(1, std::string(bytes, strnlen(bytes, kChassisPageSerialLength)))
         .bind(2, state.enclosureId)
         .run();
 }

@@ -12,6 +12,8 @@
 namespace Sim {
 
 constexpr size_t kChassisPageLength = 32;
+// The chassis serial number the page holds, from its third byte.
+constexpr size_t kChassisPageSerialLength = 24;
 constexpr size_t kSwitchPageLength = 352;
 constexpr size_t kRevisionImageLength = 256;
 

@@ -26,7 +26,7 @@ IMSTATUS guarded(Work work) {
         static std::string sReported;
         if (sReported != e.what()) {
             sReported = e.what();
-            std::fprintf(stderr, "kdxsim: %s\n", e.what());
+            std::fprintf(stderr, "simulated controllers: %s\n", e.what());
         }
         return Sim::kStatusStateUnavailable;
     }

@@ -74,18 +74,17 @@ std::vector<uint8_t> parseHex(const std::string& text) {
     return bytes;
 }
 
-void applySetting(Sim::FaultSpec& fault, const std::string& name, const std::string& value) {
-    if (name == "controller") {
-        fault.controllerSerial = value;
-    } else if (name == "reply") {
-        if (value == "short")
-            fault.reply = Sim::FaultReply::Short;
-        else if (value == "garbage")
-            fault.reply = Sim::FaultReply::Garbage;
-        else if (value == "patch")
-            fault.reply = Sim::FaultReply::Patch;
-        else
-            throw std::invalid_argument("reply is short, garbage or patch");
+Sim::FaultReply replyOf(const std::string& value) {
+    if (value == "short") return Sim::FaultReply::Short;
+    if (value == "garbage") return Sim::FaultReply::Garbage;
+    if (value == "patch") return Sim::FaultReply::Patch;
+    throw std::invalid_argument("reply is short, garbage or patch");
+}
+
+// The answer a fault gives: false when the setting names none of it.
+bool applyAnswer(Sim::FaultSpec& fault, const std::string& name, const std::string& value) {
+    if (name == "reply") {
+        fault.reply = replyOf(value);
     } else if (name == "status") {
         fault.libraryStatus = static_cast<IMSTATUS>(parseNumber(value));
     } else if (name == "scsi") {
@@ -98,17 +97,6 @@ void applySetting(Sim::FaultSpec& fault, const std::string& name, const std::str
         fault.asc = static_cast<uint8_t>(parseNumber(value));
     } else if (name == "ascq") {
         fault.ascq = static_cast<uint8_t>(parseNumber(value));
-    } else if (name == "unit") {
-        fault.unit = parseNumber(value);
-    } else if (name == "detail") {
-        fault.detail = parseNumber(value);
-    } else if (name == "drive") {
-        fault.drive = parseNumber(value);
-    } else if (name == "action") {
-        fault.serviceAction = parseNumber(value);
-    } else if (name == "index") {
-        // A listing's index is matched as its detail.
-        fault.detail = parseNumber(value);
     } else if (name == "length") {
         fault.replyLength = static_cast<uint32_t>(parseNumber(value));
     } else if (name == "offset") {
@@ -116,8 +104,33 @@ void applySetting(Sim::FaultSpec& fault, const std::string& name, const std::str
     } else if (name == "bytes") {
         fault.replyBytes = parseHex(value);
     } else {
-        throw std::invalid_argument("unknown fault setting " + name);
+        return false;
     }
+    return true;
+}
+
+// What a request must carry to match: false when the setting names none of it.
+bool applyMatch(Sim::FaultSpec& fault, const std::string& name, const std::string& value) {
+    if (name == "controller") {
+        fault.controllerSerial = value;
+    } else if (name == "unit") {
+        fault.unit = parseNumber(value);
+    } else if (name == "detail" || name == "index") {
+        // A listing's index is matched as its detail.
+        fault.detail = parseNumber(value);
+    } else if (name == "drive") {
+        fault.drive = parseNumber(value);
+    } else if (name == "action") {
+        fault.serviceAction = parseNumber(value);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void applySetting(Sim::FaultSpec& fault, const std::string& name, const std::string& value) {
+    if (!applyAnswer(fault, name, value) && !applyMatch(fault, name, value))
+        throw std::invalid_argument("unknown fault setting " + name);
 }
 
 Sim::FaultSpec parseFault(int argc, char** argv) {

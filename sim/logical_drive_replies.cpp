@@ -140,40 +140,49 @@ void rebuilding(ReplyRecord<_LOGICAL_DRIVE_STATUS>& reply, const ControllerRow& 
     }
 }
 
-void status(Database& db, const ControllerRow& c, const std::optional<LogicalDriveRow>& ld,
-            std::vector<uint8_t>& bytes) {
-    ReplyRecord<_LOGICAL_DRIVE_STATUS> reply(bytes);
-    auto& status = reply.head();
+// What the status reports of the drives under a logical drive.
+struct DriveStates {
     LogicalDriveHealth health;
     std::vector<int64_t> activeSpares, pathFailures;
-    if (ld) {
-        std::vector<PhysicalDriveRow> drives;
-        for (int64_t number : ld->dataDrives)
-            if (auto drive = physicalDriveByNumber(db, c.configOwner, number)) drives.push_back(std::move(*drive));
-        health = healthOf(*ld, drives);
-        for (const auto& spare : health.activeSpares) activeSpares.push_back(spare.first);
-        for (const PhysicalDriveRow& d : drives)
-            if (std::count(ld->dataDrives.begin(), ld->dataDrives.end(), d.number) &&
-                std::any_of(d.paths.begin(), d.paths.end(), [](const DrivePath& p) { return p.failed; }))
-                pathFailures.push_back(d.number);
-        status.bUnitStatus = health.unitStatus;
-        status.bUnitFlags = health.unitFlags;
-        status.dwBlocksLeftToRecover =
-            health.blocksLeft > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(health.blocksLeft);
-        status.qwBigBlocksLeftToRecover = health.blocksLeft;
-        status.bMediaExchanged = ld->mediaExchanged ? 1 : 0;
-        status.bExpandFailure = ld->expandFailure ? 1 : 0;
-        status.bRedundantCablingFlags = health.pathFailure ? kPathFailure : 0;
-    } else {
-        status.bUnitStatus = kUnitNotConfigured;
-    }
+};
+
+DriveStates driveStates(Database& db, const ControllerRow& c, const LogicalDriveRow& ld) {
+    std::vector<PhysicalDriveRow> drives;
+    for (int64_t number : ld.dataDrives)
+        if (auto drive = physicalDriveByNumber(db, c.configOwner, number)) drives.push_back(std::move(*drive));
+    DriveStates states;
+    states.health = healthOf(ld, drives);
+    for (const auto& spare : states.health.activeSpares) states.activeSpares.push_back(spare.first);
+    for (const PhysicalDriveRow& d : drives)
+        if (std::count(ld.dataDrives.begin(), ld.dataDrives.end(), d.number) &&
+            std::any_of(d.paths.begin(), d.paths.end(), [](const DrivePath& p) { return p.failed; }))
+            states.pathFailures.push_back(d.number);
+    return states;
+}
+
+void unitState(_LOGICAL_DRIVE_STATUS& status, const LogicalDriveRow& ld, const LogicalDriveHealth& health) {
+    status.bUnitStatus = health.unitStatus;
+    status.bUnitFlags = health.unitFlags;
+    status.dwBlocksLeftToRecover =
+        health.blocksLeft > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(health.blocksLeft);
+    status.qwBigBlocksLeftToRecover = health.blocksLeft;
+    status.bMediaExchanged = ld.mediaExchanged ? 1 : 0;
+    status.bExpandFailure = ld.expandFailure ? 1 : 0;
+    status.bRedundantCablingFlags = health.pathFailure ? kPathFailure : 0;
+}
+
+// The drive maps and the rebuild, their extended areas in the order they follow the structure.
+void driveMaps(ReplyRecord<_LOGICAL_DRIVE_STATUS>& reply, const ControllerRow& c,
+               const std::optional<LogicalDriveRow>& ld, const DriveStates& states) {
+    auto& status = reply.head();
+    const LogicalDriveHealth& health = states.health;
     uint16_t failure = 0, replacement = 0, activeSpare = 0, replacedOk = 0, toReplace = 0, percent = 0, paths = 0;
     status.dwDriveFailureMap = writeDriveMap(reply, c, status.pbBigDriveFailureMap, failure, health.failedDrives);
     status.dwReplacementDriveMap =
         writeDriveMap(reply, c, status.pbBigReplacementDriveMap, replacement, health.replacedDrives);
-    status.dwActiveSpareMap = writeDriveMap(reply, c, status.pbBigActiveSpareMap, activeSpare, activeSpares);
+    status.dwActiveSpareMap = writeDriveMap(reply, c, status.pbBigActiveSpareMap, activeSpare, states.activeSpares);
     status.dwReplacedMarkedOKMap = writeDriveMap(reply, c, status.pbBigReplacedMarkedOKMap, replacedOk, {});
-    writeDriveMap(reply, c, status.pbBigRedundantPathFailureMap, paths, pathFailures);
+    writeDriveMap(reply, c, status.pbBigRedundantPathFailureMap, paths, states.pathFailures);
     spareToReplace(reply, c, toReplace, health.activeSpares);
     if (ld) {
         rebuilding(reply, c, *ld, health, percent);
@@ -189,6 +198,20 @@ void status(Database& db, const ControllerRow& c, const std::optional<LogicalDri
     status.wOffsetToExtendedSpareToReplaceMap = toReplace;
     status.wOffsetToDriveRebuildPercentage = percent;
     status.wOffsetToExtendedRedundantPathFailureMap = paths;
+}
+
+void status(Database& db, const ControllerRow& c, const std::optional<LogicalDriveRow>& ld,
+            std::vector<uint8_t>& bytes) {
+    ReplyRecord<_LOGICAL_DRIVE_STATUS> reply(bytes);
+    auto& status = reply.head();
+    DriveStates states;
+    if (ld) {
+        states = driveStates(db, c, *ld);
+        unitState(status, *ld, states.health);
+    } else {
+        status.bUnitStatus = kUnitNotConfigured;
+    }
+    driveMaps(reply, c, ld, states);
     status.wMaximumPhysicalDevicesSupported = c.maxPhysical;
     status.dwFixedStructureLength = sizeof(_LOGICAL_DRIVE_STATUS);
     status.dwTotalStructureLength = reply.total();

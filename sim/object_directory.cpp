@@ -32,13 +32,11 @@ const char* const kOwnerOf = "(SELECT ifnull(config_owner, id) FROM controllers 
 // row (its controller's row for a controller handle). A walk asks for every index in turn, so the
 // whole listing is read once and kept. Each has a limit, none (-1), for the order it gives rows that
 // sort alike: the order they are found in, as a query for the one row at an index gives them.
-const char* childQuery(ObjectKind parent, uint32_t code, ObjectKind& childKind) {
+
+// The host's own controllers and adapters, and the storage systems' controllers reached through
+// them.
+const char* hostChildQuery(ObjectKind parent, uint32_t code, ObjectKind& childKind) {
     using namespace InfoMgr;
-    static const std::string physical =
-        std::string("SELECT id FROM physical_drives WHERE controller_id = ") + kOwnerOf + " ORDER BY number LIMIT -1";
-    static const std::string tape =
-        std::string("SELECT id FROM tape_drives WHERE controller_id = ") + kOwnerOf + " ORDER BY number LIMIT -1";
-    const bool controller = parent == ObjectKind::Controller || parent == ObjectKind::RemoteController;
     if (parent == ObjectKind::LocalRoot && code == kEnumHostDevices) {
         childKind = ObjectKind::Controller;
         return "SELECT id FROM controllers WHERE storage_system_id IS NULL AND ?1 = ?1 ORDER BY slot, id"
@@ -64,6 +62,17 @@ const char* childQuery(ObjectKind parent, uint32_t code, ObjectKind& childKind) 
         childKind = ObjectKind::RemoteController;
         return "SELECT 0 WHERE 0 AND ?1 = ?1 LIMIT -1";
     }
+    return nullptr;
+}
+
+// What a controller holds (its logical, physical and tape drives) and a logical drive's extents.
+const char* deviceChildQuery(ObjectKind parent, uint32_t code, ObjectKind& childKind) {
+    using namespace InfoMgr;
+    static const std::string physical =
+        std::string("SELECT id FROM physical_drives WHERE controller_id = ") + kOwnerOf + " ORDER BY number LIMIT -1";
+    static const std::string tape =
+        std::string("SELECT id FROM tape_drives WHERE controller_id = ") + kOwnerOf + " ORDER BY number LIMIT -1";
+    const bool controller = parent == ObjectKind::Controller || parent == ObjectKind::RemoteController;
     if (controller && code == kEnumLogicalDrives) {
         childKind = ObjectKind::LogicalDrive;
         return hostVolumeEnumerationQuery();
@@ -81,6 +90,11 @@ const char* childQuery(ObjectKind parent, uint32_t code, ObjectKind& childKind) 
         return "SELECT id FROM disk_extents WHERE logical_drive_id = ?1 ORDER BY number LIMIT -1";
     }
     return nullptr;
+}
+
+const char* childQuery(ObjectKind parent, uint32_t code, ObjectKind& childKind) {
+    const char* query = hostChildQuery(parent, code, childKind);
+    return query ? query : deviceChildQuery(parent, code, childKind);
 }
 
 _INFOMGR_HOST_DEVICE_INFO hostDeviceInfo(const HostLocation& location, uint32_t boardId, const PciAddress& pci) {

@@ -95,7 +95,7 @@ const char* const kLogicalColumns =
     "''), original_record"
     " FROM logical_drives WHERE controller_id = ?";
 
-LogicalDriveRow logicalFrom(Database& db, const Statement& q) {
+LogicalDriveRow logicalColumns(const Statement& q) {
     LogicalDriveRow l;
     l.id = q.integer(0);
     l.arrayId = q.integer(1);
@@ -128,7 +128,13 @@ LogicalDriveRow logicalFrom(Database& db, const Statement& q) {
     l.dataDrives = splitNumbers(q.text(28));
     l.ownDrives = !l.dataDrives.empty();
     l.originalRecord = q.blob(29);
-    // Sorted here rather than by the database, which would build a temporary table.
+    return l;
+}
+
+// The array's drives: its data drives (unless a change moves the logical drive onto its own) and
+// its spares, active ones with the drive they stand in for. Sorted here rather than by the
+// database, which would build a temporary table.
+void addArrayDrives(Database& db, LogicalDriveRow& l) {
     Statement members(db,
                       "SELECT d.number, a.role, a.replaces FROM array_drives a JOIN physical_drives d"
                       " ON d.id = a.drive_id WHERE a.array_id = ?");
@@ -141,6 +147,11 @@ LogicalDriveRow logicalFrom(Database& db, const Statement& q) {
     }
     std::sort(l.dataDrives.begin(), l.dataDrives.end());
     std::sort(l.spareDrives.begin(), l.spareDrives.end());
+}
+
+LogicalDriveRow logicalFrom(Database& db, const Statement& q) {
+    LogicalDriveRow l = logicalColumns(q);
+    addArrayDrives(db, l);
     return l;
 }
 
@@ -153,15 +164,8 @@ uint64_t LogicalDriveRow::blocksPerDrive() const {
 
 namespace {
 
-std::optional<ControllerRow> readControllerRow(Database& db, int64_t id) {
-    Statement q(db, kControllerColumns);
-    q.bind(1, id);
-    if (!q.step()) return std::nullopt;
-    ControllerRow c;
-    c.id = q.integer(0);
-    c.storageSystemId = q.integer(1);
-    c.configOwner = q.integer(2);
-    c.position = q.integer(3);
+// Columns 4 to 24 of a controller's row: where it sits, who it is and the drives it takes.
+void controllerPlace(const Statement& q, ControllerRow& c) {
     c.location.slot = as<uint16_t>(q, 4);
     c.modelCode = as<uint32_t>(q, 5);
     c.firmware = q.text(6);
@@ -180,6 +184,11 @@ std::optional<ControllerRow> readControllerRow(Database& db, int64_t id) {
     c.location.ioCabinet = as<uint16_t>(q, 22);
     c.location.ioBay = as<uint16_t>(q, 23);
     c.location.ioChassis = as<uint16_t>(q, 24);
+}
+
+// Columns 25 to 45: its flags and limits as identify reports them, its delays and what it reports
+// of its pair.
+void controllerCapabilities(const Statement& q, ControllerRow& c) {
     c.controllerFlags = as<uint8_t>(q, 25);
     c.moreFlags = as<uint8_t>(q, 26);
     c.yetMoreFlags = as<uint32_t>(q, 27);
@@ -201,6 +210,19 @@ std::optional<ControllerRow> readControllerRow(Database& db, int64_t id) {
     c.lunOwnership = splitNumbers(q.text(43));
     c.preferredOwnership = splitNumbers(q.text(44));
     c.disabled = q.integer(45) != 0;
+}
+
+std::optional<ControllerRow> readControllerRow(Database& db, int64_t id) {
+    Statement q(db, kControllerColumns);
+    q.bind(1, id);
+    if (!q.step()) return std::nullopt;
+    ControllerRow c;
+    c.id = q.integer(0);
+    c.storageSystemId = q.integer(1);
+    c.configOwner = q.integer(2);
+    c.position = q.integer(3);
+    controllerPlace(q, c);
+    controllerCapabilities(q, c);
     return c;
 }
 

@@ -6,13 +6,14 @@
 #include "sim/physical_drive_blocks.h"
 #include "sim/raid_layout.h"
 #include "sim/state_rows.h"
-#include "sim/topology_values.h"
 #include "sim/wire_text.h"
 
 #include "commands/structures/drive_monitoring_structures.h"
+#include "commands/structures/enclosure_bus_inquiry_structures.h"
+#include "commands/structures/logical_drive_structures.h"
+#include "io/infomgr_abi.h"
 
 #include <algorithm>
-#include <cstring>
 #include <map>
 #include <set>
 
@@ -29,6 +30,24 @@ constexpr int64_t kServiceMinutes = 12000 * 60;
 constexpr int64_t kMostBlocks = static_cast<int64_t>(UINT64_MAX / kSimulatedBlockLength);
 // A logical drive's stripe is kept in blocks in 16 bits.
 constexpr int64_t kMostStripeKiB = kMostInWord / kBlocksPerKiB;
+// The paths a drive's or an enclosure's record names.
+constexpr size_t kMostPaths = 8;
+constexpr int64_t kMostErasePattern = 4;
+constexpr int64_t kMostPercent = 100;
+constexpr int64_t kMostConfigurationMode = 7;
+
+// The texts the controller reports of a device in fixed fields. A model reads as the inquiry's
+// vendor and product; a drive's serial number fills its monitoring record too.
+constexpr size_t kModelLength =
+    sizeof(_SCSI_STANDARD_INQUIRY_DATA::sVendorID) + sizeof(_SCSI_STANDARD_INQUIRY_DATA::sProductID);
+constexpr size_t kRevisionLength = sizeof(_SCSI_STANDARD_INQUIRY_DATA::sProductRevisionLevel);
+constexpr size_t kProductLength = sizeof(_SCSI_STANDARD_INQUIRY_DATA::sProductID);
+constexpr size_t kDriveSerialLength = sizeof(_SENSE_MNP_STATISTICS::bSerialNumber);
+constexpr size_t kDeviceSerialLength = sizeof(_PHYSICAL_DRIVE_STATUS::sDriveSerialNumber);
+constexpr size_t kLabelLength = sizeof(_IDENTIFY_LOGICAL_DRIVE::sVolumeLabel);
+// The host's names end in a zero byte within their fields.
+constexpr size_t kAccessNameLength = sizeof(_INFOMGR_LOGICAL_DRIVE_HOST_ACCESS::sAccessName) - 1;
+constexpr size_t kMountLength = sizeof(_INFOMGR_DISK_EXTENT_INFO::sName) - 1;
 
 struct DriveSeed {
     int64_t row = 0;
@@ -36,79 +55,62 @@ struct DriveSeed {
     int64_t blocks = 0;
 };
 
-const char* const kEraseStates[] = {"", "queued", "erasing", "completed", "failed", "aborted"};
-
 // The controller's erase word: state in bits 0-2, pattern (1-4) in bits 5-7, percent in 8-14.
-int64_t eraseWord(const json& holder) {
-    auto it = holder.find("erase");
-    if (it == holder.end()) return 0;
-    const std::string state = text(*it, "state", "erasing");
-    const auto found = std::find(std::begin(kEraseStates) + 1, std::end(kEraseStates), state);
-    if (found == std::end(kEraseStates))
-        throw TopologyError("an erase state is queued, erasing, completed, failed or aborted");
-    const int64_t pattern = number(*it, "pattern", 1);
-    const int64_t percent = number(*it, "percent", 0);
-    if (pattern < 1 || pattern > 4 || percent < 0 || percent > 100)
-        throw TopologyError("an erase pattern is 1 to 4 and its percentage 0 to 100");
-    return (found - std::begin(kEraseStates)) | (pattern - 1) << 5 | percent << 8;
+int64_t eraseWord(const TopologyValue& holder) {
+    if (!holder.has("erase")) return 0;
+    static const WordTable<int64_t> states{
+        {"queued", 1}, {"erasing", 2}, {"completed", 3}, {"failed", 4}, {"aborted", 5}};
+    const TopologyValue erase = holder.child("erase");
+    const int64_t state = meaningOf(erase.member("state"), states, "erasing");
+    const int64_t pattern = erase.integer("pattern", 1, 1, kMostErasePattern);
+    const int64_t percent = erase.integer("percent", 0, 0, kMostPercent);
+    return state | (pattern - 1) << 5 | percent << 8;
 }
 
-// A member of the statistics record set by its wire name; "absent" sets all ones, as a
-// controller reports a counter it does not keep.
-void setStatistic(_SENSE_MNP_STATISTICS& record, const json& counters, const std::string& name) {
-    const json& value = counters.at(name);
+// A counter of the statistics record set by its member name, in the member's width; "absent"
+// sets all ones, as a controller reports a counter it does not keep.
+void setStatistic(_SENSE_MNP_STATISTICS& record, const TopologyValue& counters, const std::string& name) {
+    const TopologyValue value = counters.member(name.c_str());
     for (const auto& member : ControllerStructures::LayoutOf<_SENSE_MNP_STATISTICS>::layout) {
         if (name != member.name) continue;
         if (member.kind == ControllerStructures::MemberKind::Char ||
             member.kind == ControllerStructures::MemberKind::Reserved || member.elementCount() != 1)
             break;
-        const bool absent = value.is_string() && value.get<std::string>() == "absent";
+        const bool absent = value.isText() && value.raw().get<std::string>() == "absent";
         const int64_t most = member.size < 8 ? (int64_t{1} << (8 * member.size)) - 1 : INT64_MAX;
-        const uint64_t counter =
-            absent ? ~uint64_t{0} : static_cast<uint64_t>(bounded(counters, name.c_str(), 0, most));
+        const uint64_t counter = absent ? ~uint64_t{0} : static_cast<uint64_t>(value.integer(0, most));
         uint8_t* at = reinterpret_cast<uint8_t*>(&record) + member.offset;
         for (uint32_t i = 0; i < member.size; ++i) at[i] = static_cast<uint8_t>(counter >> (8 * i));
         return;
     }
-    throw TopologyError("no statistics counter " + name);
+    value.fail("no counter of the statistics record");
 }
 
-std::vector<uint8_t> statisticsRecord(const json& d) {
+std::vector<uint8_t> statisticsRecord(const TopologyValue& d) {
     _SENSE_MNP_STATISTICS record{};
-    copyText(record.bSerialNumber, sizeof(record.bSerialNumber), text(d, "serial"));
-    copyText(record.bFirmwareRevision, sizeof(record.bFirmwareRevision), text(d, "firmware"));
-    copyText(record.bProductRevision, sizeof(record.bProductRevision), text(d, "model"));
+    copyText(record.bSerialNumber, sizeof(record.bSerialNumber), d.text("serial", "", kDriveSerialLength));
+    copyText(record.bFirmwareRevision, sizeof(record.bFirmwareRevision), d.text("firmware", "", kRevisionLength));
+    copyText(record.bProductRevision, sizeof(record.bProductRevision), d.text("model", "", kModelLength));
     record.dwReferenceTime = kServiceMinutes;
-    const json& counters = child(d, "mnp");
-    for (auto it = counters.begin(); it != counters.end(); ++it) setStatistic(record, counters, it.key());
+    const TopologyValue counters = d.child("mnp");
+    for (const auto& counter : counters.raw().items()) setStatistic(record, counters, counter.key());
     const auto* bytes = reinterpret_cast<const uint8_t*>(&record);
     return std::vector<uint8_t>(bytes, bytes + sizeof(record));
 }
 
-int64_t ncqOf(const json& d) {
-    const std::string ncq = text(d, "ncq");
-    if (ncq.empty()) return 0;
-    if (ncq == "capable") return 1;
-    if (ncq == "enabled") return 2;
-    throw TopologyError("ncq is capable or enabled");
-}
-
-std::string driveStatus(const json& d) {
-    const std::string status = text(d, "status", "ok");
-    if (status != "ok" && status != "failed" && status != "predictive" && status != "replaced")
-        throw TopologyError("a drive's status is ok, failed, predictive or replaced");
-    return status;
+int64_t ncqOf(const TopologyValue& d) {
+    const std::string ncq = d.word("ncq", {"capable", "enabled"}, "");
+    return ncq == "enabled" ? 2 : ncq == "capable" ? 1 : 0;
 }
 
 // The unit status a topology names; NULL lets it follow from the drives.
-int64_t unitStatus(const std::string& name) {
-    static const std::map<std::string, int64_t> codes{
+void bindUnitStatus(Statement& insert, int column, const TopologyValue& ld) {
+    static const WordTable<int64_t> codes{
         {"ok", 0},         {"failed", 1},     {"interim_recovery", 3},      {"ready_for_recovery", 4},
         {"rebuilding", 5}, {"expanding", 10}, {"queued_for_expansion", 12}, {"erasing", 15},
     };
-    auto it = codes.find(name);
-    if (it == codes.end()) throw TopologyError("unknown logical-drive status " + name);
-    return it->second;
+    const TopologyValue status = ld.member("status");
+    status.absent() ? insert.bindNull(column) : insert.bind(column, meaningOf(status, codes, ""));
 }
 
 char hexDigit(int64_t value) { return "0123456789ABCDEF"[value & 0x0F]; }
@@ -123,6 +125,74 @@ std::string enclosureProduct(int64_t bays, bool external) {
     return product;
 }
 
+// What a logical drive takes of its array: its layout, stripe, size and the blocks on each drive.
+struct Extent {
+    RaidLayout layout;
+    int64_t stripe = 0, blocks = 0, perDrive = 0;
+};
+
+// An enclosure as its row and its locations need it.
+struct Box {
+    std::string kind;
+    int64_t number = 0, index = 0xFF, bays = 0;
+    bool reported = true, external = false;
+};
+
+// The paths an enclosure reports, each a bit of the present and the failed maps.
+struct BoxPaths {
+    int64_t present = 0, failed = 0;
+    std::string ports, boxes;
+};
+
+// Fans, power supplies and temperature as the enclosure's alarm record reports them.
+struct Condition {
+    int64_t alarm = 0, temperature = 0, valid = 0;
+};
+
+Condition conditionOf(const TopologyValue& e) {
+    Condition c;
+    const std::string fans = e.word("fans", {"ok", "degraded", "failed", "none"}, "ok");
+    const std::string power = e.word("power", {"redundant", "degraded", "not_redundant"}, "redundant");
+    const std::string temperature = e.word("temperature", {"ok", "warning", "critical", "none"}, "ok");
+    if (fans != "none") c.valid |= 0x01;
+    if (fans == "degraded") c.alarm |= 0x10;
+    if (fans == "failed") c.alarm |= 0x01;
+    if (temperature != "none") c.valid |= 0x02;
+    if (temperature == "warning") c.temperature |= 0x01;
+    if (temperature == "critical") c.temperature |= 0x02;
+    if (power != "not_redundant") c.valid |= 0x08;
+    if (power == "degraded") c.alarm |= 0x08;
+    return c;
+}
+
+BoxPaths boxPaths(const TopologyValue& e, int64_t boxNumber) {
+    const TopologyValue listed = e.member("paths");
+    const std::vector<TopologyValue> paths = listed.absent() ? std::vector<TopologyValue>() : listed.elements();
+    if (paths.size() > kMostPaths) listed.refuse("a list of at most " + std::to_string(kMostPaths) + " paths");
+    BoxPaths found;
+    for (size_t i = 0; i < paths.size(); ++i) {
+        found.present |= int64_t{1} << i;
+        if (paths[i].flag("failed", false)) found.failed |= int64_t{1} << i;
+        found.ports += (i ? "," : "") + paths[i].text("port", "", kPortNameLength);
+        found.boxes += (i ? "," : "") + std::to_string(paths[i].integer("box", boxNumber, 0, kMostInByte));
+    }
+    return found;
+}
+
+const char* const kInsertLogicalDrive =
+    "INSERT INTO logical_drives(controller_id, array_id, number, fault_tolerance, distribution,"
+    " parity_groups, consumed_drives, stripe_blocks, blocks, data_offset, label, access_name,"
+    " in_use, unit_status, blocks_left, media_exchanged, expand_failure, path_failure, erase_word,"
+    " cache_disabled, surface_status, surface_pass_time, surface_pass_count, surface_reassigned,"
+    " config_version, boot_disabled, original_drives)"
+    " VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
+
+const char* const kInsertEnclosure =
+    "INSERT INTO enclosures(controller_id, box, kind, port, bays, serial, sep, sep_number,"
+    " sep_product, expander_number, box_index, product, revision, external, alarm_status,"
+    " temp_status, valid_alarm_bits, connection_flags, path_present, path_failed, active_path,"
+    " path_ports, path_boxes) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
+
 class ConfigurationLoader {
 public:
     ConfigurationLoader(Database& db, int64_t controller) : m_db(db), m_controller(controller) {
@@ -134,196 +204,237 @@ public:
         m_nextProcessor = m_maxPhysical;
     }
 
-    void load(const json& holder) {
-        for (const json& d : list(holder, "physical_drives")) loadDrive(d);
+    void load(const TopologyValue& holder) {
+        for (const TopologyValue& d : holder.list("physical_drives")) loadDrive(d);
         int64_t position = 0;
-        for (const json& a : list(holder, "arrays")) loadArray(a, position++);
+        for (const TopologyValue& a : holder.list("arrays")) loadArray(a, position++);
         int64_t boxIndex = 0;
-        for (const json& e : list(holder, "enclosures")) loadEnclosure(e, boxIndex);
+        for (const TopologyValue& e : holder.list("enclosures")) loadEnclosure(e, boxIndex);
         int64_t tape = static_cast<int64_t>(m_drives.size());  // tapes share the device numbers with disks
-        for (const json& t : list(holder, "tape_drives")) loadTape(t, tape++);
+        for (const TopologyValue& t : holder.list("tape_drives")) loadTape(t, tape++);
     }
 
 private:
-    void loadDrive(const json& d) {
-        const std::string where = text(d, "location");
-        const DriveLocation location = parseLocation(where);
-        if (m_drives.count(where)) throw TopologyError("two drives at " + where);
-        const auto driveNumber = static_cast<int64_t>(m_drives.size());
-        if (driveNumber >= m_maxPhysical) throw TopologyError("more drives than the controller supports");
-        const int64_t blocks = bounded(d, "blocks", 0, kMostBlocks);
-        if (blocks <= kConfigurationAreaBlocks) throw TopologyError("drive " + where + " needs a block count");
-        Statement(m_db,
-                  "INSERT INTO physical_drives(controller_id, number, port, box, bay, blocks, model, serial,"
-                  " firmware, interface, rpm, link_rate, status, gbx_unsupported, erase_word, ncq, stamped,"
-                  " active_path) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)")
-            .bind(1, m_controller)
-            .bind(2, driveNumber)
-            .bind(3, location.port)
-            .bind(4, location.box)
-            .bind(5, location.bay)
-            .bind(6, blocks)
-            .bind(7, text(d, "model"))
-            .bind(8, text(d, "serial"))
-            .bind(9, text(d, "firmware"))
-            .bind(10, text(d, "interface", m_sas ? "SAS" : "SCSI"))
-            .bind(11, number(d, "rpm", 0))
-            .bind(12, number(d, "link_rate", 0))
-            .bind(13, driveStatus(d))
-            .bind(14, flag(d, "gbx_unsupported", false) ? 1 : 0)
-            .bind(15, eraseWord(d))
-            .bind(16, ncqOf(d))
-            .bind(17, flag(d, "stamped", true) ? 1 : 0)
-            .bind(18, number(d, "active_path", 0))
-            .run();
-        const int64_t row = m_db.lastInsertId();
-        m_drives[where] = {row, driveNumber, blocks};
-        int64_t path = 0;
-        for (const json& p : list(d, "paths")) {
-            if (path == 8) throw TopologyError("a drive has at most eight paths");
-            Statement(m_db, "INSERT INTO drive_paths(drive_id, path, port, box, failed) VALUES(?,?,?,?,?)")
-                .bind(1, row)
-                .bind(2, path++)
-                .bind(3, text(p, "port"))
-                .bind(4, number(p, "box", location.box))
-                .bind(5, flag(p, "failed", false) ? 1 : 0)
-                .run();
-        }
+    // A device number past the controller's drives would fall outside every drive map.
+    void refuseBeyondDrives(const TopologyValue& device, int64_t number, const char* devices) const {
+        if (number >= m_maxPhysical)
+            device.fail(std::string("more ") + devices + " than the controller's max_physical " +
+                        std::to_string(m_maxPhysical));
+    }
+
+    void loadDrive(const TopologyValue& d) {
+        const TopologyValue where = d.member("location");
+        const DriveLocation location = where.location();
+        if (m_drives.count(where.text())) where.fail("two drives at " + where.text());
+        const auto number = static_cast<int64_t>(m_drives.size());
+        refuseBeyondDrives(d, number, "drives");
+        const int64_t blocks = d.integer("blocks", 0, kConfigurationAreaBlocks + 1, kMostBlocks);
+        if (blocks == 0) d.fail("a drive needs \"blocks\", more than its configuration area");
+        const int64_t row = insertDrive(d, number, location, blocks);
+        m_drives[where.text()] = {row, number, blocks};
+        loadDrivePaths(d, row, location.box);
         Statement(m_db, "INSERT INTO drive_records(drive_id, kind, bytes) VALUES(?, 'mnp', ?)")
             .bind(1, row)
             .bindBlob(2, statisticsRecord(d))
             .run();
     }
 
-    const DriveSeed& drive(const std::string& where) const {
-        auto it = m_drives.find(where);
-        if (it == m_drives.end()) throw TopologyError("array names an unknown drive " + where);
+    int64_t insertDrive(const TopologyValue& d, int64_t number, const DriveLocation& location, int64_t blocks) {
+        Statement(m_db,
+                  "INSERT INTO physical_drives(controller_id, number, port, box, bay, blocks, model, serial,"
+                  " firmware, interface, rpm, link_rate, status, gbx_unsupported, erase_word, ncq, stamped,"
+                  " active_path) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)")
+            .bind(1, m_controller)
+            .bind(2, number)
+            .bind(3, location.port)
+            .bind(4, location.box)
+            .bind(5, location.bay)
+            .bind(6, blocks)
+            .bind(7, d.text("model", "", kModelLength))
+            .bind(8, d.text("serial", "", kDriveSerialLength))
+            .bind(9, d.text("firmware", "", kRevisionLength))
+            .bind(10, d.word("interface", {"SAS", "SATA", "SCSI"}, m_sas ? "SAS" : "SCSI"))
+            .bind(11, d.integer("rpm", 0, 0, kMostInDoubleWord))
+            .bind(12, d.integer("link_rate", 0, 0, kMostInByte))
+            .bind(13, d.word("status", {"ok", "failed", "predictive", "replaced"}, "ok"))
+            .bind(14, d.flag("gbx_unsupported", false) ? 1 : 0)
+            .bind(15, eraseWord(d))
+            .bind(16, ncqOf(d))
+            .bind(17, d.flag("stamped", true) ? 1 : 0)
+            .bind(18, d.integer("active_path", 0, 0, kMostInByte))
+            .run();
+        return m_db.lastInsertId();
+    }
+
+    void loadDrivePaths(const TopologyValue& d, int64_t row, int64_t box) {
+        const TopologyValue listed = d.member("paths");
+        const std::vector<TopologyValue> paths = listed.absent() ? std::vector<TopologyValue>() : listed.elements();
+        if (paths.size() > kMostPaths) listed.refuse("a list of at most " + std::to_string(kMostPaths) + " paths");
+        int64_t path = 0;
+        for (const TopologyValue& p : paths)
+            Statement(m_db, "INSERT INTO drive_paths(drive_id, path, port, box, failed) VALUES(?,?,?,?,?)")
+                .bind(1, row)
+                .bind(2, path++)
+                .bind(3, p.text("port", "", kPortNameLength))
+                .bind(4, p.integer("box", box, 0, kMostInByte))
+                .bind(5, p.flag("failed", false) ? 1 : 0)
+                .run();
+    }
+
+    const DriveSeed& drive(const TopologyValue& where) const {
+        auto it = m_drives.find(where.text());
+        if (it == m_drives.end()) where.refuse("the location of one of the controller's drives");
         return it->second;
     }
 
-    void addMember(int64_t array, const std::string& where, const char* role, int64_t replaces) {
+    void addMember(int64_t array, const TopologyValue& where, const char* role, int64_t replaces) {
         Statement insert(m_db, "INSERT INTO array_drives(array_id, drive_id, role, replaces) VALUES(?,?,?,?)");
         insert.bind(1, array).bind(2, drive(where).row).bind(3, std::string(role));
         replaces < 0 ? insert.bindNull(4) : insert.bind(4, replaces);
         insert.run();
     }
 
-    void loadArray(const json& a, int64_t position) {
+    void loadArray(const TopologyValue& a, int64_t position) {
         Statement(m_db, "INSERT INTO arrays(controller_id, position) VALUES(?,?)")
             .bind(1, m_controller)
             .bind(2, position)
             .run();
         const int64_t array = m_db.lastInsertId();
+        const std::vector<TopologyValue> data = a.list("drives");
         int64_t smallest = INT64_MAX;
-        unsigned dataDrives = 0;
-        for (const json& where : list(a, "drives")) {
-            const std::string location = where.get<std::string>();
-            if (m_dataDrives.count(location))
-                throw TopologyError("drive " + location + " is a data drive of two arrays");
-            m_dataDrives[location] = true;
-            addMember(array, location, "data", -1);
-            smallest = std::min(smallest, drive(location).blocks);
-            ++dataDrives;
+        for (const TopologyValue& where : data) {
+            if (!m_dataDrives.insert(where.text()).second) where.fail("a data drive of two arrays");
+            addMember(array, where, "data", -1);
+            smallest = std::min(smallest, drive(where).blocks);
         }
-        for (const json& spare : list(a, "spares")) {
-            const bool plain = spare.is_string();
-            const std::string location = plain ? spare.get<std::string>() : text(spare, "drive");
-            const std::string replaced = plain ? "" : text(spare, "replaces");
-            addMember(array, location, "spare", replaced.empty() ? -1 : drive(replaced).number);
-        }
-        if (dataDrives == 0) throw TopologyError("an array needs data drives");
+        loadSpares(a, array);
+        if (data.empty()) a.fail("an array needs data drives");
         int64_t offset = 0;
-        for (const json& ld : list(a, "logical_drives")) {
-            const int64_t ldNumber = number(ld, "number", m_nextLogical);
-            if (ldNumber < 0 || ldNumber >= m_maxLogical)
-                throw TopologyError("more logical drives than the controller supports");
-            if (!m_logicalNumbers.insert(ldNumber).second)
-                throw TopologyError("two logical drives numbered " + std::to_string(ldNumber));
-            offset = insertLogicalDrive(array, ldNumber, ld, dataDrives, smallest - kConfigurationAreaBlocks, offset);
-            m_nextLogical = ldNumber + 1;
-        }
+        for (const TopologyValue& ld : a.list("logical_drives"))
+            offset = loadLogicalDrive(array, ld, static_cast<unsigned>(data.size()),
+                                      smallest - kConfigurationAreaBlocks, offset);
     }
 
-    std::string originalDrives(const json& ld) const {
-        std::vector<int64_t> numbers;
-        for (const json& where : list(ld, "original_drives")) numbers.push_back(drive(where.get<std::string>()).number);
-        return joinNumbers(numbers);
+    // A spare is a location, or {"drive", "replaces"} for an active spare standing in for a drive.
+    void loadSpares(const TopologyValue& a, int64_t array) {
+        for (const TopologyValue& spare : a.list("spares")) {
+            if (spare.isText()) {
+                addMember(array, spare, "spare", -1);
+                continue;
+            }
+            const TopologyValue replaced = spare.member("replaces");
+            addMember(array, spare.member("drive"), "spare", replaced.absent() ? -1 : drive(replaced).number);
+        }
     }
 
     // Returns the per-drive offset after this logical drive.
-    int64_t insertLogicalDrive(int64_t array, int64_t ldNumber, const json& ld, unsigned assigned, int64_t driveBlocks,
-                               int64_t offset) {
-        RaidLayout layout;
-        const std::string level = text(ld, "raid", "0");
-        try {
-            layout =
-                raidLayoutFor(level, assigned, static_cast<unsigned>(bounded(ld, "parity_groups", 0, kMostInByte)));
-        } catch (const std::invalid_argument& e) {
-            throw TopologyError(e.what());
-        }
-        const int64_t stripe = bounded(ld, "stripe_kb", kDefaultStripeKiB, kMostStripeKiB) * kBlocksPerKiB;
-        if (stripe <= 0) throw TopologyError("logical drive " + std::to_string(ldNumber) + " needs a stripe size");
-        const int64_t data = assigned - layout.consumedDrives;
-        const int64_t free = (driveBlocks - offset) / stripe * stripe;
-        // Without a size it takes the free space, which must itself be a size the host can read.
-        if (!ld.contains("blocks") && data > 0 && free > kMostBlocks / data)
-            throw TopologyError("logical drive " + std::to_string(ldNumber) +
-                                " needs \"blocks\": its free space is more than " + std::to_string(kMostBlocks) +
-                                " blocks");
-        const int64_t blocks = bounded(ld, "blocks", free * data, kMostBlocks);
-        const int64_t perDrive =
-            blocks > 0 ? static_cast<int64_t>(stripeFit(static_cast<uint64_t>(blocks), static_cast<uint64_t>(stripe),
-                                                        static_cast<uint64_t>(data)))
-                       : 0;
-        if (blocks <= 0 || perDrive > free)
-            throw TopologyError("logical drive " + std::to_string(ldNumber) + " does not fit its array");
-        const json& surface = child(ld, "surface");
-        const std::string status = text(ld, "status");
-        Statement insert(m_db,
-                         "INSERT INTO logical_drives(controller_id, array_id, number, fault_tolerance, distribution,"
-                         " parity_groups, consumed_drives, stripe_blocks, blocks, data_offset, label, access_name,"
-                         " in_use, unit_status, blocks_left, media_exchanged, expand_failure, path_failure, erase_word,"
-                         " cache_disabled, surface_status, surface_pass_time, surface_pass_count, surface_reassigned,"
-                         " config_version, boot_disabled, original_drives)"
-                         " VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
-        insert.bind(1, m_controller)
-            .bind(2, array)
-            .bind(3, ldNumber)
-            .bind(4, layout.faultTolerance)
-            .bind(5, layout.distribution)
-            .bind(6, layout.parityGroups)
-            .bind(7, layout.consumedDrives)
-            .bind(8, stripe)
-            .bind(9, blocks)
-            .bind(10, offset)
-            .bind(11, text(ld, "label"))
-            .bind(12, text(ld, "access_name"))
-            .bind(13, flag(ld, "in_use", false) ? 1 : 0);
-        status.empty() ? insert.bindNull(14) : insert.bind(14, unitStatus(status));
-        ld.contains("blocks_left") ? insert.bind(15, bounded(ld, "blocks_left", 0, kMostBlocks)) : insert.bindNull(15);
-        insert.bind(16, flag(ld, "media_exchanged", false) ? 1 : 0)
-            .bind(17, flag(ld, "expand_failure", false) ? 1 : 0)
-            .bind(18, flag(ld, "path_failure", false) ? 1 : 0)
-            .bind(19, eraseWord(ld))
-            .bind(20, flag(ld, "accelerator", true) ? 0 : 1)
-            .bind(21, number(surface, "status", 1))
-            .bind(22, bounded(surface, "pass_time", 0, kMostInDoubleWord))
-            .bind(23, bounded(surface, "pass_count", 0, kMostInDoubleWord))
-            .bind(24, bounded(surface, "reassigned", 0, kMostInDoubleWord))
-            .bind(25, number(ld, "config_version", 0))
-            .bind(26, flag(ld, "bootable", true) ? 0 : 1)
-            .bind(27, originalDrives(ld))
-            .run();
-        loadExtents(m_db.lastInsertId(), ld, blocks);
-        return offset + perDrive;
+    int64_t loadLogicalDrive(int64_t array, const TopologyValue& ld, unsigned assigned, int64_t driveBlocks,
+                             int64_t offset) {
+        const int64_t number = logicalDriveNumber(ld);
+        const Extent extent = extentOf(ld, assigned, driveBlocks - offset);
+        Statement insert(m_db, kInsertLogicalDrive);
+        bindLayout(insert, array, number, extent, offset);
+        bindState(insert, ld);
+        bindSurface(insert, ld);
+        insert.run();
+        loadExtents(m_db.lastInsertId(), ld, extent.blocks);
+        return offset + extent.perDrive;
     }
 
-    void loadExtents(int64_t volume, const json& ld, int64_t volumeBlocks) {
+    // Numbers follow one another unless the topology gives one.
+    int64_t logicalDriveNumber(const TopologyValue& ld) {
+        const int64_t number = ld.integer("number", m_nextLogical, 0, m_maxLogical - 1);
+        if (number >= m_maxLogical)
+            ld.fail("more logical drives than the controller's max_logical " + std::to_string(m_maxLogical));
+        if (!m_logicalNumbers.insert(number).second)
+            ld.member("number").fail("two logical drives numbered " + std::to_string(number));
+        m_nextLogical = number + 1;
+        return number;
+    }
+
+    static RaidLayout layoutOf(const TopologyValue& ld, unsigned assigned) {
+        const auto groups = static_cast<unsigned>(ld.integer("parity_groups", 0, 0, kMostInByte));
+        const TopologyValue level = ld.member("raid");
+        try {
+            return raidLayoutFor(level.absent() ? "0" : level.text(), assigned, groups);
+        } catch (const std::invalid_argument& e) {
+            level.fail(e.what());
+        }
+    }
+
+    // Without a size it takes the free space in whole stripes, which must itself be a size the
+    // host can read.
+    static Extent extentOf(const TopologyValue& ld, unsigned assigned, int64_t driveBlocks) {
+        Extent extent;
+        extent.layout = layoutOf(ld, assigned);
+        extent.stripe = ld.integer("stripe_kb", kDefaultStripeKiB, 1, kMostStripeKiB) * kBlocksPerKiB;
+        const int64_t data = assigned - extent.layout.consumedDrives;
+        const int64_t free = driveBlocks / extent.stripe * extent.stripe;
+        if (!ld.has("blocks") && data > 0 && free > kMostBlocks / data)
+            ld.fail("needs \"blocks\": its free space is more than " + std::to_string(kMostBlocks) + " blocks");
+        extent.blocks = ld.integer("blocks", free * data, 0, kMostBlocks);
+        extent.perDrive =
+            extent.blocks > 0
+                ? static_cast<int64_t>(stripeFit(static_cast<uint64_t>(extent.blocks),
+                                                 static_cast<uint64_t>(extent.stripe), static_cast<uint64_t>(data)))
+                : 0;
+        if (extent.blocks <= 0 || extent.perDrive > free) ld.fail("does not fit its array");
+        return extent;
+    }
+
+    // Columns 1 to 10.
+    void bindLayout(Statement& insert, int64_t array, int64_t number, const Extent& extent, int64_t offset) const {
+        insert.bind(1, m_controller)
+            .bind(2, array)
+            .bind(3, number)
+            .bind(4, extent.layout.faultTolerance)
+            .bind(5, extent.layout.distribution)
+            .bind(6, extent.layout.parityGroups)
+            .bind(7, extent.layout.consumedDrives)
+            .bind(8, extent.stripe)
+            .bind(9, extent.blocks)
+            .bind(10, offset);
+    }
+
+    // Columns 11 to 20: names, states and the accelerator.
+    static void bindState(Statement& insert, const TopologyValue& ld) {
+        insert.bind(11, ld.text("label", "", kLabelLength))
+            .bind(12, ld.text("access_name", "", kAccessNameLength))
+            .bind(13, ld.flag("in_use", false) ? 1 : 0);
+        bindUnitStatus(insert, 14, ld);
+        ld.has("blocks_left") ? insert.bind(15, ld.integer("blocks_left", 0, 0, kMostBlocks)) : insert.bindNull(15);
+        insert.bind(16, ld.flag("media_exchanged", false) ? 1 : 0)
+            .bind(17, ld.flag("expand_failure", false) ? 1 : 0)
+            .bind(18, ld.flag("path_failure", false) ? 1 : 0)
+            .bind(19, eraseWord(ld))
+            .bind(20, ld.flag("accelerator", true) ? 0 : 1);
+    }
+
+    // Columns 21 to 27: surface analysis, configuration version, boot flag and the layout an
+    // expanding drive started from.
+    void bindSurface(Statement& insert, const TopologyValue& ld) const {
+        const TopologyValue surface = ld.child("surface");
+        insert.bind(21, surface.integer("status", 1, 0, kMostInByte))
+            .bind(22, surface.integer("pass_time", 0, 0, kMostInDoubleWord))
+            .bind(23, surface.integer("pass_count", 0, 0, kMostInDoubleWord))
+            .bind(24, surface.integer("reassigned", 0, 0, kMostInDoubleWord))
+            .bind(25, ld.integer("config_version", 0, 0, kMostInByte))
+            .bind(26, ld.flag("bootable", true) ? 0 : 1)
+            .bind(27, originalDrives(ld));
+    }
+
+    std::string originalDrives(const TopologyValue& ld) const {
+        std::vector<int64_t> numbers;
+        for (const TopologyValue& where : ld.list("original_drives")) numbers.push_back(drive(where).number);
+        return joinNumbers(numbers);
+    }
+
+    void loadExtents(int64_t volume, const TopologyValue& ld, int64_t volumeBlocks) {
         int64_t extent = 0;
-        for (const json& e : list(ld, "extents")) {
-            const int64_t start = bounded(e, "start", 0, kMostBlocks), blocks = bounded(e, "blocks", 0, kMostBlocks);
-            if (start < 0 || blocks <= 0 || start + blocks > volumeBlocks)
-                throw TopologyError("a disk extent lies inside its logical drive");
+        for (const TopologyValue& e : ld.list("extents")) {
+            const int64_t start = e.integer("start", 0, 0, kMostBlocks),
+                          blocks = e.integer("blocks", 0, 0, kMostBlocks);
+            if (blocks <= 0 || start + blocks > volumeBlocks) e.fail("a disk extent lies inside its logical drive");
             Statement(m_db,
                       "INSERT INTO disk_extents(logical_drive_id, number, offset_bytes, size_bytes, mount_point)"
                       " VALUES(?,?,?,?,?)")
@@ -331,138 +442,137 @@ private:
                 .bind(2, extent++)
                 .bind(3, start * kSimulatedBlockLength)
                 .bind(4, blocks * kSimulatedBlockLength)
-                .bind(5, text(e, "mount"))
+                .bind(5, e.text("mount", "", kMountLength))
                 .run();
         }
     }
 
     // Enclosures the controller reports as boxes take the box indexes in their order; a
     // backplane belongs to the controller's own bus and has none.
-    void loadEnclosure(const json& e, int64_t& nextBoxIndex) {
-        const std::string kind = text(e, "kind", "cage");
-        const bool box = kind != "backplane";
-        const int64_t boxNumber = number(e, "box", 0);
-        const std::string port = text(e, "port");
-        const bool external = flag(e, "external", !port.empty() && port.back() == 'E');
-        const int64_t bays = bounded(e, "bays", 0, kMostInByte);
-        const bool sep = flag(e, "sep", false), expander = flag(e, "expander", false);
-        const int64_t boxIndex = box ? number(e, "box_index", nextBoxIndex) : 0xFF;
-        if (box) nextBoxIndex = boxIndex + 1;
-        const json& paths = list(e, "paths");
-        int64_t present = 0, failed = 0;
-        std::string ports, boxes;
-        for (size_t i = 0; i < paths.size() && i < 8; ++i) {
-            present |= int64_t{1} << i;
-            if (flag(paths[i], "failed", false)) failed |= int64_t{1} << i;
-            ports += (i ? "," : "") + text(paths[i], "port");
-            boxes += (i ? "," : "") + std::to_string(number(paths[i], "box", boxNumber));
-        }
-        Statement insert(m_db,
-                         "INSERT INTO enclosures(controller_id, box, kind, port, bays, serial, sep, sep_number,"
-                         " sep_product, expander_number, box_index, product, revision, external, alarm_status,"
-                         " temp_status, valid_alarm_bits, connection_flags, path_present, path_failed, active_path,"
-                         " path_ports, path_boxes) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+    void loadEnclosure(const TopologyValue& e, int64_t& nextBoxIndex) {
+        const Box box = boxOf(e, nextBoxIndex);
+        if (box.reported) nextBoxIndex = box.index + 1;
+        Statement insert(m_db, kInsertEnclosure);
+        bindEnclosure(insert, e, box);
+        bindProcessors(insert, e, box);
+        bindEnclosureCondition(insert, e, box.number);
+        insert.run();
+        const int64_t enclosure = m_db.lastInsertId();
+        if (box.reported) loadLocations(enclosure, e, box);
+        seedEnclosureState(m_db, enclosure, enclosureSeed(e));
+    }
+
+    static Box boxOf(const TopologyValue& e, int64_t nextBoxIndex) {
+        Box box;
+        box.kind = e.word("kind", {"cage", "enclosure", "storage", "backplane"}, "cage");
+        box.reported = box.kind != "backplane";
+        box.number = e.integer("box", 0, 0, kMostInByte);
+        const std::string port = e.text("port", "", kPortNameLength);
+        box.external = e.flag("external", !port.empty() && port.back() == 'E');
+        box.bays = e.integer("bays", 0, 0, kMostInByte);
+        if (box.reported) box.index = e.integer("box_index", nextBoxIndex, 0, kMostInByte);
+        if (box.index > kMostInByte) e.fail("more boxes than the controller has box indexes");
+        return box;
+    }
+
+    // Columns 1 to 6.
+    void bindEnclosure(Statement& insert, const TopologyValue& e, const Box& box) const {
         insert.bind(1, m_controller)
-            .bind(2, boxNumber)
-            .bind(3, kind)
-            .bind(4, port)
-            .bind(5, bays)
-            .bind(6, text(e, "serial"))
-            .bind(7, sep ? 1 : 0);
+            .bind(2, box.number)
+            .bind(3, box.kind)
+            .bind(4, e.text("port", "", kPortNameLength))
+            .bind(5, box.bays)
+            .bind(6, e.text("serial", "", kChassisPageSerialLength));
+    }
+
+    // Columns 7 to 14: its processors (numbered from the controller's max_physical on), the box
+    // index and its inquiry texts.
+    void bindProcessors(Statement& insert, const TopologyValue& e, const Box& box) {
+        const bool sep = e.flag("sep", false), expander = e.flag("expander", false);
+        insert.bind(7, sep ? 1 : 0);
         sep ? insert.bind(8, m_nextProcessor++) : insert.bindNull(8);
-        insert.bind(9, text(e, "sep_product", "KDX SEP"));
+        insert.bind(9, e.text("sep_product", "KDX SEP", kProductLength));
         expander ? insert.bind(10, m_nextProcessor++) : insert.bindNull(10);
+        insert.bind(11, box.index)
+            .bind(12, e.text("product", enclosureProduct(box.bays, box.external), kProductLength))
+            .bind(13, e.text("revision", "1.10", kRevisionLength))
+            .bind(14, box.external ? 1 : 0);
+    }
+
+    // Columns 15 to 23: its alarms, cabling and paths.
+    static void bindEnclosureCondition(Statement& insert, const TopologyValue& e, int64_t boxNumber) {
         const Condition condition = conditionOf(e);
-        insert.bind(11, boxIndex)
-            .bind(12, text(e, "product", enclosureProduct(bays, external)))
-            .bind(13, text(e, "revision", "1.10"))
-            .bind(14, external ? 1 : 0)
-            .bind(15, condition.alarm)
+        const BoxPaths paths = boxPaths(e, boxNumber);
+        insert.bind(15, condition.alarm)
             .bind(16, condition.temperature)
             .bind(17, condition.valid)
-            .bind(18, flag(e, "cabling_not_recommended", false) ? 0x2000 : 0)
-            .bind(19, present)
-            .bind(20, failed)
-            .bind(21, number(e, "active_path", 0))
-            .bind(22, ports)
-            .bind(23, boxes)
-            .run();
-        const int64_t enclosure = m_db.lastInsertId();
-        loadLocations(enclosure, e, box, boxIndex, boxNumber);
+            .bind(18, e.flag("cabling_not_recommended", false) ? 0x2000 : 0)
+            .bind(19, paths.present)
+            .bind(20, paths.failed)
+            .bind(21, e.integer("active_path", 0, 0, kMostInByte))
+            .bind(22, paths.ports)
+            .bind(23, paths.boxes);
+    }
+
+    static EnclosureSeed enclosureSeed(const TopologyValue& e) {
         EnclosureSeed seed;
-        seed.serial = text(e, "serial");
-        seed.configurationMode = static_cast<uint8_t>(number(e, "configuration_mode", 0));
-        seed.firmware = text(e, "firmware", seed.firmware);
-        seed.autoRevision = static_cast<uint8_t>(number(e, "auto_revision", seed.autoRevision));
-        if (seed.configurationMode > 7) throw TopologyError("an enclosure's configuration mode is 0 to 7");
-        seedEnclosureState(m_db, enclosure, seed);
+        seed.serial = e.text("serial", "", kChassisPageSerialLength);
+        seed.configurationMode = static_cast<uint8_t>(e.integer("configuration_mode", 0, 0, kMostConfigurationMode));
+        seed.firmware = e.text("firmware", seed.firmware, kRevisionLength);
+        seed.autoRevision = static_cast<uint8_t>(e.integer("auto_revision", seed.autoRevision, 0, kMostInByte));
+        return seed;
     }
 
     // Where the controller reports the enclosure: its box index on a SAS controller, else the
     // bus and target of each half (a duplex enclosure answers on two buses).
-    void loadLocations(int64_t enclosure, const json& e, bool box, int64_t boxIndex, int64_t boxNumber) {
-        if (!box) return;
-        json locations = list(e, "locations");
-        if (locations.empty())
-            locations = m_sas ? json::array({{{"bus", boxIndex}}}) : json::array({{{"bus", boxNumber - 1}}});
-        for (const json& l : locations) {
-            const std::string half = text(l, "half");
-            if (!half.empty() && half != "top" && half != "bottom")
-                throw TopologyError("a duplex half is top or bottom");
-            Statement(m_db, "INSERT INTO enclosure_locations(enclosure_id, bus, target, half) VALUES(?,?,?,?)")
-                .bind(1, enclosure)
-                .bind(2, number(l, "bus", 0))
-                .bind(3, number(l, "target", 0))
-                .bind(4, half)
-                .run();
+    void loadLocations(int64_t enclosure, const TopologyValue& e, const Box& box) {
+        const std::vector<TopologyValue> locations = e.list("locations");
+        if (locations.empty()) {
+            insertLocation(enclosure, m_sas ? box.index : box.number - 1, 0, "");
+            return;
         }
+        for (const TopologyValue& l : locations)
+            insertLocation(enclosure, l.integer("bus", 0, 0, kMostInByte), l.integer("target", 0, 0, kMostInByte),
+                           l.word("half", {"top", "bottom"}, ""));
     }
 
-    struct Condition {
-        int64_t alarm = 0, temperature = 0, valid = 0;
-    };
-
-    // Fans, power supplies and temperature as the enclosure's alarm record reports them.
-    static Condition conditionOf(const json& e) {
-        Condition c;
-        const std::string fans = text(e, "fans", "ok"), power = text(e, "power", "redundant"),
-                          temperature = text(e, "temperature", "ok");
-        if (fans != "none") c.valid |= 0x01;
-        if (fans == "degraded") c.alarm |= 0x10;
-        if (fans == "failed") c.alarm |= 0x01;
-        if (temperature != "none") c.valid |= 0x02;
-        if (temperature == "warning") c.temperature |= 0x01;
-        if (temperature == "critical") c.temperature |= 0x02;
-        if (power != "not_redundant") c.valid |= 0x08;
-        if (power == "degraded") c.alarm |= 0x08;
-        return c;
+    void insertLocation(int64_t enclosure, int64_t bus, int64_t target, const std::string& half) {
+        Statement(m_db, "INSERT INTO enclosure_locations(enclosure_id, bus, target, half) VALUES(?,?,?,?)")
+            .bind(1, enclosure)
+            .bind(2, bus)
+            .bind(3, target)
+            .bind(4, half)
+            .run();
     }
 
-    void loadTape(const json& t, int64_t tapeNumber) {
-        const std::string where = text(t, "location");
-        const DriveLocation location = where.empty() ? DriveLocation{"", 0, 0} : parseLocation(where);
+    void loadTape(const TopologyValue& t, int64_t tapeNumber) {
+        refuseBeyondDrives(t, tapeNumber, "drives and tapes");
+        const TopologyValue where = t.member("location");
+        const DriveLocation location = where.absent() ? DriveLocation{"", 0, 0} : where.location();
         Statement(m_db,
                   "INSERT INTO tape_drives(controller_id, number, model, serial, port, box, bay, boot_recovery)"
                   " VALUES(?,?,?,?,?,?,?,?)")
             .bind(1, m_controller)
             .bind(2, tapeNumber)
-            .bind(3, text(t, "model"))
-            .bind(4, text(t, "serial"))
+            .bind(3, t.text("model", "", kModelLength))
+            .bind(4, t.text("serial", "", kDeviceSerialLength))
             .bind(5, location.port)
             .bind(6, location.box)
             .bind(7, location.bay)
-            .bind(8, flag(t, "boot_recovery", true) ? 1 : 0)
+            .bind(8, t.flag("boot_recovery", true) ? 1 : 0)
             .run();
-        if (flag(t, "boot_recovery_on", false)) {
-            if (!flag(t, "boot_recovery", true)) throw TopologyError("a tape without boot recovery cannot have it on");
-            const std::vector<uint8_t> page{0x3E, 2, 1, 0};
-            Statement(m_db, "INSERT INTO mode_pages(object_kind, object_row, page, bytes) VALUES(?, ?, ?, ?)")
-                .bind(1, static_cast<int64_t>(ObjectKind::TapeDrive))
-                .bind(2, m_db.lastInsertId())
-                .bind(3, page[0])
-                .bindBlob(4, page)
-                .run();
-        }
+        if (t.flag("boot_recovery_on", false)) turnBootRecoveryOn(t, m_db.lastInsertId());
+    }
+
+    void turnBootRecoveryOn(const TopologyValue& t, int64_t tape) {
+        if (!t.flag("boot_recovery", true)) t.fail("a tape without boot recovery cannot have it on");
+        const std::vector<uint8_t> page{0x3E, 2, 1, 0};
+        Statement(m_db, "INSERT INTO mode_pages(object_kind, object_row, page, bytes) VALUES(?, ?, ?, ?)")
+            .bind(1, static_cast<int64_t>(ObjectKind::TapeDrive))
+            .bind(2, tape)
+            .bind(3, page[0])
+            .bindBlob(4, page)
+            .run();
     }
 
     Database& m_db;
@@ -472,13 +582,13 @@ private:
     int64_t m_nextLogical = 0;
     int64_t m_nextProcessor = 0;
     std::map<std::string, DriveSeed> m_drives;
-    std::map<std::string, bool> m_dataDrives;
+    std::set<std::string> m_dataDrives;
     std::set<int64_t> m_logicalNumbers;
 };
 
 }  // namespace
 
-void loadConfiguration(Database& db, int64_t controller, const json& holder) {
+void loadConfiguration(Database& db, int64_t controller, const TopologyValue& holder) {
     ConfigurationLoader(db, controller).load(holder);
 }
 

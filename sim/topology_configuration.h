@@ -3,8 +3,7 @@
 #pragma once
 
 #include "sim/sim_database.h"
-
-#include <nlohmann/json.hpp>
+#include "sim/topology_values.h"
 
 #include <cstdint>
 
@@ -12,6 +11,6 @@ namespace Sim {
 
 // `holder` is the controller's description, or the storage system's for the controller that
 // owns a storage system's configuration.
-void loadConfiguration(Database& db, int64_t controller, const nlohmann::json& holder);
+void loadConfiguration(Database& db, int64_t controller, const TopologyValue& holder);
 
 }  // namespace Sim

@@ -3,8 +3,9 @@
 #pragma once
 
 #include "sim/sim_database.h"
+#include "sim/topology_values.h"
 
-#include <nlohmann/json.hpp>
+#include "commands/structures/controller_parameter_structures.h"
 
 #include <cstdint>
 #include <string>
@@ -19,11 +20,18 @@ struct ControllerPlacement {
     std::string productId, chassisSerial, boxName;
 };
 
+// The fields a controller reports its serial numbers, product and hardware name in; a storage
+// system gives its controllers their chassis serial number, product and hardware name.
+constexpr size_t kSerialNumberLength = sizeof(_SUBSYSTEM_PARAMETERS::sControllerSerialNumber);
+constexpr size_t kChassisSerialLength = sizeof(_SUBSYSTEM_PARAMETERS::sChassisSerialNumber);
+constexpr size_t kProductIdLength = sizeof(_SUBSYSTEM_PARAMETERS::sProductID);
+constexpr size_t kHardwareNameLength = sizeof(_CONTROLLER_PARAMETERS::sHardwareName);
+
 // Inserts the controller and what belongs to it; returns its row.
-int64_t loadController(Database& db, const nlohmann::json& controller, const ControllerPlacement& placement);
+int64_t loadController(Database& db, const TopologyValue& controller, const ControllerPlacement& placement);
 
 // The ports a SAS controller reports: those the topology names, else the distinct ports of the
 // drives and enclosures of its configuration (loaded before this call).
-void loadControllerPorts(Database& db, int64_t controller, const nlohmann::json& description);
+void loadControllerPorts(Database& db, int64_t controller, const TopologyValue& description);
 
 }  // namespace Sim

@@ -17,8 +17,9 @@ struct TopologyFile {
     nlohmann::json topology;
 };
 
-// Reads and parses the file before any state is touched; a file that cannot be read (no such
-// file, not a regular file, not valid JSON) is refused with the reason, naming the file.
+// Reads, parses and tries the file before any state is touched; a file that cannot be read (no
+// such file, not a regular file, not valid JSON) or is no topology (its load into a private state
+// of its own fails) is refused with the reason, naming the file.
 TopologyFile readTopologyFile(const std::string& path);
 
 // The name a state keeps of the topology file at `path`: the same for every path to one file.

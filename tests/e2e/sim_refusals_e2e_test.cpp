@@ -1,8 +1,11 @@
-// The stand-in's own refusals as a user meets them: a topology that describes no controller is
-// refused by `kdxsim load` (the state stays) and by a first run of the program, each time with one
-// line naming the file and the reason; and a state file made by a run is its owner's alone.
+// The stand-in's own refusals as a user meets them: a topology that describes no controller, or
+// gives a value its field cannot hold, is refused by `kdxsim load` (the state stays) and by a first
+// run of the program (which makes no state file), each time with one line naming the file, the
+// place in it and the reason, the program's line saying it comes from the simulated controllers;
+// and a state file made by a run is its owner's alone.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <string>
@@ -19,8 +22,11 @@ struct Refusal {
 const Refusal kRefusals[] = {
     {"[]", "the topology is an array, not an object that lists controllers"},
     {"null", "the topology is null, not an object that lists controllers"},
-    {R"({"controllers": 5})", "\"controllers\" is a number, not a list"},
-    {R"({"controllers": [{}]})", "a controller in the host needs its \"model_code\""},
+    {R"({"controllers": 5})", "controllers is 5, not a list"},
+    {R"({"controllers": [{}]})", "controllers[0]: a controller in the host needs its \"model_code\""},
+    {R"({"controllers": [{"model_code": 5, "slot": -3}]})",
+     "controllers[0].slot is -3, not a whole number from 0 to 255"},
+    {R"({"controllers": [{"model_code": 5, "slott": 3}]})", "controllers[0].slott: no such key"},
     {std::string(100000, '[') + std::string(100000, ']'),
      "the topology is an array, not an object that lists controllers"},
 };
@@ -56,9 +62,10 @@ TEST_F(SimRefusals, AFirstRunOnATopologyWithoutControllersNamesItOnce) {
         m_setup.stateFile = m_directory + "/fresh.db";
         std::remove(m_setup.stateFile.c_str());
         const kdxtest::CliRun result = kdxtest::runCli(m_setup, {"ctrl", "all", "show"});
-        EXPECT_EQ(result.err, "kdxsim: " + path + ": " + refusal.reason + "\n");
+        EXPECT_EQ(result.err, "simulated controllers: " + path + ": " + refusal.reason + "\n");
         EXPECT_EQ(result.out, "\nError: No controllers detected.\n\n");
         EXPECT_EQ(result.status, 1);
+        EXPECT_NE(access(m_setup.stateFile.c_str(), F_OK), 0) << refusal.reason;
     }
 }
 

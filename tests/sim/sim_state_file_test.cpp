@@ -148,6 +148,32 @@ TEST_F(SimStateFile, ATopologyThatCannotBeReadMakesNoStateFile) {
     EXPECT_EQ(controllerRows(state), 1);
 }
 
+// A topology that is valid JSON but no topology once left an empty state file behind too, through
+// kdxsim and through a first run alike.
+TEST_F(SimStateFile, ATopologyThatIsNoTopologyMakesNoStateFile) {
+    const struct {
+        const char* text;
+        std::string reason;
+    } cases[] = {
+        {"{}", "the topology describes no controller"},
+        {"[]", "the topology is an array, not an object that lists controllers"},
+        {R"({"controllers": [{"slott": 1}]})", "controllers[0]: a controller in the host needs its \"model_code\""},
+        {R"({"controllers": [{"slott": 1, "model_code": 5}]})", "controllers[0].slott: no such key"},
+        {R"({"controllers": [{"slot": -3, "model_code": 5}]})",
+         "controllers[0].slot is -3, not a whole number from 0 to 255"},
+    };
+    const std::string topology = m_dir + "/not-a-topology.json", state = m_dir + "/new.db";
+    setenv("KDXSIM_DB", state.c_str(), 1);
+    setenv("KDXSIM_TOPOLOGY", topology.c_str(), 1);
+    for (const auto& c : cases) {
+        std::ofstream(topology, std::ios::trunc) << c.text;
+        EXPECT_EQ(kdxsim(state, "load " + topology), std::make_pair("kdxsim: " + topology + ": " + c.reason + "\n", 1));
+        EXPECT_FALSE(exists(state)) << c.text;
+        EXPECT_NE(m_lib.init(), 0u) << c.text;
+        EXPECT_FALSE(exists(state)) << c.text;
+    }
+}
+
 // Asked of a state file not made yet, the log once made one and answered "no such table".
 TEST_F(SimStateFile, TheLogOfAStateNotMadeYetSaysItHoldsNoRequestsAndMakesNothing) {
     const std::string missing = m_dir + "/missing.db", empty = m_dir + "/empty.db";

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -86,12 +87,12 @@ TEST_F(SimTopology, ATopologyThatIsNoObjectListingControllersIsRefusedNamingTheF
          "the topology is an array, not an object that lists controllers"},
         {R"({"name": "nothing"})", "the topology describes no controller"},
         {R"({"controllers": []})", "the topology describes no controller"},
-        {R"({"controllers": 5})", "\"controllers\" is a number, not a list"},
-        {R"({"controllers": [5]})", "a controller is a number, not an object"},
-        {R"({"controllers": [{}]})", "a controller in the host needs its \"model_code\""},
-        {R"({"controllers": [{"model_code": 5, "pci": [1]}]})", "\"pci\" is an array, not an object"},
+        {R"({"controllers": 5})", "controllers is 5, not a list"},
+        {R"({"controllers": [5]})", "controllers[0] is 5, not an object"},
+        {R"({"controllers": [{}]})", "controllers[0]: a controller in the host needs its \"model_code\""},
+        {R"({"controllers": [{"model_code": 5, "pci": [1]}]})", "controllers[0].pci is an array, not an object"},
         {R"({"controllers": [{"model_code": 5, "physical_drives": ["1I:1:1"]}]})",
-         "expected an object holding \"location\", found a string"},
+         "controllers[0].physical_drives[0] is \"1I:1:1\", not an object"},
     };
     const std::string path = m_dir + "/broken.json";
     for (const auto& c : cases) {
@@ -152,41 +153,58 @@ TEST_F(SimTopology, ASizeOrCountTheWireFieldsCannotHoldIsRefusedNamingItsKey) {
         std::string text;
         std::string reason;
     } cases[] = {
-        {controller(R"(, "cache": {"total_mb": 999999999999999})"), "\"total_mb\" is 999999999999999, not 0 to 65535"},
-        {controller(R"(, "cache": {"total_mb": "0x10000"})"), "\"total_mb\" is \"0x10000\", not 0 to 65535"},
+        {controller(R"(, "cache": {"total_mb": 999999999999999})"),
+         "controllers[0].cache.total_mb is 999999999999999, not a whole number from 0 to 65535"},
+        {controller(R"(, "cache": {"total_mb": "0x10000"})"),
+         "controllers[0].cache.total_mb is \"0x10000\", not a whole number from 0 to 65535"},
         {controller(R"(, "cache": {"total_mb": 512, "non_battery_mb": 513})"),
-         "\"non_battery_mb\" is 513, not 0 to 512"},
-        {controller(R"(, "cache": {"read_percent": 101})"), "\"read_percent\" is 101, not 0 to 100"},
-        {controller(R"(, "cache": {"parity_read_errors": 65536})"), "\"parity_read_errors\" is 65536, not 0 to 65535"},
-        {controller(R"(, "expansion_memory_mb": 4194304)"), "\"expansion_memory_mb\" is 4194304, not 0 to 4194303"},
+         "controllers[0].cache.non_battery_mb is 513, not a whole number from 0 to 512"},
+        {controller(R"(, "cache": {"read_percent": 101})"),
+         "controllers[0].cache.read_percent is 101, not a whole number from 0 to 100"},
+        {controller(R"(, "cache": {"parity_read_errors": 65536})"),
+         "controllers[0].cache.parity_read_errors is 65536, not a whole number from 0 to 65535"},
+        {controller(R"(, "expansion_memory_mb": 4194304)"),
+         "controllers[0].expansion_memory_mb is 4194304, not a whole number from 0 to 4194303"},
         {controller(R"(, "max_safe_stripe_mb": 4294967296)"),
-         "\"max_safe_stripe_mb\" is 4294967296, not 0 to 4294967295"},
-        {controller(R"(, "max_stripe": {"raid6": 65536})"), "\"raid6\" is 65536, not 0 to 65535"},
+         "controllers[0].max_safe_stripe_mb is 4294967296, not a whole number from 0 to 4294967295"},
+        {controller(R"(, "max_stripe": {"raid6": 65536})"),
+         "controllers[0].max_stripe.raid6 is 65536, not a whole number from 0 to 65535"},
         {controller(R"(, "max_logical": 18446744073709551615)"),
-         "\"max_logical\" is 18446744073709551615, not 0 to 65535"},
+         "controllers[0].max_logical is 18446744073709551615, not a whole number from 0 to 65535"},
         // A logical drive's status locates its last per-drive area past 1536 bytes, five drive maps
         // and two bytes a drive with 16 bits: 24,379 drives reach offset 65,534.
-        {controller(R"(, "max_physical": 24380)"), "\"max_physical\" is 24380, not 0 to 24379"},
-        {controller(R"(, "buses": 256)"), "\"buses\" is 256, not 0 to 255"},
-        {controller(R"(, "surface_delay": 6554)"), "\"surface_delay\" is 6554, not 0 to 6553"},
-        {controller(R"(, "mnp_delay": -1)"), "\"mnp_delay\" is -1, not 0 to 65535"},
-        {controller(R"(, "parameters": {"post_timeout": 256})"), "\"post_timeout\" is 256, not 0 to 255"},
+        {controller(R"(, "max_physical": 24380)"),
+         "controllers[0].max_physical is 24380, not a whole number from 0 to 24379"},
+        {controller(R"(, "buses": 256)"), "controllers[0].buses is 256, not a whole number from 0 to 255"},
+        {controller(R"(, "surface_delay": 6554)"),
+         "controllers[0].surface_delay is 6554, not a whole number from 0 to 6553"},
+        {controller(R"(, "mnp_delay": -1)"), "controllers[0].mnp_delay is -1, not a whole number from 0 to 65535"},
+        {controller(R"(, "parameters": {"post_timeout": 256})"),
+         "controllers[0].parameters.post_timeout is 256, not a whole number from 0 to 255"},
         {withDrives(R"({"location": "1I:1:1", "blocks": 36028797018963968})", ""),
-         "\"blocks\" is 36028797018963968, not 0 to 36028797018963967"},
+         "controllers[0].physical_drives[0].blocks is 36028797018963968, not a whole number from 17 to "
+         "36028797018963967"},
         {withDrives(R"({"location": "1I:1:1", "blocks": 100000, "mnp": {"wDRQTimeOuts": 65536}})", ""),
-         "\"wDRQTimeOuts\" is 65536, not 0 to 65535"},
-        {withDrives(drive, R"({"raid": "0", "stripe_kb": 32768})"), "\"stripe_kb\" is 32768, not 0 to 32767"},
-        {withDrives(drive, R"({"raid": "0", "blocks_left": -5})"), "\"blocks_left\" is -5, not 0 to 36028797018963967"},
+         "controllers[0].physical_drives[0].mnp.wDRQTimeOuts is 65536, not a whole number from 0 to 65535"},
+        {withDrives(drive, R"({"raid": "0", "stripe_kb": 32768})"),
+         "controllers[0].arrays[0].logical_drives[0].stripe_kb is 32768, not a whole number from 1 to 32767"},
+        {withDrives(drive, R"({"raid": "0", "blocks_left": -5})"),
+         "controllers[0].arrays[0].logical_drives[0].blocks_left is -5, not a whole number from 0 to "
+         "36028797018963967"},
         {withDrives(drive, R"({"raid": "0", "surface": {"pass_count": 4294967296}})"),
-         "\"pass_count\" is 4294967296, not 0 to 4294967295"},
+         "controllers[0].arrays[0].logical_drives[0].surface.pass_count is 4294967296, not a whole number from 0 to "
+         "4294967295"},
         {withDrives(drive, R"({"raid": "0", "extents": [{"start": 36028797018963968, "blocks": 1}]})"),
-         "\"start\" is 36028797018963968, not 0 to 36028797018963967"},
+         "controllers[0].arrays[0].logical_drives[0].extents[0].start is 36028797018963968, not a whole number from 0 "
+         "to 36028797018963967"},
         // Two drives whose free space together no size field holds, and no size given.
         {controller(R"(, "physical_drives": [{"location": "1I:1:1", "blocks": 36028797018963967},
           {"location": "1I:1:2", "blocks": 36028797018963967}],
           "arrays": [{"drives": ["1I:1:1", "1I:1:2"], "logical_drives": [{"raid": "0"}]}])"),
-         "logical drive 0 needs \"blocks\": its free space is more than 36028797018963967 blocks"},
-        {controller(R"(, "enclosures": [{"box": 1, "bays": 256}])"), "\"bays\" is 256, not 0 to 255"},
+         "controllers[0].arrays[0].logical_drives[0]: needs \"blocks\": its free space is more than 36028797018963967 "
+         "blocks"},
+        {controller(R"(, "enclosures": [{"box": 1, "bays": 256}])"),
+         "controllers[0].enclosures[0].bays is 256, not a whole number from 0 to 255"},
     };
     for (const auto& c : cases) {
         try {
@@ -196,6 +214,141 @@ TEST_F(SimTopology, ASizeOrCountTheWireFieldsCannotHoldIsRefusedNamingItsKey) {
             EXPECT_EQ(std::string(e.what()), c.reason);
         }
         EXPECT_EQ(children(firstLocalController(), InfoMgr::kEnumPhysicalDrives).size(), 12u) << c.reason;
+    }
+}
+
+// Every value of a topology read as its kind, within what its field holds, else refused naming
+// its place; once a slot of -3 loaded as slot 65533, 3.5 as 3, true as 1, "three" said only
+// "stoull", and a misspelt key was taken for an absent one. Each refusal comes from the loader
+// and from kdxsim load alike, and kdxsim then makes no state file.
+TEST_F(SimTopology, AValueOfAnotherKindOrBeyondItsFieldIsRefusedNamingItsPlace) {
+    const auto controller = [](const std::string& members) {
+        return R"({"controllers": [{"model_code": 5)" + members + "}]}";
+    };
+    const std::string drive = R"({"location": "1I:1:1", "blocks": 100000)";
+    const auto withDrive = [&](const std::string& members) {
+        return controller(R"(, "physical_drives": [)" + drive + members + "}]");
+    };
+    const auto withLogicalDrive = [&](const std::string& members) {
+        return controller(R"(, "physical_drives": [)" + drive +
+                          R"(}], "arrays": [{"drives": ["1I:1:1"], "logical_drives": [{"raid": "0")" + members +
+                          "}]}]");
+    };
+    const auto withEnclosure = [&](const std::string& members) {
+        return controller(R"(, "enclosures": [{"box": 1)" + members + "}]");
+    };
+    const std::string adapter = R"({"node_wwn": "502AB5D900AABB00", "port_wwn": "502AB5D900AABB01")";
+    const auto behindAdapter = [&](const std::string& members) {
+        return R"({"hbas": [)" + adapter + R"(, "storage_systems": [{"controllers": [{}])" + members + "}]}]}";
+    };
+    const std::string week = R"([0, 4], [0, 4], [0, 4], [0, 4], [0, 4], [0, 4])";
+    const struct {
+        std::string text;
+        std::string message;
+    } cases[] = {
+        {controller(R"(, "slot": -3)"), "controllers[0].slot is -3, not a whole number from 0 to 255"},
+        {controller(R"(, "slot": 3.5)"), "controllers[0].slot is 3.5, not a whole number from 0 to 255"},
+        {controller(R"(, "slot": true)"), "controllers[0].slot is true, not a whole number from 0 to 255"},
+        {controller(R"(, "slot": "three")"), "controllers[0].slot is \"three\", not a whole number from 0 to 255"},
+        {controller(R"(, "slot": "-3")"), "controllers[0].slot is \"-3\", not a whole number from 0 to 255"},
+        {controller(R"(, "slot": 256)"), "controllers[0].slot is 256, not a whole number from 0 to 255"},
+        {controller(R"(, "slott": 3)"), "controllers[0].slott: no such key"},
+        {R"({"controllers": [{"model_code": 4294967296}]})",
+         "controllers[0].model_code is 4294967296, not a whole number from 0 to 4294967295"},
+        {controller(R"(, "pkw": "0x100")"), "controllers[0].pkw is \"0x100\", not a whole number from 0 to 255"},
+        {controller(R"(, "io_slot": 2)"), "controllers[0].io_slot is 2, not a whole number from 0 to 1"},
+        {controller(R"(, "sas": 1)"), "controllers[0].sas is 1, not true or false"},
+        {controller(R"(, "firmware": 2.5)"), "controllers[0].firmware is 2.5, not a text of at most 4 characters"},
+        {controller(R"(, "firmware": "2.50a")"),
+         "controllers[0].firmware is \"2.50a\", not a text of at most 4 characters"},
+        {controller(R"(, "serial": ")" + std::string(33, 'S') + "\""),
+         "controllers[0].serial is \"" + std::string(33, 'S') + "\", not a text of at most 32 characters"},
+        {controller(R"(, "role": "leader")"),
+         "controllers[0].role is \"leader\", not active, standby, primary or secondary"},
+        {controller(R"(, "pci": {"bus": 256})"), "controllers[0].pci.bus is 256, not a whole number from 0 to 255"},
+        {controller(R"(, "location": {"io_bay": 65536})"),
+         "controllers[0].location.io_bay is 65536, not a whole number from 0 to 65535"},
+        {controller(R"(, "features": ["erase", "fly"])"),
+         "controllers[0].features[1] is \"fly\", not a controller feature"},
+        {controller(R"(, "cache": {"batteries": ["charged", "full"]})"),
+         "controllers[0].cache.batteries[1] is \"full\", not charged, charging or failed"},
+        {controller(R"(, "cache": {"present": "yes"})"), "controllers[0].cache.present is \"yes\", not true or false"},
+        {controller(R"(, "cache": {"totl_mb": 512})"), "controllers[0].cache.totl_mb: no such key"},
+        {controller(R"(, "parameters": {"queue_depth": 65536})"),
+         "controllers[0].parameters.queue_depth is 65536, not auto or a whole number from 0 to 65535"},
+        {controller(R"(, "parameters": {"rebuild_priority": "urgent"})"),
+         "controllers[0].parameters.rebuild_priority is \"urgent\", not low, medium, high or a whole number from 0 "
+         "to 255"},
+        {controller(R"(, "surface_analysis": {"schedule": [)" + week + R"(, [2, 25]]})"),
+         "controllers[0].surface_analysis.schedule[6][1] is 25, not a whole number from 0 to 24"},
+        {controller(R"(, "transformation_reads": 0)"),
+         "controllers[0].transformation_reads is 0, not a whole number from 1 to 4294967295"},
+        {controller(R"(, "ports": [{"name": "1II"}])"),
+         "controllers[0].ports[0].name is \"1II\", not a text of at most 2 characters"},
+        {withDrive(R"(, "rpm": -1)"),
+         "controllers[0].physical_drives[0].rpm is -1, not a whole number from 0 to 4294967295"},
+        {withDrive(R"(, "serial": "KXS010000000000000001")"),
+         "controllers[0].physical_drives[0].serial is \"KXS010000000000000001\", not a text of at most 20 characters"},
+        {withDrive(R"(, "status": "dead")"),
+         "controllers[0].physical_drives[0].status is \"dead\", not ok, failed, predictive or replaced"},
+        {withDrive(R"(, "paths": [{"port": "1I", "box": 256}])"),
+         "controllers[0].physical_drives[0].paths[0].box is 256, not a whole number from 0 to 255"},
+        {withDrive(R"(, "mnp": {"wDRQTimeOuts": 1.5})"),
+         "controllers[0].physical_drives[0].mnp.wDRQTimeOuts is 1.5, not a whole number from 0 to 65535"},
+        {withDrive(R"(, "mnp": {"wDRQTimeOutz": 1})"),
+         "controllers[0].physical_drives[0].mnp.wDRQTimeOutz: no counter of the statistics record"},
+        {controller(R"(, "physical_drives": [{"location": "1I:1:256", "blocks": 100000}])"),
+         "controllers[0].physical_drives[0].location is \"1I:1:256\", not port:box:bay (a port of at most 2 "
+         "characters, a box and a bay from 0 to 255)"},
+        {withLogicalDrive(R"(, "number": 32)"),
+         "controllers[0].arrays[0].logical_drives[0].number is 32, not a whole number from 0 to 31"},
+        {withLogicalDrive(R"(, "label": ")" + std::string(65, 'L') + "\""),
+         "controllers[0].arrays[0].logical_drives[0].label is \"" + std::string(65, 'L') +
+             "\", not a text of at most 64 characters"},
+        {withLogicalDrive(R"(, "bootable": "no")"),
+         "controllers[0].arrays[0].logical_drives[0].bootable is \"no\", not true or false"},
+        {withEnclosure(R"(, "fans": "loud")"),
+         "controllers[0].enclosures[0].fans is \"loud\", not ok, degraded, failed or none"},
+        {withEnclosure(R"(, "configuration_mode": 8)"),
+         "controllers[0].enclosures[0].configuration_mode is 8, not a whole number from 0 to 7"},
+        {withEnclosure(R"(, "locations": [{"bus": 1, "half": "left"}])"),
+         "controllers[0].enclosures[0].locations[0].half is \"left\", not top or bottom"},
+        {withEnclosure(R"(, "paths": [{}, {}, {}, {}, {}, {}, {}, {}, {}])"),
+         "controllers[0].enclosures[0].paths is an array, not a list of at most 8 paths"},
+        {controller(R"(, "max_physical": 1, "physical_drives": [)" + drive + R"(}], "tape_drives": [{}])"),
+         "controllers[0].tape_drives[0]: more drives and tapes than the controller's max_physical 1"},
+        {R"({"hbas": [)" + adapter + R"(, "slot": 65536}]})",
+         "hbas[0].slot is 65536, not a whole number from 0 to 65535"},
+        {behindAdapter(R"(, "lock": "mine")"), "hbas[0].storage_systems[0].lock is \"mine\", not none or other"},
+        {behindAdapter(R"(, "redundancy": {"mode": "active-passive"})"),
+         "hbas[0].storage_systems[0].redundancy.mode is \"active-passive\", not none, active-standby, "
+         "primary-secondary, asymmetric-active-active or symmetric-active-active"},
+        {behindAdapter(R"(, "initiators": [{"wwpn": "502AB5D900AABB02", "host_mode": "Plan9"}])"),
+         "hbas[0].storage_systems[0].initiators[0].host_mode is \"Plan9\", not Default, Windows, Linux, Unix, "
+         "Cluster, Virtual or Legacy"},
+        {behindAdapter(R"(, "initiators": [{"wwpn": "502AB5D900AABB02", "access": [16384]}])"),
+         "hbas[0].storage_systems[0].initiators[0].access[0] is 16384, not a whole number from 0 to 16383"},
+        {R"({"hbas": [)" + adapter + R"(}], "storage_systems": [{"controllers": [{}],
+          "paths": [{"hba": "502AB5D900AABB09"}]}]})",
+         "storage_systems[0].paths[0].hba is \"502AB5D900AABB09\", not the port_wwn of an adapter of the topology"},
+    };
+    Sim::Database db(m_dbPath);
+    const std::string path = m_dir + "/broken.json", state = m_dir + "/never-made.db", errors = m_dir + "/errors.txt";
+    for (const auto& c : cases) {
+        try {
+            Sim::loadTopology(db, json::parse(c.text));
+            ADD_FAILURE() << c.message;
+        } catch (const Sim::TopologyError& e) {
+            EXPECT_EQ(std::string(e.what()), c.message);
+        }
+        std::ofstream(path, std::ios::trunc) << c.text;
+        const int status = std::system(
+            ("KDXSIM_DB='" + state + "' " + KDXSIM_CLI + " load '" + path + "' 2>'" + errors + "'").c_str());
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1) << c.message;
+        std::ifstream in(errors);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
+                  "kdxsim: " + path + ": " + c.message + "\n");
+        EXPECT_NE(access(state.c_str(), F_OK), 0) << c.message;
     }
 }
 
