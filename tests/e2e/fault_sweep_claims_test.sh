@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# The fault sweep's check of what a completion line claims (scripts/fault-sweep-state.py claims),
+# against states the stand-in holds: config.json as loaded, and after a spare added, a logical
+# drive created (its array then takes letter B, and the old array B becomes C) or every logical
+# drive relabelled. A line naming what the state after does not show, against the state before,
+# fails the check; a line the states bear out passes it.
+#   fault_sweep_claims_test.sh KDXCLI KDXSIM LIBRARY_DIRECTORY
+set -euo pipefail
+cli=$1 sim=$2
+export LD_LIBRARY_PATH=$3
+source=$(cd "$(dirname "$0")/../.." && pwd)
+reader="$source/scripts/fault-sweep-state.py"
+# The interpreter itself, not a version manager's wrapper, which costs more than each check.
+python=$(python3 -c 'import sys; print(sys.executable)')
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# A state: config.json loaded, then the kdxcli command lines given.
+state() {
+    local name=$1 line
+    shift
+    KDXSIM_DB="$work/$name.db" "$sim" load "$source/sim/topologies/config.json" >/dev/null
+    for line in "$@"; do
+        # shellcheck disable=SC2086
+        KDXXE_LOCK_FILES_DIR="$work/" KDXSIM_DB="$work/$name.db" "$cli" $line </dev/null >/dev/null
+    done
+}
+: >"$work/TSLKDX_MUTEX"
+state old
+state spare "ctrl slot=4 array B add spares=1I:1:8"
+state created "ctrl slot=4 create type=ld drives=1I:1:6,1I:1:7 raid=1 size=10000"
+state labels "ctrl slot=4 ld all modify logicaldrivelabel=same"
+
+unknown="not known; the configuration could not be read back."
+partly="whether more was done is not known: the configuration could not be read back whole."
+# state after | what the check says (holds, false, or holds and not known) | the line, as kdxcli
+# prints it below an error; the state before is "old"
+cases=(
+    "old|false|       Completed before the failure: physicaldrive 2I:2:3 was added to the
+       spares of array D."
+    "old|false|Completed before the failure: logicaldrive 2 was created."
+    "old|false|Completed before the failure: logicaldrive 1 was deleted."
+    "old|false|Completed before the failure: physicaldrive 2I:2:3 was removed from the spares of array B."
+    "old|false|Completed before the failure: logicaldrives 1, 6 and 10 were changed."
+    "old|false|Completed before the failure: KDX Weskil 60 in Slot 4 was changed."
+    "old|false|Completed after the failure: logicaldrive 6 was changed."
+    "old|false|Completed before the failure: the moon was painted."
+    "old|not known|Completed before the failure: $unknown"
+    "spare|holds|Completed before the failure: physicaldrive 1I:1:8 was added to the spares of array B."
+    "spare|false|Completed before the failure: physicaldrive 1I:1:8 was added to the spares of array A."
+    "spare|false|Completed before the failure: physicaldrive 1I:1:8 was added to the spares of array B; logicaldrive
+       1 was deleted."
+    "created|holds|Completed before the failure: logicaldrive 2 was created."
+    "created|false|Completed before the failure: logicaldrives 2 and 3 were created."
+    "created|false|Completed before the failure: physicaldrive 2I:2:3 was added to the spares of array C."
+    "created|not known|Completed before the failure: logicaldrive 2 was created; $partly"
+    "created|false|Completed before the failure: logicaldrive 6 was created; $partly"
+    "labels|holds|Completed before the failure: logicaldrives 1, 6 and 10 were changed."
+    "labels|holds|Completed before the failure: KDX Weskil 60 in Slot 4 was changed."
+    "labels|holds|Completed after the failure: logicaldrive 10 was changed."
+)
+failed=0
+for entry in "${cases[@]}"; do
+    after=${entry%%|*} rest=${entry#*|}
+    expected=${rest%%|*} line=${rest#*|}
+    printf 'Error: This command did not complete properly.\n%s\n\n' "$line" >"$work/out"
+    status=0
+    said=$("$python" "$reader" claims --before "$work/old.db" --after "$work/$after.db" \
+        --command "ctrl slot=4 whatever" "$work/out") || status=$?
+    case $expected in
+        holds) [ "$status" -eq 0 ] && [[ $said != *"not known"* ]] ;;
+        "not known") [ "$status" -eq 0 ] && [[ $said == *"not known"* ]] ;;
+        false) [ "$status" -eq 1 ] && [[ $said == *"FALSE CLAIM"* ]] ;;
+    esac || {
+        failed=1
+        printf 'on the state "%s", the check of\n%s\nshould say %s; it exits %d and says:\n%s\n\n' \
+            "$after" "$line" "$expected" "$status" "$said"
+    }
+done
+
+# A target named as changed that the state after shows as before holds when the command leaves it
+# so: it already was as requested.
+printf 'Completed before the failure: logicaldrive 1 was changed.\n' >"$work/out"
+if ! said=$("$python" "$reader" claims --before "$work/old.db" --after "$work/old.db" --requested "$work/old.db" \
+    --command "ctrl slot=4 ld all modify logicaldrivelabel=boot" "$work/out"); then
+    failed=1
+    printf 'a logical drive already as requested, named as changed, should hold; the check says:\n%s\n' "$said"
+fi
+exit "$failed"
