@@ -281,10 +281,15 @@ class Judge:
         """A controller named by its slot, or a storage system by its box name: changed or configured."""
         if done not in ("changed", "configured"):
             return "a controller is not %s" % done
-        slot = re.search(r" in Slot (\d+)$", name)
+        # A controller whose place in the server is known has it after its slot: cabinet, cell, I/O
+        # cabinet, bay and chassis.
+        slot = re.search(r" in Slot (\d+)(?: \((\d+),(\d+),(\d+),(\d+),(\d+)\))?$", name)
         if slot:
-            ids = self.before.values("SELECT id FROM controllers WHERE slot = ? AND storage_system_id IS NULL",
-                                     (int(slot.group(1)),))
+            where = "slot = ? AND storage_system_id IS NULL"
+            if slot.group(2):
+                where += " AND cabinet = ? AND cell = ? AND io_cabinet = ? AND io_bay = ? AND io_chassis = ?"
+            ids = self.before.values("SELECT id FROM controllers WHERE " + where,
+                                     tuple(int(number) for number in slot.groups() if number is not None))
             boxes = []
         else:
             box = next((b for s in self.states for b in s.box_names() if b and name.endswith(" in " + b)), None)
