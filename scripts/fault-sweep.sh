@@ -1,12 +1,37 @@
 #!/usr/bin/env bash
-# Fault sweep of the write commands that scripts/fault-sweep-commands lists, each on its simulated
-# topology after its setup lines. Each command runs once cleanly, then once per request of that
-# clean run with that one request faulted by `kdxsim fault`: a refusal (command status 4), a
-# library failure, a reply cut to 4 bytes, a garbage reply. Every faulted run is judged against
-# the clean one:
+# Usage: scripts/fault-sweep.sh [--sample] [--double] [--from-first-write] [--check] [--jobs N]
+#                               [--failures FILE] [--details FILE] [--only COMMAND] [--topology NAME]
+#                               [build directory]
+#        scripts/fault-sweep.sh --list | --help
+# Faults each request of the write commands that scripts/fault-sweep-commands lists, one at a time,
+# each command on its simulated topology after its setup lines, and prints per command how the
+# faulted runs ended; progress goes to standard error. The build directory (build by default)
+# holds kdxcli and kdxsim.
+#   --sample            the CI subset: the first command of each family on each topology, its
+#                       write requests and the first read after its first write
+#   --double            faults again, after the first fault, each run that ended with the
+#                       completion line
+#   --from-first-write  faults only the requests from the clean run's first write on
+#   --check             exits 1 when a run breaks the rules below
+#   --jobs N            runs N at once (all the processors by default)
+#   --failures FILE     lists the runs that break the rules, one a line
+#   --details FILE      adds their output, their writes past the clean run's, the claims of
+#                       their completion lines and the lines that reproduce each on a fresh state
+#   --only COMMAND      keeps the commands of that name, --topology NAME those of that topology
+#   --list              prints each command's name with its topologies
+#
+# Each command runs once cleanly, then once per request of that clean run with that one request
+# faulted by `kdxsim fault`: a refusal (command status 4), a library failure, a reply cut to 4
+# bytes, a garbage reply. Every faulted run is judged against the clean one:
 # - exit 0 means the requested state: the one the clean run left;
 # - exit 1 means an error was printed, and the state is the old one, or another one that a line
 #   "Completed before the failure: ..." describes;
+# - each claim of such a line (a logical drive created, deleted or changed, a drive added to or
+#   removed from an array's spares, a controller, box, array, drive or host mode named as done)
+#   holds in the stand-in's state file after the run against the one before it: what it names
+#   as made is there and was not, what it names as gone was there and is not, and a target named
+#   as changed differs from before or already was as the clean run leaves it. A line that says
+#   what was done is not known describes the state only when every claim it makes holds;
 # - the writes it carried out (configuration writes the controller accepted, in order, byte for
 #   byte but for the fresh signature of a new logical drive) are the first N writes of the clean
 #   run, N from 0 to all of them. A write past that prefix was composed from something the clean
@@ -27,22 +52,14 @@
 # its first one (the read back that line is built from, and what follows it): refused, and a read
 # also answered with garbage. Those runs are judged by the same rules; their line must say what
 # was done, or that it is not known, wherever the state changed.
-#   scripts/fault-sweep.sh [--sample] [--double] [--from-first-write] [--check] [--jobs N]
-#                          [--failures FILE] [--details FILE] [--only COMMAND] [--topology NAME]
-#                          [build directory]
-# --sample takes the first command of each family on each topology, makes its clean run once,
-#   and faults only its write requests (refused; of the same opcode the first two, since a stop
-#   at a later one repeats the stop at the second) and the first read after its first write
-#   (garbage reply). The full sweep faults every request the clean run sent with all four. With
-#   --double, the sample takes of each command one run that ended with the completion line, and
-#   its second fault is a refusal of the first request of each opcode after the first fault.
-# --from-first-write faults only the requests from the clean run's first write on: a fault before
-#   it stops the command before anything is done, so no run of it ends with the completion line.
-#   With --double it is the shorter way to the second faults of every command.
-# --only and --topology keep the commands of that name, of that topology.
-# --check exits 1 when any run breaks the rules above.
-# --failures FILE lists those runs, one a line; --details FILE adds their output, their writes
-#   past the clean run's and the lines that reproduce each on a fresh state.
+# The sample faults only a command's write requests (refused; of the same opcode the first two,
+# since a stop at a later one repeats the stop at the second) and the first read after its first
+# write (garbage reply), after one clean run. The full sweep faults every request the clean run
+# sent with all four. With --double, the sample takes of each command one run that ended with the
+# completion line, and its second fault is a refusal of the first request of each opcode after the
+# first fault. --from-first-write leaves out the requests before the first write, whose fault
+# stops the command before anything is done; with --double it is the shorter way to the second
+# faults of every command.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -55,26 +72,71 @@ failures=/dev/null
 details=/dev/null
 only=
 topology=
+list=false
+# The header without its marks: its usage and options, then (with --help) the rules.
+usage() { sed -n '2,/^#$/p' "$0" | sed '$d; s/^# \{0,1\}//'; }
+rules() { sed -n '/^#$/,/^set -euo/p' "$0" | sed '1d; $d; s/^# \{0,1\}//'; }
+refuse() { echo "fault-sweep: $1" >&2; exit 2; }
 while [ $# -gt 0 ]; do
     case $1 in
         --sample) sample=true ;;
         --double) double=true ;;
         --from-first-write) fromFirstWrite=true ;;
         --check) check=true ;;
-        --jobs) jobs=$2; shift ;;
-        --failures) failures=$2; shift ;;
-        --details) details=$2; shift ;;
-        --only) only=$2; shift ;;
-        --topology) topology=$2; shift ;;
-        -*) sed -n '2,/^set -euo/p' "$0" | sed '$d' >&2; exit 2 ;;
+        --jobs|--failures|--details|--only|--topology)
+            [ $# -gt 1 ] || { usage >&2; refuse "$1 needs a value"; }
+            case $1 in
+                --jobs) jobs=$2 ;;
+                --failures) failures=$2 ;;
+                --details) details=$2 ;;
+                --only) only=$2 ;;
+                --topology) topology=$2 ;;
+            esac
+            shift ;;
+        --list) list=true ;;
+        -h|--help) usage; echo; rules; exit 0 ;;
+        -*) usage >&2; refuse "unknown option $1" ;;
         *) break ;;
     esac
     shift
 done
+[ $# -le 1 ] || { usage >&2; refuse "one build directory at most, not: $*"; }
+[[ $jobs =~ ^[1-9][0-9]*$ ]] || refuse "--jobs takes a number of runs at once, not '$jobs'"
+# The commands the options keep: topology, family, name, setup and line, trimmed.
+trim() { sed 's/^[[:space:]]*//; s/[[:space:]]*$//'; }
+commands() {
+    grep -v -e '^#' -e '^[[:space:]]*$' scripts/fault-sweep-commands |
+        awk -F '|' -v sample="$1" -v only="$2" -v topology="$3" '
+            function trim(s) { gsub(/^[ \t]+|[ \t]+$/, "", s); return s }
+            { for (i = 1; i <= 5; i++) f[i] = trim($i) }
+            topology != "" && f[1] != topology { next }
+            only != "" && f[3] != only { next }
+            sample == "true" && seen[f[1], f[2]]++ { next }
+            { printf "%s|%s|%s|%s|%s\n", f[1], f[2], f[3], f[4], f[5] }'
+}
+# Each command name with the topologies it runs on, in the file's order.
+names() {
+    commands false "" "" | awk -F '|' '
+        !($3 in on) { order[++n] = $3; on[$3] = $1; next }
+        { on[$3] = on[$3] ", " $1 }
+        END { for (i = 1; i <= n; i++) printf "%-34s %s\n", order[i], on[order[i]] }'
+}
+if $list; then
+    names
+    exit 0
+fi
+[ -d "${1:-build}" ] ||
+    refuse "'${1:-build}' is no build directory: there is no such directory (a relative one is taken from $root)"
 build=$(cd "${1:-build}" && pwd)
 export KDX_CLI="$build/cli/program/kdxcli" KDX_SIM="$build/sim/kdxsim" LD_LIBRARY_PATH="$build/sim"
-[ -x "$KDX_CLI" ] && [ -x "$KDX_SIM" ] || { echo "fault-sweep: build kdxcli and kdxsim in $build first" >&2; exit 2; }
-command -v sqlite3 >/dev/null || { echo "fault-sweep: needs the sqlite3 program (scripts/install-deps.sh)" >&2; exit 2; }
+[ -x "$KDX_CLI" ] && [ -x "$KDX_SIM" ] ||
+    refuse "$build holds no built kdxcli and kdxsim (cli/program/kdxcli, sim/kdxsim): build them there first"
+command -v sqlite3 >/dev/null || refuse "needs the sqlite3 program (scripts/install-deps.sh)"
+# Reads a state file: its signature query, and whether the claims of a completion line hold. The
+# interpreter is named by its own path: a version manager's wrapper would cost more than the check.
+PYTHON=$(python3 -c 'import sqlite3, sys; print(sys.executable)' 2>/dev/null) ||
+    refuse "needs python3 with its sqlite3 module (scripts/install-deps.sh)"
+export PYTHON STATE_READER="$root/scripts/fault-sweep-state.py"
 # The programs as a reproduction names them: from the repository root when the build is in it.
 shown=${build#"$root"/}
 export SHOWN_CLI="$shown/cli/program/kdxcli" SHOWN_SIM="$shown/sim/kdxsim"
@@ -101,8 +163,6 @@ faults=(
 # What a command that stops part-way prints about what it had done (the rest of it may wrap).
 # A command of several targets names the targets it did after its last error in a line of its own.
 export COMPLETED_LINE='Completed (before|after) the failure: [^ ]'
-# The line when none of what was done could be read back.
-export NOT_KNOWN_LINE='Completed before the failure: not known;'
 # What the error of a failed release of a storage system's lock says after a command that had
 # completed, and about the lock it may leave.
 export RELEASE_AFTER_COMPLETION='The command itself completed\.'
@@ -115,8 +175,46 @@ scratch=/tmp
 [ -d /dev/shm ] && [ -w /dev/shm ] && scratch=/dev/shm
 work=$(mktemp -d "$scratch/kdx-fault-sweep-XXXXXX")
 export WORK=$work DOUBLE=$double
-trap 'rm -rf "$work"' EXIT
+monitor=
+trap '[ -z "$monitor" ] || kill "$monitor" 2>/dev/null; rm -rf "$work"' EXIT
 started=$SECONDS
+
+# Progress on standard error: on a terminal one line written over, elsewhere a line of its own.
+progress_line() {
+    local elapsed=$((SECONDS - started))
+    if [ -t 2 ]; then
+        printf '\r\033[Kfault-sweep: %s, %d min %02d s' "$1" $((elapsed / 60)) $((elapsed % 60)) >&2
+    else
+        printf 'fault-sweep: %s, %d min %02d s\n' "$1" $((elapsed / 60)) $((elapsed % 60)) >&2
+    fi
+}
+# While the runs of a stage go on: how many of them have ended, and the command and topology of the
+# last one; each second on a terminal, elsewhere each half minute. Stopped by the caller.
+watch_runs() {
+    local results=$1 total=$2 every=30 ticks=0 topology name rest
+    [ -t 2 ] && every=1
+    while sleep 1; do
+        ((++ticks % every == 0)) || continue
+        topology= name=
+        IFS=$'\t' read -r topology name rest < <(tail -n 1 "$results")
+        progress_line "$(wc -l <"$results") of $total runs${name:+, at $topology: $name}"
+    done
+}
+# Runs the jobs of a stage, each of the given number of lines, with the progress shown.
+run_stage() {
+    local jobs_file=$1 lines=$2 results=$3 total
+    total=$(($(wc -l <"$jobs_file") / lines))
+    : >"$results"
+    watch_runs "$results" "$total" &
+    monitor=$!
+    xargs -r -d '\n' -n "$lines" -P "$jobs" bash -c 'fault_one "$@"' _ <"$jobs_file" >"$results"
+    kill "$monitor" 2>/dev/null || true
+    wait "$monitor" 2>/dev/null || true
+    monitor=
+    progress_line "$total of $total runs"
+    [ -t 2 ] && echo >&2
+    return 0
+}
 
 # The instance lock is a semaphore set keyed by its lock file (ftok with id 0). Each run gets a
 # lock file whose key no set on the machine has yet, and the set its run made is removed after.
@@ -157,27 +255,6 @@ run_on() {
 }
 export -f run_on
 
-# The configuration a state holds: every table but the request log, the faults, and the pacing
-# and the page pointers that only reads move, one query per table, written once; and the writes
-# of the log. A storage system's lock is no configuration: each command takes it and gives it
-# back, and the judge looks at it on its own. The locating lights' record starts with the clock
-# reading of its write and its elapsed part, which the clock moves: left out. A running erase's
-# word rises with the drive's status reads: it counts as running, whatever its percentage.
-signature_query() {
-    local table columns
-    for table in $(sqlite3 "$1" "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT IN"`
-            `" ('request_log', 'faults', 'sqlite_sequence', 'transformation_pace', 'erase_pace', 'erase_progress')"`
-            `" ORDER BY name"); do
-        columns=$(sqlite3 "$1" "SELECT group_concat('quote(' || name || ')', ' || ''|'' || ')"`
-            `" FROM pragma_table_info('$table') WHERE name NOT IN ('transformation_reads', 'unready_polls', 'revision_offset',"`
-            `" 'lock_holder')")
-        [ "$table" = controller_records ] && columns=${columns/quote(bytes)/"CASE kind WHEN 'maintenance'"`
-            `" THEN hex(substr(bytes, 9, 4)) || hex(substr(bytes, 17)) ELSE hex(bytes) END"}
-        columns=${columns/quote(erase_word)/"CASE WHEN erase_word & 7 IN (1, 2)"`
-            `" THEN 'running ' || (erase_word & 224) ELSE erase_word END"}
-        echo "SELECT '## $table'; SELECT $columns FROM $table ORDER BY rowid;"
-    done
-}
 # Leaves at a prefix, from its state.db: faults_left (uses of faults not taken), state (the
 # configuration), signature (its checksum), locks (each storage system's lock holder, in one
 # line) and writes (one a line).
@@ -262,7 +339,8 @@ export -f requests_of
 # One faulted run of the command whose folder is given: the request is the `skip + 1`th of its
 # kind and opcode; with six more arguments, a second fault on the `skip2 + 1`th request of the
 # second kind and opcode. Prints one line: topology, command, request index, request, fault,
-# outcome, writes past the clean run's prefix, and the first error line. A single fault whose run
+# outcome, writes past the clean run's prefix, the claims of its completion lines that hold and
+# those that are false, and the first error line. A single fault whose run
 # ends with the completion line leaves, for --double, the requests after it and what the run
 # ended with.
 fault_one() {
@@ -295,6 +373,7 @@ fault_one() {
     run_on "$dir" "$line"
     inspect "$dir"
     local rc left state old new said='' foreign past gaps outcome output text locks found box leftHeld=''
+    local completed='' claims='' claimsHold=true
     read -r rc <"${dir}rc"
     read -r left <"${dir}faults_left"
     read -r state _ <"${dir}signature"
@@ -312,6 +391,12 @@ fault_one() {
             [[ $text == "Error: "* ]] && said=$text
         done <"$output"
     done
+    # What the completion lines claim, held against the state before the run and after it.
+    if grep -qE "$COMPLETED_LINE" "${dir}out" "${dir}err"; then
+        completed=yes
+        claims=$("$PYTHON" "$STATE_READER" claims --before "$base/seed.db" --after "${dir}state.db" \
+            --requested "$base/clean/state.db" --command "$line" "${dir}out" "${dir}err" 2>&1) || claimsHold=false
+    fi
     gaps=
     [ "$(<"$base/family")" = "several targets" ] && gaps=gaps
     past=$(writes_past_prefix "${dir}writes" "$base/clean/writes" $gaps)
@@ -328,6 +413,8 @@ fault_one() {
         outcome="LOCK LEFT HELD"
     elif [ -n "$leftHeld" ]; then
         outcome="BOX LOCK LEFT HELD"
+    elif ! $claimsHold; then
+        outcome="FALSE CLAIM"
     elif [ "$rc" -eq 0 ]; then
         [ "$state" = "$new" ] && outcome="absorbed, full state" || outcome="FALSE SUCCESS"
     elif [ -z "$said" ]; then
@@ -337,8 +424,8 @@ fault_one() {
     elif [ "$state" = "$old" ]; then
         outcome="clean refusal"
         foreign=0  # whatever it wrote, it took back
-    elif grep -qE "$COMPLETED_LINE" "${dir}out" "${dir}err"; then
-        if grep -qF "$NOT_KNOWN_LINE" "${dir}out" "${dir}err"; then
+    elif [ -n "$completed" ]; then
+        if [[ $'\n'$claims$'\n' == *$'\n'"not known"$'\n'* ]]; then
             outcome="not known, reported"
         elif [ "$state" = "$new" ]; then
             outcome="done, reported"
@@ -350,7 +437,15 @@ fault_one() {
     else
         outcome="HALF-MADE, UNREPORTED"
     fi
-    printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$topology" "$name" "$index" "$what" "$label" "$outcome" "$foreign" "$said"
+    local held=0 false=0
+    while IFS= read -r text; do
+        case $text in
+            "true: "*) held=$((held + 1)) ;;
+            "FALSE CLAIM "*) false=$((false + 1)) ;;
+        esac
+    done <<<"$claims"
+    printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$topology" "$name" "$index" "$what" "$label" "$outcome" \
+        "$foreign" "$held" "$false" "$said"
     if [[ $outcome =~ ^[A-Z] ]] || [ "$foreign" -ne 0 ]; then
         { echo "=== $topology: $name, request $index ($what), $label: $outcome, $foreign writes past the clean run's"
           echo "--- reproduce:"
@@ -364,6 +459,7 @@ fault_one() {
           echo "$(<"$base/command") </dev/null; echo \"exit \$?\""
           echo "--- output:"
           cat "${dir}out" "${dir}err"
+          [ -z "$claims" ] || printf -- '--- claims of the completion lines:\n%s\n' "$claims"
           if [ "$foreign" -ne 0 ]; then
               # Trailing zero bytes are cut; after the writes past the prefix, the clean run's
               # writes from the same place.
@@ -372,7 +468,7 @@ fault_one() {
                   sed 's/\(00\)*$/ (zeros)/; s/^/the clean run'"'"'s write there: /'
           fi; } >"$WORK/details.$$.${base##*/}.$index.${label//[ ,]/-}"
     fi
-    if $DOUBLE && [ -z "$index2" ] && [ "$rc" -eq 1 ] && grep -qE "$COMPLETED_LINE" "${dir}out" "${dir}err"; then
+    if $DOUBLE && [ -z "$index2" ] && [ "$rc" -eq 1 ] && [ -n "$completed" ]; then
         local next="$WORK/next.${base##*/}.$index.${label// /-}"
         printf '%s\n' "$base" "$index" "$kind" "$opcode" "$skip" "$what" "$fault" >"$next.first"
         requests_of "${dir}state.db" | awk -v after="$index" '$1 > after' >"$next.requests"
@@ -422,27 +518,26 @@ load_topology() {
     fi
 }
 
-# The commands the options keep: topology, family, name, setup and line, trimmed.
-trim() { sed 's/^[[:space:]]*//; s/[[:space:]]*$//'; }
 selected="$work/selected"
-grep -v -e '^#' -e '^[[:space:]]*$' scripts/fault-sweep-commands |
-    awk -F '|' -v sample="$sample" -v only="$only" -v topology="$topology" '
-        function trim(s) { gsub(/^[ \t]+|[ \t]+$/, "", s); return s }
-        { for (i = 1; i <= 5; i++) f[i] = trim($i) }
-        topology != "" && f[1] != topology { next }
-        only != "" && f[3] != only { next }
-        sample == "true" && seen[f[1], f[2]]++ { next }
-        { printf "%s|%s|%s|%s|%s\n", f[1], f[2], f[3], f[4], f[5] }' >"$selected"
-[ -s "$selected" ] || { echo "fault-sweep: no command of scripts/fault-sweep-commands is selected" >&2; exit 2; }
+commands "$sample" "$only" "$topology" >"$selected"
+if [ ! -s "$selected" ]; then
+    echo "fault-sweep: no command of scripts/fault-sweep-commands is${only:+ named '$only'}"`
+        `"${topology:+ on topology '$topology'}; the names and their topologies:" >&2
+    names >&2
+    exit 2
+fi
 
 # Each topology the commands name, loaded once, and proved: a read-only command changes nothing.
 declare -A sources
 for entry in "${topologies[@]}"; do sources[${entry%%|*}]=${entry#*|}; done
 for name in $(cut -d '|' -f1 "$selected" | sort -u); do
     [ -n "${sources[$name]:-}" ] || { echo "fault-sweep: unknown topology '$name'" >&2; exit 2; }
+    progress_line "loading topology $name"
     mkdir -p "$work/topology.$name"
     load_topology "${sources[$name]}" "$work/topology.$name/seed.db" >"$work/topology.$name/load"
-    [ -e "$work/signature.sql" ] || signature_query "$work/topology.$name/seed.db" >"$work/signature.sql"
+    # The configuration a state holds, one query per table, written once.
+    [ -e "$work/signature.sql" ] ||
+        "$PYTHON" "$STATE_READER" signature-query "$work/topology.$name/seed.db" >"$work/signature.sql"
     cp "$work/topology.$name/seed.db" "$work/topology.$name/state.db"
     inspect "$work/topology.$name/"
     clean_run "$work/topology.$name/seed.db" "ctrl all show config detail" "$work/topology.$name/read-only/"
@@ -458,7 +553,9 @@ done
 jobfile="$work/jobs"
 : >"$jobfile"
 number=0
+commandCount=$(wc -l <"$selected")
 while IFS='|' read -r topo family name setup line; do
+    progress_line "clean runs of command $((number + 1)) of $commandCount, $topo: $name"
     base="$work/command.$((++number))"
     mkdir -p "$base"
     echo "$topo" >"$base/topology"
@@ -531,7 +628,7 @@ while IFS='|' read -r topo family name setup line; do
 done <"$selected"
 
 results="$work/results"
-xargs -r -d '\n' -n 7 -P "$jobs" bash -c 'fault_one "$@"' _ <"$jobfile" >"$results"
+run_stage "$jobfile" 7 "$results"
 
 # The second faults: for each way a faulted run ended with the completion line, taken once per
 # command, each request after the first fault (the sample: of one such run per command, the first
@@ -562,12 +659,12 @@ if $double; then
             done
         done
     done
-    xargs -r -d '\n' -n 13 -P "$jobs" bash -c 'fault_one "$@"' _ <"$jobfile2" >"$results2"
+    run_stage "$jobfile2" 13 "$results2"
 fi
 cat /dev/null "$work"/details.* >"$details" 2>/dev/null || true
 
 outcomes=("absorbed, full state" "clean refusal" "half-made, reported" "done, reported" "not known, reported"
-          "made, release failed" "FALSE SUCCESS"
+          "made, release failed" "FALSE SUCCESS" "FALSE CLAIM"
           "HALF-MADE, UNREPORTED" "DONE, REPORTED FAILED" "COMPLETION CLAIMED, NOT MADE" "EXIT 1 WITHOUT ERROR"
           "CRASH" "SANITIZER REPORT" "HANG" "LOCK LEFT HELD" "BOX LOCK LEFT HELD" "FAULT NOT REACHED")
 # The table of how the runs of a results file ended, per command and in all.
@@ -602,8 +699,11 @@ fi
 broken=$(awk -F '\t' '$6 ~ /^[A-Z]/ || $7 > 0' "$results" "$results2" | sort -t $'\t' -k1,1 -k2,2 -k3,3n)
 printf '%s\n' "$broken" | sed '/^$/d' >"$failures"
 echo "$(wc -l <"$results") faulted runs$($double && echo " and $(wc -l <"$results2") with two faults")" \
-     "of $(wc -l <"$selected") commands in $((SECONDS - started)) s," \
+     "of $commandCount commands in $((SECONDS - started)) s," \
      "$(printf '%s' "$broken" | grep -c . || true) breaking the rules"
+awk -F '\t' '$8 + $9 > 0 { runs++; held += $8; false += $9 }
+    END { printf "The claims of the completion lines of %d runs: %d held, %d false\n", runs, held, false }' \
+    "$results" "$results2"
 if $check && [ -n "$broken" ]; then
     printf '%s\n' "$broken" >&2
     exit 1
