@@ -73,6 +73,9 @@ bool Device::hasParent() const {
 Common::shared_ptr<Device> Device::pParent() const {
     Lock lock(mutex());
     if (m_parent == 0) return Common::shared_ptr<Device>();
+    // A parent under this device's lock, which is held already, is read without taking it again.
+    if (m_parent->m_mutex.get() == m_mutex.get() && m_parent->m_parent != 0 && m_parent->m_listed != nullptr)
+        return *m_parent->m_listed;
     return m_parent->getDevicePtr();
 }
 
