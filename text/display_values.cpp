@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <cstdio>
-#include <initializer_list>
+#include <cstring>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "common/conversion.h"
@@ -21,10 +23,34 @@ namespace StorageMod = Interface::StorageMod;
 using Conversion::SizeConvert;
 typedef Common::shared_ptr<Core::Device> DevicePtr;
 
-bool isOneOf(const Common::string& name, std::initializer_list<const char*> names) {
-    for (const char* candidate : names)
-        if (name == candidate) return true;
-    return false;
+// How an attribute's value is shown, by the attribute's name; a name the table does not hold
+// shows its value's catalogue text.
+enum class DisplayRule { Text, Raw, FromOne, Size, FreeSpace, DriveSize, Minutes, CacheSize, Percent };
+
+DisplayRule displayRuleOf(const char* name, unsigned int length) {
+    static const std::unordered_map<std::string_view, DisplayRule> rules = {
+        {StorageMod::StorageSystem::ATTR_NAME_BOX_NAME, DisplayRule::Raw},
+        {StorageMod::LogicalDrive::ATTR_NAME_SECTORS, DisplayRule::Raw},
+        {StorageMod::LogicalDrive::ATTR_NAME_DRIVE_NUMBER, DisplayRule::FromOne},
+        {StorageMod::ArrayController::ATTR_NAME_IO_SLOT, DisplayRule::FromOne},
+        {StorageMod::DriveCage::ATTR_NAME_BUS, DisplayRule::FromOne},
+        {StorageMod::PhysicalDrive::ATTR_NAME_SCSI_BUS, DisplayRule::FromOne},
+        {StorageMod::ArrayController::ATTR_NAME_HBA_PORT, DisplayRule::FromOne},
+        {StorageMod::LogicalDrive::ATTR_NAME_USEABLE_BLOCKS, DisplayRule::Size},
+        {StorageMod::LogicalDrive::ATTR_NAME_STRIPE_SIZE, DisplayRule::Size},
+        {StorageMod::Array::ATTR_NAME_FREE_BLOCKS, DisplayRule::FreeSpace},
+        {StorageMod::PhysicalDrive::ATTR_NAME_TOTAL_BLOCKS, DisplayRule::DriveSize},
+        {StorageMod::ArrayController::ATTR_NAME_MNP_DELAY, DisplayRule::Minutes},
+        {StorageMod::ArrayController::ATTR_NAME_CACHE_SIZE_READ, DisplayRule::CacheSize},
+        {StorageMod::ArrayController::ATTR_NAME_CACHE_SIZE_WRITE, DisplayRule::CacheSize},
+        {StorageMod::ArrayController::ATTR_NAME_CACHE_SIZE_TOTAL, DisplayRule::CacheSize},
+        {StorageMod::ArrayController::ATTR_NAME_CACHE_SIZE_TOTAL_BBBWC, DisplayRule::CacheSize},
+        {StorageMod::ArrayController::ATTR_NAME_CACHE_SIZE_TOTAL_NON_BBBWC, DisplayRule::CacheSize},
+        {StorageMod::LogicalDrive::ATTR_NAME_EXPAND_PERCENT_COMPLETE, DisplayRule::Percent},
+        {StorageMod::LogicalDrive::ATTR_NAME_REBUILD_PERCENT_COMPLETE, DisplayRule::Percent},
+    };
+    const auto found = rules.find(std::string_view(name, length));
+    return found == rules.end() ? DisplayRule::Text : found->second;
 }
 
 // Less than 15 MB of free space shows as none; an array's free space is whole MB, rounded up
@@ -73,33 +99,43 @@ Common::string toPercent(const Common::string& text, int decimals) {
 
 namespace Common {
 
+namespace {
+
+// The value shown by the rule of its attribute's name.
+string shownValue(const char* name, unsigned int length, const string& value, const string& type) {
+    switch (displayRuleOf(name, length)) {
+        case DisplayRule::Raw:
+            return value;
+        case DisplayRule::FromOne:
+            return increment(value);
+        case DisplayRule::Size:
+            return SizeConvert::sizeString(value, SizeConvert::CONVERT_DEFAULT);
+        case DisplayRule::FreeSpace:
+            return freeSpace(value, type);
+        case DisplayRule::DriveSize:
+            return type == StorageMod::PhysicalDrive::ATTR_VALUE_TYPE_PHYSICAL_DRIVE
+                       ? SizeConvert::sizeString(value, SizeConvert::CONVERT_MARKETING)
+                       : value;
+        case DisplayRule::Minutes:
+            return value == "0" ? string("Disabled") : value + " min";
+        case DisplayRule::CacheSize:
+            return SizeConvert::sizeString(value, SizeConvert::UNIT_BLOCKS, SizeConvert::CONVERT_DEFAULT);
+        case DisplayRule::Percent:
+            return toPercent(value, 1);
+        case DisplayRule::Text:
+            break;
+    }
+    return GUITranslator::LoadStr(value);
+}
+
+}  // namespace
+
 string GUITranslator::getDisplayValue(const string& name, const string& value, const string& type) {
-    if (isOneOf(name, {StorageMod::StorageSystem::ATTR_NAME_BOX_NAME, StorageMod::LogicalDrive::ATTR_NAME_SECTORS}))
-        return value;
-    if (isOneOf(name, {StorageMod::LogicalDrive::ATTR_NAME_DRIVE_NUMBER, StorageMod::ArrayController::ATTR_NAME_IO_SLOT,
-                       StorageMod::DriveCage::ATTR_NAME_BUS, StorageMod::PhysicalDrive::ATTR_NAME_SCSI_BUS,
-                       StorageMod::ArrayController::ATTR_NAME_HBA_PORT}))
-        return increment(value);
-    if (isOneOf(name,
-                {StorageMod::LogicalDrive::ATTR_NAME_USEABLE_BLOCKS, StorageMod::LogicalDrive::ATTR_NAME_STRIPE_SIZE}))
-        return SizeConvert::sizeString(value, SizeConvert::CONVERT_DEFAULT);
-    if (name == StorageMod::Array::ATTR_NAME_FREE_BLOCKS) return freeSpace(value, type);
-    if (name == StorageMod::PhysicalDrive::ATTR_NAME_TOTAL_BLOCKS)
-        return type == StorageMod::PhysicalDrive::ATTR_VALUE_TYPE_PHYSICAL_DRIVE
-                   ? SizeConvert::sizeString(value, SizeConvert::CONVERT_MARKETING)
-                   : value;
-    if (name == StorageMod::ArrayController::ATTR_NAME_MNP_DELAY)
-        return value == "0" ? string("Disabled") : value + " min";
-    if (isOneOf(name, {StorageMod::ArrayController::ATTR_NAME_CACHE_SIZE_READ,
-                       StorageMod::ArrayController::ATTR_NAME_CACHE_SIZE_WRITE,
-                       StorageMod::ArrayController::ATTR_NAME_CACHE_SIZE_TOTAL,
-                       StorageMod::ArrayController::ATTR_NAME_CACHE_SIZE_TOTAL_BBBWC,
-                       StorageMod::ArrayController::ATTR_NAME_CACHE_SIZE_TOTAL_NON_BBBWC}))
-        return SizeConvert::sizeString(value, SizeConvert::UNIT_BLOCKS, SizeConvert::CONVERT_DEFAULT);
-    if (isOneOf(name, {StorageMod::LogicalDrive::ATTR_NAME_EXPAND_PERCENT_COMPLETE,
-                       StorageMod::LogicalDrive::ATTR_NAME_REBUILD_PERCENT_COMPLETE}))
-        return toPercent(value, 1);
-    return LoadStr(value);
+    return shownValue(name.c_str(), name.size(), value, type);
+}
+
+string GUITranslator::getDisplayValue(const char* name, const string& value, const string& type) {
+    return shownValue(name, static_cast<unsigned int>(std::strlen(name)), value, type);
 }
 
 string GUITranslator::ctrlName(shared_ptr<Core::Device> device) {

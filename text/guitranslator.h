@@ -50,6 +50,7 @@ public:
 
     // The display text of value, the value of attribute name on a device of kind type.
     static string getDisplayValue(const string& name, const string& value, const string& type);
+    static string getDisplayValue(const char* name, const string& value, const string& type);
     // The display name of the controller that device belongs to.
     static string ctrlName(shared_ptr<Core::Device> device);
 };

@@ -42,12 +42,18 @@ std::string shifted(const std::string& number, double by) {
 DevicePtr firstDriveBelow(const DevicePtr& device, bool tape) {
     static const Common::string physical(ATTR_VALUE_TYPE_PHYSICAL_DRIVE);
     static const Common::string tapeDrive(ATTR_VALUE_TYPE_TAPE_DRIVE);
+    const auto placed = [](const DevicePtr& drive) {
+        return (drive->hasAttribute(ATTR_NAME_BOX) && drive->hasAttribute(ATTR_NAME_BAY)) ||
+               (drive->hasAttribute(ATTR_NAME_SCSI_BUS) && drive->hasAttribute(ATTR_NAME_SCSI_ID));
+    };
+    // The search meets the device first: a drive with a place is its own answer.
+    if (device.get() && placed(device) &&
+        CMFacade::isTargetType(device, tape ? ATTR_VALUE_TYPE_TAPE_DRIVE : ATTR_VALUE_TYPE_PHYSICAL_DRIVE))
+        return device;
     Core::DeviceList unkept;
     const Core::DeviceList& drives = Core::TypeSearch::all(device, tape ? tapeDrive : physical, unkept);
     for (Core::DeviceList::const_iterator it = drives.begin(); it != drives.end(); ++it)
-        if (((*it)->hasAttribute(ATTR_NAME_BOX) && (*it)->hasAttribute(ATTR_NAME_BAY)) ||
-            ((*it)->hasAttribute(ATTR_NAME_SCSI_BUS) && (*it)->hasAttribute(ATTR_NAME_SCSI_ID)))
-            return *it;
+        if (placed(*it)) return *it;
     return DevicePtr();
 }
 
@@ -160,14 +166,16 @@ std::vector<DevicePtr> getChildren(const DevicePtr& device, const std::string& t
 std::string CMFacade::attrVal(const DevicePtr& device, const char* name) {
     if (!device.get()) return std::string();
     DevicePtr holder = device;
-    if (!holder->hasAttribute(name)) {
+    const Core::AttributeValue* value = holder->valueFor(name);
+    if (value == nullptr) {
         if (!holder->hasParent() || !isTargetType(holder->pParent(), ATTR_VALUE_TYPE_STORAGE_SYSTEM))
             return std::string();
         holder = holder->pParent();
-        if (!holder->hasAttribute(name)) return std::string();
+        value = holder->valueFor(name);
+        if (value == nullptr) return std::string();
     }
     const Common::string shown =
-        Common::GUITranslator::getDisplayValue(name, holder->getValueFor(name), holder->getValueFor(ATTR_NAME_TYPE));
+        Common::GUITranslator::getDisplayValue(name, Common::string(*value), holder->getValueFor(ATTR_NAME_TYPE));
     return std::string(shown.c_str(), shown.size());
 }
 
