@@ -23,9 +23,9 @@ bool holds(const std::vector<std::string>& list, const std::string& entry) {
 const char kUnnamedDrive[] = "physicaldrive \x7f";
 
 std::string sortName(const DevicePtr& device) {
-    const bool unnamed =
-        CMFacade::isTargetType(device, ATTR_VALUE_TYPE_PHYSICAL_DRIVE) && CMFacade::pdName(device, 6).empty();
-    return unnamed ? kUnnamedDrive : CMFacade::deviceName(device, 6);
+    if (!CMFacade::isTargetType(device, ATTR_VALUE_TYPE_PHYSICAL_DRIVE)) return CMFacade::deviceName(device, 6);
+    const std::string name = CMFacade::pdName(device, 6);
+    return name.empty() ? kUnnamedDrive : name;
 }
 
 std::string plainKey(const DevicePtr& device) {

@@ -78,7 +78,7 @@ void CShowOp::ShowArray(const DevicePtr& array) {
         m_arrayBreakDone = true;
     }
     const std::string lastTitle = m_lastControllerTitle;
-    m_printer.print(controllerTitle(CLI_HELPERS::textOf(Common::GUITranslator::ctrlName(array)), array));
+    m_printer.print(controllerTitleOf(array));
     if (m_lastControllerTitle != lastTitle) m_printer.print_ln("");
 
     const CSpaceOfReadDrives space = spaceOfReadDrives(array);

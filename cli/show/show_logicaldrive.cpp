@@ -93,7 +93,7 @@ std::vector<std::string> messages(const DevicePtr& drive) {
 
 void CShowOp::ShowLD(const DevicePtr& drive) {
     const std::string status = statusText(drive);
-    m_printer.print(controllerTitle(CLI_HELPERS::textOf(Common::GUITranslator::ctrlName(drive)), drive));
+    m_printer.print(controllerTitleOf(drive));
     if (m_config && !m_ldBreakDone) {
         m_printer.print_ln("");
         m_ldBreakDone = true;

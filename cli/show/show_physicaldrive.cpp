@@ -14,7 +14,7 @@ const char kPrefix[] = "         ";
 }  // namespace
 
 void CShowOp::ShowPD(const DevicePtr& drive) {
-    m_printer.print(controllerTitle(CLI_HELPERS::textOf(Common::GUITranslator::ctrlName(drive)), drive));
+    m_printer.print(controllerTitleOf(drive));
     if (m_config && !m_pdBreakDone) {
         m_printer.print_ln("");
         m_pdBreakDone = true;
@@ -31,8 +31,9 @@ void CShowOp::ShowPD(const DevicePtr& drive) {
 
 void CShowOp::ShowOrUnknown(const DevicePtr& drive, bool unknown, const char* name, const std::string& label,
                             const std::string& suffix, unsigned indent, unsigned width) {
-    if (!unknown || !CMFacade::attrVal(drive, name).empty()) {
-        Show(drive, name, label, suffix, indent, width);
+    const std::string value = CMFacade::attrVal(drive, name);
+    if (!unknown || !value.empty()) {
+        showItems(value, label, suffix, indent, width);
         return;
     }
     std::string line(3 * indent, ' ');

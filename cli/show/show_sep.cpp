@@ -8,7 +8,7 @@
 void CShowOp::ShowSEP(const DevicePtr& sep) {
     // The raw number names the SEP, whatever the catalogue would make of it.
     const std::string number = CLI_HELPERS::textOf(sep->getValueFor(ATTR_NAME_DEVICE_NUMBER));
-    m_printer.print(controllerTitle(CLI_HELPERS::textOf(Common::GUITranslator::ctrlName(sep)), sep));
+    m_printer.print(controllerTitleOf(sep));
     if (m_detail) {
         static const ShowLine properties[] = {
             {"Device Number: ", ATTR_NAME_DEVICE_NUMBER, "\n"},

@@ -100,7 +100,7 @@ void show(CShowOp& op, const DevicePtr& tapeDrive, const Segments& segments) {
 }  // namespace
 
 void CShowOp::ShowTD(const DevicePtr& tapeDrive) {
-    m_printer.print(controllerTitle(CLI_HELPERS::textOf(Common::GUITranslator::ctrlName(tapeDrive)), tapeDrive));
+    m_printer.print(controllerTitleOf(tapeDrive));
     const Addressing addressing = addressingOf(tapeDrive);
     if (!m_detail) {
         m_printer.print(arrayTitle(tapeDrive));

@@ -73,10 +73,14 @@ void CShowOp::operator()(const DevicePtr& device) {
 
 void CShowOp::Show(const DevicePtr& device, const char* name, const std::string& label, const std::string& suffix,
                    unsigned indent, unsigned width) {
+    showItems(CMFacade::attrVal(device, name), label, suffix, indent, width);
+}
+
+void CShowOp::showItems(const std::string& value, const std::string& label, const std::string& suffix, unsigned indent,
+                        unsigned width) {
+    if (value.empty()) return;
     std::string prefix;
     for (unsigned level = 0; level < indent; ++level) prefix += "   ";
-    const std::string value = CMFacade::attrVal(device, name);
-    if (value.empty()) return;
     for (const std::string& item : items(value)) m_printer.print(prefix + label + item + suffix, width);
 }
 
@@ -86,6 +90,11 @@ std::string CShowOp::controllerTitle(const std::string& title, const DevicePtr&)
     // Array numbers start again under each controller, so its first array needs its heading.
     m_lastArrayTitle.clear();
     return title + "\n";
+}
+
+std::string CShowOp::controllerTitleOf(const DevicePtr& device) {
+    if (m_config) return std::string();
+    return controllerTitle(text(Common::GUITranslator::ctrlName(device)), device);
 }
 
 void CShowOp::ShowController(const DevicePtr& device) {

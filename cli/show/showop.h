@@ -37,6 +37,9 @@ public:
     // One labelled value per item of the device's display value; nothing when that is empty.
     void Show(const DevicePtr& device, const char* name, const std::string& label, const std::string& suffix,
               unsigned indent, unsigned width);
+    // One labelled line per item of a display value already read; nothing when it is empty.
+    void showItems(const std::string& value, const std::string& label, const std::string& suffix, unsigned indent,
+                   unsigned width);
     // Each line of the table in turn, at one indent and without filling.
     template <std::size_t N>
     void Show(const DevicePtr& device, const ShowLine (&lines)[N], unsigned indent) {
@@ -44,6 +47,9 @@ public:
     }
     // The heading of a run of devices under one controller: the title once, then empty.
     std::string controllerTitle(const std::string& title, const DevicePtr& device);
+    // That heading for the device's controller. A configuration listing prints none, so it does
+    // not work out the controller's name.
+    std::string controllerTitleOf(const DevicePtr& device);
 
     // The heading of a run of drives of one array, or of the unassigned drives; empty while the
     // run goes on.
