@@ -79,6 +79,16 @@ Common::shared_ptr<Device> Device::pParent() const {
     return m_parent->getDevicePtr();
 }
 
+Device* Device::parentInTree() const {
+    {
+        Lock lock(mutex());
+        if (m_parent == 0) return nullptr;
+        if (m_parent->m_mutex.get() == m_mutex.get() && m_parent->m_parent != 0 && m_parent->m_listed != nullptr)
+            return m_parent;
+    }
+    return pParent().get();
+}
+
 DeviceIterator Device::beginChild() const {
     Lock lock(mutex());
     return noChildren().begin();

@@ -38,6 +38,9 @@ public:
     virtual bool isValid() const;
     virtual bool hasParent() const;
     virtual Common::shared_ptr<Device> pParent() const;
+    // The device pParent() points at, or null when it points at none, without taking a share of
+    // it: for walks up the tree that keep only the device they end at.
+    Device* parentInTree() const;
     virtual DeviceIterator beginChild() const;
     virtual DeviceIterator endChild() const;
     virtual void Accept(VisitorDevice& visitor);

@@ -44,10 +44,12 @@ Interface* nearestAncestorImplementing(const Interface* adapter, Common::shared_
     const Core::Device* device = NearestAncestor::crossCast<const Core::Device>(adapter);
     if (!device) return nullptr;
     // A device without a parent has an empty one.
-    holder = device->pParent();
-    while (holder.get()) {
-        if (Interface* found = NearestAncestor::crossCast<Interface>(holder.get())) return found;
-        holder = holder->pParent();
+    for (Core::Device* above = device->parentInTree(); above != nullptr; above = above->parentInTree()) {
+        if (Interface* found = NearestAncestor::crossCast<Interface>(above)) {
+            holder = above->getDevicePtr();
+            return found;
+        }
     }
+    holder = Common::shared_ptr<Core::Device>();
     return nullptr;
 }

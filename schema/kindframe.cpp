@@ -9,16 +9,20 @@ namespace Schema {
 DevicePtr anchorAtOrAbove(DevicePtr device) {
     using Interface::StorageMod::ArrayController::ATTR_VALUE_TYPE_ARRAY_CONTROLLER;
     using Interface::StorageMod::StorageSystem::ATTR_VALUE_TYPE_STORAGE_SYSTEM;
-    DevicePtr controller;
-    for (DevicePtr current = device; current.get() != 0; current = current->pParent()) {
+    const auto held = [&device](const Core::Device* found) {
+        return found == device.get() ? device : found->getDevicePtr();
+    };
+    const Core::Device* controller = nullptr;
+    for (const Core::Device* current = device.get(); current != nullptr; current = current->parentInTree()) {
         const Core::AttributeValue* type = current->valueFor(Interface::KELMMod::Device::ATTR_NAME_TYPE);
         if (type == nullptr) continue;
-        if (type->hasText(ATTR_VALUE_TYPE_STORAGE_SYSTEM, sizeof(ATTR_VALUE_TYPE_STORAGE_SYSTEM) - 1)) return current;
-        if (controller.get() == 0 &&
+        if (type->hasText(ATTR_VALUE_TYPE_STORAGE_SYSTEM, sizeof(ATTR_VALUE_TYPE_STORAGE_SYSTEM) - 1))
+            return held(current);
+        if (controller == nullptr &&
             type->hasText(ATTR_VALUE_TYPE_ARRAY_CONTROLLER, sizeof(ATTR_VALUE_TYPE_ARRAY_CONTROLLER) - 1))
             controller = current;
     }
-    return controller;
+    return controller != nullptr ? held(controller) : DevicePtr();
 }
 
 Common::string joinedKey(std::initializer_list<KeyPiece> pieces) {

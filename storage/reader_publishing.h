@@ -2,6 +2,9 @@
 // decimal numbers and the upper-case hexadecimal form of identifier bytes.
 #pragma once
 
+#include <type_traits>
+#include <vector>
+
 #include "common/conversion.h"
 #include "common/ctlany.h"
 #include "common/ctlstring.h"
@@ -39,8 +42,24 @@ inline void publishPrivate(Core::PrivateAttributeSubscriber& device, const char*
 // One of a flag's two value constants, held as the constant itself.
 inline const char* flag(bool set, const char* whenSet, const char* whenClear) { return set ? whenSet : whenClear; }
 
+// The small unsigned numbers, most of a drive's counters among them, share one thread's text each,
+// so that publishing one builds no string.
+constexpr unsigned int kSharedDecimals = 256;
+
+inline const Common::string& sharedDecimal(unsigned int number) {
+    thread_local const std::vector<Common::string> texts = [] {
+        std::vector<Common::string> made;
+        made.reserve(kSharedDecimals);
+        for (unsigned int each = 0; each < kSharedDecimals; ++each) made.push_back(Conversion::toString(each));
+        return made;
+    }();
+    return texts[number];
+}
+
 template <class Number>
 Common::string decimal(Number number) {
+    if (std::is_unsigned<Number>::value && static_cast<unsigned long long>(number) < kSharedDecimals)
+        return sharedDecimal(static_cast<unsigned int>(number));
     return Conversion::toString(number);
 }
 
