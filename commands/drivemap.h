@@ -69,7 +69,7 @@ public:
 
     unsigned int count() const {
         unsigned int set = 0;
-        for (unsigned int i = 0; i < length * 8; ++i) set += test(i) ? 1u : 0u;
+        for (unsigned int i = 0; i < length; ++i) set += static_cast<unsigned int>(__builtin_popcount(get()[i]));
         return set;
     }
 

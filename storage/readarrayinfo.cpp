@@ -134,7 +134,9 @@ bool ReadArrayInfo::publishLogicalDriveInfo(Schema::Array& array, bool driveFail
     Common::map<unsigned long long, unsigned long long> extents;
     unsigned long long maxOffset = 0, maxBlocks = 0;
     unsigned short lastLogicalDrive = 0;
-    for (unsigned int ld = 0; result && ld < logicalDrives.size(); ++ld) {
+    // A failed read ends the walk at once, so whether the result stands is asked once, not per slot.
+    const bool readable = result;
+    for (unsigned int ld = 0; readable && ld < logicalDrives.size(); ++ld) {
         if (!logicalDrives.test(ld)) continue;
         const unsigned short number = static_cast<unsigned short>(ld);
         SenseLogicalDriveCommand<SenseLogicalDriveStatusTrait> status(number, 0, 0);
