@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "core/deviceassociation.h"
 #include "testtree.h"
 
@@ -74,6 +77,31 @@ TEST_F(DeviceTest, ChildrenShareTheParentLockUnlessTheyKeepTheirOwn) {
     EXPECT_NE(shared->lockIdentity(), own->lockIdentity());
     EXPECT_EQ(ownLock, own->lockIdentity());
     EXPECT_EQ(own->lockIdentity(), below->lockIdentity());
+}
+
+// The walk up without shares meets the devices pParent() gives, whether a device shares its
+// parent's lock or a parent keeps a lock of its own, and ends where pParent() is empty.
+TEST_F(DeviceTest, TheParentInTheTreeIsTheOnePParentGives) {
+    Controller* shared = new Controller("1");
+    Controller* own = new Controller("2");
+    own->keepOwnLock();
+    root->receive(DevicePtr(shared));
+    root->receive(DevicePtr(own));
+    Array* underShared = new Array("a");
+    Array* underOwn = new Array("b");
+    shared->receive(DevicePtr(underShared));
+    own->receive(DevicePtr(underOwn));
+    Drive* drive = new Drive("1");
+    underOwn->receive(DevicePtr(drive));
+    DevicePtr detached(new Array("c"));
+    for (const Core::Device* device :
+         std::vector<const Core::Device*>{root.get(), shared, own, underShared, underOwn, drive, detached.get()}) {
+        SCOPED_TRACE(std::string(device->toString().c_str()));
+        EXPECT_EQ(device->parentInTree(), device->pParent().get());
+    }
+    EXPECT_EQ(drive->parentInTree(), underOwn);
+    EXPECT_EQ(underShared->parentInTree(), shared);
+    EXPECT_EQ(detached->parentInTree(), nullptr);
 }
 
 TEST_F(DeviceTest, ALeafKindRefusesChildrenButStillLinksThem) {

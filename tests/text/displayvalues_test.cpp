@@ -67,8 +67,20 @@ TEST_F(DisplayValues, EachAttributeNameFormatsItsValueItsOwnWay) {
         {ATTR_NAME_TYPE, "ATTR_VALUE_TYPE_ARRAY", "", "Array"},
         {ATTR_NAME_SERIAL_NUMBER, "KDXC00001", "", "KDXC00001"},
     };
-    for (const ValueCase& c : cases)
+    for (const ValueCase& c : cases) {
         EXPECT_EQ(bytes(GUITranslator::getDisplayValue(c.name, c.value, c.type)), c.shown) << c.name << " " << c.value;
+        EXPECT_EQ(bytes(GUITranslator::getDisplayValue(Common::string(c.name), c.value, c.type)), c.shown)
+            << c.name << " " << c.value;
+    }
+}
+
+// A name is matched by all its bytes: one that only begins with a formatted name up to a NUL shows
+// its value's catalogue text.
+TEST_F(DisplayValues, ANameWithBytesPastANulIsNotTheNameBeforeIt) {
+    const std::string longer = std::string(ATTR_NAME_DRIVE_NUMBER) + '\0' + "x";
+    const Common::string name(longer.data(), static_cast<unsigned int>(longer.size()));
+    EXPECT_EQ(bytes(GUITranslator::getDisplayValue(name, "7", "")), "7");
+    EXPECT_EQ(bytes(GUITranslator::getDisplayValue(Common::string(ATTR_NAME_DRIVE_NUMBER), "7", "")), "8");
 }
 
 TEST_F(DisplayValues, FreeSpaceBelowFifteenMegabytesIsNoneAndAnArraysIsWholeMegabytes) {
@@ -84,8 +96,11 @@ TEST_F(DisplayValues, FreeSpaceBelowFifteenMegabytesIsNoneAndAnArraysIsWholeMega
         {ATTR_NAME_FREE_BLOCKS, "30719", "ATTR_VALUE_TYPE_LOGICAL_DRIVE", "0 MB"},
         {ATTR_NAME_FREE_BLOCKS, "30720", "", "15 MB"},
     };
-    for (const ValueCase& c : cases)
+    for (const ValueCase& c : cases) {
         EXPECT_EQ(bytes(GUITranslator::getDisplayValue(c.name, c.value, c.type)), c.shown) << c.value << " " << c.type;
+        EXPECT_EQ(bytes(GUITranslator::getDisplayValue(Common::string(c.name), c.value, c.type)), c.shown)
+            << c.value << " " << c.type;
+    }
 }
 
 TEST(DisplayHelpers, PercentagesFollowTheSinglePrecisionValue) {
