@@ -1,8 +1,10 @@
 // What a configuration command had already done on the controller when it stopped with an error.
 // The logical drives and the spares of the controller (or storage system) are noted before the
 // command; after a failure the controller is read again, and the logical drives it now shows
-// created, deleted or laid out anew, and the spares arrays gained or lost, are told in one line
+// created, deleted or laid out anew, and the spares its arrays gained or lost, are told in one line
 // below the error, after the targets a command with several had done before it (cli/report/target_run.h).
+// Only what the controller shows is told: an array the tree alone holds, with its spares, is what a
+// command meant to make, not what it made.
 // A read that fails tells nothing: what the failed reads would have shown is said to be not known,
 // never taken for unchanged.
 #pragma once
