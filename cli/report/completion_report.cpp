@@ -216,6 +216,19 @@ std::string CCompletionReport::detail(const std::string& line) {
 
 void CCompletionReport::logFailure() const { logFailure(afterFailure()); }
 
+bool CCompletionReport::perform(const DevicePtr& device, const OperationPtr& operation,
+                                const char* ifNothingDone) const {
+    const Core::OperationReturn result = device->perform(operation);
+    CTargetRun::performed(result);
+    if (result) return true;
+    const std::string done = afterFailure();
+    if (done.empty() && ifNothingDone)
+        CError::log(ifNothingDone, "", 1);
+    else
+        logFailure(done);
+    return false;
+}
+
 void CCompletionReport::logFailure(const std::string& line) {
     CTargetRun::lineBrought();
     CError::log(CliMessage::operationFailed, detail(line), 1);

@@ -27,6 +27,11 @@ public:
     std::string afterFailure() const;
     // The error of a failed operation with what changed below it, at error code 1.
     void logFailure() const;
+    // Performs the operation on the device. A success has changed the target of the step under way
+    // (cli/report/target_run.h); a failure is reported with what changed below it, or, when the
+    // controller read back whole shows nothing done, with `ifNothingDone` where one is given.
+    // True for a success.
+    bool perform(const DevicePtr& device, const OperationPtr& operation, const char* ifNothingDone = nullptr) const;
 
     // The line that tells what was done, for the numbers as the listings show them and the
     // targets done so far; an empty text when nothing was.
