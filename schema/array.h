@@ -31,6 +31,9 @@ public:
     void RemoveLogicalDriveNumber(unsigned short n) { m_logicalDrives.reset(n); }
     void isDeleted(bool value) { m_deleted = value; }
     bool isDeleted() const { return m_deleted; }
+    // The controller keeps an array only as the records of its logical drives: an array without
+    // any (made by a command and not yet given one, or left without them) is the tree's alone.
+    bool onlyInTree() const { return m_logicalDrives.count() == 0; }
 
     static Common::string driveTypeMixing(const unsigned char& code);
 

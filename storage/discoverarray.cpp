@@ -40,7 +40,7 @@ void addArraysOnlyTheTreeKnows(Core::Device& device, DiscoverArray::ArrayInfoLis
     finder.find(arrays, Core::DeviceFinder::DOWN);
     for (Core::DeviceList::iterator it = arrays.begin(); it != arrays.end(); ++it) {
         Schema::Array* array = dynamic_cast<Schema::Array*>((*it).get());
-        if (array == nullptr || array->logicalDriveMap().count() != 0 || array->isDeleted()) continue;
+        if (array == nullptr || !array->onlyInTree() || array->isDeleted()) continue;
         _ArrayInfo info;
         info.logicalDrives = LogicalDriveMap(*array);
         info.dataDrives = array->dataDriveList();

@@ -39,7 +39,7 @@ void addDrivesOfArraysWithoutLogicalDrives(const Core::Device& device, PhysicalD
     if (array != nullptr &&
         array->hasValueText(Interface::KELMMod::Device::ATTR_NAME_TYPE,
                             Interface::StorageMod::Array::ATTR_VALUE_TYPE_ARRAY, kTypeLength) &&
-        array->logicalDriveMap().count() == 0 && !array->isDeleted()) {
+        array->onlyInTree() && !array->isDeleted()) {
         data |= array->dataDriveList();
         spare |= array->spareDriveList();
     }

@@ -50,14 +50,6 @@ std::set<std::string> dataDrivesOf(const DevicePtr& array) {
     return held;
 }
 
-// Reports the error with the new array named among what was done below it: the array stays.
-void logWithArrayMade(const DevicePtr& created, const std::string& message) {
-    CTargetRun made(std::vector<DevicePtr>{created}, CTargetRun::kCreated);
-    const CTargetRun::Step step = made.take(created);
-    CTargetRun::changedBeforeFailure();
-    CError::log(message, "", 1);
-}
-
 // An array without logical drives whose data drives are exactly the drives given, none of which
 // another array below the scope holds.
 bool madeOfExactly(const DevicePtr& array, const std::vector<DevicePtr>& drives, const DevicePtr& scope) {
@@ -267,12 +259,10 @@ DevicePtr CCreateOp::CreateArray(const DevicePtr& device, const std::vector<Devi
         findBelow(scope, {{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY},
                           {ATTR_NAME_ARRAY_NUMBER, text(result.getValueFor(ATTR_NAME_ARRAY_NUMBER))}});
     // Another writer may have taken the drives meanwhile: the logical drive goes only onto a new
-    // array of exactly the drives named, never into an array the controller already had.
+    // array of exactly the drives named, never into an array the controller already had. Nothing
+    // was written: a new array is the tree's alone until its first logical drive.
     if (!madeOfExactly(created, members, scope)) {
-        if (created.get())
-            logWithArrayMade(created, kDrivesUnusable);
-        else
-            CError::log(kDrivesUnusable, "", 1);
+        CError::log(kDrivesUnusable, "", 1);
         return DevicePtr();
     }
     return created;

@@ -2,7 +2,6 @@
 
 #include "cli/base/clierror.h"
 #include "cli/report/completion_report.h"
-#include "cli/report/target_run.h"
 #include "modules/qrmcommon.h"
 #include "text/keys.h"
 
@@ -21,13 +20,7 @@ void clearConfiguration(const DevicePtr& device) {
     operation->ClearArgumentList();
     // A clearing that stops part-way has deleted some of the logical drives: the report reads
     // the controller again and names them.
-    const CCompletionReport report(device);
-    const Core::OperationReturn result = device->perform(operation);
-    CTargetRun::performed(result);
-    if (!result) {
-        report.logFailure();
-        return;
-    }
+    if (!CCompletionReport(device).perform(device, operation)) return;
     // The cleared arrays and logical drives leave the tree.
     QRMCommon::Reread(device);
 }

@@ -153,8 +153,7 @@ void performExpand(const DevicePtr& array, const OperationPtr& operation, const 
     setDriveArguments(operation, drives);
     operation->SetArgument(Core::DeviceOperation::Argument(Core::DeviceOperation::ACTION_SET,
                                                            Core::Attribute(ATTR_NAME_EXPAND_TYPE, expandType.c_str())));
-    const CCompletionReport report(array);
-    if (!array->perform(operation)) report.logFailure();
+    CCompletionReport(array).perform(array, operation);
 }
 
 }  // namespace

@@ -87,10 +87,7 @@ void performAutoConfigure(const DevicePtr& device, const OperationPtr& operation
     setArgument(*operation, ATTR_NAME_ASSIGN_SPARE, spares);
     // The operation would refuse before writing: the failed read is reported, not a read back.
     if (!drivesToPickFromKnown(device, CliWord::allunassigned)) return;
-    const CCompletionReport report(device);
-    const Core::OperationReturn result = device->perform(operation);
-    CTargetRun::performed(result);
-    if (!result) report.logFailure();
+    CCompletionReport(device).perform(device, operation);
 }
 
 // One controller configured, or a query about it answered. Each controller fills what was not

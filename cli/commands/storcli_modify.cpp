@@ -61,9 +61,8 @@ void StorageCLI::PerformWithPairs(const DevicePtr& device, const std::string& op
         operation->SetArgument(Core::DeviceOperation::Argument(
             Core::DeviceOperation::ACTION_SET, Core::Attribute(pair.first.c_str(), pair.second.c_str())));
     }
-    const Core::OperationReturn result = device->perform(operation);
-    if (result || !report)
-        CMFacade::opErrMsg(result);
+    if (report)
+        report->perform(device, operation);
     else
-        report->logFailure();
+        CMFacade::opErrMsg(device->perform(operation));
 }

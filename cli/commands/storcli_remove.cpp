@@ -68,9 +68,7 @@ void performSpareRemoval(const DevicePtr& array, const std::vector<DevicePtr>& p
         if (!isSpareOf(spare, selected)) kept.push_back(spare);
     const OperationPtr operation = array->getOperation(OPERATION_WRITE_MANAGE_SPARE_DRIVE);
     setDriveArguments(operation, kept);
-    const Core::OperationReturn result = array->perform(operation);
-    CTargetRun::performed(result);
-    if (!result) report.logFailure();
+    report.perform(array, operation);
 }
 
 // One target array's spares leave: false when the command stops. An array without the spare

@@ -14,6 +14,7 @@
 #include "common/conversion.h"
 #include "core/devicefinder.h"
 #include "modules/qrmcommon.h"
+#include "schema/array.h"
 #include "text/guitranslator.h"
 #include "text/keys.h"
 
@@ -110,6 +111,9 @@ CCompletionReport::SpareNote CCompletionReport::sparesBelow(const DevicePtr& sco
     for (const DevicePtr& drive : TargetSearch::find(scope, {{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_PHYSICAL_DRIVE}}))
         note.drives.push_back(address(drive));
     for (const DevicePtr& array : TargetSearch::find(scope, {{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY}})) {
+        // An array the tree alone holds, and its spares, are a plan the controller never took.
+        const Schema::Array* configured = dynamic_cast<const Schema::Array*>(array.get());
+        if (configured == nullptr || configured->onlyInTree()) continue;
         std::vector<std::string> data;
         for (const DevicePtr& drive : TargetSearch::associated(array, ASSOCIATION_DATA_DRIVE))
             data.push_back(address(drive));
@@ -191,7 +195,7 @@ std::string CCompletionReport::completed(const std::vector<std::string>& created
         for (const std::string& number : numbers)
             group->names.push_back(std::string(CliWord::logicaldrive) + " " + number);
     };
-    add(created, "created");
+    add(created, CTargetRun::kCreated);
     add(deleted, CTargetRun::kDeleted);
     add(changed, CTargetRun::kChanged);
     std::string done;
@@ -211,6 +215,19 @@ std::string CCompletionReport::detail(const std::string& line) {
 }
 
 void CCompletionReport::logFailure() const { logFailure(afterFailure()); }
+
+bool CCompletionReport::perform(const DevicePtr& device, const OperationPtr& operation,
+                                const char* ifNothingDone) const {
+    const Core::OperationReturn result = device->perform(operation);
+    CTargetRun::performed(result);
+    if (result) return true;
+    const std::string done = afterFailure();
+    if (done.empty() && ifNothingDone)
+        CError::log(ifNothingDone, "", 1);
+    else
+        logFailure(done);
+    return false;
+}
 
 void CCompletionReport::logFailure(const std::string& line) {
     CTargetRun::lineBrought();

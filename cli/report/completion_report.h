@@ -1,8 +1,10 @@
 // What a configuration command had already done on the controller when it stopped with an error.
 // The logical drives and the spares of the controller (or storage system) are noted before the
 // command; after a failure the controller is read again, and the logical drives it now shows
-// created, deleted or laid out anew, and the spares arrays gained or lost, are told in one line
+// created, deleted or laid out anew, and the spares its arrays gained or lost, are told in one line
 // below the error, after the targets a command with several had done before it (cli/report/target_run.h).
+// Only what the controller shows is told: an array the tree alone holds, with its spares, is what a
+// command meant to make, not what it made.
 // A read that fails tells nothing: what the failed reads would have shown is said to be not known,
 // never taken for unchanged.
 #pragma once
@@ -25,6 +27,11 @@ public:
     std::string afterFailure() const;
     // The error of a failed operation with what changed below it, at error code 1.
     void logFailure() const;
+    // Performs the operation on the device. A success has changed the target of the step under way
+    // (cli/report/target_run.h); a failure is reported with what changed below it, or, when the
+    // controller read back whole shows nothing done, with `ifNothingDone` where one is given.
+    // True for a success.
+    bool perform(const DevicePtr& device, const OperationPtr& operation, const char* ifNothingDone = nullptr) const;
 
     // The line that tells what was done, for the numbers as the listings show them and the
     // targets done so far; an empty text when nothing was.

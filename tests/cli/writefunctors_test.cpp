@@ -168,12 +168,12 @@ protected:
         kdxtest::StandardStreams streams;
         create("1I:1:4")(m_tree.controller);
         EXPECT_EQ(operationsPerformed(), std::vector<std::string>{"OPERATION_WRITE_CREATE_ARRAY on " + controllerId()});
-        const std::string refused = kdxtest::errorReport(
-            "One or more drives specified are currently in a state that is preventing the "
-            "operation from completing. Use the \"show\" command to check the status of "
-            "the drives you are attempting to use.");
-        EXPECT_EQ(streams.output(), refused.substr(0, refused.size() - 1) +
-                                        "       Completed before the failure: array D was created.\n\n");
+        // The new array is the tree's alone until its first logical drive: nothing was written, so
+        // nothing is named as done.
+        EXPECT_EQ(streams.output(), kdxtest::errorReport("One or more drives specified are currently in a state that "
+                                                         "is preventing the operation from completing. Use the "
+                                                         "\"show\" command to check the status of the drives you "
+                                                         "are attempting to use."));
         EXPECT_EQ(CError::errorCode(), 1);
     }
 

@@ -170,6 +170,73 @@ TEST_F(AutoConfig, ARefusedWriteIsReportedAndNothingIsLeft) {
     EXPECT_EQ(shownConfig(), kSeededConfig);
 }
 
+// Autoconfig, with spares, plans an array for each group of unassigned drives and gives the array
+// its spare before the array has a logical drive; the controller holds an array, and its spares,
+// only in its logical drives' records. When a logical drive's record is refused, or a read after
+// one that was made is answered short, the line below the error names the logical drives the
+// controller took and nothing of the array the command had yet to make: on "config" the array of
+// seven drives was to share array B's spare 2I:2:3, on "default" (slot 3) the array of its
+// unassigned drives was to take 2I:2:4, and on a controller without arrays the one array of its
+// twelve drives was to keep 1I:1:12 as its spare. The next run finds each spare where it was, and
+// only the logical drives named.
+TEST_F(AutoConfig, AStoppedRunNamesNoSpareOfAnArrayItHadYetToMake) {
+    const std::vector<std::string> config4 = {"ctrl", "slot=4", "autoconfig", "autoraid=5"};
+    const std::vector<std::string> default3 = {"ctrl", "slot=3", "autoconfig", "autoraid=5"};
+    const std::vector<std::string> arrayA = {"1 (97.3 GB, RAID 1, OK)", "2 (182.1 GB, RAID 1, OK)"};
+    const std::vector<std::string> seededB = {"6 (194.5 GB, RAID 5, OK)", "10 (97.3 GB, RAID 5, OK)"};
+    std::vector<std::string> leftUnassigned = kNewArrayDrives;
+    leftUnassigned.push_back(driveLine("2I:2:1", "146 GB"));
+    std::vector<std::string> seededUnassigned = leftUnassigned;
+    seededUnassigned.push_back(driveLine("2I:2:2", "600.1 GB"));
+    leftUnassigned.push_back(kFailedDrive);
+    seededUnassigned.push_back(kFailedDrive);
+    const struct {
+        const char* what;
+        const char* topology;  // of sim/topologies, or of tests/e2e when `ownTopology`
+        bool ownTopology;
+        std::vector<std::string> command;
+        const char* opcode;
+        int passed;  // requests of the opcode before the faulted one; -1: those before the first write
+        const char* fault;
+        const char* completed;    // the line below the error; none when empty
+        std::string configAfter;  // "show config" of the next run; the one before when empty
+    } cases[] = {
+        {"config: the first record refused", "config.json", false, config4, "0x51", 0, "command=4", "", ""},
+        {"default: the first record refused", "default.json", false, default3, "0x51", 0, "command=4", "", ""},
+        {"no arrays: the first record refused", "no-arrays.json", true, config4, "0x51", 0, "command=4", "", ""},
+        {"config: the fourth record refused", "config.json", false, config4, "0x51", 3, "command=4",
+         "logicaldrives 2, 3 and 4 were created.",
+         configListing({arrayBlock("A", "0", arrayA, kArrayADrives),
+                        arrayBlock("B", "0", {"3 (266.9 GB, RAID 5, OK)", seededB[0], seededB[1]}, kArrayBDrives),
+                        arrayBlock("C", "0", {"4 (558.9 GB, RAID 0, OK)"}, {driveLine("2I:2:2", "600.1 GB")}),
+                        unassignedBlock(leftUnassigned)})},
+        {"config: the identify-array read after the first record short", "config.json", false, config4, "0x12", -1,
+         "reply=short length=4", "logicaldrive 2 was created.",
+         configListing({arrayBlock("A", "0", arrayA, kArrayADrives), arrayBlock("B", "409969", seededB, kArrayBDrives),
+                        unassignedBlock(seededUnassigned)})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        if (c.ownTopology)
+            useTestTopology(c.topology);
+        else
+            useTopology(c.topology);
+        const std::vector<std::string> showConfig = {c.command[0], c.command[1], "show", "config"};
+        const std::string before = kdxtest::runCli(m_setup, showConfig).out;
+        const int passed = c.passed >= 0 ? c.passed : readsBeforeFirstWrite(c.command, c.opcode);
+        ASSERT_GE(passed, 0);
+        faultAfter(c.opcode, passed, c.fault);
+        const kdxtest::CliRun stopped = kdxtest::runCli(m_setup, c.command);
+        EXPECT_EQ(stopped.out, *c.completed ? kdxtest::stoppedAfterLines(
+                                                  std::string("       Completed before the failure: ") + c.completed)
+                                            : kdxtest::operationFailed());
+        EXPECT_EQ(stopped.status, 1);
+        EXPECT_EQ(kdxtest::runCli(m_setup, showConfig).out, c.configAfter.empty() ? before : c.configAfter);
+    }
+}
+
 // Once configured, with no usable unassigned drive and no free space left, the controller offers
 // the operation no more: a second run says so and writes nothing.
 TEST_F(AutoConfig, ASecondRunFindsNothingToConfigure) {
