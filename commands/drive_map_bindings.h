@@ -22,9 +22,6 @@ namespace DriveMapBindings {
 using ControllerStructures::MemberKind;
 using ControllerStructures::MemberLayout;
 
-// The oldest form of a physical map or array, only ever cleared, has a place for 32 drives.
-constexpr unsigned int OLDEST_FORM_DRIVES = 32;
-
 template <class Structure>
 constexpr const MemberLayout& member(const char* name) {
     return ControllerStructures::memberNamed(ControllerStructures::LayoutOf<Structure>::layout, name);
@@ -65,13 +62,13 @@ constexpr bool isDriveArray(const MemberLayout& m, unsigned int width, unsigned 
     static_assert(::DriveMapBindings::isOffsetField(KDX_BOUND_MEMBER(S, M)), #M " locates the extended " #NAME)
 
 // A physical map: the oldest form, the 128-drive form and the extended one.
-#define KDX_BIND_PHYSICAL_DRIVE_MAP(NAME, S, MAP, BIG_MAP, OFFSET_FIELD)                                             \
-    using NAME = PhysicalDriveDriveMapTemplate3<Common::copy_ptr<S>, KDX_BOUND_PLACE(S, MAP),                        \
-                                                KDX_BOUND_PLACE(S, BIG_MAP), KDX_BOUND_PLACE(S, OFFSET_FIELD)>;      \
-    static_assert(::DriveMapBindings::isNumberMap(KDX_BOUND_MEMBER(S, MAP), ::DriveMapBindings::OLDEST_FORM_DRIVES), \
-                  #MAP " holds the oldest form of " #NAME);                                                          \
-    static_assert(::DriveMapBindings::isByteMap(KDX_BOUND_MEMBER(S, BIG_MAP), LayoutLimits::FIXED_PHYSICAL_DRIVES),  \
-                  #BIG_MAP " holds the fixed form of " #NAME);                                                       \
+#define KDX_BIND_PHYSICAL_DRIVE_MAP(NAME, S, MAP, BIG_MAP, OFFSET_FIELD)                                            \
+    using NAME = PhysicalDriveDriveMapTemplate3<Common::copy_ptr<S>, KDX_BOUND_PLACE(S, MAP),                       \
+                                                KDX_BOUND_PLACE(S, BIG_MAP), KDX_BOUND_PLACE(S, OFFSET_FIELD)>;     \
+    static_assert(::DriveMapBindings::isNumberMap(KDX_BOUND_MEMBER(S, MAP), ::LayoutLimits::OLDEST_FORM_DRIVES),    \
+                  #MAP " holds the oldest form of " #NAME);                                                         \
+    static_assert(::DriveMapBindings::isByteMap(KDX_BOUND_MEMBER(S, BIG_MAP), LayoutLimits::FIXED_PHYSICAL_DRIVES), \
+                  #BIG_MAP " holds the fixed form of " #NAME);                                                      \
     KDX_CHECK_OFFSET_FIELD(NAME, S, OFFSET_FIELD)
 
 // A logical map: the 32-drive form and the extended one.
@@ -100,7 +97,7 @@ constexpr bool isDriveArray(const MemberLayout& m, unsigned int width, unsigned 
     using NAME = TEMPLATE<Common::copy_ptr<S>, KDX_BOUND_PLACE(S, ARRAY), KDX_BOUND_PLACE(S, BIG_ARRAY),    \
                           KDX_BOUND_PLACE(S, OFFSET_FIELD)>;                                                \
     static_assert(::DriveMapBindings::isDriveArray(KDX_BOUND_MEMBER(S, ARRAY), NAME::fixedElementWidth,     \
-                                                   ::DriveMapBindings::OLDEST_FORM_DRIVES),                 \
+                                                   ::LayoutLimits::OLDEST_FORM_DRIVES),                     \
                   #ARRAY " holds the oldest form of " #NAME);                                               \
     static_assert(::DriveMapBindings::isDriveArray(KDX_BOUND_MEMBER(S, BIG_ARRAY), NAME::fixedElementWidth, \
                                                    NAME::fixedFormDrives),                                  \

@@ -17,7 +17,7 @@ namespace ControllerFeatures {
 namespace {
 
 namespace AC = Interface::StorageMod::ArrayController;
-namespace SSN = Interface::StorageMod::StorageSystem;
+namespace SS = Interface::StorageMod::StorageSystem;
 
 // The first firmware of the one controller model that offers host modes only from then on.
 const float kHostModeFirmware = 2.15f;
@@ -29,9 +29,9 @@ const char* const kSecondGenerationSspControllers[] = {
 };
 
 const char* const kHostModeStorageSystems[] = {
-    SSN::ATTR_VALUE_STORAGE_SYSTEM_NAME_VOSKAR,
-    SSN::ATTR_VALUE_STORAGE_SYSTEM_NAME_FARLEN,
-    SSN::ATTR_VALUE_STORAGE_SYSTEM_NAME_DESSOR,
+    SS::ATTR_VALUE_STORAGE_SYSTEM_NAME_VOSKAR,
+    SS::ATTR_VALUE_STORAGE_SYSTEM_NAME_FARLEN,
+    SS::ATTR_VALUE_STORAGE_SYSTEM_NAME_DESSOR,
 };
 
 template <std::size_t N>
@@ -116,7 +116,7 @@ bool hasExtendedDriveMaps(DevicePtr device) {
 bool offersHostModes(DevicePtr device) {
     const DevicePtr scope = storageScopeOf(device);
     const DevicePtr controller = firstControllerAtOrBelow(scope);
-    if (controller.get() == nullptr || !scope->hasAttribute(SSN::ATTR_NAME_STORAGE_SYSTEM_NAME) ||
+    if (controller.get() == nullptr || !scope->hasAttribute(SS::ATTR_NAME_STORAGE_SYSTEM_NAME) ||
         !controller->hasAttribute(AC::ATTR_NAME_FIRMWARE_VERSION) ||
         !controller->hasAttribute(AC::ATTR_NAME_CONTROLLER_NAME))
         return false;
@@ -124,7 +124,7 @@ bool offersHostModes(DevicePtr device) {
         static_cast<float>(std::atof(controller->getValueFor(AC::ATTR_NAME_FIRMWARE_VERSION).c_str()));
     const Common::string model = controller->getValueFor(AC::ATTR_NAME_CONTROLLER_NAME);
     if (model == AC::ATTR_VALUE_CONTROLLER_NAME_HOLVANE_SAS) return true;
-    if (listed(scope->getValueFor(SSN::ATTR_NAME_STORAGE_SYSTEM_NAME), kHostModeStorageSystems)) return true;
+    if (listed(scope->getValueFor(SS::ATTR_NAME_STORAGE_SYSTEM_NAME), kHostModeStorageSystems)) return true;
     return model == AC::ATTR_VALUE_CONTROLLER_NAME_PARVISH_EL && firmware >= kHostModeFirmware;
 }
 

@@ -17,7 +17,7 @@ namespace Operations {
 namespace {
 
 namespace Composite = Interface::DiagnosticMod::AttributeComposite;
-namespace SSN = Interface::StorageMod::StorageSystem;
+namespace SS = Interface::StorageMod::StorageSystem;
 using ControllerFeatures::DevicePtr;
 
 // The statistics selectors every reader of the drive statistics sends.
@@ -29,12 +29,12 @@ DevicePtr storageScopeOfDrive(const Core::Device& drive) {
 }
 
 bool hasStorageSystemName(const DevicePtr& scope) {
-    return scope.get() != nullptr && scope->hasAttribute(SSN::ATTR_NAME_STORAGE_SYSTEM_NAME);
+    return scope.get() != nullptr && scope->hasAttribute(SS::ATTR_NAME_STORAGE_SYSTEM_NAME);
 }
 
 bool insideEnclosureModel(const DevicePtr& scope) {
     return hasStorageSystemName(scope) &&
-           StorageModels::isEnclosureModel(scope->getValueFor(SSN::ATTR_NAME_STORAGE_SYSTEM_NAME));
+           StorageModels::isEnclosureModel(scope->getValueFor(SS::ATTR_NAME_STORAGE_SYSTEM_NAME));
 }
 
 template <class Command>

@@ -31,7 +31,7 @@ namespace {
 
 namespace Composite = Interface::DiagnosticMod::AttributeComposite;
 namespace AC = Interface::StorageMod::ArrayController;
-namespace SSN = Interface::StorageMod::StorageSystem;
+namespace SS = Interface::StorageMod::StorageSystem;
 using DiagnosticTree::appendMember;
 using DiagnosticTree::appendNode;
 using DiagnosticTree::NodePtr;
@@ -39,13 +39,13 @@ using DiagnosticTree::ValueMap;
 
 // The storage-system models that place the area by rule (S1 at the end of the drive, the others
 // near its start) and the host controllers that do; a drive that reports its area needs none.
-const char* const kEndOfDriveModel = SSN::ATTR_VALUE_STORAGE_SYSTEM_NAME_DESSOR;
+const char* const kEndOfDriveModel = SS::ATTR_VALUE_STORAGE_SYSTEM_NAME_DESSOR;
 const char* const kShortAreaModels[] = {
-    SSN::ATTR_VALUE_STORAGE_SYSTEM_NAME_PARVISH_EL,
-    SSN::ATTR_VALUE_STORAGE_SYSTEM_NAME_HOLVANE_SAS_LFF,
-    SSN::ATTR_VALUE_STORAGE_SYSTEM_NAME_HOLVANE_SAS_SFF,
+    SS::ATTR_VALUE_STORAGE_SYSTEM_NAME_PARVISH_EL,
+    SS::ATTR_VALUE_STORAGE_SYSTEM_NAME_HOLVANE_SAS_LFF,
+    SS::ATTR_VALUE_STORAGE_SYSTEM_NAME_HOLVANE_SAS_SFF,
 };
-const char* const kLongAreaModel = SSN::ATTR_VALUE_STORAGE_SYSTEM_NAME_VOSKAR;
+const char* const kLongAreaModel = SS::ATTR_VALUE_STORAGE_SYSTEM_NAME_VOSKAR;
 const char* const kHostControllerModels[] = {
     AC::ATTR_VALUE_CONTROLLER_NAME_QUARVEL, AC::ATTR_VALUE_CONTROLLER_NAME_ULVANE,
     AC::ATTR_VALUE_CONTROLLER_NAME_MIRLOT,  AC::ATTR_VALUE_CONTROLLER_NAME_TALVOREN,
@@ -160,12 +160,12 @@ Common::shared_ptr<Core::Filter> ReadConfigurationData::pFilterImpl() const {
         namespace Reasons = Interface::KELMMod::UnavailableOperationReason;
         if (device.getValueFor(AC::ATTR_NAME_LOCATION) == AC::ATTR_VALUE_LOCATION_REMOTE)
             return Reasons::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE;
-        const Common::string model = modelOf(device, SSN::ATTR_NAME_STORAGE_SYSTEM_NAME);
+        const Common::string model = modelOf(device, SS::ATTR_NAME_STORAGE_SYSTEM_NAME);
         if (model == kEndOfDriveModel || StorageModels::isEnclosureModel(model))
             return Reasons::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE;
-        if (!device.hasAttribute(SSN::ATTR_NAME_PHYSICAL_DRIVE_COUNT))
+        if (!device.hasAttribute(SS::ATTR_NAME_PHYSICAL_DRIVE_COUNT))
             return Reasons::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE;
-        if (Conversion::toNumber<unsigned short>(device.getValueFor(SSN::ATTR_NAME_PHYSICAL_DRIVE_COUNT)) == 0)
+        if (Conversion::toNumber<unsigned short>(device.getValueFor(SS::ATTR_NAME_PHYSICAL_DRIVE_COUNT)) == 0)
             return Interface::DiagnosticMod::UnavailableOperationReason::
                 ATTR_VALUE_UNAVAILABLE_REASON_PHYSICAL_DRIVE_COUNT_ZERO;
         return nullptr;
@@ -177,7 +177,7 @@ unsigned int ReadConfigurationData::getDataLocation(const Common::copy_ptr<_PHYS
     if (reportedAreaSize(*status.get()) != 0)
         return static_cast<unsigned int>(
             fieldAt<uint64_t>(*status.get(), offsetof(_PHYSICAL_DRIVE_STATUS, qwRISStartingLBA)));
-    const Common::string model = modelOf(scope, SSN::ATTR_NAME_STORAGE_SYSTEM_NAME);
+    const Common::string model = modelOf(scope, SS::ATTR_NAME_STORAGE_SYSTEM_NAME);
     if (model == kEndOfDriveModel)
         return fieldAt<uint32_t>(*status.get(), offsetof(_PHYSICAL_DRIVE_STATUS, dwTotalBlocks)) -
                fieldAt<uint32_t>(*status.get(), offsetof(_PHYSICAL_DRIVE_STATUS, dwReservedBlocks)) +
@@ -191,7 +191,7 @@ unsigned int ReadConfigurationData::getDataSize(const Common::copy_ptr<_PHYSICAL
                                                 Common::shared_ptr<Core::Device> scope) {
     const unsigned int reported = reportedAreaSize(*status.get());
     if (reported != 0) return reported;
-    const Common::string model = modelOf(scope, SSN::ATTR_NAME_STORAGE_SYSTEM_NAME);
+    const Common::string model = modelOf(scope, SS::ATTR_NAME_STORAGE_SYSTEM_NAME);
     if (model == kLongAreaModel) return kLongArea;
     if (model == kEndOfDriveModel || listed(model, kShortAreaModels)) return kShortArea;
     if (listed(modelOf(scope, AC::ATTR_NAME_CONTROLLER_NAME), kHostControllerModels)) return kHostControllerArea;

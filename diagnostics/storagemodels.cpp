@@ -6,13 +6,13 @@ namespace StorageModels {
 
 namespace {
 
-namespace SSN = Interface::StorageMod::StorageSystem;
+namespace SS = Interface::StorageMod::StorageSystem;
 
 const char* const kEnclosureModels[] = {
-    SSN::ATTR_VALUE_STORAGE_SYSTEM_NAME_WESKIL,
-    SSN::ATTR_VALUE_STORAGE_SYSTEM_NAME_VIRNAX_JET,
-    SSN::ATTR_VALUE_STORAGE_SYSTEM_NAME_HALVERN,
-    SSN::ATTR_VALUE_STORAGE_SYSTEM_NAME_PARVISH_CL,
+    SS::ATTR_VALUE_STORAGE_SYSTEM_NAME_WESKIL,
+    SS::ATTR_VALUE_STORAGE_SYSTEM_NAME_VIRNAX_JET,
+    SS::ATTR_VALUE_STORAGE_SYSTEM_NAME_HALVERN,
+    SS::ATTR_VALUE_STORAGE_SYSTEM_NAME_PARVISH_CL,
 };
 
 }  // namespace

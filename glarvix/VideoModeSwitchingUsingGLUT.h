@@ -1,3 +1,5 @@
+// The whole of glarvix: static state plus the GLUT callbacks that query,
+// switch, draw the test pattern and switch back. Never instantiated.
 #pragma once
 
 #include <GL/freeglut.h>
@@ -8,8 +10,6 @@
 #include <ctime>
 #include <string>
 
-// The whole of glarvix: static state plus the GLUT callbacks that query,
-// switch, draw the test pattern and switch back. Never instantiated.
 class VideoModeSwitchingUsingGLUT {
     static int Xres;
     static int Yres;

@@ -1,11 +1,11 @@
-#include "io/bmic_request_cache.h"
+#include "io/internal/bmic_request_cache.h"
 
-#include "io/cached_read.h"
+#include "io/internal/cached_read.h"
 #include "io/command_cache.h"
 #include "io/control_request_replay.h"
 #include "io/infomgr_binding.h"
 #include "io/infomgr_cache_entries.h"
-#include "io/virtual_state.h"
+#include "io/internal/virtual_state.h"
 
 #include <cstring>
 

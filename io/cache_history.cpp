@@ -1,4 +1,4 @@
-#include "io/cache_history.h"
+#include "io/internal/cache_history.h"
 
 #include "io/command_cache.h"
 

@@ -6,7 +6,7 @@
 #include <unordered_map>
 
 #include "common/ctllist.h"
-#include "io/command_cache_state.h"
+#include "io/internal/command_cache_state.h"
 #include "io/infomgr_abi.h"
 
 typedef Common::list<IMHANDLE> HandleList;

@@ -1,4 +1,4 @@
-#include "io/command_cache_keys.h"
+#include "io/internal/command_cache_keys.h"
 
 #include <cstring>
 

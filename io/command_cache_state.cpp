@@ -1,4 +1,4 @@
-#include "io/command_cache_state.h"
+#include "io/internal/command_cache_state.h"
 
 Common::string cacheBytes(const void* bytes, uint32_t length) {
     if (!bytes || !length) return Common::string();

@@ -1,10 +1,10 @@
 #include "io/infomgr_cache_entries.h"
 
-#include "io/bmic_request_cache.h"
+#include "io/internal/bmic_request_cache.h"
 #include "io/command_cache.h"
 #include "io/infomgr_binding.h"
 #include "io/listing_replay.h"
-#include "io/scsi_request_cache.h"
+#include "io/internal/scsi_request_cache.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
-#include "io/scsi_request_cache.h"
+#include "io/internal/scsi_request_cache.h"
 
-#include "io/cached_read.h"
+#include "io/internal/cached_read.h"
 #include "io/command_cache.h"
 #include "io/control_request_replay.h"
 #include "io/infomgr_binding.h"

@@ -1,6 +1,6 @@
 #include "io/transaction_entries.h"
 
-#include "io/cache_history.h"
+#include "io/internal/cache_history.h"
 #include "io/command_cache.h"
 #include "io/control_request_replay.h"
 #include "io/infomgr_binding.h"

@@ -1,4 +1,4 @@
-#include "io/virtual_state.h"
+#include "io/internal/virtual_state.h"
 
 #include "commands/structures/cache_nvram_event_structures.h"
 #include "commands/structures/drive_monitoring_structures.h"
@@ -8,7 +8,7 @@
 #include "io/command_cache.h"
 #include "io/infomgr_binding.h"
 #include "io/transaction_entries.h"
-#include "io/virtual_state_simulations.h"
+#include "io/internal/virtual_state_simulations.h"
 
 namespace {
 

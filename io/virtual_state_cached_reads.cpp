@@ -1,4 +1,4 @@
-#include "io/virtual_state_simulations.h"
+#include "io/internal/virtual_state_simulations.h"
 
 _BMIC_READ_CACHE* cachedRead(_CACHE_STATE& state, uint8_t opcode, uint32_t detail, uint16_t unit) {
     BMIC_KEY key;

@@ -1,5 +1,5 @@
 // Simulated controller-wide writes: delays, parameters, cache ratio, server name.
-#include "io/virtual_state_simulations.h"
+#include "io/internal/virtual_state_simulations.h"
 
 #include "commands/structures/cache_nvram_event_structures.h"
 #include "commands/structures/controller_identity_structures.h"

@@ -1,7 +1,7 @@
 // Which physical drives hold data or stand by as spares after a logical-drive
 // configuration change, marked in their cached identify data.
 #include "commands/structures/layout_limits.h"
-#include "io/virtual_state_simulations.h"
+#include "io/internal/virtual_state_simulations.h"
 
 #include "commands/packbmicdetail.h"
 #include "commands/structures/logical_drive_structures.h"

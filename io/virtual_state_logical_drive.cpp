@@ -1,6 +1,6 @@
 // Simulated logical-drive writes: block data, volume state, configuration
 // with its sizes, and labels.
-#include "io/virtual_state_simulations.h"
+#include "io/internal/virtual_state_simulations.h"
 
 #include "commands/structures/logical_drive_structures.h"
 #include "io/bounded_wire_fields.h"

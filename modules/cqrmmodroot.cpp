@@ -1,6 +1,6 @@
 #include "modules/cqrmmodroot.h"
 
-#include "modules/fresh_reads.h"
+#include "modules/internal/fresh_reads.h"
 #include "modules/qrmcommon.h"
 #include "schema/devicefactory.h"
 #include "storage/defaultreenumeratepredicate.h"

@@ -1,4 +1,4 @@
-#include "modules/fresh_reads.h"
+#include "modules/internal/fresh_reads.h"
 
 #include <utility>
 #include <vector>

@@ -3,7 +3,7 @@
 #include "core/deviceoperation.h"
 #include "core/kelmmod.h"
 #include "modules/cachemod/cachemodnames.h"
-#include "modules/fresh_reads.h"
+#include "modules/internal/fresh_reads.h"
 
 namespace {
 

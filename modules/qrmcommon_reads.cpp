@@ -1,6 +1,6 @@
 #include "modules/qrmcommon.h"
 
-#include "modules/fresh_reads.h"
+#include "modules/internal/fresh_reads.h"
 
 void QRMCommon::BeginCommandLine() { FreshReads::forget(); }
 

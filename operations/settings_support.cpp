@@ -11,7 +11,7 @@ namespace Operations {
 namespace Settings {
 
 namespace AC = Interface::StorageMod::ArrayController;
-namespace Cap = Interface::KELMMod::Capability;
+namespace CAP = Interface::KELMMod::Capability;
 
 bool isRemote(const Core::Device& device) {
     return hasText(device, AC::ATTR_NAME_LOCATION, AC::ATTR_VALUE_LOCATION_REMOTE);
@@ -42,16 +42,16 @@ Core::FilterReturn localConfiguredController(DevicePtr device) {
 }
 
 CapabilityPtr closedTextClass(const char* argumentName) {
-    return CapabilityPtr(new Core::CapabilityClass(argumentName, Cap::ATTR_VALUE_INSTANCE_TYPE_STRING,
-                                                   Cap::ATTR_VALUE_CARDINALITY_SINGLE, Cap::ATTR_VALUE_ACTION_ABSOLUTE,
-                                                   Cap::ATTR_VALUE_INSTANCE_RANGE_CLOSED));
+    return CapabilityPtr(new Core::CapabilityClass(argumentName, CAP::ATTR_VALUE_INSTANCE_TYPE_STRING,
+                                                   CAP::ATTR_VALUE_CARDINALITY_SINGLE, CAP::ATTR_VALUE_ACTION_ABSOLUTE,
+                                                   CAP::ATTR_VALUE_INSTANCE_RANGE_CLOSED));
 }
 
 CapabilityPtr openClass(const char* argumentName, const char* instanceType, const char* maximum, const char* minimum) {
-    CapabilityPtr node(new Core::CapabilityClass(argumentName, instanceType, Cap::ATTR_VALUE_CARDINALITY_SINGLE,
-                                                 Cap::ATTR_VALUE_ACTION_ABSOLUTE, Cap::ATTR_VALUE_INSTANCE_RANGE_OPEN));
-    node->Receive(Core::Attribute(Cap::ATTR_NAME_MAXIMUM_VALUE, maximum));
-    node->Receive(Core::Attribute(Cap::ATTR_NAME_MINIMUM_VALUE, minimum));
+    CapabilityPtr node(new Core::CapabilityClass(argumentName, instanceType, CAP::ATTR_VALUE_CARDINALITY_SINGLE,
+                                                 CAP::ATTR_VALUE_ACTION_ABSOLUTE, CAP::ATTR_VALUE_INSTANCE_RANGE_OPEN));
+    node->Receive(Core::Attribute(CAP::ATTR_NAME_MAXIMUM_VALUE, maximum));
+    node->Receive(Core::Attribute(CAP::ATTR_NAME_MINIMUM_VALUE, minimum));
     return node;
 }
 

@@ -31,7 +31,7 @@ namespace LD = Interface::StorageMod::LogicalDrive;
 namespace PD = Interface::StorageMod::PhysicalDrive;
 namespace DC = Interface::StorageMod::DriveCage;
 namespace CAC = Interface::ConfigMod::ArrayController;
-namespace Cap = Interface::KELMMod::Capability;
+namespace CAP = Interface::KELMMod::Capability;
 using Settings::DevicePtr;
 using MaintenanceBuffer = Common::copy_ptr<_MAINTENANCE_OPERATION>;
 
@@ -60,7 +60,7 @@ WriteDeviceBlink::~WriteDeviceBlink() {}
 Common::shared_ptr<Core::Capability> WriteDeviceBlink::getCapabilityPtr(Common::shared_ptr<Core::Device>) {
     Settings::CapabilityPtr root(new Core::Capability());
     Settings::CapabilityPtr interval =
-        Settings::openClass(CAC::ATTR_NAME_BLINK_INTERVAL, Cap::ATTR_VALUE_INSTANCE_TYPE_TIME, "3600", "0");
+        Settings::openClass(CAC::ATTR_NAME_BLINK_INTERVAL, CAP::ATTR_VALUE_INSTANCE_TYPE_TIME, "3600", "0");
     Settings::add(interval, Settings::instance("0", true, false));
     Settings::add(root, interval);
     Settings::CapabilityPtr concatenate = Settings::closedTextClass(CAC::ATTR_NAME_CONCATENATE);

@@ -18,7 +18,7 @@ namespace Operations {
 namespace {
 
 namespace AC = Interface::StorageMod::ArrayController;
-namespace Cap = Interface::KELMMod::Capability;
+namespace CAP = Interface::KELMMod::Capability;
 using Settings::CapabilityPtr;
 using Settings::DevicePtr;
 
@@ -92,7 +92,7 @@ Common::shared_ptr<Core::Capability> WriteManageAdvancedControllerParameters::ge
     }
     if (device->hasAttribute(AC::ATTR_NAME_MNP_DELAY)) {
         CapabilityPtr delays =
-            Settings::openClass(AC::ATTR_NAME_MNP_DELAY, Cap::ATTR_VALUE_INSTANCE_TYPE_TIME, "60", "0");
+            Settings::openClass(AC::ATTR_NAME_MNP_DELAY, CAP::ATTR_VALUE_INSTANCE_TYPE_TIME, "60", "0");
         const Common::string preferred = Conversion::toString(ReadArrayControllerInfo::MNP_DEFAULT);
         const Common::string current = device->getValueFor(AC::ATTR_NAME_MNP_DELAY);
         if (current != preferred) Settings::add(delays, Settings::instance(current, false, true));

@@ -19,7 +19,7 @@ namespace {
 
 namespace AC = Interface::StorageMod::ArrayController;
 namespace LD = Interface::StorageMod::LogicalDrive;
-namespace Cap = Interface::KELMMod::Capability;
+namespace CAP = Interface::KELMMod::Capability;
 namespace Reason = Interface::ConfigMod::UnavailableOperationReason;
 using Settings::DevicePtr;
 using CacheBuffer = Common::copy_ptr<_CACHE_CONFIG_STATUS>;
@@ -71,8 +71,8 @@ WriteManageArrayAccelerator::~WriteManageArrayAccelerator() {}
 Common::shared_ptr<Core::Capability> WriteManageArrayAccelerator::getCapabilityPtr(
     Common::shared_ptr<Core::Device> device) {
     Settings::CapabilityPtr drives(new Core::CapabilityClass(
-        Interface::KELMMod::Device::ATTR_NAME_UNIQUE_ID, Cap::ATTR_VALUE_INSTANCE_TYPE_DEVICE,
-        Cap::ATTR_VALUE_CARDINALITY_MULTIPLE, Cap::ATTR_VALUE_ACTION_BOTH, Cap::ATTR_VALUE_INSTANCE_RANGE_CLOSED));
+        Interface::KELMMod::Device::ATTR_NAME_UNIQUE_ID, CAP::ATTR_VALUE_INSTANCE_TYPE_DEVICE,
+        CAP::ATTR_VALUE_CARDINALITY_MULTIPLE, CAP::ATTR_VALUE_ACTION_BOTH, CAP::ATTR_VALUE_INSTANCE_RANGE_CLOSED));
     Core::DeviceList found;
     Settings::devicesOfType(device, LD::ATTR_VALUE_TYPE_LOGICAL_DRIVE, found);
     for (auto it = found.begin(); it != found.end(); ++it)

@@ -18,7 +18,7 @@ namespace Operations {
 namespace {
 
 namespace AC = Interface::StorageMod::ArrayController;
-namespace Cap = Interface::KELMMod::Capability;
+namespace CAP = Interface::KELMMod::Capability;
 using Settings::CapabilityPtr;
 using Settings::DevicePtr;
 
@@ -72,9 +72,9 @@ CapabilityPtr cacheRatioClass(const DevicePtr& device, const Core::Device& contr
         preferred = instanceOf(ratios, AC::ATTR_NAME_CACHE_RATIO, AC::ATTR_VALUE_CACHE_RATIO_50_50);
     if (preferred.get() == nullptr)
         preferred = instanceOf(ratios, AC::ATTR_NAME_CACHE_RATIO, AC::ATTR_VALUE_CACHE_RATIO_100_0);
-    mark(preferred, Cap::ATTR_NAME_DEFAULT_VALUE, Cap::ATTR_VALUE_DEFAULT_VALUE_TRUE);
+    mark(preferred, CAP::ATTR_NAME_DEFAULT_VALUE, CAP::ATTR_VALUE_DEFAULT_VALUE_TRUE);
     mark(instanceOf(ratios, AC::ATTR_NAME_CACHE_RATIO, device->getValueFor(AC::ATTR_NAME_CACHE_RATIO)),
-         Cap::ATTR_NAME_CURRENT_VALUE, Cap::ATTR_VALUE_CURRENT_VALUE_TRUE);
+         CAP::ATTR_NAME_CURRENT_VALUE, CAP::ATTR_VALUE_CURRENT_VALUE_TRUE);
     return ratios;
 }
 
@@ -96,7 +96,7 @@ void currentThenDefault(const CapabilityPtr& node, const Common::string& current
 
 CapabilityPtr delayClass(const DevicePtr& device) {
     CapabilityPtr delays =
-        Settings::openClass(AC::ATTR_NAME_SURFACE_ANALYSIS_DELAY, Cap::ATTR_VALUE_INSTANCE_TYPE_TIME, "30", "1");
+        Settings::openClass(AC::ATTR_NAME_SURFACE_ANALYSIS_DELAY, CAP::ATTR_VALUE_INSTANCE_TYPE_TIME, "30", "1");
     const Common::string preferred = Conversion::toString(ReadArrayControllerInfo::SURFACE_ANALYSIS_DEFAULT);
     if (!device->hasAttribute(AC::ATTR_NAME_SURFACE_ANALYSIS_DELAY)) {
         Settings::add(delays, Settings::instance(preferred, true, false));
@@ -148,14 +148,14 @@ void WriteManageControllerParameters::Schedule(Common::shared_ptr<Core::Capabili
     const uint8_t duration =
         device->hasAttribute(durationName) ? Conversion::toNumber<uint8_t>(device->getValueFor(durationName)) : kUnset;
 
-    CapabilityPtr starts = Settings::openClass(startName.c_str(), Cap::ATTR_VALUE_INSTANCE_TYPE_NUMERIC, "24", "0");
+    CapabilityPtr starts = Settings::openClass(startName.c_str(), CAP::ATTR_VALUE_INSTANCE_TYPE_NUMERIC, "24", "0");
     Settings::add(instance, starts);
     if (start == kUnset)
         Settings::add(starts, Settings::instance("0", true, true));
     else
         Settings::add(starts, Settings::instance(Conversion::toString(start), start == 0, true));
 
-    CapabilityPtr durations = Settings::openClass(durationName.c_str(), Cap::ATTR_VALUE_INSTANCE_TYPE_TIME, "24", "0");
+    CapabilityPtr durations = Settings::openClass(durationName.c_str(), CAP::ATTR_VALUE_INSTANCE_TYPE_TIME, "24", "0");
     Settings::add(instance, durations);
     if (duration == kUnset)
         Settings::add(durations, Settings::instance("0", false, true));
@@ -181,13 +181,13 @@ Common::shared_ptr<Core::Capability> WriteManageControllerParameters::getCapabil
                                       AC::ATTR_VALUE_REBUILD_PRIORITY_MEDIUM, AC::ATTR_VALUE_REBUILD_PRIORITY_LOW));
 
     CapabilityPtr timeout(new Core::CapabilityClass(
-        AC::ATTR_NAME_POST_PROMPT_TIMEOUT, Cap::ATTR_VALUE_INSTANCE_TYPE_TIME, Cap::ATTR_VALUE_CARDINALITY_SINGLE,
-        Cap::ATTR_VALUE_ACTION_ABSOLUTE, Cap::ATTR_VALUE_INSTANCE_RANGE_OPEN));
+        AC::ATTR_NAME_POST_PROMPT_TIMEOUT, CAP::ATTR_VALUE_INSTANCE_TYPE_TIME, CAP::ATTR_VALUE_CARDINALITY_SINGLE,
+        CAP::ATTR_VALUE_ACTION_ABSOLUTE, CAP::ATTR_VALUE_INSTANCE_RANGE_OPEN));
     currentThenDefault(timeout, device->getValueFor(AC::ATTR_NAME_POST_PROMPT_TIMEOUT),
                        Conversion::toString(ReadArrayControllerInfo::POST_PROMPT_TIMEOUT_DEFAULT));
-    timeout->Receive(Core::Attribute(Cap::ATTR_NAME_MAXIMUM_VALUE,
+    timeout->Receive(Core::Attribute(CAP::ATTR_NAME_MAXIMUM_VALUE,
                                      Conversion::toString(ReadArrayControllerInfo::POST_PROMPT_TIMEOUT_MAX)));
-    timeout->Receive(Core::Attribute(Cap::ATTR_NAME_MINIMUM_VALUE,
+    timeout->Receive(Core::Attribute(CAP::ATTR_NAME_MINIMUM_VALUE,
                                      Conversion::toString(ReadArrayControllerInfo::POST_PROMPT_TIMEOUT_MIN)));
     Settings::add(root, timeout);
 

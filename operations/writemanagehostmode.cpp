@@ -22,7 +22,7 @@ namespace Operations {
 namespace {
 
 namespace I = Interface::StorageMod::Initiator;
-namespace Cap = Interface::KELMMod::Capability;
+namespace CAP = Interface::KELMMod::Capability;
 using Interface::KELMMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE;
 using Interface::KELMMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS;
 
@@ -129,7 +129,7 @@ Common::shared_ptr<Core::Capability> WriteManageHostMode::getCapabilityPtr(Commo
     using namespace CapabilityNodes;
     Common::shared_ptr<Core::Capability> root(new Core::Capability());
     Common::shared_ptr<Core::Capability> modes =
-        closedTextClass(I::ATTR_NAME_HOST_MODE, Cap::ATTR_VALUE_CARDINALITY_SINGLE);
+        closedTextClass(I::ATTR_NAME_HOST_MODE, CAP::ATTR_VALUE_CARDINALITY_SINGLE);
     CapabilityPublisher::Publish(*root, modes);
     SCSIDevice* scsi = dynamic_cast<SCSIDevice*>(device.get());
     HostModeTable table;
@@ -141,8 +141,8 @@ Common::shared_ptr<Core::Capability> WriteManageHostMode::getCapabilityPtr(Commo
         Common::shared_ptr<Core::Capability> mode =
             instance((*it).second, (*it).second == lowest, (*it).second == current);
         Common::shared_ptr<Core::Capability> number = classOf(
-            I::ATTR_NAME_HOST_MODE_NUMBER, Cap::ATTR_VALUE_INSTANCE_TYPE_STRING, Cap::ATTR_VALUE_CARDINALITY_SINGLE,
-            Cap::ATTR_VALUE_ACTION_NONE, Cap::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
+            I::ATTR_NAME_HOST_MODE_NUMBER, CAP::ATTR_VALUE_INSTANCE_TYPE_STRING, CAP::ATTR_VALUE_CARDINALITY_SINGLE,
+            CAP::ATTR_VALUE_ACTION_NONE, CAP::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
         CapabilityPublisher::Publish(
             *number, instance(Conversion::toString(static_cast<unsigned int>((*it).first)), false, false));
         CapabilityPublisher::Publish(*mode, number);

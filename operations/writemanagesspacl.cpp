@@ -24,7 +24,7 @@ namespace {
 namespace SS = Interface::StorageMod::StorageSystem;
 namespace I = Interface::StorageMod::Initiator;
 namespace LD = Interface::StorageMod::LogicalDrive;
-namespace Cap = Interface::KELMMod::Capability;
+namespace CAP = Interface::KELMMod::Capability;
 using Interface::KELMMod::Device::ATTR_NAME_UNIQUE_ID;
 using Interface::KELMMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE;
 using Interface::KELMMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS;
@@ -182,8 +182,8 @@ void WriteManageSSPACL::UpdatedSSP2Entries(const SSP2AccessList& list, SSP2Acces
 Common::shared_ptr<Core::Capability> WriteManageSSPACL::getCapabilityPtr(DevicePtr device) {
     Common::shared_ptr<Core::Capability> root(new Core::Capability());
     Common::shared_ptr<Core::Capability> adapters = CapabilityNodes::classOf(
-        ATTR_NAME_UNIQUE_ID, Cap::ATTR_VALUE_INSTANCE_TYPE_DEVICE, Cap::ATTR_VALUE_CARDINALITY_MULTIPLE,
-        Cap::ATTR_VALUE_ACTION_RELATIVE, Cap::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
+        ATTR_NAME_UNIQUE_ID, CAP::ATTR_VALUE_INSTANCE_TYPE_DEVICE, CAP::ATTR_VALUE_CARDINALITY_MULTIPLE,
+        CAP::ATTR_VALUE_ACTION_RELATIVE, CAP::ATTR_VALUE_INSTANCE_RANGE_CLOSED);
     CapabilityPublisher::Publish(*root, adapters);
     const DevicePtr unit = storageSystemFinder(device);
     const Schema::StorageSystem* storageSystem = dynamic_cast<const Schema::StorageSystem*>(unit.get());

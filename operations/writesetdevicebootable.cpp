@@ -23,7 +23,7 @@ namespace A = Interface::StorageMod::Array;
 namespace AC = Interface::StorageMod::ArrayController;
 namespace LD = Interface::StorageMod::LogicalDrive;
 namespace SS = Interface::StorageMod::StorageSystem;
-namespace Cap = Interface::KELMMod::Capability;
+namespace CAP = Interface::KELMMod::Capability;
 namespace Reason = Interface::ConfigMod::UnavailableOperationReason;
 using Settings::DevicePtr;
 using Numbers = std::vector<Common::string>;
@@ -87,8 +87,8 @@ Common::shared_ptr<Core::Capability> WriteSetDeviceBootable::getCapabilityPtr(Co
     Settings::CapabilityPtr root(new Core::Capability());
     if (device.get() == nullptr || !isUnit(*device)) return root;
     Settings::CapabilityPtr drives(new Core::CapabilityClass(
-        Interface::KELMMod::Device::ATTR_NAME_UNIQUE_ID, Cap::ATTR_VALUE_INSTANCE_TYPE_DEVICE,
-        Cap::ATTR_VALUE_CARDINALITY_MULTIPLE, Cap::ATTR_VALUE_ACTION_ABSOLUTE, Cap::ATTR_VALUE_INSTANCE_RANGE_CLOSED));
+        Interface::KELMMod::Device::ATTR_NAME_UNIQUE_ID, CAP::ATTR_VALUE_INSTANCE_TYPE_DEVICE,
+        CAP::ATTR_VALUE_CARDINALITY_MULTIPLE, CAP::ATTR_VALUE_ACTION_ABSOLUTE, CAP::ATTR_VALUE_INSTANCE_RANGE_CLOSED));
     Settings::add(root, drives);
     Core::DeviceList found;
     Settings::devicesOfType(device, LD::ATTR_VALUE_TYPE_LOGICAL_DRIVE, found);

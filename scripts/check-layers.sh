@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Fails when a product file includes a header of a folder its library may not use.
-# The table is the library ladder, bottom up: each folder may use only the folders
-# named on its row (and itself). A new folder adds its row here before its first file.
+# Fails when a product file includes a header of a folder its library may not use, or a header
+# private to another folder. The table is the library ladder, bottom up: each folder may use only
+# the folders named on its row (and itself). A new folder adds its row here before its first file.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -88,6 +88,13 @@ while IFS=: read -r file _ line; do
     seen[$from]=1
     bad=1
     continue
+  fi
+  # A header under X/internal/ is private to X/: only the files under X/ include it. The tests of X
+  # may include it too, and tests are not checked here: the shell's tests stand in for the modules'
+  # reading afresh, and record it in the modules' record as the modules do.
+  if [[ $target == */internal/* && $file != "${target%%/internal/*}"/* ]]; then
+    echo "$file includes $target: a header under ${target%%/internal/*}/internal/ is private to ${target%%/internal/*}/"
+    bad=1
   fi
   # A header the build generates (no such folder in the tree) belongs to the file including it.
   [ -d "${target%%/*}" ] || continue

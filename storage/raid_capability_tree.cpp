@@ -17,7 +17,7 @@ namespace {
 
 namespace AC = Interface::StorageMod::ArrayController;
 namespace LD = Interface::StorageMod::LogicalDrive;
-namespace Cap = Interface::KELMMod::Capability;
+namespace CAP = Interface::KELMMod::Capability;
 using ReaderPublishing::decimal;
 typedef Common::shared_ptr<Core::Capability> CapabilityPtr;
 
@@ -74,9 +74,9 @@ const char* const kLargeSizes[] = {"256", "512"};
 constexpr unsigned int kSmallestStripe = 16;
 
 CapabilityPtr textClass(const char* name) {
-    return CapabilityPtr(new Core::CapabilityClass(name, Cap::ATTR_VALUE_INSTANCE_TYPE_STRING,
-                                                   Cap::ATTR_VALUE_CARDINALITY_SINGLE, Cap::ATTR_VALUE_ACTION_NONE,
-                                                   Cap::ATTR_VALUE_INSTANCE_RANGE_CLOSED));
+    return CapabilityPtr(new Core::CapabilityClass(name, CAP::ATTR_VALUE_INSTANCE_TYPE_STRING,
+                                                   CAP::ATTR_VALUE_CARDINALITY_SINGLE, CAP::ATTR_VALUE_ACTION_NONE,
+                                                   CAP::ATTR_VALUE_INSTANCE_RANGE_CLOSED));
 }
 
 void attach(const CapabilityPtr& parent, const CapabilityPtr& child) {

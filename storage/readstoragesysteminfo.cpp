@@ -22,7 +22,7 @@ namespace {
 namespace SS = Interface::StorageMod::StorageSystem;
 namespace AC = Interface::StorageMod::ArrayController;
 namespace Init = Interface::StorageMod::Initiator;
-namespace Cap = Interface::KELMMod::Capability;
+namespace CAP = Interface::KELMMod::Capability;
 using namespace ReaderPublishing;
 
 constexpr uint32_t kNoActiveActiveSubmode = 0x1000;
@@ -100,14 +100,14 @@ bool reportHostModes(Schema::StorageSystem& storageSystem, HostModeTable& modes)
 }
 
 Common::shared_ptr<Core::Capability> textClass(const char* name, const char* action) {
-    return Common::shared_ptr<Core::Capability>(new Core::CapabilityClass(name, Cap::ATTR_VALUE_INSTANCE_TYPE_STRING,
-                                                                          Cap::ATTR_VALUE_CARDINALITY_SINGLE, action,
-                                                                          Cap::ATTR_VALUE_INSTANCE_RANGE_CLOSED));
+    return Common::shared_ptr<Core::Capability>(new Core::CapabilityClass(name, CAP::ATTR_VALUE_INSTANCE_TYPE_STRING,
+                                                                          CAP::ATTR_VALUE_CARDINALITY_SINGLE, action,
+                                                                          CAP::ATTR_VALUE_INSTANCE_RANGE_CLOSED));
 }
 
 Common::shared_ptr<Core::Capability> hostModeClass(const HostModeTable& modes) {
     Common::shared_ptr<Core::Capability> hostModes =
-        textClass(Init::ATTR_NAME_HOST_MODE, Cap::ATTR_VALUE_ACTION_ABSOLUTE);
+        textClass(Init::ATTR_NAME_HOST_MODE, CAP::ATTR_VALUE_ACTION_ABSOLUTE);
     if (modes.empty()) return hostModes;
     const Common::string lowest = modes.begin()->second;
     for (HostModeTable::const_iterator it = modes.begin(); it != modes.end(); ++it) {
@@ -115,7 +115,7 @@ Common::shared_ptr<Core::Capability> hostModeClass(const HostModeTable& modes) {
             new Core::CapabilityInstance(Core::AttributeValue(it->second), it->second == lowest, false));
         Core::CapabilityPublisher::Publish(*hostModes, mode);
         Common::shared_ptr<Core::Capability> number =
-            textClass(Init::ATTR_NAME_HOST_MODE_NUMBER, Cap::ATTR_VALUE_ACTION_NONE);
+            textClass(Init::ATTR_NAME_HOST_MODE_NUMBER, CAP::ATTR_VALUE_ACTION_NONE);
         Core::CapabilityPublisher::Publish(
             *number, Common::shared_ptr<Core::Capability>(new Core::CapabilityInstance(
                          Core::AttributeValue(decimal(static_cast<unsigned int>(it->first))), false, false)));

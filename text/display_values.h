@@ -1,6 +1,6 @@
-#pragma once
 // Helpers of the catalogue's display values: the controller a device belongs to, a number
 // shown from 1, and a number shown as a percentage.
+#pragma once
 
 #include "common/ctlstring.h"
 

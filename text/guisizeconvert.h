@@ -1,6 +1,6 @@
-#pragma once
 // Sizes in 512-byte blocks to display texts (automatic unit, marketed drive capacities) and
 // sizes in TB, GB, MB and KB back to blocks.
+#pragma once
 
 #include "common/ctlstring.h"
 

@@ -1,6 +1,6 @@
-#pragma once
 // The display-text catalogue: the display text of each vocabulary key, numbered placeholders,
 // the language of the texts, display values of attributes and the display name of a controller.
+#pragma once
 
 #include <list>
 #include <string>

@@ -1,5 +1,5 @@
-#pragma once
 // The rows of one language of the catalogue: constant key and text pairs, written by one loop.
+#pragma once
 
 #include <cstddef>
 

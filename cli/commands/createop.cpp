@@ -17,6 +17,7 @@
 #include "core/devicefinder.h"
 #include "modules/qrmcommon.h"
 #include "text/keys.h"
+#include "cli/words/clihelpers.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ DevicePtr findBelow(const DevicePtr& device, std::initializer_list<std::pair<con
     return finder.find(Core::DeviceFinder::DOWN);
 }
 
-std::string text(const Common::string& value) { return std::string(value.c_str(), value.size()); }
+using CLI_HELPERS::textOf;
 
 // The arrays below a device by the text of their number, each the first the downward search
 // meets: one walk of the controller instead of one per array looked up.
@@ -257,7 +258,7 @@ DevicePtr CCreateOp::CreateArray(const DevicePtr& device, const std::vector<Devi
     if (!result || !result.hasAttribute(ATTR_NAME_ARRAY_NUMBER)) return DevicePtr();
     const DevicePtr created =
         findBelow(scope, {{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY},
-                          {ATTR_NAME_ARRAY_NUMBER, text(result.getValueFor(ATTR_NAME_ARRAY_NUMBER))}});
+                          {ATTR_NAME_ARRAY_NUMBER, textOf(result.getValueFor(ATTR_NAME_ARRAY_NUMBER))}});
     // Another writer may have taken the drives meanwhile: the logical drive goes only onto a new
     // array of exactly the drives named, never into an array the controller already had. Nothing
     // was written: a new array is the tree's alone until its first logical drive.

@@ -14,10 +14,11 @@
 #include "schema/storagemodnames.h"
 #include "text/guitranslator.h"
 #include "text/keys.h"
+#include "cli/words/clihelpers.h"
 
 namespace {
 
-std::string text(const Common::string& value) { return std::string(value.c_str(), value.size()); }
+using CLI_HELPERS::textOf;
 
 // A number moved by one, truncated toward zero into the int range (a huge or missing number must
 // not wrap into a valid device number).
@@ -34,7 +35,7 @@ std::string shifted(const std::string& number, double by) {
         result = INT_MIN;
     else
         result = static_cast<int>(value);
-    return text(Conversion::toString<int>(result));
+    return textOf(Conversion::toString<int>(result));
 }
 
 // The first drive at or below the device that has a place (box and bay, or bus and id). A drive
@@ -101,7 +102,7 @@ bool holdsText(const DevicePtr& device, const char* name, const char* value, std
 // An absent attribute reads as the empty text, so one lookup answers both.
 std::string attributeText(const DevicePtr& device, const char* name) {
     if (!device.get()) return std::string();
-    return text(device->getValueFor(name));
+    return textOf(device->getValueFor(name));
 }
 
 bool hasAttributeValue(const DevicePtr& device, const char* name, const std::string& value) {
@@ -151,7 +152,7 @@ std::vector<DevicePtr> getChildren(const DevicePtr& device, const std::string& t
     };
     const std::string ownType = attributeText(device, ATTR_NAME_TYPE);
     for (Core::AssociationIterator a = device->beginAssociation(); a != device->endAssociation(); ++a) {
-        const std::string association = text((*a)->name());
+        const std::string association = textOf((*a)->name());
         for (Core::DeviceIterator d = (*a)->beginDevice(); d != (*a)->endDevice(); ++d) {
             if (followed(ownType, attributeText(*d, ATTR_NAME_TYPE), association) && wanted(*d)) children.push_back(*d);
         }
@@ -250,7 +251,7 @@ std::string CMFacade::ldName(const DevicePtr& device, unsigned width) {
     if (!device.get() || !device->hasAttribute(ATTR_NAME_DRIVE_NUMBER)) return std::string();
     const Common::string shown = Common::GUITranslator::getDisplayValue(
         ATTR_NAME_DRIVE_NUMBER, device->getValueFor(ATTR_NAME_DRIVE_NUMBER), device->getValueFor(ATTR_NAME_TYPE));
-    return "logicaldrive " + padDigits(text(shown), width);
+    return "logicaldrive " + padDigits(textOf(shown), width);
 }
 
 std::string CMFacade::pdName(const DevicePtr& device, unsigned width) {
@@ -281,7 +282,7 @@ std::string CMFacade::deviceName(const DevicePtr& device, unsigned width) {
     if (!device.get()) return std::string();
     std::string name;
     if (isTargetType(device, ATTR_VALUE_TYPE_ARRAY_CONTROLLER) || isTargetType(device, ATTR_VALUE_TYPE_STORAGE_SYSTEM))
-        name = text(Common::GUITranslator::ctrlName(device));
+        name = textOf(Common::GUITranslator::ctrlName(device));
     else if (isTargetType(device, ATTR_VALUE_TYPE_ARRAY))
         name = arrayName(device);
     else if (isTargetType(device, ATTR_VALUE_TYPE_LOGICAL_DRIVE))

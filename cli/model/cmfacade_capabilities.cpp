@@ -8,12 +8,13 @@
 #include "core/capabilityfinder.h"
 #include "text/guitranslator.h"
 #include "text/keys.h"
+#include "cli/words/clihelpers.h"
 
 namespace {
 
 const char kIndent[] = "   ";
 
-std::string text(const Common::string& value) { return std::string(value.c_str(), value.size()); }
+using CLI_HELPERS::textOf;
 
 bool isMarked(const CapabilityPtr& node, const char* mark, const char* value) {
     return capabilityText(node, mark) == value;
@@ -101,7 +102,7 @@ std::string CMFacade::capOptions(const CapabilityPtr& capabilityClass, const std
         const CapabilityPtr& child = *it;
         options += std::string("\n") + kIndent;
         if (child->hasAttribute(name.c_str())) {
-            std::string shown = text(Common::GUITranslator::getDisplayValue(
+            std::string shown = textOf(Common::GUITranslator::getDisplayValue(
                 name.c_str(), child->getValueFor(name.c_str()), Common::string("")));
             if (name != ATTR_NAME_HOST_MODE) shown = lowered(shown);
             if (shown == "disabled")

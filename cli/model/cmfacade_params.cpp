@@ -11,10 +11,11 @@
 #include "common/conversion.h"
 #include "text/guisizeconvert.h"
 #include "text/keys.h"
+#include "cli/words/clihelpers.h"
 
 namespace {
 
-std::string text(const Common::string& value) { return std::string(value.c_str(), value.size()); }
+using CLI_HELPERS::textOf;
 
 // The block count a size typed in MB stands for; a size equal to a bound in whole MB is that
 // bound exactly, so that "the largest size offered" typed as a number still fits.
@@ -29,7 +30,7 @@ std::string sizeInBlocks(const CapabilityPtr& capabilityClass, const std::string
     if (number == wholeMegabytes(maximum)) return maximum;
     const unsigned long long blocks = Conversion::SizeConvert::convertToBlocks(
         Common::string(typed.c_str()), Conversion::SizeConvert::UNIT_MB, Conversion::SizeConvert::CONVERT_UI);
-    return text(Conversion::toString(blocks));
+    return textOf(Conversion::toString(blocks));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "cli/program/programentry.h"
 
 #include <iostream>
+#include <unistd.h>
 #include <vector>
 
 #include "cli/base/clierror.h"
@@ -64,8 +65,11 @@ bool OverrideMutextPrompt(bool busy, const std::string& unreachable) {
         "Another instance of KDX is already running (possibly a service). Please terminate the KDX application "
         "before running the KDX CLI. Press ENTER to exit.",
         "", 1);
-    std::string ignored;
-    readConsoleLine(std::cin, ignored);
+    // Where the question reaches no one at a terminal, waiting for its answer would hang the run.
+    if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
+        std::string ignored;
+        readConsoleLine(std::cin, ignored);
+    }
     return false;
 }
 

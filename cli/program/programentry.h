@@ -13,8 +13,8 @@ int RunProgram(int argc, char** argv, const CProgramParts& parts);
 // False, with a report, when the process lacks administrator rights.
 bool isAdmin();
 // True when the lock is not busy; otherwise reports that another instance runs, waits for one line
-// of input and answers false. A lock that could not be reached is told by its report, unreachable,
-// instead, without waiting for input.
+// of input when standard input and output are both terminals, and answers false. A lock that
+// could not be reached is told by its report, unreachable, instead, without waiting for input.
 bool OverrideMutextPrompt(bool busy, const std::string& unreachable = std::string());
 // The arguments as one rewritten command line: free-text values quoted, joined with blanks.
 std::string oneShotLine(int argc, char** argv);

@@ -9,6 +9,7 @@
 #include "cli/model/target_search.h"
 #include "text/guitranslator.h"
 #include "text/keys.h"
+#include "cli/words/clihelpers.h"
 
 const std::string CLI_COMMA = ",";
 const std::string CLI_NULL;
@@ -18,7 +19,7 @@ namespace {
 
 const char kCompoundDelimiter[] = "*-*";
 
-std::string text(const Common::string& value) { return std::string(value.c_str(), value.size()); }
+using CLI_HELPERS::textOf;
 
 std::vector<std::string> items(const std::string& value) {
     std::vector<std::string> result;
@@ -109,7 +110,7 @@ void CShowOp::showControllerSummary(const DevicePtr& device) {
     if (has(device, ATTR_NAME_IO_SLOT) &&
         hasAttributeValue(device, ATTR_NAME_REDUNDANT_STATE, ATTR_VALUE_REDUNDANT_STATE_STANDBY))
         return;
-    m_printer.print(text(Common::GUITranslator::ctrlName(device)), 35);
+    m_printer.print(textOf(Common::GUITranslator::ctrlName(device)), 35);
     if (has(device, ATTR_NAME_CONTROLLER_SERIAL_NUMBER) &&
         !attributeText(device, ATTR_NAME_CONTROLLER_SERIAL_NUMBER).empty()) {
         m_printer.print("  (");
@@ -142,7 +143,7 @@ void CShowOp::showControllerDetail(const DevicePtr& device) {
 }
 
 void CShowOp::showControllerIdentity(const DevicePtr& device) {
-    m_printer.print_ln(text(Common::GUITranslator::ctrlName(device)));
+    m_printer.print_ln(textOf(Common::GUITranslator::ctrlName(device)));
     static const ShowLine identity[] = {
         {"Bus Interface: ", ATTR_NAME_BUS_TYPE, "\n"},
         {"Cabinet: ", ATTR_NAME_CABINET, "\n"},
@@ -252,7 +253,7 @@ void CShowOp::showBatteries(const std::vector<DevicePtr>& controllers) {
         const Common::list<Core::AttributeValue> failed = holder->getPublicValueFor(ATTR_NAME_BATTERY_FAILED_LIST);
         for (const Core::AttributeValue& battery : failed)
             m_printer.print_ln(indent + "Failed Battery Location: Battery " +
-                               CMFacade::toOneIndex(text(Common::string(battery))));
+                               CMFacade::toOneIndex(textOf(Common::string(battery))));
     }
 }
 
@@ -272,7 +273,7 @@ void CShowOp::showCablingWarnings(const DevicePtr& device) {
         if (!hasAttributeValue(*it, ATTR_NAME_MULTI_DOMAIN_STATUS,
                                ATTR_VALUE_MULTI_DOMAIN_STATUS_CABLING_NOT_RECOMMENDED))
             continue;
-        m_printer.print_ln("   " + text(Common::GUITranslator::LoadStr(STR_WARN_NOT_RECOMMENDED_REDUNDANT_CABLING)));
+        m_printer.print_ln("   " + textOf(Common::GUITranslator::LoadStr(STR_WARN_NOT_RECOMMENDED_REDUNDANT_CABLING)));
     }
 }
 

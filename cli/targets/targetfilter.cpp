@@ -16,7 +16,7 @@
 
 namespace {
 
-std::string text(const Common::string& value) { return std::string(value.c_str(), value.size()); }
+using CLI_HELPERS::textOf;
 
 }  // namespace
 
@@ -123,7 +123,7 @@ void TargetFilter::LoadTargetList(Core::DeviceFinder& finder, bool reread) {
         }
         if (m_lockControllers && isLocked(device)) {
             CError::log(
-                "\"" + text(Common::GUITranslator::ctrlName(device)) + "\" is locked by another instance of KDX.", "",
+                "\"" + textOf(Common::GUITranslator::ctrlName(device)) + "\" is locked by another instance of KDX.", "",
                 1);
         } else if (isFirmwareOK(device)) {
             m_targets.push_back(device);
@@ -140,7 +140,7 @@ void TargetFilter::LoadTargetList(Core::DeviceFinder& finder, bool reread) {
             const Core::OperationReturnList returns = refresh(base);
             for (Core::OperationReturnList::const_iterator it = returns.begin(); it != returns.end(); ++it) {
                 if (!CError::isOK()) break;
-                const std::string status = text(it->getValueFor(ATTR_NAME_STATUS));
+                const std::string status = textOf(it->getValueFor(ATTR_NAME_STATUS));
                 if (status == ATTR_VALUE_STATUS_COMMUNICATION_ERROR || status == ATTR_VALUE_STATUS_FAILURE) {
                     CError::log("An error occurred when communicating to the controller specified by \"" +
                                     m_controllerWord + "\". Check hardware and connections.",

@@ -8,6 +8,8 @@ namespace LayoutLimits {
 
 constexpr std::uint16_t FIXED_LOGICAL_DRIVES = 32;
 constexpr std::uint16_t FIXED_PHYSICAL_DRIVES = 128;
+// The oldest form of a physical map or array, only ever cleared, has a place for 32 drives.
+constexpr std::uint16_t OLDEST_FORM_DRIVES = 32;
 
 // No controller structure is longer, nor a list it returns; a reported total length above this is
 // not believed.

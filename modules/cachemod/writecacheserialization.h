@@ -1,3 +1,5 @@
+// Saves a device's caches to a file, or on the mod root restores them from
+// one. The library offers neither, so with its file name given it fails.
 #pragma once
 
 #include "core/capability.h"
@@ -6,8 +8,6 @@
 
 namespace Operations {
 
-// Saves a device's caches to a file, or on the mod root restores them from
-// one. The library offers neither, so with its file name given it fails.
 class WriteCacheSerialization
     : public Core::NamedOperation<Interface::CacheMod::ArrayController::OPERATION_WRITE_CACHE_SERIALIZATION,
                                   Core::DeviceOperation::TYPE_WRITE>,

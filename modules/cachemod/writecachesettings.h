@@ -1,3 +1,6 @@
+// Switches the command cache: on the mod root the module, the virtual state
+// and the default for new handles; on an array controller its own cache; on
+// a storage system the caches of every controller below it.
 #pragma once
 
 #include "core/capability.h"
@@ -7,9 +10,6 @@
 
 namespace Operations {
 
-// Switches the command cache: on the mod root the module, the virtual state
-// and the default for new handles; on an array controller its own cache; on
-// a storage system the caches of every controller below it.
 class WriteCacheSettings
     : public Core::NamedOperation<Interface::CacheMod::ArrayController::OPERATION_WRITE_CACHE_SETTINGS,
                                   Core::DeviceOperation::TYPE_WRITE>,

@@ -1,3 +1,4 @@
+// Sends the writes staged for a controller's handle.
 #pragma once
 
 #include "core/namedoperation.h"
@@ -5,7 +6,6 @@
 
 namespace Operations {
 
-// Sends the writes staged for a controller's handle.
 class WriteSaveVirtualState
     : public Core::NamedOperation<Interface::CacheMod::ArrayController::OPERATION_WRITE_SAVE_VIRTUAL_STATE,
                                   Core::DeviceOperation::TYPE_WRITE> {

@@ -1,3 +1,4 @@
+// Begins a transaction on a controller's caches, or rolls the newest back.
 #pragma once
 
 #include "core/capability.h"
@@ -6,7 +7,6 @@
 
 namespace Operations {
 
-// Begins a transaction on a controller's caches, or rolls the newest back.
 class WriteTransactionOptions
     : public Core::NamedOperation<Interface::CacheMod::ArrayController::OPERATION_WRITE_TRANSACTION_SETTINGS,
                                   Core::DeviceOperation::TYPE_WRITE>,

@@ -200,7 +200,7 @@ TEST_F(ProgramEntry, WhileAnotherInstanceHoldsTheLockAReadingCommandStillRuns) {
     EXPECT_EQ(kdxtest::semaphoreValue(lockKey()), 1) << "the other instance keeps its lock";
 }
 
-TEST_F(ProgramEntry, WhileAnotherInstanceHoldsTheLockAWritingCommandIsRefusedAfterOneLine) {
+TEST_F(ProgramEntry, WhileAnotherInstanceHoldsTheLockAWritingCommandIsRefused) {
     holdElsewhere();
     for (const Lines& arguments : {Lines{"ctrl", "slot=1", "delete", "forced"}, Lines{"version"}, Lines{"rescan"},
                                    Lines{"ctrl", "slot=1", "modify", "cn=show"}}) {

@@ -11,7 +11,7 @@
 
 #include "common/ctlsharedptr.h"
 #include "core/deviceassociation.h"
-#include "modules/fresh_reads.h"
+#include "modules/internal/fresh_reads.h"
 #include "schema/logicaldrive.h"
 #include "schema/modroot.h"
 #include "schema/tapedrive.h"

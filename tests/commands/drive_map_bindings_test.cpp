@@ -163,6 +163,7 @@ TEST(DriveMapBinding, MembersAreCheckedForTheFormTheyHold) {
     using namespace DriveMapBindings;
     using LayoutLimits::FIXED_LOGICAL_DRIVES;
     using LayoutLimits::FIXED_PHYSICAL_DRIVES;
+    using LayoutLimits::OLDEST_FORM_DRIVES;
     const MemberLayout& offsetField = member<_IDENTIFY_CONTROLLER>("wOffsetToExtendedDrivePresentMap");
     const MemberLayout& wideOffsetField = member<_SURFACE_STATUS>("dwOffsetToExtendedSurfaceAnalysisStatus");
     const MemberLayout& oldMap = member<_IDENTIFY_CONTROLLER>("dwDrivePresentMap");

@@ -60,6 +60,25 @@ TEST_F(SharedKeyTest, NamesWithoutLockFilesExcludeOneAnother) {
     EXPECT_EQ(0, semaphoreValue(kSharedKey));
 }
 
+// The directory is a prefix, neither examined nor made: a folder that does not exist, or one given
+// without its final "/", names no lock file, and its names take the shared set like any other.
+TEST_F(SharedKeyTest, AMissingFolderOrOneWithoutItsSlashGivesTheSharedSet) {
+    m_dir.createFile("OWN_LOCK");
+    for (const std::string& directory : {m_dir.path() + "missing/", m_dir.path().substr(0, m_dir.path().size() - 1)}) {
+        SCOPED_TRACE(directory);
+        EXPECT_EQ(0, runInChild([&] {
+                      setenv("KDXXE_LOCK_FILES_DIR", directory.c_str(), 1);
+                      EXPECT_EQ(-1, ipcNameToUnixKey("TSLKDX_MUTEX"));
+                      EXPECT_EQ(-1, ipcNameToUnixKey("OWN_LOCK"));
+                      Mutex shell("TSLKDX_MUTEX");
+                      EXPECT_TRUE(shell.capture());
+                      EXPECT_EQ(1, semaphoreValue(kSharedKey));
+                      EXPECT_FALSE(Mutex("OWN_LOCK").capture());
+                  }));
+        EXPECT_EQ(0, semaphoreValue(kSharedKey)) << "the hold went back with the object";
+    }
+}
+
 TEST_F(SharedKeyTest, ShellLockWithoutDirectoryExcludesASecondProcess) {
     Partner holder([&](Partner& self) {
         unsetenv("KDXXE_LOCK_FILES_DIR");

@@ -209,7 +209,7 @@ struct PlaceCase {
 };
 
 TEST(ConfigurationDataPlace, TheFirstRuleThatAppliesPlacesTheArea) {
-    namespace SSN = SM::StorageSystem;
+    namespace SS = SM::StorageSystem;
     namespace AC = SM::ArrayController;
     Area unreported;
     unreported.total = 800;
@@ -218,21 +218,21 @@ TEST(ConfigurationDataPlace, TheFirstRuleThatAppliesPlacesTheArea) {
     reportedArea.start = 1000;
     reportedArea.blocks = 16;
     const PlaceCase cases[] = {
-        {SSN::ATTR_VALUE_STORAGE_SYSTEM_NAME_DESSOR, nullptr, reportedArea, 1000, 16},
-        {SSN::ATTR_VALUE_STORAGE_SYSTEM_NAME_DESSOR, nullptr, unreported, 807, 84},
-        {SSN::ATTR_VALUE_STORAGE_SYSTEM_NAME_PARVISH_EL, nullptr, unreported, 207, 84},
-        {SSN::ATTR_VALUE_STORAGE_SYSTEM_NAME_HOLVANE_SAS_SFF, nullptr, unreported, 207, 84},
-        {SSN::ATTR_VALUE_STORAGE_SYSTEM_NAME_VOSKAR, nullptr, unreported, 207, 111},
+        {SS::ATTR_VALUE_STORAGE_SYSTEM_NAME_DESSOR, nullptr, reportedArea, 1000, 16},
+        {SS::ATTR_VALUE_STORAGE_SYSTEM_NAME_DESSOR, nullptr, unreported, 807, 84},
+        {SS::ATTR_VALUE_STORAGE_SYSTEM_NAME_PARVISH_EL, nullptr, unreported, 207, 84},
+        {SS::ATTR_VALUE_STORAGE_SYSTEM_NAME_HOLVANE_SAS_SFF, nullptr, unreported, 207, 84},
+        {SS::ATTR_VALUE_STORAGE_SYSTEM_NAME_VOSKAR, nullptr, unreported, 207, 111},
         {nullptr, AC::ATTR_VALUE_CONTROLLER_NAME_TROMIL, unreported, 145, 62},
-        {SSN::ATTR_VALUE_STORAGE_SYSTEM_NAME_FARLEN, AC::ATTR_VALUE_CONTROLLER_NAME_TROMIL, unreported, 145, 62},
-        {SSN::ATTR_VALUE_STORAGE_SYSTEM_NAME_FARLEN, nullptr, unreported, 0, 0},
+        {SS::ATTR_VALUE_STORAGE_SYSTEM_NAME_FARLEN, AC::ATTR_VALUE_CONTROLLER_NAME_TROMIL, unreported, 145, 62},
+        {SS::ATTR_VALUE_STORAGE_SYSTEM_NAME_FARLEN, nullptr, unreported, 0, 0},
         {nullptr, nullptr, unreported, 0, 0},
     };
     for (const PlaceCase& c : cases) {
         DeviceScript script;
         Schema::DevicePtr scope(new ScriptedController(script, "KDXC-1", true));
         if (c.storageSystemName)
-            scope->Receive(Core::Attribute(SSN::ATTR_NAME_STORAGE_SYSTEM_NAME, c.storageSystemName));
+            scope->Receive(Core::Attribute(SS::ATTR_NAME_STORAGE_SYSTEM_NAME, c.storageSystemName));
         if (c.controllerName) scope->Receive(Core::Attribute(AC::ATTR_NAME_CONTROLLER_NAME, c.controllerName));
         std::vector<uint8_t> bytes(2048, 0);
         put32(bytes, 4, c.area.total);
@@ -256,15 +256,15 @@ struct OfferCase {
 };
 
 TEST(ConfigurationDataOffer, NotOfferedRemotelyOnEnclosureModelsOrWithoutDrives) {
-    namespace SSN = SM::StorageSystem;
+    namespace SS = SM::StorageSystem;
     const char* const notApplicable = "ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE";
     const OfferCase cases[] = {
         {nullptr, nullptr, "4", nullptr},
-        {"ATTR_VALUE_LOCATION_LOCAL", SSN::ATTR_VALUE_STORAGE_SYSTEM_NAME_VOSKAR, "4", nullptr},
+        {"ATTR_VALUE_LOCATION_LOCAL", SS::ATTR_VALUE_STORAGE_SYSTEM_NAME_VOSKAR, "4", nullptr},
         {"ATTR_VALUE_LOCATION_REMOTE", nullptr, "4", notApplicable},
-        {nullptr, SSN::ATTR_VALUE_STORAGE_SYSTEM_NAME_DESSOR, "4", notApplicable},
-        {nullptr, SSN::ATTR_VALUE_STORAGE_SYSTEM_NAME_WESKIL, "4", notApplicable},
-        {nullptr, SSN::ATTR_VALUE_STORAGE_SYSTEM_NAME_PARVISH_CL, "4", notApplicable},
+        {nullptr, SS::ATTR_VALUE_STORAGE_SYSTEM_NAME_DESSOR, "4", notApplicable},
+        {nullptr, SS::ATTR_VALUE_STORAGE_SYSTEM_NAME_WESKIL, "4", notApplicable},
+        {nullptr, SS::ATTR_VALUE_STORAGE_SYSTEM_NAME_PARVISH_CL, "4", notApplicable},
         {nullptr, nullptr, nullptr, notApplicable},
         {nullptr, nullptr, "0", "ATTR_VALUE_UNAVAILABLE_REASON_PHYSICAL_DRIVE_COUNT_ZERO"},
         {nullptr, nullptr, "65536", "ATTR_VALUE_UNAVAILABLE_REASON_PHYSICAL_DRIVE_COUNT_ZERO"},
@@ -278,8 +278,8 @@ TEST(ConfigurationDataOffer, NotOfferedRemotelyOnEnclosureModelsOrWithoutDrives)
         Schema::DevicePtr device(new ScriptedStorageSystem(script, "KDXS-1"));
         if (c.location) device->Receive(Core::Attribute(SM::ArrayController::ATTR_NAME_LOCATION, c.location));
         if (c.storageSystemName)
-            device->Receive(Core::Attribute(SSN::ATTR_NAME_STORAGE_SYSTEM_NAME, c.storageSystemName));
-        if (c.driveCount) device->Receive(Core::Attribute(SSN::ATTR_NAME_PHYSICAL_DRIVE_COUNT, c.driveCount));
+            device->Receive(Core::Attribute(SS::ATTR_NAME_STORAGE_SYSTEM_NAME, c.storageSystemName));
+        if (c.driveCount) device->Receive(Core::Attribute(SS::ATTR_NAME_PHYSICAL_DRIVE_COUNT, c.driveCount));
         const Core::FilterReturn verdict = operation.pFilter()->apply(device);
         EXPECT_EQ(c.reason == nullptr, bool(verdict)) << (c.reason ? c.reason : "offered");
         if (c.reason) {

@@ -23,7 +23,7 @@
 namespace {
 
 namespace AC = Interface::StorageMod::ArrayController;
-namespace SSN = Interface::StorageMod::StorageSystem;
+namespace SS = Interface::StorageMod::StorageSystem;
 
 class SimStorageSystemReport : public SimulatedStateFixture {
 protected:
@@ -62,7 +62,7 @@ protected:
 };
 
 TEST_F(SimStorageSystemReport, AStorageSystemWithHostModesAndAccessListsReportsEveryBlockInTheVisitsOrder) {
-    publish(*system, SSN::ATTR_NAME_STORAGE_SYSTEM_NAME, SSN::ATTR_VALUE_STORAGE_SYSTEM_NAME_VOSKAR);
+    publish(*system, SS::ATTR_NAME_STORAGE_SYSTEM_NAME, SS::ATTR_VALUE_STORAGE_SYSTEM_NAME_VOSKAR);
     publish(*controller, AC::ATTR_NAME_CONTROLLER_NAME, AC::ATTR_VALUE_CONTROLLER_NAME_VOSKAR);
     const Core::OperationReturn result = report();
     EXPECT_TRUE(result);
@@ -106,7 +106,7 @@ TEST_F(SimStorageSystemReport, WithoutHostModesOrSecondGenerationAccessListsNeit
 }
 
 TEST_F(SimStorageSystemReport, ATapeDriveOfTheStorageSystemIsAddressedPastTheBusesAndReadsItsPages) {
-    publish(*system, SSN::ATTR_NAME_STORAGE_SYSTEM_NAME, SSN::ATTR_VALUE_STORAGE_SYSTEM_NAME_VOSKAR);
+    publish(*system, SS::ATTR_NAME_STORAGE_SYSTEM_NAME, SS::ATTR_VALUE_STORAGE_SYSTEM_NAME_VOSKAR);
     TapeDriveIterator tapes(m_controllerHandle);
     ASSERT_EQ(1u, tapes.count());
     // The library lists the tape at its controller's index, past the 128 bus places.

@@ -13,6 +13,7 @@
 #include <sys/prctl.h>
 #include <sys/sem.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -146,6 +147,65 @@ TEST_F(InstanceLock, ALiveHolderMidCommandStillRefusesAWrite) {
     }
     EXPECT_EQ(logicalDrives(), seededListing()) << "neither the refused write nor the unanswered delete ran";
     EXPECT_EQ(lockValue(), 0);
+}
+
+// True once the process waits in a read of its standard input (its system call, as
+// /proc/<pid>/syscall gives it, is read on descriptor 0), within twenty seconds.
+bool readsStandardInput(int pid) {
+    const std::string reading = std::to_string(SYS_read) + " 0x0 ";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::string call;
+        std::getline(std::ifstream("/proc/" + std::to_string(pid) + "/syscall"), call);
+        if (call.rfind(reading, 0) == 0) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
+// What a terminal shows, with its line ends as the program wrote them.
+std::string withoutReturns(std::string text) {
+    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+    return text;
+}
+
+// The question "Press ENTER to exit." waits for its answer only where someone can see it and
+// answer: with standard input and output both terminals. Any other run ends at once with the same
+// report and status, its input left open: piped on (`| tail -1`), sent to a file, or fed by one.
+TEST_F(InstanceLock, ARunRefusedForAnotherInstanceWaitsForEnterOnlyAtATerminal) {
+    kdxtest::OpenConsole holder(m_setup, {"ctrl", "slot=4", "delete"});
+    ASSERT_TRUE(holder.waitFor("Continue? (y/n) "));
+    const std::vector<std::string> write = {"ctrl", "slot=4", "ld", "10", "delete", "forced"};
+    const struct {
+        const char* name;
+        std::vector<std::string> arguments;
+        kdxtest::Terminal terminal;
+        std::string before;
+    } cases[] = {
+        {"a write from a pipe to a pipe", write, kdxtest::Terminal::None, ""},
+        {"a write from a terminal to a pipe", write, kdxtest::Terminal::Input, ""},
+        {"a write from a pipe to a terminal", write, kdxtest::Terminal::Output, ""},
+        {"the console from a terminal to a pipe", {}, kdxtest::Terminal::Input, "Detecting Controllers..."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        kdxtest::OpenConsole refused(m_setup, c.arguments, c.terminal);
+        const kdxtest::CliRun run = refused.awaitEnd();
+        ASSERT_NE(run.status, -1) << "the run waited for an answer nobody could see the question of";
+        const std::string out = withoutReturns(run.out);
+        EXPECT_EQ(out.substr(out.size() - std::min(out.size(), c.before.size() + kAlreadyRunning.size())),
+                  c.before + kAlreadyRunning);
+        EXPECT_EQ(run.status, 1);
+    }
+
+    kdxtest::OpenConsole asked(m_setup, write, kdxtest::Terminal::Both);
+    ASSERT_TRUE(asked.waitFor("Press ENTER to"));
+    EXPECT_TRUE(readsStandardInput(asked.pid())) << "at a terminal the run waits for ENTER";
+    ASSERT_TRUE(asked.send("\n"));
+    const kdxtest::CliRun answered = asked.awaitEnd();
+    EXPECT_EQ(answered.status, 1);
+    EXPECT_EQ(lockValue(), 1) << "the holder keeps the lock";
+    EXPECT_EQ(logicalDrives(), seededListing()) << "no refused run wrote";
 }
 
 // A holder the run may not signal (another user's process, and the run without CAP_KILL) may be

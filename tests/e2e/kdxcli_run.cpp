@@ -130,21 +130,33 @@ CliRun runSimToolFully(const CliSetup& setup, const std::vector<std::string>& ar
     return runProgram(KDX_SIM_TOOL, setup, arguments, "", 0);
 }
 
-OpenConsole::OpenConsole(const CliSetup& setup, const std::vector<std::string>& arguments)
+OpenConsole::OpenConsole(const CliSetup& setup, const std::vector<std::string>& arguments, Terminal terminal)
     : m_pid(-1), m_input(-1), m_output(-1) {
+    const bool inputTerminal = terminal == Terminal::Input || terminal == Terminal::Both;
+    const bool outputTerminal = terminal == Terminal::Output || terminal == Terminal::Both;
     int in[2], out[2];
     if (pipe(in) != 0 || pipe(out) != 0) return;
+    const int terminalEnd = terminal == Terminal::None ? -1 : posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (terminal != Terminal::None && (terminalEnd < 0 || grantpt(terminalEnd) != 0 || unlockpt(terminalEnd) != 0))
+        return;
+    const std::string runEnd = terminalEnd < 0 ? std::string() : ptsname(terminalEnd);
     m_pid = fork();
     if (m_pid == 0) {
-        dup2(in[0], 0);
-        dup2(out[1], 1);
-        for (int fd : {in[0], in[1], out[0], out[1]}) close(fd);
+        const int runTerminal = runEnd.empty() ? -1 : open(runEnd.c_str(), O_RDWR | O_NOCTTY);
+        if (!runEnd.empty() && runTerminal < 0) _exit(124);
+        dup2(inputTerminal ? runTerminal : in[0], 0);
+        dup2(outputTerminal ? runTerminal : out[1], 1);
+        for (int fd : {in[0], in[1], out[0], out[1], runTerminal})
+            if (fd > 2) close(fd);
         execCli(setup, arguments, 0);
     }
     close(in[0]);
     close(out[1]);
-    m_input = in[1];
-    m_output = out[0];
+    m_input = inputTerminal ? dup(terminalEnd) : in[1];
+    m_output = outputTerminal ? dup(terminalEnd) : out[0];
+    if (inputTerminal) close(in[1]);
+    if (outputTerminal) close(out[0]);
+    if (terminalEnd >= 0) close(terminalEnd);
 }
 
 bool OpenConsole::waitFor(const std::string& text) { return waitForAny({text}) == 0; }
@@ -177,6 +189,36 @@ int OpenConsole::interrupt(int signal) {
     close(m_input);
     close(m_output);
     return statusOf(raw);
+}
+
+bool OpenConsole::send(const std::string& text) {
+    return write(m_input, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+}
+
+CliRun OpenConsole::awaitEnd() {
+    CliRun run;
+    if (m_pid <= 0) return run;
+    char buffer[512];
+    pollfd fd = {m_output, POLLIN, 0};
+    bool ended = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!ended && std::chrono::steady_clock::now() < deadline) {
+        if (poll(&fd, 1, 1000) <= 0) continue;
+        // A pipe ends with 0, a terminal whose other end all of the run has closed with EIO.
+        const ssize_t n = read(m_output, buffer, sizeof buffer);
+        if (n <= 0)
+            ended = true;
+        else
+            run.out.append(buffer, static_cast<std::size_t>(n));
+    }
+    if (!ended) kill(m_pid, SIGKILL);
+    int raw = 0;
+    waitpid(m_pid, &raw, 0);
+    run.status = ended ? statusOf(raw) : -1;
+    m_pid = -1;
+    close(m_input);
+    close(m_output);
+    return run;
 }
 
 OpenConsole::~OpenConsole() {

@@ -42,11 +42,16 @@ std::string runSimTool(const CliSetup& setup, const std::string& arguments);
 // The same run with everything it wrote and how it ended.
 CliRun runSimToolFully(const CliSetup& setup, const std::vector<std::string>& arguments);
 
+// Which of a run's standard input and output is a terminal (one end of a pseudo-terminal the test
+// holds the other end of); the others are pipes.
+enum class Terminal { None, Input, Output, Both };
+
 // A run that stays open (holding the single-instance lock) until it is closed: the console, or a
 // one-shot command waiting for an answer on its standard input.
 class OpenConsole {
 public:
-    explicit OpenConsole(const CliSetup& setup, const std::vector<std::string>& arguments = {});
+    explicit OpenConsole(const CliSetup& setup, const std::vector<std::string>& arguments = {},
+                         Terminal terminal = Terminal::None);
     ~OpenConsole();
     // Waits until the console has printed its first prompt.
     bool waitForPrompt() { return waitFor("=> "); }
@@ -57,6 +62,12 @@ public:
     // Sends the signal and waits for the console to end: its exit status, 128 + the signal that
     // ended it, or -1.
     int interrupt(int signal);
+    // Sends the text to the run's standard input.
+    bool send(const std::string& text);
+    // Reads what the run prints until it ends by itself, its standard input still open, for at
+    // most a minute: its output (standard error is the test's) and exit status, or status -1 for a
+    // run that had not ended and was killed.
+    CliRun awaitEnd();
     int pid() const { return m_pid; }
 
 private:

@@ -1,6 +1,6 @@
 // The command cache against a scripted library: which requests reach the
 // library, what a hit answers, and which caches a write empties.
-#include "io/bmic_request_cache.h"
+#include "io/internal/bmic_request_cache.h"
 #include "io/cache_control_entries.h"
 #include "io/command_cache.h"
 #include "io/infomgr_cache_entries.h"

@@ -3,7 +3,7 @@
 // staged writes.
 #include "tests/io/recording_bmic_library.h"
 
-#include "io/cache_history.h"
+#include "io/internal/cache_history.h"
 #include "io/transaction_entries.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "commands/structures/cache_nvram_event_structures.h"
 #include "commands/structures/logical_drive_structures.h"
 #include "common/byteorder.h"
-#include "io/virtual_state_simulations.h"
+#include "io/internal/virtual_state_simulations.h"
 
 #include <functional>
 #include <string>

@@ -3,7 +3,7 @@
 #include "modules/qrmcommon.h"
 
 #include "io/command_cache.h"
-#include "modules/fresh_reads.h"
+#include "modules/internal/fresh_reads.h"
 #include "schema/array.h"
 #include "tests/support/cache_module_devices.h"
 

@@ -103,8 +103,8 @@ TEST(ManageAdvancedControllerParameters, TheTreeOffersEveryReportedSettingAndAlw
                        "ATTR_VALUE_QUEUE_DEPTH_8", "ATTR_VALUE_QUEUE_DEPTH_4", "ATTR_VALUE_QUEUE_DEPTH_2"}));
     const Common::shared_ptr<Core::Capability> mnp = classFor(tree, AC::ATTR_NAME_MNP_DELAY);
     EXPECT_EQ(offered(mnp), (Strings{"10!", "60*"}));
-    EXPECT_EQ(text(mnp->getValueFor(Cap::ATTR_NAME_MAXIMUM_VALUE)), "60");
-    EXPECT_EQ(text(mnp->getValueFor(Cap::ATTR_NAME_MINIMUM_VALUE)), "0");
+    EXPECT_EQ(text(mnp->getValueFor(CAP::ATTR_NAME_MAXIMUM_VALUE)), "60");
+    EXPECT_EQ(text(mnp->getValueFor(CAP::ATTR_NAME_MINIMUM_VALUE)), "0");
     set(unit, AC::ATTR_NAME_MNP_DELAY, "60");
     EXPECT_EQ(offered(classFor(operation.getCapabilityPtr(unit), AC::ATTR_NAME_MNP_DELAY)), (Strings{"60*!"}));
 }

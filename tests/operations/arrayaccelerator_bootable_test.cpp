@@ -91,7 +91,7 @@ TEST(ManageArrayAccelerator, TheTreeListsTheDrivesThatReportTheSettingAllDefault
     const Common::shared_ptr<Core::Capability> drives = classFor(
         Operations::WriteManageArrayAccelerator().getCapabilityPtr(box.controller.unitPtr), Dev::ATTR_NAME_UNIQUE_ID);
     EXPECT_EQ(offered(drives), (std::vector<std::string>{"ld-0*!", "ld-2*"}));
-    EXPECT_EQ(text(drives->getValueFor(Cap::ATTR_NAME_ACTION)), Cap::ATTR_VALUE_ACTION_BOTH);
+    EXPECT_EQ(text(drives->getValueFor(CAP::ATTR_NAME_ACTION)), CAP::ATTR_VALUE_ACTION_BOTH);
 }
 
 TEST(ManageArrayAccelerator, TheCacheBoardIsAskedForBeforeTheLocation) {

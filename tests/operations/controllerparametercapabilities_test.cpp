@@ -101,9 +101,9 @@ TEST_F(ControllerParameterCapabilities, ThePromptTimeoutOffersTheCurrentValueThe
     set(unit, AC::ATTR_NAME_POST_PROMPT_TIMEOUT, "30");
     const Common::shared_ptr<Core::Capability> timeout = classFor(tree(), AC::ATTR_NAME_POST_PROMPT_TIMEOUT);
     EXPECT_EQ(offered(timeout), (Strings{"30!", "15*"}));
-    EXPECT_EQ(text(timeout->getValueFor(Cap::ATTR_NAME_MAXIMUM_VALUE)), "255");
-    EXPECT_EQ(text(timeout->getValueFor(Cap::ATTR_NAME_MINIMUM_VALUE)), "0");
-    EXPECT_EQ(text(timeout->getValueFor(Cap::ATTR_NAME_INSTANCE_TYPE)), Cap::ATTR_VALUE_INSTANCE_TYPE_TIME);
+    EXPECT_EQ(text(timeout->getValueFor(CAP::ATTR_NAME_MAXIMUM_VALUE)), "255");
+    EXPECT_EQ(text(timeout->getValueFor(CAP::ATTR_NAME_MINIMUM_VALUE)), "0");
+    EXPECT_EQ(text(timeout->getValueFor(CAP::ATTR_NAME_INSTANCE_TYPE)), CAP::ATTR_VALUE_INSTANCE_TYPE_TIME);
     set(unit, AC::ATTR_NAME_POST_PROMPT_TIMEOUT, "15");
     EXPECT_EQ(offered(classFor(tree(), AC::ATTR_NAME_POST_PROMPT_TIMEOUT)), (Strings{"15*"}));
 }
@@ -137,7 +137,7 @@ TEST_F(ControllerParameterCapabilities, TheSurfacePriorityCarriesTheDelayUnderFo
         EXPECT_EQ(offered(classFor(chosen, AC::ATTR_NAME_TUESDAY_SCHEDULE_START)), (Strings{"4!"}));
         EXPECT_EQ(offered(classFor(chosen, AC::ATTR_NAME_TUESDAY_SCHEDULE_DURATION)), (Strings{"24*!"}));
         EXPECT_EQ(
-            text(classFor(chosen, AC::ATTR_NAME_TUESDAY_SCHEDULE_START)->getValueFor(Cap::ATTR_NAME_MAXIMUM_VALUE)),
+            text(classFor(chosen, AC::ATTR_NAME_TUESDAY_SCHEDULE_START)->getValueFor(CAP::ATTR_NAME_MAXIMUM_VALUE)),
             "24");
         EXPECT_EQ(offered(classFor(chosen, AC::ATTR_NAME_SURFACE_ANALYSIS_DELAY)), (Strings{"10!", "3*"}));
     }
@@ -146,8 +146,8 @@ TEST_F(ControllerParameterCapabilities, TheSurfacePriorityCarriesTheDelayUnderFo
     EXPECT_EQ(classNames(instanceFor(priority, AC::ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_DISABLED)), Strings{});
     const Common::shared_ptr<Core::Capability> delay = classFor(
         instanceFor(priority, AC::ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_IDLE), AC::ATTR_NAME_SURFACE_ANALYSIS_DELAY);
-    EXPECT_EQ(text(delay->getValueFor(Cap::ATTR_NAME_MAXIMUM_VALUE)), "30");
-    EXPECT_EQ(text(delay->getValueFor(Cap::ATTR_NAME_MINIMUM_VALUE)), "1");
+    EXPECT_EQ(text(delay->getValueFor(CAP::ATTR_NAME_MAXIMUM_VALUE)), "30");
+    EXPECT_EQ(text(delay->getValueFor(CAP::ATTR_NAME_MINIMUM_VALUE)), "1");
 }
 
 TEST_F(ControllerParameterCapabilities, TheDelayAloneSitsOnTheRootAndTheDefaultDelayIsOneValue) {

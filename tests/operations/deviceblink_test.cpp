@@ -174,7 +174,7 @@ TEST(DeviceBlink, AllButAFailedDriveOrARemoteDeviceIsOfferedAnIntervalUpToAnHour
     const Common::shared_ptr<Core::Capability> tree = Operations::WriteDeviceBlink().getCapabilityPtr(drive);
     const Common::shared_ptr<Core::Capability> interval = classFor(tree, CAC::ATTR_NAME_BLINK_INTERVAL);
     EXPECT_EQ(offered(interval), std::vector<std::string>{"0*"});
-    EXPECT_EQ(text(interval->getValueFor(Cap::ATTR_NAME_MAXIMUM_VALUE)), "3600");
+    EXPECT_EQ(text(interval->getValueFor(CAP::ATTR_NAME_MAXIMUM_VALUE)), "3600");
     EXPECT_EQ(offered(classFor(tree, CAC::ATTR_NAME_CONCATENATE)),
               (std::vector<std::string>{"ATTR_VALUE_CONCATENATE_FALSE*", "ATTR_VALUE_CONCATENATE_TRUE"}));
 }

@@ -170,7 +170,7 @@ TEST(SetLogicalDriveName, TheTreeOffersTheCurrentLabelWithinSixtyFourCharacters)
     const Common::shared_ptr<Core::Capability> names =
         classFor(operation.getCapabilityPtr(drive), LD::ATTR_NAME_LOGICAL_DRIVE_NAME);
     EXPECT_EQ(offered(names), Strings{"*!"});
-    EXPECT_EQ(text(names->getValueFor(Cap::ATTR_NAME_MAXIMUM_VALUE)), "64");
+    EXPECT_EQ(text(names->getValueFor(CAP::ATTR_NAME_MAXIMUM_VALUE)), "64");
     set(drive, LD::ATTR_NAME_LOGICAL_DRIVE_NAME, "Mail");
     EXPECT_EQ(offered(classFor(operation.getCapabilityPtr(drive), LD::ATTR_NAME_LOGICAL_DRIVE_NAME)),
               Strings{"Mail*!"});

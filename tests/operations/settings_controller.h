@@ -28,7 +28,7 @@ using ScriptedUnits::DevicePtr;
 using ScriptedUnits::ScriptedUnit;
 namespace AC = Interface::StorageMod::ArrayController;
 namespace OR = Interface::KELMMod::OperationReturn;
-namespace Cap = Interface::KELMMod::Capability;
+namespace CAP = Interface::KELMMod::Capability;
 
 inline void setArgument(Core::DeviceOperation& operation, const char* name, const std::string& value,
                         Core::DeviceOperation::EnAction action = Core::DeviceOperation::ACTION_SET) {
@@ -145,11 +145,11 @@ inline std::string status(const Core::OperationReturn& result) {
 inline std::vector<std::string> offered(const Common::shared_ptr<Core::Capability>& node) {
     std::vector<std::string> values;
     if (node.get() == nullptr) return values;
-    const Common::string name = node->getValueFor(Cap::ATTR_NAME_ATTRIBUTE_NAME);
+    const Common::string name = node->getValueFor(CAP::ATTR_NAME_ATTRIBUTE_NAME);
     for (auto it = node->beginChild(); it != node->endChild(); ++it) {
         std::string value = text((*it)->getValueFor(name));
-        if ((*it)->getValueFor(Cap::ATTR_NAME_DEFAULT_VALUE) == Cap::ATTR_VALUE_DEFAULT_VALUE_TRUE) value += "*";
-        if ((*it)->getValueFor(Cap::ATTR_NAME_CURRENT_VALUE) == Cap::ATTR_VALUE_CURRENT_VALUE_TRUE) value += "!";
+        if ((*it)->getValueFor(CAP::ATTR_NAME_DEFAULT_VALUE) == CAP::ATTR_VALUE_DEFAULT_VALUE_TRUE) value += "*";
+        if ((*it)->getValueFor(CAP::ATTR_NAME_CURRENT_VALUE) == CAP::ATTR_VALUE_CURRENT_VALUE_TRUE) value += "!";
         values.push_back(value);
     }
     return values;
@@ -159,7 +159,7 @@ inline std::vector<std::string> offered(const Common::shared_ptr<Core::Capabilit
 inline Common::shared_ptr<Core::Capability> classFor(const Common::shared_ptr<Core::Capability>& node,
                                                      const char* argument) {
     for (auto it = node->beginChild(); it != node->endChild(); ++it)
-        if ((*it)->getValueFor(Cap::ATTR_NAME_ATTRIBUTE_NAME) == argument) return *it;
+        if ((*it)->getValueFor(CAP::ATTR_NAME_ATTRIBUTE_NAME) == argument) return *it;
     return Common::shared_ptr<Core::Capability>();
 }
 
@@ -167,14 +167,14 @@ inline Common::shared_ptr<Core::Capability> classFor(const Common::shared_ptr<Co
 inline std::vector<std::string> classNames(const Common::shared_ptr<Core::Capability>& node) {
     std::vector<std::string> names;
     for (auto it = node->beginChild(); it != node->endChild(); ++it)
-        names.push_back(text((*it)->getValueFor(Cap::ATTR_NAME_ATTRIBUTE_NAME)));
+        names.push_back(text((*it)->getValueFor(CAP::ATTR_NAME_ATTRIBUTE_NAME)));
     return names;
 }
 
 // The instance of a class holding the value.
 inline Common::shared_ptr<Core::Capability> instanceFor(const Common::shared_ptr<Core::Capability>& node,
                                                         const std::string& value) {
-    const Common::string name = node->getValueFor(Cap::ATTR_NAME_ATTRIBUTE_NAME);
+    const Common::string name = node->getValueFor(CAP::ATTR_NAME_ATTRIBUTE_NAME);
     for (auto it = node->beginChild(); it != node->endChild(); ++it)
         if (text((*it)->getValueFor(name)) == value) return *it;
     return Common::shared_ptr<Core::Capability>();

@@ -28,7 +28,7 @@ namespace storagesystemoperations_test {
 using namespace HandBuiltTree;
 using HandBuiltTree::text;
 using Operations::WriteManageSSPACL;
-namespace Cap = Interface::KELMMod::Capability;
+namespace CAP = Interface::KELMMod::Capability;
 
 const unsigned short kAll = WriteManageSSPACL::ALL_LOGICAL_DRIVES;
 const char* const kPort = "0123456789ABCDEF";
@@ -156,15 +156,15 @@ TEST(InitiatorIdentifier, AFibreControllerNamesItsHostsByTransportIdentifier) {
 std::string offered(const Common::shared_ptr<Core::Capability>& root) {
     std::string line;
     for (auto c = root->beginChild(); c != root->endChild(); ++c) {
-        const Common::string name = (*c)->getValueFor(Cap::ATTR_NAME_ATTRIBUTE_NAME);
+        const Common::string name = (*c)->getValueFor(CAP::ATTR_NAME_ATTRIBUTE_NAME);
         line += text(name) + ":";
-        if ((*c)->hasAttribute(Cap::ATTR_NAME_MINIMUM_VALUE))
-            line += " [" + text((*c)->getValueFor(Cap::ATTR_NAME_MINIMUM_VALUE)) + "-" +
-                    text((*c)->getValueFor(Cap::ATTR_NAME_MAXIMUM_VALUE)) + "]";
+        if ((*c)->hasAttribute(CAP::ATTR_NAME_MINIMUM_VALUE))
+            line += " [" + text((*c)->getValueFor(CAP::ATTR_NAME_MINIMUM_VALUE)) + "-" +
+                    text((*c)->getValueFor(CAP::ATTR_NAME_MAXIMUM_VALUE)) + "]";
         for (auto i = (*c)->beginChild(); i != (*c)->endChild(); ++i)
             line += " '" + text((*i)->getValueFor(name)) + "'" +
-                    ((*i)->hasAttribute(Cap::ATTR_NAME_DEFAULT_VALUE) ? "d" : "") +
-                    ((*i)->hasAttribute(Cap::ATTR_NAME_CURRENT_VALUE) ? "c" : "");
+                    ((*i)->hasAttribute(CAP::ATTR_NAME_DEFAULT_VALUE) ? "d" : "") +
+                    ((*i)->hasAttribute(CAP::ATTR_NAME_CURRENT_VALUE) ? "c" : "");
         line += ";";
     }
     return line;

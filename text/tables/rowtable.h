@@ -1,6 +1,6 @@
-#pragma once
 // What a language's table file needs: the key constants, the row type and the row macro, so a
 // table file is its rows file between an array's braces.
+#pragma once
 
 #include <iterator>
 

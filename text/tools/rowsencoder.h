@@ -1,6 +1,6 @@
-#pragma once
 // Turns a UTF-8 rows file into the same rows with every non-ASCII character of a string literal
 // written as the octal escapes of its bytes in one target character set (via iconv).
+#pragma once
 
 #include <string>
 

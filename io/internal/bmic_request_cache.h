@@ -3,7 +3,7 @@
 // may make stale before they are sent.
 #pragma once
 
-#include "io/command_cache_keys.h"
+#include "io/internal/command_cache_keys.h"
 #include "io/infomgr_abi.h"
 
 IMSTATUS ProcessBMICRequest(IMHANDLE handle, uint32_t direction, uint32_t cacheFlags, void* record,

@@ -4,7 +4,7 @@
 // field are left unchanged there.
 #pragma once
 
-#include "io/command_cache_state.h"
+#include "io/internal/command_cache_state.h"
 #include "io/infomgr_abi.h"
 
 // Block write: the cached block read of the same drive becomes the written block.

@@ -5,7 +5,7 @@
 
 #include "common/ctllist.h"
 #include "common/ctlstring.h"
-#include "io/command_cache_keys.h"
+#include "io/internal/command_cache_keys.h"
 
 #include <cstdint>
 #include <map>

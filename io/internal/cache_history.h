@@ -3,7 +3,7 @@
 // in-place updates of cached entries never reach it.
 #pragma once
 
-#include "io/command_cache_state.h"
+#include "io/internal/command_cache_state.h"
 #include "io/infomgr_abi.h"
 
 // Copies every entry of the source into the destination under the same key,

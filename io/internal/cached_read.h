@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "io/command_cache_state.h"
+#include "io/internal/command_cache_state.h"
 #include "io/control_request_replay.h"
 #include "io/infomgr_cache_entries.h"
 

@@ -6,7 +6,7 @@
 // refused rather than lost.
 #pragma once
 
-#include "io/command_cache_state.h"
+#include "io/internal/command_cache_state.h"
 #include "io/infomgr_abi.h"
 
 // Answers a write or no-data BMIC request (direction 2 or 3) under the
