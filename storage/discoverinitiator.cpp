@@ -105,8 +105,12 @@ bool DiscoverInitiator::getSSP2InitiatorIDs(Schema::StorageSystem& storageSystem
         return true;
     }
     // Only the box's refusal of the probe key, a check condition, says that presentation is on; a
-    // probe that got no whole answer, or that the controller did not carry out, says nothing.
-    if (probe.i32LowLevelStatus() != 0 || probe.bScsiStatus() != SenseData::CHECK_CONDITION) return false;
+    // probe that got no whole answer, or that the controller did not carry out, says nothing: the
+    // state stays unknown and the box is marked, but the other sources are still worth reading.
+    if (probe.i32LowLevelStatus() != 0 || probe.bScsiStatus() != SenseData::CHECK_CONDITION) {
+        markRead(storageSystem, kPresentationReadFailed, false);
+        return true;
+    }
     publishText(storageSystem, SS::ATTR_NAME_SSP_STATE, SS::ATTR_VALUE_SSP_STATE_ENABLED);
     SSP2AccessList entries;
     SSP2ReportACL report(&entries, &generation);
@@ -213,10 +217,11 @@ bool DiscoverInitiator::getHostModes(Schema::StorageSystem& storageSystem, IdMap
     ReportHostModes keyed(&table, &generation);
     keyed.HostModeKeyIs(AccessControl::sspAccessKey());
     if (keyed(scsi)) {
-        // Without the hosts' attributes every host would show the default mode.
+        // Without the hosts' attributes every host shows the default mode, which may not be the
+        // box's: the box is marked, so that no presentation write is made from it.
         ReportHostAttributes attributes(&hosts, &generation);
         attributes.HostModeKeyIs(AccessControl::sspAccessKey());
-        if (!attributes(scsi)) return false;
+        if (!attributes(scsi)) markRead(storageSystem, kPresentationReadFailed, false);
     } else {
         table.clear();
         ReportHostModes keyless(&table, &generation);
