@@ -12,6 +12,7 @@
 #include "operations/filters/controller_feature_filters.h"
 #include "schema/drivecage.h"
 #include "schema/physicaldrive.h"
+#include "schema/storageenclosure.h"
 #include "storage/discovery_support.h"
 #include "storage/drive_reading.h"
 #include "storage/finders/controller_finders.h"
@@ -185,15 +186,21 @@ void publishLocation(Schema::PhysicalDrive& drive, const _PHYSICAL_DRIVE_STATUS&
 }
 
 // A drive that did not answer is placed as far as the SAS cage that holds it tells: by the cage's
-// port and the box of its enclosure. Its bay is not known.
+// port and the box of the cage's enclosure. Its bay is not known. Only a cage can tell: discovery
+// hangs a drive under a cage, a controller or a storage system, and neither of the other two has a
+// port, nor anything above it a box.
 void publishCagePlace(Schema::PhysicalDrive& drive) {
-    if (!drive.hasParent()) return;
-    const Common::shared_ptr<Core::Device> holder = drive.pParent();
-    if (dynamic_cast<const Schema::DriveCage*>(holder.get()) == nullptr) return;
-    publishPort(drive, holder->getValueFor(Interface::StorageMod::DriveCage::ATTR_NAME_PORT));
-    if (holder->hasParent())
+    const Common::shared_ptr<Core::Device> holder =
+        drive.hasParent() ? drive.pParent() : Common::shared_ptr<Core::Device>();
+    const Schema::DriveCage* cage = dynamic_cast<const Schema::DriveCage*>(holder.get());
+    if (cage == nullptr) return;
+    publishPort(drive, cage->getValueFor(Interface::StorageMod::DriveCage::ATTR_NAME_PORT));
+    const Common::shared_ptr<Core::Device> above =
+        cage->hasParent() ? cage->pParent() : Common::shared_ptr<Core::Device>();
+    const Schema::StorageEnclosure* enclosure = dynamic_cast<const Schema::StorageEnclosure*>(above.get());
+    if (enclosure != nullptr)
         publishText(drive, PD::ATTR_NAME_BOX,
-                    holder->pParent()->getValueFor(Interface::StorageMod::StorageEnclosure::ATTR_NAME_BOX));
+                    enclosure->getValueFor(Interface::StorageMod::StorageEnclosure::ATTR_NAME_BOX));
 }
 
 // The drive's status while the controller holds an erase state for it.
