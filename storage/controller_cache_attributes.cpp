@@ -246,7 +246,7 @@ void ReadArrayControllerInfo::publishCacheRatioInfo(Core::Device& device,
     publishPrivate(device, AC::ATTR_NAME_DEFAULT_CACHE_RATIO, Common::Any(defaultRatio));
 
     Common::string current = defaultRatio;
-    const unsigned short configured = LookUpByteWord<Common::copy_ptr<_IDENTIFY_CONTROLLER>, 0, 154>(identify);
+    const unsigned short configured = ConfiguredLogicalDriveCount(identify);
     if (configured == 0 || sizes.total == 0) {
         // No logical drives, or no memory to share out: the default stands.
     } else if (percentagesGiven(record)) {

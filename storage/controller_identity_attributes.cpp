@@ -102,7 +102,7 @@ void ReadArrayControllerInfo::publishIdentifyInfo(Schema::ArrayController& contr
     }
 
     if (controller.getValueFor(AC::ATTR_NAME_LOCATION) == AC::ATTR_VALUE_LOCATION_LOCAL) {
-        const unsigned short configured = LookUpByteWord<Common::copy_ptr<_IDENTIFY_CONTROLLER>, 0, 154>(identify);
+        const unsigned short configured = ConfiguredLogicalDriveCount(identify);
         publishText(controller, AC::ATTR_NAME_LOGICAL_DRIVE_COUNT, decimal(configured));
         PresentDriveMap present(bmic, identify);
         present |= ExternalDriveMap(bmic, identify);

@@ -1,6 +1,8 @@
 #include "storage/discoverinitiator.h"
 
+#include <cstddef>
 #include <cstring>
+#include <iterator>
 
 #include "commands/accesscontrolkey.h"
 #include "commands/commandtraits.h"
@@ -33,7 +35,6 @@ namespace I = Interface::StorageMod::Initiator;
 namespace HBA = Interface::StorageMod::HostBusAdapter;
 
 constexpr unsigned short kAllLogicalDrives = 0xFFFF;
-constexpr unsigned int kConnectionNameRows = 63;
 constexpr const char* kDefaultHostMode = "Default";
 
 DevicePtr firstOfType(const DevicePtr& from, const char* type, Core::DeviceFinder::EnDirection direction) {
@@ -148,7 +149,7 @@ bool DiscoverInitiator::getConnectionNames(bool binaryIds, const Common::string&
     const bool binary = binaryIds || busType == AC::ATTR_VALUE_BUS_TYPE_FIBRE;
     const unsigned int rows = table.wNumberEntries;
     // The count is the controller's; no more rows are read than the reply holds.
-    for (unsigned int i = 0; i < rows && i < kConnectionNameRows; ++i) {
+    for (unsigned int i = 0; i < rows && i < std::size(table.connectionNameWWNPair); ++i) {
         const _CONNECTION_NAME_INITIATORID_PAIR& pair = table.connectionNameWWNPair[i];
         const Common::string id = binary ? InitiatorIdentifier::transportText(pair.initiatorID)
                                          : InitiatorIdentifier::accessText(pair.initiatorID);
@@ -172,7 +173,7 @@ bool DiscoverInitiator::getLogggedInInitiatorIDs(bool binaryIds, const Common::s
     const unsigned int size = buffer.size();
     if (bytes == nullptr || size < GetLoggedInDevices::HEADER_LENGTH) return true;
     const bool binary = binaryIds || busType == AC::ATTR_VALUE_BUS_TYPE_FIBRE;
-    const uint32_t count = bigEndian32(bytes);
+    const uint32_t count = bigEndian32(bytes + offsetof(_LOGGED_IN_DEVICES_BUFFER, dwInitiatorCount));
     const uint32_t held = (size - GetLoggedInDevices::HEADER_LENGTH) / GetLoggedInDevices::ENTRY_LENGTH;
     for (uint32_t i = 0; i < count && i < held; ++i) {
         const unsigned char* entry = bytes + GetLoggedInDevices::HEADER_LENGTH + i * GetLoggedInDevices::ENTRY_LENGTH;

@@ -19,6 +19,7 @@
 #include "schema/tapedrive.h"
 #include "storage/cage_positions.h"
 #include "storage/finders/controller_finders.h"
+#include "storage/path_members.h"
 #include "storage/wire_text.h"
 
 namespace Operations {
@@ -32,7 +33,6 @@ namespace AC = Interface::StorageMod::ArrayController;
 
 constexpr unsigned char kSequentialAccess = 1;
 constexpr unsigned char kCdRom = 5;
-constexpr unsigned int kPathCount = 8;
 
 bool makersVendor(const char (&vendor)[8]) {
     return std::memcmp(vendor, "TESSAL  ", 8) == 0 || std::memcmp(vendor, "QV      ", 8) == 0;
@@ -67,16 +67,12 @@ void publishPaths(Core::Device& tape, const _PHYSICAL_DRIVE_STATUS& status) {
     typedef Common::list<Core::AttributeValue, Common::DefaultAllocator> PathList;
     const unsigned char present = status.bRedundantPathPresentMap, failed = status.bRedundantPathFailureMap;
     const unsigned char active = status.bActivePathNumber, bay = status.bPhysicalBay;
-    const char* ports = status.sMultiPathPort1;
-    const unsigned char* boxes =
-        reinterpret_cast<const unsigned char*>(&status) + offsetof(_PHYSICAL_DRIVE_STATUS, bMultiPathBox1);
     PathList paths;
-    for (unsigned int n = 0; n < kPathCount; ++n) {
+    for (unsigned int n = 0; n < PathMembers::kPaths; ++n) {
         if (((present | failed) & (1u << n)) == 0) continue;
         PathEntry entry;
-        entry[TD::ATTR_NAME_PORT] =
-            Core::AttributeValue(Common::string(ports + 2 * n, static_cast<unsigned int>(strnlen(ports + 2 * n, 2))));
-        entry[TD::ATTR_NAME_BOX] = Core::AttributeValue(decimal(static_cast<unsigned int>(boxes[n])));
+        entry[TD::ATTR_NAME_PORT] = Core::AttributeValue(PathMembers::port(status, n));
+        entry[TD::ATTR_NAME_BOX] = Core::AttributeValue(decimal(PathMembers::box(status, n)));
         entry[TD::ATTR_NAME_BAY] = Core::AttributeValue(decimal(static_cast<unsigned int>(bay)));
         entry[TD::ATTR_NAME_MULTI_DOMAIN_STATUS] =
             Core::AttributeValue((failed & (1u << n)) != 0 ? TD::ATTR_VALUE_MULTI_DOMAIN_STATUS_PATH_FAILURE

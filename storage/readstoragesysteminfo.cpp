@@ -138,7 +138,7 @@ Core::OperationReturn ReadStorageSystemInfo::visit(Schema::StorageSystem& storag
     if (!read(identifyCommand, bmic, result)) return result;
     const Common::copy_ptr<_IDENTIFY_CONTROLLER>& identify = identifyCommand.result();
 
-    const unsigned short configured = LookUpByteWord<Common::copy_ptr<_IDENTIFY_CONTROLLER>, 0, 154>(identify);
+    const unsigned short configured = ConfiguredLogicalDriveCount(identify);
     publishText(storageSystem, SS::ATTR_NAME_LOGICAL_DRIVE_COUNT, decimal(configured));
     PresentDriveMap present(bmic, identify);
     present |= ExternalDriveMap(bmic, identify);
