@@ -54,6 +54,62 @@ Core::OperationReturn statusOf(bool ok) {
     return Core::OperationReturn(ok ? ATTR_VALUE_STATUS_SUCCESS : ATTR_VALUE_STATUS_FAILURE);
 }
 
+// What the box's answer to the probe key says of its presentation. Only the box's refusal of the
+// key, a check condition, says that presentation is on; a probe that got no whole answer, or that
+// the controller did not carry out, says nothing: the state stays unknown, and the other sources
+// are still worth reading.
+enum class Presentation { Off, On, Unknown };
+
+Presentation probePresentation(ConcreteSCSIDevice& scsi, unsigned int& generation) {
+    SSP2AccessList entries;
+    SSP2ReportACL probe(&entries, &generation);
+    probe.SSPKeyIs(AccessControl::PROBE_KEY);
+    if (probe(scsi)) return Presentation::Off;
+    if (probe.i32LowLevelStatus() != 0 || probe.bScsiStatus() != SenseData::CHECK_CONDITION)
+        return Presentation::Unknown;
+    return Presentation::On;
+}
+
+// How the access list was read: under the system's key or else without a key, refused both
+// ways, or answered with something that is no list (then not asked again without the key).
+enum class ListRead { Read, Refused, Unsound };
+
+ListRead readAccessList(ConcreteSCSIDevice& scsi, unsigned int& generation, SSP2AccessList& entries) {
+    SSP2ReportACL report(&entries, &generation);
+    report.SSPKeyIs(AccessControl::sspAccessKey());
+    SSP2ReportACL keyless(&entries, &generation);
+    keyless.SSPKeyIs(Common::string());
+    if (report(scsi) || (!unsound(report) && keyless(scsi))) return ListRead::Read;
+    return unsound(report) || unsound(keyless) ? ListRead::Unsound : ListRead::Refused;
+}
+
+// Each entry's identifier goes into the list; its logical drives, or all of them for a grant-all
+// entry, go onto the box's access list.
+void recordAccessList(Schema::StorageSystem& storageSystem, const SSP2AccessList& entries,
+                      DiscoverInitiator::IdList& ids) {
+    for (SSP2AccessList::const_iterator it = entries.begin(); it != entries.end(); ++it) {
+        const SSP2_ACLENTRY& entry = *it;
+        const Common::string id = entry.bIdentifierType == 1 ? InitiatorIdentifier::transportText(entry.initiatorID)
+                                                             : InitiatorIdentifier::accessText(entry.initiatorID);
+        ids.push_back(id);
+        if (entry.isGrantAll) {
+            storageSystem.AddACLEntry(Schema::StorageSystem::ACLEntry(kAllLogicalDrives, id));
+            continue;
+        }
+        for (auto number = entry.wLogicalDriveList.begin(); number != entry.wLogicalDriveList.end(); ++number)
+            storageSystem.AddACLEntry(Schema::StorageSystem::ACLEntry(*number, id));
+    }
+}
+
+// The bus type of the first controller below the box, or the box's own.
+Common::string busTypeOf(Schema::StorageSystem& storageSystem) {
+    const DevicePtr controller =
+        firstOfType(storageSystem.getDevicePtr(), AC::ATTR_VALUE_TYPE_ARRAY_CONTROLLER, Core::DeviceFinder::DOWN);
+    return controller.get() != nullptr && controller->hasAttribute(AC::ATTR_NAME_BUS_TYPE)
+               ? controller->getValueFor(AC::ATTR_NAME_BUS_TYPE)
+               : Common::string(storageSystem.busType());
+}
+
 // Only storage systems of the second generation, configured and reached through an active
 // controller, have initiators to find.
 Core::FilterReturn availability(const DevicePtr& device) {
@@ -96,48 +152,32 @@ bool DiscoverInitiator::getSSP2InitiatorIDs(Schema::StorageSystem& storageSystem
     if (!storageSystem.hasAttribute(SS::ATTR_NAME_LOGICAL_DRIVE_COUNT) ||
         storageSystem.getValueFor(SS::ATTR_NAME_LOGICAL_DRIVE_COUNT) == "0")
         return true;
-    ConcreteSCSIDevice& scsi = storageSystem;
-    SSP2AccessList probeEntries;
     unsigned int generation = 0;
-    SSP2ReportACL probe(&probeEntries, &generation);
-    probe.SSPKeyIs(AccessControl::PROBE_KEY);
-    if (probe(scsi)) {
-        publishText(storageSystem, SS::ATTR_NAME_SSP_STATE, SS::ATTR_VALUE_SSP_STATE_DISABLED);
-        return true;
-    }
-    // Only the box's refusal of the probe key, a check condition, says that presentation is on; a
-    // probe that got no whole answer, or that the controller did not carry out, says nothing: the
-    // state stays unknown and the box is marked, but the other sources are still worth reading.
-    if (probe.i32LowLevelStatus() != 0 || probe.bScsiStatus() != SenseData::CHECK_CONDITION) {
-        markRead(storageSystem, kPresentationReadFailed, false);
-        return true;
+    switch (probePresentation(storageSystem, generation)) {
+        case Presentation::Off:
+            publishText(storageSystem, SS::ATTR_NAME_SSP_STATE, SS::ATTR_VALUE_SSP_STATE_DISABLED);
+            return true;
+        case Presentation::Unknown:
+            markRead(storageSystem, kPresentationReadFailed, false);
+            return true;
+        case Presentation::On:
+            break;
     }
     publishText(storageSystem, SS::ATTR_NAME_SSP_STATE, SS::ATTR_VALUE_SSP_STATE_ENABLED);
     SSP2AccessList entries;
-    SSP2ReportACL report(&entries, &generation);
-    report.SSPKeyIs(AccessControl::sspAccessKey());
-    SSP2ReportACL keyless(&entries, &generation);
-    keyless.SSPKeyIs(Common::string());
-    const bool read = report(scsi) || (!unsound(report) && keyless(scsi));
-    // An answer that is no list of this kind (a box that keeps its list in another form answers
-    // so) records no access; the box is marked, so that no presentation write is made from it.
-    if (!read && (unsound(report) || unsound(keyless))) {
-        markRead(storageSystem, kPresentationReadFailed, false);
-        return true;
+    switch (readAccessList(storageSystem, generation, entries)) {
+        case ListRead::Refused:
+            return false;
+        case ListRead::Unsound:
+            // An answer that is no list of this kind (a box that keeps its list in another form
+            // answers so) records no access; the box is marked, so that no presentation write is
+            // made from it.
+            markRead(storageSystem, kPresentationReadFailed, false);
+            return true;
+        case ListRead::Read:
+            break;
     }
-    if (!read) return false;
-    for (SSP2AccessList::const_iterator it = entries.begin(); it != entries.end(); ++it) {
-        const SSP2_ACLENTRY& entry = *it;
-        const Common::string id = entry.bIdentifierType == 1 ? InitiatorIdentifier::transportText(entry.initiatorID)
-                                                             : InitiatorIdentifier::accessText(entry.initiatorID);
-        ids.push_back(id);
-        if (entry.isGrantAll) {
-            storageSystem.AddACLEntry(Schema::StorageSystem::ACLEntry(kAllLogicalDrives, id));
-            continue;
-        }
-        for (auto number = entry.wLogicalDriveList.begin(); number != entry.wLogicalDriveList.end(); ++number)
-            storageSystem.AddACLEntry(Schema::StorageSystem::ACLEntry(*number, id));
-    }
+    recordAccessList(storageSystem, entries, ids);
     return true;
 }
 
@@ -245,11 +285,7 @@ bool DiscoverInitiator::getHostModes(Schema::StorageSystem& storageSystem, IdMap
 Core::OperationReturn DiscoverInitiator::visit(Schema::StorageSystem& storageSystem) {
     Core::OperationReturn result(ATTR_VALUE_STATUS_SUCCESS);
     Core::AttributePublisher::Revoke(storageSystem, SS::ATTR_NAME_SSP_STATE);
-    const DevicePtr self = storageSystem.getDevicePtr();
-    const DevicePtr controller = firstOfType(self, AC::ATTR_VALUE_TYPE_ARRAY_CONTROLLER, Core::DeviceFinder::DOWN);
-    const Common::string busType = controller.get() != nullptr && controller->hasAttribute(AC::ATTR_NAME_BUS_TYPE)
-                                       ? controller->getValueFor(AC::ATTR_NAME_BUS_TYPE)
-                                       : Common::string(storageSystem.busType());
+    const Common::string busType = busTypeOf(storageSystem);
     markRead(storageSystem, kPresentationReadFailed, true);
     SenseControllerCommand<IdentifyControllerTrait> identify(0, 0);
     if (!DeviceCommandReturn::executeCommand(identify, storageSystem, result) || !result) {
@@ -257,52 +293,62 @@ Core::OperationReturn DiscoverInitiator::visit(Schema::StorageSystem& storageSys
         return result;
     }
     const bool binaryIds = isSas(*identify.result().get()) || busType == AC::ATTR_VALUE_BUS_TYPE_FIBRE;
-    // A source that fails keeps its failure in the return; the others are still read.
+    Hosts hosts;
+    readHosts(storageSystem, binaryIds, busType, hosts, result);
+    for (IdList::const_iterator it = hosts.merged.begin(); it != hosts.merged.end(); ++it)
+        if (!(*it).empty()) publish(storageSystem, initiatorOf(*it, hosts));
+    if (!hosts.allRead || !result) markRead(storageSystem, kPresentationReadFailed, false);
+    return result;
+}
+
+// Reads the sources in their order into `hosts`. A source that fails keeps its failure in the
+// return; the others are still read.
+void DiscoverInitiator::readHosts(Schema::StorageSystem& storageSystem, bool binaryIds, const Common::string& busType,
+                                  Hosts& hosts, Core::OperationReturn& result) {
     const auto note = [&result](bool ok) {
         if (!ok && result) result = statusOf(false);
     };
-    IdList merged, loggedIn, local;
-    IdMap names, hostModes;
-    if (FilterIsSSP2Controller().apply(self)) note(getSSP2InitiatorIDs(storageSystem, merged));
+    const DevicePtr self = storageSystem.getDevicePtr();
+    if (FilterIsSSP2Controller().apply(self)) note(getSSP2InitiatorIDs(storageSystem, hosts.merged));
     IdList named;
-    note(getConnectionNames(binaryIds, busType, storageSystem, names, named));
-    Merge(merged, named);
+    note(getConnectionNames(binaryIds, busType, storageSystem, hosts.names, named));
+    Merge(hosts.merged, named);
     bool refused = false;
-    note(getLogggedInInitiatorIDs(binaryIds, busType, storageSystem, loggedIn, 0, refused));
+    note(getLogggedInInitiatorIDs(binaryIds, busType, storageSystem, hosts.loggedIn, 0, refused));
     // The second list is optional: a controller may refuse it, but one that did not arrive leaves
     // hosts out.
-    const bool allRead = getLogggedInInitiatorIDs(binaryIds, busType, storageSystem, loggedIn, 1, refused) || refused;
-    Merge(merged, loggedIn);
-    getLocalInitiatorIDs(busType, storageSystem, local);
-    Merge(merged, local);
-    const bool hostModeBox = static_cast<bool>(FilterIsHostModeController().apply(self));
+    hosts.allRead = getLogggedInInitiatorIDs(binaryIds, busType, storageSystem, hosts.loggedIn, 1, refused) || refused;
+    Merge(hosts.merged, hosts.loggedIn);
+    getLocalInitiatorIDs(busType, storageSystem, hosts.local);
+    Merge(hosts.merged, hosts.local);
+    hosts.hostModeBox = static_cast<bool>(FilterIsHostModeController().apply(self));
     IdList withModes;
-    if (hostModeBox) note(getHostModes(storageSystem, hostModes, withModes));
-    Merge(merged, withModes);
-    for (IdList::const_iterator it = merged.begin(); it != merged.end(); ++it) {
-        if ((*it).empty()) continue;
-        Schema::Initiator* initiator = new Schema::Initiator(*it);
-        const DevicePtr device(initiator);
-        IdMap::const_iterator name = names.find(*it);
-        Core::AttributePublisher::Publish(
-            *initiator,
-            Core::Attribute(I::ATTR_NAME_CONNECTION_NAME,
-                            Core::AttributeValue(name != names.end() ? (*name).second : Common::string())),
-            true);
-        publishText(*initiator, I::ATTR_NAME_LOCATION,
-                    contains(local, *it) ? I::ATTR_VALUE_LOCATION_LOCAL : I::ATTR_VALUE_LOCATION_REMOTE);
-        publishText(*initiator, I::ATTR_NAME_STATUS,
-                    contains(loggedIn, *it) ? I::ATTR_VALUE_STATUS_ONLINE : I::ATTR_VALUE_STATUS_OFFLINE);
-        if (hostModeBox) {
-            IdMap::const_iterator mode = hostModes.find(*it);
-            publishText(
-                *initiator, I::ATTR_NAME_HOST_MODE,
-                mode != hostModes.end() && !(*mode).second.empty() ? (*mode).second : Common::string(kDefaultHostMode));
-        }
-        publish(storageSystem, device);
-    }
-    if (!allRead || !result) markRead(storageSystem, kPresentationReadFailed, false);
-    return result;
+    if (hosts.hostModeBox) note(getHostModes(storageSystem, hosts.modes, withModes));
+    Merge(hosts.merged, withModes);
+}
+
+// One initiator, with what the sources tell of it: its connection name (published even when
+// empty), whether it is a port of this host, whether it is logged in and, on a box that keeps
+// host modes, its mode.
+DevicePtr DiscoverInitiator::initiatorOf(const Common::string& id, const Hosts& hosts) const {
+    Schema::Initiator* initiator = new Schema::Initiator(id);
+    const DevicePtr device(initiator);
+    const IdMap::const_iterator name = hosts.names.find(id);
+    Core::AttributePublisher::Publish(
+        *initiator,
+        Core::Attribute(I::ATTR_NAME_CONNECTION_NAME,
+                        Core::AttributeValue(name != hosts.names.end() ? (*name).second : Common::string())),
+        true);
+    publishText(*initiator, I::ATTR_NAME_LOCATION,
+                contains(hosts.local, id) ? I::ATTR_VALUE_LOCATION_LOCAL : I::ATTR_VALUE_LOCATION_REMOTE);
+    publishText(*initiator, I::ATTR_NAME_STATUS,
+                contains(hosts.loggedIn, id) ? I::ATTR_VALUE_STATUS_ONLINE : I::ATTR_VALUE_STATUS_OFFLINE);
+    if (!hosts.hostModeBox) return device;
+    const IdMap::const_iterator mode = hosts.modes.find(id);
+    publishText(
+        *initiator, I::ATTR_NAME_HOST_MODE,
+        mode != hosts.modes.end() && !(*mode).second.empty() ? (*mode).second : Common::string(kDefaultHostMode));
+    return device;
 }
 
 Common::shared_ptr<Core::Filter> DiscoverInitiator::pFilterImpl() const { return makeVerdictFilter(availability); }

@@ -43,6 +43,19 @@ public:
 
 protected:
     Common::shared_ptr<Core::Filter> pFilterImpl() const override;
+
+private:
+    // What one visit read of the box's hosts, source by source.
+    struct Hosts {
+        IdList merged, loggedIn, local;
+        IdMap names, modes;
+        bool hostModeBox = false;
+        bool allRead = true;
+    };
+
+    void readHosts(Schema::StorageSystem& storageSystem, bool binaryIds, const Common::string& busType, Hosts& hosts,
+                   Core::OperationReturn& result);
+    Common::shared_ptr<Core::Device> initiatorOf(const Common::string& id, const Hosts& hosts) const;
 };
 
 }  // namespace Operations
