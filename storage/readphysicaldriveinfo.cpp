@@ -162,7 +162,9 @@ void publishPort(Schema::PhysicalDrive& drive, const Common::string& port) {
 
 // Where the drive sits: SAS port, box and bay, or SCSI bus and target.
 void publishLocation(Schema::PhysicalDrive& drive, const _PHYSICAL_DRIVE_STATUS& record,
-                     const Common::shared_ptr<Core::Device>& unit, bool sas, bool inStorageSystem) {
+                     const Common::shared_ptr<Core::Device>& unit, bool sas) {
+    const bool inStorageSystem = unit.get() != 0 && unit->getValueFor(Interface::KELMMod::Device::ATTR_NAME_TYPE) ==
+                                                        SS::ATTR_VALUE_TYPE_STORAGE_SYSTEM;
     if (sas) publishPort(drive, wireText(record.sPhysicalPort));
     if (sas || inStorageSystem) {
         const uint8_t box = record.bPhysicalBox, bay = record.bPhysicalBay;
@@ -239,6 +241,40 @@ void publishStatus(Schema::PhysicalDrive& drive, const _PHYSICAL_DRIVE_STATUS& r
     publishText(drive, PD::ATTR_NAME_STATUS, status);
 }
 
+// What the drive is: its size, model, serial number, world-wide identifier, firmware and stamp,
+// and on SAS controllers its phys.
+void publishIdentity(Schema::PhysicalDrive& drive, const _PHYSICAL_DRIVE_STATUS& record, bool sas) {
+    publishText(drive, PD::ATTR_NAME_TOTAL_BLOCKS, decimal(static_cast<uint32_t>(record.dwTotalBlocks)));
+    publishText(drive, PD::ATTR_NAME_RIS_BLOCKS, decimal(static_cast<uint32_t>(record.dwReservedBlocks)));
+    publishText(drive, PD::ATTR_NAME_BLOCK_SIZE, decimal(static_cast<uint16_t>(record.wBlockSize)));
+    publishText(drive, PD::ATTR_NAME_DRIVE_MODEL, wireText(record.sDriveModel));
+    publishText(drive, PD::ATTR_NAME_SERIAL_NUMBER, wireText(record.sDriveSerialNumber));
+    publishText(drive, PD::ATTR_NAME_WWID, hexBytes(record.bWWID, kWwidBytes));
+    publishText(drive, PD::ATTR_NAME_FIRMWARE_REVISION, wireText(record.sDriveFirmwareRevision));
+    publishText(drive, PD::ATTR_NAME_STAMPED,
+                flag(record.bTessalDriveStamped != 0, PD::ATTR_VALUE_STAMPED_YES, PD::ATTR_VALUE_STAMPED_NO));
+    if (sas) publishText(drive, PD::ATTR_NAME_PHY_COUNT, decimal(static_cast<uint16_t>(record.wPHYCount)));
+}
+
+// The speed of a spinning parallel or SAS drive, rounded to the nearest hundred, halves upward.
+void publishRotationalSpeed(Schema::PhysicalDrive& drive, const _PHYSICAL_DRIVE_STATUS& record) {
+    const uint32_t rpm = record.dwRPM;
+    const uint8_t type = record.bDeviceType;
+    if (rpm != 0 && (type == kParallel || type == kSas))
+        publishText(drive, PD::ATTR_NAME_ROTATIONAL_SPEED, decimal((rpm + 50) / 100 * 100));
+}
+
+// Whether a SATA drive can queue commands natively and, when it can, whether it does.
+void publishNcq(Schema::PhysicalDrive& drive, const _PHYSICAL_DRIVE_STATUS& record) {
+    const uint8_t flags = record.bEvenMoreDeviceFlags;
+    const bool capable = (flags & 0x40) != 0;
+    publishAlways(drive, PD::ATTR_NAME_NCQ_CAPABLE,
+                  flag(capable, PD::ATTR_VALUE_NCQ_CAPABLE_TRUE, PD::ATTR_VALUE_NCQ_CAPABLE_FALSE));
+    if (capable)
+        publishAlways(drive, PD::ATTR_NAME_NCQ_ENABLED,
+                      flag((flags & 0x80) != 0, PD::ATTR_VALUE_NCQ_ENABLED_TRUE, PD::ATTR_VALUE_NCQ_ENABLED_FALSE));
+}
+
 }  // namespace
 
 ReadPhysicalDriveInfo::ReadPhysicalDriveInfo() : NamedOperation(TYPE_MODIFIER_ALL) {}
@@ -257,13 +293,11 @@ Core::OperationReturn ReadPhysicalDriveInfo::visit(Schema::PhysicalDrive& drive)
     DiscoverySupport::markDrivesRead(drive, DiscoverySupport::kDriveIdentifyFailed, identified);
     const _PHYSICAL_DRIVE_STATUS& record = *status.get();
     const bool sas = FilterSASControllerFeatures().apply(unit);
-    const bool inStorageSystem = unit.get() != 0 && unit->getValueFor(Interface::KELMMod::Device::ATTR_NAME_TYPE) ==
-                                                        SS::ATTR_VALUE_TYPE_STORAGE_SYSTEM;
     // A drive that did not answer keeps the interface and place it had: a zero-filled record
     // would put every failed drive on one parallel address.
     if (identified) {
         publishText(drive, PD::ATTR_NAME_INTERFACE, Schema::PhysicalDrive::interfaceType(record.bDeviceType));
-        publishLocation(drive, record, unit, sas, inStorageSystem);
+        publishLocation(drive, record, unit, sas);
     } else if (sas) {
         publishCagePlace(drive);
     }
@@ -272,33 +306,11 @@ Core::OperationReturn ReadPhysicalDriveInfo::visit(Schema::PhysicalDrive& drive)
         publishText(drive, PD::ATTR_NAME_STATUS, PD::ATTR_VALUE_STATUS_FAILED);
         return Core::OperationReturn(Interface::KELMMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
     }
-
     publishStatus(drive, record);
-    publishText(drive, PD::ATTR_NAME_TOTAL_BLOCKS, decimal(static_cast<uint32_t>(record.dwTotalBlocks)));
-    publishText(drive, PD::ATTR_NAME_RIS_BLOCKS, decimal(static_cast<uint32_t>(record.dwReservedBlocks)));
-    publishText(drive, PD::ATTR_NAME_BLOCK_SIZE, decimal(static_cast<uint16_t>(record.wBlockSize)));
-    publishText(drive, PD::ATTR_NAME_DRIVE_MODEL, wireText(record.sDriveModel));
-    publishText(drive, PD::ATTR_NAME_SERIAL_NUMBER, wireText(record.sDriveSerialNumber));
-    publishText(drive, PD::ATTR_NAME_WWID, hexBytes(record.bWWID, kWwidBytes));
-    publishText(drive, PD::ATTR_NAME_FIRMWARE_REVISION, wireText(record.sDriveFirmwareRevision));
-    publishText(drive, PD::ATTR_NAME_STAMPED,
-                flag(record.bTessalDriveStamped != 0, PD::ATTR_VALUE_STAMPED_YES, PD::ATTR_VALUE_STAMPED_NO));
-    if (sas) publishText(drive, PD::ATTR_NAME_PHY_COUNT, decimal(static_cast<uint16_t>(record.wPHYCount)));
-    const uint32_t rpm = record.dwRPM;
-    const uint8_t type = record.bDeviceType;
-    // Rounded to the nearest hundred, halves upward.
-    if (rpm != 0 && (type == kParallel || type == kSas))
-        publishText(drive, PD::ATTR_NAME_ROTATIONAL_SPEED, decimal((rpm + 50) / 100 * 100));
-    if (type == kParallel) ReadParallelPhysicalDriveInfo(drive, status);
-    if (type == kSata) {
-        const uint8_t flags = record.bEvenMoreDeviceFlags;
-        const bool capable = (flags & 0x40) != 0;
-        publishAlways(drive, PD::ATTR_NAME_NCQ_CAPABLE,
-                      flag(capable, PD::ATTR_VALUE_NCQ_CAPABLE_TRUE, PD::ATTR_VALUE_NCQ_CAPABLE_FALSE));
-        if (capable)
-            publishAlways(drive, PD::ATTR_NAME_NCQ_ENABLED,
-                          flag((flags & 0x80) != 0, PD::ATTR_VALUE_NCQ_ENABLED_TRUE, PD::ATTR_VALUE_NCQ_ENABLED_FALSE));
-    }
+    publishIdentity(drive, record, sas);
+    publishRotationalSpeed(drive, record);
+    if (record.bDeviceType == kParallel) ReadParallelPhysicalDriveInfo(drive, status);
+    if (record.bDeviceType == kSata) publishNcq(drive, record);
     if (record.bRedundantPathPresentMap != 0)
         publishAlways(drive, PD::ATTR_NAME_MULTI_DOMAIN_STATUS,
                       flag(record.bRedundantPathFailureMap != 0, PD::ATTR_VALUE_MULTI_DOMAIN_STATUS_PATH_FAILURE,
