@@ -100,6 +100,35 @@ void publishLocation(Core::Device& tape, const _PHYSICAL_DRIVE_STATUS& status, b
     }
 }
 
+// The names, serial number and boot-recovery mode the inquiry reports; a tape in that mode
+// says so in its status.
+void publishInquiry(Schema::TapeDrive& tape, const _PASS_THROUGH_SPECIAL_INQUIRY& reply) {
+    const _SCSI_STANDARD_INQUIRY_DATA& standard = reply.standardInquiryResponse;
+    const _SCSI_TESSAL_INQUIRY_DATA& makers = reply.tessalInquiryResponse;
+    publishText(tape, TD::ATTR_NAME_PRODUCT_ID, wireText(standard.sProductID));
+    publishText(tape, TD::ATTR_NAME_VENDOR_ID, wireText(standard.sVendorID));
+    publishText(tape, TD::ATTR_NAME_REVISION_LEVEL, wireText(standard.sProductRevisionLevel));
+    publishText(tape, TD::ATTR_NAME_TESSAL_PRODUCT_ID, wireText(makers.sProductID));
+    publishText(tape, TD::ATTR_NAME_TESSAL_VENDOR_ID, wireText(makers.sVendorID));
+    publishText(tape, TD::ATTR_NAME_TESSAL_REVISION_LEVEL, wireText(makers.sProductRevisionLevel));
+    publishText(tape, TD::ATTR_NAME_SERIAL_NUMBER, wireText(reply.deviceInformationResponse.sSerialNumber));
+    const char* mode = bootRecoveryMode(reply);
+    publishText(tape, TD::ATTR_NAME_ZRCV_MODE, mode);
+    publishText(tape, TD::ATTR_NAME_STATUS,
+                std::strcmp(mode, TD::ATTR_VALUE_ZRCV_MODE_SUPPORTED_ENABLED) == 0 ? TD::ATTR_VALUE_STATUS_OK_ZRCV_MODE
+                                                                                   : TD::ATTR_VALUE_STATUS_OK);
+}
+
+// A tape with a redundant path shows whether any path has failed.
+void publishMultiDomainStatus(Schema::TapeDrive& tape, const _PHYSICAL_DRIVE_STATUS& status) {
+    const unsigned char present = status.bRedundantPathPresentMap, failed = status.bRedundantPathFailureMap;
+    if ((present | failed) != 0)
+        Core::AttributePublisher::PublishAttribute(
+            tape, Core::Attribute(TD::ATTR_NAME_MULTI_DOMAIN_STATUS,
+                                  Core::AttributeValue(failed != 0 ? TD::ATTR_VALUE_MULTI_DOMAIN_STATUS_PATH_FAILURE
+                                                                   : TD::ATTR_VALUE_MULTI_DOMAIN_STATUS_OK)));
+}
+
 }  // namespace
 
 DiscoverTapeDrive::DiscoverTapeDrive() : NamedOperation(TYPE_MODIFIER_ALL) {}
@@ -144,28 +173,8 @@ Core::OperationReturn DiscoverTapeDrive::discover(Core::Device& device, BMICDevi
         Schema::TapeDrive* tape = new Schema::TapeDrive(tapeHandles(commandNumber), static_cast<unsigned short>(i));
         const DevicePtr child(tape);
         publishLocation(*tape, *status.get(), sas, anchor);
-        const _SCSI_STANDARD_INQUIRY_DATA& standard = reply.standardInquiryResponse;
-        const _SCSI_TESSAL_INQUIRY_DATA& makers = reply.tessalInquiryResponse;
-        publishText(*tape, TD::ATTR_NAME_PRODUCT_ID, wireText(standard.sProductID));
-        publishText(*tape, TD::ATTR_NAME_VENDOR_ID, wireText(standard.sVendorID));
-        publishText(*tape, TD::ATTR_NAME_REVISION_LEVEL, wireText(standard.sProductRevisionLevel));
-        publishText(*tape, TD::ATTR_NAME_TESSAL_PRODUCT_ID, wireText(makers.sProductID));
-        publishText(*tape, TD::ATTR_NAME_TESSAL_VENDOR_ID, wireText(makers.sVendorID));
-        publishText(*tape, TD::ATTR_NAME_TESSAL_REVISION_LEVEL, wireText(makers.sProductRevisionLevel));
-        publishText(*tape, TD::ATTR_NAME_SERIAL_NUMBER, wireText(reply.deviceInformationResponse.sSerialNumber));
-        const char* mode = bootRecoveryMode(reply);
-        publishText(*tape, TD::ATTR_NAME_ZRCV_MODE, mode);
-        publishText(*tape, TD::ATTR_NAME_STATUS,
-                    std::strcmp(mode, TD::ATTR_VALUE_ZRCV_MODE_SUPPORTED_ENABLED) == 0
-                        ? TD::ATTR_VALUE_STATUS_OK_ZRCV_MODE
-                        : TD::ATTR_VALUE_STATUS_OK);
-        const unsigned char present = status->bRedundantPathPresentMap, failed = status->bRedundantPathFailureMap;
-        if ((present | failed) != 0)
-            Core::AttributePublisher::PublishAttribute(
-                *tape,
-                Core::Attribute(TD::ATTR_NAME_MULTI_DOMAIN_STATUS,
-                                Core::AttributeValue(failed != 0 ? TD::ATTR_VALUE_MULTI_DOMAIN_STATUS_PATH_FAILURE
-                                                                 : TD::ATTR_VALUE_MULTI_DOMAIN_STATUS_OK)));
+        publishInquiry(*tape, reply);
+        publishMultiDomainStatus(*tape, *status.get());
         publish(device, child);
     }
     return result;
