@@ -85,6 +85,7 @@ void publishEraseInfo(Schema::LogicalDrive& drive, const Common::copy_ptr<_ERASE
     publishValue(drive, LD::ATTR_NAME_ERASE_PERCENT_COMPLETE, Core::AttributeValue(word.percentComplete()));
 }
 
+// Whether the medium was exchanged and whether an expansion failed, shown only while the status says so.
 void publishMediaFlags(Schema::LogicalDrive& drive, const _LOGICAL_DRIVE_STATUS& record) {
     revokeAttribute(drive, LD::ATTR_NAME_MEDIA_EXCHANGE_READY);
     if (record.bMediaExchanged != 0)
