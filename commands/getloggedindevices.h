@@ -8,12 +8,13 @@
 #include "common/ctlcopyptr.h"
 #include "commands/ports/bmicdevice.h"
 
+#include <cstddef>
 #include <cstdint>
 
 class GetLoggedInDevices : public BmicCommand {
 public:
     static constexpr uint8_t OPCODE = 0xD8;
-    static constexpr uint32_t HEADER_LENGTH = 8;
+    static constexpr uint32_t HEADER_LENGTH = offsetof(_LOGGED_IN_DEVICES_BUFFER, initiatorID);
     static constexpr uint32_t ENTRY_LENGTH = 16;
 
     // Only the low eight bits of the selector are sent.

@@ -28,7 +28,6 @@ namespace SE = Interface::DiagnosticMod::StorageEnclosure;
 constexpr MembersOf<_SENSE_BUS_PARAMETERS> kBus{};
 
 // Bit 5 of bMoreControllerFlags in the identify data: the controller supports SAS.
-constexpr unsigned int kMoreControllerFlagsOffset = 145;
 constexpr unsigned char kSasSupported = 0x20;
 // The zoned-bay map is 32 bytes, of which the first 128 bits are reported.
 constexpr uint32_t kZonedBays = 128;
@@ -114,8 +113,7 @@ constexpr ExtendedMember kExtendedBus = {"bExtendedBusMap", "BYTE []", kBus("wOf
 bool sasSupported(BMICDevice& device) {
     SenseControllerCommand<IdentifyControllerTrait> identify(0, 0);
     if (!identify(device)) return false;
-    return (reinterpret_cast<const unsigned char*>(identify.result().get())[kMoreControllerFlagsOffset] &
-            kSasSupported) != 0;
+    return (identify.result()->bMoreControllerFlags & kSasSupported) != 0;
 }
 
 constexpr MemberField kSepCount = kBus("bSEPCount");

@@ -6,6 +6,7 @@
 #include "diagnostics/commanderror.h"
 #include "diagnostics/controllerreportsections.h"
 #include "diagnostics/diagnosticmodnames.h"
+#include "diagnostics/interpretationrows.h"
 #include "schema/storagemodnames.h"
 
 #include <cstring>
@@ -15,28 +16,32 @@ namespace ControllerReport {
 namespace {
 
 namespace Composite = Interface::DiagnosticMod::AttributeComposite;
+using DiagnosticRows::Field;
+using DiagnosticRows::MemberField;
+using DiagnosticRows::MembersOf;
 using DiagnosticTree::ValueMap;
 
-constexpr unsigned int kStructureSize = 2040;
-constexpr unsigned int kCountOffset = 0;
-constexpr unsigned int kListLengthOffset = 4;
-constexpr unsigned int kWordSize = 4;
+constexpr MembersOf<_LOGGED_IN_DEVICES_BUFFER> kBuffer{};
+constexpr MemberField kCount = kBuffer("dwInitiatorCount");
+constexpr MemberField kListLength = kBuffer("dwListLength");
 constexpr unsigned int kHeaderSize = GetLoggedInDevices::HEADER_LENGTH;
 constexpr unsigned int kEntrySize = GetLoggedInDevices::ENTRY_LENGTH;
 constexpr unsigned int kWorldWideNameLength = 8;
 
-// The big-endian word at `offset`; 0 when the reply does not hold it.
-unsigned int bigEndianWord(const unsigned char* bytes, unsigned int length, unsigned int offset) {
-    if (offset + kWordSize > length) return 0;
+// The big-endian number of the member; 0 when the reply does not hold it.
+unsigned int bigEndianWord(const unsigned char* bytes, unsigned int length, const MemberField& word) {
+    const Field& field = word.field;
+    if (field.offset + field.width > length) return 0;
     unsigned int value = 0;
-    for (unsigned int i = 0; i < kWordSize; ++i) value = (value << 8) | bytes[offset + i];
+    for (unsigned int i = 0; i < field.width; ++i) value = (value << 8) | bytes[field.offset + i];
     return value;
 }
 
-void appendWord(const NodePtr& structure, unsigned int offset, const char* name, unsigned int value) {
-    const NodePtr member = DiagnosticTree::appendMember(
-        structure, "DWORD", Core::AttributeValue(static_cast<int>(kWordSize)), name, toNumberTypeProxy(value));
-    DiagnosticTree::storeValue(member, Composite::ATTR_NAME_OFFSET, Core::AttributeValue(offset));
+void appendWord(const NodePtr& structure, const MemberField& word, unsigned int value) {
+    const NodePtr member =
+        DiagnosticTree::appendMember(structure, "DWORD", Core::AttributeValue(static_cast<int>(word.field.width)),
+                                     word.member, toNumberTypeProxy(value));
+    DiagnosticTree::storeValue(member, Composite::ATTR_NAME_OFFSET, Core::AttributeValue(word.field.offset));
 }
 
 // A world-wide name as sixteen hexadecimal digits, or the identifier's text up to its first zero.
@@ -57,9 +62,10 @@ void appendLoggedInDevices(BMICDevice& device, const NodePtr& root, const Common
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(list.result().get());
     const unsigned int length = list.result().size();
     const NodePtr structure = DiagnosticTree::appendStructure(root, "LOGGED_IN_DEVICES_BUFFER");
-    DiagnosticTree::storeValue(structure, Composite::ATTR_NAME_SIZE, Core::AttributeValue(kStructureSize));
-    appendWord(structure, kCountOffset, "dwInitiatorCount", bigEndianWord(bytes, length, kCountOffset));
-    appendWord(structure, kListLengthOffset, "dwListLength", bigEndianWord(bytes, length, kListLengthOffset));
+    DiagnosticTree::storeValue(structure, Composite::ATTR_NAME_SIZE,
+                               Core::AttributeValue(static_cast<unsigned int>(sizeof(_LOGGED_IN_DEVICES_BUFFER))));
+    appendWord(structure, kCount, bigEndianWord(bytes, length, kCount));
+    appendWord(structure, kListLength, bigEndianWord(bytes, length, kListLength));
     ValueMap listValues;
     listValues[Common::string(Composite::ATTR_NAME_TYPE)] = Core::AttributeValue(Common::string("INITIATORID []"));
     listValues[Common::string(Composite::ATTR_NAME_SIZE)] = Core::AttributeValue(kEntrySize);
@@ -69,8 +75,8 @@ void appendLoggedInDevices(BMICDevice& device, const NodePtr& root, const Common
 
     const bool worldWideNames = sas || busType == Interface::StorageMod::ArrayController::ATTR_VALUE_BUS_TYPE_FIBRE;
     // Only the entries the reply holds, however many the count announces.
-    for (unsigned int i = 0;
-         i < bigEndianWord(bytes, length, kCountOffset) && kHeaderSize + (i + 1) * kEntrySize <= length; ++i) {
+    for (unsigned int i = 0; i < bigEndianWord(bytes, length, kCount) && kHeaderSize + (i + 1) * kEntrySize <= length;
+         ++i) {
         ValueMap values;
         values[Common::string(Composite::ATTR_NAME_OFFSET)] = Core::AttributeValue(i * kEntrySize);
         const NodePtr instance =

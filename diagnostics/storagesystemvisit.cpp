@@ -3,12 +3,14 @@
 // that keep them, its host attributes, host modes and access list.
 #include "commands/commandtraits.h"
 #include "commands/devicecommandreturn.h"
+#include "commands/structures/controller_identity_structures.h"
 #include "commands/structures/initiator_connection_structures.h"
 #include "commands/sensecontrollercommand.h"
 #include "commands/typeproxy.h"
 #include "common/conversion.h"
 #include "diagnostics/controllerfeatures.h"
 #include "diagnostics/diagnosticmodnames.h"
+#include "diagnostics/interpretationrows.h"
 #include "diagnostics/readdevicediagnosticinfo.h"
 #include "diagnostics/structuresection.h"
 #include "schema/storagemodnames.h"
@@ -29,7 +31,6 @@ using DiagnosticTree::NodePtr;
 using DiagnosticTree::ValueMap;
 
 // Bit 5 of bMoreControllerFlags: the controller supports SAS.
-const unsigned int kMoreControllerFlagsOffset = 145;
 const unsigned char kSasFlag = 0x20;
 
 // The status bits of one enclosure component kind, read from its array of eight elements.
@@ -125,9 +126,13 @@ void interpretEnclosureStatus(const NodePtr& structure, const unsigned char* rep
     }
 }
 
-const unsigned int kEntriesOffset = 2;
-const unsigned int kEntrySize = 32;
-const unsigned int kFieldSize = 16;
+constexpr DiagnosticRows::MembersOf<_CONNECTION_NAME_INTIATORID_ENTRIES> kTable{};
+constexpr DiagnosticRows::MembersOf<_CONNECTION_NAME_INITIATORID_PAIR> kPair{};
+constexpr DiagnosticRows::MemberField kRowCount = kTable("wNumberEntries");
+constexpr DiagnosticRows::MemberField kRows = kTable("connectionNameWWNPair");
+constexpr DiagnosticRows::MemberField kName = kPair("bConnectionName");
+constexpr DiagnosticRows::MemberField kInitiator = kPair("initiatorID");
+constexpr unsigned int kRowSize = sizeof(_CONNECTION_NAME_INITIATORID_PAIR);
 const unsigned int kWorldWideNameLength = 8;
 
 // The connection-name table, laid out by hand: a count, then the rows it announces that the
@@ -137,27 +142,31 @@ void appendConnectionNames(const NodePtr& root, const Common::copy_ptr<_CONNECTI
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(table.get());
     const unsigned short count = table->wNumberEntries;
     const NodePtr structure = DiagnosticTree::appendStructure(root, "CONNECTION_NAME_INTIATORID_ENTRIES");
-    DiagnosticTree::storeValue(structure, Composite::ATTR_NAME_SIZE, Core::AttributeValue(2048u));
-    appendMember(structure, "WORD", 2, 0, "wNumberEntries", toNumberTypeProxy(count));
+    DiagnosticTree::storeValue(
+        structure, Composite::ATTR_NAME_SIZE,
+        Core::AttributeValue(static_cast<unsigned int>(sizeof(_CONNECTION_NAME_INTIATORID_ENTRIES))));
+    appendMember(structure, "WORD", kRowCount.field.width, kRowCount.field.offset, kRowCount.member,
+                 toNumberTypeProxy(count));
     ValueMap listValues;
     listValues[Common::string(Composite::ATTR_NAME_TYPE)] =
         Core::AttributeValue(Common::string("CONNECTION_NAME_INITIATORID_PAIR []"));
-    listValues[Common::string(Composite::ATTR_NAME_SIZE)] = Core::AttributeValue(kEntrySize);
-    listValues[Common::string(Composite::ATTR_NAME_OFFSET)] = Core::AttributeValue(kEntriesOffset);
-    listValues[Common::string(Composite::ATTR_NAME_NAME)] =
-        Core::AttributeValue(Common::string("connectionNameWWNPair"));
+    listValues[Common::string(Composite::ATTR_NAME_SIZE)] = Core::AttributeValue(kRowSize);
+    listValues[Common::string(Composite::ATTR_NAME_OFFSET)] = Core::AttributeValue(kRows.field.offset);
+    listValues[Common::string(Composite::ATTR_NAME_NAME)] = Core::AttributeValue(Common::string(kRows.member));
     const NodePtr list = appendNode(structure, Composite::ATTR_NAME_MEMBER_STRUCTURE, listValues);
-    for (unsigned int entry = 0; entry < count && kEntriesOffset + (entry + 1) * kEntrySize <= table.size(); ++entry) {
-        const unsigned char* row = bytes + kEntriesOffset + entry * kEntrySize;
+    for (unsigned int entry = 0; entry < count && kRows.field.offset + (entry + 1) * kRowSize <= table.size();
+         ++entry) {
+        const unsigned char* row = bytes + kRows.field.offset + entry * kRowSize;
         ValueMap values;
-        values[Common::string(Composite::ATTR_NAME_OFFSET)] = Core::AttributeValue(entry * kEntrySize);
+        values[Common::string(Composite::ATTR_NAME_OFFSET)] = Core::AttributeValue(entry * kRowSize);
         const NodePtr instance = appendNode(list, Composite::ATTR_NAME_MEMBER_STRUCTURE_INSTANCE, values);
-        appendMember(instance, "char []", kFieldSize, 0, "bConnectionName",
-                     toStringTypeProxy(reinterpret_cast<const char*>(row), kFieldSize));
-        const unsigned char* initiator = row + kFieldSize;
-        appendMember(instance, "char []", kFieldSize, kFieldSize, "initiatorID",
-                     worldWideNames ? Conversion::arrayToString<unsigned char>(initiator, kWorldWideNameLength, "")
-                                    : toStringTypeProxy(reinterpret_cast<const char*>(initiator), kFieldSize));
+        appendMember(instance, "char []", kName.field.width, kName.field.offset, kName.member,
+                     toStringTypeProxy(reinterpret_cast<const char*>(row + kName.field.offset), kName.field.width));
+        const unsigned char* initiator = row + kInitiator.field.offset;
+        appendMember(instance, "char []", kInitiator.field.width, kInitiator.field.offset, kInitiator.member,
+                     worldWideNames
+                         ? Conversion::arrayToString<unsigned char>(initiator, kWorldWideNameLength, "")
+                         : toStringTypeProxy(reinterpret_cast<const char*>(initiator), kInitiator.field.width));
     }
 }
 
@@ -175,8 +184,7 @@ Core::OperationReturn ReadDeviceDiagnosticInfo::visit(Schema::StorageSystem& dev
 
     SenseControllerCommand<IdentifyControllerTrait> identify(0, 0);
     DeviceCommandReturn::executeCommand(identify, static_cast<BMICDevice&>(device), result);
-    const bool sas =
-        (reinterpret_cast<const unsigned char*>(identify.result().get())[kMoreControllerFlagsOffset] & kSasFlag) != 0;
+    const bool sas = (identify.result()->bMoreControllerFlags & kSasFlag) != 0;
 
     const NodePtr root = DiagnosticTree::beginReport(result, SM::StorageSystem::ATTR_VALUE_TYPE_STORAGE_SYSTEM, device);
     GetSenseControllerCacheConfigStatus(device, root);

@@ -1,5 +1,7 @@
 #include "io/internal/bmic_request_cache.h"
 
+#include "commands/structures/drive_monitoring_structures.h"
+#include "commands/structures/logical_drive_structures.h"
 #include "io/internal/cached_read.h"
 #include "io/command_cache.h"
 #include "io/control_request_replay.h"
@@ -15,18 +17,21 @@ constexpr uint8_t kSenseLogicalDriveStatus = 0x12;
 constexpr uint8_t kSenseSurfaceStatus = 0x70;
 constexpr uint8_t kSenseMnpStatus = 0x72;
 
+using ControllerStructures::MemberLayout;
+using ControllerStructures::memberOf;
+
 // Progress counters of the logical-drive status: blocks left to recover, in
 // the 32-bit field and in its 64-bit successor.
-constexpr uint32_t kBlocksLeftToRecoverOffset = 421;
-constexpr uint32_t kBigBlocksLeftToRecoverOffset = 988;
+constexpr const MemberLayout& kBlocksLeftToRecover = memberOf<_LOGICAL_DRIVE_STATUS>("dwBlocksLeftToRecover");
+constexpr const MemberLayout& kBigBlocksLeftToRecover = memberOf<_LOGICAL_DRIVE_STATUS>("qwBigBlocksLeftToRecover");
 // Current drive and time remaining of the monitor-and-performance status.
-constexpr uint32_t kCurrentDriveOffset = 0;
-constexpr uint32_t kTimerRemainingOffset = 2;
+constexpr const MemberLayout& kCurrentDrive = memberOf<_MNP_STATUS>("wCurrentDrive");
+constexpr const MemberLayout& kTimerRemaining = memberOf<_MNP_STATUS>("wTimerRemaining");
 
-void copyField(uint8_t* cached, uint32_t cachedLength, const uint8_t* fresh, uint32_t freshLength, uint32_t offset,
-               uint32_t width) {
-    if (offset + width <= cachedLength && offset + width <= freshLength)
-        std::memcpy(cached + offset, fresh + offset, width);
+void copyField(uint8_t* cached, uint32_t cachedLength, const uint8_t* fresh, uint32_t freshLength,
+               const MemberLayout& field) {
+    if (field.offset + field.size <= cachedLength && field.offset + field.size <= freshLength)
+        std::memcpy(cached + field.offset, fresh + field.offset, field.size);
 }
 
 IMSTATUS send(IMHANDLE handle, uint32_t direction, void* record, uint32_t* inOutRecordSize, void* reserved1,
@@ -86,17 +91,18 @@ void ProcessBMICReadSelectiveCacheRequest(BMIC_KEY key, uint8_t* cached, uint32_
     switch (GET_BMIC_COMMAND(key)) {
         case kSenseLogicalDriveStatus:
             // Both counters or neither: a short buffer holds no full status.
-            if (cachedLength >= kBigBlocksLeftToRecoverOffset + 8 && freshLength >= kBigBlocksLeftToRecoverOffset + 8) {
-                copyField(cached, cachedLength, fresh, freshLength, kBlocksLeftToRecoverOffset, 4);
-                copyField(cached, cachedLength, fresh, freshLength, kBigBlocksLeftToRecoverOffset, 8);
+            if (cachedLength >= kBigBlocksLeftToRecover.offset + kBigBlocksLeftToRecover.size &&
+                freshLength >= kBigBlocksLeftToRecover.offset + kBigBlocksLeftToRecover.size) {
+                copyField(cached, cachedLength, fresh, freshLength, kBlocksLeftToRecover);
+                copyField(cached, cachedLength, fresh, freshLength, kBigBlocksLeftToRecover);
             }
             break;
         case kSenseSurfaceStatus:
             if (cachedLength == freshLength && cachedLength) std::memcpy(cached, fresh, cachedLength);
             break;
         case kSenseMnpStatus:
-            copyField(cached, cachedLength, fresh, freshLength, kCurrentDriveOffset, 2);
-            copyField(cached, cachedLength, fresh, freshLength, kTimerRemainingOffset, 2);
+            copyField(cached, cachedLength, fresh, freshLength, kCurrentDrive);
+            copyField(cached, cachedLength, fresh, freshLength, kTimerRemaining);
             break;
         default:
             break;

@@ -191,7 +191,7 @@ void switchAccelerator(BMICDevice& bmic, unsigned short n, bool on, Core::Operat
 unsigned short configuredLogicalDrives(BMICDevice& bmic, Core::OperationReturn& result) {
     SenseControllerCommand<IdentifyControllerTrait> identify(0, 0);
     if (!DeviceCommandReturn::executeCommand(identify, bmic, result) || !result) return 0;
-    return LookUpByteWord<Common::copy_ptr<_IDENTIFY_CONTROLLER>, 0, 154>(identify.result());
+    return ConfiguredLogicalDriveCount(identify.result());
 }
 
 }  // namespace

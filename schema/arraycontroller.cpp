@@ -53,10 +53,10 @@ void ArrayController::UpdateWith(DevicePtr other) {
 }
 
 void ArrayController::InitializeSupport(const Common::copy_ptr<_IDENTIFY_CONTROLLER>& record) {
-    const unsigned char* identify = reinterpret_cast<const unsigned char*>(record.get());
-    const unsigned char controllerFlags = identify[41];
-    const unsigned char moreControllerFlags = identify[145];
-    const unsigned char yetMoreControllerFlags = identify[184];
+    const unsigned char controllerFlags = record->bControllerFlags;
+    const unsigned char moreControllerFlags = record->bMoreControllerFlags;
+    // The low byte of the flags that follow, as the controller sends them.
+    const unsigned char yetMoreControllerFlags = static_cast<unsigned char>(record->dwYetMoreControllerFlags);
     m_raid56Allowed = (yetMoreControllerFlags & 0x01) == 0;
     m_extendedDrivemap = (moreControllerFlags & 0x40) != 0;
     m_over2TB = (moreControllerFlags & 0x80) != 0;

@@ -134,9 +134,8 @@ Common::string LogicalDrive::volumeStatus(const Common::copy_ptr<_LOGICAL_DRIVE_
         LD::ATTR_VALUE_STATUS_EJECTED,
         LD::ATTR_VALUE_STATUS_ERASE_IN_PROGRESS,
     };
-    const unsigned char* record = reinterpret_cast<const unsigned char*>(status.get());
-    const unsigned char unitStatus = record[0];
-    const unsigned char unitFlags = record[538];
+    const unsigned char unitStatus = status->bUnitStatus;
+    const unsigned char unitFlags = status->bUnitFlags;
     if (unitStatus >= sizeof(byUnitStatus) / sizeof(byUnitStatus[0])) return Common::string("");
     if (unitStatus == 0 && (unitFlags & 0x80) != 0) return LD::ATTR_VALUE_STATUS_ERASE_IN_PROGRESS;
     return byUnitStatus[unitStatus];

@@ -11,12 +11,6 @@ namespace {
 
 unsigned short readWord(const unsigned char* p) { return static_cast<unsigned short>(p[0] | (p[1] << 8)); }
 
-unsigned long long readQword(const unsigned char* p) {
-    unsigned long long value = 0;
-    for (int i = 7; i >= 0; --i) value = (value << 8) | p[i];
-    return value;
-}
-
 unsigned int bitCount(const unsigned char* bytes, unsigned int length) {
     unsigned int n = 0;
     for (unsigned int i = 0; i < length; ++i)
@@ -115,39 +109,38 @@ void LogicalDrive::MaxUserSize(const bool& over2TB, const bool& bootLimits, cons
 
 void LogicalDrive::SetDriveParameterTable(_DRIVE_PARAM_TABLE& table, const unsigned char& heads,
                                           const unsigned char& sectorsPerTrack, const unsigned short& cylinders) {
-    unsigned char* bytes = reinterpret_cast<unsigned char*>(&table);
-    bytes[0] = static_cast<unsigned char>(cylinders & 0xFF);
-    bytes[1] = static_cast<unsigned char>(cylinders >> 8);
-    bytes[2] = heads;
-    bytes[14] = sectorsPerTrack;
-    bytes[12] = static_cast<unsigned char>(cylinders & 0xFF);
-    bytes[13] = static_cast<unsigned char>(cylinders >> 8);
-    bytes[8] = heads > 8 ? 8 : 0;
-    bytes[5] = 0xFF;
-    bytes[6] = 0xFF;
-    bytes[15] = 0;
+    table.wMaxCylinders = cylinders;
+    table.bMaxHeads = heads;
+    table.bSectorsPerTrack = sectorsPerTrack;
+    table.wLandingZone = cylinders;
+    table.bDriveControl = heads > 8 ? 8 : 0;
+    table.wPreCompCylinder = 0xFFFF;
+    table.bChecksum = 0;
     // The checksum covers the table and the configuration bytes after it.
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(&table);
     unsigned char sum = 0;
     for (unsigned int i = 0; i < 241; ++i) sum = static_cast<unsigned char>(sum + bytes[i]);
-    bytes[15] = static_cast<unsigned char>(0x100 - sum);
+    table.bChecksum = static_cast<unsigned char>(0x100 - sum);
 }
 
 void LogicalDrive::Stamp(BMICDevice& device, Common::copy_ptr<_LOGICAL_DRIVE_CONFIG>& config) {
-    unsigned char* record = reinterpret_cast<unsigned char*>(config.get());
-    record[84] = 0;
-    record[85] = 0;
-    record[86] = 8;
-    record[82] = 4;
-    const unsigned int spares = spareCount(device, record, sizeof(_LOGICAL_DRIVE_CONFIG));
-    const unsigned long long blocks = readQword(record + 16);
+    _LOGICAL_DRIVE_CONFIG& record = *config.get();
+    record.bGUIMajorVer = 0;
+    record.bGUIMinorVer = 0;
+    record.bGUIOptions = 8;
+    record.bConfigModMajorVer = 4;
+    const unsigned int spares =
+        spareCount(device, reinterpret_cast<const unsigned char*>(&record), sizeof(_LOGICAL_DRIVE_CONFIG));
+    const unsigned long long blocks = record.qwBigBlocksInLogicalDrive;
+    const _DRIVE_PARAM_TABLE& geometry = record.logicalDriveParamTable;
     if (blocks > MAX_LOGICAL_DRIVE_BOUNDARY)
-        record[82] = 9;
-    else if (record[44] == 32 && readWord(record + 30) == MAX_CYLINDERS && blocks != 0)
-        record[82] = 8;
+        record.bConfigModMajorVer = 9;
+    else if (geometry.bSectorsPerTrack == 32 && geometry.wMaxCylinders == MAX_CYLINDERS && blocks != 0)
+        record.bConfigModMajorVer = 8;
     else if (spares >= 2)
-        record[82] = 7;
+        record.bConfigModMajorVer = 7;
     else if (blocks != 0)
-        record[82] = 5;
+        record.bConfigModMajorVer = 5;
 }
 
 }  // namespace Schema

@@ -128,6 +128,73 @@ bool capExempt(const Schema::ArrayController& controller, const _IDENTIFY_CONTRO
 // A percentage computed from sizes, kept within 0 to 100.
 unsigned int boundedPercent(unsigned long long value) { return value > 100 ? 100u : static_cast<unsigned int>(value); }
 
+// The attributes the board and size steps publish anew on every read.
+const char* const kRebuiltNames[] = {AC::ATTR_NAME_CACHE_SIZE_READ,
+                                     AC::ATTR_NAME_CACHE_SIZE_WRITE,
+                                     AC::ATTR_NAME_CACHE_SIZE_TOTAL,
+                                     AC::ATTR_NAME_CACHE_SIZE_TOTAL_BBBWC,
+                                     AC::ATTR_NAME_CACHE_SIZE_TOTAL_NON_BBBWC,
+                                     AC::ATTR_NAME_CACHE_RATIO,
+                                     AC::ATTR_NAME_BATTERY_PACK_COUNT,
+                                     AC::ATTR_NAME_BATTERY_STATUS,
+                                     AC::ATTR_NAME_BATTERY_FAILED_LIST};
+
+// A cache that is not configured but disabled: permanently or for now, its state from the
+// disable code, and a code of a board or cache fault marks the whole controller not OK.
+const char* disabledStatus(Schema::ArrayController& controller, const _CACHE_CONFIG_STATUS& record,
+                           const char*& state) {
+    const uint32_t flags = record.dwCacheFlags;
+    state = AC::ATTR_VALUE_CACHE_STATE_DISABLED_RUN_RXD;
+    for (const DisableCodeRow& row : kDisableCodes) {
+        if (row.code != record.wCacheDisableCode) continue;
+        state = row.state;
+        if (row.cacheProblem) controller.SetControllerStatusNotOk(AC::ATTR_VALUE_CONTROLLER_STATE_CACHE_PROBLEM);
+    }
+    return (flags & 0x4) != 0 ? AC::ATTR_VALUE_CACHE_STATUS_PERMANENTLY_DISABLED
+                              : AC::ATTR_VALUE_CACHE_STATUS_TEMPORARILY_DISABLED;
+}
+
+// The cache status and state from the record's flags.
+void publishCacheState(Schema::ArrayController& controller, const _CACHE_CONFIG_STATUS& record) {
+    revokeAttribute(controller, AC::ATTR_NAME_CACHE_STATUS);
+    revokeAttribute(controller, AC::ATTR_NAME_CACHE_STATE);
+    const uint32_t flags = record.dwCacheFlags;
+    const char* status = AC::ATTR_VALUE_CACHE_STATUS_OK;
+    const char* state = "";
+    if ((flags & 0x1) == 0) {
+        status = AC::ATTR_VALUE_CACHE_STATUS_NOT_CONFIGURED;
+        if ((flags & 0x6) != 0) status = disabledStatus(controller, record, state);
+    }
+    // The last of these that applies wins, whatever the configured bit says.
+    if (flags & 0x8) state = AC::ATTR_VALUE_CACHE_STATE_VALID_DATA_FOUND_IN_CACHE;
+    if (flags & 0x10) state = AC::ATTR_VALUE_CACHE_STATE_ERROR_POSSIBLE_DATA_LOSS_FROM_LOW_BATT;
+    if (flags & 0xFFFFFFE0u) state = AC::ATTR_VALUE_CACHE_STATE_ERROR_DETECTED_RUN_RXD;
+    publishText(controller, AC::ATTR_NAME_CACHE_STATUS, status);
+    publishText(controller, AC::ATTR_NAME_CACHE_STATE, state);
+}
+
+// Whether the board is present; with it, its batteries: count, status and which have failed.
+// Without it the controller shows no cache status.
+bool publishBoard(Schema::ArrayController& controller, const Common::copy_ptr<_CACHE_CONFIG_STATUS>& cache) {
+    const _CACHE_CONFIG_STATUS& record = *cache.get();
+    if (record.bBoardPresent == 0) {
+        publishText(controller, AC::ATTR_NAME_CACHE_BOARD_PRESENT, AC::ATTR_VALUE_CACHE_BOARD_PRESENT_FALSE);
+        revokeAttribute(controller, AC::ATTR_NAME_CACHE_STATUS);
+        return false;
+    }
+    publishText(controller, AC::ATTR_NAME_CACHE_BOARD_PRESENT, AC::ATTR_VALUE_CACHE_BOARD_PRESENT_TRUE);
+    publishText(controller, AC::ATTR_NAME_BATTERY_PACK_COUNT, decimal(record.wBatteryCount));
+    publishText(controller, AC::ATTR_NAME_BATTERY_STATUS, getBatteryStatus(controller, cache));
+    const uint16_t failed = record.wFailedBatteries;
+    if (record.wBatteryCount != 0 && failed != 0) {
+        Common::list<Core::AttributeValue> numbers;
+        for (unsigned char bit = 0; bit < 16; ++bit)
+            if (failed & (1u << bit)) numbers.push_back(Core::AttributeValue(bit));
+        publishValue(controller, AC::ATTR_NAME_BATTERY_FAILED_LIST, Core::AttributeValue(numbers));
+    }
+    return true;
+}
+
 }  // namespace
 
 Common::string getBatteryStatus(Schema::ArrayController&, const Common::copy_ptr<_CACHE_CONFIG_STATUS>& cache) {
@@ -144,59 +211,9 @@ void ReadArrayControllerInfo::publishAcceleratorInfo(Schema::ArrayController& co
                                                      const Common::copy_ptr<_CACHE_CONFIG_STATUS>& cache,
                                                      const Common::copy_ptr<_IDENTIFY_CONTROLLER>& identify) {
     const _CACHE_CONFIG_STATUS& record = *cache.get();
-    revokeAttribute(controller, AC::ATTR_NAME_CACHE_STATUS);
-    revokeAttribute(controller, AC::ATTR_NAME_CACHE_STATE);
-    const uint32_t flags = record.dwCacheFlags;
-    const char* status = AC::ATTR_VALUE_CACHE_STATUS_OK;
-    const char* state = "";
-    if ((flags & 0x1) == 0) {
-        status = AC::ATTR_VALUE_CACHE_STATUS_NOT_CONFIGURED;
-        if ((flags & 0x6) != 0) {
-            status = (flags & 0x4) != 0 ? AC::ATTR_VALUE_CACHE_STATUS_PERMANENTLY_DISABLED
-                                        : AC::ATTR_VALUE_CACHE_STATUS_TEMPORARILY_DISABLED;
-            state = AC::ATTR_VALUE_CACHE_STATE_DISABLED_RUN_RXD;
-            const uint16_t code = record.wCacheDisableCode;
-            for (const DisableCodeRow& row : kDisableCodes) {
-                if (row.code != code) continue;
-                state = row.state;
-                if (row.cacheProblem)
-                    controller.SetControllerStatusNotOk(AC::ATTR_VALUE_CONTROLLER_STATE_CACHE_PROBLEM);
-            }
-        }
-    }
-    // The last of these that applies wins, whatever the configured bit says.
-    if (flags & 0x8) state = AC::ATTR_VALUE_CACHE_STATE_VALID_DATA_FOUND_IN_CACHE;
-    if (flags & 0x10) state = AC::ATTR_VALUE_CACHE_STATE_ERROR_POSSIBLE_DATA_LOSS_FROM_LOW_BATT;
-    if (flags & 0xFFFFFFE0u) state = AC::ATTR_VALUE_CACHE_STATE_ERROR_DETECTED_RUN_RXD;
-    publishText(controller, AC::ATTR_NAME_CACHE_STATUS, status);
-    publishText(controller, AC::ATTR_NAME_CACHE_STATE, state);
-
-    const char* const rebuilt[] = {AC::ATTR_NAME_CACHE_SIZE_READ,
-                                   AC::ATTR_NAME_CACHE_SIZE_WRITE,
-                                   AC::ATTR_NAME_CACHE_SIZE_TOTAL,
-                                   AC::ATTR_NAME_CACHE_SIZE_TOTAL_BBBWC,
-                                   AC::ATTR_NAME_CACHE_SIZE_TOTAL_NON_BBBWC,
-                                   AC::ATTR_NAME_CACHE_RATIO,
-                                   AC::ATTR_NAME_BATTERY_PACK_COUNT,
-                                   AC::ATTR_NAME_BATTERY_STATUS,
-                                   AC::ATTR_NAME_BATTERY_FAILED_LIST};
-    for (const char* name : rebuilt) revokeAttribute(controller, name);
-
-    if (record.bBoardPresent == 0) {
-        publishText(controller, AC::ATTR_NAME_CACHE_BOARD_PRESENT, AC::ATTR_VALUE_CACHE_BOARD_PRESENT_FALSE);
-        revokeAttribute(controller, AC::ATTR_NAME_CACHE_STATUS);
-        return;
-    }
-    publishText(controller, AC::ATTR_NAME_CACHE_BOARD_PRESENT, AC::ATTR_VALUE_CACHE_BOARD_PRESENT_TRUE);
-    publishText(controller, AC::ATTR_NAME_BATTERY_PACK_COUNT, decimal(record.wBatteryCount));
-    publishText(controller, AC::ATTR_NAME_BATTERY_STATUS, getBatteryStatus(controller, cache));
-    const uint16_t failed = record.wFailedBatteries;
-    if (record.wBatteryCount != 0 && failed != 0) {
-        Common::list<Core::AttributeValue> numbers;
-        for (unsigned char bit = 0; bit < 16; ++bit)
-            if (failed & (1u << bit)) numbers.push_back(Core::AttributeValue(bit));
-        publishValue(controller, AC::ATTR_NAME_BATTERY_FAILED_LIST, Core::AttributeValue(numbers));
-    }
+    publishCacheState(controller, record);
+    for (const char* name : kRebuiltNames) revokeAttribute(controller, name);
+    if (!publishBoard(controller, cache)) return;
     publishCacheSizeInfo(controller, cache, identify);
 }
 
@@ -246,7 +263,7 @@ void ReadArrayControllerInfo::publishCacheRatioInfo(Core::Device& device,
     publishPrivate(device, AC::ATTR_NAME_DEFAULT_CACHE_RATIO, Common::Any(defaultRatio));
 
     Common::string current = defaultRatio;
-    const unsigned short configured = LookUpByteWord<Common::copy_ptr<_IDENTIFY_CONTROLLER>, 0, 154>(identify);
+    const unsigned short configured = ConfiguredLogicalDriveCount(identify);
     if (configured == 0 || sizes.total == 0) {
         // No logical drives, or no memory to share out: the default stands.
     } else if (percentagesGiven(record)) {

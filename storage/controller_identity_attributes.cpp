@@ -84,32 +84,28 @@ Common::string hardwareRevision(char revision) {
 
 bool supportsPkw(uint8_t pkw) { return pkw >= 0xC0 && pkw <= 0xC9; }
 
-}  // namespace
-
-void ReadArrayControllerInfo::publishIdentifyInfo(Schema::ArrayController& controller,
-                                                  const Common::copy_ptr<_IDENTIFY_CONTROLLER>& identify) {
-    const _IDENTIFY_CONTROLLER& record = *identify.get();
-    controller.InitializeSupport(identify);
-    const bool sas = controller.sasFeatureSupport();
-    ConcreteBMICDevice& bmic = controller;
-
+// The largest safe full stripe, onto the controller's storage unit.
+void publishSafeStripeSize(Schema::ArrayController& controller, const _IDENTIFY_CONTROLLER& record) {
     const uint32_t safeStripeMegabytes = record.dwMaximumSafeFullStripeSizeMB;
-    if (safeStripeMegabytes != 0) {
-        Common::shared_ptr<Core::Device> unit = storageSystemFinder(controller.getDevicePtr());
-        if (unit.get() != 0)
-            publishPrivate(*unit, AC::ATTR_NAME_MAX_SAFE_FULL_STRIPE_SIZE,
-                           Common::Any(static_cast<unsigned long long>(safeStripeMegabytes) * kBlocksPerMegabyte));
-    }
+    if (safeStripeMegabytes == 0) return;
+    Common::shared_ptr<Core::Device> unit = storageSystemFinder(controller.getDevicePtr());
+    if (unit.get() != 0)
+        publishPrivate(*unit, AC::ATTR_NAME_MAX_SAFE_FULL_STRIPE_SIZE,
+                       Common::Any(static_cast<unsigned long long>(safeStripeMegabytes) * kBlocksPerMegabyte));
+}
 
-    if (controller.getValueFor(AC::ATTR_NAME_LOCATION) == AC::ATTR_VALUE_LOCATION_LOCAL) {
-        const unsigned short configured = LookUpByteWord<Common::copy_ptr<_IDENTIFY_CONTROLLER>, 0, 154>(identify);
-        publishText(controller, AC::ATTR_NAME_LOGICAL_DRIVE_COUNT, decimal(configured));
-        PresentDriveMap present(bmic, identify);
-        present |= ExternalDriveMap(bmic, identify);
-        publishText(controller, AC::ATTR_NAME_PHYSICAL_DRIVE_COUNT, decimal(present.count()));
-    }
+// How many logical drives a controller in this host has configured, and how many drives it sees.
+void publishDriveCounts(Schema::ArrayController& controller, const Common::copy_ptr<_IDENTIFY_CONTROLLER>& identify) {
+    ConcreteBMICDevice& bmic = controller;
+    const unsigned short configured = ConfiguredLogicalDriveCount(identify);
+    publishText(controller, AC::ATTR_NAME_LOGICAL_DRIVE_COUNT, decimal(configured));
+    PresentDriveMap present(bmic, identify);
+    present |= ExternalDriveMap(bmic, identify);
+    publishText(controller, AC::ATTR_NAME_PHYSICAL_DRIVE_COUNT, decimal(present.count()));
+}
 
-    const uint32_t flags = record.dwYetMoreControllerFlags;
+// The capabilities of dwYetMoreControllerFlags.
+void publishCapabilities(Schema::ArrayController& controller, uint32_t flags, bool sas) {
     publishFlag(controller, AC::ATTR_NAME_FIRMWARE_SUPPORTS_REORDER_COMMAND,
                 flag(!sas || (flags & 0x4) != 0, AC::ATTR_VALUE_FIRMWARE_SUPPORTS_REORDER_COMMAND_TRUE,
                      AC::ATTR_VALUE_FIRMWARE_SUPPORTS_REORDER_COMMAND_FALSE),
@@ -123,19 +119,26 @@ void ReadArrayControllerInfo::publishIdentifyInfo(Schema::ArrayController& contr
         flag((flags & 0x1) == 0, AC::ATTR_VALUE_PARITY_RAID_SUPPORTED_TRUE, AC::ATTR_VALUE_PARITY_RAID_SUPPORTED_FALSE),
         true);
     for (const CapabilityFlag& row : kAlgorithmFlags) publishCapability(controller, row, flags);
+}
 
+// The features a SAS controller lists in pbFeaturesSupported; the ports of any other.
+void publishFeatures(Schema::ArrayController& controller, const _IDENTIFY_CONTROLLER& record, bool sas) {
     // That model can always do this; a SAS controller's feature bytes, read next, may say otherwise.
     if (controller.getValueFor(AC::ATTR_NAME_CONTROLLER_NAME) == AC::ATTR_VALUE_CONTROLLER_NAME_TOLVAST)
         publishPrivate(controller, AC::ATTR_NAME_VOD_SUPPORTED, Common::Any(AC::ATTR_VALUE_VOD_SUPPORTED_TRUE));
-    if (sas) {
-        for (const FeatureFlag& row : kFeatureFlags) {
-            const bool set = (record.pbFeaturesSupported[row.byte] & row.mask) != 0;
-            publishPrivate(controller, row.name, Common::Any(flag(set, row.whenSet, row.whenClear)));
-        }
-    } else {
+    if (!sas) {
         publishText(controller, AC::ATTR_NAME_PORTS, decimal(record.bProtocolChipCount));
+        return;
     }
+    for (const FeatureFlag& row : kFeatureFlags) {
+        const bool set = (record.pbFeaturesSupported[row.byte] & row.mask) != 0;
+        publishPrivate(controller, row.name, Common::Any(flag(set, row.whenSet, row.whenClear)));
+    }
+}
 
+// The drives an array and a port may hold, and the firmware and hardware the controller runs.
+void publishLimitsAndFirmware(Schema::ArrayController& controller, const _IDENTIFY_CONTROLLER& record, bool sas) {
+    ConcreteBMICDevice& bmic = controller;
     const uint16_t drivesPerArray = record.wMaximumPhysicalDrivesPerLogicalUnit;
     publishPrivate(
         controller, AC::ATTR_NAME_MAX_DRIVES_PER_ARRAY,
@@ -149,6 +152,21 @@ void ReadArrayControllerInfo::publishIdentifyInfo(Schema::ArrayController& contr
     publishText(controller, AC::ATTR_NAME_IS_PKW_SUPPORTED,
                 flag(supportsPkw(record.bPKWSupport), AC::ATTR_VALUE_IS_PKW_SUPPORTED_TRUE,
                      AC::ATTR_VALUE_IS_PKW_SUPPORTED_FALSE));
+}
+
+}  // namespace
+
+void ReadArrayControllerInfo::publishIdentifyInfo(Schema::ArrayController& controller,
+                                                  const Common::copy_ptr<_IDENTIFY_CONTROLLER>& identify) {
+    const _IDENTIFY_CONTROLLER& record = *identify.get();
+    controller.InitializeSupport(identify);
+    const bool sas = controller.sasFeatureSupport();
+    publishSafeStripeSize(controller, record);
+    if (controller.getValueFor(AC::ATTR_NAME_LOCATION) == AC::ATTR_VALUE_LOCATION_LOCAL)
+        publishDriveCounts(controller, identify);
+    publishCapabilities(controller, record.dwYetMoreControllerFlags, sas);
+    publishFeatures(controller, record, sas);
+    publishLimitsAndFirmware(controller, record, sas);
 }
 
 }  // namespace Operations

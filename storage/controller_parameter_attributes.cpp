@@ -63,7 +63,7 @@ bool extendedParameters(const Core::Device& device) {
 }
 
 unsigned short configuredCount(const Common::copy_ptr<_IDENTIFY_CONTROLLER>& identify) {
-    return LookUpByteWord<Common::copy_ptr<_IDENTIFY_CONTROLLER>, 0, 154>(identify);
+    return ConfiguredLogicalDriveCount(identify);
 }
 
 const char* queueDepth(unsigned short configured, uint16_t depth) {

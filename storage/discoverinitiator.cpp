@@ -1,6 +1,8 @@
 #include "storage/discoverinitiator.h"
 
+#include <cstddef>
 #include <cstring>
+#include <iterator>
 
 #include "commands/accesscontrolkey.h"
 #include "commands/commandtraits.h"
@@ -33,7 +35,6 @@ namespace I = Interface::StorageMod::Initiator;
 namespace HBA = Interface::StorageMod::HostBusAdapter;
 
 constexpr unsigned short kAllLogicalDrives = 0xFFFF;
-constexpr unsigned int kConnectionNameRows = 63;
 constexpr const char* kDefaultHostMode = "Default";
 
 DevicePtr firstOfType(const DevicePtr& from, const char* type, Core::DeviceFinder::EnDirection direction) {
@@ -51,6 +52,62 @@ bool unsound(const SCSIStatus& command) { return command.i32LowLevelStatus() == 
 
 Core::OperationReturn statusOf(bool ok) {
     return Core::OperationReturn(ok ? ATTR_VALUE_STATUS_SUCCESS : ATTR_VALUE_STATUS_FAILURE);
+}
+
+// What the box's answer to the probe key says of its presentation. Only the box's refusal of the
+// key, a check condition, says that presentation is on; a probe that got no whole answer, or that
+// the controller did not carry out, says nothing: the state stays unknown, and the other sources
+// are still worth reading.
+enum class Presentation { Off, On, Unknown };
+
+Presentation probePresentation(ConcreteSCSIDevice& scsi, unsigned int& generation) {
+    SSP2AccessList entries;
+    SSP2ReportACL probe(&entries, &generation);
+    probe.SSPKeyIs(AccessControl::PROBE_KEY);
+    if (probe(scsi)) return Presentation::Off;
+    if (probe.i32LowLevelStatus() != 0 || probe.bScsiStatus() != SenseData::CHECK_CONDITION)
+        return Presentation::Unknown;
+    return Presentation::On;
+}
+
+// How the access list was read: under the system's key or else without a key, refused both
+// ways, or answered with something that is no list (then not asked again without the key).
+enum class ListRead { Read, Refused, Unsound };
+
+ListRead readAccessList(ConcreteSCSIDevice& scsi, unsigned int& generation, SSP2AccessList& entries) {
+    SSP2ReportACL report(&entries, &generation);
+    report.SSPKeyIs(AccessControl::sspAccessKey());
+    SSP2ReportACL keyless(&entries, &generation);
+    keyless.SSPKeyIs(Common::string());
+    if (report(scsi) || (!unsound(report) && keyless(scsi))) return ListRead::Read;
+    return unsound(report) || unsound(keyless) ? ListRead::Unsound : ListRead::Refused;
+}
+
+// Each entry's identifier goes into the list; its logical drives, or all of them for a grant-all
+// entry, go onto the box's access list.
+void recordAccessList(Schema::StorageSystem& storageSystem, const SSP2AccessList& entries,
+                      DiscoverInitiator::IdList& ids) {
+    for (SSP2AccessList::const_iterator it = entries.begin(); it != entries.end(); ++it) {
+        const SSP2_ACLENTRY& entry = *it;
+        const Common::string id = entry.bIdentifierType == 1 ? InitiatorIdentifier::transportText(entry.initiatorID)
+                                                             : InitiatorIdentifier::accessText(entry.initiatorID);
+        ids.push_back(id);
+        if (entry.isGrantAll) {
+            storageSystem.AddACLEntry(Schema::StorageSystem::ACLEntry(kAllLogicalDrives, id));
+            continue;
+        }
+        for (auto number = entry.wLogicalDriveList.begin(); number != entry.wLogicalDriveList.end(); ++number)
+            storageSystem.AddACLEntry(Schema::StorageSystem::ACLEntry(*number, id));
+    }
+}
+
+// The bus type of the first controller below the box, or the box's own.
+Common::string busTypeOf(Schema::StorageSystem& storageSystem) {
+    const DevicePtr controller =
+        firstOfType(storageSystem.getDevicePtr(), AC::ATTR_VALUE_TYPE_ARRAY_CONTROLLER, Core::DeviceFinder::DOWN);
+    return controller.get() != nullptr && controller->hasAttribute(AC::ATTR_NAME_BUS_TYPE)
+               ? controller->getValueFor(AC::ATTR_NAME_BUS_TYPE)
+               : Common::string(storageSystem.busType());
 }
 
 // Only storage systems of the second generation, configured and reached through an active
@@ -95,44 +152,32 @@ bool DiscoverInitiator::getSSP2InitiatorIDs(Schema::StorageSystem& storageSystem
     if (!storageSystem.hasAttribute(SS::ATTR_NAME_LOGICAL_DRIVE_COUNT) ||
         storageSystem.getValueFor(SS::ATTR_NAME_LOGICAL_DRIVE_COUNT) == "0")
         return true;
-    ConcreteSCSIDevice& scsi = storageSystem;
-    SSP2AccessList probeEntries;
     unsigned int generation = 0;
-    SSP2ReportACL probe(&probeEntries, &generation);
-    probe.SSPKeyIs(AccessControl::PROBE_KEY);
-    if (probe(scsi)) {
-        publishText(storageSystem, SS::ATTR_NAME_SSP_STATE, SS::ATTR_VALUE_SSP_STATE_DISABLED);
-        return true;
+    switch (probePresentation(storageSystem, generation)) {
+        case Presentation::Off:
+            publishText(storageSystem, SS::ATTR_NAME_SSP_STATE, SS::ATTR_VALUE_SSP_STATE_DISABLED);
+            return true;
+        case Presentation::Unknown:
+            markRead(storageSystem, kPresentationReadFailed, false);
+            return true;
+        case Presentation::On:
+            break;
     }
-    // Only the box's refusal of the probe key, a check condition, says that presentation is on; a
-    // probe that got no whole answer, or that the controller did not carry out, says nothing.
-    if (probe.i32LowLevelStatus() != 0 || probe.bScsiStatus() != SenseData::CHECK_CONDITION) return false;
     publishText(storageSystem, SS::ATTR_NAME_SSP_STATE, SS::ATTR_VALUE_SSP_STATE_ENABLED);
     SSP2AccessList entries;
-    SSP2ReportACL report(&entries, &generation);
-    report.SSPKeyIs(AccessControl::sspAccessKey());
-    SSP2ReportACL keyless(&entries, &generation);
-    keyless.SSPKeyIs(Common::string());
-    const bool read = report(scsi) || (!unsound(report) && keyless(scsi));
-    // An answer that is no list of this kind (a box that keeps its list in another form answers
-    // so) records no access; the box is marked, so that no presentation write is made from it.
-    if (!read && (unsound(report) || unsound(keyless))) {
-        markRead(storageSystem, kPresentationReadFailed, false);
-        return true;
+    switch (readAccessList(storageSystem, generation, entries)) {
+        case ListRead::Refused:
+            return false;
+        case ListRead::Unsound:
+            // An answer that is no list of this kind (a box that keeps its list in another form
+            // answers so) records no access; the box is marked, so that no presentation write is
+            // made from it.
+            markRead(storageSystem, kPresentationReadFailed, false);
+            return true;
+        case ListRead::Read:
+            break;
     }
-    if (!read) return false;
-    for (SSP2AccessList::const_iterator it = entries.begin(); it != entries.end(); ++it) {
-        const SSP2_ACLENTRY& entry = *it;
-        const Common::string id = entry.bIdentifierType == 1 ? InitiatorIdentifier::transportText(entry.initiatorID)
-                                                             : InitiatorIdentifier::accessText(entry.initiatorID);
-        ids.push_back(id);
-        if (entry.isGrantAll) {
-            storageSystem.AddACLEntry(Schema::StorageSystem::ACLEntry(kAllLogicalDrives, id));
-            continue;
-        }
-        for (auto number = entry.wLogicalDriveList.begin(); number != entry.wLogicalDriveList.end(); ++number)
-            storageSystem.AddACLEntry(Schema::StorageSystem::ACLEntry(*number, id));
-    }
+    recordAccessList(storageSystem, entries, ids);
     return true;
 }
 
@@ -144,7 +189,7 @@ bool DiscoverInitiator::getConnectionNames(bool binaryIds, const Common::string&
     const bool binary = binaryIds || busType == AC::ATTR_VALUE_BUS_TYPE_FIBRE;
     const unsigned int rows = table.wNumberEntries;
     // The count is the controller's; no more rows are read than the reply holds.
-    for (unsigned int i = 0; i < rows && i < kConnectionNameRows; ++i) {
+    for (unsigned int i = 0; i < rows && i < std::size(table.connectionNameWWNPair); ++i) {
         const _CONNECTION_NAME_INITIATORID_PAIR& pair = table.connectionNameWWNPair[i];
         const Common::string id = binary ? InitiatorIdentifier::transportText(pair.initiatorID)
                                          : InitiatorIdentifier::accessText(pair.initiatorID);
@@ -168,7 +213,7 @@ bool DiscoverInitiator::getLogggedInInitiatorIDs(bool binaryIds, const Common::s
     const unsigned int size = buffer.size();
     if (bytes == nullptr || size < GetLoggedInDevices::HEADER_LENGTH) return true;
     const bool binary = binaryIds || busType == AC::ATTR_VALUE_BUS_TYPE_FIBRE;
-    const uint32_t count = bigEndian32(bytes);
+    const uint32_t count = bigEndian32(bytes + offsetof(_LOGGED_IN_DEVICES_BUFFER, dwInitiatorCount));
     const uint32_t held = (size - GetLoggedInDevices::HEADER_LENGTH) / GetLoggedInDevices::ENTRY_LENGTH;
     for (uint32_t i = 0; i < count && i < held; ++i) {
         const unsigned char* entry = bytes + GetLoggedInDevices::HEADER_LENGTH + i * GetLoggedInDevices::ENTRY_LENGTH;
@@ -213,10 +258,11 @@ bool DiscoverInitiator::getHostModes(Schema::StorageSystem& storageSystem, IdMap
     ReportHostModes keyed(&table, &generation);
     keyed.HostModeKeyIs(AccessControl::sspAccessKey());
     if (keyed(scsi)) {
-        // Without the hosts' attributes every host would show the default mode.
+        // Without the hosts' attributes every host shows the default mode, which may not be the
+        // box's: the box is marked, so that no presentation write is made from it.
         ReportHostAttributes attributes(&hosts, &generation);
         attributes.HostModeKeyIs(AccessControl::sspAccessKey());
-        if (!attributes(scsi)) return false;
+        if (!attributes(scsi)) markRead(storageSystem, kPresentationReadFailed, false);
     } else {
         table.clear();
         ReportHostModes keyless(&table, &generation);
@@ -239,11 +285,7 @@ bool DiscoverInitiator::getHostModes(Schema::StorageSystem& storageSystem, IdMap
 Core::OperationReturn DiscoverInitiator::visit(Schema::StorageSystem& storageSystem) {
     Core::OperationReturn result(ATTR_VALUE_STATUS_SUCCESS);
     Core::AttributePublisher::Revoke(storageSystem, SS::ATTR_NAME_SSP_STATE);
-    const DevicePtr self = storageSystem.getDevicePtr();
-    const DevicePtr controller = firstOfType(self, AC::ATTR_VALUE_TYPE_ARRAY_CONTROLLER, Core::DeviceFinder::DOWN);
-    const Common::string busType = controller.get() != nullptr && controller->hasAttribute(AC::ATTR_NAME_BUS_TYPE)
-                                       ? controller->getValueFor(AC::ATTR_NAME_BUS_TYPE)
-                                       : Common::string(storageSystem.busType());
+    const Common::string busType = busTypeOf(storageSystem);
     markRead(storageSystem, kPresentationReadFailed, true);
     SenseControllerCommand<IdentifyControllerTrait> identify(0, 0);
     if (!DeviceCommandReturn::executeCommand(identify, storageSystem, result) || !result) {
@@ -251,52 +293,62 @@ Core::OperationReturn DiscoverInitiator::visit(Schema::StorageSystem& storageSys
         return result;
     }
     const bool binaryIds = isSas(*identify.result().get()) || busType == AC::ATTR_VALUE_BUS_TYPE_FIBRE;
-    // A source that fails keeps its failure in the return; the others are still read.
+    Hosts hosts;
+    readHosts(storageSystem, binaryIds, busType, hosts, result);
+    for (IdList::const_iterator it = hosts.merged.begin(); it != hosts.merged.end(); ++it)
+        if (!(*it).empty()) publish(storageSystem, initiatorOf(*it, hosts));
+    if (!hosts.allRead || !result) markRead(storageSystem, kPresentationReadFailed, false);
+    return result;
+}
+
+// Reads the sources in their order into `hosts`. A source that fails keeps its failure in the
+// return; the others are still read.
+void DiscoverInitiator::readHosts(Schema::StorageSystem& storageSystem, bool binaryIds, const Common::string& busType,
+                                  Hosts& hosts, Core::OperationReturn& result) {
     const auto note = [&result](bool ok) {
         if (!ok && result) result = statusOf(false);
     };
-    IdList merged, loggedIn, local;
-    IdMap names, hostModes;
-    if (FilterIsSSP2Controller().apply(self)) note(getSSP2InitiatorIDs(storageSystem, merged));
+    const DevicePtr self = storageSystem.getDevicePtr();
+    if (FilterIsSSP2Controller().apply(self)) note(getSSP2InitiatorIDs(storageSystem, hosts.merged));
     IdList named;
-    note(getConnectionNames(binaryIds, busType, storageSystem, names, named));
-    Merge(merged, named);
+    note(getConnectionNames(binaryIds, busType, storageSystem, hosts.names, named));
+    Merge(hosts.merged, named);
     bool refused = false;
-    note(getLogggedInInitiatorIDs(binaryIds, busType, storageSystem, loggedIn, 0, refused));
+    note(getLogggedInInitiatorIDs(binaryIds, busType, storageSystem, hosts.loggedIn, 0, refused));
     // The second list is optional: a controller may refuse it, but one that did not arrive leaves
     // hosts out.
-    const bool allRead = getLogggedInInitiatorIDs(binaryIds, busType, storageSystem, loggedIn, 1, refused) || refused;
-    Merge(merged, loggedIn);
-    getLocalInitiatorIDs(busType, storageSystem, local);
-    Merge(merged, local);
-    const bool hostModeBox = static_cast<bool>(FilterIsHostModeController().apply(self));
+    hosts.allRead = getLogggedInInitiatorIDs(binaryIds, busType, storageSystem, hosts.loggedIn, 1, refused) || refused;
+    Merge(hosts.merged, hosts.loggedIn);
+    getLocalInitiatorIDs(busType, storageSystem, hosts.local);
+    Merge(hosts.merged, hosts.local);
+    hosts.hostModeBox = static_cast<bool>(FilterIsHostModeController().apply(self));
     IdList withModes;
-    if (hostModeBox) note(getHostModes(storageSystem, hostModes, withModes));
-    Merge(merged, withModes);
-    for (IdList::const_iterator it = merged.begin(); it != merged.end(); ++it) {
-        if ((*it).empty()) continue;
-        Schema::Initiator* initiator = new Schema::Initiator(*it);
-        const DevicePtr device(initiator);
-        IdMap::const_iterator name = names.find(*it);
-        Core::AttributePublisher::Publish(
-            *initiator,
-            Core::Attribute(I::ATTR_NAME_CONNECTION_NAME,
-                            Core::AttributeValue(name != names.end() ? (*name).second : Common::string())),
-            true);
-        publishText(*initiator, I::ATTR_NAME_LOCATION,
-                    contains(local, *it) ? I::ATTR_VALUE_LOCATION_LOCAL : I::ATTR_VALUE_LOCATION_REMOTE);
-        publishText(*initiator, I::ATTR_NAME_STATUS,
-                    contains(loggedIn, *it) ? I::ATTR_VALUE_STATUS_ONLINE : I::ATTR_VALUE_STATUS_OFFLINE);
-        if (hostModeBox) {
-            IdMap::const_iterator mode = hostModes.find(*it);
-            publishText(
-                *initiator, I::ATTR_NAME_HOST_MODE,
-                mode != hostModes.end() && !(*mode).second.empty() ? (*mode).second : Common::string(kDefaultHostMode));
-        }
-        publish(storageSystem, device);
-    }
-    if (!allRead || !result) markRead(storageSystem, kPresentationReadFailed, false);
-    return result;
+    if (hosts.hostModeBox) note(getHostModes(storageSystem, hosts.modes, withModes));
+    Merge(hosts.merged, withModes);
+}
+
+// One initiator, with what the sources tell of it: its connection name (published even when
+// empty), whether it is a port of this host, whether it is logged in and, on a box that keeps
+// host modes, its mode.
+DevicePtr DiscoverInitiator::initiatorOf(const Common::string& id, const Hosts& hosts) const {
+    Schema::Initiator* initiator = new Schema::Initiator(id);
+    const DevicePtr device(initiator);
+    const IdMap::const_iterator name = hosts.names.find(id);
+    Core::AttributePublisher::Publish(
+        *initiator,
+        Core::Attribute(I::ATTR_NAME_CONNECTION_NAME,
+                        Core::AttributeValue(name != hosts.names.end() ? (*name).second : Common::string())),
+        true);
+    publishText(*initiator, I::ATTR_NAME_LOCATION,
+                contains(hosts.local, id) ? I::ATTR_VALUE_LOCATION_LOCAL : I::ATTR_VALUE_LOCATION_REMOTE);
+    publishText(*initiator, I::ATTR_NAME_STATUS,
+                contains(hosts.loggedIn, id) ? I::ATTR_VALUE_STATUS_ONLINE : I::ATTR_VALUE_STATUS_OFFLINE);
+    if (!hosts.hostModeBox) return device;
+    const IdMap::const_iterator mode = hosts.modes.find(id);
+    publishText(
+        *initiator, I::ATTR_NAME_HOST_MODE,
+        mode != hosts.modes.end() && !(*mode).second.empty() ? (*mode).second : Common::string(kDefaultHostMode));
+    return device;
 }
 
 Common::shared_ptr<Core::Filter> DiscoverInitiator::pFilterImpl() const { return makeVerdictFilter(availability); }

@@ -14,7 +14,8 @@ namespace Operations {
 // this host's own adapter ports and the host-attribute list, merged without duplicates in that
 // order. An empty identifier is skipped; a source that fails leaves its failure in the return
 // while the initiators read from the others are still published, and marks the storage system
-// (`DiscoverySupport::presentationNotAllRead`).
+// (`DiscoverySupport::presentationNotAllRead`). A presentation probe without an answer, and host
+// attributes refused after the host modes were read, only mark it: the box is still read.
 class DiscoverInitiator
     : public Schema::VisitorStorageSystem,
       public Core::NamedOperation<Interface::StorageMod::StorageSystem::OPERATION_DISCOVER_INITIATORS,
@@ -42,6 +43,19 @@ public:
 
 protected:
     Common::shared_ptr<Core::Filter> pFilterImpl() const override;
+
+private:
+    // What one visit read of the box's hosts, source by source.
+    struct Hosts {
+        IdList merged, loggedIn, local;
+        IdMap names, modes;
+        bool hostModeBox = false;
+        bool allRead = true;
+    };
+
+    void readHosts(Schema::StorageSystem& storageSystem, bool binaryIds, const Common::string& busType, Hosts& hosts,
+                   Core::OperationReturn& result);
+    Common::shared_ptr<Core::Device> initiatorOf(const Common::string& id, const Hosts& hosts) const;
 };
 
 }  // namespace Operations

@@ -71,6 +71,67 @@ UnitDrivesPtr keptFor(IMHANDLE unit) {
     return drives;
 }
 
+// The drives of a controller or storage system, or of the unit of a cage: kept from the unit's
+// first cage in this re-enumeration, or read now. Null when a read fails, its status then left in
+// `result`.
+UnitDrivesPtr drivesOfUnit(Core::Device& device, BMICDevice& bmic,
+                           const Common::copy_ptr<_IDENTIFY_CONTROLLER>& identify, bool isCage,
+                           Core::OperationReturn& result) {
+    const DevicePtr unit = storageSystemFinder(device.getDevicePtr());
+    const ConcreteBMICDevice* unitDevice = dynamic_cast<const ConcreteBMICDevice*>(unit.get());
+    const IMHANDLE unitHandle = unitDevice != nullptr ? unitDevice->handle() : nullptr;
+    if (isCage) {
+        const UnitDrivesPtr kept = keptFor(unitHandle);
+        if (kept) return kept;
+    }
+    const std::shared_ptr<UnitDrives> read = std::make_shared<UnitDrives>(bmic);
+    if (unit.get() != nullptr) addDrivesOfArraysWithoutLogicalDrives(*unit, read->data, read->spare);
+    DiscoverPhysicalDrive::DiscoverDataAndSpareDrives(bmic, identify, read->data, read->transient, read->spare,
+                                                      read->activeSpare, result);
+    if (!result) return nullptr;
+    PhysicalDriveIterator drives(unitHandle);
+    read->handles.add(drives);
+    // The arrays only the tree knows stay as they are while the cages are read: the unit's own
+    // discovery, which publishes and prunes them, ran before its cages.
+    if (isCage && drives.complete()) keptUnitDrives().keep(unitHandle, read);
+    return read;
+}
+
+// What tells the role of each drive number: the unit's arrays, and the controller's maps of the
+// drives present and of those that are no disks.
+struct DriveRoles {
+    const UnitDrives& unit;
+    const PresentDriveMap& present;
+    const NonDiskDriveMap& nonDisk;
+    uint32_t indexOffset;
+};
+
+// Drive n as a data, spare or unassigned drive; null when it is none of them.
+Schema::PhysicalDrive* driveNumbered(const DriveRoles& roles, unsigned int n) {
+    const UnitDrives& unit = roles.unit;
+    if (n >= unit.data.size()) return nullptr;
+    const bool isData = unit.data.test(n) || unit.transient.test(n);
+    const bool isSpare = !isData && unit.spare.test(n);
+    const bool isUnassigned = !isData && !isSpare && roles.present.test(n) && !roles.nonDisk.test(n);
+    if (!isData && !isSpare && !isUnassigned) return nullptr;
+    IMHANDLE handle = unit.handles(n + roles.indexOffset);
+    const unsigned short number = static_cast<unsigned short>(n);
+    if (isSpare) {
+        Schema::PhysicalDrive* drive = new Schema::PhysicalDrive(handle, number, Schema::PhysicalDrive::SPARE);
+        publishText(
+            *drive, PD::ATTR_NAME_IS_ACTIVE_SPARE,
+            unit.activeSpare.test(n) ? PD::ATTR_VALUE_IS_ACTIVE_SPARE_TRUE : PD::ATTR_VALUE_IS_ACTIVE_SPARE_FALSE);
+        return drive;
+    }
+    if (!isData) return new Schema::PhysicalDrive(handle, number, Schema::PhysicalDrive::UNASSIGNED);
+    Schema::PhysicalDrive* drive = new Schema::PhysicalDrive(handle, number, Schema::PhysicalDrive::DATA);
+    if (unit.transient.test(n) && !unit.data.test(n))
+        Core::PrivateAttributePublisher::PublishPrivateAttribute(
+            *drive, Core::PrivateAttribute(PD::ATTR_NAME_TRANSIENT_DATA_DRIVE,
+                                           Common::Any(Common::string(PD::ATTR_VALUE_TRANSIENT_DATA_DRIVE_TRUE))));
+    return drive;
+}
+
 }  // namespace
 
 DiscoverPhysicalDrive::DiscoverPhysicalDrive() : NamedOperation(TYPE_MODIFIER_ALL) {}
@@ -106,68 +167,24 @@ Core::OperationReturn DiscoverPhysicalDrive::discover(Core::Device& device, BMIC
     SenseControllerCommand<IdentifyControllerTrait> identify(0, 0);
     if (!DeviceCommandReturn::executeCommand(identify, bmic, result) || !result) return result;
     const _IDENTIFY_CONTROLLER& id = *identify.result().get();
-    const bool sas = isSas(id);
     bool enclosuresRead = true;
     const PhysicalDriveMap cage = cagePositions(device, bmic, id, &enclosuresRead);
     markDrivesRead(device, kCageReplyFailed, enclosuresRead);
     const bool isCage = isOfType(device, Interface::StorageMod::DriveCage::ATTR_VALUE_TYPE_DRIVE_CAGE);
-
-    const DevicePtr unit = storageSystemFinder(device.getDevicePtr());
-    const ConcreteBMICDevice* unitDevice = dynamic_cast<const ConcreteBMICDevice*>(unit.get());
-    const IMHANDLE unitHandle = unitDevice != nullptr ? unitDevice->handle() : nullptr;
-    UnitDrivesPtr unitDrives = isCage ? keptFor(unitHandle) : nullptr;
-    if (!unitDrives) {
-        const std::shared_ptr<UnitDrives> read = std::make_shared<UnitDrives>(bmic);
-        if (unit.get() != nullptr) addDrivesOfArraysWithoutLogicalDrives(*unit, read->data, read->spare);
-        DiscoverDataAndSpareDrives(bmic, identify.result(), read->data, read->transient, read->spare, read->activeSpare,
-                                   result);
-        if (!result) return result;
-        PhysicalDriveIterator drives(unitHandle);
-        read->handles.add(drives);
-        // The arrays only the tree knows stay as they are while the cages are read: the unit's own
-        // discovery, which publishes and prunes them, ran before its cages.
-        if (isCage && drives.complete()) keptUnitDrives().keep(unitHandle, read);
-        unitDrives = read;
-    }
-    const PhysicalDriveMap& data = unitDrives->data;
-    const PhysicalDriveMap& transient = unitDrives->transient;
-    const PhysicalDriveMap& spare = unitDrives->spare;
-    const PhysicalDriveMap& activeSpare = unitDrives->activeSpare;
-
+    const UnitDrivesPtr unitDrives = drivesOfUnit(device, bmic, identify.result(), isCage, result);
+    if (!unitDrives) return result;
     const PresentDriveMap present(bmic, identify.result());
     const NonDiskDriveMap nonDisk(bmic, identify.result());
-    const uint32_t indexOffset = LayoutLimits::driveNumberOffset(sas);
+    const DriveRoles roles{*unitDrives, present, nonDisk, LayoutLimits::driveNumberOffset(isSas(id))};
     const auto place = [&](unsigned int n) {
-        if (n >= data.size()) return;
-        const bool isData = data.test(n) || transient.test(n);
-        const bool isSpare = !isData && spare.test(n);
-        const bool isUnassigned = !isData && !isSpare && present.test(n) && !nonDisk.test(n);
-        if (!isData && !isSpare && !isUnassigned) return;
-        IMHANDLE handle = unitDrives->handles(n + indexOffset);
-        const unsigned short number = static_cast<unsigned short>(n);
-        Schema::PhysicalDrive* drive = nullptr;
-        if (isData) {
-            drive = new Schema::PhysicalDrive(handle, number, Schema::PhysicalDrive::DATA);
-            if (transient.test(n) && !data.test(n))
-                PublishPrivateAttribute(
-                    *drive,
-                    Core::PrivateAttribute(PD::ATTR_NAME_TRANSIENT_DATA_DRIVE,
-                                           Common::Any(Common::string(PD::ATTR_VALUE_TRANSIENT_DATA_DRIVE_TRUE))));
-        } else if (isSpare) {
-            drive = new Schema::PhysicalDrive(handle, number, Schema::PhysicalDrive::SPARE);
-            publishText(
-                *drive, PD::ATTR_NAME_IS_ACTIVE_SPARE,
-                activeSpare.test(n) ? PD::ATTR_VALUE_IS_ACTIVE_SPARE_TRUE : PD::ATTR_VALUE_IS_ACTIVE_SPARE_FALSE);
-        } else {
-            drive = new Schema::PhysicalDrive(handle, number, Schema::PhysicalDrive::UNASSIGNED);
-        }
-        publish(device, DevicePtr(drive));
+        Schema::PhysicalDrive* drive = driveNumbered(roles, n);
+        if (drive != nullptr) publish(device, DevicePtr(drive));
     };
     // A cage holds its own positions only; the controller or storage system every drive in none.
     if (isCage) {
         cage.forEach(place);
     } else {
-        for (unsigned int n = 0; n < data.size(); ++n)
+        for (unsigned int n = 0; n < unitDrives->data.size(); ++n)
             if (!cage.test(n)) place(n);
     }
     return result;

@@ -96,6 +96,30 @@ Common::string valueOf(const Core::Device& device, const char* name) {
     return device.hasAttribute(name) ? device.getValueFor(name) : Common::string();
 }
 
+// How an enclosure is known across rescans: on SAS by its serial number (or the owner's unique
+// id) and location; otherwise by its serial number, or, without one, by what places it.
+Common::string uniqueIdOf(const Core::Device& device, bool sas, const Common::string& serial, bool external,
+                          unsigned char a, unsigned char b) {
+    const char* const uniqueIdName = Interface::KELMMod::Device::ATTR_NAME_UNIQUE_ID;
+    if (sas) return withLocation(serial.empty() ? valueOf(device, uniqueIdName) : serial, a, b);
+    if (!serial.empty()) return serial;
+    if (external) return withLocation(Common::string(), a, b);
+    if (device.hasAttribute(SS::ATTR_NAME_CHASSIS_SERIAL_NUMBER))
+        return device.getValueFor(SS::ATTR_NAME_CHASSIS_SERIAL_NUMBER);
+    if (device.hasAttribute(AC::ATTR_NAME_CONTROLLER_SERIAL_NUMBER))
+        return withLocation(device.getValueFor(AC::ATTR_NAME_CONTROLLER_SERIAL_NUMBER), a, b);
+    return withLocation(valueOf(device, uniqueIdName), a, b);
+}
+
+// An enclosure found again is no longer one to remove.
+void forgetEqual(Core::DeviceList& previous, const Schema::StorageEnclosure& enclosure) {
+    for (Core::DeviceList::iterator it = previous.begin(); it != previous.end(); ++it)
+        if (**it == enclosure) {
+            previous.erase(it);
+            return;
+        }
+}
+
 Core::FilterReturn availability(const DevicePtr& device) {
     if (isStorageSystem(*device)) return Core::FilterReturn();
     if (isLocal(*device)) return FilterControllerStatus().apply(device);
@@ -172,31 +196,10 @@ bool DiscoverStorageEnclosure::discover(Walk& walk, unsigned char a, unsigned ch
     const _SENSE_BUS_PARAMETERS& bus = *command.result().get();
     const unsigned char bays = bus.bBayCount;
     if (!isMakersEnclosure(bus) && !(walk.sas && bays != 0)) return false;
-
     const unsigned char nonDisk = nonDiskDriveNumber(*walk.owner, bus, walk.identify, a, b);
-    const unsigned char chips = walk.identify.bProtocolChipCount;
-    const unsigned char physicalBox = bus.bPhysicalBox;
-    const unsigned char box = walk.sas ? physicalBox : static_cast<unsigned char>(b * chips + a + 1);
     const Common::string serial = serialNumber(walk.owner, bus, nonDisk);
     const bool external = walk.sas ? bus.sPhysicalPort[1] == 'E' : bus.boxInquiryData.sProductID[12] == 'E';
-    const Common::string location = external ? SE::ATTR_VALUE_LOCATION_EXTERNAL : SE::ATTR_VALUE_LOCATION_INTERNAL;
-
-    const Core::Device& device = walk.device;
-    const char* const uniqueIdName = Interface::KELMMod::Device::ATTR_NAME_UNIQUE_ID;
-    Common::string uniqueId;
-    if (walk.sas)
-        uniqueId = withLocation(serial.empty() ? valueOf(device, uniqueIdName) : serial, a, b);
-    else if (!serial.empty())
-        uniqueId = serial;
-    else if (external)
-        uniqueId = withLocation(Common::string(), a, b);
-    else if (device.hasAttribute(SS::ATTR_NAME_CHASSIS_SERIAL_NUMBER))
-        uniqueId = device.getValueFor(SS::ATTR_NAME_CHASSIS_SERIAL_NUMBER);
-    else if (device.hasAttribute(AC::ATTR_NAME_CONTROLLER_SERIAL_NUMBER))
-        uniqueId = withLocation(device.getValueFor(AC::ATTR_NAME_CONTROLLER_SERIAL_NUMBER), a, b);
-    else
-        uniqueId = withLocation(valueOf(device, uniqueIdName), a, b);
-
+    const Common::string uniqueId = uniqueIdOf(walk.device, walk.sas, serial, external, a, b);
     const Core::PrivateAttribute boxIndex(SE::ATTR_NAME_BOX_INDEX, Common::Any(a));
     if (holds(walk.seen, uniqueId)) {
         Schema::StorageEnclosure* known = enclosureNamed(walk.device, uniqueId);
@@ -207,17 +210,17 @@ bool DiscoverStorageEnclosure::discover(Walk& walk, unsigned char a, unsigned ch
         return true;
     }
     walk.seen.push_back(uniqueId);
+    const unsigned char chips = walk.identify.bProtocolChipCount;
+    const unsigned char physicalBox = bus.bPhysicalBox;
+    const unsigned char box = walk.sas ? physicalBox : static_cast<unsigned char>(b * chips + a + 1);
     Schema::StorageEnclosure* enclosure = new Schema::StorageEnclosure(box, serial, uniqueId, nonDisk);
     const DevicePtr fresh(enclosure);
     enclosure->AddDriveCageLocation(Schema::StorageEnclosure::CageLocation(a, b));
-    publishText(*enclosure, SE::ATTR_NAME_LOCATION, location);
+    publishText(*enclosure, SE::ATTR_NAME_LOCATION,
+                external ? SE::ATTR_VALUE_LOCATION_EXTERNAL : SE::ATTR_VALUE_LOCATION_INTERNAL);
     EnclosureCondition::publishForNewEnclosure(*enclosure, bus, walk.identify, walk.sas);
     if (walk.sas) PublishPrivateAttribute(*enclosure, boxIndex);
-    for (Core::DeviceList::iterator it = walk.previous.begin(); it != walk.previous.end(); ++it)
-        if (**it == *enclosure) {
-            walk.previous.erase(it);
-            break;
-        }
+    forgetEqual(walk.previous, *enclosure);
     publish(walk.device, fresh);
     return true;
 }

@@ -19,6 +19,7 @@
 #include "schema/tapedrive.h"
 #include "storage/cage_positions.h"
 #include "storage/finders/controller_finders.h"
+#include "storage/path_members.h"
 #include "storage/wire_text.h"
 
 namespace Operations {
@@ -32,7 +33,6 @@ namespace AC = Interface::StorageMod::ArrayController;
 
 constexpr unsigned char kSequentialAccess = 1;
 constexpr unsigned char kCdRom = 5;
-constexpr unsigned int kPathCount = 8;
 
 bool makersVendor(const char (&vendor)[8]) {
     return std::memcmp(vendor, "TESSAL  ", 8) == 0 || std::memcmp(vendor, "QV      ", 8) == 0;
@@ -67,16 +67,12 @@ void publishPaths(Core::Device& tape, const _PHYSICAL_DRIVE_STATUS& status) {
     typedef Common::list<Core::AttributeValue, Common::DefaultAllocator> PathList;
     const unsigned char present = status.bRedundantPathPresentMap, failed = status.bRedundantPathFailureMap;
     const unsigned char active = status.bActivePathNumber, bay = status.bPhysicalBay;
-    const char* ports = status.sMultiPathPort1;
-    const unsigned char* boxes =
-        reinterpret_cast<const unsigned char*>(&status) + offsetof(_PHYSICAL_DRIVE_STATUS, bMultiPathBox1);
     PathList paths;
-    for (unsigned int n = 0; n < kPathCount; ++n) {
+    for (unsigned int n = 0; n < PathMembers::kPaths; ++n) {
         if (((present | failed) & (1u << n)) == 0) continue;
         PathEntry entry;
-        entry[TD::ATTR_NAME_PORT] =
-            Core::AttributeValue(Common::string(ports + 2 * n, static_cast<unsigned int>(strnlen(ports + 2 * n, 2))));
-        entry[TD::ATTR_NAME_BOX] = Core::AttributeValue(decimal(static_cast<unsigned int>(boxes[n])));
+        entry[TD::ATTR_NAME_PORT] = Core::AttributeValue(PathMembers::port(status, n));
+        entry[TD::ATTR_NAME_BOX] = Core::AttributeValue(decimal(PathMembers::box(status, n)));
         entry[TD::ATTR_NAME_BAY] = Core::AttributeValue(decimal(static_cast<unsigned int>(bay)));
         entry[TD::ATTR_NAME_MULTI_DOMAIN_STATUS] =
             Core::AttributeValue((failed & (1u << n)) != 0 ? TD::ATTR_VALUE_MULTI_DOMAIN_STATUS_PATH_FAILURE
@@ -102,6 +98,35 @@ void publishLocation(Core::Device& tape, const _PHYSICAL_DRIVE_STATUS& status, b
         publishText(tape, TD::ATTR_NAME_SCSI_BUS, decimal(static_cast<unsigned int>(status.bSCSIBus)));
         publishText(tape, TD::ATTR_NAME_SCSI_ID, decimal(static_cast<unsigned int>(status.bSCSIID)));
     }
+}
+
+// The names, serial number and boot-recovery mode the inquiry reports; a tape in that mode
+// says so in its status.
+void publishInquiry(Schema::TapeDrive& tape, const _PASS_THROUGH_SPECIAL_INQUIRY& reply) {
+    const _SCSI_STANDARD_INQUIRY_DATA& standard = reply.standardInquiryResponse;
+    const _SCSI_TESSAL_INQUIRY_DATA& makers = reply.tessalInquiryResponse;
+    publishText(tape, TD::ATTR_NAME_PRODUCT_ID, wireText(standard.sProductID));
+    publishText(tape, TD::ATTR_NAME_VENDOR_ID, wireText(standard.sVendorID));
+    publishText(tape, TD::ATTR_NAME_REVISION_LEVEL, wireText(standard.sProductRevisionLevel));
+    publishText(tape, TD::ATTR_NAME_TESSAL_PRODUCT_ID, wireText(makers.sProductID));
+    publishText(tape, TD::ATTR_NAME_TESSAL_VENDOR_ID, wireText(makers.sVendorID));
+    publishText(tape, TD::ATTR_NAME_TESSAL_REVISION_LEVEL, wireText(makers.sProductRevisionLevel));
+    publishText(tape, TD::ATTR_NAME_SERIAL_NUMBER, wireText(reply.deviceInformationResponse.sSerialNumber));
+    const char* mode = bootRecoveryMode(reply);
+    publishText(tape, TD::ATTR_NAME_ZRCV_MODE, mode);
+    publishText(tape, TD::ATTR_NAME_STATUS,
+                std::strcmp(mode, TD::ATTR_VALUE_ZRCV_MODE_SUPPORTED_ENABLED) == 0 ? TD::ATTR_VALUE_STATUS_OK_ZRCV_MODE
+                                                                                   : TD::ATTR_VALUE_STATUS_OK);
+}
+
+// A tape with a redundant path shows whether any path has failed.
+void publishMultiDomainStatus(Schema::TapeDrive& tape, const _PHYSICAL_DRIVE_STATUS& status) {
+    const unsigned char present = status.bRedundantPathPresentMap, failed = status.bRedundantPathFailureMap;
+    if ((present | failed) != 0)
+        Core::AttributePublisher::PublishAttribute(
+            tape, Core::Attribute(TD::ATTR_NAME_MULTI_DOMAIN_STATUS,
+                                  Core::AttributeValue(failed != 0 ? TD::ATTR_VALUE_MULTI_DOMAIN_STATUS_PATH_FAILURE
+                                                                   : TD::ATTR_VALUE_MULTI_DOMAIN_STATUS_OK)));
 }
 
 }  // namespace
@@ -148,28 +173,8 @@ Core::OperationReturn DiscoverTapeDrive::discover(Core::Device& device, BMICDevi
         Schema::TapeDrive* tape = new Schema::TapeDrive(tapeHandles(commandNumber), static_cast<unsigned short>(i));
         const DevicePtr child(tape);
         publishLocation(*tape, *status.get(), sas, anchor);
-        const _SCSI_STANDARD_INQUIRY_DATA& standard = reply.standardInquiryResponse;
-        const _SCSI_TESSAL_INQUIRY_DATA& makers = reply.tessalInquiryResponse;
-        publishText(*tape, TD::ATTR_NAME_PRODUCT_ID, wireText(standard.sProductID));
-        publishText(*tape, TD::ATTR_NAME_VENDOR_ID, wireText(standard.sVendorID));
-        publishText(*tape, TD::ATTR_NAME_REVISION_LEVEL, wireText(standard.sProductRevisionLevel));
-        publishText(*tape, TD::ATTR_NAME_TESSAL_PRODUCT_ID, wireText(makers.sProductID));
-        publishText(*tape, TD::ATTR_NAME_TESSAL_VENDOR_ID, wireText(makers.sVendorID));
-        publishText(*tape, TD::ATTR_NAME_TESSAL_REVISION_LEVEL, wireText(makers.sProductRevisionLevel));
-        publishText(*tape, TD::ATTR_NAME_SERIAL_NUMBER, wireText(reply.deviceInformationResponse.sSerialNumber));
-        const char* mode = bootRecoveryMode(reply);
-        publishText(*tape, TD::ATTR_NAME_ZRCV_MODE, mode);
-        publishText(*tape, TD::ATTR_NAME_STATUS,
-                    std::strcmp(mode, TD::ATTR_VALUE_ZRCV_MODE_SUPPORTED_ENABLED) == 0
-                        ? TD::ATTR_VALUE_STATUS_OK_ZRCV_MODE
-                        : TD::ATTR_VALUE_STATUS_OK);
-        const unsigned char present = status->bRedundantPathPresentMap, failed = status->bRedundantPathFailureMap;
-        if ((present | failed) != 0)
-            Core::AttributePublisher::PublishAttribute(
-                *tape,
-                Core::Attribute(TD::ATTR_NAME_MULTI_DOMAIN_STATUS,
-                                Core::AttributeValue(failed != 0 ? TD::ATTR_VALUE_MULTI_DOMAIN_STATUS_PATH_FAILURE
-                                                                 : TD::ATTR_VALUE_MULTI_DOMAIN_STATUS_OK)));
+        publishInquiry(*tape, reply);
+        publishMultiDomainStatus(*tape, *status.get());
         publish(device, child);
     }
     return result;

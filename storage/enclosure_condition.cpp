@@ -1,11 +1,10 @@
 #include "storage/enclosure_condition.h"
 
 #include "common/ctllist.h"
-#include <cstring>
-
 #include "common/ctlmap.h"
 #include "core/attributevalue.h"
 #include "storage/discovery_support.h"
+#include "storage/path_members.h"
 #include "storage/wire_text.h"
 
 namespace EnclosureCondition {
@@ -18,9 +17,6 @@ namespace SE = Interface::StorageMod::StorageEnclosure;
 constexpr unsigned char kFanValid = 0x01;
 constexpr unsigned char kTemperatureValid = 0x02;
 constexpr unsigned char kPowerValid = 0x08;
-constexpr unsigned int kPathCount = 8;
-constexpr unsigned int kFirstPathPort = 426;
-constexpr unsigned int kFirstPathBox = 442;
 constexpr uint32_t kReportsMultiDomainPaths = 0x20000;
 constexpr uint16_t kCablingNotRecommended = 0x6000;
 
@@ -74,25 +70,18 @@ void publishAlways(Core::Device& device, const char* name, const Core::Attribute
     Core::AttributePublisher::PublishAttribute(device, Core::Attribute(name, value));
 }
 
-Common::string portText(const unsigned char* raw, unsigned int offset) {
-    const char* port = reinterpret_cast<const char*>(raw + offset);
-    return Common::string(port, static_cast<unsigned int>(strnlen(port, 2)));
-}
-
 void publishPaths(Core::Device& enclosure, const _SENSE_BUS_PARAMETERS& bus) {
     typedef Common::map<Common::string, Core::AttributeValue, Common::DefaultAllocator> PathEntry;
     typedef Common::list<Core::AttributeValue, Common::DefaultAllocator> PathList;
-    const unsigned char* raw = reinterpret_cast<const unsigned char*>(&bus);
     const unsigned char present = bus.bRedundantPathPresentMap;
     const unsigned char failed = bus.bRedundantPathFailureMap;
     const unsigned char active = bus.bActivePathNumber;
     PathList paths;
-    for (unsigned int i = 0; i < kPathCount; ++i) {
+    for (unsigned int i = 0; i < PathMembers::kPaths; ++i) {
         if (((present | failed) & (1u << i)) == 0) continue;
         PathEntry entry;
-        entry[Interface::StorageMod::DriveCage::ATTR_NAME_PORT] =
-            Core::AttributeValue(portText(raw, kFirstPathPort + 2 * i));
-        entry[SE::ATTR_NAME_BOX] = Core::AttributeValue(decimal(static_cast<unsigned int>(raw[kFirstPathBox + i])));
+        entry[Interface::StorageMod::DriveCage::ATTR_NAME_PORT] = Core::AttributeValue(PathMembers::port(bus, i));
+        entry[SE::ATTR_NAME_BOX] = Core::AttributeValue(decimal(PathMembers::box(bus, i)));
         entry[SE::ATTR_NAME_MULTI_DOMAIN_STATUS] =
             Core::AttributeValue((failed & (1u << i)) != 0 ? SE::ATTR_VALUE_MULTI_DOMAIN_STATUS_PATH_FAILURE
                                                            : SE::ATTR_VALUE_MULTI_DOMAIN_STATUS_OK);

@@ -1,9 +1,11 @@
 // A count a controller record holds in one byte, or in a 16-bit word when the byte is 0xFF.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
+#include "commands/structures/controller_identity_structures.h"
 #include "common/ctlcopyptr.h"
 
 // Record is a Common::copy_ptr to a controller structure; ByteOffset and WordOffset are byte
@@ -27,3 +29,9 @@ public:
 private:
     uint16_t m_value;
 };
+
+// The configured logical drives of a controller's identify record: bConfiguredLogicalDrives, or
+// wExtendedLogicalUnitCount when that byte is 0xFF.
+using ConfiguredLogicalDriveCount =
+    LookUpByteWord<Common::copy_ptr<_IDENTIFY_CONTROLLER>, offsetof(_IDENTIFY_CONTROLLER, bConfiguredLogicalDrives),
+                   offsetof(_IDENTIFY_CONTROLLER, wExtendedLogicalUnitCount)>;

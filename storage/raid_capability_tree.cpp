@@ -134,33 +134,27 @@ CapabilityPtr modelStripes(const Level& level, bool large) {
     return stripes;
 }
 
-}  // namespace
-
-CapabilityPtr ReadStorageSystemInfo::getRaidCapabilityPtr(Common::shared_ptr<Core::Device> device) {
-    CapabilityPtr root(new Core::Capability());
-    Common::shared_ptr<Core::Device> unit = storageSystemFinder(device);
-    if (unit.get() == 0) return root;
+// The first array controller under the storage system.
+Common::shared_ptr<Core::Device> firstController(const Common::shared_ptr<Core::Device>& unit) {
     Core::DeviceFinder finder(unit);
     finder.AddAttribute(
         Core::Attribute(Interface::KELMMod::Device::ATTR_NAME_TYPE, AC::ATTR_VALUE_TYPE_ARRAY_CONTROLLER));
-    Common::shared_ptr<Core::Device> found = finder.find(Core::DeviceFinder::DOWN);
-    Schema::ArrayController* controller = dynamic_cast<Schema::ArrayController*>(found.get());
-    if (controller == 0) return root;
+    return finder.find(Core::DeviceFinder::DOWN);
+}
 
-    const Common::string name = controller->hasAttribute(AC::ATTR_NAME_CONTROLLER_NAME)
-                                    ? controller->getValueFor(AC::ATTR_NAME_CONTROLLER_NAME)
+// Under the RAID class, each level the controller offers with the stripe sizes it admits:
+// from the controller's own maxima where it reports them, otherwise from its model.
+void attachLevels(const CapabilityPtr& root, Schema::ArrayController& controller,
+                  const _IDENTIFY_CONTROLLER& identify) {
+    const Common::string name = controller.hasAttribute(AC::ATTR_NAME_CONTROLLER_NAME)
+                                    ? controller.getValueFor(AC::ATTR_NAME_CONTROLLER_NAME)
                                     : Common::string();
     const ModelRow& model = modelRow(name);
-    ConcreteBMICDevice& bmic = *controller;
-    SenseControllerCommand<IdentifyControllerTrait> identifyCommand(0, 0);
-    if (!identifyCommand(bmic)) return root;
-    const _IDENTIFY_CONTROLLER& identify = *identifyCommand.result().get();
     const bool fromIdentify = identify.wMaximumRAID01StripeSize != 0;
-
-    const bool pkw = hasText(*controller, AC::ATTR_NAME_IS_PKW_SUPPORTED, AC::ATTR_VALUE_IS_PKW_SUPPORTED_TRUE);
+    const bool pkw = hasText(controller, AC::ATTR_NAME_IS_PKW_SUPPORTED, AC::ATTR_VALUE_IS_PKW_SUPPORTED_TRUE);
     const bool groups =
-        fromIdentify || hasPrivateText(*controller, AC::ATTR_NAME_MPG_SUPPORTED, AC::ATTR_VALUE_MPG_SUPPORTED_TRUE);
-    const bool parity = controller->allowRAID56();
+        fromIdentify || hasPrivateText(controller, AC::ATTR_NAME_MPG_SUPPORTED, AC::ATTR_VALUE_MPG_SUPPORTED_TRUE);
+    const bool parity = controller.allowRAID56();
     const struct {
         Level level;
         bool offered;
@@ -185,6 +179,21 @@ CapabilityPtr ReadStorageSystemInfo::getRaidCapabilityPtr(Common::shared_ptr<Cor
         attach(raid, raidLevel);
         attach(raidLevel, stripes);
     }
+}
+
+}  // namespace
+
+CapabilityPtr ReadStorageSystemInfo::getRaidCapabilityPtr(Common::shared_ptr<Core::Device> device) {
+    CapabilityPtr root(new Core::Capability());
+    Common::shared_ptr<Core::Device> unit = storageSystemFinder(device);
+    if (unit.get() == 0) return root;
+    Common::shared_ptr<Core::Device> found = firstController(unit);
+    Schema::ArrayController* controller = dynamic_cast<Schema::ArrayController*>(found.get());
+    if (controller == 0) return root;
+    ConcreteBMICDevice& bmic = *controller;
+    SenseControllerCommand<IdentifyControllerTrait> identify(0, 0);
+    if (!identify(bmic)) return root;
+    attachLevels(root, *controller, *identify.result().get());
     return root;
 }
 

@@ -88,8 +88,7 @@ Core::OperationReturn ReadArrayControllerInfo::visit(Schema::ArrayController& co
     ConcreteBMICDevice& bmic = controller;
     SenseControllerCommand<IdentifyControllerTrait> identify(0, 0);
     if (read(identify, bmic, result)) {
-        const unsigned short configured =
-            LookUpByteWord<Common::copy_ptr<_IDENTIFY_CONTROLLER>, 0, 154>(identify.result());
+        const unsigned short configured = ConfiguredLogicalDriveCount(identify.result());
         if (checkConfigModMajorVersionInfo(controller, configured)) {
             publishIdentifyInfo(controller, identify.result());
             SenseControllerCommand<SenseSubsystemInformationTrait> subsystem(0, 0);

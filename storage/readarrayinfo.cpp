@@ -51,6 +51,54 @@ bool hasGap(const Common::map<unsigned long long, unsigned long long>& extents) 
     return false;
 }
 
+// What the array's logical drives tell of it, read one after the other.
+struct ArrayLayout {
+    bool noneFailed = true;
+    bool pathFailure = false;
+    const char* faultTolerant = "";
+    const char* transformation = "";
+    Common::map<unsigned long long, unsigned long long> extents;  // data offset to blocks per drive
+    unsigned long long maxOffset = 0, maxBlocks = 0;
+    unsigned short lastLogicalDrive = 0;
+};
+
+// Adds logical drive `number`'s status and configuration to the layout; false, with the failed
+// read's status in `result`, when either read fails.
+bool readLogicalDrive(BMICDevice& bmic, unsigned short number, bool multiPath, ArrayLayout& layout,
+                      Core::OperationReturn& result) {
+    SenseLogicalDriveCommand<SenseLogicalDriveStatusTrait> status(number, 0, 0);
+    if (!DeviceCommandReturn::executeCommand(status, bmic, result) || !result) return false;
+    const uint8_t unitStatus = status.result()->bUnitStatus;
+    if (transforming(unitStatus)) layout.transformation = AR::ATTR_VALUE_IS_ARRAY_TRANSFORMING_TRUE;
+    if (unitStatus == kLogicalDriveFailed) layout.noneFailed = false;
+    if (multiPath && (status.result()->bRedundantCablingFlags & 0x02) != 0) layout.pathFailure = true;
+    SenseLogicalDriveCommand<SenseLogicalDriveConfigurationTrait> configuration(number, 0, 0);
+    if (!DeviceCommandReturn::executeCommand(configuration, bmic, result) || !result) return false;
+    const _LOGICAL_DRIVE_CONFIG& record = *configuration.result().get();
+    if (record.wFaultToleranceMode != 0) layout.faultTolerant = AR::ATTR_VALUE_HAS_FAULT_TOLERANT_DRIVE_TRUE;
+    const unsigned long long offset = record.dwDataOffset;
+    const unsigned long long perDrive = record.dwBlocksPerDrive;
+    layout.extents[offset] = perDrive;
+    // Among equal offsets the highest-numbered logical drive counts as the last.
+    if (offset >= layout.maxOffset) {
+        layout.maxOffset = offset;
+        layout.maxBlocks = perDrive;
+        layout.lastLogicalDrive = number;
+    }
+    return true;
+}
+
+// The array's gaps, fault tolerance, transformation, last logical drive and the space past it.
+void publishLayout(Schema::Array& array, const ArrayLayout& layout, bool driveFailed) {
+    if (hasGap(layout.extents)) publishText(array, AR::ATTR_NAME_ARRAY_HAS_GAPS, AR::ATTR_VALUE_ARRAY_HAS_GAPS_TRUE);
+    publishText(array, AR::ATTR_NAME_HAS_FAULT_TOLERANT_DRIVE, layout.faultTolerant);
+    publishText(array, AR::ATTR_NAME_IS_ARRAY_TRANSFORMING, layout.transformation);
+    publishText(array, AR::ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE, decimal(layout.lastLogicalDrive));
+    const unsigned long long next = layout.maxOffset + layout.maxBlocks;
+    publishText(array, AR::ATTR_NAME_NEXT_DATA_OFFSET, decimal(next));
+    publishText(array, AR::ATTR_NAME_FREE_BLOCKS, driveFailed ? Common::string("0") : decimal(freeBlocks(array, next)));
+}
+
 }  // namespace
 
 ReadArrayInfo::ReadArrayInfo() : NamedOperation(TYPE_MODIFIER_ALL) {}
@@ -125,54 +173,20 @@ bool ReadArrayInfo::publishLogicalDriveInfo(Schema::Array& array, bool driveFail
         }
         return true;
     }
-
     BMICDevice& bmic = array;
-    bool noneFailed = true;
-    bool pathFailure = false;
-    const char* faultTolerant = "";
-    const char* transformation = "";
-    Common::map<unsigned long long, unsigned long long> extents;
-    unsigned long long maxOffset = 0, maxBlocks = 0;
-    unsigned short lastLogicalDrive = 0;
+    ArrayLayout layout;
     // A failed read ends the walk at once, so whether the result stands is asked once, not per slot.
     const bool readable = result;
-    for (unsigned int ld = 0; readable && ld < logicalDrives.size(); ++ld) {
-        if (!logicalDrives.test(ld)) continue;
-        const unsigned short number = static_cast<unsigned short>(ld);
-        SenseLogicalDriveCommand<SenseLogicalDriveStatusTrait> status(number, 0, 0);
-        if (!DeviceCommandReturn::executeCommand(status, bmic, result) || !result) break;
-        const uint8_t unitStatus = status.result()->bUnitStatus;
-        if (transforming(unitStatus)) transformation = AR::ATTR_VALUE_IS_ARRAY_TRANSFORMING_TRUE;
-        if (unitStatus == kLogicalDriveFailed) noneFailed = false;
-        if (multiPath && (status.result()->bRedundantCablingFlags & 0x02) != 0) pathFailure = true;
-        SenseLogicalDriveCommand<SenseLogicalDriveConfigurationTrait> configuration(number, 0, 0);
-        if (!DeviceCommandReturn::executeCommand(configuration, bmic, result) || !result) break;
-        const _LOGICAL_DRIVE_CONFIG& record = *configuration.result().get();
-        if (record.wFaultToleranceMode != 0) faultTolerant = AR::ATTR_VALUE_HAS_FAULT_TOLERANT_DRIVE_TRUE;
-        const unsigned long long offset = record.dwDataOffset;
-        const unsigned long long perDrive = record.dwBlocksPerDrive;
-        extents[offset] = perDrive;
-        // Among equal offsets the highest-numbered logical drive counts as the last.
-        if (offset >= maxOffset) {
-            maxOffset = offset;
-            maxBlocks = perDrive;
-            lastLogicalDrive = number;
-        }
-    }
+    for (unsigned int ld = 0; readable && ld < logicalDrives.size(); ++ld)
+        if (logicalDrives.test(ld) &&
+            !readLogicalDrive(bmic, static_cast<unsigned short>(ld), multiPath, layout, result))
+            break;
     if (multiPath)
-        publishAlways(
-            array, AR::ATTR_NAME_MULTI_DOMAIN_STATUS,
-            flag(pathFailure, AR::ATTR_VALUE_MULTI_DOMAIN_STATUS_PATH_FAILURE, AR::ATTR_VALUE_MULTI_DOMAIN_STATUS_OK));
-    if (!result) return noneFailed;
-
-    if (hasGap(extents)) publishText(array, AR::ATTR_NAME_ARRAY_HAS_GAPS, AR::ATTR_VALUE_ARRAY_HAS_GAPS_TRUE);
-    publishText(array, AR::ATTR_NAME_HAS_FAULT_TOLERANT_DRIVE, faultTolerant);
-    publishText(array, AR::ATTR_NAME_IS_ARRAY_TRANSFORMING, transformation);
-    publishText(array, AR::ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE, decimal(lastLogicalDrive));
-    const unsigned long long next = maxOffset + maxBlocks;
-    publishText(array, AR::ATTR_NAME_NEXT_DATA_OFFSET, decimal(next));
-    publishText(array, AR::ATTR_NAME_FREE_BLOCKS, driveFailed ? Common::string("0") : decimal(freeBlocks(array, next)));
-    return noneFailed;
+        publishAlways(array, AR::ATTR_NAME_MULTI_DOMAIN_STATUS,
+                      flag(layout.pathFailure, AR::ATTR_VALUE_MULTI_DOMAIN_STATUS_PATH_FAILURE,
+                           AR::ATTR_VALUE_MULTI_DOMAIN_STATUS_OK));
+    if (result) publishLayout(array, layout, driveFailed);
+    return layout.noneFailed;
 }
 
 }  // namespace Operations

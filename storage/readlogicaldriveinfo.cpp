@@ -85,6 +85,16 @@ void publishEraseInfo(Schema::LogicalDrive& drive, const Common::copy_ptr<_ERASE
     publishValue(drive, LD::ATTR_NAME_ERASE_PERCENT_COMPLETE, Core::AttributeValue(word.percentComplete()));
 }
 
+// Whether the medium was exchanged and whether an expansion failed, shown only while the status says so.
+void publishMediaFlags(Schema::LogicalDrive& drive, const _LOGICAL_DRIVE_STATUS& record) {
+    revokeAttribute(drive, LD::ATTR_NAME_MEDIA_EXCHANGE_READY);
+    if (record.bMediaExchanged != 0)
+        publishText(drive, LD::ATTR_NAME_MEDIA_EXCHANGE_READY, LD::ATTR_VALUE_MEDIA_EXCHANGE_READY_TRUE);
+    revokeAttribute(drive, LD::ATTR_NAME_EXPAND_FAILURE);
+    if (record.bExpandFailure != 0)
+        publishText(drive, LD::ATTR_NAME_EXPAND_FAILURE, LD::ATTR_VALUE_EXPAND_FAILURE_TRUE);
+}
+
 }  // namespace
 
 ReadLogicalDriveInfo::ReadLogicalDriveInfo() : NamedOperation(TYPE_MODIFIER_ALL) {}
@@ -208,21 +218,15 @@ void ReadLogicalDriveInfo::publishStatusInfo(Schema::LogicalDrive& drive, const 
     revokeAttribute(drive, LD::ATTR_NAME_REBUILD_PERCENT_COMPLETE);
     revokeAttribute(drive, LD::ATTR_NAME_EXPAND_PERCENT_COMPLETE);
 
+    publishProgress(drive, status, left);
+    publishMediaFlags(drive, record);
+}
+
+void ReadLogicalDriveInfo::publishProgress(Schema::LogicalDrive& drive, const StatusRecord& status,
+                                           unsigned long long left) {
     const Common::string state = drive.getValueFor(LD::ATTR_NAME_STATUS);
     if (state == LD::ATTR_VALUE_STATUS_RECOVERING) {
-        Common::shared_ptr<Core::Device> unit = storageSystemFinder(drive.getDevicePtr());
-        if (record.bBigDriveRebuilding != kNoBigDriveRebuilding) {
-            publishPhysDriveRebuildingInfo(unit, record.bBigDriveRebuilding);
-        } else if (record.wExtendedDriveRebuilding != kNoExtendedDriveRebuilding) {
-            publishPhysDriveRebuildingInfo(unit, record.wExtendedDriveRebuilding);
-        } else {
-            BMICDevice& bmic = drive;
-            const DriveRebuildPercentages percentages(bmic, status);
-            for (unsigned int i = 0; i < percentages.size(); ++i) {
-                const unsigned char percent = *percentages[i];
-                if (percent >= 1 && percent <= 99) publishPhysDriveRebuildingInfo(unit, static_cast<unsigned short>(i));
-            }
-        }
+        publishRebuildingDrives(drive, status);
         publishText(drive, LD::ATTR_NAME_BLOCKS_LEFT_TO_REBUILD, decimal(left));
         publishText(drive, LD::ATTR_NAME_REBUILD_PERCENT_COMPLETE,
                     DriveReading::progressText(numberOf(drive, LD::ATTR_NAME_BLOCKS_PER_DRIVE), left));
@@ -237,13 +241,23 @@ void ReadLogicalDriveInfo::publishStatusInfo(Schema::LogicalDrive& drive, const 
         publishText(drive, LD::ATTR_NAME_BLOCKS_LEFT_TO_EXPAND, decimal(left));
         publishText(drive, LD::ATTR_NAME_EXPAND_PERCENT_COMPLETE, kNoProgress);
     }
+}
 
-    revokeAttribute(drive, LD::ATTR_NAME_MEDIA_EXCHANGE_READY);
-    if (record.bMediaExchanged != 0)
-        publishText(drive, LD::ATTR_NAME_MEDIA_EXCHANGE_READY, LD::ATTR_VALUE_MEDIA_EXCHANGE_READY_TRUE);
-    revokeAttribute(drive, LD::ATTR_NAME_EXPAND_FAILURE);
-    if (record.bExpandFailure != 0)
-        publishText(drive, LD::ATTR_NAME_EXPAND_FAILURE, LD::ATTR_VALUE_EXPAND_FAILURE_TRUE);
+void ReadLogicalDriveInfo::publishRebuildingDrives(Schema::LogicalDrive& drive, const StatusRecord& status) {
+    const _LOGICAL_DRIVE_STATUS& record = *status.get();
+    Common::shared_ptr<Core::Device> unit = storageSystemFinder(drive.getDevicePtr());
+    if (record.bBigDriveRebuilding != kNoBigDriveRebuilding) {
+        publishPhysDriveRebuildingInfo(unit, record.bBigDriveRebuilding);
+    } else if (record.wExtendedDriveRebuilding != kNoExtendedDriveRebuilding) {
+        publishPhysDriveRebuildingInfo(unit, record.wExtendedDriveRebuilding);
+    } else {
+        BMICDevice& bmic = drive;
+        const DriveRebuildPercentages percentages(bmic, status);
+        for (unsigned int i = 0; i < percentages.size(); ++i) {
+            const unsigned char percent = *percentages[i];
+            if (percent >= 1 && percent <= 99) publishPhysDriveRebuildingInfo(unit, static_cast<unsigned short>(i));
+        }
+    }
 }
 
 void ReadLogicalDriveInfo::publishPhysDriveRebuildingInfo(Common::shared_ptr<Core::Device> unit, unsigned short index) {

@@ -32,6 +32,13 @@ public:
     // Marks the physical drive that the controller reports by `index` as rebuilding.
     void publishPhysDriveRebuildingInfo(Common::shared_ptr<Core::Device> unit, unsigned short index);
     void publishSurfaceInfo(Schema::LogicalDrive& drive, const Common::copy_ptr<_SURFACE_STATUS>& surface);
+
+private:
+    // Blocks left and percentage of the rebuild or expansion the status names.
+    void publishProgress(Schema::LogicalDrive& drive, const Common::copy_ptr<_LOGICAL_DRIVE_STATUS>& status,
+                         unsigned long long left);
+    // Marks the drives being rebuilt: the one the status names, or every one part way through.
+    void publishRebuildingDrives(Schema::LogicalDrive& drive, const Common::copy_ptr<_LOGICAL_DRIVE_STATUS>& status);
 };
 
 }  // namespace Operations

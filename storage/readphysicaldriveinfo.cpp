@@ -4,6 +4,7 @@
 
 #include "commands/commandtraits.h"
 #include "commands/mnpcommands.h"
+#include "commands/structures/drive_monitoring_structures.h"
 #include "commands/drive_map_bindings.h"
 #include "commands/sensecontrollercommand.h"
 #include "common/ctllist.h"
@@ -12,9 +13,11 @@
 #include "operations/filters/controller_feature_filters.h"
 #include "schema/drivecage.h"
 #include "schema/physicaldrive.h"
+#include "schema/storageenclosure.h"
 #include "storage/discovery_support.h"
 #include "storage/drive_reading.h"
 #include "storage/finders/controller_finders.h"
+#include "storage/path_members.h"
 #include "storage/reader_publishing.h"
 #include "storage/wire_text.h"
 
@@ -29,9 +32,6 @@ using namespace ReaderPublishing;
 using DriveReading::EraseWord;
 
 constexpr uint8_t kNoBoxOrBay = 0xFF;
-constexpr unsigned int kPaths = 8;
-constexpr unsigned int kPathPortOffset = 1739;
-constexpr unsigned int kPathBoxOffset = 1755;
 constexpr unsigned int kWwidBytes = 8;
 constexpr uint8_t kParallel = 0;
 constexpr uint8_t kSata = 1;
@@ -59,39 +59,41 @@ const TransferRow kTransfers[] = {
     {63, PD::ATTR_VALUE_TRANSFER_RATE_320_MB_PER_SEC, PD::ATTR_VALUE_TRANSFER_MODE_ULTRA_320_WIDE},
 };
 
-// One MNP counter: where it sits in the statistics record and how wide it is.
+// One MNP counter: its attribute and the member of the statistics record it is read from.
 struct CounterRow {
     const char* name;
-    unsigned int offset;
-    unsigned int width;
+    const ControllerStructures::MemberLayout* member;
 };
 
+constexpr const ControllerStructures::MemberLayout* statistic(const char* member) {
+    return &ControllerStructures::memberOf<_SENSE_MNP_STATISTICS>(member);
+}
+
 // In publishing order, after the service hours.
-const CounterRow kCounters[] = {
-    {PD::ATTR_NAME_MNP_SECTORS_READ, 72, 8},
-    {PD::ATTR_NAME_MNP_SECTORS_WRITTEN, 96, 8},
-    {PD::ATTR_NAME_MNP_HARD_READ_ERRORS, 80, 4},
-    {PD::ATTR_NAME_MNP_RETRY_RECOVERED_READ_ERRORS, 84, 4},
-    {PD::ATTR_NAME_MNP_ECC_RECOVERED_READ_ERRORS, 88, 8},
-    {PD::ATTR_NAME_MNP_HARD_WRITE_ERRORS, 104, 4},
-    {PD::ATTR_NAME_MNP_RETRY_RECOVERED_WRITE_ERRORS, 108, 4},
-    {PD::ATTR_NAME_MNP_SEEK_COUNT, 112, 8},
-    {PD::ATTR_NAME_MNP_SEEK_ERRORS, 120, 8},
-    {PD::ATTR_NAME_MNP_HOT_PLUG_COUNT, 182, 4},
-    {PD::ATTR_NAME_MNP_FAILED_READ_RECOVERS, 158, 2},
-    {PD::ATTR_NAME_MNP_SCSI_BUS_FAULTS, 178, 4},
-    {PD::ATTR_NAME_MNP_DRQ_TIME_OUTS, 150, 2},
-    {PD::ATTR_NAME_MNP_OTHER_TIME_OUTS, 152, 2},
-    {PD::ATTR_NAME_MNP_SPIN_UP_ERRORS, 156, 2},
-    {PD::ATTR_NAME_MNP_FORMAT_ERRORS, 162, 2},
-    {PD::ATTR_NAME_MNP_NOT_READY_ERRORS, 166, 4},
-    {PD::ATTR_NAME_MNP_FAILED_WRITE_RECOVERS, 160, 2},
-    {PD::ATTR_NAME_MNP_ABORTED_COMMANDS, 202, 2},
-    {PD::ATTR_NAME_MNP_HARDWARE_ERRORS, 200, 2},
-    {PD::ATTR_NAME_MNP_MEDIA_FAILURES, 198, 2},
-    {PD::ATTR_NAME_MNP_BAD_TARGET_ERRORS, 206, 2},
+constexpr CounterRow kCounters[] = {
+    {PD::ATTR_NAME_MNP_SECTORS_READ, statistic("qwSectorsRead")},
+    {PD::ATTR_NAME_MNP_SECTORS_WRITTEN, statistic("qwSectorsWritten")},
+    {PD::ATTR_NAME_MNP_HARD_READ_ERRORS, statistic("dwReadErrorsHard")},
+    {PD::ATTR_NAME_MNP_RETRY_RECOVERED_READ_ERRORS, statistic("dwReadErrorsRetryRecovered")},
+    {PD::ATTR_NAME_MNP_ECC_RECOVERED_READ_ERRORS, statistic("qwReadErrorsECCCorrected")},
+    {PD::ATTR_NAME_MNP_HARD_WRITE_ERRORS, statistic("dwWriteErrorsHard")},
+    {PD::ATTR_NAME_MNP_RETRY_RECOVERED_WRITE_ERRORS, statistic("dwWriteErrorsRetryRecovered")},
+    {PD::ATTR_NAME_MNP_SEEK_COUNT, statistic("qwSeekCount")},
+    {PD::ATTR_NAME_MNP_SEEK_ERRORS, statistic("qwSeekErrors")},
+    {PD::ATTR_NAME_MNP_HOT_PLUG_COUNT, statistic("dwHotPlugCount")},
+    {PD::ATTR_NAME_MNP_FAILED_READ_RECOVERS, statistic("wRecoversFailedRead")},
+    {PD::ATTR_NAME_MNP_SCSI_BUS_FAULTS, statistic("dwBusFaults")},
+    {PD::ATTR_NAME_MNP_DRQ_TIME_OUTS, statistic("wDRQTimeOuts")},
+    {PD::ATTR_NAME_MNP_OTHER_TIME_OUTS, statistic("wOtherTimeOuts")},
+    {PD::ATTR_NAME_MNP_SPIN_UP_ERRORS, statistic("wSpinRetries")},
+    {PD::ATTR_NAME_MNP_FORMAT_ERRORS, statistic("wFormatErrors")},
+    {PD::ATTR_NAME_MNP_NOT_READY_ERRORS, statistic("dwNotReadyFailures")},
+    {PD::ATTR_NAME_MNP_FAILED_WRITE_RECOVERS, statistic("wRecoversFailedWrite")},
+    {PD::ATTR_NAME_MNP_ABORTED_COMMANDS, statistic("wAbortedCommandFailures")},
+    {PD::ATTR_NAME_MNP_HARDWARE_ERRORS, statistic("wHardwareErrors")},
+    {PD::ATTR_NAME_MNP_MEDIA_FAILURES, statistic("wMediaFailures")},
+    {PD::ATTR_NAME_MNP_BAD_TARGET_ERRORS, statistic("wBadTargetCount")},
 };
-constexpr unsigned int kReferenceTimeOffset = 68;
 constexpr unsigned char kStatisticsSelector = 2;
 
 template <class T>
@@ -109,19 +111,14 @@ Common::string counterText(const unsigned char* record, unsigned int offset) {
 }
 
 Common::string counter(const unsigned char* record, const CounterRow& row) {
-    switch (row.width) {
+    switch (row.member->size) {
         case 2:
-            return counterText<unsigned short>(record, row.offset);
+            return counterText<unsigned short>(record, row.member->offset);
         case 4:
-            return counterText<unsigned int>(record, row.offset);
+            return counterText<unsigned int>(record, row.member->offset);
         default:
-            return counterText<unsigned long long>(record, row.offset);
+            return counterText<unsigned long long>(record, row.member->offset);
     }
-}
-
-// Two port characters, cut at the first zero byte.
-Common::string portText(const unsigned char* bytes) {
-    return Common::string(reinterpret_cast<const char*>(bytes), bytes[0] == 0 ? 0u : (bytes[1] == 0 ? 1u : 2u));
 }
 
 bool isTransientDataDrive(const Schema::PhysicalDrive& drive) {
@@ -139,14 +136,13 @@ bool multiPathController(const Common::shared_ptr<Core::Device>& unit) {
 
 // One entry per path that exists or has failed.
 Core::AttributeValue pathList(const _PHYSICAL_DRIVE_STATUS& record) {
-    const unsigned char* raw = reinterpret_cast<const unsigned char*>(&record);
     const uint8_t paths = static_cast<uint8_t>(record.bRedundantPathPresentMap | record.bRedundantPathFailureMap);
     Common::list<Core::AttributeValue> list;
-    for (unsigned int i = 0; i < kPaths; ++i) {
+    for (unsigned int i = 0; i < PathMembers::kPaths; ++i) {
         if ((paths & (1u << i)) == 0) continue;
         Common::map<Common::string, Core::AttributeValue> path;
-        path[PD::ATTR_NAME_PORT] = Core::AttributeValue(portText(raw + kPathPortOffset + 2 * i));
-        path[PD::ATTR_NAME_BOX] = Core::AttributeValue(decimal(static_cast<unsigned int>(raw[kPathBoxOffset + i])));
+        path[PD::ATTR_NAME_PORT] = Core::AttributeValue(PathMembers::port(record, i));
+        path[PD::ATTR_NAME_BOX] = Core::AttributeValue(decimal(PathMembers::box(record, i)));
         path[PD::ATTR_NAME_BAY] = Core::AttributeValue(decimal(static_cast<unsigned int>(record.bPhysicalBay)));
         path[PD::ATTR_NAME_MULTI_DOMAIN_STATUS] = Core::AttributeValue(
             flag((record.bRedundantPathFailureMap & (1u << i)) != 0, PD::ATTR_VALUE_MULTI_DOMAIN_STATUS_PATH_FAILURE,
@@ -166,8 +162,10 @@ void publishPort(Schema::PhysicalDrive& drive, const Common::string& port) {
 
 // Where the drive sits: SAS port, box and bay, or SCSI bus and target.
 void publishLocation(Schema::PhysicalDrive& drive, const _PHYSICAL_DRIVE_STATUS& record,
-                     const Common::shared_ptr<Core::Device>& unit, bool sas, bool inStorageSystem) {
-    if (sas) publishPort(drive, portText(reinterpret_cast<const unsigned char*>(record.sPhysicalPort)));
+                     const Common::shared_ptr<Core::Device>& unit, bool sas) {
+    const bool inStorageSystem = unit.get() != 0 && unit->getValueFor(Interface::KELMMod::Device::ATTR_NAME_TYPE) ==
+                                                        SS::ATTR_VALUE_TYPE_STORAGE_SYSTEM;
+    if (sas) publishPort(drive, wireText(record.sPhysicalPort));
     if (sas || inStorageSystem) {
         const uint8_t box = record.bPhysicalBox, bay = record.bPhysicalBay;
         publishText(
@@ -185,15 +183,21 @@ void publishLocation(Schema::PhysicalDrive& drive, const _PHYSICAL_DRIVE_STATUS&
 }
 
 // A drive that did not answer is placed as far as the SAS cage that holds it tells: by the cage's
-// port and the box of its enclosure. Its bay is not known.
+// port and the box of the cage's enclosure. Its bay is not known. Only a cage can tell: discovery
+// hangs a drive under a cage, a controller or a storage system, and neither of the other two has a
+// port, nor anything above it a box.
 void publishCagePlace(Schema::PhysicalDrive& drive) {
-    if (!drive.hasParent()) return;
-    const Common::shared_ptr<Core::Device> holder = drive.pParent();
-    if (dynamic_cast<const Schema::DriveCage*>(holder.get()) == nullptr) return;
-    publishPort(drive, holder->getValueFor(Interface::StorageMod::DriveCage::ATTR_NAME_PORT));
-    if (holder->hasParent())
+    const Common::shared_ptr<Core::Device> holder =
+        drive.hasParent() ? drive.pParent() : Common::shared_ptr<Core::Device>();
+    const Schema::DriveCage* cage = dynamic_cast<const Schema::DriveCage*>(holder.get());
+    if (cage == nullptr) return;
+    publishPort(drive, cage->getValueFor(Interface::StorageMod::DriveCage::ATTR_NAME_PORT));
+    const Common::shared_ptr<Core::Device> above =
+        cage->hasParent() ? cage->pParent() : Common::shared_ptr<Core::Device>();
+    const Schema::StorageEnclosure* enclosure = dynamic_cast<const Schema::StorageEnclosure*>(above.get());
+    if (enclosure != nullptr)
         publishText(drive, PD::ATTR_NAME_BOX,
-                    holder->pParent()->getValueFor(Interface::StorageMod::StorageEnclosure::ATTR_NAME_BOX));
+                    enclosure->getValueFor(Interface::StorageMod::StorageEnclosure::ATTR_NAME_BOX));
 }
 
 // The drive's status while the controller holds an erase state for it.
@@ -237,6 +241,40 @@ void publishStatus(Schema::PhysicalDrive& drive, const _PHYSICAL_DRIVE_STATUS& r
     publishText(drive, PD::ATTR_NAME_STATUS, status);
 }
 
+// What the drive is: its size, model, serial number, world-wide identifier, firmware and stamp,
+// and on SAS controllers its phys.
+void publishIdentity(Schema::PhysicalDrive& drive, const _PHYSICAL_DRIVE_STATUS& record, bool sas) {
+    publishText(drive, PD::ATTR_NAME_TOTAL_BLOCKS, decimal(static_cast<uint32_t>(record.dwTotalBlocks)));
+    publishText(drive, PD::ATTR_NAME_RIS_BLOCKS, decimal(static_cast<uint32_t>(record.dwReservedBlocks)));
+    publishText(drive, PD::ATTR_NAME_BLOCK_SIZE, decimal(static_cast<uint16_t>(record.wBlockSize)));
+    publishText(drive, PD::ATTR_NAME_DRIVE_MODEL, wireText(record.sDriveModel));
+    publishText(drive, PD::ATTR_NAME_SERIAL_NUMBER, wireText(record.sDriveSerialNumber));
+    publishText(drive, PD::ATTR_NAME_WWID, hexBytes(record.bWWID, kWwidBytes));
+    publishText(drive, PD::ATTR_NAME_FIRMWARE_REVISION, wireText(record.sDriveFirmwareRevision));
+    publishText(drive, PD::ATTR_NAME_STAMPED,
+                flag(record.bTessalDriveStamped != 0, PD::ATTR_VALUE_STAMPED_YES, PD::ATTR_VALUE_STAMPED_NO));
+    if (sas) publishText(drive, PD::ATTR_NAME_PHY_COUNT, decimal(static_cast<uint16_t>(record.wPHYCount)));
+}
+
+// The speed of a spinning parallel or SAS drive, rounded to the nearest hundred, halves upward.
+void publishRotationalSpeed(Schema::PhysicalDrive& drive, const _PHYSICAL_DRIVE_STATUS& record) {
+    const uint32_t rpm = record.dwRPM;
+    const uint8_t type = record.bDeviceType;
+    if (rpm != 0 && (type == kParallel || type == kSas))
+        publishText(drive, PD::ATTR_NAME_ROTATIONAL_SPEED, decimal((rpm + 50) / 100 * 100));
+}
+
+// Whether a SATA drive can queue commands natively and, when it can, whether it does.
+void publishNcq(Schema::PhysicalDrive& drive, const _PHYSICAL_DRIVE_STATUS& record) {
+    const uint8_t flags = record.bEvenMoreDeviceFlags;
+    const bool capable = (flags & 0x40) != 0;
+    publishAlways(drive, PD::ATTR_NAME_NCQ_CAPABLE,
+                  flag(capable, PD::ATTR_VALUE_NCQ_CAPABLE_TRUE, PD::ATTR_VALUE_NCQ_CAPABLE_FALSE));
+    if (capable)
+        publishAlways(drive, PD::ATTR_NAME_NCQ_ENABLED,
+                      flag((flags & 0x80) != 0, PD::ATTR_VALUE_NCQ_ENABLED_TRUE, PD::ATTR_VALUE_NCQ_ENABLED_FALSE));
+}
+
 }  // namespace
 
 ReadPhysicalDriveInfo::ReadPhysicalDriveInfo() : NamedOperation(TYPE_MODIFIER_ALL) {}
@@ -255,13 +293,11 @@ Core::OperationReturn ReadPhysicalDriveInfo::visit(Schema::PhysicalDrive& drive)
     DiscoverySupport::markDrivesRead(drive, DiscoverySupport::kDriveIdentifyFailed, identified);
     const _PHYSICAL_DRIVE_STATUS& record = *status.get();
     const bool sas = FilterSASControllerFeatures().apply(unit);
-    const bool inStorageSystem = unit.get() != 0 && unit->getValueFor(Interface::KELMMod::Device::ATTR_NAME_TYPE) ==
-                                                        SS::ATTR_VALUE_TYPE_STORAGE_SYSTEM;
     // A drive that did not answer keeps the interface and place it had: a zero-filled record
     // would put every failed drive on one parallel address.
     if (identified) {
         publishText(drive, PD::ATTR_NAME_INTERFACE, Schema::PhysicalDrive::interfaceType(record.bDeviceType));
-        publishLocation(drive, record, unit, sas, inStorageSystem);
+        publishLocation(drive, record, unit, sas);
     } else if (sas) {
         publishCagePlace(drive);
     }
@@ -270,33 +306,11 @@ Core::OperationReturn ReadPhysicalDriveInfo::visit(Schema::PhysicalDrive& drive)
         publishText(drive, PD::ATTR_NAME_STATUS, PD::ATTR_VALUE_STATUS_FAILED);
         return Core::OperationReturn(Interface::KELMMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
     }
-
     publishStatus(drive, record);
-    publishText(drive, PD::ATTR_NAME_TOTAL_BLOCKS, decimal(static_cast<uint32_t>(record.dwTotalBlocks)));
-    publishText(drive, PD::ATTR_NAME_RIS_BLOCKS, decimal(static_cast<uint32_t>(record.dwReservedBlocks)));
-    publishText(drive, PD::ATTR_NAME_BLOCK_SIZE, decimal(static_cast<uint16_t>(record.wBlockSize)));
-    publishText(drive, PD::ATTR_NAME_DRIVE_MODEL, wireText(record.sDriveModel));
-    publishText(drive, PD::ATTR_NAME_SERIAL_NUMBER, wireText(record.sDriveSerialNumber));
-    publishText(drive, PD::ATTR_NAME_WWID, hexBytes(record.bWWID, kWwidBytes));
-    publishText(drive, PD::ATTR_NAME_FIRMWARE_REVISION, wireText(record.sDriveFirmwareRevision));
-    publishText(drive, PD::ATTR_NAME_STAMPED,
-                flag(record.bTessalDriveStamped != 0, PD::ATTR_VALUE_STAMPED_YES, PD::ATTR_VALUE_STAMPED_NO));
-    if (sas) publishText(drive, PD::ATTR_NAME_PHY_COUNT, decimal(static_cast<uint16_t>(record.wPHYCount)));
-    const uint32_t rpm = record.dwRPM;
-    const uint8_t type = record.bDeviceType;
-    // Rounded to the nearest hundred, halves upward.
-    if (rpm != 0 && (type == kParallel || type == kSas))
-        publishText(drive, PD::ATTR_NAME_ROTATIONAL_SPEED, decimal((rpm + 50) / 100 * 100));
-    if (type == kParallel) ReadParallelPhysicalDriveInfo(drive, status);
-    if (type == kSata) {
-        const uint8_t flags = record.bEvenMoreDeviceFlags;
-        const bool capable = (flags & 0x40) != 0;
-        publishAlways(drive, PD::ATTR_NAME_NCQ_CAPABLE,
-                      flag(capable, PD::ATTR_VALUE_NCQ_CAPABLE_TRUE, PD::ATTR_VALUE_NCQ_CAPABLE_FALSE));
-        if (capable)
-            publishAlways(drive, PD::ATTR_NAME_NCQ_ENABLED,
-                          flag((flags & 0x80) != 0, PD::ATTR_VALUE_NCQ_ENABLED_TRUE, PD::ATTR_VALUE_NCQ_ENABLED_FALSE));
-    }
+    publishIdentity(drive, record, sas);
+    publishRotationalSpeed(drive, record);
+    if (record.bDeviceType == kParallel) ReadParallelPhysicalDriveInfo(drive, status);
+    if (record.bDeviceType == kSata) publishNcq(drive, record);
     if (record.bRedundantPathPresentMap != 0)
         publishAlways(drive, PD::ATTR_NAME_MULTI_DOMAIN_STATUS,
                       flag(record.bRedundantPathFailureMap != 0, PD::ATTR_VALUE_MULTI_DOMAIN_STATUS_PATH_FAILURE,
@@ -328,7 +342,7 @@ void ReadPhysicalDriveInfo::ReadMNPInfo(Common::shared_ptr<Core::Device> unit, S
     BMICDevice& bmic = drive;
     if (!statistics(bmic)) return;
     const unsigned char* record = reinterpret_cast<const unsigned char*>(statistics.result().get());
-    const unsigned int minutes = numberAt<unsigned int>(record, kReferenceTimeOffset);
+    const unsigned int minutes = statistics.result()->dwReferenceTime;
     publishText(drive, PD::ATTR_NAME_MNP_SERVICE_HOURS, decimal(minutes / 60));
     for (const CounterRow& row : kCounters) publishText(drive, row.name, counter(record, row));
 }

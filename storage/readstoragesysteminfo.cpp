@@ -124,6 +124,17 @@ Common::shared_ptr<Core::Capability> hostModeClass(const HostModeTable& modes) {
     return hostModes;
 }
 
+// The surface and MNP status are optional: a box that does not answer them still reads
+// successfully.
+void publishOptionalStatus(Schema::StorageSystem& storageSystem,
+                           const Common::copy_ptr<_IDENTIFY_CONTROLLER>& identify) {
+    ConcreteBMICDevice& bmic = storageSystem;
+    SenseControllerCommand<SenseSurfaceStatusTrait> surface(0, 0);
+    if (surface(bmic)) ReadArrayControllerInfo::publishSurfaceStatusInfo(storageSystem, identify, surface.result());
+    SenseControllerCommand<SenseMNPStatusTrait> mnp(0, 0);
+    if (mnp(bmic)) ReadArrayControllerInfo::publishMNPStatusInfo(storageSystem, identify, mnp.result());
+}
+
 }  // namespace
 
 ReadStorageSystemInfo::ReadStorageSystemInfo() : NamedOperation(TYPE_MODIFIER_ALL) {}
@@ -138,7 +149,7 @@ Core::OperationReturn ReadStorageSystemInfo::visit(Schema::StorageSystem& storag
     if (!read(identifyCommand, bmic, result)) return result;
     const Common::copy_ptr<_IDENTIFY_CONTROLLER>& identify = identifyCommand.result();
 
-    const unsigned short configured = LookUpByteWord<Common::copy_ptr<_IDENTIFY_CONTROLLER>, 0, 154>(identify);
+    const unsigned short configured = ConfiguredLogicalDriveCount(identify);
     publishText(storageSystem, SS::ATTR_NAME_LOGICAL_DRIVE_COUNT, decimal(configured));
     PresentDriveMap present(bmic, identify);
     present |= ExternalDriveMap(bmic, identify);
@@ -158,15 +169,7 @@ Core::OperationReturn ReadStorageSystemInfo::visit(Schema::StorageSystem& storag
         publishAlways(storageSystem, SS::ATTR_NAME_BOX_NAME, boxName);
     }
 
-    // These two are optional: a box that does not answer them still reads successfully.
-    if (result) {
-        SenseControllerCommand<SenseSurfaceStatusTrait> surface(0, 0);
-        if (surface(bmic)) ReadArrayControllerInfo::publishSurfaceStatusInfo(storageSystem, identify, surface.result());
-    }
-    if (result) {
-        SenseControllerCommand<SenseMNPStatusTrait> mnp(0, 0);
-        if (mnp(bmic)) ReadArrayControllerInfo::publishMNPStatusInfo(storageSystem, identify, mnp.result());
-    }
+    if (result) publishOptionalStatus(storageSystem, identify);
 
     SenseControllerCommand<SenseRedundantParameterTrait> redundant(0, 0);
     if (read(redundant, bmic, result)) publishRedundancy(storageSystem, *identify.get(), redundant.result());

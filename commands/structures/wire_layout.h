@@ -78,6 +78,12 @@ constexpr const MemberLayout& memberNamed(const StructureLayout& layout, const c
     return memberNamed(layout, name, segmentLength(name));
 }
 
+// The member of a wire structure by name, as memberOf<_NAME>("member").
+template <class Structure>
+constexpr const MemberLayout& memberOf(const char* name) {
+    return memberNamed(LayoutOf<Structure>::layout, name);
+}
+
 namespace Kinds {
 
 template <class Element, MemberKind Kind>

@@ -151,7 +151,8 @@ TEST_F(ModifySsp, ALoggedInListThatIsNotWholeGivesNoHostAnEntry) {
 
 // The probe that tells whether presentation is on gets no answer from the library, or the
 // controller does not carry it out: only the box's refusal of the probe key says that presentation
-// is on, so switching presentation on does not end as a success with it off.
+// is on, so switching presentation on does not end as a success with it off. What the box shows
+// of its presentation is then not known to be its own, and the command says it did not complete.
 TEST_F(ModifySsp, APresentationProbeWithoutAnAnswerSwitchesNothingAndSaysSo) {
     for (const char* fault : {"status=0x80000001", "command=4"}) {
         SCOPED_TRACE(fault);
@@ -159,7 +160,7 @@ TEST_F(ModifySsp, APresentationProbeWithoutAnAnswerSwitchesNothingAndSaysSo) {
         expectRun(kBox, onController({"ssp=off"}), "");
         const std::size_t writes = accessWrites();
         kdxtest::runSimTool(m_setup, std::string("fault scsi 0x86 1 ") + fault);
-        expectRun(kBox, onController({"ssp=on", "forced"}), kUnreadController, 1);
+        expectRun(kBox, onController({"ssp=on", "forced"}), kdxtest::kFailedCommandReport, 1);
         EXPECT_EQ(accessWrites(), writes);
         EXPECT_EQ(sspState(), "Disabled");
         expectRun(kBox, onController({"ssp=on", "forced"}), "");
@@ -243,7 +244,7 @@ TEST_F(ModifySsp, WithTheSecondLoggedInListUnreadNoPresentationWriteIsMade) {
 TEST_F(ModifySsp, AHostAttributeReadThatFailsRemovesNoConnectionName) {
     freshBox();
     kdxtest::runSimTool(m_setup, "fault scsi 0x86 1 action=0x19 command=4");
-    expectRun(kBox, onController({"adapterid=502AB5D400000001", "connectionname="}), kUnreadController, 1);
+    expectRun(kBox, onController({"adapterid=502AB5D400000001", "connectionname="}), kdxtest::kFailedCommandReport, 1);
     EXPECT_EQ(presentationWrites(), 0u);
     expectListing("unmasked", "unmasked");
 }

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "core/kelmmod.h"
+#include "schema/drivecage.h"
 #include "schema/logicaldrive.h"
+#include "schema/storageenclosure.h"
 #include "storage/discoverarray.h"
 #include "storage/discoverarraycontroller.h"
 #include "storage/readarraycontrollerinfo.h"
@@ -394,6 +396,53 @@ TEST_F(SimExtendedEraseProgress, ShowsTheDrivesPatternAndPercentage) {
     EXPECT_EQ(attribute(drive, "ATTR_NAME_ERASE_STATUS"), "ATTR_VALUE_ERASE_STATUS_ERASING");
     EXPECT_EQ(attribute(drive, "ATTR_NAME_ERASE_PATTERN"), "ATTR_VALUE_ERASE_PATTERN_4");
     EXPECT_EQ(attribute(drive, "ATTR_NAME_ERASE_PERCENT_COMPLETE"), "69");
+}
+
+}  // namespace sim_drive_readers_test
+
+namespace sim_drive_readers_test {
+
+// A SAS drive whose identify fails is placed only as far as the cage that holds it tells: the
+// cage's port and, when the cage sits in an enclosure, that enclosure's box. Under any other
+// holder the drive gets neither, whatever that holder or the device above it carries.
+TEST_F(SimDriveReaders, AnUnreadDriveTakesItsPortAndBoxFromItsCageAndTheCagesEnclosureOnly) {
+    const auto cage = [](const char* port) {
+        return DevicePtr(new Schema::DriveCage(0, 0, port, PhysicalDriveMap(128u)));
+    };
+    // Each case's enclosure is a device of its own, told apart by its identifier. The port it and
+    // the controller carry, and the controller's box, are values no drive may take from them.
+    const auto enclosure = [](unsigned char box, const char* id) {
+        DevicePtr device(new Schema::StorageEnclosure(box, id, id, 0));
+        set(device, "ATTR_NAME_PORT", "9E");
+        return device;
+    };
+    const struct {
+        const char* holders;
+        std::vector<DevicePtr> chain;  // from the controller down to the drive's holder
+        const char* port;
+        const char* box;
+    } cases[] = {
+        {"a cage in an enclosure", {enclosure(3, "KDXE1"), cage("2E")}, "2E", "3"},
+        {"a cage straight under the controller", {cage("1I")}, "1I", "(none)"},
+        {"an enclosure", {enclosure(3, "KDXE2")}, "(none)", "(none)"},
+        {"the controller", {}, "(none)", "(none)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.holders);
+        DevicePtr holder = readController("AC:KDXC10001");
+        ASSERT_TRUE(holder.get());
+        set(holder, "ATTR_NAME_PORT", "9E");
+        set(holder, "ATTR_NAME_BOX", "9");
+        for (const DevicePtr& below : c.chain) holder = adopt(holder, below);
+        DevicePtr drive = adopt(holder, physicalDrive(0));
+        set(drive, "ATTR_NAME_DEVICE_NUMBER", "0");
+        ASSERT_EQ(simulatorTool("fault bmic 0x15 1 drive=0 command=4"), 0);
+        drive->perform(Operation(new Operations::ReadPhysicalDriveInfo()));
+        EXPECT_EQ(attribute(drive, "ATTR_NAME_STATUS"), "ATTR_VALUE_STATUS_FAILED");
+        EXPECT_EQ(attribute(drive, "ATTR_NAME_PORT"), c.port);
+        EXPECT_EQ(attribute(drive, "ATTR_NAME_BOX"), c.box);
+        EXPECT_EQ(attribute(drive, "ATTR_NAME_BAY"), "(none)");
+    }
 }
 
 }  // namespace sim_drive_readers_test

@@ -1,0 +1,135 @@
+// A storage system whose discovery could not read all of its presentation: the host attributes
+// refused after the host modes were read under the system's key, or a presentation probe that got
+// no answer. The box is still read and shown, with what could not be read left out or at its
+// default; what is shown of its presentation is not known to be the box's, so no presentation
+// write is made from it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/e2e/sim_fixture.h"
+#include "tests/support/request_log.h"
+
+namespace {
+
+using kdxtest::sspAdapter;
+
+const char kBox[] = "storage-system.json";
+const char kHostA[] = "502AB5D400000001";
+const char kHostB[] = "502AB5D5000000EF";
+
+// The host-attribute report (service action 0x19) refused with an illegal request.
+const char kHostAttributesRefused[] = "scsi 0x86 1 action=0x19 status=0 scsi=2 key=5 asc=0x24 ascq=0";
+// The presentation probe (the first access-list report, service action 0) without an answer: the
+// library fails it, or the controller does not carry it out.
+const char* const kProbeUnanswered[] = {"scsi 0x86 1 action=0 status=0x80000001", "scsi 0x86 1 action=0 command=4"};
+
+class UnreadPresentation : public kdxtest::SimTopologyTest {
+protected:
+    void SetUp() override {
+        SimTopologyTest::SetUp();
+        m_clean = m_setup;
+        m_clean.topology = std::string(KDX_SOURCE_DIR) + "/sim/topologies/" + kBox;
+        m_clean.stateFile = m_directory + "/clean.db";
+        kdxtest::runSimTool(m_clean, "load " + m_clean.topology);
+    }
+    // A new state of the box, as loaded.
+    void freshBox() {
+        useTopology(kBox);
+        kdxtest::runSimTool(m_setup, "load " + m_setup.topology);
+    }
+    // The run of the command with the fault prepared for its discovery.
+    kdxtest::CliRun faulted(const std::string& fault, const std::vector<std::string>& arguments) {
+        useTopology(kBox);
+        kdxtest::runSimTool(m_setup, "fault " + fault);
+        return run(kBox, arguments);
+    }
+    // The same command on a state of the box that no fault ever touched.
+    kdxtest::CliRun clean(const std::vector<std::string>& arguments) { return kdxtest::runCli(m_clean, arguments); }
+    // Each listing command shows, under the fault, what it shows of a box read whole, with exit 0.
+    void expectListingsAsUsual(const std::string& fault) {
+        for (const std::vector<std::string>& listing : {std::vector<std::string>{"ctrl", "all", "show"},
+                                                        {"ctrl", "all", "show", "config"},
+                                                        {"ctrl", "all", "show", "status"},
+                                                        {"ctrl", "ch=lab array", "pd", "all", "show"}}) {
+            SCOPED_TRACE(listing.back());
+            const kdxtest::CliRun expected = clean(listing);
+            ASSERT_EQ(expected.status, 0);
+            const kdxtest::CliRun shown = faulted(fault, listing);
+            EXPECT_EQ(shown.out, expected.out);
+            EXPECT_EQ(shown.status, 0);
+        }
+    }
+    // The ACCESS CONTROL OUT requests and the connection-name table's writes sent so far.
+    std::size_t presentationWrites() {
+        useTopology(kBox);
+        return readRequestLog(m_setup.stateFile,
+                              "(call = 'scsi' AND opcode = 135) OR (call = 'bmic' AND opcode = 214 AND direction = 2)")
+            .size();
+    }
+    // Every presentation write refuses on the marked box as a failed read makes it refuse, and
+    // writes nothing.
+    void expectEveryPresentationWriteRefused(const std::string& fault) {
+        const std::vector<std::vector<std::string>> writes = {
+            {"ctrl", "ch=lab array", "modify", "ssp=off"},
+            {"ctrl", "ch=lab array", "logicaldrive", "1", "modify", "mask=hostB", "forced"},
+            {"ctrl", "ch=lab array", "modify", "adapterid=502AB5D5000000EF", "connectionname=hostC"},
+            {"ctrl", "ch=lab array", "modify", "connectionname=hostB", "hostmode=Windows"}};
+        for (const std::vector<std::string>& write : writes) {
+            SCOPED_TRACE(write[write.size() - 1]);
+            const kdxtest::CliRun refused = faulted(fault, write);
+            EXPECT_EQ(refused.out, kdxtest::kFailedCommandReport);
+            EXPECT_EQ(refused.status, 1);
+            EXPECT_EQ(presentationWrites(), 0u);
+        }
+    }
+    // What the box's detail listing shows as its presentation state, or empty without that line.
+    std::string sspState(const kdxtest::CliRun& detail) {
+        const std::string::size_type at = detail.out.find("   SSP State: ");
+        return at == std::string::npos ? "" : detail.out.substr(at + 14, detail.out.find('\n', at) - at - 14);
+    }
+
+    kdxtest::CliSetup m_clean;
+};
+
+// The host modes were read under the system's key, the hosts' attributes were refused: no host's
+// mode is known, so every host shows the default mode, and the rest of the box reads as usual.
+TEST_F(UnreadPresentation, RefusedHostAttributesShowEveryHostInTheDefaultMode) {
+    freshBox();
+    expectListingsAsUsual(kHostAttributesRefused);
+    const kdxtest::CliRun listing = faulted(kHostAttributesRefused, {"ctrl", "ch=lab array", "show", "ssp"});
+    EXPECT_EQ(listing.out,
+              "\nKDX Voskar 50 Storage in lab array\n" + sspAdapter(kHostA, "hostA", "Local", "Online", "Default") +
+                  "      logicaldrive 1 is unmasked\n" + sspAdapter(kHostB, "hostB", "Remote", "Online", "Default") +
+                  "      logicaldrive 1 is unmasked\n\n");
+    EXPECT_EQ(listing.status, 0);
+    EXPECT_EQ(sspState(faulted(kHostAttributesRefused, {"ctrl", "ch=lab array", "show", "detail"})), "Enabled");
+    expectEveryPresentationWriteRefused(kHostAttributesRefused);
+    // Read whole again, the box shows its hosts' own modes.
+    const kdxtest::CliRun again = run(kBox, {"ctrl", "ch=lab array", "show", "ssp"});
+    EXPECT_NE(again.out.find(sspAdapter(kHostA, "hostA", "Local", "Online", "Windows")), std::string::npos)
+        << again.out;
+}
+
+// A probe without an answer does not say whether presentation is on: the box shows no presentation
+// state, and so no drive's access under its hosts, while its hosts and their modes read as usual.
+TEST_F(UnreadPresentation, AnUnansweredProbeLeavesThePresentationStateOut) {
+    for (const char* fault : kProbeUnanswered) {
+        SCOPED_TRACE(fault);
+        freshBox();
+        expectListingsAsUsual(fault);
+        const kdxtest::CliRun listing = faulted(fault, {"ctrl", "ch=lab array", "show", "ssp"});
+        EXPECT_EQ(listing.out, "\nKDX Voskar 50 Storage in lab array\n" +
+                                   sspAdapter(kHostA, "hostA", "Local", "Online", "Windows") +
+                                   sspAdapter(kHostB, "hostB", "Remote", "Online", "Linux") + "\n");
+        EXPECT_EQ(listing.status, 0);
+        const kdxtest::CliRun detail = faulted(fault, {"ctrl", "ch=lab array", "show", "detail"});
+        EXPECT_EQ(detail.status, 0);
+        EXPECT_EQ(sspState(detail), "");
+        EXPECT_EQ(sspState(run(kBox, {"ctrl", "ch=lab array", "show", "detail"})), "Enabled");
+        expectEveryPresentationWriteRefused(fault);
+    }
+}
+
+}  // namespace
