@@ -95,7 +95,7 @@ std::string CShowOp::controllerTitle(const std::string& title, const DevicePtr&)
 
 std::string CShowOp::controllerTitleOf(const DevicePtr& device) {
     if (m_config) return std::string();
-    return controllerTitle(text(Common::GUITranslator::ctrlName(device)), device);
+    return controllerTitle(textOf(Common::GUITranslator::ctrlName(device)), device);
 }
 
 void CShowOp::ShowController(const DevicePtr& device) {
