@@ -295,7 +295,9 @@ bool CCreateOp::ldSetup(DevicePtr& array) {
     if (!result && result.hasAttribute(ATTR_NAME_DRIVE_NUMBER)) {
         // The controller took the drive before a later step failed: it stays, and so does its array.
         m_createdDrive = true;
-        CCompletionReport::logFailure(CCompletionReport::line(CCompletionReport::shownNumbers(result), {}, {}));
+        CChanges changes;
+        changes.created = CCompletionReport::shownNumbers(result);
+        CTargetRun::failed(changes);
     } else {
         CMFacade::opErrMsg(result);
     }

@@ -2,14 +2,17 @@
 
 #include "cli/base/clierror.h"
 #include "cli/report/completion_report.h"
+#include "cli/report/target_run.h"
 #include "modules/qrmcommon.h"
 #include "text/keys.h"
 
 CDeleteOp::CDeleteOp(std::ostream* out) : CPerformOp(out) {}
 
 // The logical drives a failed delete had already deleted: gone, whatever failed after them.
-std::string CDeleteOp::completedBeforeFailure(const Core::OperationReturn& result) const {
-    return CCompletionReport::line({}, CCompletionReport::shownNumbers(result), {});
+CChanges CDeleteOp::completedBeforeFailure(const Core::OperationReturn& result) const {
+    CChanges changes;
+    changes.deleted = CCompletionReport::shownNumbers(result);
+    return changes;
 }
 
 namespace {
@@ -20,7 +23,7 @@ void clearConfiguration(const DevicePtr& device) {
     operation->ClearArgumentList();
     // A clearing that stops part-way has deleted some of the logical drives: the report reads
     // the controller again and names them.
-    if (!CCompletionReport(device).perform(device, operation)) return;
+    if (!CTargetRun::perform(device, operation, CCompletionReport(device))) return;
     // The cleared arrays and logical drives leave the tree.
     QRMCommon::Reread(device);
 }

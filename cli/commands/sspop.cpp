@@ -363,6 +363,7 @@ void CSSPOp::SetHostMode(const DevicePtr& controller, const std::string& storedI
     operation->ClearArgumentList();
     setOne(operation, Core::DeviceOperation::ACTION_SET, ATTR_NAME_HOST_MODE, hostMode);
     const Core::OperationReturn result = initiator->perform(operation);
-    if (!result && result.hasAttribute(ATTR_NAME_HOST_MODE)) CTargetRun::changedBeforeFailure();
-    CMFacade::opErrMsg(result);
+    CTargetRun::performed(result);
+    // A host mode the return names was set before the failure: the initiator counts as changed.
+    if (!result) CTargetRun::failed(CChanges(), result.hasAttribute(ATTR_NAME_HOST_MODE));
 }

@@ -12,6 +12,7 @@
 #include "cli/words/clirangeexpander.h"
 #include "cli/words/cliwordsnames.h"
 #include "cli/report/completion_report.h"
+#include "cli/report/target_run.h"
 #include "cli/commands/drive_choice.h"
 #include "cli/model/drivelistelements.h"
 #include "cli/commands/paramchecks.h"
@@ -153,7 +154,7 @@ void performExpand(const DevicePtr& array, const OperationPtr& operation, const 
     setDriveArguments(operation, drives);
     operation->SetArgument(Core::DeviceOperation::Argument(Core::DeviceOperation::ACTION_SET,
                                                            Core::Attribute(ATTR_NAME_EXPAND_TYPE, expandType.c_str())));
-    CCompletionReport(array).perform(array, operation);
+    CTargetRun::perform(array, operation, CCompletionReport(array));
 }
 
 }  // namespace

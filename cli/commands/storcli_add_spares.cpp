@@ -94,10 +94,11 @@ void performSpares(const DevicePtr& array, const OperationPtr& operation, const 
                    const CCompletionReport& report) {
     // A drive both present and named again is passed once: setting an argument drops its twin.
     setDriveArguments(operation, spareSet);
-    report.perform(array, operation,
-                   "One or more drives could not be added as spares because either they are in a bad state or are "
-                   "too small for the targeted array. Check the status of the drives and make sure that the size of "
-                   "each spare specified is greater than or equal to the smallest physical drive on the array.");
+    CTargetRun::perform(
+        array, operation, report,
+        "One or more drives could not be added as spares because either they are in a bad state or are "
+        "too small for the targeted array. Check the status of the drives and make sure that the size of "
+        "each spare specified is greater than or equal to the smallest physical drive on the array.");
 }
 
 // One target array's spares: false when the command stops before its write. Each array starts
@@ -118,7 +119,7 @@ bool addSparesTo(const DevicePtr& array, std::string& spares, bool replaceMode, 
     // The present spares are passed again and must be known: one that was not read would be
     // dropped from the array.
     if (!replaceMode && unreadSpareStays(array, present, {})) {
-        report.logFailure();
+        CTargetRun::failed(report.afterFailure());
         return false;
     }
     if (failedSpare && !CLI_HELPERS::userResponse(CliMessage::failedSparesQuestion)) return false;

@@ -87,7 +87,7 @@ void performAutoConfigure(const DevicePtr& device, const OperationPtr& operation
     setArgument(*operation, ATTR_NAME_ASSIGN_SPARE, spares);
     // The operation would refuse before writing: the failed read is reported, not a read back.
     if (!drivesToPickFromKnown(device, CliWord::allunassigned)) return;
-    CCompletionReport(device).perform(device, operation);
+    CTargetRun::perform(device, operation, CCompletionReport(device));
 }
 
 // One controller configured, or a query about it answered. Each controller fills what was not
@@ -123,7 +123,7 @@ void StorageCLI::ExecuteAutoConfigCommand() {
     AutoConfigRequest request;
     if (!takeAutoConfigRequest(m_targets, m_params, m_commandLine, m_printer, request)) return;
     bool sparesShown = false;
-    CTargetRun run(m_targets, CTargetRun::kConfigured);
+    CTargetRun run(m_targets, CCompletedTargets::kConfigured);
     for (const DevicePtr& target : m_targets) {
         const CTargetRun::Step step = run.take(target);
         autoConfigure(CMFacade::configurationHolder(target), request, sparesShown, m_printer);

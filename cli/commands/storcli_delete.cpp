@@ -84,7 +84,7 @@ void StorageCLI::ExecuteDeleteCommand() {
     if (!CError::isOK() || CParamChecks::isExtraneousParams(m_params, m_commandLine, m_printer)) return;
     if (!forced && !shouldDelete()) return;
     CDeleteOp deleter(m_out);
-    CTargetRun run(m_targets, CTargetRun::kDeleted);
+    CTargetRun run(m_targets, CCompletedTargets::kDeleted);
     for (const DevicePtr& target : m_targets) {
         const CTargetRun::Step step = run.take(target);
         deleter(target);

@@ -68,7 +68,7 @@ void performSpareRemoval(const DevicePtr& array, const std::vector<DevicePtr>& p
         if (!isSpareOf(spare, selected)) kept.push_back(spare);
     const OperationPtr operation = array->getOperation(OPERATION_WRITE_MANAGE_SPARE_DRIVE);
     setDriveArguments(operation, kept);
-    report.perform(array, operation);
+    CTargetRun::perform(array, operation, report);
 }
 
 // One target array's spares leave: false when the command stops. An array without the spare
@@ -88,7 +88,7 @@ bool removeSparesFrom(const DevicePtr& array, std::string& spares, bool selectAl
     // The spares that stay are passed again and must be known: one that was not read would be
     // dropped from the array.
     if (unreadSpareStays(array, present, selected)) {
-        report.logFailure();
+        CTargetRun::failed(report.afterFailure());
         return false;
     }
     if (failedSpare && !CLI_HELPERS::userResponse(CliMessage::failedSparesQuestion)) return false;
