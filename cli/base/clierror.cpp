@@ -14,6 +14,8 @@ void CError::log(const std::string& message, const std::string& brought, int cod
     m_nErrorCode = code;
 }
 
+void CError::report(const std::string& message, const std::string& detail) { log(message, detail, 1); }
+
 int CError::errorCode() { return m_nErrorCode; }
 
 void CError::reset() { m_nErrorCode = 0; }

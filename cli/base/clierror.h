@@ -19,6 +19,10 @@ public:
     // A blank line, "Error: " with the message wrapped at 79 columns, then the detail or an
     // empty line, all on standard output; the error code becomes code.
     static void log(const std::string& message, const std::string& detail, int code);
+    // Where a check below the commands reports a fault, at code 1: plainly (`report`), or through
+    // the command's run, which adds what was done before it.
+    typedef void (*Report)(const std::string& message, const std::string& detail);
+    static void report(const std::string& message, const std::string& detail);
     static int errorCode();
     static void reset();
     // Sets the code without a report, for a failure already explained on the console.

@@ -33,18 +33,16 @@ void logCannotDelete(const DevicePtr& device) {
     const std::string name = CMFacade::deviceName(device, 0);
     if (CMFacade::isTargetType(device, ATTR_VALUE_TYPE_ARRAY_CONTROLLER) ||
         CMFacade::isTargetType(device, ATTR_VALUE_TYPE_STORAGE_SYSTEM))
-        CError::log(
+        CTargetRun::fail(
             "Could not clear configuration. Please check your configuration for possible hardware or "
             "configuration problems. Use the \"show\" command on devices to show additional details about "
-            "the configuration.",
-            "", 1);
+            "the configuration.");
     else if (CMFacade::isTargetType(device, ATTR_VALUE_TYPE_LOGICAL_DRIVE))
-        CError::log("Unable to delete " + name +
-                        ". Please verify that the logical drive is the last logical drive on the array and no other "
-                        "operations are being performed on it.",
-                    "", 1);
+        CTargetRun::fail("Unable to delete " + name +
+                         ". Please verify that the logical drive is the last logical drive on the array and no other "
+                         "operations are being performed on it.");
     else
-        CError::log("Could not delete " + name, "", 1);
+        CTargetRun::fail("Could not delete " + name);
 }
 
 }  // namespace

@@ -51,7 +51,7 @@ bool takeSparesList(const std::vector<DevicePtr>& targets, CParamList& params, c
     CLI_HELPERS::popUnsettable(params, CliWord::forced);
     CParamChecks::extraneousCheck(stop, params, commandLine, printer);
     if (!stop && spares.empty()) {
-        CError::log(CliMessage::addUsage, "", 1);
+        CTargetRun::fail(CliMessage::addUsage);
         stop = true;
     }
     return !stop;
@@ -74,7 +74,7 @@ DriveRule spareRule(const DevicePtr& array) {
 bool chooseSpares(const DevicePtr& array, const std::string& spares, CLIPrinter& printer,
                   std::vector<DevicePtr>& added) {
     if (spares != CliWord::allunassigned) return chooseListedDrives(array, spares, spareRule(array), added);
-    if (!listedDrivesKnown(array, spares)) return false;
+    if (!listedDrivesKnown(array, spares, CTargetRun::fail)) return false;
     const double smallest = smallestDataDrive(array);
     bool leftOut = false;
     for (const DevicePtr& drive : unassignedDrives(driveSearchRoot(array))) {
@@ -106,13 +106,13 @@ void performSpares(const DevicePtr& array, const OperationPtr& operation, const 
 bool addSparesTo(const DevicePtr& array, std::string& spares, bool replaceMode, const CCompletionReport& report,
                  CLIPrinter& printer) {
     if (!array->hasOperation(OPERATION_WRITE_MANAGE_SPARE_DRIVE)) {
-        CError::log(CliMessage::notSupported, "", 1);
+        CTargetRun::fail(CliMessage::notSupported);
         return false;
     }
     const OperationPtr operation = array->getOperation(OPERATION_WRITE_MANAGE_SPARE_DRIVE);
     bool failedSpare = false;
     const std::vector<DevicePtr> present = sparesOf(array, failedSpare);
-    spares = CRangeExpander::expandDriveNumbers(spares);
+    spares = CRangeExpander::expandDriveNumbers(spares, CTargetRun::fail);
     if (!CError::isOK()) return false;
     std::vector<DevicePtr> added;
     if (!chooseSpares(array, spares, printer, added)) return false;

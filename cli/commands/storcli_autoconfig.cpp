@@ -47,18 +47,18 @@ bool takeAutoConfigRequest(const std::vector<DevicePtr>& targets, CParamList& pa
     } else if (request.sparesWord == CliWord::on) {
         request.typedSpares = ATTR_VALUE_ASSIGN_SPARE_TRUE;
     } else if (!request.sparesWord.empty() && request.sparesWord != CliWord::query) {
-        CError::log(kUsage, "", 1);
+        CTargetRun::fail(kUsage);
         stop = true;
     }
     request.raidWord = CLI_HELPERS::popValue(params, CliWord::autoraid, "");
     request.typedRaid = CMFacade::toConfigMod(ATTR_NAME_RAID, request.raidWord);
     if (!request.raidWord.empty() && request.raidWord != CliWord::query && request.typedRaid == request.raidWord) {
-        CError::log(kUsage, "", 1);
+        CTargetRun::fail(kUsage);
         stop = true;
     }
     if (CParamChecks::isExtraneousParams(params, commandLine, printer)) stop = true;
     if (targets.empty() || !CMFacade::isTargetType(targets.front(), ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) {
-        CError::log(CliMessage::controllerTarget, "", 1);
+        CTargetRun::fail(CliMessage::controllerTarget);
         stop = true;
     }
     return !stop;
@@ -86,7 +86,7 @@ void performAutoConfigure(const DevicePtr& device, const OperationPtr& operation
     setArgument(*operation, ATTR_NAME_RAID, raid);
     setArgument(*operation, ATTR_NAME_ASSIGN_SPARE, spares);
     // The operation would refuse before writing: the failed read is reported, not a read back.
-    if (!drivesToPickFromKnown(device, CliWord::allunassigned)) return;
+    if (!drivesToPickFromKnown(device, CliWord::allunassigned, CTargetRun::fail)) return;
     CTargetRun::perform(device, operation, CCompletionReport(device));
 }
 
@@ -94,7 +94,7 @@ void performAutoConfigure(const DevicePtr& device, const OperationPtr& operation
 // typed from its own defaults.
 void autoConfigure(const DevicePtr& device, const AutoConfigRequest& request, bool& sparesShown, CLIPrinter& printer) {
     if (!device->hasOperation(OPERATION_WRITE_AUTO_CONFIGURE_STORAGE)) {
-        CError::log(CliMessage::notSupported, "", 1);
+        CTargetRun::fail(CliMessage::notSupported);
         return;
     }
     const OperationPtr operation = device->getOperation(OPERATION_WRITE_AUTO_CONFIGURE_STORAGE);
