@@ -3,24 +3,23 @@
 #include <cstddef>
 #include <iostream>
 
+#include "cli/base/clierror.h"
 #include "cli/base/climessages.h"
 
 CTargetRun* CTargetRun::s_current = nullptr;
 
-CTargetRun::CTargetRun(const std::vector<DevicePtr>& targets, const char* done)
-    : m_done(done), m_outer(s_current), m_sourceBefore(CError::setDetailSource(this)) {
+CTargetRun::CTargetRun(const std::vector<DevicePtr>& targets, const char* done) : m_done(done), m_outer(s_current) {
     for (const DevicePtr& target : targets) m_named.emplace_back(target, CMFacade::deviceName(target, 0));
     s_current = this;
 }
 
 CTargetRun::CTargetRun(const std::vector<std::pair<DevicePtr, std::string>>& named, const char* done)
-    : m_named(named), m_done(done), m_outer(s_current), m_sourceBefore(CError::setDetailSource(this)) {
+    : m_named(named), m_done(done), m_outer(s_current) {
     s_current = this;
 }
 
 CTargetRun::~CTargetRun() {
     s_current = m_outer;
-    CError::setDetailSource(m_sourceBefore);
     if (!m_errorReported || m_doneNames.size() <= m_namedByError) return;
     const std::vector<std::string> after(m_doneNames.begin() + static_cast<std::ptrdiff_t>(m_namedByError),
                                          m_doneNames.end());
@@ -88,14 +87,7 @@ void CTargetRun::noteError() {
 void CTargetRun::report(const std::string& message, const std::string& detail, const CChanges& changes) {
     noteError();
     const std::string line = CompletionLine::line(doneSoFar(), changes);
-    CError::DetailSource* const source = CError::setDetailSource(nullptr);
     CError::log(message, detail + CompletionLine::detail(line), 1);
-    CError::setDetailSource(source);
-}
-
-std::string CTargetRun::detailFor(const std::string& detail) {
-    noteError();
-    return detail + CompletionLine::detail(CompletionLine::line(doneSoFar(), CChanges()));
 }
 
 void CMFacade::opErrMsg(const Core::OperationReturn& result) {

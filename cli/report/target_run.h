@@ -12,12 +12,11 @@
 #include <utility>
 #include <vector>
 
-#include "cli/base/clierror.h"
 #include "cli/model/cmfacade.h"
 #include "cli/report/completion_line.h"
 #include "cli/report/completion_report.h"
 
-class CTargetRun : private CError::DetailSource {
+class CTargetRun {
 public:
     // The work on one target, from its taking to the end of its scope.
     class Step {
@@ -56,13 +55,13 @@ public:
     // The step's operation failed, having made the changes given; with `stepChanged` it had
     // changed the step's target first, which is then named among those done. Reported at code 1.
     static void failed(const CChanges& changes = CChanges(), bool stepChanged = false);
-    // An error that is no operation's failure, with its detail, reported at code 1.
+    // An error that is no operation's failure, with its detail, reported at code 1. Every error of
+    // the commands is reported so: outside any run, it is the error alone.
     static void fail(const std::string& message, const std::string& detail = std::string());
     // The targets done so far by the runs under way, the outermost first.
     static std::vector<CCompletedTargets> doneSoFar();
 
 private:
-    std::string detailFor(const std::string& detail) override;
     // Every run under way has met an error, which names the targets done so far.
     static void noteError();
     // Prints the error with the completion line below its detail.
@@ -78,6 +77,5 @@ private:
     // How many of the done targets the last error's completion line could name.
     std::size_t m_namedByError = 0;
     CTargetRun* m_outer;
-    CError::DetailSource* m_sourceBefore;
     static CTargetRun* s_current;
 };
