@@ -6,29 +6,19 @@
 
 class CError {
 public:
-    // Told of every error reported while it is set, it answers the detail to print below the
-    // message, given the detail the report brought.
-    class DetailSource {
-    public:
-        virtual std::string detailFor(const std::string& detail) = 0;
-
-    protected:
-        ~DetailSource() = default;
-    };
-
     // A blank line, "Error: " with the message wrapped at 79 columns, then the detail or an
     // empty line, all on standard output; the error code becomes code.
     static void log(const std::string& message, const std::string& detail, int code);
+    // Where a check below the commands reports a fault, at code 1: plainly (`report`), or through
+    // the command's run, which adds what was done before it.
+    typedef void (*Report)(const std::string& message, const std::string& detail);
+    static void report(const std::string& message, const std::string& detail);
     static int errorCode();
     static void reset();
     // Sets the code without a report, for a failure already explained on the console.
     static void setErrorCode(int code);
     static bool isOK();
-    // Sets the source every later report asks for its detail (null for none); returns the one
-    // set before.
-    static DetailSource* setDetailSource(DetailSource* source);
 
 private:
     static int m_nErrorCode;
-    static DetailSource* s_detailSource;
 };

@@ -75,16 +75,15 @@ bool membersOf(const std::vector<DevicePtr>& drives, const std::string& driveTyp
                             hasAttributeValue(drive, ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_UNASSIGNED) &&
                             hasAttributeValue(drive, ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK);
         if (!usable) {
-            CError::log(kDrivesUnusable, "", 1);
+            CTargetRun::fail(kDrivesUnusable);
             return false;
         }
         const std::string interfaceType = attributeText(drive, ATTR_NAME_INTERFACE);
         if ((!firstInterface.empty() && interfaceType != firstInterface) ||
             (!driveType.empty() && interfaceType != driveType)) {
-            CError::log(
+            CTargetRun::fail(
                 "The array could not be created because drives of differing types were specified (e.g. you "
-                "can't mix sas and sata, etc). Use the \"drivetype\" parameter to specify drive type.",
-                "", 1);
+                "can't mix sas and sata, etc). Use the \"drivetype\" parameter to specify drive type.");
             return false;
         }
         firstInterface = interfaceType;
@@ -199,7 +198,7 @@ bool CCreateOp::driveTypeCheck(const DevicePtr& scope) {
         return false;
     }
     if (present.count(asked) != 0) return true;
-    CError::log(CMFacade::capError(scope, ATTR_NAME_INTERFACE, m_driveType), options, 1);
+    CTargetRun::fail(CMFacade::capError(scope, ATTR_NAME_INTERFACE, m_driveType), options);
     return false;
 }
 
@@ -213,19 +212,19 @@ bool CCreateOp::arraySetup(DevicePtr& target, bool allowExisting) {
     std::string message;
     bool namedUnassigned = false;
     bool rangeUnassigned = false;
-    if (!listedDrivesKnown(scope, m_drives)) return false;
+    if (!listedDrivesKnown(scope, m_drives, CTargetRun::fail)) return false;
     const std::vector<DevicePtr> drives =
         CMFacade::getPDList(scope, message, m_drives, m_driveType, namedUnassigned, rangeUnassigned);
     if (!message.empty()) {
-        CError::log(message, "", 1);
+        CTargetRun::fail(message);
         return false;
     }
     if (drives.empty()) {
-        CError::log(m_drives == CliWord::allunassigned
-                        ? "The specified controller does not have any unassigned physical drives on it."
-                        : "None of the specified physical drives where detected. Use the \"show\" command on devices "
-                          "to show additional details about the configuration.",
-                    "", 1);
+        CTargetRun::fail(
+            m_drives == CliWord::allunassigned
+                ? "The specified controller does not have any unassigned physical drives on it."
+                : "None of the specified physical drives where detected. Use the \"show\" command on devices "
+                  "to show additional details about the configuration.");
         return false;
     }
     if (namedUnassigned || rangeUnassigned) {
@@ -238,7 +237,7 @@ bool CCreateOp::arraySetup(DevicePtr& target, bool allowExisting) {
     if (!allowExisting) return false;
     const DevicePtr existing = CMFacade::getArray(drives, message);
     if (!message.empty()) {
-        CError::log(message, "", 1);
+        CTargetRun::fail(message);
         return false;
     }
     target = existing;
@@ -248,7 +247,7 @@ bool CCreateOp::arraySetup(DevicePtr& target, bool allowExisting) {
 DevicePtr CCreateOp::CreateArray(const DevicePtr& device, const std::vector<DevicePtr>& drives) {
     const DevicePtr scope = CMFacade::configurationHolder(device);
     if (!scope.get() || !scope->hasOperation(OPERATION_WRITE_CREATE_ARRAY)) {
-        CError::log(CliMessage::notSupported, "", 1);
+        CTargetRun::fail(CliMessage::notSupported);
         return DevicePtr();
     }
     const OperationPtr operation = scope->getOperation(OPERATION_WRITE_CREATE_ARRAY);
@@ -263,7 +262,7 @@ DevicePtr CCreateOp::CreateArray(const DevicePtr& device, const std::vector<Devi
     // array of exactly the drives named, never into an array the controller already had. Nothing
     // was written: a new array is the tree's alone until its first logical drive.
     if (!madeOfExactly(created, members, scope)) {
-        CError::log(kDrivesUnusable, "", 1);
+        CTargetRun::fail(kDrivesUnusable);
         return DevicePtr();
     }
     return created;
@@ -276,8 +275,9 @@ bool CCreateOp::ldSetup(DevicePtr& array) {
                                    {ATTR_NAME_SECTORS, m_sectors},
                                    {ATTR_NAME_USEABLE_BLOCKS, m_size}};
     CNameValueList accelerator = {{ATTR_NAME_ARRAY_ACCELERATOR, m_accelerator}};
-    if (!CError::isOK() || !CMFacade::processParams(array, OPERATION_WRITE_CREATE_LOGICAL_DRIVE, accelerator) ||
-        !CMFacade::processParams(array, OPERATION_WRITE_CREATE_LOGICAL_DRIVE, logicalDrive))
+    if (!CError::isOK() ||
+        !CMFacade::processParams(array, OPERATION_WRITE_CREATE_LOGICAL_DRIVE, accelerator, CTargetRun::fail) ||
+        !CMFacade::processParams(array, OPERATION_WRITE_CREATE_LOGICAL_DRIVE, logicalDrive, CTargetRun::fail))
         return false;
 
     const OperationPtr operation = array->getOperation(OPERATION_WRITE_CREATE_LOGICAL_DRIVE);
@@ -295,7 +295,9 @@ bool CCreateOp::ldSetup(DevicePtr& array) {
     if (!result && result.hasAttribute(ATTR_NAME_DRIVE_NUMBER)) {
         // The controller took the drive before a later step failed: it stays, and so does its array.
         m_createdDrive = true;
-        CCompletionReport::logFailure(CCompletionReport::line(CCompletionReport::shownNumbers(result), {}, {}));
+        CChanges changes;
+        changes.created = CCompletionReport::shownNumbers(result);
+        CTargetRun::failed(changes);
     } else {
         CMFacade::opErrMsg(result);
     }

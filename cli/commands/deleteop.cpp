@@ -2,14 +2,17 @@
 
 #include "cli/base/clierror.h"
 #include "cli/report/completion_report.h"
+#include "cli/report/target_run.h"
 #include "modules/qrmcommon.h"
 #include "text/keys.h"
 
 CDeleteOp::CDeleteOp(std::ostream* out) : CPerformOp(out) {}
 
 // The logical drives a failed delete had already deleted: gone, whatever failed after them.
-std::string CDeleteOp::completedBeforeFailure(const Core::OperationReturn& result) const {
-    return CCompletionReport::line({}, CCompletionReport::shownNumbers(result), {});
+CChanges CDeleteOp::completedBeforeFailure(const Core::OperationReturn& result) const {
+    CChanges changes;
+    changes.deleted = CCompletionReport::shownNumbers(result);
+    return changes;
 }
 
 namespace {
@@ -20,7 +23,7 @@ void clearConfiguration(const DevicePtr& device) {
     operation->ClearArgumentList();
     // A clearing that stops part-way has deleted some of the logical drives: the report reads
     // the controller again and names them.
-    if (!CCompletionReport(device).perform(device, operation)) return;
+    if (!CTargetRun::perform(device, operation, CCompletionReport(device))) return;
     // The cleared arrays and logical drives leave the tree.
     QRMCommon::Reread(device);
 }
@@ -30,18 +33,16 @@ void logCannotDelete(const DevicePtr& device) {
     const std::string name = CMFacade::deviceName(device, 0);
     if (CMFacade::isTargetType(device, ATTR_VALUE_TYPE_ARRAY_CONTROLLER) ||
         CMFacade::isTargetType(device, ATTR_VALUE_TYPE_STORAGE_SYSTEM))
-        CError::log(
+        CTargetRun::fail(
             "Could not clear configuration. Please check your configuration for possible hardware or "
             "configuration problems. Use the \"show\" command on devices to show additional details about "
-            "the configuration.",
-            "", 1);
+            "the configuration.");
     else if (CMFacade::isTargetType(device, ATTR_VALUE_TYPE_LOGICAL_DRIVE))
-        CError::log("Unable to delete " + name +
-                        ". Please verify that the logical drive is the last logical drive on the array and no other "
-                        "operations are being performed on it.",
-                    "", 1);
+        CTargetRun::fail("Unable to delete " + name +
+                         ". Please verify that the logical drive is the last logical drive on the array and no other "
+                         "operations are being performed on it.");
     else
-        CError::log("Could not delete " + name, "", 1);
+        CTargetRun::fail("Could not delete " + name);
 }
 
 }  // namespace

@@ -8,6 +8,6 @@ class CDeleteOp : public CPerformOp {
 public:
     explicit CDeleteOp(std::ostream* out);
     bool getDeviceOp(DevicePtr device, OperationPtr& operation) override;
-    std::string completedBeforeFailure(const Core::OperationReturn& result) const override;
+    CChanges completedBeforeFailure(const Core::OperationReturn& result) const override;
     bool isInvariant() const { return true; }
 };

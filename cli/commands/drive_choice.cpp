@@ -1,6 +1,7 @@
 #include "cli/commands/drive_choice.h"
 
 #include "cli/base/clierror.h"
+#include "cli/report/target_run.h"
 #include "core/typesearch.h"
 
 DriveVerdict mixingRefusal(const CDriveElement& element) {
@@ -9,7 +10,7 @@ DriveVerdict mixingRefusal(const CDriveElement& element) {
 
 bool chooseListedDrives(const DevicePtr& array, const std::string& expandedList, const DriveRule& rule,
                         std::vector<DevicePtr>& chosen) {
-    if (!listedDrivesKnown(array, expandedList)) return false;
+    if (!listedDrivesKnown(array, expandedList, CTargetRun::fail)) return false;
     const DevicePtr root = driveSearchRoot(array);
     bool refused = false;
     // The drives are looked up in one walk of the tree, which holds still meanwhile.
@@ -22,7 +23,7 @@ bool chooseListedDrives(const DevicePtr& array, const std::string& expandedList,
             continue;
         }
         if (element.ranged()) continue;
-        CError::log(verdict.message, "", 1);
+        CTargetRun::fail(verdict.message);
         if (verdict.kind == DriveVerdict::refuseAndStop) return false;
         refused = true;
     }

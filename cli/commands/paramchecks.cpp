@@ -1,13 +1,14 @@
 #include "cli/commands/paramchecks.h"
 
 #include "cli/base/clierror.h"
+#include "cli/report/target_run.h"
 
 bool CParamChecks::isExtraneousParams(const CParamList& params, const std::string& commandLine, CLIPrinter& printer) {
     if (params.empty()) return false;
     printer.print_ln("");
     printer.print_ln("Command Line Entered: ");
     printer.print_ln("   " + commandLine);
-    CError::log("\"" + params.front().first + "\"  See help for usage.", "", 1);
+    CTargetRun::fail("\"" + params.front().first + "\"  See help for usage.");
     return true;
 }
 
@@ -24,7 +25,7 @@ void CParamChecks::targetCheck(bool& stop, const std::vector<DevicePtr>& targets
                                const std::string& message) {
     if (stop) return;
     if (!targets.empty() && CMFacade::isTargetType(targets.front(), type)) return;
-    CError::log(message, "", 1);
+    CTargetRun::fail(message);
     stop = true;
 }
 
@@ -34,6 +35,6 @@ void CParamChecks::valueCheck(bool& stop, const std::string& value, const std::s
     for (const std::string* allowed : {&allowed1, &allowed2, &allowed3, &allowed4}) {
         if (!allowed->empty() && value == *allowed) return;
     }
-    CError::log(value, "", 1);
+    CTargetRun::fail(value);
     stop = true;
 }

@@ -4,6 +4,7 @@
 #include "cli/base/clierror.h"
 #include "cli/words/cliwordsnames.h"
 #include "cli/words/vocabulary.h"
+#include "cli/report/target_run.h"
 #include "text/keys.h"
 
 std::string expandTypeFor(const std::string& word) {
@@ -29,9 +30,9 @@ CapabilityPtr drivesOfParityGroupWay(const DevicePtr& array, const OperationPtr&
     const CapabilityPtr chosen = CMFacade::hasCapOption2(ways, argument, way);
     // A way the controller does not offer for this array is refused, not passed over as done.
     if (!chosen.get()) {
-        CError::log("\"" + std::string(CliWord::modifyparitygroups) + "=" + typed + "\" is not a valid option for " +
-                        CMFacade::deviceName(array, 0),
-                    CMFacade::capOptions(ways, argument), 1);
+        CTargetRun::fail("\"" + std::string(CliWord::modifyparitygroups) + "=" + typed +
+                             "\" is not a valid option for " + CMFacade::deviceName(array, 0),
+                         CMFacade::capOptions(ways, argument));
         return CapabilityPtr();
     }
     return capabilityClassOf(chosen, ATTR_NAME_UNIQUE_ID);

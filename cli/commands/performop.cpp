@@ -1,6 +1,5 @@
 #include "cli/commands/performop.h"
 
-#include "cli/report/completion_report.h"
 #include "cli/report/target_run.h"
 
 CPerformOp::CPerformOp(std::ostream* out) : m_basePrinter(out) {}
@@ -9,7 +8,7 @@ CPerformOp::~CPerformOp() {}
 
 bool CPerformOp::getDeviceOp(DevicePtr, OperationPtr&) { return true; }
 
-std::string CPerformOp::completedBeforeFailure(const Core::OperationReturn&) const { return std::string(); }
+CChanges CPerformOp::completedBeforeFailure(const Core::OperationReturn&) const { return CChanges(); }
 
 void CPerformOp::operator()(DevicePtr device) {
     OperationPtr operation;
@@ -18,5 +17,5 @@ void CPerformOp::operator()(DevicePtr device) {
     if (!operation.get() || !device.get()) return;
     const Core::OperationReturn result = device->perform(operation);
     CTargetRun::performed(result);
-    if (!result) CCompletionReport::logFailure(completedBeforeFailure(result));
+    if (!result) CTargetRun::failed(completedBeforeFailure(result));
 }

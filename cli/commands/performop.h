@@ -7,6 +7,7 @@
 
 #include "cli/base/cliprinter.h"
 #include "cli/model/cmfacade.h"
+#include "cli/report/completion_line.h"
 
 class CPerformOp {
 public:
@@ -21,8 +22,8 @@ public:
     virtual bool getDeviceOp(DevicePtr device, OperationPtr& operation);
     // The work for one device; a failed operation is reported and the caller goes on.
     void operator()(DevicePtr device);
-    // What a failed operation had completed, as one line for its error; empty for none.
-    virtual std::string completedBeforeFailure(const Core::OperationReturn& result) const;
+    // What a failed operation had completed, told below its error; nothing by default.
+    virtual CChanges completedBeforeFailure(const Core::OperationReturn& result) const;
     bool isInvariant() const { return true; }
 
 protected:

@@ -47,7 +47,7 @@ bool isNameCharacter(char c) {
 bool presentationRead(const DevicePtr& device) {
     const DevicePtr storageSystem = CMFacade::storagesystem(device);
     if (!storageSystem.get() || !DiscoverySupport::presentationNotAllRead(*storageSystem)) return true;
-    CError::log(CliMessage::operationFailed, "", 1);
+    CTargetRun::fail(CliMessage::operationFailed);
     return false;
 }
 
@@ -60,7 +60,7 @@ void logRefusal(const DevicePtr& device, const char* reason) {
     const bool unknown = storageSystem->hasAttribute(ATTR_NAME_SSP_STATE) &&
                          !storageSystem->hasOperation(OPERATION_WRITE_MANAGE_SSP_STATE) &&
                          !allDrivesRead(storageSystem);
-    CError::log(unknown ? CliMessage::operationFailed : reason, "", 1);
+    CTargetRun::fail(unknown ? CliMessage::operationFailed : reason);
 }
 
 void setOne(const OperationPtr& operation, Core::DeviceOperation::EnAction action, const char* name,
@@ -85,7 +85,7 @@ bool CSSPOp::getDeviceOp(DevicePtr device, OperationPtr&) {
 
 bool CSSPOp::validate(const DevicePtr& device) {
     if (!CMFacade::isTargetType(device, ATTR_VALUE_TYPE_LOGICAL_DRIVE)) {
-        CError::log(CliMessage::logicalDriveTarget, "", 1);
+        CTargetRun::fail(CliMessage::logicalDriveTarget);
         return false;
     }
     if (!presentationRead(device)) return false;
@@ -101,7 +101,7 @@ bool CSSPOp::validate(const DevicePtr& device) {
     }
     if (!device->hasOperation(OPERATION_WRITE_MANAGE_SSP_ACL) &&
         !storageSystem->hasOperation(OPERATION_WRITE_MANAGE_SSP_ACL)) {
-        CError::log(CliMessage::notSupported, "", 1);
+        CTargetRun::fail(CliMessage::notSupported);
         return false;
     }
     return true;
@@ -112,7 +112,7 @@ bool CSSPOp::SSP(const DevicePtr& logicalDrive) {
     const CIdList masked = selectedAdapterIDList(storageSystem, true);
     const CIdList unmasked = selectedAdapterIDList(storageSystem, false);
     if (!logicalDrive->hasOperation(OPERATION_WRITE_MANAGE_SSP_ACL)) {
-        CError::log(CliMessage::notSupported, "", 1);
+        CTargetRun::fail(CliMessage::notSupported);
         return true;
     }
     const OperationPtr operation = logicalDrive->getOperation(OPERATION_WRITE_MANAGE_SSP_ACL);
@@ -157,7 +157,7 @@ void CSSPOp::EnableSSP(const DevicePtr& device, bool enable) {
                           : !enable && !hasAttributeValue(device, ATTR_NAME_SSP_STATE, ATTR_VALUE_SSP_STATE_ENABLED);
     if (done) return;
     if (!device->hasAttribute(ATTR_NAME_SSP_STATE)) {
-        CError::log(CliMessage::incorrectDevice, "", 1);
+        CTargetRun::fail(CliMessage::incorrectDevice);
         return;
     }
     if (!offered) {
@@ -233,7 +233,7 @@ CIdList CSSPOp::selectedAdapterIDList(const DevicePtr& storageSystem, bool mask)
     for (const std::string& item : items) {
         const std::string stored = getPaddedAdapterId(storageSystem, item);
         if (stored.empty()) {
-            CError::log("The adapterid " + item + " was not found. SSP operation was not performed.", "", 1);
+            CTargetRun::fail("The adapterid " + item + " was not found. SSP operation was not performed.");
             return CIdList();
         }
         addOnce(selected, stored);
@@ -271,20 +271,19 @@ void CSSPOp::SetConnectionName(const DevicePtr& controller, const std::string& a
     for (char c : name) {
         if (!CError::isOK()) break;
         if (!isNameCharacter(c))
-            CError::log(std::string("Syntax error at '") + c + "' is not a valid connectionname character.", "", 1);
+            CTargetRun::fail(std::string("Syntax error at '") + c + "' is not a valid connectionname character.");
     }
     const std::string stored = getPaddedAdapterId(controller, adapterId);
     if (CError::isOK() && stored.empty())
-        CError::log("The adapter id was not found. Therefore the connection name was not changed.", "", 1);
+        CTargetRun::fail("The adapter id was not found. Therefore the connection name was not changed.");
     if (CError::isOK() && hasHostMode(controller, stored) && name.empty())
-        CError::log(
+        CTargetRun::fail(
             "The connectionname cannot be removed when the hostmode has a non-default value. To restore the "
-            "default hostmode type: <controller> modify ai=<adapterid> hostmode=\"Default\".",
-            "", 1);
+            "default hostmode type: <controller> modify ai=<adapterid> hostmode=\"Default\".");
     if (!CError::isOK()) return;
     const DevicePtr initiator = initiatorBelow(parent, stored);
     if (!initiator.get() || !initiator->hasOperation(OPERATION_WRITE_MANAGE_CONNECTION_NAME)) {
-        CError::log(CliMessage::notSupported, "", 1);
+        CTargetRun::fail(CliMessage::notSupported);
         return;
     }
     const OperationPtr operation = initiator->getOperation(OPERATION_WRITE_MANAGE_CONNECTION_NAME);
@@ -308,7 +307,7 @@ void CSSPOp::SetHostModes(const DevicePtr& controller, const std::string& specif
     if (!presentationRead(controller)) return;
     bool stop = false;
     if (!CMFacade::isTargetType(controller, ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) {
-        CError::log(CliMessage::controllerTarget, "", 1);
+        CTargetRun::fail(CliMessage::controllerTarget);
         stop = true;
     }
     if (!isSSPEnabled(controller)) {
@@ -324,7 +323,7 @@ void CSSPOp::SetHostModes(const DevicePtr& controller, const std::string& specif
             continue;
         }
         const CIdList named = adapterIDList(controller, item);
-        if (named.empty()) CError::log("Specifier " + item + " was not found. Could not change hostmode.", "", 1);
+        if (named.empty()) CTargetRun::fail("Specifier " + item + " was not found. Could not change hostmode.");
         for (const std::string& id : named) addOnce(ids, id);
     }
     std::vector<std::pair<DevicePtr, std::string>> hosts;
@@ -339,15 +338,15 @@ void CSSPOp::SetHostModes(const DevicePtr& controller, const std::string& specif
 
 void CSSPOp::SetHostMode(const DevicePtr& controller, const std::string& storedId, const std::string& hostMode) {
     if (!CMFacade::isTargetType(controller, ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
-        CError::log(CliMessage::controllerTarget, "", 1);
+        CTargetRun::fail(CliMessage::controllerTarget);
     if (!CError::isOK()) return;
     const DevicePtr initiator = initiatorBelow(parentOf(controller), storedId);
     if (!initiator.get()) {
-        CError::log("The adapter id was not found. Could not change hostmode.", "", 1);
+        CTargetRun::fail("The adapter id was not found. Could not change hostmode.");
         return;
     }
     if (!initiator->hasOperation(OPERATION_WRITE_MANAGE_HOST_MODE)) {
-        CError::log("This controller does not have host mode modification capability.", "", 1);
+        CTargetRun::fail("This controller does not have host mode modification capability.");
         return;
     }
     const OperationPtr operation = initiator->getOperation(OPERATION_WRITE_MANAGE_HOST_MODE);
@@ -357,12 +356,13 @@ void CSSPOp::SetHostMode(const DevicePtr& controller, const std::string& storedI
         return;
     }
     if (!CMFacade::hasCapOption(initiator, operation, ATTR_NAME_HOST_MODE, hostMode)) {
-        CError::log(CMFacade::capError(controller, ATTR_NAME_HOST_MODE, hostMode), options, 1);
+        CTargetRun::fail(CMFacade::capError(controller, ATTR_NAME_HOST_MODE, hostMode), options);
         return;
     }
     operation->ClearArgumentList();
     setOne(operation, Core::DeviceOperation::ACTION_SET, ATTR_NAME_HOST_MODE, hostMode);
     const Core::OperationReturn result = initiator->perform(operation);
-    if (!result && result.hasAttribute(ATTR_NAME_HOST_MODE)) CTargetRun::changedBeforeFailure();
-    CMFacade::opErrMsg(result);
+    CTargetRun::performed(result);
+    // A host mode the return names was set before the failure: the initiator counts as changed.
+    if (!result) CTargetRun::failed(CChanges(), result.hasAttribute(ATTR_NAME_HOST_MODE));
 }

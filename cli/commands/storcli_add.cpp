@@ -12,6 +12,7 @@
 #include "cli/words/clirangeexpander.h"
 #include "cli/words/cliwordsnames.h"
 #include "cli/report/completion_report.h"
+#include "cli/report/target_run.h"
 #include "cli/commands/drive_choice.h"
 #include "cli/model/drivelistelements.h"
 #include "cli/commands/paramchecks.h"
@@ -57,7 +58,7 @@ bool takeExpandRequest(CParamList& params, const std::string& commandLine, CLIPr
     const std::string drivesText = CLI_HELPERS::popValue(params, CliWord::drives, "");
     request.forced = CLI_HELPERS::popUnsettable(params, CliWord::forced);
     if (CParamChecks::isExtraneousParams(params, commandLine, printer)) return false;
-    request.drives = CRangeExpander::expandDriveNumbers(drivesText);
+    request.drives = CRangeExpander::expandDriveNumbers(drivesText, CTargetRun::fail);
     return CError::isOK();
 }
 
@@ -66,15 +67,15 @@ DevicePtr expandableArray(const std::vector<DevicePtr>& targets, const ExpandReq
     if (!isArrayOrLogicalDriveTarget(targets)) return DevicePtr();
     const DevicePtr array = CMFacade::array(targets.front());
     if (targets.size() > 1) {
-        CError::log("You cannot add drives to more than one logicaldrive or array.", "", 1);
+        CTargetRun::fail("You cannot add drives to more than one logicaldrive or array.");
         return DevicePtr();
     }
     if (request.drives.empty() && request.parityWord == CliWord::defaultValue) {
-        CError::log(CliMessage::addUsage, "", 1);
+        CTargetRun::fail(CliMessage::addUsage);
         return DevicePtr();
     }
     if (!array->hasOperation(OPERATION_WRITE_EXPAND_ARRAY)) {
-        CError::log(CliMessage::notSupported, "", 1);
+        CTargetRun::fail(CliMessage::notSupported);
         return DevicePtr();
     }
     return array;
@@ -102,10 +103,10 @@ DriveRule expandRule(const DevicePtr& array) {
 // Decide: the drives of the list that may grow the array; all unassigned drives are those of the
 // array's interface that are large enough.
 bool acceptExpandDrives(const DevicePtr& array, const std::string& drives, std::vector<DevicePtr>& accepted) {
-    if (drives.empty()) return listedDrivesKnown(array, drives);
+    if (drives.empty()) return listedDrivesKnown(array, drives, CTargetRun::fail);
     if (drives != CliWord::allunassigned && drives != CliWord::all)
         return chooseListedDrives(array, drives, expandRule(array), accepted);
-    if (!listedDrivesKnown(array, drives)) return false;
+    if (!listedDrivesKnown(array, drives, CTargetRun::fail)) return false;
     const double smallest = smallestDataDrive(array);
     for (const DevicePtr& drive : unassignedOfInterface(driveSearchRoot(array), array))
         if (driveMegabytes(drive) >= smallest) accepted.push_back(drive);
@@ -126,22 +127,19 @@ bool mirrorsAllowCount(const DevicePtr& array, bool forced, std::size_t count) {
 bool driveRuleAllowsCount(const CapabilityPtr& driveRule, std::size_t count) {
     const unsigned long increment = countOf(driveRule, ATTR_NAME_CARDINALITY_MULTIPLE_INCREMENT);
     if (increment != 0 && count % increment != 0) {
-        CError::log("To expand this array the number of physical drives added must be a multiple of " +
-                        std::to_string(increment) + ".",
-                    "", 1);
+        CTargetRun::fail("To expand this array the number of physical drives added must be a multiple of " +
+                         std::to_string(increment) + ".");
         return false;
     }
     const unsigned long maximum = countOf(driveRule, ATTR_NAME_CARDINALITY_MULTIPLE_MAXIMUM);
     if (count == 0) {
-        CError::log(
-            "There are no unassigned physical drives of the desired size currently available for array expansion.", "",
-            1);
+        CTargetRun::fail(
+            "There are no unassigned physical drives of the desired size currently available for array expansion.");
         return false;
     }
     if (maximum < count) {
-        CError::log("The maximum allowed number of physical drives for this array is " + std::to_string(maximum) +
-                        " due to a controller hardware limitation.",
-                    "", 1);
+        CTargetRun::fail("The maximum allowed number of physical drives for this array is " + std::to_string(maximum) +
+                         " due to a controller hardware limitation.");
         return false;
     }
     return true;
@@ -153,7 +151,7 @@ void performExpand(const DevicePtr& array, const OperationPtr& operation, const 
     setDriveArguments(operation, drives);
     operation->SetArgument(Core::DeviceOperation::Argument(Core::DeviceOperation::ACTION_SET,
                                                            Core::Attribute(ATTR_NAME_EXPAND_TYPE, expandType.c_str())));
-    CCompletionReport(array).perform(array, operation);
+    CTargetRun::perform(array, operation, CCompletionReport(array));
 }
 
 }  // namespace

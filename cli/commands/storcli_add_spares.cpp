@@ -51,7 +51,7 @@ bool takeSparesList(const std::vector<DevicePtr>& targets, CParamList& params, c
     CLI_HELPERS::popUnsettable(params, CliWord::forced);
     CParamChecks::extraneousCheck(stop, params, commandLine, printer);
     if (!stop && spares.empty()) {
-        CError::log(CliMessage::addUsage, "", 1);
+        CTargetRun::fail(CliMessage::addUsage);
         stop = true;
     }
     return !stop;
@@ -74,7 +74,7 @@ DriveRule spareRule(const DevicePtr& array) {
 bool chooseSpares(const DevicePtr& array, const std::string& spares, CLIPrinter& printer,
                   std::vector<DevicePtr>& added) {
     if (spares != CliWord::allunassigned) return chooseListedDrives(array, spares, spareRule(array), added);
-    if (!listedDrivesKnown(array, spares)) return false;
+    if (!listedDrivesKnown(array, spares, CTargetRun::fail)) return false;
     const double smallest = smallestDataDrive(array);
     bool leftOut = false;
     for (const DevicePtr& drive : unassignedDrives(driveSearchRoot(array))) {
@@ -94,10 +94,11 @@ void performSpares(const DevicePtr& array, const OperationPtr& operation, const 
                    const CCompletionReport& report) {
     // A drive both present and named again is passed once: setting an argument drops its twin.
     setDriveArguments(operation, spareSet);
-    report.perform(array, operation,
-                   "One or more drives could not be added as spares because either they are in a bad state or are "
-                   "too small for the targeted array. Check the status of the drives and make sure that the size of "
-                   "each spare specified is greater than or equal to the smallest physical drive on the array.");
+    CTargetRun::perform(
+        array, operation, report,
+        "One or more drives could not be added as spares because either they are in a bad state or are "
+        "too small for the targeted array. Check the status of the drives and make sure that the size of "
+        "each spare specified is greater than or equal to the smallest physical drive on the array.");
 }
 
 // One target array's spares: false when the command stops before its write. Each array starts
@@ -105,20 +106,20 @@ void performSpares(const DevicePtr& array, const OperationPtr& operation, const 
 bool addSparesTo(const DevicePtr& array, std::string& spares, bool replaceMode, const CCompletionReport& report,
                  CLIPrinter& printer) {
     if (!array->hasOperation(OPERATION_WRITE_MANAGE_SPARE_DRIVE)) {
-        CError::log(CliMessage::notSupported, "", 1);
+        CTargetRun::fail(CliMessage::notSupported);
         return false;
     }
     const OperationPtr operation = array->getOperation(OPERATION_WRITE_MANAGE_SPARE_DRIVE);
     bool failedSpare = false;
     const std::vector<DevicePtr> present = sparesOf(array, failedSpare);
-    spares = CRangeExpander::expandDriveNumbers(spares);
+    spares = CRangeExpander::expandDriveNumbers(spares, CTargetRun::fail);
     if (!CError::isOK()) return false;
     std::vector<DevicePtr> added;
     if (!chooseSpares(array, spares, printer, added)) return false;
     // The present spares are passed again and must be known: one that was not read would be
     // dropped from the array.
     if (!replaceMode && unreadSpareStays(array, present, {})) {
-        report.logFailure();
+        CTargetRun::failed(report.afterFailure());
         return false;
     }
     if (failedSpare && !CLI_HELPERS::userResponse(CliMessage::failedSparesQuestion)) return false;

@@ -47,18 +47,18 @@ bool takeAutoConfigRequest(const std::vector<DevicePtr>& targets, CParamList& pa
     } else if (request.sparesWord == CliWord::on) {
         request.typedSpares = ATTR_VALUE_ASSIGN_SPARE_TRUE;
     } else if (!request.sparesWord.empty() && request.sparesWord != CliWord::query) {
-        CError::log(kUsage, "", 1);
+        CTargetRun::fail(kUsage);
         stop = true;
     }
     request.raidWord = CLI_HELPERS::popValue(params, CliWord::autoraid, "");
     request.typedRaid = CMFacade::toConfigMod(ATTR_NAME_RAID, request.raidWord);
     if (!request.raidWord.empty() && request.raidWord != CliWord::query && request.typedRaid == request.raidWord) {
-        CError::log(kUsage, "", 1);
+        CTargetRun::fail(kUsage);
         stop = true;
     }
     if (CParamChecks::isExtraneousParams(params, commandLine, printer)) stop = true;
     if (targets.empty() || !CMFacade::isTargetType(targets.front(), ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) {
-        CError::log(CliMessage::controllerTarget, "", 1);
+        CTargetRun::fail(CliMessage::controllerTarget);
         stop = true;
     }
     return !stop;
@@ -86,15 +86,15 @@ void performAutoConfigure(const DevicePtr& device, const OperationPtr& operation
     setArgument(*operation, ATTR_NAME_RAID, raid);
     setArgument(*operation, ATTR_NAME_ASSIGN_SPARE, spares);
     // The operation would refuse before writing: the failed read is reported, not a read back.
-    if (!drivesToPickFromKnown(device, CliWord::allunassigned)) return;
-    CCompletionReport(device).perform(device, operation);
+    if (!drivesToPickFromKnown(device, CliWord::allunassigned, CTargetRun::fail)) return;
+    CTargetRun::perform(device, operation, CCompletionReport(device));
 }
 
 // One controller configured, or a query about it answered. Each controller fills what was not
 // typed from its own defaults.
 void autoConfigure(const DevicePtr& device, const AutoConfigRequest& request, bool& sparesShown, CLIPrinter& printer) {
     if (!device->hasOperation(OPERATION_WRITE_AUTO_CONFIGURE_STORAGE)) {
-        CError::log(CliMessage::notSupported, "", 1);
+        CTargetRun::fail(CliMessage::notSupported);
         return;
     }
     const OperationPtr operation = device->getOperation(OPERATION_WRITE_AUTO_CONFIGURE_STORAGE);
@@ -123,7 +123,7 @@ void StorageCLI::ExecuteAutoConfigCommand() {
     AutoConfigRequest request;
     if (!takeAutoConfigRequest(m_targets, m_params, m_commandLine, m_printer, request)) return;
     bool sparesShown = false;
-    CTargetRun run(m_targets, CTargetRun::kConfigured);
+    CTargetRun run(m_targets, CCompletedTargets::kConfigured);
     for (const DevicePtr& target : m_targets) {
         const CTargetRun::Step step = run.take(target);
         autoConfigure(CMFacade::configurationHolder(target), request, sparesShown, m_printer);

@@ -6,6 +6,7 @@
 #include "cli/commands/createop.h"
 #include "cli/commands/paramchecks.h"
 #include "cli/commands/storcli.h"
+#include "cli/report/target_run.h"
 #include "common/compoundlist.h"
 #include "text/keys.h"
 
@@ -27,7 +28,7 @@ void StorageCLI::ExecuteCreateCommand() {
         CreateLogicalDrive();
         return;
     }
-    CError::log("Expecting \"type=logicaldrive\"", "", 1);
+    CTargetRun::fail("Expecting \"type=logicaldrive\"");
 }
 
 void StorageCLI::CreateLogicalDrive() {
@@ -42,26 +43,25 @@ void StorageCLI::CreateLogicalDrive() {
     std::string drives = CLI_HELPERS::popValue(m_params, CliWord::drives, "");
     const std::string driveType = CLI_HELPERS::popValue(m_params, CliWord::drivetype, "");
 
-    drives = CRangeExpander::expandDriveNumbers(drives);
+    drives = CRangeExpander::expandDriveNumbers(drives, CTargetRun::fail);
     if (!CError::isOK()) return;
 
     CParamChecks::extraneousCheck(stop, m_params, m_commandLine, m_printer);
     if (!stop && !CMFacade::isTargetType(m_targets.front(), ATTR_VALUE_TYPE_ARRAY_CONTROLLER) &&
         !CMFacade::isTargetType(m_targets.front(), ATTR_VALUE_TYPE_ARRAY)) {
-        CError::log("The specified target must either be a controller or an array.", "", 1);
+        CTargetRun::fail("The specified target must either be a controller or an array.");
         stop = true;
     }
     if (!stop && !isSizeSyntax(size)) {
-        CError::log("Syntax error at \"" + size + "\", expecting numeric characters (implied size is MB).", "", 1);
+        CTargetRun::fail("Syntax error at \"" + size + "\", expecting numeric characters (implied size is MB).");
         stop = true;
     }
     if (!stop && CMFacade::isTargetType(m_targets.front(), ATTR_VALUE_TYPE_ARRAY) &&
         (!drives.empty() || !driveType.empty())) {
-        CError::log(
+        CTargetRun::fail(
             "If you target an array when creating a logical drive, you cannot specify any physical drive "
             "parameters. This is because the logical drive will be created using the physical drives "
-            "contained in the array.",
-            "", 1);
+            "contained in the array.");
         stop = true;
     }
     if (stop) return;

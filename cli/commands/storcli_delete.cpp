@@ -57,10 +57,9 @@ void widenLogicalDrives(std::vector<DevicePtr>& targets, Deletion& deletion) {
         deletion = {ATTR_VALUE_TYPE_ARRAY, false};
     }
     if (targets.size() > 1)
-        CError::log(
+        CTargetRun::fail(
             "You must either delete the last logical drive or all logical drives in a given array or "
-            "controller.",
-            "", 1);
+            "controller.");
 }
 
 // Check: an array's deletion warns of renamed letters; all controllers at once are refused.
@@ -71,7 +70,7 @@ void checkDeletion(const Deletion& deletion, CLIPrinter& printer) {
                         "Deleting array A from arrays A,B,C will result in two remaining arrays A,B ... "
                         "not B,C"));
     if (CError::isOK() && deletion.kind == ATTR_VALUE_TYPE_ARRAY_CONTROLLER && deletion.wildcard)
-        CError::log("Deleting all controllers is currently not supported.", "", 1);
+        CTargetRun::fail("Deleting all controllers is currently not supported.");
 }
 
 }  // namespace
@@ -84,7 +83,7 @@ void StorageCLI::ExecuteDeleteCommand() {
     if (!CError::isOK() || CParamChecks::isExtraneousParams(m_params, m_commandLine, m_printer)) return;
     if (!forced && !shouldDelete()) return;
     CDeleteOp deleter(m_out);
-    CTargetRun run(m_targets, CTargetRun::kDeleted);
+    CTargetRun run(m_targets, CCompletedTargets::kDeleted);
     for (const DevicePtr& target : m_targets) {
         const CTargetRun::Step step = run.take(target);
         deleter(target);

@@ -27,7 +27,7 @@ const StorageCLI::ModifyGroupRow StorageCLI::sm_modifyGroups[] = {
 
 void StorageCLI::ExecuteModifyCommand() {
     if (m_params.empty()) {
-        CError::log("Expecting \"<target> modify [param[=value]]\"", "", 1);
+        CTargetRun::fail("Expecting \"<target> modify [param[=value]]\"");
         return;
     }
     const std::string first = m_params.front().first;
@@ -47,7 +47,7 @@ void StorageCLI::ProcessOp(const std::string& operationName, CNameValueList pair
         const DevicePtr device = !onItself && isControllerOfStorageSystem(target) ? target->pParent() : target;
         // Each target starts from the values as typed: the facade rewrites them in place.
         CNameValueList checked = pairs;
-        if (!CMFacade::processParams(device, operationName, checked)) continue;
+        if (!CMFacade::processParams(device, operationName, checked, CTargetRun::fail)) continue;
         PerformWithPairs(device, operationName, checked);
     }
 }
@@ -62,7 +62,7 @@ void StorageCLI::PerformWithPairs(const DevicePtr& device, const std::string& op
             Core::DeviceOperation::ACTION_SET, Core::Attribute(pair.first.c_str(), pair.second.c_str())));
     }
     if (report)
-        report->perform(device, operation);
+        CTargetRun::perform(device, operation, *report);
     else
         CMFacade::opErrMsg(device->perform(operation));
 }

@@ -26,7 +26,7 @@ bool isChassisNameCharacter(char c) {
 bool checkCharacters(const std::string& name) {
     for (char c : name) {
         if (isChassisNameCharacter(c)) continue;
-        CError::log("'" + std::string(1, c) + "' is not a valid chassisname character.", "", 1);
+        CTargetRun::fail("'" + std::string(1, c) + "' is not a valid chassisname character.");
         return false;
     }
     return true;
@@ -45,7 +45,7 @@ bool checkNotInUse(const DevicePtr& controller, const std::string& name) {
         if (!other->hasParent() || !other->pParent()->hasAttribute(ATTR_NAME_BOX_NAME)) continue;
         const std::string boxName = attributeText(other->pParent(), ATTR_NAME_BOX_NAME);
         if (boxName.empty() || name.empty() || boxName != name) continue;
-        CError::log("\"" + name + "\" is already in use by another controller", "", 1);
+        CTargetRun::fail("\"" + name + "\" is already in use by another controller");
         unused = false;
     }
     return unused;
@@ -56,7 +56,7 @@ bool checkLength(const DevicePtr& owner, const OperationPtr& operation, const st
     const CapabilityPtr nameClass = capabilityClassOf(operation->getCapabilityPtr(owner), ATTR_NAME_BOX_NAME);
     const std::string maximum = capabilityText(nameClass, ATTR_NAME_MAXIMUM_VALUE);
     if (maximum.empty() || name.size() <= std::strtoul(maximum.c_str(), nullptr, 10)) return true;
-    CError::log("\"" + name + "\" has more than the maximum allowed " + maximum + " characters.", "", 1);
+    CTargetRun::fail("\"" + name + "\" has more than the maximum allowed " + maximum + " characters.");
     return false;
 }
 
@@ -80,16 +80,16 @@ void StorageCLI::ChangeBoxname(const DevicePtr& device, const std::string& name)
         device->hasParent() && CMFacade::isTargetType(device->pParent(), ATTR_VALUE_TYPE_STORAGE_SYSTEM);
     const DevicePtr owner = inStorageSystem ? device->pParent() : device;
     if (!owner->hasAttribute(ATTR_NAME_BOX_NAME)) {
-        CError::log(CMFacade::deviceName(owner, 0) + " does not have a chassisname.", "", 1);
+        CTargetRun::fail(CMFacade::deviceName(owner, 0) + " does not have a chassisname.");
         return;
     }
     if (!owner->hasOperation(OPERATION_WRITE_MANAGE_BOX_NAME)) {
-        CError::log(CliMessage::notSupported, "", 1);
+        CTargetRun::fail(CliMessage::notSupported);
         return;
     }
     bool accepted = checkCharacters(name);
     if (accepted && attributeText(owner, ATTR_NAME_BOX_NAME) == name) {
-        CError::log("\"" + name + "\" is already set as the chassisname for this controller", "", 1);
+        CTargetRun::fail("\"" + name + "\" is already set as the chassisname for this controller");
         accepted = false;
     }
     if (accepted) accepted = checkNotInUse(device, name);

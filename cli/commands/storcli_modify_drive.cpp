@@ -35,7 +35,7 @@ void performFirstOffered(const DevicePtr& target, const std::vector<const char*>
         CMFacade::opErrMsg(target->perform(operation));
         return;
     }
-    CError::log(CliMessage::notSupported, "", 1);
+    CTargetRun::fail(CliMessage::notSupported);
 }
 
 // The device that drives the lights of a device without a blink operation of its own: the first
@@ -65,7 +65,7 @@ void StorageCLI::ModifyErase() {
     for (const DevicePtr& target : m_targets) {
         const CTargetRun::Step step = run.take(target);
         if (!target->hasOperation(OPERATION_WRITE_ERASE_DRIVE)) {
-            CError::log(CliMessage::notSupported, "", 1);
+            CTargetRun::fail(CliMessage::notSupported);
             continue;
         }
         CParamChecks::extraneousCheck(stop, m_params, m_commandLine, m_printer);
@@ -79,8 +79,10 @@ void StorageCLI::ModifyErase() {
         if (!withDelete.empty()) deletion.push_back({ATTR_NAME_ERASE_WITH_DELETE, withDelete});
         if (pattern == CliWord::query && withDelete == CliWord::query)
             checked.insert(checked.end(), deletion.begin(), deletion.end());
-        if (!CMFacade::processParams(target, OPERATION_WRITE_ERASE_DRIVE, checked)) continue;
-        if (!deletion.empty() && !CMFacade::processParams(target, OPERATION_WRITE_ERASE_DRIVE, deletion)) continue;
+        if (!CMFacade::processParams(target, OPERATION_WRITE_ERASE_DRIVE, checked, CTargetRun::fail)) continue;
+        if (!deletion.empty() &&
+            !CMFacade::processParams(target, OPERATION_WRITE_ERASE_DRIVE, deletion, CTargetRun::fail))
+            continue;
         checked.insert(checked.end(), deletion.begin(), deletion.end());
         PerformWithPairs(target, OPERATION_WRITE_ERASE_DRIVE, checked);
     }
@@ -119,7 +121,7 @@ void StorageCLI::ModifyLed() {
 void StorageCLI::BlinkDevice(const DevicePtr& device, bool on) {
     const DevicePtr performer = blinkPerformer(device);
     if (!performer->hasOperation(OPERATION_WRITE_DEVICE_BLINK)) {
-        CError::log(CliMessage::notSupported, "", 1);
+        CTargetRun::fail(CliMessage::notSupported);
         return;
     }
     if (isError()) return;
@@ -142,5 +144,5 @@ void StorageCLI::ModifyFailPhysicalDrive() {
     if (stop) return;
     const DevicePtr controller = CMFacade::controller(m_targets.front());
     if (controller.get() == nullptr || attributeText(controller, ATTR_NAME_CONTROLLER_NAME) != kPowerDownModel)
-        CError::log("This operation is only available for physical drives connected to an LUNAVEX.", "", 1);
+        CTargetRun::fail("This operation is only available for physical drives connected to an LUNAVEX.");
 }

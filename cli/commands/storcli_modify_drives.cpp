@@ -13,6 +13,7 @@
 #include "cli/model/drivelistelements.h"
 #include "cli/commands/paramchecks.h"
 #include "cli/commands/storcli.h"
+#include "cli/report/target_run.h"
 #include "core/devicefinder.h"
 #include "modules/qrmcommon.h"
 #include "text/keys.h"
@@ -40,7 +41,7 @@ void StorageCLI::ModifyArrayDrives() {
 
     std::string drives = CLI_HELPERS::popValue(m_params, CliWord::drives, "");
     std::string driveType = CLI_HELPERS::popValue(m_params, CliWord::drivetype, "");
-    drives = CRangeExpander::expandDriveNumbers(drives);
+    drives = CRangeExpander::expandDriveNumbers(drives, CTargetRun::fail);
     // The new array is made directly, so the drive type goes in the form the drives carry it.
     if (!driveType.empty()) driveType = CMFacade::toConfigMod(ATTR_NAME_INTERFACE, driveType);
     CCreateOp create("", "", "", "", "", "", drives, "", driveType, m_out);
@@ -48,23 +49,23 @@ void StorageCLI::ModifyArrayDrives() {
     CParamChecks::targetCheck(stop, m_targets, ATTR_VALUE_TYPE_ARRAY, CliMessage::arrayTarget);
     // Every target would move onto the same new drives: two arrays on one set of drives.
     if (!stop && m_targets.size() > 1) {
-        CError::log(CliMessage::oneTargetOnly, "", 1);
+        CTargetRun::fail(CliMessage::oneTargetOnly);
         stop = true;
     }
     if (stop || !CError::isOK()) return;
 
     const DevicePtr controller = CMFacade::controller(m_targets.front());
-    if (!listedDrivesKnown(controller, drives)) return;
+    if (!listedDrivesKnown(controller, drives, CTargetRun::fail)) return;
     DevicePtr newArray = controller;
     if (!create.arraySetup(newArray, false) || !CError::isOK()) {
-        CError::log("Please select unassigned drives only.", "", 1);
+        CTargetRun::fail("Please select unassigned drives only.");
         return;
     }
     // The one target moves; a move that stops part-way is told what it had done.
     const DevicePtr target = m_targets.front();
     const CCompletionReport report(target);
     CNameValueList replacement = {{ATTR_NAME_UNIQUE_ID, attributeText(newArray, ATTR_NAME_UNIQUE_ID)}};
-    if (CMFacade::processParams(target, OPERATION_WRITE_REPLACE_ARRAY, replacement))
+    if (CMFacade::processParams(target, OPERATION_WRITE_REPLACE_ARRAY, replacement, CTargetRun::fail))
         PerformWithPairs(target, OPERATION_WRITE_REPLACE_ARRAY, replacement, &report);
     if (!CError::isOK()) {
         // The empty array made for the move is not left behind; one that holds a logical drive is.

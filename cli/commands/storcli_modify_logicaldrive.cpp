@@ -58,7 +58,7 @@ bool StorageCLI::isReadyForNewLayout() {
     CParamChecks::targetCheck(stop, m_targets, ATTR_VALUE_TYPE_LOGICAL_DRIVE, CliMessage::logicalDriveTarget);
     if (stop) return false;
     if (isStatusOk(m_targets.front())) return true;
-    CError::log(kStateForbids, "", 1);
+    CTargetRun::fail(kStateForbids);
     return false;
 }
 
@@ -86,20 +86,20 @@ void StorageCLI::ModifyExtension() {
 void StorageCLI::ModifyRenumber() {
     const long long number = typedNumber(CLI_HELPERS::popValue(m_params, CliWord::number, ""));
     if (!m_params.empty()) {
-        CError::log(CliMessage::syntaxErrorAt(m_params.front().first), "", 1);
+        CTargetRun::fail(CliMessage::syntaxErrorAt(m_params.front().first));
         return;
     }
     if (number < 1 || number > 32) {
-        CError::log("Value must be between 1 and 32", "", 1);
+        CTargetRun::fail("Value must be between 1 and 32");
         return;
     }
     if (m_targets.size() != 1) {
-        CError::log(CliMessage::oneTargetOnly, "", 1);
+        CTargetRun::fail(CliMessage::oneTargetOnly);
         return;
     }
     const DevicePtr& target = m_targets.front();
     if (!target->hasOperation(OPERATION_WRITE_REORDER_LOGICAL_DRIVE)) {
-        CError::log(CliMessage::notSupported, "", 1);
+        CTargetRun::fail(CliMessage::notSupported);
         return;
     }
     // The controller counts its logical drives from 0.
@@ -139,7 +139,7 @@ void StorageCLI::ModifyPreferredSlot() {
     if (holder.get() && holder->hasAttribute(ATTR_NAME_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE) &&
         attributeText(holder, ATTR_NAME_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE) ==
             ATTR_VALUE_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE_IMPLICIT) {
-        CError::log(kManualPathModeNeeded, "", 1);
+        CTargetRun::fail(kManualPathModeNeeded);
         stop = true;
     }
     if (!stop) ProcessOp(OPERATION_WRITE_SET_PREFERRED_PATH, {{ATTR_NAME_IO_SLOT, slot}});
@@ -166,7 +166,7 @@ void StorageCLI::ChangeArrayAccel(const DevicePtr& device, const std::string& va
     else if (value == CliWord::disable)
         action = Core::DeviceOperation::ACTION_REMOVE;
     else {
-        CError::log("Invalid arrayaccelerator setting specified.", "", 1);
+        CTargetRun::fail("Invalid arrayaccelerator setting specified.");
         return;
     }
     // The setting lives in the controller (or its storage system), which keeps one set of the
@@ -176,7 +176,7 @@ void StorageCLI::ChangeArrayAccel(const DevicePtr& device, const std::string& va
         owner = owner->pParent();
     if (!owner.get() || !owner->hasOperation(OPERATION_WRITE_MANAGE_ARRAY_ACCELERATOR) ||
         !device->hasOperation(OPERATION_READ_LOGICAL_DRIVE_INFO) || !device->hasAttribute(ATTR_NAME_DRIVE_NUMBER)) {
-        CError::log(CliMessage::notSupported, "", 1);
+        CTargetRun::fail(CliMessage::notSupported);
         return;
     }
     if (isError()) return;
@@ -186,11 +186,11 @@ void StorageCLI::ChangeArrayAccel(const DevicePtr& device, const std::string& va
 
 void StorageCLI::ReenableLD(const DevicePtr& device) {
     if (!CMFacade::isTargetType(device, ATTR_VALUE_TYPE_LOGICAL_DRIVE)) {
-        CError::log(CliMessage::logicalDriveTarget, "", 1);
+        CTargetRun::fail(CliMessage::logicalDriveTarget);
         return;
     }
     if (!device->hasOperation(OPERATION_WRITE_REENABLE_LOGICAL_DRIVE)) {
-        CError::log(CliMessage::notSupported, "", 1);
+        CTargetRun::fail(CliMessage::notSupported);
         return;
     }
     if (isError()) return;
@@ -201,7 +201,7 @@ void StorageCLI::ReenableLD(const DevicePtr& device) {
 
 void StorageCLI::SetLDLabel(const DevicePtr& device, const std::string& label) {
     if (!device->hasOperation(OPERATION_WRITE_SET_LOGICAL_DRIVE_NAME)) {
-        CError::log(CliMessage::notSupported, "", 1);
+        CTargetRun::fail(CliMessage::notSupported);
         return;
     }
     if (isError()) return;

@@ -25,7 +25,7 @@ void StorageCLI::ModifySSPState() {
     const std::string value = CLI_HELPERS::popValue(m_params, CliWord::ssp, "");
     const bool forced = CLI_HELPERS::popUnsettable(m_params, CliWord::forced);
     if (value.empty()) {
-        CError::log(CliMessage::syntaxErrorAt(CliWord::ssp), "", 1);
+        CTargetRun::fail(CliMessage::syntaxErrorAt(CliWord::ssp));
         return;
     }
     CParamChecks::valueCheck(stop, value, CliWord::on, CliWord::off, "", "");
@@ -77,7 +77,7 @@ void StorageCLI::ModifyHostModeOrConnectionName() {
         givenEmpty = true;
     }
     if (m_targets.size() != 1) {
-        CError::log("Only one controller can be specified for this operation.", "", 1);
+        CTargetRun::fail("Only one controller can be specified for this operation.");
         return;
     }
     CParamChecks::targetCheck(stop, m_targets, ATTR_VALUE_TYPE_ARRAY_CONTROLLER, CliMessage::controllerTarget);
@@ -94,6 +94,6 @@ void StorageCLI::ModifyHostModeOrConnectionName() {
     } else if (!adapterId.empty() && hostMode.empty() && (!name.empty() || givenEmpty)) {
         ssp.SetConnectionName(controller, adapterId, name);
     } else {
-        CError::log("See help for command usage.", "", 1);
+        CTargetRun::fail("See help for command usage.");
     }
 }

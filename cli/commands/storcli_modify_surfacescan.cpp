@@ -81,7 +81,7 @@ bool appendSchedule(const std::string& schedule, CNameValueList& pairs) {
     for (const std::string& item : Common::split(schedule, ",")) {
         const std::vector<std::string> fields = Common::split(item, ":");
         if (fields.size() != 3) {
-            CError::log("The following schedule is missing a parameter: " + schedule, "", 1);
+            CTargetRun::fail("The following schedule is missing a parameter: " + schedule);
             return false;
         }
         std::uint8_t start = Conversion::toNumber<std::uint8_t>(Common::string(fields[1].c_str()));
@@ -147,7 +147,7 @@ bool setSurfaceScan(const DevicePtr& owner, const TypedSurfaceScan& typed, CLIPr
 
     if (!owner->hasAttribute(ATTR_NAME_SURFACE_ANALYSIS_PRIORITY) ||
         !owner->hasOperation(OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS)) {
-        CError::log(CliMessage::notSupported, "", 1);
+        CTargetRun::fail(CliMessage::notSupported);
         return false;
     }
     const OperationPtr operation = owner->getOperation(OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS);

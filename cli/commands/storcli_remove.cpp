@@ -25,9 +25,9 @@ bool isSpareOf(const DevicePtr& drive, const std::vector<DevicePtr>& spares) {
 // discovery could not read gets the error of a failed command.
 void logNoSpares(const DevicePtr& array) {
     if (unreadSpareStays(array, {}, {}))
-        CError::log(CliMessage::operationFailed, "", 1);
+        CTargetRun::fail(CliMessage::operationFailed);
     else
-        CError::log("No spares found on " + CMFacade::deviceName(array, 0), "", 1);
+        CTargetRun::fail("No spares found on " + CMFacade::deviceName(array, 0));
 }
 
 // Parse and check: the spares= list taken, no parameter left over, something named and an array
@@ -38,7 +38,7 @@ bool takeRemovedSpares(const std::vector<DevicePtr>& targets, CParamList& params
     spares = CLI_HELPERS::popValue(params, CliWord::spares, "");
     if (CParamChecks::isExtraneousParams(params, commandLine, printer)) stop = true;
     if (spares.empty()) {
-        CError::log(CliMessage::removeUsage, "", 1);
+        CTargetRun::fail(CliMessage::removeUsage);
         stop = true;
     }
     if (!isArrayOrLogicalDriveTarget(targets)) stop = true;
@@ -68,27 +68,27 @@ void performSpareRemoval(const DevicePtr& array, const std::vector<DevicePtr>& p
         if (!isSpareOf(spare, selected)) kept.push_back(spare);
     const OperationPtr operation = array->getOperation(OPERATION_WRITE_MANAGE_SPARE_DRIVE);
     setDriveArguments(operation, kept);
-    report.perform(array, operation);
+    CTargetRun::perform(array, operation, report);
 }
 
 // One target array's spares leave: false when the command stops. An array without the spare
 // operation is told so and the next target taken.
 bool removeSparesFrom(const DevicePtr& array, std::string& spares, bool selectAll, const CCompletionReport& report) {
     if (!array->hasOperation(OPERATION_WRITE_MANAGE_SPARE_DRIVE)) {
-        CError::log(CliMessage::notSupported, "", 1);
+        CTargetRun::fail(CliMessage::notSupported);
         return true;
     }
     bool failedSpare = false;
     const std::vector<DevicePtr> present = sparesOf(array, failedSpare);
     if (present.empty()) logNoSpares(array);
-    spares = CRangeExpander::expandDriveNumbers(spares);
+    spares = CRangeExpander::expandDriveNumbers(spares, CTargetRun::fail);
     if (present.empty() || !CError::isOK()) return false;
     std::vector<DevicePtr> selected;
     if (!selectLeavingSpares(array, spares, selectAll, present, selected)) return false;
     // The spares that stay are passed again and must be known: one that was not read would be
     // dropped from the array.
     if (unreadSpareStays(array, present, selected)) {
-        report.logFailure();
+        CTargetRun::failed(report.afterFailure());
         return false;
     }
     if (failedSpare && !CLI_HELPERS::userResponse(CliMessage::failedSparesQuestion)) return false;

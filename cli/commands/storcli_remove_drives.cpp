@@ -13,6 +13,7 @@
 #include "cli/commands/paramchecks.h"
 #include "cli/commands/paritygroupway.h"
 #include "cli/commands/storcli.h"
+#include "cli/report/target_run.h"
 #include "core/capabilityfinder.h"
 #include "core/typesearch.h"
 #include "text/keys.h"
@@ -47,17 +48,16 @@ bool breaksDriveCounts(const CapabilityPtr& drives, std::size_t count) {
     const unsigned long maximum = figureOf(drives, ATTR_NAME_CARDINALITY_MULTIPLE_MAXIMUM, 0);
     const unsigned long minimum = figureOf(drives, ATTR_NAME_CARDINALITY_MULTIPLE_MINIMUM, 1);
     if (count % increment != 0) {
-        CError::log("To shrink this array the number of physical drives added must be a multiple of " +
-                        std::to_string(increment) + ".",
-                    "", 1);
+        CTargetRun::fail("To shrink this array the number of physical drives added must be a multiple of " +
+                         std::to_string(increment) + ".");
         return true;
     }
     if (count > maximum) {
-        CError::log("To shrink this array please select at most " + std::to_string(maximum) + " drive(s).", "", 1);
+        CTargetRun::fail("To shrink this array please select at most " + std::to_string(maximum) + " drive(s).");
         return true;
     }
     if (count < minimum) {
-        CError::log("To shrink this array please select at least " + std::to_string(minimum) + " drive(s).", "", 1);
+        CTargetRun::fail("To shrink this array please select at least " + std::to_string(minimum) + " drive(s).");
         return true;
     }
     return false;
@@ -78,14 +78,14 @@ bool takeShrinkRequest(const std::vector<DevicePtr>& targets, CParamList& params
     request.parityWord = CLI_HELPERS::popValue(params, CliWord::modifyparitygroups, CliWord::defaultValue);
     const std::string drivesText = CLI_HELPERS::popValue(params, CliWord::drives, "");
     if (CParamChecks::isExtraneousParams(params, commandLine, printer)) stop = true;
-    request.drives = CRangeExpander::expandDriveNumbers(drivesText);
+    request.drives = CRangeExpander::expandDriveNumbers(drivesText, CTargetRun::fail);
     if (!CError::isOK()) return false;
     if (targets.empty() || !CMFacade::isTargetType(targets.front(), ATTR_VALUE_TYPE_ARRAY)) {
-        CError::log(CliMessage::arrayTarget, "", 1);
+        CTargetRun::fail(CliMessage::arrayTarget);
         stop = true;
     }
     if (!stop && request.drives.empty()) {
-        CError::log(CliMessage::removeUsage, "", 1);
+        CTargetRun::fail(CliMessage::removeUsage);
         stop = true;
     }
     return !stop;
@@ -135,7 +135,7 @@ void StorageCLI::ExecuteShrinkArrayCommand() {
     if (!takeShrinkRequest(m_targets, m_params, m_commandLine, m_printer, request)) return;
     const DevicePtr array = CMFacade::array(m_targets.front());
     if (!array->hasOperation(OPERATION_WRITE_SHRINK_ARRAY)) {
-        CError::log(CliMessage::notSupported, "", 1);
+        CTargetRun::fail(CliMessage::notSupported);
         return;
     }
     const OperationPtr operation = array->getOperation(OPERATION_WRITE_SHRINK_ARRAY);

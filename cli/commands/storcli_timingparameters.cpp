@@ -9,6 +9,7 @@
 #include "cli/base/climessages.h"
 #include "cli/words/cliwordsnames.h"
 #include "cli/commands/storcli.h"
+#include "cli/report/target_run.h"
 #include "common/conversion.h"
 #include "text/keys.h"
 
@@ -50,7 +51,7 @@ void setTimingParameter(const DevicePtr& device, const std::string& value, const
         device->hasParent() && CMFacade::isTargetType(device->pParent(), ATTR_VALUE_TYPE_STORAGE_SYSTEM);
     const DevicePtr owner = inStorageSystem ? device->pParent() : device;
     if (!owner->hasOperation(parameter.operation)) {
-        CError::log(CliMessage::notSupported, "", 1);
+        CTargetRun::fail(CliMessage::notSupported);
         return;
     }
     const OperationPtr operation = owner->getOperation(parameter.operation);
@@ -60,7 +61,7 @@ void setTimingParameter(const DevicePtr& device, const std::string& value, const
         return;
     }
     if (!inRange(parameter, value)) {
-        CError::log(parameter.badValue, "", 1);
+        CTargetRun::fail(parameter.badValue);
         return;
     }
     // The operation object is shared: what an earlier command left on it must not be sent.

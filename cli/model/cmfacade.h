@@ -13,6 +13,7 @@
 #include "core/capability.h"
 #include "core/device.h"
 #include "core/deviceoperation.h"
+#include "cli/base/clierror.h"
 
 typedef Common::shared_ptr<Core::Device> DevicePtr;
 typedef Common::shared_ptr<Core::DeviceOperation> OperationPtr;
@@ -121,7 +122,8 @@ public:
     // the value chosen before it, and rewrites the values into those the operation takes ("default"
     // where it is to be left to the operation). False, with the reason reported or a query
     // answered, when nothing is to be performed; also when an error was reported before.
-    static bool processParams(const DevicePtr& device, const std::string& operationName, CNameValueList& params);
+    static bool processParams(const DevicePtr& device, const std::string& operationName, CNameValueList& params,
+                              CError::Report report = CError::report);
 
     bool isInvariant() const { return true; }
 };

@@ -51,7 +51,7 @@ bool moreThanOneQuery(const CNameValueList& params) {
 // One typed value against the capabilities chosen so far (root, within the operation's tree):
 // translated in place and its choice taken as the new root, or left to its default; false when
 // it ends the command, with its options printed for a query or its refusal reported.
-bool takeValue(const DevicePtr& device, const CapabilityPtr& tree, CapabilityPtr& root,
+bool takeValue(const DevicePtr& device, const CapabilityPtr& tree, CapabilityPtr& root, CError::Report report,
                std::pair<std::string, std::string>& pair) {
     const std::string& name = pair.first;
     std::string typed = pair.second;
@@ -76,19 +76,20 @@ bool takeValue(const DevicePtr& device, const CapabilityPtr& tree, CapabilityPtr
         return true;
     }
     if (typed == CliWord::defaultValue) return true;
-    CError::log(CMFacade::capError(device, name, typed), options, 1);
+    report(CMFacade::capError(device, name, typed), options);
     return false;
 }
 
 }  // namespace
 
-bool CMFacade::processParams(const DevicePtr& device, const std::string& operationName, CNameValueList& params) {
+bool CMFacade::processParams(const DevicePtr& device, const std::string& operationName, CNameValueList& params,
+                             CError::Report report) {
     if (moreThanOneQuery(params)) {
-        CError::log("Only one query can be issued at a time.", "", 1);
+        report("Only one query can be issued at a time.", "");
         return false;
     }
     if (!device.get() || !device->hasOperation(operationName.c_str())) {
-        CError::log(CliMessage::notSupported, "", 1);
+        report(CliMessage::notSupported, "");
         return false;
     }
     const OperationPtr operation = device->getOperation(operationName.c_str());
@@ -99,7 +100,7 @@ bool CMFacade::processParams(const DevicePtr& device, const std::string& operati
     // operation untranslated (megabytes taken as blocks), so nothing is to be performed.
     if (!CError::isOK()) return false;
     for (auto& pair : params) {
-        if (!CError::isOK() || !takeValue(device, tree, root, pair)) return false;
+        if (!CError::isOK() || !takeValue(device, tree, root, report, pair)) return false;
     }
     return true;
 }

@@ -43,26 +43,26 @@ bool driveRead(const DevicePtr& drive, bool allRead) {
 }
 
 // What a command reports in place of a reason that a failed read could not tell.
-bool unreadReported() {
-    CError::log(CliMessage::operationFailed, "", 1);
+bool unreadReported(CError::Report report) {
+    report(CliMessage::operationFailed, "");
     return false;
 }
 
 }  // namespace
 
-bool drivesToPickFromKnown(const DevicePtr& device, const std::string& expandedList) {
+bool drivesToPickFromKnown(const DevicePtr& device, const std::string& expandedList, CError::Report report) {
     bool picks = expandedList == CliWord::all || expandedList == CliWord::allunassigned;
     for (const CDriveElement& element : driveElements(expandedList)) picks = picks || element.ranged();
-    return !picks || allDrivesRead(device) || unreadReported();
+    return !picks || allDrivesRead(device) || unreadReported(report);
 }
 
-bool listedDrivesKnown(const DevicePtr& device, const std::string& expandedList) {
-    if (!drivesToPickFromKnown(device, expandedList)) return false;
+bool listedDrivesKnown(const DevicePtr& device, const std::string& expandedList, CError::Report report) {
+    if (!drivesToPickFromKnown(device, expandedList, report)) return false;
     const DevicePtr root = CMFacade::configurationHolder(device);
     const bool allRead = allDrivesRead(device);
     for (const CDriveElement& element : driveElements(expandedList))
         if (!element.ranged() && !driveRead(CMFacade::findDrive(root, element.parts, false), allRead))
-            return unreadReported();
+            return unreadReported(report);
     return true;
 }
 

@@ -2,14 +2,10 @@
 
 #include <algorithm>
 
-#include "cli/base/clierror.h"
-#include "cli/words/clihelpers.h"
-#include "cli/base/cliformatter.h"
-#include "cli/base/climessages.h"
-#include "cli/words/cliwordsnames.h"
 #include "cli/model/drivelistelements.h"
-#include "cli/report/target_run.h"
 #include "cli/model/target_search.h"
+#include "cli/words/clihelpers.h"
+#include "cli/words/cliwordsnames.h"
 #include "common/compoundlist.h"
 #include "common/conversion.h"
 #include "core/devicefinder.h"
@@ -21,32 +17,6 @@
 namespace {
 
 using CLI_HELPERS::textOf;
-
-// The words the shell names a device of these kinds by, before its number or letter.
-const char* const kKindWords[] = {CliWord::logicaldrive, CliWord::physicaldrive, CliWord::array};
-
-// The word all the names begin with, or an empty text when they do not share one.
-std::string kindWordOf(const std::vector<std::string>& names) {
-    for (const char* word : kKindWords) {
-        const std::string prefix = std::string(word) + " ";
-        bool shared = true;
-        for (const std::string& name : names) shared = shared && name.compare(0, prefix.size(), prefix) == 0;
-        if (shared) return word;
-    }
-    return std::string();
-}
-
-// "logicaldrive 2", "logicaldrives 2 and 3", "physicaldrives 1I:1:1, 1I:1:2 and 1I:1:3", with the verb
-// after; names of several kinds, or of a kind named without such a word (a controller), in full.
-std::string sentence(const std::vector<std::string>& names, const std::string& done) {
-    const std::string kind = kindWordOf(names);
-    std::string listed = kind.empty() ? kind : kind + (names.size() == 1 ? " " : "s ");
-    for (size_t i = 0; i < names.size(); ++i) {
-        if (i > 0) listed += i + 1 == names.size() ? " and " : ", ";
-        listed += names[i].substr(kind.empty() ? 0 : kind.size() + 1);
-    }
-    return listed + (names.size() == 1 ? " was " : " were ") + done;
-}
 
 // A physical drive's address as the shell's drive lists take it ("2I:2:3").
 std::string address(const DevicePtr& drive) {
@@ -136,13 +106,13 @@ std::vector<std::string> CCompletionReport::spareChanges(const SpareNote& from, 
         for (const Spare& spare : from.spares)
             if (spare.shownArray == shownArray && !has(to.spares, spare) && has(to.drives, spare.drive))
                 drives.push_back(std::string(CliWord::physicaldrive) + " " + spare.drive);
-        if (!drives.empty()) sentences.push_back(sentence(drives, done + shownArray));
+        if (!drives.empty()) sentences.push_back(CompletionLine::sentence(drives, done + shownArray));
     }
     return sentences;
 }
 
-std::string CCompletionReport::afterFailure() const {
-    if (!m_scope.get()) return std::string();
+CChanges CCompletionReport::afterFailure() const {
+    if (!m_scope.get()) return CChanges();
     const Core::OperationReturnList returns = QRMCommon::Reread(m_scope);
     bool everyReadSucceeded = true;
     for (auto it = returns.begin(); it != returns.end(); ++it) everyReadSucceeded = everyReadSucceeded && *it;
@@ -150,86 +120,24 @@ std::string CCompletionReport::afterFailure() const {
     // device only after a discovery of its parent that succeeded. A layout that differs was read
     // afresh: a read that fails publishes nothing.
     const Drives after = drivesBelow(m_scope);
-    std::vector<std::string> created, deleted, changed;
+    CChanges changes;
     for (const auto& drive : after) {
         const auto before = m_before.find(drive.first);
         if (before == m_before.end())
-            created.push_back(drive.second.shown);
+            changes.created.push_back(drive.second.shown);
         else if (before->second.layout != drive.second.layout)
-            changed.push_back(drive.second.shown);
+            changes.changed.push_back(drive.second.shown);
     }
     for (const auto& drive : m_before)
-        if (after.find(drive.first) == after.end()) deleted.push_back(drive.second.shown);
+        if (after.find(drive.first) == after.end()) changes.deleted.push_back(drive.second.shown);
     // The drives' roles come from the controller's reading of every logical drive and drive:
     // after any failed read, or a drive discovery could not read, they are not known.
-    const bool allRead = everyReadSucceeded && allDrivesRead(m_scope);
-    std::vector<std::string> more;
-    if (allRead) {
+    changes.allRead = everyReadSucceeded && allDrivesRead(m_scope);
+    if (changes.allRead) {
         const SpareNote spares = sparesBelow(m_scope);
-        more = spareChanges(spares, m_sparesBefore, "added to the spares of ");
+        changes.more = spareChanges(spares, m_sparesBefore, "added to the spares of ");
         for (const std::string& removed : spareChanges(m_sparesBefore, spares, "removed from the spares of "))
-            more.push_back(removed);
+            changes.more.push_back(removed);
     }
-    return completed(created, deleted, changed, more, allRead);
-}
-
-std::string CCompletionReport::line(const std::vector<std::string>& created, const std::vector<std::string>& deleted,
-                                    const std::vector<std::string>& changed) {
-    return completed(created, deleted, changed, {}, true);
-}
-
-std::string CCompletionReport::lineAfter(const CCompletedTargets& targets) {
-    return "Completed after the failure: " + sentence(targets.names, targets.done) + ".";
-}
-
-std::string CCompletionReport::completed(const std::vector<std::string>& created,
-                                         const std::vector<std::string>& deleted,
-                                         const std::vector<std::string>& changed, const std::vector<std::string>& more,
-                                         bool allRead) {
-    std::vector<CCompletedTargets> groups = CTargetRun::doneSoFar();
-    const auto add = [&groups](const std::vector<std::string>& numbers, const char* done) {
-        if (numbers.empty()) return;
-        auto group = std::find_if(groups.begin(), groups.end(),
-                                  [done](const CCompletedTargets& targets) { return targets.done == done; });
-        if (group == groups.end()) group = groups.insert(groups.end(), CCompletedTargets{done, {}});
-        for (const std::string& number : numbers)
-            group->names.push_back(std::string(CliWord::logicaldrive) + " " + number);
-    };
-    add(created, CTargetRun::kCreated);
-    add(deleted, CTargetRun::kDeleted);
-    add(changed, CTargetRun::kChanged);
-    std::string done;
-    for (const CCompletedTargets& group : groups)
-        done += (done.empty() ? "" : "; ") + sentence(group.names, group.done);
-    for (const std::string& text : more) done += (done.empty() ? "" : "; ") + text;
-    if (done.empty() && allRead) return done;
-    if (done.empty()) return textOf(Common::GUITranslator::LoadStr(STR_COMPLETED_BEFORE_FAILURE_NOT_KNOWN));
-    const Common::string none;
-    return textOf(Common::GUITranslator::LoadParmStr(
-        allRead ? STR_COMPLETED_BEFORE_FAILURE : STR_COMPLETED_BEFORE_FAILURE_PART_KNOWN, done.c_str(), none, none,
-        none, none, none, none, none, none, none));
-}
-
-std::string CCompletionReport::detail(const std::string& line) {
-    return line.empty() ? line : CFormatter().format(line, "       ", 79) + "\n";
-}
-
-void CCompletionReport::logFailure() const { logFailure(afterFailure()); }
-
-bool CCompletionReport::perform(const DevicePtr& device, const OperationPtr& operation,
-                                const char* ifNothingDone) const {
-    const Core::OperationReturn result = device->perform(operation);
-    CTargetRun::performed(result);
-    if (result) return true;
-    const std::string done = afterFailure();
-    if (done.empty() && ifNothingDone)
-        CError::log(ifNothingDone, "", 1);
-    else
-        logFailure(done);
-    return false;
-}
-
-void CCompletionReport::logFailure(const std::string& line) {
-    CTargetRun::lineBrought();
-    CError::log(CliMessage::operationFailed, detail(line), 1);
+    return changes;
 }

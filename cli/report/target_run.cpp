@@ -3,30 +3,27 @@
 #include <cstddef>
 #include <iostream>
 
+#include "cli/base/clierror.h"
 #include "cli/base/climessages.h"
-#include "cli/report/completion_report.h"
 
 CTargetRun* CTargetRun::s_current = nullptr;
 
-CTargetRun::CTargetRun(const std::vector<DevicePtr>& targets, const char* done)
-    : m_done(done), m_outer(s_current), m_sourceBefore(CError::setDetailSource(this)) {
+CTargetRun::CTargetRun(const std::vector<DevicePtr>& targets, const char* done) : m_done(done), m_outer(s_current) {
     for (const DevicePtr& target : targets) m_named.emplace_back(target, CMFacade::deviceName(target, 0));
     s_current = this;
 }
 
 CTargetRun::CTargetRun(const std::vector<std::pair<DevicePtr, std::string>>& named, const char* done)
-    : m_named(named), m_done(done), m_outer(s_current), m_sourceBefore(CError::setDetailSource(this)) {
+    : m_named(named), m_done(done), m_outer(s_current) {
     s_current = this;
 }
 
 CTargetRun::~CTargetRun() {
     s_current = m_outer;
-    CError::setDetailSource(m_sourceBefore);
     if (!m_errorReported || m_doneNames.size() <= m_namedByError) return;
     const std::vector<std::string> after(m_doneNames.begin() + static_cast<std::ptrdiff_t>(m_namedByError),
                                          m_doneNames.end());
-    std::cout << CCompletionReport::detail(CCompletionReport::lineAfter(CCompletedTargets{m_done, after})) << "\n"
-              << std::flush;
+    std::cout << CompletionLine::detail(CompletionLine::after(CCompletedTargets{m_done, after})) << "\n" << std::flush;
 }
 
 CTargetRun::Step CTargetRun::take(const DevicePtr& target) {
@@ -39,12 +36,24 @@ CTargetRun::Step CTargetRun::take(const DevicePtr& target) {
 CTargetRun::Step::Step(CTargetRun& run, std::string name) : m_run(run), m_name(std::move(name)) {
     m_run.m_stepName = m_name;
     m_run.m_performed = false;
-    m_run.m_changedBeforeFailure = false;
     m_run.m_failed = false;
 }
 
 CTargetRun::Step::~Step() {
     if (m_run.m_performed && !m_run.m_failed) m_run.m_doneNames.push_back(m_name);
+}
+
+bool CTargetRun::perform(const DevicePtr& device, const OperationPtr& operation, const CCompletionReport& report,
+                         const char* ifNothingDone) {
+    const Core::OperationReturn result = device->perform(operation);
+    performed(result);
+    if (result) return true;
+    const CChanges changes = report.afterFailure();
+    if (ifNothingDone && CompletionLine::line(doneSoFar(), changes).empty())
+        fail(ifNothingDone);
+    else
+        failed(changes);
+    return false;
 }
 
 // A step of an inner run is part of the step under way in each run around it.
@@ -53,9 +62,12 @@ void CTargetRun::performed(const Core::OperationReturn& result) {
     for (CTargetRun* run = s_current; run; run = run->m_outer) run->m_performed = true;
 }
 
-void CTargetRun::changedBeforeFailure() {
-    if (s_current) s_current->m_changedBeforeFailure = true;
+void CTargetRun::failed(const CChanges& changes, bool stepChanged) {
+    if (stepChanged && s_current) s_current->m_doneNames.push_back(s_current->m_stepName);
+    report(CliMessage::operationFailed, "", changes);
 }
+
+void CTargetRun::fail(const std::string& message, const std::string& detail) { report(message, detail, CChanges()); }
 
 std::vector<CCompletedTargets> CTargetRun::doneSoFar() {
     std::vector<CCompletedTargets> done;
@@ -64,28 +76,21 @@ std::vector<CCompletedTargets> CTargetRun::doneSoFar() {
     return done;
 }
 
-void CTargetRun::lineBrought() {
-    if (s_current) s_current->m_lineBrought = true;
-}
-
-std::string CTargetRun::detailFor(const std::string& detail) {
-    if (m_changedBeforeFailure) {
-        m_changedBeforeFailure = false;
-        m_doneNames.push_back(m_stepName);
-    }
-    for (CTargetRun* run = this; run; run = run->m_outer) {
+void CTargetRun::noteError() {
+    for (CTargetRun* run = s_current; run; run = run->m_outer) {
         run->m_failed = true;
         run->m_errorReported = true;
         run->m_namedByError = run->m_doneNames.size();
     }
-    if (m_lineBrought) {
-        m_lineBrought = false;
-        return detail;
-    }
-    return detail + CCompletionReport::detail(CCompletionReport::line({}, {}, {}));
+}
+
+void CTargetRun::report(const std::string& message, const std::string& detail, const CChanges& changes) {
+    noteError();
+    const std::string line = CompletionLine::line(doneSoFar(), changes);
+    CError::log(message, detail + CompletionLine::detail(line), 1);
 }
 
 void CMFacade::opErrMsg(const Core::OperationReturn& result) {
     CTargetRun::performed(result);
-    if (!result) CError::log(CliMessage::operationFailed, "", 1);
+    if (!result) CTargetRun::failed();
 }

@@ -3,6 +3,8 @@
 // while the targets are taken names below it, in the completion line, the targets done before it.
 // The targets after a failed one are still taken: those done after the last error are named when
 // the run ends, in a line of their own.
+// How a step ends is told here: a success notes the target done, a failure is reported with the
+// line made from what the runs under way had done and what was found changed.
 #pragma once
 
 #include <cstddef>
@@ -10,24 +12,12 @@
 #include <utility>
 #include <vector>
 
-#include "cli/base/clierror.h"
 #include "cli/model/cmfacade.h"
+#include "cli/report/completion_line.h"
+#include "cli/report/completion_report.h"
 
-// Targets that had the same done to them, as the completion line tells them.
-struct CCompletedTargets {
-    std::string done;
-    // As the listings name them.
-    std::vector<std::string> names;
-};
-
-class CTargetRun : private CError::DetailSource {
+class CTargetRun {
 public:
-    // What a step does to its target, in the completion line's words.
-    static constexpr char kChanged[] = "changed";
-    static constexpr char kDeleted[] = "deleted";
-    static constexpr char kConfigured[] = "configured";
-    static constexpr char kCreated[] = "created";
-
     // The work on one target, from its taking to the end of its scope.
     class Step {
     public:
@@ -44,9 +34,10 @@ public:
 
     // The targets are named now, as the command line named them: a step may rename one that is
     // still to come (the arrays after a deleted one take its letter).
-    explicit CTargetRun(const std::vector<DevicePtr>& targets, const char* done = kChanged);
+    explicit CTargetRun(const std::vector<DevicePtr>& targets, const char* done = CCompletedTargets::kChanged);
     // Targets the caller names, of a kind the listings give no name.
-    explicit CTargetRun(const std::vector<std::pair<DevicePtr, std::string>>& named, const char* done = kChanged);
+    explicit CTargetRun(const std::vector<std::pair<DevicePtr, std::string>>& named,
+                        const char* done = CCompletedTargets::kChanged);
     ~CTargetRun();
     CTargetRun(const CTargetRun&) = delete;
     CTargetRun& operator=(const CTargetRun&) = delete;
@@ -54,31 +45,37 @@ public:
     // Begins the step on one of the targets.
     Step take(const DevicePtr& target);
 
+    // Performs the operation on the device. A success has changed the target of the step under
+    // way; a failure is reported with what the report finds changed, or, when the controller read
+    // back whole shows nothing done, with `ifNothingDone` where one is given. True for a success.
+    static bool perform(const DevicePtr& device, const OperationPtr& operation, const CCompletionReport& report,
+                        const char* ifNothingDone = nullptr);
     // The result of an operation a step performed: a success has changed the step's target.
     static void performed(const Core::OperationReturn& result);
-    // The step's operation failed after it had changed the step's target: the error about to be
-    // reported names the target among those done.
-    static void changedBeforeFailure();
+    // The step's operation failed, having made the changes given; with `stepChanged` it had
+    // changed the step's target first, which is then named among those done. Reported at code 1.
+    static void failed(const CChanges& changes = CChanges(), bool stepChanged = false);
+    // An error that is no operation's failure, with its detail, reported at code 1. Every error of
+    // the commands is reported so: outside any run, it is the error alone.
+    static void fail(const std::string& message, const std::string& detail = std::string());
     // The targets done so far by the runs under way, the outermost first.
     static std::vector<CCompletedTargets> doneSoFar();
-    // The error about to be reported brings, as its detail, a completion line that names them already.
-    static void lineBrought();
 
 private:
-    std::string detailFor(const std::string& detail) override;
+    // Every run under way has met an error, which names the targets done so far.
+    static void noteError();
+    // Prints the error with the completion line below its detail.
+    static void report(const std::string& message, const std::string& detail, const CChanges& changes);
 
     std::vector<std::pair<DevicePtr, std::string>> m_named;
     const char* m_done;
     std::vector<std::string> m_doneNames;
     std::string m_stepName;
     bool m_performed = false;
-    bool m_changedBeforeFailure = false;
     bool m_failed = false;
-    bool m_lineBrought = false;
     bool m_errorReported = false;
     // How many of the done targets the last error's completion line could name.
     std::size_t m_namedByError = 0;
     CTargetRun* m_outer;
-    CError::DetailSource* m_sourceBefore;
     static CTargetRun* s_current;
 };

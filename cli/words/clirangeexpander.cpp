@@ -64,13 +64,14 @@ bool isValidPortOrSwitchBay(const std::string& position) {
 }
 
 // Reports the fault and answers the empty text, the result of a refused list.
-std::string refused(const std::string& message) {
-    CError::log(message, "", 1);
+std::string refused(CError::Report report, const std::string& message) {
+    report(message, "");
     return "";
 }
 
 // One range "first-last" of an upper-cased element; empty after a reported fault.
-std::string expandRange(const std::string& element, const std::string& firstText, const std::string& lastText) {
+std::string expandRange(const std::string& element, const std::string& firstText, const std::string& lastText,
+                        CError::Report report) {
     std::vector<std::string> first = Common::split(firstText, ":");
     std::vector<std::string> last = Common::split(lastText, ":");
     std::vector<std::string> maxima;
@@ -80,19 +81,21 @@ std::string expandRange(const std::string& element, const std::string& firstText
         maxima = kPortBoxBayMaxima;
     } else if (first[0] != last[0]) {
         return refused(
+            report,
             "For SwitchBay:PortId:Bay configurations, the beginning and ending SwitchBay number must be the same: ");
     } else {
         maxima = kSwitchBayMaxima;
     }
     if (first.size() != last.size() || !CRangeExpander::isValidDigitSyntax(first, maxima) ||
         !CRangeExpander::isValidDigitSyntax(last, maxima)) {
-        return refused("Invalid physical drive syntax: " + element);
+        return refused(report, "Invalid physical drive syntax: " + element);
     }
     for (std::vector<std::string>::size_type i = 0; i < first.size(); ++i) {
         const int from = atoi_ex(first[i]);
         const int to = atoi_ex(last[i]);
         if (from == to) continue;
-        if (from > to) return refused("The following drive range must be specified in ascending order: " + element);
+        if (from > to)
+            return refused(report, "The following drive range must be specified in ascending order: " + element);
         break;
     }
     std::vector<std::string> ids = {joinedId(first) + "*"};
@@ -111,7 +114,7 @@ int atoi_ex(const std::string& position) {
 
 bool digit_compare(const std::string& first, const std::string& second) { return atoi_ex(first) >= atoi_ex(second); }
 
-std::string CRangeExpander::expandDriveNumbers(const std::string& list) {
+std::string CRangeExpander::expandDriveNumbers(const std::string& list, CError::Report report) {
     std::string text = list;
     if (text != CliWord::all && text != CliWord::allunassigned) {
         for (char& c : text) {
@@ -122,8 +125,8 @@ std::string CRangeExpander::expandDriveNumbers(const std::string& list) {
     for (std::string& element : elements) {
         const std::vector<std::string> ends = Common::split(element, "-");
         if (ends.size() == 1) continue;
-        if (ends.size() > 2) return refused("Invalid physical drive syntax: " + element);
-        element = expandRange(element, ends[0], ends[1]);
+        if (ends.size() > 2) return refused(report, "Invalid physical drive syntax: " + element);
+        element = expandRange(element, ends[0], ends[1], report);
         if (element.empty()) return "";
     }
     return CLI_HELPERS::fuse(elements.begin(), elements.end(), ",");

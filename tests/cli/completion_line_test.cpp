@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/report/completion_report.h"
+#include "cli/report/completion_line.h"
 
 namespace {
 
@@ -27,7 +27,8 @@ TEST(CompletionLine, ListsTheDrivesOfEachChangeWithAndBeforeTheLast) {
          "logicaldrives 3, 4 and 5 were changed."},
         {{}, {}, {}, ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(CCompletionReport::line(c.created, c.deleted, c.changed), c.line);
+    for (const auto& c : cases)
+        EXPECT_EQ(CompletionLine::line({}, CChanges{c.created, c.deleted, c.changed, {}, true}), c.line);
 }
 
 }  // namespace

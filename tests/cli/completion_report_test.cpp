@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/report/completion_report.h"
+#include "cli/report/completion_line.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ TEST(CompletionReport, TellsEachKindOfChangeInOneSentence) {
          "Completed before the failure: logicaldrive 1 was deleted; logicaldrives 5 and 6 were changed."},
     };
     for (const LineCase& c : cases)
-        EXPECT_EQ(CCompletionReport::line(c.created, c.deleted, c.changed), c.line) << c.line;
+        EXPECT_EQ(CompletionLine::line({}, CChanges{c.created, c.deleted, c.changed, {}, true}), c.line) << c.line;
 }
 
 }  // namespace

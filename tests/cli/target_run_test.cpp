@@ -45,7 +45,7 @@ TEST_F(TargetRun, AStepThatFailedAfterASuccessOfARunWithinItIsNotDone) {
             const CTargetRun::Step innerStep = within.take(m_inner);
             CTargetRun::performed(kSucceeded);
         }
-        CError::log("The step failed after the run within it.", "", 1);
+        CTargetRun::fail("The step failed after the run within it.");
     }
     EXPECT_EQ(doneNames(), std::vector<std::string>{});
     {
@@ -74,10 +74,35 @@ TEST_F(TargetRun, OnlyAStepWhoseOperationSucceededWithoutAnErrorIsDone) {
         {
             const CTargetRun::Step step = run.take(m_first);
             for (const Core::OperationReturn& result : c.performed) CTargetRun::performed(result);
-            if (c.errorAfter) CError::log("The step failed.", "", 1);
+            if (c.errorAfter) CTargetRun::fail("The step failed.");
         }
         EXPECT_EQ(doneNames(), c.done ? std::vector<std::string>{"array A"} : std::vector<std::string>{});
     }
+}
+
+// An error inside a run within a step names below it what each run had done: the outer run's
+// targets first, then the inner one's.
+TEST_F(TargetRun, AnErrorInARunWithinAStepNamesWhatBothRunsHadDone) {
+    kdxtest::StandardStreams streams;
+    CTargetRun run(m_targets);
+    {
+        const CTargetRun::Step step = run.take(m_first);
+        CTargetRun::performed(kSucceeded);
+    }
+    {
+        const CTargetRun::Step step = run.take(m_second);
+        CTargetRun within(std::vector<std::pair<DevicePtr, std::string>>{{m_inner, "drive 4"}, {m_first, "drive 5"}});
+        {
+            const CTargetRun::Step innerStep = within.take(m_inner);
+            CTargetRun::performed(kSucceeded);
+        }
+        const CTargetRun::Step innerStep = within.take(m_first);
+        CTargetRun::fail("The drive failed.");
+    }
+    EXPECT_EQ(streams.output(),
+              "\nError: The drive failed.\n"
+              "       Completed before the failure: array A was changed; drive 4 was changed.\n\n");
+    EXPECT_FALSE(CError::isOK());
 }
 
 }  // namespace
