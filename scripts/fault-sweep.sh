@@ -134,7 +134,9 @@ export KDX_CLI="$build/cli/program/kdxcli" KDX_SIM="$build/sim/kdxsim" LD_LIBRAR
 command -v sqlite3 >/dev/null || refuse "needs the sqlite3 program (scripts/install-deps.sh)"
 # Reads a state file: its signature query, and whether the claims of a completion line hold. The
 # interpreter is named by its own path: a version manager's wrapper would cost more than the check.
-PYTHON=$(python3 -c 'import sqlite3, sys; print(sys.executable)' 2>/dev/null) ||
+# It runs without the site packages (-S): the reader needs the standard library alone, and their
+# start-up files cost it a third of its run.
+PYTHON=$(python3 -c 'import sqlite3, sys; print(sys.executable)' 2>/dev/null) && "$PYTHON" -S -c 'import sqlite3' ||
     refuse "needs python3 with its sqlite3 module (scripts/install-deps.sh)"
 export PYTHON STATE_READER="$root/scripts/fault-sweep-state.py"
 # The programs as a reproduction names them: from the repository root when the build is in it.
@@ -394,7 +396,7 @@ fault_one() {
     # What the completion lines claim, held against the state before the run and after it.
     if grep -qE "$COMPLETED_LINE" "${dir}out" "${dir}err"; then
         completed=yes
-        claims=$("$PYTHON" "$STATE_READER" claims --before "$base/seed.db" --after "${dir}state.db" \
+        claims=$("$PYTHON" -S "$STATE_READER" claims --before "$base/seed.db" --after "${dir}state.db" \
             --requested "$base/clean/state.db" --command "$line" "${dir}out" "${dir}err" 2>&1) || claimsHold=false
     fi
     gaps=
@@ -571,7 +573,7 @@ prove_one() {
 each_at_once load_one "$work/topologies" || exit 2
 # The configuration a state holds, one query per table, written once.
 read -r first <"$work/topologies"
-"$PYTHON" "$STATE_READER" signature-query "$work/topology.$first/seed.db" >"$work/signature.sql"
+"$PYTHON" -S "$STATE_READER" signature-query "$work/topology.$first/seed.db" >"$work/signature.sql"
 each_at_once prove_one "$work/topologies" || exit 2
 
 # Each command's folder: its seed (the topology after the setup lines, with an empty request
