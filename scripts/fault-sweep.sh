@@ -355,23 +355,24 @@ fault_one() {
     dir="$WORK/run.$$."
     cp "$base/seed.db" "${dir}state.db"
     # Faults are used oldest first: the earlier requests of the same opcode take a fault that
-    # changes nothing (a reply cut to more than it holds).
-    [ "$skip" -gt 0 ] && KDXSIM_DB="${dir}state.db" "$KDX_SIM" fault "$kind" "$opcode" "$skip" reply=short length=0xFFFFFFFF
-    # shellcheck disable=SC2086
-    KDXSIM_DB="${dir}state.db" "$KDX_SIM" fault "$kind" "$opcode" 1 $settings
+    # changes nothing (a reply cut to more than it holds). All of a run's faults go in one call.
+    local -a given=()
+    [ "$skip" -gt 0 ] && given+=("then" "$kind" "$opcode" "$skip" reply=short length=0xFFFFFFFF)
+    # shellcheck disable=SC2206
+    given+=("then" "$kind" "$opcode" 1 $settings)
     if [ -n "$index2" ]; then
         # The second request's earlier twins after the first fault pass, the first fault's own
         # among them when the two share kind and opcode.
         passed=$skip2
         [ "$kind2 $opcode2" = "$kind $opcode" ] && passed=$((skip2 - skip - 1))
-        [ "$passed" -gt 0 ] &&
-            KDXSIM_DB="${dir}state.db" "$KDX_SIM" fault "$kind2" "$opcode2" "$passed" reply=short length=0xFFFFFFFF
-        # shellcheck disable=SC2086
-        KDXSIM_DB="${dir}state.db" "$KDX_SIM" fault "$kind2" "$opcode2" 1 ${fault2#*|}
+        [ "$passed" -gt 0 ] && given+=("then" "$kind2" "$opcode2" "$passed" reply=short length=0xFFFFFFFF)
+        # shellcheck disable=SC2206
+        given+=("then" "$kind2" "$opcode2" 1 ${fault2#*|})
         index="$index+$index2"
         what="$what, then $what2"
         label="$label, then ${fault2%%|*}"
     fi
+    KDXSIM_DB="${dir}state.db" "$KDX_SIM" fault "${given[@]:1}"
     run_on "$dir" "$line"
     inspect "$dir"
     local rc left state old new said='' foreign past gaps outcome output text locks found box leftHeld=''
