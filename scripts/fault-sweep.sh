@@ -134,7 +134,9 @@ export KDX_CLI="$build/cli/program/kdxcli" KDX_SIM="$build/sim/kdxsim" LD_LIBRAR
 command -v sqlite3 >/dev/null || refuse "needs the sqlite3 program (scripts/install-deps.sh)"
 # Reads a state file: its signature query, and whether the claims of a completion line hold. The
 # interpreter is named by its own path: a version manager's wrapper would cost more than the check.
-PYTHON=$(python3 -c 'import sqlite3, sys; print(sys.executable)' 2>/dev/null) ||
+# It runs without the site packages (-S): the reader needs the standard library alone, and their
+# start-up files cost it a third of its run.
+PYTHON=$(python3 -c 'import sqlite3, sys; print(sys.executable)' 2>/dev/null) && "$PYTHON" -S -c 'import sqlite3' ||
     refuse "needs python3 with its sqlite3 module (scripts/install-deps.sh)"
 export PYTHON STATE_READER="$root/scripts/fault-sweep-state.py"
 # The programs as a reproduction names them: from the repository root when the build is in it.
@@ -353,23 +355,24 @@ fault_one() {
     dir="$WORK/run.$$."
     cp "$base/seed.db" "${dir}state.db"
     # Faults are used oldest first: the earlier requests of the same opcode take a fault that
-    # changes nothing (a reply cut to more than it holds).
-    [ "$skip" -gt 0 ] && KDXSIM_DB="${dir}state.db" "$KDX_SIM" fault "$kind" "$opcode" "$skip" reply=short length=0xFFFFFFFF
-    # shellcheck disable=SC2086
-    KDXSIM_DB="${dir}state.db" "$KDX_SIM" fault "$kind" "$opcode" 1 $settings
+    # changes nothing (a reply cut to more than it holds). All of a run's faults go in one call.
+    local -a given=()
+    [ "$skip" -gt 0 ] && given+=("then" "$kind" "$opcode" "$skip" reply=short length=0xFFFFFFFF)
+    # shellcheck disable=SC2206
+    given+=("then" "$kind" "$opcode" 1 $settings)
     if [ -n "$index2" ]; then
         # The second request's earlier twins after the first fault pass, the first fault's own
         # among them when the two share kind and opcode.
         passed=$skip2
         [ "$kind2 $opcode2" = "$kind $opcode" ] && passed=$((skip2 - skip - 1))
-        [ "$passed" -gt 0 ] &&
-            KDXSIM_DB="${dir}state.db" "$KDX_SIM" fault "$kind2" "$opcode2" "$passed" reply=short length=0xFFFFFFFF
-        # shellcheck disable=SC2086
-        KDXSIM_DB="${dir}state.db" "$KDX_SIM" fault "$kind2" "$opcode2" 1 ${fault2#*|}
+        [ "$passed" -gt 0 ] && given+=("then" "$kind2" "$opcode2" "$passed" reply=short length=0xFFFFFFFF)
+        # shellcheck disable=SC2206
+        given+=("then" "$kind2" "$opcode2" 1 ${fault2#*|})
         index="$index+$index2"
         what="$what, then $what2"
         label="$label, then ${fault2%%|*}"
     fi
+    KDXSIM_DB="${dir}state.db" "$KDX_SIM" fault "${given[@]:1}"
     run_on "$dir" "$line"
     inspect "$dir"
     local rc left state old new said='' foreign past gaps outcome output text locks found box leftHeld=''
@@ -394,7 +397,7 @@ fault_one() {
     # What the completion lines claim, held against the state before the run and after it.
     if grep -qE "$COMPLETED_LINE" "${dir}out" "${dir}err"; then
         completed=yes
-        claims=$("$PYTHON" "$STATE_READER" claims --before "$base/seed.db" --after "${dir}state.db" \
+        claims=$("$PYTHON" -S "$STATE_READER" claims --before "$base/seed.db" --after "${dir}state.db" \
             --requested "$base/clean/state.db" --command "$line" "${dir}out" "${dir}err" 2>&1) || claimsHold=false
     fi
     gaps=
@@ -527,37 +530,64 @@ if [ ! -s "$selected" ]; then
     exit 2
 fi
 
+# Runs the function given once per line of the file given, the line its one argument, --jobs of
+# them at once; fails when one of them failed (each says why on standard error).
+each_at_once() {
+    local run=$1 entry running=0 failed=0
+    while IFS= read -r entry; do
+        if [ "$running" -ge "$jobs" ]; then
+            wait -n || failed=1
+            running=$((running - 1))
+        fi
+        "$run" "$entry" </dev/null &
+        running=$((running + 1))
+    done <"$2"
+    while [ "$running" -gt 0 ]; do
+        wait -n || failed=1
+        running=$((running - 1))
+    done
+    return "$failed"
+}
+
 # Each topology the commands name, loaded once, and proved: a read-only command changes nothing.
 declare -A sources
 for entry in "${topologies[@]}"; do sources[${entry%%|*}]=${entry#*|}; done
-for name in $(cut -d '|' -f1 "$selected" | sort -u); do
+cut -d '|' -f1 "$selected" | sort -u >"$work/topologies"
+while read -r name; do
     [ -n "${sources[$name]:-}" ] || { echo "fault-sweep: unknown topology '$name'" >&2; exit 2; }
-    progress_line "loading topology $name"
-    mkdir -p "$work/topology.$name"
-    load_topology "${sources[$name]}" "$work/topology.$name/seed.db" >"$work/topology.$name/load"
-    # The configuration a state holds, one query per table, written once.
-    [ -e "$work/signature.sql" ] ||
-        "$PYTHON" "$STATE_READER" signature-query "$work/topology.$name/seed.db" >"$work/signature.sql"
-    cp "$work/topology.$name/seed.db" "$work/topology.$name/state.db"
-    inspect "$work/topology.$name/"
-    clean_run "$work/topology.$name/seed.db" "ctrl all show config detail" "$work/topology.$name/read-only/"
-    if ! cmp -s "$work/topology.$name/state" "$work/topology.$name/read-only/state"; then
-        echo "fault-sweep: on $name a read-only command changes the state signature; leave out what reads move:" >&2
-        diff "$work/topology.$name/state" "$work/topology.$name/read-only/state" | head -20 >&2
+done <"$work/topologies"
+load_one() {
+    progress_line "loading topology $1"
+    mkdir -p "$work/topology.$1"
+    load_topology "${sources[$1]}" "$work/topology.$1/seed.db" >"$work/topology.$1/load"
+}
+prove_one() {
+    cp "$work/topology.$1/seed.db" "$work/topology.$1/state.db"
+    inspect "$work/topology.$1/"
+    clean_run "$work/topology.$1/seed.db" "ctrl all show config detail" "$work/topology.$1/read-only/"
+    if ! cmp -s "$work/topology.$1/state" "$work/topology.$1/read-only/state"; then
+        echo "fault-sweep: on $1 a read-only command changes the state signature; leave out what reads move:" >&2
+        diff "$work/topology.$1/state" "$work/topology.$1/read-only/state" | head -20 >&2
         exit 2
     fi
-done
+}
+each_at_once load_one "$work/topologies" || exit 2
+# The configuration a state holds, one query per table, written once.
+read -r first <"$work/topologies"
+"$PYTHON" -S "$STATE_READER" signature-query "$work/topology.$first/seed.db" >"$work/signature.sql"
+each_at_once prove_one "$work/topologies" || exit 2
 
 # Each command's folder: its seed (the topology after the setup lines, with an empty request
-# log), the old and new signatures, two clean runs, and the lines that reproduce a faulted run.
-jobfile="$work/jobs"
-: >"$jobfile"
-number=0
+# log), the old and new signatures, two clean runs, the lines that reproduce a faulted run, and
+# its faulted runs to make.
 commandCount=$(wc -l <"$selected")
-while IFS='|' read -r topo family name setup line; do
-    progress_line "clean runs of command $((number + 1)) of $commandCount, $topo: $name"
-    base="$work/command.$((++number))"
+prepare_one() {
+    local number topo family name setup line base seed steps step kept index kind opcode skip what fault
+    IFS='|' read -r number topo family name setup line <<<"$1"
+    progress_line "clean runs of command $number of $commandCount, $topo: $name"
+    base="$work/command.$number"
     mkdir -p "$base"
+    : >"$base/jobs"
     echo "$topo" >"$base/topology"
     echo "$family" >"$base/family"
     echo "$name" >"$base/name"
@@ -622,10 +652,14 @@ while IFS='|' read -r topo family name setup line; do
                 [[ $what == *" write "* ]] && kept=refusal
                 [[ $fault == "$kept"* ]] || continue
             fi
-            printf '%s\n' "$base" "$index" "$kind" "$opcode" "$skip" "$what" "$fault" >>"$jobfile"
+            printf '%s\n' "$base" "$index" "$kind" "$opcode" "$skip" "$what" "$fault" >>"$base/jobs"
         done
     done
-done <"$selected"
+}
+awk '{ print NR "|" $0 }' "$selected" >"$work/numbered"
+each_at_once prepare_one "$work/numbered" || exit 2
+jobfile="$work/jobs"
+for ((number = 1; number <= commandCount; number++)); do cat "$work/command.$number/jobs"; done >"$jobfile"
 
 results="$work/results"
 run_stage "$jobfile" 7 "$results"

@@ -19,7 +19,7 @@ namespace {
 
 const char* const kUsage =
     "usage: kdxsim load <topology.json>\n"
-    "       kdxsim fault <bmic|scsi|enum|info> <opcode> <count> [setting=value...]\n"
+    "       kdxsim fault <bmic|scsi|enum|info> <opcode> <count> [setting=value...] [then <another fault>...]\n"
     "       kdxsim lock <chassis serial number> <other|none|this>\n"
     "       kdxsim log\n"
     "       kdxsim origin <topology.json>\n"
@@ -133,18 +133,20 @@ void applySetting(Sim::FaultSpec& fault, const std::string& name, const std::str
         throw std::invalid_argument("unknown fault setting " + name);
 }
 
-Sim::FaultSpec parseFault(int argc, char** argv) {
+// One fault's words: kind, opcode, count and settings.
+Sim::FaultSpec parseFault(const std::vector<std::string>& words) {
+    if (words.size() < 3) throw std::invalid_argument("a fault after \"then\" needs its kind, opcode and count");
     Sim::FaultSpec fault;
-    fault.kind = argv[2];
+    fault.kind = words[0];
     const bool libraryCall = fault.kind == Sim::kListingFault || fault.kind == Sim::kInfoFault;
     if (fault.kind != "bmic" && fault.kind != "scsi" && !libraryCall)
         throw std::invalid_argument("fault kind must be bmic, scsi, enum or info");
     // A command's opcode is one byte; a listing's or a record's code is the library's word.
     fault.opcode =
-        libraryCall ? static_cast<uint32_t>(parseNumber(argv[3])) : static_cast<uint8_t>(parseNumber(argv[3]));
-    fault.count = parseNumber(argv[4]);
-    for (int i = 5; i < argc; ++i) {
-        std::string option = argv[i];
+        libraryCall ? static_cast<uint32_t>(parseNumber(words[1])) : static_cast<uint8_t>(parseNumber(words[1]));
+    fault.count = parseNumber(words[2]);
+    for (size_t i = 3; i < words.size(); ++i) {
+        const std::string& option = words[i];
         size_t equals = option.find('=');
         if (equals == std::string::npos) throw std::invalid_argument("expected name=value: " + option);
         applySetting(fault, option.substr(0, equals), option.substr(equals + 1));
@@ -156,6 +158,22 @@ Sim::FaultSpec parseFault(int argc, char** argv) {
     if (libraryCall && fault.reply == Sim::FaultReply::Outcome && fault.libraryStatus == 0)
         throw std::invalid_argument("a listing or record fault needs status=N (not 0) or a reply");
     return fault;
+}
+
+// The faults of one command line, in their order, each after the word "then" but the first: one
+// process and one transaction for what a script would otherwise prepare in several.
+std::vector<Sim::FaultSpec> parseFaults(int argc, char** argv) {
+    std::vector<Sim::FaultSpec> faults;
+    std::vector<std::string> words;
+    for (int i = 2; i <= argc; ++i) {
+        if (i < argc && std::string(argv[i]) != "then") {
+            words.emplace_back(argv[i]);
+            continue;
+        }
+        faults.push_back(parseFault(words));
+        words.clear();
+    }
+    return faults;
 }
 
 // Another host takes (or gives up) a storage system's configuration lock.
@@ -251,10 +269,10 @@ int main(int argc, char** argv) {
         if (command == "load") {
             Sim::loadTopologyFile(db, *topology);
         } else if (command == "fault") {
-            Sim::FaultSpec fault = parseFault(argc, argv);
+            const std::vector<Sim::FaultSpec> faults = parseFaults(argc, argv);
             Sim::Transaction transaction(db, Sim::Transaction::Kind::Write);
             db.createSchema();
-            Sim::addFault(db, fault);
+            for (const Sim::FaultSpec& fault : faults) Sim::addFault(db, fault);
             transaction.commit();
         } else {
             setLock(db, argv[2], argv[3]);

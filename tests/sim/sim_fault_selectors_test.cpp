@@ -150,6 +150,29 @@ TEST_F(SimFaultSelectors, AReplyCanBeCutShortOrFilledWithGarbage) {
     EXPECT_TRUE(std::all_of(luns.data.begin() + 8, luns.data.end(), [](uint8_t b) { return b == 0; }));
 }
 
+// Faults given in one call are used in their order, and a call with one that does not parse adds
+// none of them.
+TEST_F(SimFaultSelectors, FaultsGivenTogetherAreUsedInTheirOrderOrNotAtAll) {
+    const BmicAnswer truth = bmic(m_first, 0x11, 0, 0, 512);
+    ASSERT_FALSE(refused(truth));
+    EXPECT_NE(runCli("fault bmic 0x11 1 reply=garbage then bmic 0x11"), 0);
+    EXPECT_NE(runCli("fault bmic 0x11 1 reply=garbage then"), 0);
+    EXPECT_EQ(bmic(m_first, 0x11, 0, 0, 512).data, truth.data);
+
+    ASSERT_EQ(runCli("fault bmic 0x11 1 reply=short length=100 then bmic 0x11 1 command=4 then bmic 0x11 1 "
+                     "reply=garbage"),
+              0);
+    const BmicAnswer cut = bmic(m_first, 0x11, 0, 0, 512);
+    ASSERT_FALSE(refused(cut));
+    EXPECT_TRUE(std::equal(cut.data.begin(), cut.data.begin() + 100, truth.data.begin()));
+    EXPECT_TRUE(std::all_of(cut.data.begin() + 100, cut.data.end(), [](uint8_t b) { return b == 0; }));
+    EXPECT_EQ(bmic(m_first, 0x11, 0, 0, 512).record.wCommandStatus, 4);
+    const BmicAnswer garbage = bmic(m_first, 0x11, 0, 0, 512);
+    ASSERT_FALSE(refused(garbage));
+    EXPECT_NE(garbage.data, truth.data);
+    EXPECT_EQ(bmic(m_first, 0x11, 0, 0, 512).data, truth.data);
+}
+
 // The answer another writer would have left: the bytes given in place of the true ones, none past
 // the answer's end, the state itself untouched.
 TEST_F(SimFaultSelectors, AReplyCanCarryBytesAnotherWriterLeft) {
