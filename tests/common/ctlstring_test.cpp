@@ -56,16 +56,16 @@ const unsigned int npos = string::npos;
 string withNul() { return string("a\0b", 3); }
 }  // namespace
 
-TEST(CtlString, DefaultStringIsEmptyAndOwnsThreeAllocations) {
+TEST(CtlString, DefaultStringIsEmptyAndOwnsOneAllocation) {
     alignas(string) unsigned char storage[sizeof(string)];
     string* s = nullptr;
     const HeapUse built = heapUseOf([&] { s = new (storage) string(); });
-    EXPECT_EQ(3, built.allocations);
+    EXPECT_EQ(1, built.allocations);
     EXPECT_EQ(0u, s->size());
     EXPECT_TRUE(s->empty());
     EXPECT_STREQ("", s->c_str());
     const HeapUse destroyed = heapUseOf([&] { s->~string(); });
-    EXPECT_EQ(3, destroyed.releases);
+    EXPECT_EQ(1, destroyed.releases);
 }
 
 TEST(CtlString, NulCharacterConstructsOneByteButAssignsEmptyText) {
@@ -104,15 +104,17 @@ TEST(CtlString, CopySharesTheBufferWithoutAllocating) {
 TEST(CtlString, ChangingACopyDetachesAndLeavesTheSourceSoleOwner) {
     string source("abc");
     string copy(source);
-    // A shared string needs a count cell of its own besides size cell and buffer.
-    EXPECT_EQ(3, heapUseOf([&] { copy.assign("xyz"); }).allocations);
+    // The new text is one block; the old one stays with the source.
+    const HeapUse detach = heapUseOf([&] { copy.assign("xyz"); });
+    EXPECT_EQ(1, detach.allocations);
+    EXPECT_EQ(0, detach.releases);
     EXPECT_STREQ("abc", source.c_str());
     EXPECT_STREQ("xyz", copy.c_str());
     EXPECT_NE(source.c_str(), copy.c_str());
-    // The source is now sole owner: it keeps its count cell and frees the old text.
+    // The source is now sole owner: a change frees the old text.
     const HeapUse change = heapUseOf([&] { source.assign("q"); });
-    EXPECT_EQ(2, change.allocations);
-    EXPECT_EQ(2, change.releases);
+    EXPECT_EQ(1, change.allocations);
+    EXPECT_EQ(1, change.releases);
 }
 
 TEST(CtlString, EveryChangeOfACopyLeavesTheSourceUntouched) {
@@ -137,7 +139,7 @@ TEST(CtlString, AssigningAStringShares) {
     string target("old");
     const HeapUse use = heapUseOf([&] { target = source; });
     EXPECT_EQ(0, use.allocations);
-    EXPECT_EQ(3, use.releases);  // the old text had no other owner
+    EXPECT_EQ(1, use.releases);  // the old text had no other owner
     EXPECT_EQ(source.c_str(), target.c_str());
 }
 
@@ -147,8 +149,8 @@ TEST(CtlString, SelfAssignmentKeepsTextAndCount) {
     EXPECT_EQ(0, heapUseOf([&] { s = alias; }).releases);
     s.assign(alias);
     EXPECT_STREQ("abc", s.c_str());
-    // Still sole owner: a change reuses the count cell.
-    EXPECT_EQ(2, heapUseOf([&] { s.assign("x"); }).allocations);
+    // Still sole owner: a change frees the old text.
+    EXPECT_EQ(1, heapUseOf([&] { s.assign("x"); }).releases);
 }
 
 TEST(CtlString, AppendingToItselfDoublesTheText) {
@@ -296,7 +298,7 @@ TEST(CtlString, ConcatenationResultOwnsItsBuffer) {
     const string left("ab");
     string joined = left + "";
     EXPECT_NE(left.c_str(), joined.c_str());
-    EXPECT_EQ(2, heapUseOf([&] { joined.assign("x"); }).allocations);
+    EXPECT_EQ(1, heapUseOf([&] { joined.assign("x"); }).releases);
 }
 
 TEST(CtlString, RawDataWritesAreSeenByEverySharingCopy) {
