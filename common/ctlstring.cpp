@@ -13,13 +13,23 @@ struct TextHeader {
     std::int32_t count;
 };
 
+// The one empty text every empty string points at: never counted and never freed, so strings of any
+// thread share it without a write, and an empty string costs no allocation.
+struct EmptyText {
+    TextHeader header;
+    char text[1];
+};
+EmptyText g_emptyText = {{1, 1}, {'\0'}};
+
+bool isEmptyText(const std::int32_t* count) { return count == &g_emptyText.header.count; }
+
 std::uint32_t lengthOf(const char* text, unsigned int length) {
     return length == string::npos ? static_cast<std::uint32_t>(std::strlen(text)) : length;
 }
 
 }  // namespace
 
-string::string() : m_size(nullptr), m_count(nullptr), m_buffer(nullptr) { assign("", npos); }
+string::string() : m_size(&g_emptyText.header.size), m_count(&g_emptyText.header.count), m_buffer(g_emptyText.text) {}
 
 string::string(char c) : m_size(nullptr), m_count(nullptr), m_buffer(nullptr) { assign(&c, 1); }
 
@@ -33,13 +43,13 @@ string::string(const char* text, unsigned int pos, unsigned int length)
 }
 
 string::string(const string& other) : m_size(other.m_size), m_count(other.m_count), m_buffer(other.m_buffer) {
-    ++*m_count;
+    if (!isEmptyText(m_count)) ++*m_count;
 }
 
 string::~string() { leaveForShare(); }
 
 void string::leaveForShare() {
-    if (--*m_count == 0) ::operator delete(static_cast<void*>(m_size));
+    if (!isEmptyText(m_count) && --*m_count == 0) ::operator delete(static_cast<void*>(m_size));
 }
 
 // A block for a text of length bytes, its NUL already written; the caller fills the bytes and then
@@ -61,7 +71,7 @@ void string::adoptText(char* text) {
 }
 
 string& string::assign(const string& other) {
-    ++*other.m_count;
+    if (!isEmptyText(other.m_count)) ++*other.m_count;
     leaveForShare();
     m_size = other.m_size;
     m_count = other.m_count;
@@ -71,6 +81,7 @@ string& string::assign(const string& other) {
 
 string& string::assign(const char* text, unsigned int length) {
     const std::uint32_t n = lengthOf(text, length);
+    if (n == 0) return clear();
     char* copy = newText(n);
     if (n != 0) std::memcpy(copy, text, n);
     adoptText(copy);
@@ -86,7 +97,13 @@ string& string::operator=(char c) {
     return assign(text, npos);
 }
 
-string& string::clear() { return assign("", npos); }
+string& string::clear() {
+    if (m_count != nullptr) leaveForShare();
+    m_size = &g_emptyText.header.size;
+    m_count = &g_emptyText.header.count;
+    m_buffer = g_emptyText.text;
+    return *this;
+}
 
 string& string::operator+=(const string& other) {
     const std::uint32_t mine = size();

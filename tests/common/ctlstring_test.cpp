@@ -56,16 +56,51 @@ const unsigned int npos = string::npos;
 string withNul() { return string("a\0b", 3); }
 }  // namespace
 
-TEST(CtlString, DefaultStringIsEmptyAndOwnsOneAllocation) {
+TEST(CtlString, AnEmptyStringTakesNoAllocation) {
     alignas(string) unsigned char storage[sizeof(string)];
     string* s = nullptr;
     const HeapUse built = heapUseOf([&] { s = new (storage) string(); });
-    EXPECT_EQ(1, built.allocations);
+    EXPECT_EQ(0, built.allocations);
     EXPECT_EQ(0u, s->size());
     EXPECT_TRUE(s->empty());
     EXPECT_STREQ("", s->c_str());
-    const HeapUse destroyed = heapUseOf([&] { s->~string(); });
-    EXPECT_EQ(1, destroyed.releases);
+    const HeapUse destroyed = heapUseOf([&] {
+        const string copy(*s);
+        string assigned("x");
+        assigned = *s;
+        s->~string();
+    });
+    EXPECT_EQ(1, destroyed.allocations) << "only the one-letter text";
+    EXPECT_EQ(1, destroyed.releases) << "only the one-letter text";
+}
+
+TEST(CtlString, EmptyingAStringLeavesItsTextAndEveryEmptyStringStaysEmpty) {
+    string owner("abc");
+    string emptied(owner);
+    const HeapUse cleared = heapUseOf([&] { emptied.clear(); });
+    EXPECT_EQ(0, cleared.allocations);
+    EXPECT_STREQ("abc", owner.c_str());
+    EXPECT_EQ(1, heapUseOf([&] { owner.assign(""); }).releases) << "the last holder of the text lets it go";
+    EXPECT_TRUE(owner.empty());
+
+    // A text built from an empty string is a text of its own; the empty ones stay empty.
+    string grown;
+    grown += "de";
+    grown.rawData()[0] = 'D';
+    EXPECT_STREQ("De", grown.c_str());
+    EXPECT_STREQ("", string().c_str());
+    EXPECT_STREQ("", emptied.c_str());
+    EXPECT_EQ(0u, string("", 0u).size());
+
+    // Empty strings of other threads come and go while this thread's stay whole.
+    std::thread([] {
+        for (int i = 0; i < 1000; ++i) {
+            string made;
+            string copy(made);
+            copy = string();
+        }
+    }).join();
+    EXPECT_TRUE(emptied.empty());
 }
 
 TEST(CtlString, NulCharacterConstructsOneByteButAssignsEmptyText) {
