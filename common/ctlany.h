@@ -9,8 +9,9 @@
 
 namespace Common {
 
-// Holds one value of any type, or nothing. Copies clone the held value;
-// values come back out only as their exact type.
+// Holds one value of any type, or nothing. Copies clone the held value, but
+// a held string, which nothing changes where it is held, is shared by its
+// copies instead; values come back out only as their exact type.
 class Any {
 public:
     class ValueInterface {
@@ -20,6 +21,8 @@ public:
         virtual ValueInterface* clone() const = 0;
         virtual Common::string toString() const = 0;
         virtual bool operator==(const ValueInterface& other) const = 0;
+        // Ends this holder's part in one Any: the last Any that shares it deletes it.
+        virtual void release() const = 0;
     };
 
     template <class T>
@@ -35,10 +38,16 @@ public:
             return same && m_value == same->m_value;
         }
 
+        void release() const override {
+            if (--m_shares == 0) delete this;
+        }
+
         const T& held() const { return m_value; }
 
     private:
         T m_value;
+        // Not atomic, like a string's own count: a held string and its copies belong to one thread.
+        mutable int m_shares = 1;
     };
 
     Any() : m_holder(nullptr) {}
@@ -50,7 +59,9 @@ public:
 
     Any(const Any& other) : m_holder(other.m_holder ? other.m_holder->clone() : nullptr) {}
 
-    ~Any() { delete m_holder; }
+    ~Any() {
+        if (m_holder) m_holder->release();
+    }
 
     Any& operator=(const Any& other) {
         if (this == &other) return *this;
@@ -101,11 +112,17 @@ private:
     // Leaves the Any empty first, so a failing allocation after it cannot
     // leave a dangling holder behind.
     void reset() {
-        delete m_holder;
+        if (m_holder) m_holder->release();
         m_holder = nullptr;
     }
 
     ValueInterface* m_holder;
 };
+
+template <>
+inline Any::ValueInterface* Any::Value<Common::string>::clone() const {
+    ++m_shares;
+    return const_cast<Value*>(this);
+}
 
 }  // namespace Common

@@ -1,17 +1,27 @@
 #include "common/ctlstring.h"
 
 #include <cstring>
+#include <new>
 
 namespace Common {
 
 namespace {
 
-char* copyOf(const char* text, std::uint32_t length) {
-    char* buffer = new char[length + 1];
-    if (length != 0) std::memcpy(buffer, text, length);
-    buffer[length] = '\0';
-    return buffer;
-}
+// A text's count cells and bytes in one heap block: a new text costs one allocation, not three.
+struct TextHeader {
+    std::uint32_t size;  // length + 1
+    std::int32_t count;
+};
+
+// The one empty text every empty string points at: never counted and never freed, so strings of any
+// thread share it without a write, and an empty string costs no allocation.
+struct EmptyText {
+    TextHeader header;
+    char text[1];
+};
+EmptyText g_emptyText = {{1, 1}, {'\0'}};
+
+bool isEmptyText(const std::int32_t* count) { return count == &g_emptyText.header.count; }
 
 std::uint32_t lengthOf(const char* text, unsigned int length) {
     return length == string::npos ? static_cast<std::uint32_t>(std::strlen(text)) : length;
@@ -19,7 +29,7 @@ std::uint32_t lengthOf(const char* text, unsigned int length) {
 
 }  // namespace
 
-string::string() : m_size(nullptr), m_count(nullptr), m_buffer(nullptr) { assign("", npos); }
+string::string() : m_size(&g_emptyText.header.size), m_count(&g_emptyText.header.count), m_buffer(g_emptyText.text) {}
 
 string::string(char c) : m_size(nullptr), m_count(nullptr), m_buffer(nullptr) { assign(&c, 1); }
 
@@ -33,38 +43,35 @@ string::string(const char* text, unsigned int pos, unsigned int length)
 }
 
 string::string(const string& other) : m_size(other.m_size), m_count(other.m_count), m_buffer(other.m_buffer) {
-    ++*m_count;
+    if (!isEmptyText(m_count)) ++*m_count;
 }
 
 string::~string() { leaveForShare(); }
 
 void string::leaveForShare() {
-    if (--*m_count == 0) {
-        delete m_size;
-        delete[] m_buffer;
-        delete m_count;
-    }
+    if (!isEmptyText(m_count) && --*m_count == 0) ::operator delete(static_cast<void*>(m_size));
 }
 
-// Takes ownership of a complete new buffer of length bytes plus NUL, then
-// leaves the previous one. A sole owner keeps its count cell.
-void string::adoptText(char* buffer, std::uint32_t length) {
-    std::uint32_t* size = new std::uint32_t(length + 1);
-    if (m_count == nullptr) {
-        m_count = new std::int32_t(1);
-    } else if (--*m_count == 0) {
-        delete m_size;
-        delete[] m_buffer;
-        *m_count = 1;
-    } else {
-        m_count = new std::int32_t(1);
-    }
-    m_size = size;
-    m_buffer = buffer;
+// A block for a text of length bytes, its NUL already written; the caller fills the bytes and then
+// adopts it, so a text built from the string's own bytes is read before they are left.
+char* string::newText(std::uint32_t length) {
+    void* block = ::operator new(sizeof(TextHeader) + length + 1);
+    char* text = static_cast<char*>(block) + sizeof(TextHeader);
+    text[length] = '\0';
+    new (block) TextHeader{length + 1, 1};
+    return text;
+}
+
+void string::adoptText(char* text) {
+    TextHeader* header = reinterpret_cast<TextHeader*>(text - sizeof(TextHeader));
+    if (m_count != nullptr) leaveForShare();
+    m_size = &header->size;
+    m_count = &header->count;
+    m_buffer = text;
 }
 
 string& string::assign(const string& other) {
-    ++*other.m_count;
+    if (!isEmptyText(other.m_count)) ++*other.m_count;
     leaveForShare();
     m_size = other.m_size;
     m_count = other.m_count;
@@ -74,7 +81,10 @@ string& string::assign(const string& other) {
 
 string& string::assign(const char* text, unsigned int length) {
     const std::uint32_t n = lengthOf(text, length);
-    adoptText(copyOf(text, n), n);
+    if (n == 0) return clear();
+    char* copy = newText(n);
+    if (n != 0) std::memcpy(copy, text, n);
+    adoptText(copy);
     return *this;
 }
 
@@ -87,16 +97,21 @@ string& string::operator=(char c) {
     return assign(text, npos);
 }
 
-string& string::clear() { return assign("", npos); }
+string& string::clear() {
+    if (m_count != nullptr) leaveForShare();
+    m_size = &g_emptyText.header.size;
+    m_count = &g_emptyText.header.count;
+    m_buffer = g_emptyText.text;
+    return *this;
+}
 
 string& string::operator+=(const string& other) {
     const std::uint32_t mine = size();
     const std::uint32_t theirs = other.size();
-    char* buffer = new char[mine + theirs + 1];
+    char* buffer = newText(mine + theirs);
     std::memcpy(buffer, m_buffer, mine);
     std::memcpy(buffer + mine, other.m_buffer, theirs);
-    buffer[mine + theirs] = '\0';
-    adoptText(buffer, mine + theirs);
+    adoptText(buffer);
     return *this;
 }
 
@@ -104,12 +119,11 @@ string& string::operator+=(const char* text) { return *this += string(text); }
 
 string& string::replace(unsigned int pos, unsigned int n, const string& replacement) {
     const std::uint32_t length = size() + replacement.size() - n;
-    char* buffer = new char[length + 1];
+    char* buffer = newText(length);
     std::memcpy(buffer, m_buffer, pos);
     std::memcpy(buffer + pos, replacement.m_buffer, replacement.size());
     std::memcpy(buffer + pos + replacement.size(), m_buffer + pos + n, size() - pos - n);
-    buffer[length] = '\0';
-    adoptText(buffer, length);
+    adoptText(buffer);
     return *this;
 }
 

@@ -71,13 +71,15 @@ public:
     bool operator<(const char* text) const;
 
 private:
-    void adoptText(char* buffer, std::uint32_t length);
+    static char* newText(std::uint32_t length);
+    void adoptText(char* text);
     void leaveForShare();
 
     Signature m_signature;
-    std::uint32_t* m_size;  // length + 1
-    std::int32_t* m_count;  // strings sharing the buffer
-    char* m_buffer;         // length bytes followed by NUL
+    // Three cells of one block: the length + 1, the strings sharing it, then the text's bytes and a NUL.
+    std::uint32_t* m_size;
+    std::int32_t* m_count;
+    char* m_buffer;
 };
 
 string operator+(const string& left, const char* right);

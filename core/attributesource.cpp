@@ -65,13 +65,23 @@ AttributeSource::Place<Iterator> AttributeSource::locate(List& attributes, const
         }
         return place;
     }
+    // A halving step that meets the name itself stops there: names are unique by their bytes.
     std::size_t low = 0, high = places.size();
     while (low < high) {
         const std::size_t middle = low + (high - low) / 2;
-        if (std::strcmp((*places[middle]).first.c_str(), name) < 0)
+        const Common::string& key = (*places[middle]).first;
+        const int order = std::strcmp(key.c_str(), name);
+        if (order < 0) {
             low = middle + 1;
-        else
-            high = middle;
+            continue;
+        }
+        if (order == 0 && key.size() == length && std::memcmp(key.c_str(), name, length) == 0) {
+            place.at = places[middle];
+            place.index = middle;
+            place.found = true;
+            return place;
+        }
+        high = middle;
     }
     place.index = low;
     if (low < places.size()) place.at = places[low];

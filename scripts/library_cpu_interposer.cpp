@@ -48,10 +48,13 @@ Function entry(const char* name) {
 }
 
 // The call of the library's entry point, its thread's CPU time inside it added to the sum.
+// The first call of each entry point also finds it, and the first of all loads the library: its
+// loading, with its dependencies and its static constructors, is the library's cost, not the
+// program's, so the clock starts before that.
 template <class Function, class... Arguments>
 IMSTATUS timed(const char* name, Arguments... arguments) {
-    static const Function real = entry<Function>(name);
     const long long before = threadNanoseconds();
+    static const Function real = entry<Function>(name);
     const IMSTATUS status = real(arguments...);
     g_nanoseconds += threadNanoseconds() - before;
     return status;

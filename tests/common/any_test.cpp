@@ -158,6 +158,26 @@ TEST(Any, EqualStringsAreEqualAndCopiesAreIndependent) {
     EXPECT_FALSE(a == copy);
 }
 
+TEST(Any, AHeldStringOutlivesTheCopiesItWasMadeFromAndTheirChanges) {
+    Common::Any* first = new Common::Any(Common::string("logical drive"));
+    Common::Any second(*first);
+    Common::Any third;
+    third = second;
+    delete first;
+    EXPECT_EQ("logical drive", text(second));
+    second = 3;
+    EXPECT_EQ("logical drive", text(third));
+    EXPECT_EQ(3, second.value<int>());
+
+    Common::Any fourth(third);
+    third = Common::Any();
+    EXPECT_EQ("", text(third));
+    EXPECT_EQ("logical drive", text(fourth));
+    fourth = fourth;
+    ASSERT_NE(nullptr, fourth.held<Common::string>());
+    EXPECT_STREQ("logical drive", fourth.held<Common::string>()->c_str());
+}
+
 TEST(Any, AssignmentFromAnys) {
     Common::Any target(Common::string("old"));
     Common::Any empty;

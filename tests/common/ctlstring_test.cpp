@@ -56,16 +56,51 @@ const unsigned int npos = string::npos;
 string withNul() { return string("a\0b", 3); }
 }  // namespace
 
-TEST(CtlString, DefaultStringIsEmptyAndOwnsThreeAllocations) {
+TEST(CtlString, AnEmptyStringTakesNoAllocation) {
     alignas(string) unsigned char storage[sizeof(string)];
     string* s = nullptr;
     const HeapUse built = heapUseOf([&] { s = new (storage) string(); });
-    EXPECT_EQ(3, built.allocations);
+    EXPECT_EQ(0, built.allocations);
     EXPECT_EQ(0u, s->size());
     EXPECT_TRUE(s->empty());
     EXPECT_STREQ("", s->c_str());
-    const HeapUse destroyed = heapUseOf([&] { s->~string(); });
-    EXPECT_EQ(3, destroyed.releases);
+    const HeapUse destroyed = heapUseOf([&] {
+        const string copy(*s);
+        string assigned("x");
+        assigned = *s;
+        s->~string();
+    });
+    EXPECT_EQ(1, destroyed.allocations) << "only the one-letter text";
+    EXPECT_EQ(1, destroyed.releases) << "only the one-letter text";
+}
+
+TEST(CtlString, EmptyingAStringLeavesItsTextAndEveryEmptyStringStaysEmpty) {
+    string owner("abc");
+    string emptied(owner);
+    const HeapUse cleared = heapUseOf([&] { emptied.clear(); });
+    EXPECT_EQ(0, cleared.allocations);
+    EXPECT_STREQ("abc", owner.c_str());
+    EXPECT_EQ(1, heapUseOf([&] { owner.assign(""); }).releases) << "the last holder of the text lets it go";
+    EXPECT_TRUE(owner.empty());
+
+    // A text built from an empty string is a text of its own; the empty ones stay empty.
+    string grown;
+    grown += "de";
+    grown.rawData()[0] = 'D';
+    EXPECT_STREQ("De", grown.c_str());
+    EXPECT_STREQ("", string().c_str());
+    EXPECT_STREQ("", emptied.c_str());
+    EXPECT_EQ(0u, string("", 0u).size());
+
+    // Empty strings of other threads come and go while this thread's stay whole.
+    std::thread([] {
+        for (int i = 0; i < 1000; ++i) {
+            string made;
+            string copy(made);
+            copy = string();
+        }
+    }).join();
+    EXPECT_TRUE(emptied.empty());
 }
 
 TEST(CtlString, NulCharacterConstructsOneByteButAssignsEmptyText) {
@@ -104,15 +139,17 @@ TEST(CtlString, CopySharesTheBufferWithoutAllocating) {
 TEST(CtlString, ChangingACopyDetachesAndLeavesTheSourceSoleOwner) {
     string source("abc");
     string copy(source);
-    // A shared string needs a count cell of its own besides size cell and buffer.
-    EXPECT_EQ(3, heapUseOf([&] { copy.assign("xyz"); }).allocations);
+    // The new text is one block; the old one stays with the source.
+    const HeapUse detach = heapUseOf([&] { copy.assign("xyz"); });
+    EXPECT_EQ(1, detach.allocations);
+    EXPECT_EQ(0, detach.releases);
     EXPECT_STREQ("abc", source.c_str());
     EXPECT_STREQ("xyz", copy.c_str());
     EXPECT_NE(source.c_str(), copy.c_str());
-    // The source is now sole owner: it keeps its count cell and frees the old text.
+    // The source is now sole owner: a change frees the old text.
     const HeapUse change = heapUseOf([&] { source.assign("q"); });
-    EXPECT_EQ(2, change.allocations);
-    EXPECT_EQ(2, change.releases);
+    EXPECT_EQ(1, change.allocations);
+    EXPECT_EQ(1, change.releases);
 }
 
 TEST(CtlString, EveryChangeOfACopyLeavesTheSourceUntouched) {
@@ -137,7 +174,7 @@ TEST(CtlString, AssigningAStringShares) {
     string target("old");
     const HeapUse use = heapUseOf([&] { target = source; });
     EXPECT_EQ(0, use.allocations);
-    EXPECT_EQ(3, use.releases);  // the old text had no other owner
+    EXPECT_EQ(1, use.releases);  // the old text had no other owner
     EXPECT_EQ(source.c_str(), target.c_str());
 }
 
@@ -147,8 +184,8 @@ TEST(CtlString, SelfAssignmentKeepsTextAndCount) {
     EXPECT_EQ(0, heapUseOf([&] { s = alias; }).releases);
     s.assign(alias);
     EXPECT_STREQ("abc", s.c_str());
-    // Still sole owner: a change reuses the count cell.
-    EXPECT_EQ(2, heapUseOf([&] { s.assign("x"); }).allocations);
+    // Still sole owner: a change frees the old text.
+    EXPECT_EQ(1, heapUseOf([&] { s.assign("x"); }).releases);
 }
 
 TEST(CtlString, AppendingToItselfDoublesTheText) {
@@ -296,7 +333,7 @@ TEST(CtlString, ConcatenationResultOwnsItsBuffer) {
     const string left("ab");
     string joined = left + "";
     EXPECT_NE(left.c_str(), joined.c_str());
-    EXPECT_EQ(2, heapUseOf([&] { joined.assign("x"); }).allocations);
+    EXPECT_EQ(1, heapUseOf([&] { joined.assign("x"); }).releases);
 }
 
 TEST(CtlString, RawDataWritesAreSeenByEverySharingCopy) {
