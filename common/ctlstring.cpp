@@ -83,7 +83,7 @@ string& string::assign(const char* text, unsigned int length) {
     const std::uint32_t n = lengthOf(text, length);
     if (n == 0) return clear();
     char* copy = newText(n);
-    if (n != 0) std::memcpy(copy, text, n);
+    std::memcpy(copy, text, n);
     adoptText(copy);
     return *this;
 }
