@@ -162,8 +162,8 @@ protected:
     }
 
     // A create on drive 1I:1:4 whose new array the controller does not report as one of that
-    // drive alone: the array is made, no logical drive goes onto it, and the error reports the
-    // drive and, below it, that the array was created.
+    // drive alone: the array stays the tree's, no logical drive goes onto it, and the error reports
+    // the drive and names nothing as done.
     void expectNoLogicalDriveOnTheNewArray() {
         kdxtest::StandardStreams streams;
         create("1I:1:4")(m_tree.controller);
