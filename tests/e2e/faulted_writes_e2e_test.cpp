@@ -5,7 +5,6 @@
 #include <sys/sem.h>
 #include <sys/stat.h>
 
-#include <fstream>
 #include <future>
 #include <sstream>
 #include <string>
@@ -66,7 +65,7 @@ protected:
         kdxtest::CliSetup setup = m_setup;
         setup.lockDir = m_directory + "/" + name + "/";
         mkdir(setup.lockDir.c_str(), 0700);
-        std::ofstream(setup.lockDir + "TSLKDX_MUTEX").put('\n');
+        kdxtest::makeLockFile(setup.lockDir);
         m_lockFolders.push_back(setup.lockDir);
         return setup;
     }

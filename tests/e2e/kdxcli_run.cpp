@@ -4,13 +4,17 @@
 #include <poll.h>
 #include <linux/capability.h>
 #include <signal.h>
+#include <sys/ipc.h>
 #include <sys/prctl.h>
+#include <sys/sem.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 
 namespace kdxtest {
 
@@ -48,6 +52,17 @@ int statusOf(int raw) {
 }
 
 }  // namespace
+
+void makeLockFile(const std::string& lockDir) {
+    const std::string file = lockDir + "TSLKDX_MUTEX";
+    for (int attempt = 0;; ++attempt) {
+        std::ofstream(file).put('\n');
+        const key_t key = ftok(file.c_str(), 0);
+        if (key != -1 && semget(key, 1, 0) < 0 && errno == ENOENT) return;
+        if (attempt == 20) return;
+        std::rename(file.c_str(), (lockDir + "taken." + std::to_string(attempt)).c_str());
+    }
+}
 
 std::string runSimTool(const CliSetup& setup, const std::string& arguments) {
     const std::string command = "KDXSIM_DB='" + setup.stateFile + "' KDXSIM_TOPOLOGY='" + setup.topology + "' '" +

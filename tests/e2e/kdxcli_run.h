@@ -36,6 +36,11 @@ CliRun runCli(const CliSetup& setup, const std::vector<std::string>& arguments, 
 CliRun runCliPrepared(const CliSetup& setup, const std::vector<std::string>& arguments,
                       const std::function<void()>& prepare);
 
+// Makes the instance lock's file in a lock folder (given with its "/") so that no semaphore set on
+// the machine holds its key yet: the key comes from the file's inode, which a file of a killed
+// run may have had, and that run's set would otherwise be this one's lock, held.
+void makeLockFile(const std::string& lockDir);
+
 // Runs the simulator's own tool on the setup's state (`kdxsim log`, say): what it printed, or
 // nothing when it failed.
 std::string runSimTool(const CliSetup& setup, const std::string& arguments);

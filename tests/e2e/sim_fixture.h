@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -26,7 +25,7 @@ protected:
         m_setup.stateFile = m_directory + "/state.db";
         m_setup.lockDir = m_directory + "/";
         // The lock's key is made from this file's identity, so each test has a lock of its own.
-        std::ofstream(m_directory + "/TSLKDX_MUTEX").put('\n');
+        makeLockFile(m_setup.lockDir);
     }
     void TearDown() override {
         const key_t key = ftok((m_directory + "/TSLKDX_MUTEX").c_str(), 0);
