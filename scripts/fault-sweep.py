@@ -1,0 +1,11 @@
+#!/usr/bin/env python3
+"""Faults each request of the write commands that scripts/fault-sweep-commands lists and prints how
+the faulted runs ended: --help tells how."""
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from fault_sweep import sweep  # noqa: E402
+
+if __name__ == "__main__":
+    sys.exit(sweep.main(sys.argv[1:]))
