@@ -71,7 +71,7 @@ def outcome(run, output, inspection, old, new, seed_locks, completed, claims_hol
     state = inspection.signature()
     if inspection.faults_left != 0:
         return "FAULT NOT REACHED", True
-    if run.err and SANITIZER_REPORT.search(run.err.decode("utf-8", "replace")):
+    if SANITIZER_REPORT.search(output.streams[1]):
         return "SANITIZER REPORT", True
     if run.status == 124:
         return "HANG", True

@@ -12,7 +12,6 @@ import re
 import select
 import sqlite3
 import subprocess
-import urllib.parse
 from dataclasses import dataclass
 
 from fault_sweep import state as states
@@ -148,8 +147,7 @@ def open_state(path, fold=False):
     """A state file, its texts read as they are stored, whatever their bytes. Opened to fold, it
     folds the journal a run leaves beside it into the file when it is closed, so that the file can
     then be copied alone; else it is opened for reading only, which writes nothing."""
-    db = sqlite3.connect(path) if fold else sqlite3.connect(
-        "file:%s?mode=ro" % urllib.parse.quote(os.path.abspath(path)), uri=True)
+    db = sqlite3.connect(path) if fold else states.read_only(path)
     db.text_factory = lambda value: value.decode("utf-8", "surrogateescape")
     return db
 

@@ -66,13 +66,18 @@ def signature_of(db, sections):
     return "".join(text)
 
 
+def read_only(path):
+    """A connection to a state file that writes nothing to it, not even on closing."""
+    return sqlite3.connect("file:%s?mode=ro" % urllib.parse.quote(os.path.abspath(path)), uri=True)
+
+
 class State:
     """A state file, opened for reading only."""
 
     def __init__(self, path):
         if not os.path.isfile(path):
             raise OSError("no state file %s" % path)
-        self.db = sqlite3.connect("file:%s?mode=ro" % urllib.parse.quote(os.path.abspath(path)), uri=True)
+        self.db = read_only(path)
         self.tables = set(configuration_tables(self.db))
         self._texts = {}
 

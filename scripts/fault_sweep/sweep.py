@@ -83,7 +83,7 @@ stops the command before anything is done; with --double it is the shorter way t
 faults of every command.
 """
 
-ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+ROOT = states.ROOT
 COMMANDS_FILE = "scripts/fault-sweep-commands"
 # name: the topology file, or the command that writes it
 TOPOLOGIES = {
@@ -281,7 +281,7 @@ def prove_read_only(name):
     """A read-only command changes nothing of the topology's state signature."""
     folder = os.path.join(SETTING.work, "topology." + name)
     seed = os.path.join(folder, "seed.db")
-    loaded = inspect(place_state(seed, folder)).state
+    loaded = inspect(seed, fold=False).state
     read = clean_run(seed, READ_ONLY_LINE, os.path.join(folder, "read-only")).state
     if loaded != read:
         shown = list(difflib.unified_diff(loaded.splitlines(), read.splitlines(), "loaded", "read", lineterm=""))
@@ -348,7 +348,7 @@ def prepare(command, loads):
     command.reproduce = "\n".join(reproduce)
     command.shown = SETTING.shown_cli + shell_words(command.line)
     shutil.copyfile(seed, command.seed)
-    before = inspect(place_state(seed, command.folder))
+    before = inspect(command.seed, fold=False)
     command.old, command.seed_locks = before.signature(), before.locks
     clean = clean_run(command.seed, command.line, os.path.join(command.folder, "clean"))
     if not SETTING.sample:
@@ -393,7 +393,9 @@ class Result:
     false: int  # and those that are false
     said: str  # its first error line
     details: str = ""
-    next: Optional[tuple] = None  # for --double: the sort name, the first fault, the requests after it, the ending
+    # For --double: the name it is taken in the order of, its command, the first fault, the
+    # requests after it and how it ended.
+    next: Optional[tuple] = None
 
     def row(self):
         return "\t".join(str(value) for value in (self.topology, self.name, self.index, self.what, self.label,
@@ -449,7 +451,7 @@ def fault_one(job):
         # answers) would be faulted again alike: the second stage takes one of them.
         ending = "\n".join([run.text(), found.state] + runs.log_after(database, first.index))
         ending = hashlib.md5(ending.encode("utf-8", "surrogateescape")).hexdigest()
-        result.next = ("next.command.%d.%s.%s.first" % (number, index, label.replace(" ", "-")), first,
+        result.next = ("next.command.%d.%s.%s.first" % (number, index, label.replace(" ", "-")), number, first,
                        runs.requests_of(database, SETTING.writes_filter, first.index), ending)
     return result
 
@@ -483,8 +485,7 @@ def second_faults(results):
     request after the first fault (the sample: of one such run per command, the first of each
     opcode, refused)."""
     made, taken = [], set()
-    for name, first, requests, ending in sorted((r.next for r in results if r.next), key=lambda n: n[0]):
-        number = int(name.split(".")[2])
+    for _, number, first, requests, ending in sorted((r.next for r in results if r.next), key=lambda n: n[0]):
         key = number if SETTING.sample else (number, ending)
         if key in taken:
             continue
