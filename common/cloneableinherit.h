@@ -21,7 +21,7 @@ public:
         // Held until Ptr owns the copy, so a failure in between frees it.
         std::unique_ptr<Derived> copy(new Derived(self));
         Ptr owner(copy.get());
-        copy.release();
+        static_cast<void>(copy.release());
         return owner;
     }
 };

@@ -29,11 +29,9 @@ namespace Operations {
 
 namespace {
 
-namespace Composite = Interface::DiagnosticMod::AttributeComposite;
 namespace AC = Interface::StorageMod::ArrayController;
 namespace SS = Interface::StorageMod::StorageSystem;
 using DiagnosticTree::appendMember;
-using DiagnosticTree::appendNode;
 using DiagnosticTree::NodePtr;
 using DiagnosticTree::ValueMap;
 

@@ -15,9 +15,7 @@ namespace Operations {
 
 namespace {
 
-namespace Composite = Interface::DiagnosticMod::AttributeComposite;
 using DiagnosticTree::appendMember;
-using DiagnosticTree::appendNode;
 using DiagnosticTree::NodePtr;
 using DiagnosticTree::ValueMap;
 

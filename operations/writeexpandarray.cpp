@@ -16,7 +16,6 @@ using namespace TransformationSupport;
 using CapabilityNodes::classOf;
 using CapabilityNodes::closedTextClass;
 using CapabilityNodes::instance;
-using Core::CapabilityPublisher;
 namespace A = Interface::StorageMod::Array;
 namespace LD = Interface::StorageMod::LogicalDrive;
 namespace PD = Interface::StorageMod::PhysicalDrive;

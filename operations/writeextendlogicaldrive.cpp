@@ -19,8 +19,6 @@ using namespace TreeSearch;
 using namespace TransformationSupport;
 using CapabilityNodes::classOf;
 using CapabilityNodes::instance;
-using Core::AttributePublisher;
-using Core::CapabilityPublisher;
 namespace A = Interface::StorageMod::Array;
 namespace AC = Interface::StorageMod::ArrayController;
 namespace LD = Interface::StorageMod::LogicalDrive;

@@ -14,7 +14,6 @@ namespace {
 using namespace TreeSearch;
 using namespace JoinSplitSupport;
 using CapabilityNodes::instance;
-using Core::CapabilityPublisher;
 using LogicalDriveRecord::Record;
 namespace A = Interface::StorageMod::Array;
 namespace LD = Interface::StorageMod::LogicalDrive;

@@ -18,7 +18,6 @@ namespace {
 using namespace TreeSearch;
 using namespace JoinSplitSupport;
 using CapabilityNodes::instance;
-using Core::CapabilityPublisher;
 using LogicalDriveRecord::Record;
 namespace LD = Interface::StorageMod::LogicalDrive;
 namespace PD = Interface::StorageMod::PhysicalDrive;

@@ -8,7 +8,14 @@
 #     are the offset and the width of a member of a layout (masks and bit values are written in
 #     hexadecimal);
 #   - a structure handed to a template with a number after it that is one of its member offsets
-#     (<_NAME, 154> or <Common::copy_ptr<_NAME>, 0, 154>).
+#     (<_NAME, 154> or <Common::copy_ptr<_NAME>, 0, 154>);
+# and, beside a layout (in a function or class that names the structure _NAME), on a member offset
+# of that structure written as
+#   - an index, buffer[154] or reply.data()[154] (not an element of a member, status.sModel[4],
+#     nor an array's length where it is declared);
+#   - an addend, bytes + 154 or reply.data() + 154 (not one multiplied or divided after, as in
+#     (n + 7) / 8 or text + 2 * i);
+#   - a constant of any name set to that number (kBoxAt = 154) and used as either.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,6 +23,7 @@ structures=commands/structures
 # Files whose offsets lie in formats that no layout describes, each with what it reads.
 no_layout=(
   commands/readsob.cpp                                # the serial output buffer's header words
+  commands/reportphysicallunstype2.cpp                # the LUN list's header, before its entries
   diagnostics/readserialoutputbuffer.cpp              # the same header
   io/concretek9passthroughdevice.cpp                  # the wrapper a pass-through CDB travels in
   operations/writesetstorageenclosureserialnumber.cpp # the serial number inside a page of one member
@@ -52,6 +60,7 @@ git ls-files --cached --others --exclude-standard -- '*.h' '*.cpp' \
           for (i = 1; i <= count[p[1]]; ++i) {
             w = width(kinds[p[1], i]) * elements[p[1], i]
             memberOffset["_" p[1], i] = off[p[1], i]; anyOffset[off[p[1], i]] = 1; anyPlace[off[p[1], i] "," w] = 1
+            placeOf["_" p[1], off[p[1], i] + 0] = 1
           }
         }
       }
@@ -64,11 +73,76 @@ git ls-files --cached --others --exclude-standard -- '*.h' '*.cpp' \
     printf "%s:%d: %s: %s\n", file, line, what, text
     return 1
   }
+  # The number an index or addend stands for: its digits, or the number a constant of the file was
+  # set to; "" for anything else.
+  function valueOf(word) {
+    if (word ~ /^[0-9]+$/) return word + 0
+    return word in constant ? constant[word] : ""
+  }
+  # Whether a number is a member offset of a structure that the region names.
+  function offsetNamed(value,   k) {
+    if (value == "" || value == 0) return 0
+    for (k in named) if ((k, value) in placeOf) return 1
+    return 0
+  }
+  # Indexes and addends in the lines of one region (a function or a class, from its first line at
+  # the margin to the brace that closes it) that are member offsets of the structures it names.
+  function checkRegion(file,   i, text, rest, word, before, base, after, found, bad, k) {
+    if (file in noLayout) return 0
+    split("", named)
+    for (i = 1; i <= regionLines; ++i) {
+      rest = regionText[i]
+      while (match(rest, /_[A-Z][A-Za-z0-9_]*/)) {
+        word = substr(rest, RSTART, RLENGTH); rest = substr(rest, RSTART + RLENGTH)
+        if (word in members) named[word] = 1
+      }
+    }
+    found = 0
+    for (k in named) found = 1
+    if (!found) return 0
+    bad = 0
+    for (i = 1; i <= regionLines; ++i) {
+      text = regionText[i]
+      if (text ~ /^[ \t]*\/\//) continue
+      rest = text
+      while (match(rest, /([A-Za-z_][A-Za-z_0-9]*(\(\))?|\)) *\[ *[A-Za-z_0-9]+ *\]/)) {
+        before = substr(rest, 1, RSTART - 1); base = substr(rest, RSTART, RLENGTH); rest = substr(rest, RSTART + RLENGTH)
+        word = base; sub(/^[^[]*\[ */, "", word); sub(/ *\]$/, "", word)
+        if (before ~ /(\.|->)$/ && base ~ /^[A-Za-z_0-9]+ *\[/) continue
+        if (base ~ /^[A-Za-z_]/ && before ~ /[A-Za-z_0-9>*&] +$/ && before !~ /(^|[^A-Za-z_0-9])(return|case) +$/) continue
+        if (offsetNamed(valueOf(word))) bad = report(file, regionNumber[i], "a member offset written as an index", text)
+      }
+      rest = text
+      while (match(rest, /([A-Za-z_][A-Za-z_0-9]*(\(\))?|\)) *\+ *[A-Za-z_0-9]+/)) {
+        before = substr(rest, 1, RSTART - 1); base = substr(rest, RSTART, RLENGTH); after = substr(rest, RSTART + RLENGTH)
+        word = base; sub(/^.*\+ */, "", word)
+        rest = word after
+        if (after ~ /^ *[*\/%]/ || (before ~ /\( *$/ && after ~ /^ *\) *[*\/%]/)) continue
+        if (before ~ /(\.|->)$/ && base ~ /^[A-Za-z_0-9]+ *\+/) continue
+        if (offsetNamed(valueOf(word))) bad = report(file, regionNumber[i], "a member offset written as an addend", text)
+      }
+    }
+    return bad
+  }
   function check(file,   n, text, structure, i, k, t, word, p, bad) {
     bad = 0
+    split("", constant)
+    regionLines = 0
     while ((getline text < file) > 0) {
       ++n
+      # Regions: a line at the margin opens one (but a namespace), a closing brace there ends it.
+      if (regionLines == 0 && text ~ /^[A-Za-z_~]/ && text !~ /^namespace/) regionOpen = 1
+      if (regionOpen) { regionText[++regionLines] = text; regionNumber[regionLines] = n }
+      if (regionOpen && (text ~ /^}/ || (regionLines == 1 && text ~ /;[ \t]*$/))) {
+        if (checkRegion(file)) bad = 1
+        regionOpen = 0; regionLines = 0
+      }
       if (text ~ /^[ \t]*\/\//) continue
+      if (match(text, /const[a-z_0-9: ]* [A-Za-z_][A-Za-z_0-9]* *(= *|\{)[0-9]+[uUlL]* *[;}]/)) {
+        t = substr(text, RSTART, RLENGTH); sub(/ *(= *|\{)[0-9]+[uUlL]* *[;}]$/, "", t); sub(/.* /, "", t)
+        word = substr(text, RSTART, RLENGTH); sub(/^[^=]*(= *|\{)/, "", word); sub(/^[^0-9]*/, "", word); sub(/[uUlL]* *[;}]$/, "", word)
+        if (!(file in noLayout)) constant[t] = word + 0
+      }
       if (match(text, /const[a-z_0-9: ]* (k[A-Za-z_0-9]*Offset|[A-Z_0-9]*OFFSET)([A-RT-Z_0-9][A-Za-z_0-9]*)? *= *[0-9]+[uUlL]* *;/)) {
         t = substr(text, RSTART, RLENGTH); sub(/.*= */, "", t); sub(/[uUlL]* *;$/, "", t)
         if (((t + 0) "") in anyOffset && !(file in noLayout)) bad = report(file, n, "an offset written as a number", text)

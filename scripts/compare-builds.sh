@@ -12,8 +12,10 @@
 # the offered operations and choices, writes refused at each step (a bad target, a bad parameter,
 # a drive that cannot be used, a question answered no), writes carried out, and console sessions
 # that mix them. Prints one line per case that differs or sends fewer requests, and the counts;
-# the outputs of those cases are kept in DIR (default: a scratch folder, removed at exit). Exit
-# status 1 when a case differs.
+# the outputs of those cases are kept in DIR (default: a new folder /tmp/kdx-differences-*, left
+# when it holds any and named at the end). Exit status 1 when a case differs. Only the build
+# under test is brought up to date first (cmake --build, CMAKE_BUILD_PARALLEL_LEVEL jobs); the
+# reference is taken as it is, so that a build shared with others can be it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=4
@@ -30,12 +32,11 @@ done
 [ $# -eq 2 ] || { echo "usage: $0 [--jobs N] [--keep DIR] [--only PATTERN] reference-build build" >&2; exit 2; }
 reference=$(cd "$1" && pwd)
 candidate=$(cd "$2" && pwd)
-for build in "$reference" "$candidate"; do
-    [ -f "$build/build.ninja" ] && ninja -C "$build" kdxcli tslimgr_sim kdxsim >/dev/null
-done
+[ ! -f "$candidate/CMakeCache.txt" ] || cmake --build "$candidate" --target kdxcli tslimgr_sim kdxsim >/dev/null
 
 . scripts/measure-workspace.sh
-[ -n "$keep" ] || keep="$work/differences"
+made_keep=false
+[ -n "$keep" ] || { keep=$(mktemp -d /tmp/kdx-differences-XXXXXX); made_keep=true; }
 mkdir -p "$keep"
 # Each build's program, stand-in and tool as they are now, so that either build may be rebuilt while
 # this runs.
@@ -104,4 +105,9 @@ cat "$keep"/*/left-out.txt 2>/dev/null | sort | uniq -c | sed 's/^ */requests le
 total=$(awk '$1 == "topology" { n += $3; d += $5; f += $7 } END { print n, d, f }' "$work/summary.txt")
 read -r cases differing fewer <<<"$total"
 echo "$cases cases: $differing differ, $fewer send fewer requests and otherwise the same"
+if [ -n "$(ls -A "$keep")" ]; then
+    echo "the outputs of the cases listed are in $keep"
+elif $made_keep; then
+    rmdir "$keep"
+fi
 [ "$differing" = 0 ]

@@ -12,10 +12,10 @@ build_and_run=(
   libsqlite3-dev nlohmann-json3-dev
   libglut-dev libgl-dev libglu1-mesa-dev
 )
-# The tests' display server, its drivers and tools, the independent sense decoder, the style check and
-# the fault sweep's state readers.
+# The tests' display server, its drivers and tools, the independent sense decoder, the style check,
+# the static analyser and the fault sweep's state readers.
 tests=(
-  clang-format sg3-utils sqlite3 python3 libgl1-mesa-dri
+  clang-format clang-tidy sg3-utils sqlite3 python3 libgl1-mesa-dri
   xserver-xorg-core xserver-xorg-video-dummy x11-utils x11-xserver-utils xdotool imagemagick
 )
 

@@ -1,5 +1,6 @@
-# Sourced by the measuring scripts: a scratch folder $work for the simulated state and the program's
-# lock directory, removed at exit, and the median of the numbers on standard input.
+# Sourced by the measuring scripts, compare-builds.sh and the fault sweep's claims test: a scratch
+# folder $work for the simulated state and the program's lock directory, removed at exit with the
+# lock's semaphore set, and the median of the numbers on standard input.
 work=$(mktemp -d /tmp/kdx-measure-XXXXXX)
 lock="$work/TSLKDX_MUTEX"
 : >"$lock"

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test twice: a plain build, then one with
-# AddressSanitizer and UndefinedBehaviorSanitizer, where any finding fails the run.
+# AddressSanitizer and UndefinedBehaviorSanitizer, where any finding fails the run. Each suite runs
+# in an IPC namespace of its own and fails when a test leaves a semaphore set there
+# (check-semaphores-left.sh).
 # --sanitizer-only skips the plain build (CI, to stay inside its time on two cores); the
 # sanitizer build then also compiles the benchmarks.
 set -euo pipefail
@@ -17,7 +19,7 @@ run_suite() {
   local dir=$1; shift
   cmake -S . -B "$dir" -G Ninja "$@"
   cmake --build "$dir" -j "$jobs"
-  ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 300
+  scripts/check-semaphores-left.sh ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 300
 }
 
 benchmarks=OFF

@@ -26,6 +26,7 @@ const char* const kScheduleHelp[] = {
     "where DAY=[SU|M|T|W|TH|F|SA]",
     "where START=[0-23] indicating the hour of the day to start,\n\t0 = 12AM\n\t12 = 12PM",
     "where DURATION=[0-24] indicating the number of horus to run,\n\t0 = disabled\n\t24 = all day",
+    // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one example, its text over three lines
     "\ni.e. \"surfacescanschedule=M:4:3,T:4:3,W:4:3\" will update Monday, Tuesday,\n\tand Wednesday to run from 4AM "
     "for "
     "3 hours.  Settings for the remaining\n\tdays will be unchanged in the controller.",

@@ -140,6 +140,9 @@ protected:
             dup2(outFd, 1);
             dup2(errFd, 2);
             if (m_standardOutput) m_standardOutput();
+            // Whatever this process inherited (a background job starts with SIGINT ignored), the
+            // run starts from the default, so that a handler it leaves installed shows below.
+            signal(SIGINT, SIG_DFL);
             if (dropRights && seteuid(65534) != 0) _exit(98);
             std::vector<std::string> words = {"kdxcli"};
             words.insert(words.end(), arguments.begin(), arguments.end());

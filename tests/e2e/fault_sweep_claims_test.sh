@@ -13,8 +13,8 @@ source=$(cd "$(dirname "$0")/../.." && pwd)
 reader="$source/scripts/fault-sweep-state.py"
 # The interpreter itself, not a version manager's wrapper, which costs more than each check.
 python=$(python3 -c 'import sys; print(sys.executable)')
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# The states and the program's lock file, in a folder removed at exit with the lock's semaphore set.
+. "$source/scripts/measure-workspace.sh"
 
 # A state: a topology loaded, then the kdxcli command lines given. Each topology's state as loaded
 # is the state before of the states made from it, under the topology's name.
@@ -29,7 +29,6 @@ state() {
         KDXXE_LOCK_FILES_DIR="$work/" KDXSIM_DB="$work/$name.db" "$cli" $line </dev/null >/dev/null
     done
 }
-: >"$work/TSLKDX_MUTEX"
 state config config
 state old config
 state spare config "ctrl slot=4 array B add spares=1I:1:8"

@@ -312,7 +312,10 @@ void staleHoldInAWorldOfItsOwn(const std::string& directory, const kdxtest::CliS
 // that another user made first is refused, with the reason: the stale hold stays and the write is
 // refused as while another instance runs.
 TEST_F(InstanceLock, WithoutALockDirectoryTheTakeoverFolderIsOneOnlyTheAdministratorMayWrite) {
-    m_setup.lockDir.clear();
+    // Only the run under test goes without a lock directory, in an IPC namespace of its own; the
+    // test's own reads keep its lock, so that none of them makes the lock that such runs share.
+    kdxtest::CliSetup withoutLockDirectory = m_setup;
+    withoutLockDirectory.lockDir.clear();
     const std::string released = ", which no longer exists; it has been released.\n";
     const struct {
         const char* name;
@@ -335,8 +338,8 @@ TEST_F(InstanceLock, WithoutALockDirectoryTheTakeoverFolderIsOneOnlyTheAdministr
         SCOPED_TRACE(c.name);
         const std::string before = logicalDrives();
         const kdxtest::CliRun run =
-            kdxtest::runCliPrepared(m_setup, {"ctrl", "slot=4", "ld", "10", "delete", "forced"},
-                                    [&] { staleHoldInAWorldOfItsOwn(m_directory, m_setup, c.prepare); });
+            kdxtest::runCliPrepared(withoutLockDirectory, {"ctrl", "slot=4", "ld", "10", "delete", "forced"},
+                                    [&] { staleHoldInAWorldOfItsOwn(m_directory, withoutLockDirectory, c.prepare); });
         std::ifstream holderFile(m_directory + "/holder");
         std::string holder;
         holderFile >> holder;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/ipc.h>
 #include <sys/sem.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -493,7 +494,10 @@ TEST_F(KdxCli, AShrinkTheControllerCannotCarryOutFailsInsteadOfSucceeding) {
     EXPECT_EQ(result.status, 1);
 }
 
+// The test's folder is opened to the other user so that the run reaches the test's own lock file:
+// without it the run would make the lock that every run without a lock file shares, and leave it.
 TEST_F(KdxCli, WithoutAdministratorRightsNothingRuns) {
+    ASSERT_EQ(chmod(m_directory.c_str(), 0755), 0);
     const CliRun oneShot = run({"ctrl", "all", "show"}, "", 65534);
     EXPECT_EQ(oneShot.out, error("You need to have administrator rights to continue."));
     EXPECT_EQ(oneShot.status, 1);

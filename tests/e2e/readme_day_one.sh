@@ -188,7 +188,7 @@ else
 fi
 
 # The glarvix recipe's build line builds the program its next line starts.
-build_line=$(sed -n 's/^ *\(ninja .*glarvix\)$/\1/p' "$readme" | head -1)
+build_line=$(sed -n 's/^ *\(cmake --build .*glarvix\)$/\1/p' "$readme" | head -1)
 started=$(sed -n 's/.*DISPLAY=[^ ]* \([^ ]*glarvix\) .*/\1/p' "$readme" | head -1)
 if [ -z "$build_line" ] || [ -z "$started" ]; then
   fail "README.md's glarvix recipe has no build line or no line that starts glarvix"

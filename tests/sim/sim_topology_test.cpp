@@ -252,6 +252,8 @@ TEST_F(SimTopology, AValueOfAnotherKindOrBeyondItsFieldIsRefusedNamingItsPlace) 
         {controller(R"(, "slot": "three")"), "controllers[0].slot is \"three\", not a whole number from 0 to 255"},
         {controller(R"(, "slot": "-3")"), "controllers[0].slot is \"-3\", not a whole number from 0 to 255"},
         {controller(R"(, "slot": 256)"), "controllers[0].slot is 256, not a whole number from 0 to 255"},
+        {controller(R"(, "slot": "18446744073709551620")"),
+         "controllers[0].slot is \"18446744073709551620\", not a whole number from 0 to 255"},
         {controller(R"(, "slott": 3)"), "controllers[0].slott: no such key"},
         {R"({"controllers": [{"model_code": 4294967296}]})",
          "controllers[0].model_code is 4294967296, not a whole number from 0 to 4294967295"},
@@ -285,6 +287,8 @@ TEST_F(SimTopology, AValueOfAnotherKindOrBeyondItsFieldIsRefusedNamingItsPlace) 
          "controllers[0].transformation_reads is 0, not a whole number from 1 to 4294967295"},
         {controller(R"(, "ports": [{"name": "1II"}])"),
          "controllers[0].ports[0].name is \"1II\", not a text of at most 2 characters"},
+        {controller(R"(, "ports": [{"name": "1I", "sas_address": "502AB5D9000000AA01"}])"),
+         "controllers[0].ports[0].sas_address is \"502AB5D9000000AA01\", not 16 hexadecimal digits"},
         {withDrive(R"(, "rpm": -1)"),
          "controllers[0].physical_drives[0].rpm is -1, not a whole number from 0 to 4294967295"},
         {withDrive(R"(, "serial": "KXS010000000000000001")"),
@@ -299,6 +303,9 @@ TEST_F(SimTopology, AValueOfAnotherKindOrBeyondItsFieldIsRefusedNamingItsPlace) 
          "controllers[0].physical_drives[0].mnp.wDRQTimeOutz: no counter of the statistics record"},
         {controller(R"(, "physical_drives": [{"location": "1I:1:256", "blocks": 100000}])"),
          "controllers[0].physical_drives[0].location is \"1I:1:256\", not port:box:bay (a port of at most 2 "
+         "characters, a box and a bay from 0 to 255)"},
+        {controller(R"(, "physical_drives": [{"location": "1II:1:1", "blocks": 100000}])"),
+         "controllers[0].physical_drives[0].location is \"1II:1:1\", not port:box:bay (a port of at most 2 "
          "characters, a box and a bay from 0 to 255)"},
         {withLogicalDrive(R"(, "number": 32)"),
          "controllers[0].arrays[0].logical_drives[0].number is 32, not a whole number from 0 to 31"},
@@ -349,6 +356,30 @@ TEST_F(SimTopology, AValueOfAnotherKindOrBeyondItsFieldIsRefusedNamingItsPlace) 
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
                   "kdxsim: " + path + ": " + c.message + "\n");
         EXPECT_NE(access(state.c_str(), F_OK), 0) << c.message;
+    }
+}
+
+// The greatest values the fields hold load as written: a box and a bay of 255 in the byte each is
+// reported in, a port name that fills its two characters, a SAS address of all its 16 digits.
+TEST_F(SimTopology, AValueThatFillsItsFieldLoadsAsWritten) {
+    const struct {
+        std::string members;
+        std::string query;
+        std::string loaded;
+    } cases[] = {
+        {R"("physical_drives": [{"location": "2E:255:255", "blocks": 100000}])",
+         "SELECT port || ':' || box || ':' || bay FROM physical_drives", "2E:255:255"},
+        {R"("ports": [{"name": "1I", "sas_address": "502AB5D9000000AA"}])",
+         "SELECT name || ' ' || hex(sas_address) FROM controller_ports", "1I 502AB5D9000000AA"},
+    };
+    for (const auto& c : cases) {
+        {
+            Sim::Database db(m_dbPath);
+            ASSERT_NO_THROW(
+                Sim::loadTopology(db, json::parse(R"({"controllers": [{"model_code": 5, )" + c.members + "}]}")))
+                << c.members;
+        }
+        EXPECT_EQ(query(c.query), std::vector<std::string>{c.loaded}) << c.members;
     }
 }
 
