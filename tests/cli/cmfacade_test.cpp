@@ -200,6 +200,23 @@ TEST(FacadeCapabilities, OptionTextsListEachValueOnItsOwnLine) {
               "\nAvailable options are:\n   raid 5 (current value) (default value)\n");
 }
 
+// A choice the controller offers that no typed word selects is left out of the options: a cache
+// ratio the vocabulary has no word for, where its key typed would reach the line in lower case.
+// A value typed as itself (a stripe size in blocks, a host mode that keeps its case) stays.
+TEST(FacadeCapabilities, AChoiceNoTypedWordSelectsIsNotOffered) {
+    const CapabilityPtr ratios = listClass(ATTR_NAME_CACHE_RATIO);
+    option(ratios, "ATTR_VALUE_CACHE_RATIO_0_75");
+    option(ratios, ATTR_VALUE_CACHE_RATIO_25_75, true, true);
+    EXPECT_EQ(CMFacade::capOptions(ratios, ATTR_NAME_CACHE_RATIO),
+              "\nAvailable options are:\n   25% read / 75% write (current value) (default value)\n");
+    const CapabilityPtr stripes = listClass(ATTR_NAME_STRIPE_SIZE);
+    option(stripes, "2048");
+    EXPECT_EQ(CMFacade::capOptions(stripes, ATTR_NAME_STRIPE_SIZE), "\nAvailable options are:\n   1024 kb\n");
+    const CapabilityPtr modes = listClass(ATTR_NAME_HOST_MODE);
+    option(modes, "OpenVMS");
+    EXPECT_EQ(CMFacade::capOptions(modes, ATTR_NAME_HOST_MODE), "\nAvailable options are:\n   OpenVMS\n");
+}
+
 TEST(FacadeCapabilities, AValueSelectsItsInstanceExactly) {
     const CapabilityPtr raid = listClass(ATTR_NAME_RAID);
     const CapabilityPtr zero = option(raid, ATTR_VALUE_RAID_0, false, true);
