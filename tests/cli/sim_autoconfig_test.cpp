@@ -109,21 +109,29 @@ protected:
     std::string shownConfig() { return shown("ctrl slot=4 show config"); }
     // The requests that carried data to a controller, and what each wrote.
     std::vector<LoggedRequest> writes() { return requestLog("call = 'bmic' AND direction = 2"); }
+    // Where a write stands in a run: the `nth` write, of the opcode, or of any opcode for -1.
+    struct WriteAt {
+        int64_t opcode;
+        int nth;
+    };
     // How many reads of the opcode (with the detail, when one is given) the executor sends before
-    // its first write, found on a state of the topology that is then loaded afresh.
-    int readsBeforeFirstWrite(const CParamList& params, int64_t opcode, int64_t detail = -1) {
+    // that write, found on a state of the topology that is then loaded afresh; -1 without it.
+    int readsBefore(const CParamList& params, int64_t opcode, int64_t detail, WriteAt write) {
         const std::size_t before = requestLog().size();
         if (autoConfigure(params).second != 0) return -1;
         const std::vector<LoggedRequest> sent = requestLog();
         int reads = 0;
-        for (std::size_t at = before; at < sent.size(); ++at) {
+        int writes = 0;
+        for (std::size_t at = before; at < sent.size() && writes < write.nth; ++at) {
             if (sent[at].call != "bmic") continue;
-            if (sent[at].direction == 2) break;
+            if (sent[at].direction == 2 && (write.opcode < 0 || sent[at].opcode == write.opcode) &&
+                ++writes == write.nth)
+                break;
             if (sent[at].opcode == opcode && (detail < 0 || sent[at].detail == detail)) ++reads;
         }
         const std::string topology = m_topology;
         load(topology.c_str());
-        return reads;
+        return writes == write.nth ? reads : -1;
     }
     // The next `passed` requests that match ("0x65 detail=1": the opcode, then what else they must
     // carry) pass unchanged, then the next `count` take the fault.
@@ -416,7 +424,7 @@ TEST_F(SimAutoConfig, ItStopsWhenTheReadAfterItsFirstLogicalDriveCannotReadEvery
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         load("config.json");
-        const int passed = readsBeforeFirstWrite(kRaid5WithoutSpares, c.opcode, c.detail);
+        const int passed = readsBefore(kRaid5WithoutSpares, c.opcode, c.detail, {-1, 1});
         ASSERT_GT(passed, 0);
         faultAfter(c.match, passed, c.failures, "command=4");
         EXPECT_EQ(autoConfigure(kRaid5WithoutSpares), Outcome(stoppedAfter(c.completed), 1));
@@ -429,6 +437,25 @@ TEST_F(SimAutoConfig, ItStopsWhenTheReadAfterItsFirstLogicalDriveCannotReadEvery
                                                         "\n\n   array B\n\n      logicaldrive " + kSeededB[0] +
                                                         "\n      logicaldrive " + kSeededB[1] + "\n\n");
     }
+}
+
+// After the fifth logical drive (7) the cache settings read back garbled, and the controller's
+// identify is refused when the completion line reads it again: the four logical drives read back
+// before are named and the rest is not known; the fifth is there all the same.
+TEST_F(SimAutoConfig, ASecondFaultInTheReadBackLeavesTheRestNotKnown) {
+    const CParamList raid5 = {{"autoraid", "5"}};
+    const int cacheReads = readsBefore(raid5, 0xc1, -1, {0x51, 5});
+    const int identifies = readsBefore(raid5, 0x11, -1, {0x51, 5});
+    ASSERT_GE(cacheReads, 0);
+    ASSERT_GE(identifies, 0);
+    faultAfter("0xc1", cacheReads, 1, "reply=garbage");
+    faultAfter("0x11", identifies, 1, "command=4");
+    EXPECT_EQ(autoConfigure(raid5),
+              Outcome(stoppedAfter("logicaldrives 2, 3, 4 and 5 were created; \n"
+                                   "       whether more was done is not known: the configuration could not be read \n"
+                                   "       back whole."),
+                      1));
+    EXPECT_NE(shown("ctrl slot=4 ld all show").find("      logicaldrive 7 ("), std::string::npos);
 }
 
 }  // namespace
