@@ -90,16 +90,15 @@ cases_of() {  # build topology folder
             "modify cacheratio=?" "modify rebuildpriority=?" "modify drivewritecache=?" "modify surfacescandelay=?" \
             "modify queuedepth=?" "modify mnpdelay=?" "modify preferredpathmode=?" "modify hostmode=?" \
             "create type=ld raid=?" "create type=ld drives=$u1 raid=?" "create type=ld drives=$u1 stripesize=?" \
-            "create type=ld drives=$u1,$u2 size=?" "create type=ld drivetype=?" "autoconfig autoraid=?" \
+            "create type=ld drives=$u1,$u2 size=?" "create type=ld drivetype=?" \
             "modify rebuildpriority=bogus" "modify frob=1" "create type=ld drives=9:9:9" \
             "create type=ld drives=$u1 raid=99" "modify rebuildpriority=high" "modify expandpriority=low forced" \
             "pd $u1 modify led=on" "pd $u1 modify erasepattern=?" "modify ssp=off" "ld all delete"; do
             printf -- '-\t%s %s\n' "$t" "$form"
         done
-        printf -- 'n\\n\t%s %s\n' "$t" "modify drivewritecache=enable" "$t" "autoconfig"
+        printf -- 'n\\n\t%s %s\n' "$t" "modify drivewritecache=enable"
         printf -- 'y\\n\t%s %s\n' "$t" "modify drivewritecache=enable"
-        printf -- '-\t%s %s\n' "$t" "create type=ld drives=$u1 raid=0" "$t" "create type=ld drives=$u1,$u2 raid=1 size=100" \
-            "$t" "autoconfig forced"
+        printf -- '-\t%s %s\n' "$t" "create type=ld drives=$u1 raid=0" "$t" "create type=ld drives=$u1,$u2 raid=1 size=100"
         # The first two arrays of each controller (every kind of array a shipped topology has is
         # among them); one on the generated ones.
         local a_count=0 a_limit=2

@@ -160,8 +160,14 @@ string GUITranslator::ctrlName(shared_ptr<Core::Device> device) {
     const string model = c->getValueFor(Ctrl::ATTR_NAME_CONTROLLER_NAME);
     const string modelText = LoadStr(model);
     if (modelText == model) return result;
-    result = LoadParmStr(STR_CONTROLLER_NAME_SLOT, modelText, c->getValueFor(Ctrl::ATTR_NAME_SLOT), empty, empty, empty,
-                         empty, empty, empty, empty, empty);
+    // A slot the controller could not tell is named by its own row ("Slot Unknown"), never by its key.
+    const string slot = c->getValueFor(Ctrl::ATTR_NAME_SLOT);
+    if (slot == Ctrl::ATTR_VALUE_SLOT_UNKNOWN)
+        result = LoadParmStr(STR_CONTROLLER_NAME_BOX, modelText, LoadStr(slot), empty, empty, empty, empty, empty,
+                             empty, empty, empty);
+    else
+        result = LoadParmStr(STR_CONTROLLER_NAME_SLOT, modelText, slot, empty, empty, empty, empty, empty, empty, empty,
+                             empty);
     const char* const location[] = {Ctrl::ATTR_NAME_CABINET, Ctrl::ATTR_NAME_CELL, Ctrl::ATTR_NAME_IO_CABINET,
                                     Ctrl::ATTR_NAME_IO_BAY, Ctrl::ATTR_NAME_IO_CHASSIS};
     for (const char* name : location)

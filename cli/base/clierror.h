@@ -10,7 +10,8 @@ public:
     // empty line, all on standard output; the error code becomes code.
     static void log(const std::string& message, const std::string& detail, int code);
     // Where a check below the commands reports a fault, at code 1: plainly (`report`), or through
-    // the command's run, which adds what was done before it.
+    // the command's run, which adds what was done before it. Every such check is told which: one
+    // left to report plainly inside a run would lose what was done.
     typedef void (*Report)(const std::string& message, const std::string& detail);
     static void report(const std::string& message, const std::string& detail);
     static int errorCode();

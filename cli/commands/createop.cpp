@@ -104,7 +104,7 @@ Core::OperationReturn performCreateArray(const DevicePtr& scope, const Operation
             Core::Attribute(ATTR_NAME_UNIQUE_ID, drive->getValueFor(ATTR_NAME_UNIQUE_ID))));
     }
     const Core::OperationReturn result = scope->perform(operation);
-    CMFacade::opErrMsg(result);
+    CTargetRun::ended(result);
     QRMCommon::Reread(scope);
     return result;
 }
@@ -292,15 +292,13 @@ bool CCreateOp::ldSetup(DevicePtr& array) {
     const unsigned short arrayNumber = Conversion::toNumber<unsigned short>(array->getValueFor(ATTR_NAME_ARRAY_NUMBER));
     const Core::OperationReturn result = array->perform(operation);
     warnOfRenamedLetters(array, arrayNumber, result, m_printer);
+    // The controller took the drive before a later step failed: it stays, and so does its array.
+    CChanges changes;
     if (!result && result.hasAttribute(ATTR_NAME_DRIVE_NUMBER)) {
-        // The controller took the drive before a later step failed: it stays, and so does its array.
         m_createdDrive = true;
-        CChanges changes;
         changes.created = CCompletionReport::shownNumbers(result);
-        CTargetRun::failed(changes);
-    } else {
-        CMFacade::opErrMsg(result);
     }
+    CTargetRun::ended(result, changes);
     return CError::isOK();
 }
 
@@ -308,6 +306,6 @@ bool CCreateOp::DeleteArray(const DevicePtr& array) {
     if (!array.get() || !array->hasOperation(OPERATION_WRITE_DELETE_ARRAY)) return false;
     const OperationPtr operation = array->getOperation(OPERATION_WRITE_DELETE_ARRAY);
     operation->ClearArgumentList();
-    CMFacade::opErrMsg(array->perform(operation));
+    CTargetRun::ended(array->perform(operation));
     return CError::errorCode() == 0;
 }

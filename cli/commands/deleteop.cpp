@@ -23,7 +23,8 @@ void clearConfiguration(const DevicePtr& device) {
     operation->ClearArgumentList();
     // A clearing that stops part-way has deleted some of the logical drives: the report reads
     // the controller again and names them.
-    if (!CTargetRun::perform(device, operation, CCompletionReport(device))) return;
+    const CCompletionReport report(device);
+    if (!CTargetRun::ended(device->perform(operation), report)) return;
     // The cleared arrays and logical drives leave the tree.
     QRMCommon::Reread(device);
 }

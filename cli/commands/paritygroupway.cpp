@@ -7,17 +7,23 @@
 #include "cli/report/target_run.h"
 #include "text/keys.h"
 
-std::string expandTypeFor(const std::string& word) {
-    if (word == CliWord::defaultValue) return ATTR_VALUE_EXPAND_TYPE_ORIGINAL;
+namespace {
+
+// The way the word names for the argument: "default" keeps the parity groups, "?" asks for the ways.
+std::string wayFor(const char* argument, const char* keepsGroups, const std::string& word) {
+    if (word == CliWord::defaultValue) return keepsGroups;
     if (word == CliWord::query) return word;
-    return CliVocabulary::listedMeaningOf(ATTR_NAME_EXPAND_TYPE, word);
+    return CliVocabulary::listedMeaningOf(argument, word);
+}
+
+}  // namespace
+
+std::string expandTypeFor(const std::string& word) {
+    return wayFor(ATTR_NAME_EXPAND_TYPE, ATTR_VALUE_EXPAND_TYPE_ORIGINAL, word);
 }
 
 std::string shrinkTypeFor(const std::string& word) {
-    if (word == CliWord::yes) return ATTR_VALUE_SHRINK_TYPE_REMOVE_PARITY_GROUPS;
-    if (word == CliWord::no || word == CliWord::defaultValue) return ATTR_VALUE_SHRINK_TYPE_ORIGINAL;
-    if (word == CliWord::query) return word;
-    return "";
+    return wayFor(ATTR_NAME_SHRINK_TYPE, ATTR_VALUE_SHRINK_TYPE_ORIGINAL, word);
 }
 
 CapabilityPtr drivesOfParityGroupWay(const DevicePtr& array, const OperationPtr& operation, const char* argument,

@@ -16,6 +16,5 @@ void CPerformOp::operator()(DevicePtr device) {
     // Nothing chosen is nothing to perform: a device must never be handed an empty operation.
     if (!operation.get() || !device.get()) return;
     const Core::OperationReturn result = device->perform(operation);
-    CTargetRun::performed(result);
-    if (!result) CTargetRun::failed(completedBeforeFailure(result));
+    CTargetRun::ended(result, result ? CChanges() : completedBeforeFailure(result));
 }

@@ -129,7 +129,7 @@ bool CSSPOp::SSP(const DevicePtr& logicalDrive) {
         operation->ClearArgumentList();
         return true;
     }
-    CMFacade::opErrMsg(logicalDrive->perform(operation));
+    CTargetRun::ended(logicalDrive->perform(operation));
     if (hasAttributeValue(CMFacade::controller(logicalDrive), ATTR_NAME_CONTROLLER_NAME,
                           ATTR_VALUE_CONTROLLER_NAME_HOLVANE_SAS))
         m_printer.print(
@@ -168,7 +168,7 @@ void CSSPOp::EnableSSP(const DevicePtr& device, bool enable) {
     operation->ClearArgumentList();
     setOne(operation, Core::DeviceOperation::ACTION_SET, ATTR_NAME_SSP_STATE,
            enable ? ATTR_VALUE_SSP_STATE_ENABLED : ATTR_VALUE_SSP_STATE_DISABLED);
-    CMFacade::opErrMsg(device->perform(operation));
+    CTargetRun::ended(device->perform(operation));
     if (!controller.get()) return;
     QRMCommon::Reread(controller);
 }
@@ -289,7 +289,7 @@ void CSSPOp::SetConnectionName(const DevicePtr& controller, const std::string& a
     const OperationPtr operation = initiator->getOperation(OPERATION_WRITE_MANAGE_CONNECTION_NAME);
     operation->ClearArgumentList();
     setOne(operation, Core::DeviceOperation::ACTION_SET, ATTR_NAME_CONNECTION_NAME, name);
-    CMFacade::opErrMsg(initiator->perform(operation));
+    CTargetRun::ended(initiator->perform(operation));
 }
 
 bool CSSPOp::hasHostMode(const DevicePtr& controller, const std::string& storedId) {
@@ -362,7 +362,6 @@ void CSSPOp::SetHostMode(const DevicePtr& controller, const std::string& storedI
     operation->ClearArgumentList();
     setOne(operation, Core::DeviceOperation::ACTION_SET, ATTR_NAME_HOST_MODE, hostMode);
     const Core::OperationReturn result = initiator->perform(operation);
-    CTargetRun::performed(result);
     // A host mode the return names was set before the failure: the initiator counts as changed.
-    if (!result) CTargetRun::failed(CChanges(), result.hasAttribute(ATTR_NAME_HOST_MODE));
+    CTargetRun::ended(result, CChanges(), result.hasAttribute(ATTR_NAME_HOST_MODE));
 }

@@ -74,7 +74,9 @@ private:
     // spare of the arrays with selectAll).
     void ExecuteRemoveSpareCommand(bool selectAll);
     void ExecuteShrinkArrayCommand();
-    // Configures each target controller's unassigned drives and unused space automatically.
+    // Configures each target controller's unassigned drives and unused space automatically. No
+    // command word leads here: the shell's library keeps it for its callers, its tests among them.
+    friend class StorageCLITestAccess;
     void ExecuteAutoConfigCommand();
 
     // The modify command, whose first parameter picks the group that runs.

@@ -151,7 +151,8 @@ void performExpand(const DevicePtr& array, const OperationPtr& operation, const 
     setDriveArguments(operation, drives);
     operation->SetArgument(Core::DeviceOperation::Argument(Core::DeviceOperation::ACTION_SET,
                                                            Core::Attribute(ATTR_NAME_EXPAND_TYPE, expandType.c_str())));
-    CTargetRun::perform(array, operation, CCompletionReport(array));
+    const CCompletionReport report(array);
+    CTargetRun::ended(array->perform(operation), report);
 }
 
 }  // namespace

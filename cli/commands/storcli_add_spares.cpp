@@ -94,11 +94,10 @@ void performSpares(const DevicePtr& array, const OperationPtr& operation, const 
                    const CCompletionReport& report) {
     // A drive both present and named again is passed once: setting an argument drops its twin.
     setDriveArguments(operation, spareSet);
-    CTargetRun::perform(
-        array, operation, report,
-        "One or more drives could not be added as spares because either they are in a bad state or are "
-        "too small for the targeted array. Check the status of the drives and make sure that the size of "
-        "each spare specified is greater than or equal to the smallest physical drive on the array.");
+    CTargetRun::ended(array->perform(operation), report,
+                      "One or more drives could not be added as spares because either they are in a bad state or are "
+                      "too small for the targeted array. Check the status of the drives and make sure that the size of "
+                      "each spare specified is greater than or equal to the smallest physical drive on the array.");
 }
 
 // One target array's spares: false when the command stops before its write. Each array starts

@@ -87,7 +87,8 @@ void performAutoConfigure(const DevicePtr& device, const OperationPtr& operation
     setArgument(*operation, ATTR_NAME_ASSIGN_SPARE, spares);
     // The operation would refuse before writing: the failed read is reported, not a read back.
     if (!drivesToPickFromKnown(device, CliWord::allunassigned, CTargetRun::fail)) return;
-    CTargetRun::perform(device, operation, CCompletionReport(device));
+    const CCompletionReport report(device);
+    CTargetRun::ended(device->perform(operation), report);
 }
 
 // One controller configured, or a query about it answered. Each controller fills what was not

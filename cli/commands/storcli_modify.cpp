@@ -62,7 +62,7 @@ void StorageCLI::PerformWithPairs(const DevicePtr& device, const std::string& op
             Core::DeviceOperation::ACTION_SET, Core::Attribute(pair.first.c_str(), pair.second.c_str())));
     }
     if (report)
-        CTargetRun::perform(device, operation, *report);
+        CTargetRun::ended(device->perform(operation), *report);
     else
-        CMFacade::opErrMsg(device->perform(operation));
+        CTargetRun::ended(device->perform(operation));
 }

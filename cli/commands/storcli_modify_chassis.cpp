@@ -99,5 +99,5 @@ void StorageCLI::ChangeBoxname(const DevicePtr& device, const std::string& name)
     operation->ClearArgumentList();
     operation->SetArgument(Core::DeviceOperation::Argument(Core::DeviceOperation::ACTION_SET,
                                                            Core::Attribute(ATTR_NAME_BOX_NAME, name.c_str())));
-    CMFacade::opErrMsg(owner->perform(operation));
+    CTargetRun::ended(owner->perform(operation));
 }

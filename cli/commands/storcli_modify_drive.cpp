@@ -32,7 +32,7 @@ void performFirstOffered(const DevicePtr& target, const std::vector<const char*>
         if (!target->hasOperation(name)) continue;
         const OperationPtr operation = target->getOperation(name);
         operation->ClearArgumentList();
-        CMFacade::opErrMsg(target->perform(operation));
+        CTargetRun::ended(target->perform(operation));
         return;
     }
     CTargetRun::fail(CliMessage::notSupported);
@@ -131,7 +131,7 @@ void StorageCLI::BlinkDevice(const DevicePtr& device, bool on) {
     setArgument(operation, ATTR_NAME_CONCATENATE, ATTR_VALUE_CONCATENATE_TRUE);
     // The lights are named by the device asked for, also when its enclosure drives them.
     setArgument(operation, ATTR_NAME_UNIQUE_ID, attributeText(device, ATTR_NAME_UNIQUE_ID));
-    CMFacade::opErrMsg(performer->perform(operation));
+    CTargetRun::ended(performer->perform(operation));
 }
 
 // Failing a drive is not done from the command line: the request is checked and then ends.

@@ -47,7 +47,7 @@ void performArgument(const DevicePtr& device, const char* operationName, Core::D
     const OperationPtr operation = device->getOperation(operationName);
     operation->ClearArgumentList();
     operation->SetArgument(Core::DeviceOperation::Argument(action, Core::Attribute(name, value.c_str())));
-    CMFacade::opErrMsg(device->perform(operation));
+    CTargetRun::ended(device->perform(operation));
 }
 
 }  // namespace
@@ -196,7 +196,7 @@ void StorageCLI::ReenableLD(const DevicePtr& device) {
     if (isError()) return;
     const OperationPtr operation = device->getOperation(OPERATION_WRITE_REENABLE_LOGICAL_DRIVE);
     operation->ClearArgumentList();
-    CMFacade::opErrMsg(device->perform(operation));
+    CTargetRun::ended(device->perform(operation));
 }
 
 void StorageCLI::SetLDLabel(const DevicePtr& device, const std::string& label) {

@@ -156,7 +156,7 @@ bool setSurfaceScan(const DevicePtr& owner, const TypedSurfaceScan& typed, CLIPr
     for (const auto& pair : pairs)
         operation->SetArgument(Core::DeviceOperation::Argument(
             Core::DeviceOperation::ACTION_SET, Core::Attribute(pair.first.c_str(), pair.second.c_str())));
-    CMFacade::opErrMsg(owner->perform(operation));
+    CTargetRun::ended(owner->perform(operation));
     return true;
 }
 

@@ -68,7 +68,7 @@ void performSpareRemoval(const DevicePtr& array, const std::vector<DevicePtr>& p
         if (!isSpareOf(spare, selected)) kept.push_back(spare);
     const OperationPtr operation = array->getOperation(OPERATION_WRITE_MANAGE_SPARE_DRIVE);
     setDriveArguments(operation, kept);
-    CTargetRun::perform(array, operation, report);
+    CTargetRun::ended(array->perform(operation), report);
 }
 
 // One target array's spares leave: false when the command stops. An array without the spare

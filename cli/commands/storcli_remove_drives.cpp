@@ -124,7 +124,7 @@ Core::OperationReturn performShrink(const DevicePtr& array, const OperationPtr& 
             Core::DeviceOperation::ACTION_SET,
             Core::Attribute(ATTR_NAME_UNIQUE_ID, drive->getValueFor(ATTR_NAME_UNIQUE_ID))));
     const Core::OperationReturn result = array->perform(operation);
-    CMFacade::opErrMsg(result);
+    CTargetRun::ended(result);
     return result;
 }
 

@@ -62,12 +62,11 @@ private:
 // the devices placed, and per scan how far its devices of the key are all placed.
 class Placements {
 public:
-    // The device that takes the next place of the key, from the first scan that has one left.
-    std::optional<std::size_t> next(const std::string& key, Scans& scans, std::size_t devices) {
+    // The device that takes the next place of the key, from the first of `scansAtMost` scans that
+    // has one left.
+    std::optional<std::size_t> next(const std::string& key, Scans& scans, std::size_t scansAtMost) {
         Placed& placedHere = m_placed[key];
-        // Each scan moves a shared spare's key on to its next array, so the key turns up within
-        // as many scans as the device has arrays; the bound only guards a tree that changed.
-        for (std::size_t scan = 0; scan <= devices; ++scan) {
+        for (std::size_t scan = 0; scan < scansAtMost; ++scan) {
             const ScanIndex& scanned = scans[scan];
             const ScanIndex::const_iterator found = scanned.find(key);
             if (found == scanned.end()) continue;
@@ -102,10 +101,15 @@ void StorageCLI::SortDevicesEx(std::vector<DevicePtr>& devices) {
     // costs n log n instead of n^2 comparisons, give the same list.
     std::sort(keys.begin(), keys.end(), CLI_SORT::DevicesPred(CLI_SORT::DevicesPred::ASCENDING));
 
+    // Each scan moves a shared spare's key on to its next array, so a key turns up within as many
+    // scans as the spare has arrays, or as it is listed; the bound only guards a tree that changed.
+    std::size_t scansAtMost = devices.size() + 1;
+    for (const DevicePtr& device : devices)
+        scansAtMost = std::max(scansAtMost, TargetSearch::associated(device, ASSOCIATION_SPARE_DRIVE).size() + 1);
     std::vector<DevicePtr> sorted;
     Placements placements;
     for (const std::string& key : keys) {
-        const std::optional<std::size_t> placed = placements.next(key, scans, devices.size());
+        const std::optional<std::size_t> placed = placements.next(key, scans, scansAtMost);
         if (placed) sorted.push_back(devices[*placed]);
     }
     // The listings empty the lists again before they print.

@@ -69,7 +69,7 @@ void setTimingParameter(const DevicePtr& device, const std::string& value, const
     if (commandLineError) return;
     operation->SetArgument(Core::DeviceOperation::Argument(Core::DeviceOperation::ACTION_SET,
                                                            Core::Attribute(parameter.argument, value.c_str())));
-    CMFacade::opErrMsg(owner->perform(operation));
+    CTargetRun::ended(owner->perform(operation));
 }
 
 }  // namespace

@@ -107,9 +107,6 @@ public:
     static std::string capError(const DevicePtr& device, const std::string& name, const std::string& value);
     // The command-line keyword of an argument, or the attribute name itself.
     static std::string attrNameToKeyword(const std::string& name);
-    // Reports a failed operation through CError; nothing for a success. Defined with the target
-    // run, whose step a success marks as performed.
-    static void opErrMsg(const Core::OperationReturn& result);
     // The usable-size limits in blocks that the operation's tree gives a logical drive of the
     // RAID level, stripe size and sectors; false, the outputs untouched, when it gives none.
     static bool GetMinMaxBlocks(const DevicePtr& device, const OperationPtr& operation, const std::string& raid,
@@ -123,7 +120,7 @@ public:
     // where it is to be left to the operation). False, with the reason reported or a query
     // answered, when nothing is to be performed; also when an error was reported before.
     static bool processParams(const DevicePtr& device, const std::string& operationName, CNameValueList& params,
-                              CError::Report report = CError::report);
+                              CError::Report report);
 
     bool isInvariant() const { return true; }
 };

@@ -100,6 +100,9 @@ std::string CMFacade::capOptions(const CapabilityPtr& capabilityClass, const std
     }
     for (auto it = capabilityClass->beginChild(); it != capabilityClass->endChild(); ++it) {
         const CapabilityPtr& child = *it;
+        // A choice no typed word selects is not offered.
+        if (child->hasAttribute(name.c_str()) && !CliVocabulary::canBeTyped(name, capabilityText(child, name)))
+            continue;
         options += std::string("\n") + kIndent;
         if (child->hasAttribute(name.c_str())) {
             std::string shown = textOf(Common::GUITranslator::getDisplayValue(

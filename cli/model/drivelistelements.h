@@ -31,13 +31,11 @@ bool allDrivesRead(const DevicePtr& device);
 // "allunassigned", or a range) while it could not read every drive of the device's controller or
 // storage system: then the error of a failed command is reported, since the drives it could not
 // read would be left out unsaid.
-bool drivesToPickFromKnown(const DevicePtr& device, const std::string& expandedList,
-                           CError::Report report = CError::report);
+bool drivesToPickFromKnown(const DevicePtr& device, const std::string& expandedList, CError::Report report);
 // The same, and true unless a drive the list names itself was not read: found with its identify
 // failed, or not found while discovery could not read every drive. Then too the error of a failed
 // command is reported: why that drive could not be used is not known.
-bool listedDrivesKnown(const DevicePtr& device, const std::string& expandedList,
-                       CError::Report report = CError::report);
+bool listedDrivesKnown(const DevicePtr& device, const std::string& expandedList, CError::Report report);
 
 // The device the drives of the array hang below: its controller, or the storage system that
 // holds that controller.

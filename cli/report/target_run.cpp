@@ -5,6 +5,7 @@
 
 #include "cli/base/clierror.h"
 #include "cli/base/climessages.h"
+#include "modules/qrmcommon.h"
 
 CTargetRun* CTargetRun::s_current = nullptr;
 
@@ -33,21 +34,32 @@ CTargetRun::Step CTargetRun::take(const DevicePtr& target) {
     return Step(*this, name);
 }
 
-CTargetRun::Step::Step(CTargetRun& run, std::string name) : m_run(run), m_name(std::move(name)) {
+CTargetRun::Step::Step(CTargetRun& run, std::string name)
+    : m_run(run), m_name(std::move(name)), m_writesBefore(QRMCommon::WritesSoFar()) {
     m_run.m_stepName = m_name;
     m_run.m_performed = false;
     m_run.m_failed = false;
 }
 
 CTargetRun::Step::~Step() {
-    if (m_run.m_performed && !m_run.m_failed) m_run.m_doneNames.push_back(m_name);
+    if (m_run.m_performed && !m_run.m_failed && QRMCommon::WritesSoFar() != m_writesBefore)
+        m_run.m_doneNames.push_back(m_name);
 }
 
-bool CTargetRun::perform(const DevicePtr& device, const OperationPtr& operation, const CCompletionReport& report,
-                         const char* ifNothingDone) {
-    const Core::OperationReturn result = device->perform(operation);
-    performed(result);
-    if (result) return true;
+// A step of an inner run is part of the step under way in each run around it.
+bool CTargetRun::ended(const Core::OperationReturn& result, const CChanges& changes, bool stepChanged) {
+    if (result) {
+        for (CTargetRun* run = s_current; run; run = run->m_outer) run->m_performed = true;
+        return true;
+    }
+    if (stepChanged && s_current) s_current->m_doneNames.push_back(s_current->m_stepName);
+    failed(changes);
+    return false;
+}
+
+bool CTargetRun::ended(const Core::OperationReturn& result, const CCompletionReport& report,
+                       const char* ifNothingDone) {
+    if (result) return ended(result);
     const CChanges changes = report.afterFailure();
     if (ifNothingDone && CompletionLine::line(doneSoFar(), changes).empty())
         fail(ifNothingDone);
@@ -56,16 +68,7 @@ bool CTargetRun::perform(const DevicePtr& device, const OperationPtr& operation,
     return false;
 }
 
-// A step of an inner run is part of the step under way in each run around it.
-void CTargetRun::performed(const Core::OperationReturn& result) {
-    if (!result) return;
-    for (CTargetRun* run = s_current; run; run = run->m_outer) run->m_performed = true;
-}
-
-void CTargetRun::failed(const CChanges& changes, bool stepChanged) {
-    if (stepChanged && s_current) s_current->m_doneNames.push_back(s_current->m_stepName);
-    report(CliMessage::operationFailed, "", changes);
-}
+void CTargetRun::failed(const CChanges& changes) { report(CliMessage::operationFailed, "", changes); }
 
 void CTargetRun::fail(const std::string& message, const std::string& detail) { report(message, detail, CChanges()); }
 
@@ -88,9 +91,4 @@ void CTargetRun::report(const std::string& message, const std::string& detail, c
     noteError();
     const std::string line = CompletionLine::line(doneSoFar(), changes);
     CError::log(message, detail + CompletionLine::detail(line), 1);
-}
-
-void CMFacade::opErrMsg(const Core::OperationReturn& result) {
-    CTargetRun::performed(result);
-    if (!result) CTargetRun::failed();
 }

@@ -1,10 +1,12 @@
 // One command line's way through the several targets it writes to, in their order. A target whose
-// step performed an operation that succeeded, and reported no error, is done; an error reported
-// while the targets are taken names below it, in the completion line, the targets done before it.
-// The targets after a failed one are still taken: those done after the last error are named when
-// the run ends, in a line of their own.
-// How a step ends is told here: a success notes the target done, a failure is reported with the
-// line made from what the runs under way had done and what was found changed.
+// step performed an operation that succeeded, wrote to the controller and reported no error, is
+// done: one that already had what was asked, so that nothing was written, is not changed. An error
+// reported while the targets are taken names below it, in the completion line, the targets done
+// before it. The targets after a failed one are still taken: those done after the last error are
+// named when the run ends, in a line of their own.
+// Every operation a command performs ends here (`ended`): a success is noted for the steps under
+// way, a failure is reported with the line made from what the runs under way had done and what
+// was found changed.
 #pragma once
 
 #include <cstddef>
@@ -30,6 +32,8 @@ public:
         Step(CTargetRun& run, std::string name);
         CTargetRun& m_run;
         std::string m_name;
+        // The writes requested before the step began: a step that requested none changed nothing.
+        unsigned long m_writesBefore;
     };
 
     // The targets are named now, as the command line named them: a step may rename one that is
@@ -45,16 +49,19 @@ public:
     // Begins the step on one of the targets.
     Step take(const DevicePtr& target);
 
-    // Performs the operation on the device. A success has changed the target of the step under
-    // way; a failure is reported with what the report finds changed, or, when the controller read
-    // back whole shows nothing done, with `ifNothingDone` where one is given. True for a success.
-    static bool perform(const DevicePtr& device, const OperationPtr& operation, const CCompletionReport& report,
-                        const char* ifNothingDone = nullptr);
-    // The result of an operation a step performed: a success has changed the step's target.
-    static void performed(const Core::OperationReturn& result);
-    // The step's operation failed, having made the changes given; with `stepChanged` it had
-    // changed the step's target first, which is then named among those done. Reported at code 1.
-    static void failed(const CChanges& changes = CChanges(), bool stepChanged = false);
+    // The end of an operation performed: a success counts for the step under way in each run; a
+    // failure is reported at code 1, having made the changes given; with `stepChanged` it had
+    // changed the step's target first, which is then named among those done. True for a success.
+    static bool ended(const Core::OperationReturn& result, const CChanges& changes = CChanges(),
+                      bool stepChanged = false);
+    // As above, a failure reported with what the report, noted before the operation, finds
+    // changed; or, when the controller read back whole shows nothing done, with `ifNothingDone`
+    // where one is given.
+    static bool ended(const Core::OperationReturn& result, const CCompletionReport& report,
+                      const char* ifNothingDone = nullptr);
+    // A step that stops before its operation, with the changes found: reported at code 1 as a
+    // failed operation.
+    static void failed(const CChanges& changes);
     // An error that is no operation's failure, with its detail, reported at code 1. Every error of
     // the commands is reported so: outside any run, it is the error alone.
     static void fail(const std::string& message, const std::string& detail = std::string());

@@ -76,6 +76,17 @@ DevicePtr CLI_SORT::GetSparesArray(const DevicePtr& device, bool reset) {
     return device;
 }
 
+DevicePtr CLI_SORT::SparesArrayUnder(const DevicePtr& device, const std::string& arrayNumber) {
+    for (const DevicePtr& array : TargetSearch::associated(device, ASSOCIATION_SPARE_DRIVE)) {
+        if (attributeText(array, ATTR_NAME_ARRAY_NUMBER) != arrayNumber) continue;
+        const std::string pair = sparePair(array, device);
+        if (holds(stringListSpares, pair)) break;
+        stringListSpares.push_back(pair);
+        return array;
+    }
+    return GetSparesArray(device, false);
+}
+
 void CLI_SORT::UpdateSparesList(const DevicePtr& drive, const DevicePtr& array) {
     if (!array.get() || !array->hasAttribute(ATTR_NAME_ARRAY_NUMBER)) return;
     const std::string pair = sparePair(array, drive);

@@ -20,6 +20,10 @@ public:
     static std::string genDeviceNameString(const DevicePtr& device, ControllerNames* names = nullptr);
     // The array under which this occurrence of a spare drive is listed, or the device itself.
     static DevicePtr GetSparesArray(const DevicePtr& device, bool reset);
+    // The array under which a listing prints this occurrence of a spare drive: the array among
+    // whose lines it stands (`arrayNumber`, the array headed last) where the spare serves it and
+    // has not been listed under it yet, otherwise as GetSparesArray hands the arrays out.
+    static DevicePtr SparesArrayUnder(const DevicePtr& device, const std::string& arrayNumber);
     // Records that the drive is listed (or known to be shared) under the array.
     static void UpdateSparesList(const DevicePtr& drive, const DevicePtr& array);
     static void ClearSparesList();

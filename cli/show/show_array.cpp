@@ -132,7 +132,7 @@ std::string CShowOp::arrayTitle(const DevicePtr& device) {
             } else if (current->hasAssociation(ASSOCIATION_TRANSIENT_DATA_DRIVE)) {
                 next = firstAssociated(current, ASSOCIATION_TRANSIENT_DATA_DRIVE);
             } else if (current->hasAssociation(ASSOCIATION_SPARE_DRIVE)) {
-                next = CLI_SORT::GetSparesArray(current, false);
+                next = CLI_SORT::SparesArrayUnder(current, m_lastArrayTitle);
                 // Every array this spare serves has had its turn: it is listed under none.
                 if (attributeText(next, ATTR_NAME_UNIQUE_ID) == attributeText(current, ATTR_NAME_UNIQUE_ID))
                     return std::string();

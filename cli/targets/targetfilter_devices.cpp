@@ -125,7 +125,7 @@ bool TargetFilter::processPDList(const std::string& word, const std::string& arr
         if (drive.get()) m_targets.push_back(drive);
     }
     // A command that writes to every drive must not leave out those discovery could not read.
-    if (m_lockControllers && !drivesToPickFromKnown(start, word)) {
+    if (m_lockControllers && !drivesToPickFromKnown(start, word, CError::report)) {
         m_targets.clear();
         return false;
     }

@@ -10,7 +10,7 @@
 class CRangeExpander {
 public:
     // The expanded list, or the empty text after a reported fault.
-    static std::string expandDriveNumbers(const std::string& list, CError::Report report = CError::report);
+    static std::string expandDriveNumbers(const std::string& list, CError::Report report);
     // Checks the positions of one id against the maxima and clamps them into range.
     static bool isValidDigitSyntax(std::vector<std::string>& id, const std::vector<std::string>& maxima);
     // Advances the id by one step towards the last id, odometer-like; false when there is none.

@@ -193,4 +193,11 @@ std::string typedFor(const std::string& argument, const std::string& meant) {
     return row != nullptr ? row->typed : std::string();
 }
 
+bool canBeTyped(const std::string& argument, const std::string& meant) {
+    if (!typedFor(argument, meant).empty()) return true;
+    if (!listedMeaningOf(argument, meant).empty()) return false;
+    return keepsCase(keywordOf(argument)) ||
+           std::none_of(meant.begin(), meant.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+}
+
 }  // namespace CliVocabulary

@@ -69,5 +69,9 @@ std::string meaningOf(const std::string& argument, const std::string& typed);
 std::string listedMeaningOf(const std::string& argument, const std::string& typed);
 // The first value typed for the argument that stands for the attribute value; empty when none does.
 std::string typedFor(const std::string& argument, const std::string& meant);
+// Whether a value typed for the argument can stand for the attribute value: a word the vocabulary
+// lists for it, or the value itself as the line leaves it (lower case, unless the keyword keeps
+// its case) where no listed word takes that text.
+bool canBeTyped(const std::string& argument, const std::string& meant);
 
 }  // namespace CliVocabulary

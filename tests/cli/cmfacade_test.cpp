@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/model/cmfacade.h"
+#include "cli/report/target_run.h"
 #include "core/typesearch.h"
 #include "schema/array.h"
 #include "tests/cli/scriptedwrites.h"
@@ -125,7 +126,7 @@ TEST_F(FacadeOptions, ParametersAreCheckedWithinTheValuesChosenBeforeThemAndRewr
     for (const ParamsCase& c : cases) {
         kdxtest::StandardStreams streams;
         CNameValueList params = c.params;
-        EXPECT_EQ(CMFacade::processParams(m_tree.arrayA, kCreateLd, params), c.result) << c.what;
+        EXPECT_EQ(CMFacade::processParams(m_tree.arrayA, kCreateLd, params, CError::report), c.result) << c.what;
         EXPECT_EQ(params, c.rewritten) << c.what;
         EXPECT_EQ(streams.output(), c.output) << c.what;
         EXPECT_EQ(CError::errorCode(), c.output.find("Error: ") == std::string::npos ? 0 : 1) << c.what;
@@ -146,13 +147,14 @@ TEST_F(FacadeOptions, ASizeInMegabytesBecomesBlocksAndTheBoundsAreExact) {
         kdxtest::StandardStreams streams;
         CNameValueList params = {
             {ATTR_NAME_RAID, "5"}, {ATTR_NAME_STRIPE_SIZE, "128"}, {ATTR_NAME_USEABLE_BLOCKS, c.typed}};
-        ASSERT_TRUE(CMFacade::processParams(m_tree.arrayA, kCreateLd, params)) << c.typed << streams.output();
+        ASSERT_TRUE(CMFacade::processParams(m_tree.arrayA, kCreateLd, params, CError::report))
+            << c.typed << streams.output();
         EXPECT_EQ(params[2].second, c.blocks) << c.typed;
     }
     kdxtest::StandardStreams streams;
     CNameValueList outside = {
         {ATTR_NAME_RAID, "5"}, {ATTR_NAME_STRIPE_SIZE, "128"}, {ATTR_NAME_USEABLE_BLOCKS, "5001"}};
-    EXPECT_FALSE(CMFacade::processParams(m_tree.arrayA, kCreateLd, outside));
+    EXPECT_FALSE(CMFacade::processParams(m_tree.arrayA, kCreateLd, outside, CError::report));
     EXPECT_EQ(streams.output(),
               "\nError: \"size=5001\" is not a valid option for array A\n" + std::string(kSizeOptions) + "\n");
 }
@@ -161,7 +163,7 @@ TEST_F(FacadeOptions, AnErrorReportedBeforeStopsProcessingWithoutPerforming) {
     kdxtest::StandardStreams streams;
     CError::setErrorCode(1);
     CNameValueList params = {{ATTR_NAME_RAID, "5"}};
-    EXPECT_FALSE(CMFacade::processParams(m_tree.arrayA, kCreateLd, params));
+    EXPECT_FALSE(CMFacade::processParams(m_tree.arrayA, kCreateLd, params, CError::report));
     EXPECT_EQ(params[0].second, "5") << "nothing rewritten";
     EXPECT_EQ(streams.output(), "");
 }
@@ -170,7 +172,7 @@ TEST_F(FacadeOptions, AnOperationTheDeviceDoesNotOfferIsNotSupportedButTwoQuerie
     {
         kdxtest::StandardStreams streams;
         CNameValueList params = {{ATTR_NAME_RAID, "5"}};
-        EXPECT_FALSE(CMFacade::processParams(m_tree.arrayB, kCreateLd, params));
+        EXPECT_FALSE(CMFacade::processParams(m_tree.arrayB, kCreateLd, params, CError::report));
         EXPECT_EQ(streams.output(), kdxtest::errorReport("This operation is not supported with the current "
                                                          "configuration. Use the \"show\" command on devices to show "
                                                          "additional details about the configuration."));
@@ -178,7 +180,7 @@ TEST_F(FacadeOptions, AnOperationTheDeviceDoesNotOfferIsNotSupportedButTwoQuerie
     }
     kdxtest::StandardStreams streams;
     CNameValueList params = {{ATTR_NAME_RAID, "?"}, {ATTR_NAME_SECTORS, "?"}};
-    EXPECT_FALSE(CMFacade::processParams(m_tree.arrayB, kCreateLd, params));
+    EXPECT_FALSE(CMFacade::processParams(m_tree.arrayB, kCreateLd, params, CError::report));
     EXPECT_EQ(streams.output(), kdxtest::errorReport("Only one query can be issued at a time."));
 }
 
@@ -196,6 +198,23 @@ TEST(FacadeCapabilities, OptionTextsListEachValueOnItsOwnLine) {
     option(both, ATTR_VALUE_RAID_5, true, true);
     EXPECT_EQ(CMFacade::capOptions(both, ATTR_NAME_RAID),
               "\nAvailable options are:\n   raid 5 (current value) (default value)\n");
+}
+
+// A choice the controller offers that no typed word selects is left out of the options: a cache
+// ratio the vocabulary has no word for, where its key typed would reach the line in lower case.
+// A value typed as itself (a stripe size in blocks, a host mode that keeps its case) stays.
+TEST(FacadeCapabilities, AChoiceNoTypedWordSelectsIsNotOffered) {
+    const CapabilityPtr ratios = listClass(ATTR_NAME_CACHE_RATIO);
+    option(ratios, "ATTR_VALUE_CACHE_RATIO_0_75");
+    option(ratios, ATTR_VALUE_CACHE_RATIO_25_75, true, true);
+    EXPECT_EQ(CMFacade::capOptions(ratios, ATTR_NAME_CACHE_RATIO),
+              "\nAvailable options are:\n   25% read / 75% write (current value) (default value)\n");
+    const CapabilityPtr stripes = listClass(ATTR_NAME_STRIPE_SIZE);
+    option(stripes, "2048");
+    EXPECT_EQ(CMFacade::capOptions(stripes, ATTR_NAME_STRIPE_SIZE), "\nAvailable options are:\n   1024 kb\n");
+    const CapabilityPtr modes = listClass(ATTR_NAME_HOST_MODE);
+    option(modes, "OpenVMS");
+    EXPECT_EQ(CMFacade::capOptions(modes, ATTR_NAME_HOST_MODE), "\nAvailable options are:\n   OpenVMS\n");
 }
 
 TEST(FacadeCapabilities, AValueSelectsItsInstanceExactly) {
@@ -347,10 +366,10 @@ TEST(FacadeCapabilities, RefusalsNameTheKeywordAndTheDeviceAsShown) {
               "\"ATTR_NAME_TYPE=x\" is not a valid option for physicaldrive 1I:1:2");
 
     kdxtest::StandardStreams streams;
-    CMFacade::opErrMsg(Core::OperationReturn());
+    CTargetRun::ended(Core::OperationReturn());
     EXPECT_EQ(streams.output(), "");
     EXPECT_EQ(CError::errorCode(), 0);
-    CMFacade::opErrMsg(Core::OperationReturn(ATTR_VALUE_STATUS_FAILURE));
+    CTargetRun::ended(Core::OperationReturn(ATTR_VALUE_STATUS_FAILURE));
     EXPECT_EQ(streams.output(), kdxtest::errorReport("This command did not complete properly. Please check your "
                                                      "configuration for possible hardware or configuration problems. "
                                                      "Use the \"show\" command on devices to show additional details "

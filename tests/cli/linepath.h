@@ -45,7 +45,7 @@ inline LinePathResult followLine(const std::string& typed) {
     params.pop_front();
     for (const char* name : {"drives", "spares"}) {
         const std::string value = CLI_HELPERS::getValue(params.begin(), params.end(), name, "");
-        if (!value.empty()) result.expandedDrives = CRangeExpander::expandDriveNumbers(value);
+        if (!value.empty()) result.expandedDrives = CRangeExpander::expandDriveNumbers(value, CError::report);
     }
     if (words.m_command == "show") {
         std::ostringstream sink;

@@ -41,7 +41,8 @@ const Expansion kExpansions[] = {
 TEST(CRangeExpanderExpand, ListsComeOutAsTheTableShows) {
     for (const Expansion& expansion : kExpansions) {
         kdxtest::StandardStreams streams;
-        EXPECT_EQ(CRangeExpander::expandDriveNumbers(expansion.list), expansion.expanded) << expansion.list;
+        EXPECT_EQ(CRangeExpander::expandDriveNumbers(expansion.list, CError::report), expansion.expanded)
+            << expansion.list;
     }
 }
 
@@ -72,7 +73,7 @@ const Fault kFaults[] = {
 TEST(CRangeExpanderExpand, FaultsAreReportedOnceAndGiveTheEmptyText) {
     for (const Fault& fault : kFaults) {
         kdxtest::StandardStreams streams;
-        EXPECT_EQ(CRangeExpander::expandDriveNumbers(fault.list), "") << fault.list;
+        EXPECT_EQ(CRangeExpander::expandDriveNumbers(fault.list, CError::report), "") << fault.list;
         EXPECT_EQ(streams.output(), errorReport(fault.report)) << fault.list;
         EXPECT_EQ(CError::errorCode(), 1);
     }
@@ -82,7 +83,7 @@ std::vector<std::string> idsOf(const std::string& expanded) { return Common::spl
 
 TEST(CRangeExpanderExpand, ABoxAboveItsMaximumClampsTheLastIdToTheLastBay) {
     kdxtest::StandardStreams streams;
-    const std::vector<std::string> ids = idsOf(CRangeExpander::expandDriveNumbers("1:1-9:1"));
+    const std::vector<std::string> ids = idsOf(CRangeExpander::expandDriveNumbers("1:1-9:1", CError::report));
     ASSERT_FALSE(ids.empty());
     EXPECT_EQ(ids.front(), "1:1*");
     EXPECT_EQ(ids.back(), "8:35*");
@@ -92,7 +93,7 @@ TEST(CRangeExpanderExpand, ABoxAboveItsMaximumClampsTheLastIdToTheLastBay) {
 
 TEST(CRangeExpanderExpand, APortRangeStopsWhereThePortCannotPassItsMaximum) {
     kdxtest::StandardStreams streams;
-    const std::vector<std::string> ids = idsOf(CRangeExpander::expandDriveNumbers("4I:1:1-1E:1:1"));
+    const std::vector<std::string> ids = idsOf(CRangeExpander::expandDriveNumbers("4I:1:1-1E:1:1", CError::report));
     ASSERT_FALSE(ids.empty());
     EXPECT_EQ(ids.front(), "4I:1:1*");
     EXPECT_EQ(ids.back(), "4I:8:35*");
@@ -109,7 +110,8 @@ TEST(CRangeExpanderExpand, HugeNumbersAreClampedAndNeverOverflow) {
     };
     for (const Expansion& expansion : cases) {
         kdxtest::StandardStreams streams;
-        EXPECT_EQ(CRangeExpander::expandDriveNumbers(expansion.list), expansion.expanded) << expansion.list;
+        EXPECT_EQ(CRangeExpander::expandDriveNumbers(expansion.list, CError::report), expansion.expanded)
+            << expansion.list;
     }
 }
 
@@ -126,14 +128,14 @@ TEST(CRangeExpanderExpand, NoRangeNamesMoreDrivesThanItsAddressSpaceHolds) {
     };
     for (const Widest& range : widest) {
         kdxtest::StandardStreams streams;
-        const std::vector<std::string> ids = idsOf(CRangeExpander::expandDriveNumbers(range.list));
+        const std::vector<std::string> ids = idsOf(CRangeExpander::expandDriveNumbers(range.list, CError::report));
         EXPECT_LE(ids.size(), range.most) << range.list;
         EXPECT_GT(ids.size(), range.most / 2) << range.list;
     }
     kdxtest::StandardStreams streams;
     std::string many;
     for (int i = 0; i < 60; ++i) many += "0:0-99:99,";
-    EXPECT_EQ(idsOf(CRangeExpander::expandDriveNumbers(many)).size(), 60u * 9u * 36u + 1u);
+    EXPECT_EQ(idsOf(CRangeExpander::expandDriveNumbers(many, CError::report)).size(), 60u * 9u * 36u + 1u);
 }
 
 TEST(CRangeExpanderPositions, PortNumbersAndPlainNumbers) {

@@ -10,6 +10,7 @@
 #include "cli/model/cmfacade.h"
 #include "core/capability.h"
 #include "core/deviceoperation.h"
+#include "io/command_cache.h"
 #include "text/keys.h"
 
 namespace kdxtest {
@@ -40,6 +41,8 @@ public:
             write.arguments.push_back(action + text(it->second.first) + "=" + text(Common::string(it->second.second)));
         }
         performedWrites().push_back(write);
+        // It stands for a request sent to the controller, as the real operation sends one.
+        noteChangeRequested();
         if (m_effect) return m_effect(device, write);
         return Core::OperationReturn();
     }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/commands/storcli.h"
 #include "cli/show/clisort.h"
 #include "cli/show/showop.h"
 #include "tests/cli/shelltree.h"
@@ -88,6 +89,68 @@ TEST(ArrayHeadings, EachArrayHeadsItsRunOnceAndTheUnassignedDrivesComeUnderTheir
     EXPECT_EQ(listing, kTitle + "\n   array A\n\n" + pdLine("1") + pdLine("3", ", spare") +
                            "\n   array B (Failed)\n\n" + pdLine("2") + pdLine("3", ", spare") + "\n   unassigned\n\n" +
                            pdLine("4"));
+}
+
+// Past 26 arrays the labels run AA, AB, ...: AA and AB list between A and B. The tree's spare
+// serves arrays A, B, AA and AB, in the order of their numbers, each with one data drive.
+class SpareOfManyArrays : public ::testing::Test {
+protected:
+    void SetUp() override {
+        describe(tree);
+        const struct {
+            unsigned short number;
+            const char* label;
+            const char* bay;
+        } more[] = {{26, "AA", "5"}, {27, "AB", "6"}};
+        for (const auto& added : more) {
+            const DevicePtr array = HandBuiltTree::adopt(tree.controller, HandBuiltTree::array(added.number));
+            set(array, ATTR_NAME_ARRAY_LABEL, added.label);
+            const DevicePtr data = tree.addDrive(added.number, added.bay, ATTR_VALUE_DRIVE_TYPE_DATA);
+            for (const char* name : {ATTR_NAME_INTERFACE, ATTR_NAME_TOTAL_BLOCKS, ATTR_NAME_STATUS})
+                set(data, name, tree.dataA->getValueFor(name).c_str());
+            kdxtest::associate(data, ASSOCIATION_DATA_DRIVE, {array});
+            kdxtest::associate(array, ASSOCIATION_SPARE_DRIVE, {tree.spare});
+            m_added.insert(m_added.end(), {array, data});
+        }
+        arrayAA = m_added[0];
+        dataAA = m_added[1];
+        arrayAB = m_added[2];
+        dataAB = m_added[3];
+        kdxtest::associate(tree.spare, ASSOCIATION_SPARE_DRIVE, {tree.arrayA, tree.arrayB, arrayAA, arrayAB});
+        CLI_SORT::ClearSparesList();
+    }
+    void TearDown() override {
+        CLI_SORT::ClearSparesList();
+        for (const DevicePtr& device : m_added)
+            while (device->beginAssociation() != device->endAssociation()) device->clear(*device->beginAssociation());
+    }
+    // The devices in display order, as the listing prints them.
+    std::string listing(std::vector<DevicePtr> devices) {
+        StorageCLI::SortDevicesEx(devices);
+        std::ostringstream out;
+        return showAll(CShowOp(false, &out, false, false), devices, out);
+    }
+
+    kdxtest::ShellTree tree;
+    DevicePtr arrayAA, dataAA, arrayAB, dataAB;
+
+private:
+    std::vector<DevicePtr> m_added;
+};
+
+// Listed once under each array, each occurrence among the lines of the array that titles it.
+TEST_F(SpareOfManyArrays, EachOccurrenceIsTitledByTheArrayAmongWhoseLinesItStands) {
+    const std::string spare = pdLine("3", ", spare");
+    EXPECT_EQ(listing({tree.dataB, dataAB, dataAA, tree.dataA, tree.spare, tree.spare, tree.spare, tree.spare}),
+              kTitle + "\n   array A\n\n" + pdLine("1") + spare + "\n   array AA\n\n" + pdLine("5") + spare +
+                  "\n   array AB\n\n" + pdLine("6") + spare + "\n   array B\n\n" + pdLine("2") + spare);
+}
+
+// The drives of one array picked: the spare, known as listed under the other arrays, stands among
+// that array's lines, whichever place the array has among the spare's arrays.
+TEST_F(SpareOfManyArrays, ASpareListedWithTheDrivesOfOneArrayStandsUnderThatArray) {
+    for (const DevicePtr& other : {tree.arrayA, tree.arrayB, arrayAA}) CLI_SORT::UpdateSparesList(tree.spare, other);
+    EXPECT_EQ(listing({tree.spare, dataAB}), kTitle + "\n   array AB\n\n" + pdLine("6") + pdLine("3", ", spare"));
 }
 
 TEST(ArrayHeadings, ASpareWhoseArraysHaveAllHadTheirTurnGetsNoHeading) {

@@ -191,10 +191,10 @@ TEST_F(StorageSystemLocks, EveryCommandWordButShowAndRescanLocksTheBoxAroundIt) 
         const char* line;
         bool locks;
     } cases[] = {
-        {"ctrl slot=7 create", true},       {"ctrl slot=7 modify", true},  {"ctrl slot=7 delete detail", true},
-        {"ctrl slot=7 add", true},          {"ctrl slot=7 remove", true},  {"ctrl slot=7 autoconfig", true},
-        {"ctrl slot=7 help", true},         {"ctrl slot=7 target", true},  {"ctrl slot=7 show", false},
-        {"ctrl slot=7 show status", false}, {"ctrl slot=7 rescan", false},
+        {"ctrl slot=7 create", true},  {"ctrl slot=7 modify", true}, {"ctrl slot=7 delete detail", true},
+        {"ctrl slot=7 add", true},     {"ctrl slot=7 remove", true}, {"ctrl slot=7 help", true},
+        {"ctrl slot=7 target", true},  {"ctrl slot=7 show", false},  {"ctrl slot=7 show status", false},
+        {"ctrl slot=7 rescan", false},
     };
     for (const auto& c : cases) {
         LockHolder::instance().calls.clear();

@@ -79,7 +79,6 @@ TEST_F(ShellObject, EveryCommandButShowFailsOnAControllerTheFirmwareCheckRefused
         {"ctrl slot=1 delete forced", true},
         {"ctrl slot=1 add drives=1I:1:4", true},
         {"ctrl slot=1 remove spares=all", true},
-        {"ctrl slot=1 autoconfig", true},
         {"ctrl slot=1 help", true},
         {"ctrl slot=1 target", true},
         {"ctrl slot=1 show", false},

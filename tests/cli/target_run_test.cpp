@@ -1,6 +1,7 @@
-// Which targets a run through several targets counts as done: a step whose operation succeeded
-// and that reported no error. A success inside the step (of a run within it, or before a later
-// failure of the same step) does not make a failed step done.
+// Which targets a run through several targets counts as done: a step whose operation succeeded,
+// wrote to the controller and reported no error. A success inside the step (of a run within it,
+// or before a later failure of the same step) does not make a failed step done; a success that
+// wrote nothing (the target already had what was asked) changed nothing.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "cli/base/clierror.h"
 #include "cli/report/target_run.h"
+#include "io/command_cache.h"
 #include "tests/cli/standardstreams.h"
 #include "tests/support/hand_built_tree.h"
 
@@ -18,6 +20,12 @@ using HandBuiltTree::DevicePtr;
 
 const Core::OperationReturn kSucceeded(ATTR_VALUE_STATUS_SUCCESS);
 const Core::OperationReturn kFailed(ATTR_VALUE_STATUS_FAILURE);
+
+// An operation that sent its write to the controller and ended so.
+void performedWithAWrite(const Core::OperationReturn& result) {
+    noteChangeRequested();
+    CTargetRun::ended(result);
+}
 
 // The names the runs under way count as done, outermost first.
 std::vector<std::string> doneNames() {
@@ -35,37 +43,45 @@ protected:
     std::vector<std::pair<DevicePtr, std::string>> m_targets = {{m_first, "array A"}, {m_second, "array B"}};
 };
 
-TEST_F(TargetRun, AStepThatFailedAfterASuccessOfARunWithinItIsNotDone) {
-    kdxtest::StandardStreams streams;
-    CTargetRun run(m_targets);
-    {
-        const CTargetRun::Step step = run.take(m_first);
+// A step holding a run whose own step wrote: done when no error follows in the step, not done
+// when one does; the next step is judged on its own.
+TEST_F(TargetRun, AStepWithARunWithinItIsDoneUnlessAnErrorFollows) {
+    for (const bool errorAfter : {false, true}) {
+        SCOPED_TRACE(errorAfter ? "an error after the run within" : "no error after the run within");
+        kdxtest::StandardStreams streams;
+        CTargetRun run(m_targets);
         {
-            CTargetRun within(std::vector<std::pair<DevicePtr, std::string>>{{m_inner, "physicaldrive 1I:1:4"}});
-            const CTargetRun::Step innerStep = within.take(m_inner);
-            CTargetRun::performed(kSucceeded);
+            const CTargetRun::Step step = run.take(m_first);
+            {
+                CTargetRun within(std::vector<std::pair<DevicePtr, std::string>>{{m_inner, "physicaldrive 1I:1:4"}});
+                const CTargetRun::Step innerStep = within.take(m_inner);
+                performedWithAWrite(kSucceeded);
+            }
+            if (errorAfter) CTargetRun::fail("The step failed after the run within it.");
         }
-        CTargetRun::fail("The step failed after the run within it.");
+        EXPECT_EQ(doneNames(), errorAfter ? std::vector<std::string>{} : std::vector<std::string>{"array A"});
+        {
+            const CTargetRun::Step step = run.take(m_second);
+            performedWithAWrite(kSucceeded);
+        }
+        const std::vector<std::string> both = {"array A", "array B"};
+        EXPECT_EQ(doneNames(), errorAfter ? std::vector<std::string>{"array B"} : both);
     }
-    EXPECT_EQ(doneNames(), std::vector<std::string>{});
-    {
-        const CTargetRun::Step step = run.take(m_second);
-        CTargetRun::performed(kSucceeded);
-    }
-    EXPECT_EQ(doneNames(), std::vector<std::string>{"array B"});
 }
 
 TEST_F(TargetRun, OnlyAStepWhoseOperationSucceededWithoutAnErrorIsDone) {
     const struct {
         const char* name;
         std::vector<Core::OperationReturn> performed;
+        bool wrote;
         bool errorAfter;
         bool done;
     } cases[] = {
-        {"succeeded", {kSucceeded}, false, true},
-        {"failed", {kFailed}, false, false},
-        {"performed nothing", {}, false, false},
-        {"succeeded, then an error", {kSucceeded}, true, false},
+        {"succeeded", {kSucceeded}, true, false, true},
+        {"succeeded without a write", {kSucceeded}, false, false, false},
+        {"failed", {kFailed}, true, false, false},
+        {"performed nothing", {}, false, false, false},
+        {"succeeded, then an error", {kSucceeded}, true, true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -73,7 +89,8 @@ TEST_F(TargetRun, OnlyAStepWhoseOperationSucceededWithoutAnErrorIsDone) {
         CTargetRun run(m_targets);
         {
             const CTargetRun::Step step = run.take(m_first);
-            for (const Core::OperationReturn& result : c.performed) CTargetRun::performed(result);
+            if (c.wrote) noteChangeRequested();
+            for (const Core::OperationReturn& result : c.performed) CTargetRun::ended(result);
             if (c.errorAfter) CTargetRun::fail("The step failed.");
         }
         EXPECT_EQ(doneNames(), c.done ? std::vector<std::string>{"array A"} : std::vector<std::string>{});
@@ -87,14 +104,14 @@ TEST_F(TargetRun, AnErrorInARunWithinAStepNamesWhatBothRunsHadDone) {
     CTargetRun run(m_targets);
     {
         const CTargetRun::Step step = run.take(m_first);
-        CTargetRun::performed(kSucceeded);
+        performedWithAWrite(kSucceeded);
     }
     {
         const CTargetRun::Step step = run.take(m_second);
         CTargetRun within(std::vector<std::pair<DevicePtr, std::string>>{{m_inner, "drive 4"}, {m_first, "drive 5"}});
         {
             const CTargetRun::Step innerStep = within.take(m_inner);
-            CTargetRun::performed(kSucceeded);
+            performedWithAWrite(kSucceeded);
         }
         const CTargetRun::Step innerStep = within.take(m_first);
         CTargetRun::fail("The drive failed.");

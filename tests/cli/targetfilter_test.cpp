@@ -10,6 +10,7 @@
 #include "cli/base/clierror.h"
 #include "cli/words/clihelpers.h"
 #include "cli/commands/storcli.h"
+#include "schema/hostbusadapter.h"
 #include "tests/cli/shelltree.h"
 #include "tests/cli/standardstreams.h"
 
@@ -29,9 +30,16 @@ struct Resolution {
 
 class TargetResolution : public ::testing::Test {
 protected:
-    Resolution resolve(const std::string& typed) {
+    Resolution resolve(const std::string& typed) { return resolveIn(typed, m_tree.model()); }
+    Resolution resolveIn(const std::string& typed, const TargetFilter::DeviceModel& model) {
+        TargetFilter filter(&std::cout, model);
+        return resolveBy(filter, typed);
+    }
+    // A resolution by a filter that may resolve more lines, as the console's does; the error code
+    // starts afresh, as each console line's does.
+    Resolution resolveBy(TargetFilter& filter, const std::string& typed) {
         kdxtest::StandardStreams streams;
-        TargetFilter filter(&std::cout, m_tree.model());
+        CError::reset();
         const std::vector<DevicePtr> none;
         filter.input(CLI_HELPERS::ReplaceSynonyms(typed), none.begin(), none.end(), false, false);
         Resolution result;
@@ -128,9 +136,31 @@ TEST_F(TargetResolution, RepeatedSerialNumbersAndStandbyControllersAreNotSelecte
     (void)twin;
 }
 
+// A controller reached through port 1 of the host bus adapter in slot 3: found there, it is the
+// target; found there but not read, that error alone is reported, not that no device is connected.
+TEST_F(TargetResolution, AControllerOnAnAdapterPortThatCannotBeReadIsReportedSoAlone) {
+    const DevicePtr adapter = HandBuiltTree::adopt(m_tree.root, DevicePtr(new Schema::HostBusAdapter(nullptr)));
+    set(adapter, ATTR_NAME_SLOT, "3");
+    set(m_tree.controller, ATTR_NAME_HBA_PORT, "0");
+    kdxtest::associate(adapter, ASSOCIATION_INTERCONNECT_PATH, {m_tree.controller});
+    EXPECT_EQ(resolve("ctrl ctrlpath=3:1 show").targets, std::vector<DevicePtr>{m_tree.controller});
+    TargetFilter::DeviceModel unreadable = m_tree.model();
+    unreadable.readAfresh = [](const DevicePtr&, const Core::Device::ReenumeratePredicate&) {
+        Core::OperationReturnList returns;
+        returns.push_back(Core::OperationReturn(ATTR_VALUE_STATUS_COMMUNICATION_ERROR));
+        return returns;
+    };
+    const Resolution unread = resolveIn("ctrl ctrlpath=3:1 show", unreadable);
+    EXPECT_TRUE(unread.targets.empty());
+    EXPECT_EQ(unread.output, errorReport("An error occurred when communicating to the controller specified by "
+                                         "\"ctrlpath=3:1\". Check hardware and connections."));
+    while (adapter->beginAssociation() != adapter->endAssociation()) adapter->clear(*adapter->beginAssociation());
+}
+
 TEST_F(TargetResolution, AFirmwareRefusedControllerIsExplainedAndSilencesNotDetectedReports) {
     set(m_tree.controller, ATTR_NAME_CONTROLLER_STATE, ATTR_VALUE_CONTROLLER_STATE_MARNAVEL_204_FIRMWARE_NEEDS_UPGRADE);
-    const Resolution result = resolve("ctrl slot=1 array A show");
+    TargetFilter filter(&std::cout, m_tree.model());
+    const Resolution result = resolveBy(filter, "ctrl slot=1 array A show");
     EXPECT_TRUE(result.targets.empty());
     EXPECT_EQ(result.errorCode, 0);
     EXPECT_NE(result.output.find("\n\nFIRMWARE UPGRADE REQUIRED: The firmware running on this controller has a known \n"
@@ -138,9 +168,10 @@ TEST_F(TargetResolution, AFirmwareRefusedControllerIsExplainedAndSilencesNotDete
               std::string::npos)
         << result.output;
     EXPECT_EQ(result.output.find("Error:"), std::string::npos) << result.output;
-    // The refusal belongs to its own resolution; a later one reports what it does not find.
+    // The refusal belongs to its own resolution; a later one of the same filter reports what it
+    // does not find.
     set(m_tree.controller, ATTR_NAME_CONTROLLER_STATE, "ATTR_VALUE_CONTROLLER_STATE_OK");
-    EXPECT_EQ(resolve("ctrl slot=1 array C show").errorCode, 1);
+    EXPECT_EQ(resolveBy(filter, "ctrl slot=1 array C show").errorCode, 1);
 }
 
 TEST_F(TargetResolution, TheBlockingModelIsRefusedWhileAnUnsupportedDriveIsAttached) {

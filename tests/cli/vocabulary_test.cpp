@@ -121,11 +121,11 @@ TEST(IsReadOperation, OfTheCommandWordsOnlyShowAloneOrWithAFormEndsALineThatOnly
 }
 
 TEST(Vocabulary, WordListsAreExactAndCaseSensitive) {
-    for (const char* word :
-         {"create", "modify", "delete", "add", "remove", "help", "rescan", "show", "target", "autoconfig"}) {
+    for (const char* word : {"create", "modify", "delete", "add", "remove", "help", "rescan", "show", "target"}) {
         EXPECT_TRUE(CLI_HELPERS::isCommand(word)) << word;
     }
-    for (const char* word : {"Show", "version", "exit", "controller", ""}) EXPECT_FALSE(CLI_HELPERS::isCommand(word));
+    for (const char* word : {"Show", "version", "exit", "controller", "autoconfig", ""})
+        EXPECT_FALSE(CLI_HELPERS::isCommand(word)) << word;
     for (const char* word : {"forced", "ssp", "detail", "config", "status", "erase"}) {
         EXPECT_TRUE(CLI_HELPERS::isUnsettableKeyword(word)) << word;
     }

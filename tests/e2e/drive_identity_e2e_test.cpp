@@ -309,14 +309,4 @@ TEST_F(OneUnreadableDrive, TheOtherDrivesKeepTheirNamesWhenTheFirstDriveIsTheOne
     EXPECT_EQ(shown.status, 0);
 }
 
-// Which drives exist decides what the automatic configuration builds: with one drive unread it
-// refuses, and nothing is written.
-TEST_F(OneUnreadableDrive, AutomaticConfigurationRefusesAndWritesNothing) {
-    useCopy(kUnreadable6[0]);
-    const kdxtest::CliRun configured = runOnCopy({"ctrl", "slot=4", "autoconfig", "autoraid=5", "autospares=off"});
-    EXPECT_EQ(configured.out, kdxtest::operationFailed());
-    EXPECT_EQ(configured.status, 1);
-    EXPECT_TRUE(writes().empty());
-}
-
 }  // namespace

@@ -172,27 +172,6 @@ TEST_F(FaultedWrites, AClearingThatStopsPartWaySaysWhichLogicalDrivesAreGone) {
     }
 }
 
-// Autoconfig makes its layout from the unassigned drives it finds. When discovery cannot read the
-// enclosure reply that places the drives of box 2 (box index 1), or the identify of the unassigned
-// 600 GB drive 2I:2:2 (drive number 13), the drive list is not known to be whole: the command
-// writes nothing and fails.
-TEST_F(FaultedWrites, AutoconfigWritesNothingWhenDiscoveryCouldNotReadEveryDrive) {
-    const std::string box1 = "0x65 1 detail=1 ";
-    const std::string drive13 = "0x15 1 detail=" + std::to_string(13u << 24) + " ";
-    for (const std::string& fault : {box1 + "command=4", box1 + "status=0x80000001", drive13 + "reply=short length=4",
-                                     drive13 + "reply=garbage", drive13 + "command=4", drive13 + "status=0x80000001"}) {
-        SCOPED_TRACE(fault);
-        TearDown();
-        SetUp();
-        ASSERT_EQ(logicalDrives(), seededListing());
-        kdxtest::runSimTool(m_setup, "fault bmic " + fault);
-        expectRun(kTopology, {"ctrl", "slot=4", "autoconfig", "autoraid=5"}, kdxtest::operationFailed(), 1);
-        const std::string log = kdxtest::runSimTool(m_setup, "log");
-        EXPECT_EQ(writesOf(log), std::vector<std::string>());
-        EXPECT_EQ(logicalDrives(), seededListing());
-    }
-}
-
 // A write to every drive, to every unassigned one or to a range picks from the drives discovery
 // found. When the enclosure reply that places the drives of box 2 (box index 1) fails, the drive
 // list is not known to be whole: such a command writes nothing and fails, where it would have left
@@ -224,50 +203,6 @@ TEST_F(FaultedWrites, AWriteThatPicksFromTheDrivesFoundWritesNothingWhenDiscover
     kdxtest::runSimTool(m_setup, "fault bmic 0x65 1 detail=1 command=4");
     expectRun(kTopology, {"ctrl", "slot=4", "pd", "1I:1:6", "modify", "led=on"}, "", 0);
     EXPECT_EQ(writesOf(kdxtest::runSimTool(m_setup, "log")).size(), 1u);
-}
-
-// Autoconfig reads the controller again after each logical drive it makes. When that re-read
-// after the first one, array A's, cannot read every drive discovery read, the drive list is no
-// longer known to be whole: the command fills no other array, fails, and says which logical
-// drive it had made. Either box 2 (box index 1) stops answering, so that the read back for that
-// line cannot read it either and what its drives became is not known, or the next two reads of the
-// unassigned 600 GB drive 2I:2:2 (drive number 13, in the top byte of its identify's detail) fail
-// and that read back reads every drive.
-TEST_F(FaultedWrites, AutoconfigStopsWhenTheReadAfterItsFirstLogicalDriveCannotReadEveryDrive) {
-    const std::vector<std::string> autoconfig = {"ctrl", "slot=4", "autoconfig", "autoraid=5", "autospares=off"};
-    const struct {
-        const char* what;
-        const char* logged;  // the request as the log prints it
-        const char* opcode;
-        std::string selector;
-        const char* failures;
-        std::string completed;
-    } cases[] = {
-        {"box 2 stops answering", "0x65 detail=0x1", "0x65", "detail=1", "1000",
-         "logicaldrive 2 was created; whether more\n"
-         "       was done is not known: the configuration could not be read back whole."},
-        {"drive 13 cannot be read", "0x15 detail=0xd000000", "0x15", "detail=" + std::to_string(13u << 24), "2",
-         "logicaldrive 2 was created."},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        TearDown();
-        SetUp();
-        const int skip = readsBeforeFirstWrite(autoconfig, c.logged);
-        ASSERT_GT(skip, 0);
-        ASSERT_EQ(logicalDrives(), seededListing());
-        const std::string aimed = std::string("fault bmic ") + c.opcode + " ";
-        kdxtest::runSimTool(m_setup,
-                            aimed + std::to_string(skip) + " " + c.selector + " reply=short length=0xFFFFFFFF");
-        kdxtest::runSimTool(m_setup, aimed + c.failures + " " + c.selector + " command=4");
-        expectRun(kTopology, autoconfig, stoppedAfter(c.completed), 1);
-        const std::vector<std::string> written = writesOf(kdxtest::runSimTool(m_setup, "log"));
-        ASSERT_EQ(written.size(), 2u) << "array A's logical drive and its accelerator alone";
-        EXPECT_NE(written[0].find(" op=0x51 "), std::string::npos) << written[0];
-        EXPECT_NE(written[1].find(" op=0xc0 "), std::string::npos) << written[1];
-        EXPECT_EQ(logicalDrives(), ldListing({{"A", {"1 (97.3 GB, RAID 1, OK)", "2 (182.1 GB, RAID 1, OK)"}},
-                                              {"B", {"6 (194.5 GB, RAID 5, OK)", "10 (97.3 GB, RAID 5, OK)"}}}));
-    }
 }
 
 // Two creates on the same two drives, each under a lock of its own. When they overlap, at most one

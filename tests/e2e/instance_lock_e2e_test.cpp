@@ -255,8 +255,11 @@ TEST_F(InstanceLock, AWriteWithoutTheRightToOperateTheLockSaysItCannotBeReachedA
                              "       denied (its semaphore can be operated only by a process exempt from IPC \n"
                              "       permission checks, with CAP_IPC_OWNER)."));
     EXPECT_EQ(refused.status, 1);
+    // A line that only reads still runs.
+    const kdxtest::CliRun shown = config({"ctrl", "slot=4", "ld", "all", "show"});
+    EXPECT_EQ(shown.out, seededListing());
+    EXPECT_EQ(shown.status, 0);
     m_setup.ipcOwner = true;
-    EXPECT_EQ(logicalDrives(), seededListing());
 }
 
 // The folders right under /tmp that the run needs: the test's own, and the program's, the

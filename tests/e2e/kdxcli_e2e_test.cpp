@@ -77,6 +77,9 @@ TEST_F(KdxCli, FaultsOfTheCommandWordsAreReportedAsSyntaxErrors) {
         {{"ctrl", "all", "modify", "drivewritecache="}, error("Syntax error at \"drivewritecache\"")},
         {{"controller", "all"}, error("Invalid command. Type \"help\" for a list of valid commands.")},
         {{"version", "now"}, error("Invalid command. Type \"help\" for a list of valid commands.")},
+        // No command line reaches the automatic configuration.
+        {{"ctrl", "slot=3", "autoconfig", "autoraid=5"},
+         error("Invalid command. Type \"help\" for a list of valid commands.")},
     };
     for (const Case& c : cases) {
         const CliRun result = run(c.arguments);
@@ -338,10 +341,10 @@ TEST_F(KdxCli, ACommandLocksItsStorageSystemAndReleasesItAfterwardsWhileShowTake
               (std::vector<std::string>{"take", "take", "release", "take", "take", "release"}));
 }
 
-// After create, add and autoconfig the whole tree is read again, from the controllers once they
-// wrote (a new read identifies each controller once more); after one that failed before writing
-// the command cache answers, and no other command reads the tree again.
-TEST_F(KdxCli, CreateAddAndAutoconfigReadTheTreeAgainOnlyAfterAWrite) {
+// After create and add the whole tree is read again, from the controllers once they wrote (a new
+// read identifies each controller once more); after one that failed before writing the command
+// cache answers, and no other command reads the tree again.
+TEST_F(KdxCli, CreateAndAddReadTheTreeAgainOnlyAfterAWrite) {
     unsigned run = 0;
     const auto identifications = [&](const std::vector<std::string>& arguments) {
         m_setup.stateFile = m_directory + "/rescan-" + std::to_string(++run) + ".db";
@@ -361,7 +364,6 @@ TEST_F(KdxCli, CreateAddAndAutoconfigReadTheTreeAgainOnlyAfterAWrite) {
         {{"ctrl", "slot=3", "create", "type=ld", "drives=1I:1:8", "raid=0"}, true},
         {{"ctrl", "slot=3", "create"}, false},
         {{"ctrl", "slot=3", "array", "A", "add"}, false},
-        {{"ctrl", "slot=3", "autoconfig", "autoraid=7"}, false},
         {{"ctrl", "slot=3", "modify"}, false},
         {{"ctrl", "slot=3", "array", "A", "delete", "detail"}, false},
         {{"ctrl", "slot=3", "array", "A", "remove"}, false},

@@ -14,12 +14,10 @@ set(kdx_long_e2e_tests
   ModifySsp.ASwitchOnWhoseListReadFailsWritesNothingAndSaysSo 11
   ModifyControllerSettings.EveryRefusedParameterIsReportedAndNothingIsWritten 10
   ModifyLogicalDrive.OnlyYesAnswersExtendTheDrive 10
-  FaultedWrites.AutoconfigWritesNothingWhenDiscoveryCouldNotReadEveryDrive 9
   ModifyLogicalDrive.EverySelectedDriveTakesTheStripeSizeAsTyped 9
   ModifySetting.EachConfigurationModeIsSavedAsTheNumberGiven 9
   ModifyControllerSettings.AWriteTheControllerRefusesIsReportedAndTheSettingStays 8
   RenumberLogicalDrive.TwoDrivesExchangeTheirNumbers 8
-  FaultedWrites.AutoconfigStopsWhenTheReadAfterItsFirstLogicalDriveCannotReadEveryDrive 8
   ModifySsp.SwitchingOffAsksNothingAndSwitchingOnAsksUnlessForced 7
   Delete.AnyAnswerButYesDeletesNothing 7
   ModifySsp.ParameterChecksAndTheirMessages 7

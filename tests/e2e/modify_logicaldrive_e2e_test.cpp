@@ -250,6 +250,7 @@ std::vector<CheckCase> checkCases() {
         {"NumberZero", onDrive("6", {"number=0"}), rangeMessage, 1},
         {"NumberNotANumber", onDrive("6", {"number=abc"}), rangeMessage, 1},
         {"NumberThatWouldWrapToOne", onDrive("6", {"number=4294967297"}), rangeMessage, 1},
+        {"NumberBeyondSixtyFourBits", onDrive("6", {"number=18446744073709551617"}), rangeMessage, 1},
         {"NumberLeftover", onDrive("6", {"number=1", "forced"}), error("Syntax error at \"forced\""), 1},
         {"NumberOnSeveralDrives", onDrive("all", {"number=1"}),
          error("Must specify only one device for this operation."), 1},

@@ -114,7 +114,6 @@ TEST_F(RepeatedReads, ARefusedWriteSendsNoRequestTwiceButTheBusRescan) {
         {"variety.json", {"ctrl", "slot=1", "array", "A", "add", "spares=1E:2:12"}},
         {"default.json", {"ctrl", "slot=3", "create", "type=ld", "drives=1I:1:8", "raid=99"}},
         {"default.json", {"ctrl", "slot=3", "create", "type=ld", "drives=9:9:9"}},
-        {"default.json", {"ctrl", "slot=3", "autoconfig", "autoraid=bogus"}},
     };
     for (const auto& c : cases) {
         const std::vector<std::string> sent = requestsOf(c.topology, c.line, true);

@@ -137,19 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
                         "       whether more was done is not known: the configuration could not be read \n"
                         "       back whole.",
                         {"ctrl", "slot=4", "pd", "all", "show"},
-                        "physicaldrive 1I:1:11 (port 1I:box 1:bay 11, SAS, 299.9 GB, OK, spare)"},
-        // The cache settings read after the fifth new logical drive (7) come back garbled, and the
-        // controller's identify is refused when it is read again: the four read back before are
-        // named, the fifth is there too.
-        SecondFaultCase{"Autoconfig",
-                        {"ctrl", "slot=4", "autoconfig", "autoraid=5"},
-                        {"0xc1", "0x51", 5, 0, "reply=garbage"},
-                        {"0x11", "0x51", 5, 0, "command=4"},
-                        "       Completed before the failure: logicaldrives 2, 3, 4 and 5 were created; \n"
-                        "       whether more was done is not known: the configuration could not be read \n"
-                        "       back whole.",
-                        {"ctrl", "slot=4", "ld", "all", "show"},
-                        "      logicaldrive 7 ("}),
+                        "physicaldrive 1I:1:11 (port 1I:box 1:bay 11, SAS, 299.9 GB, OK, spare)"}),
     [](const ::testing::TestParamInfo<SecondFaultCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -5,6 +5,7 @@
 // when it ends.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -142,6 +143,19 @@ TEST_F(SeveralTargets, TheTargetsChangedAfterAFailedOneAreNamedWhenTheCommandEnd
         EXPECT_EQ(stopped.out, failed + doneAfter(c.after)) << c.line.back();
         EXPECT_EQ(stopped.status, 1) << c.line.back();
     }
+}
+
+// Logical drive 1 is RAID 1 already: its migration succeeds without a write, so when logical drive
+// 6 refuses the level, nothing was changed before the error and no line says otherwise.
+TEST_F(SeveralTargets, ATargetThatAlreadyHadWhatWasAskedIsNotNamedAsChanged) {
+    const kdxtest::CliRun refused = run("config.json", {"ctrl", "slot=4", "ld", "all", "modify", "raid=1"});
+    EXPECT_EQ(refused.out,
+              "\nError: \"raid=1\" is not a valid option for logicaldrive 6\n\n"
+              "Available options are:\n   raid 0\n   raid 5 (current value) (default value)\n\n");
+    EXPECT_EQ(refused.status, 1);
+    std::istringstream log(runSimTool(m_setup, "log"));
+    for (std::string line; std::getline(log, line);)
+        EXPECT_EQ(line.find(" dir=0x2 "), std::string::npos) << "a write was sent: " << line;
 }
 
 }  // namespace

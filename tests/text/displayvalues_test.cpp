@@ -148,6 +148,12 @@ TEST_F(ControllerNames, AHostControllerIsNamedByModelAndRawSlot) {
     EXPECT_EQ(nameOf(hostController), expected);
 }
 
+// A slot the controller could not tell shows as words, not as its key.
+TEST_F(ControllerNames, AControllerInAnUnknownSlotIsNamedSo) {
+    set(hostController, ATTR_NAME_SLOT, "ATTR_VALUE_SLOT_UNKNOWN");
+    EXPECT_EQ(nameOf(drive), text("ATTR_VALUE_CONTROLLER_NAME_WESKIL") + " in Slot Unknown");
+}
+
 TEST_F(ControllerNames, TheFiveLocationValuesFollowInParentheses) {
     const char* const names[] = {ATTR_NAME_CABINET, ATTR_NAME_CELL, ATTR_NAME_IO_CABINET, ATTR_NAME_IO_BAY,
                                  ATTR_NAME_IO_CHASSIS};

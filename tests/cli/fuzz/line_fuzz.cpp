@@ -39,7 +39,7 @@ void checkWrap(const std::string& text) {
 }
 
 void checkExpansion(const std::string& list) {
-    const std::string expanded = CRangeExpander::expandDriveNumbers(list);
+    const std::string expanded = CRangeExpander::expandDriveNumbers(list, CError::report);
     if (expanded.empty()) return;
     const std::vector<std::string> elements = Common::split(list, ",");
     std::size_t ranges = 0;
