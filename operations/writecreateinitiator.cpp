@@ -91,10 +91,10 @@ Core::OperationReturn WriteCreateInitiator::visit(Schema::StorageSystem& storage
     const _CONNECTION_NAME_INTIATORID_ENTRIES& held = *read.result().get();
     for (unsigned int i = 0; i < held.wNumberEntries && i < ConnectionNameTable::MAXIMUM_ROWS; ++i) {
         const _CONNECTION_NAME_INITIATORID_PAIR& pair = held.connectionNameWWNPair[i];
-        const Common::string id = InitiatorIdentifier::isTransport(form)
-                                      ? InitiatorIdentifier::transportText(pair.initiatorID)
-                                      : InitiatorIdentifier::accessText(pair.initiatorID);
-        rows[id.c_str()] = InitiatorIdentifier::accessText(pair.bConnectionName);
+        const Common::string heldId = InitiatorIdentifier::isTransport(form)
+                                          ? InitiatorIdentifier::transportText(pair.initiatorID)
+                                          : InitiatorIdentifier::accessText(pair.initiatorID);
+        rows[heldId.c_str()] = InitiatorIdentifier::accessText(pair.bConnectionName);
     }
     const Common::string name = getArgValue(I::ATTR_NAME_CONNECTION_NAME);
     if (name.empty() || name.size() > kNameMaximum) {
