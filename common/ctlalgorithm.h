@@ -52,15 +52,13 @@ pair<A, B> make_pair(A a, B b) {
     return pair<A, B>(a, b);
 }
 
-// Same size, and every element of left found somewhere in right. Order and
-// repetitions are not compared, so the relation is not symmetric:
-// [x, x, y] holds against [x, y, z], but not the other way round.
+// Same size, and equal elements at each place in order: a symmetric relation.
 template <class C>
-bool sameElements(const C& left, const C& right) {
+bool sameSequence(const C& left, const C& right) {
     if (left.size() != right.size()) return false;
-    for (typename C::const_iterator it = left.begin(); it != left.end(); ++it) {
-        if (Common::find(right.begin(), right.end(), *it) == right.end()) return false;
-    }
+    typename C::const_iterator other = right.begin();
+    for (typename C::const_iterator it = left.begin(); it != left.end(); ++it, ++other)
+        if (!(*it == *other)) return false;
     return true;
 }
 

@@ -74,12 +74,12 @@ Common::string operator+(const Common::string& text, const AttributeValue& value
 }
 
 bool operator==(const Common::list<AttributeValue>& left, const Common::list<AttributeValue>& right) {
-    return Common::sameElements(left, right);
+    return Common::sameSequence(left, right);
 }
 
 bool operator==(const Common::map<Common::string, AttributeValue>& left,
                 const Common::map<Common::string, AttributeValue>& right) {
-    return Common::sameElements(left, right);
+    return Common::sameSequence(left, right);
 }
 
 }  // namespace Core

@@ -44,27 +44,38 @@ CapabilityPtr childClass(const CapabilityPtr& node, const char* argument) {
     return finder.find();
 }
 
-// The largest unassigned drives of the first interface that has eligible ones, all of one size.
-// A drive that is not in working order is left out: in an array it would keep every logical drive
-// off that array, and the drives beside it would stay unused.
-Drives findUnassignedDrives(const DevicePtr& root, Core::Device& device) {
-    Drives group;
-    const OperationPtr create = device.getOperation(Config::OPERATION_WRITE_CREATE_ARRAY);
-    if (create.get() == nullptr) return group;
-    const CapabilityPtr interfaces =
-        childClass(create->getCapabilityPtr(device.getDevicePtr()), PD::ATTR_NAME_INTERFACE);
-    if (interfaces.get() == nullptr || interfaces->beginChild() == interfaces->endChild()) return group;
-    const CapabilityPtr offered = childClass(*interfaces->beginChild(), UNIQUE_ID);
-    if (offered.get() == nullptr) return group;
-    Drives candidates;
+// The usable unassigned drives of one interface of the create-array choices. A drive that is not
+// in working order is left out: in an array it would keep every logical drive off that array, and
+// the drives beside it would stay unused.
+Drives usableDrivesOf(const DevicePtr& root, const CapabilityPtr& interface) {
+    Drives usable;
+    const CapabilityPtr offered = childClass(interface, UNIQUE_ID);
+    if (offered.get() == nullptr) return usable;
     for (Core::Capability::const_iterator it = offered->beginChild(); it != offered->endChild(); ++it) {
         Core::DeviceFinder finder(root);
         finder.AddAttribute(Core::Attribute(UNIQUE_ID, Core::AttributeValue((*it)->getValueFor(UNIQUE_ID))));
         Drives found;
         finder.find(found, Core::DeviceFinder::DOWN);
         for (Drives::const_iterator drive = found.begin(); drive != found.end(); ++drive)
-            if (isUsableUnassignedDrive(**drive)) candidates.push_back(*drive);
+            if (isUsableUnassignedDrive(**drive)) usable.push_back(*drive);
     }
+    return usable;
+}
+
+// The largest usable unassigned drives of the first interface that offers any, all of one size.
+// An interface whose only drives have failed is passed over, so the drives of the next one are
+// still configured.
+Drives findUnassignedDrives(const DevicePtr& root, Core::Device& device) {
+    Drives group;
+    const OperationPtr create = device.getOperation(Config::OPERATION_WRITE_CREATE_ARRAY);
+    if (create.get() == nullptr) return group;
+    const CapabilityPtr interfaces =
+        childClass(create->getCapabilityPtr(device.getDevicePtr()), PD::ATTR_NAME_INTERFACE);
+    if (interfaces.get() == nullptr) return group;
+    Drives candidates;
+    for (Core::Capability::const_iterator it = interfaces->beginChild();
+         it != interfaces->endChild() && candidates.empty(); ++it)
+        candidates = usableDrivesOf(root, *it);
     if (candidates.empty()) return group;
     Common::sort(candidates.begin(), candidates.end(),
                  Core::SortPredicate<unsigned long long>(PD::ATTR_NAME_TOTAL_BLOCKS,
@@ -189,8 +200,9 @@ Core::OperationReturn WriteConfigureUnassignedPhysicalDrive::visit(Core::Device&
     const DevicePtr root = storageSystemFinder(device.getDevicePtr());
     while (result && device.hasOperation(Config::OPERATION_WRITE_CREATE_ARRAY)) {
         const Drives group = findUnassignedDrives(root, device);
-        // Create array offered but no drive to take: nothing more can be made.
-        if (group.empty()) break;
+        // Create array is offered for a usable drive that no choice holds: that drive would be
+        // left unassigned.
+        if (group.empty()) return Core::OperationReturn(OR::ATTR_VALUE_STATUS_FAILURE);
         Drives arrayDrives, spares;
         consumeDrives(root, group, raid, assignSpare, arrayDrives, spares);
         result = createArray(device, arrayDrives, spares);

@@ -13,7 +13,6 @@
 #include "operations/filters/filterconfiguredcontroller.h"
 #include "operations/filters/filtercontrollerstatus.h"
 #include "operations/filters/filterisssp2controller.h"
-#include "operations/filters/unit_controller.h"
 #include "schema/storagemodnames.h"
 #include "schema/storagesystem.h"
 #include "storage/capability_nodes.h"
@@ -24,7 +23,6 @@ namespace Operations {
 namespace {
 
 namespace I = Interface::StorageMod::Initiator;
-namespace AC = Interface::StorageMod::ArrayController;
 using Interface::KELMMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID;
 using Interface::KELMMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING;
 using Interface::KELMMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE;
@@ -32,21 +30,16 @@ using Interface::KELMMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS;
 
 constexpr unsigned int kNameMaximum = 16;
 
-Common::string busTypeOf(const Common::shared_ptr<Core::Device>& storageSystem) {
-    const Common::shared_ptr<Core::Device> controller = UnitController::firstControllerOf(storageSystem);
-    return controller.get() != nullptr && controller->hasAttribute(AC::ATTR_NAME_BUS_TYPE)
-               ? controller->getValueFor(AC::ATTR_NAME_BUS_TYPE)
-               : Common::string();
-}
-
-bool idAllowed(const Common::string& id, const Common::string& busType) {
+// A port name (Fibre Channel or SAS) is 16 hexadecimal digits; any other id 1 to 16 letters or
+// digits.
+bool idAllowed(const Common::string& id, InitiatorIdentifier::Form form) {
     unsigned int minimum = 0, maximum = 0;
-    WriteCreateInitiator::minMaxSize(busType, minimum, maximum);
+    WriteCreateInitiator::minMaxSize(form, minimum, maximum);
     if (id.size() < minimum || id.size() > maximum) return false;
-    const bool fibre = busType == AC::ATTR_VALUE_BUS_TYPE_FIBRE;
+    const bool transport = InitiatorIdentifier::isTransport(form);
     for (unsigned int i = 0; i < id.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(id[i]);
-        if (fibre ? !std::isxdigit(c) : !std::isalnum(c)) return false;
+        if (transport ? !std::isxdigit(c) : !std::isalnum(c)) return false;
     }
     return true;
 }
@@ -69,9 +62,9 @@ WriteCreateInitiator::WriteCreateInitiator() : NamedOperation(TYPE_MODIFIER_ALL)
 
 WriteCreateInitiator::~WriteCreateInitiator() {}
 
-void WriteCreateInitiator::minMaxSize(const Common::string& busType, unsigned int& minimum, unsigned int& maximum) {
-    minimum = busType == AC::ATTR_VALUE_BUS_TYPE_FIBRE ? 16 : 1;
-    maximum = 16;
+void WriteCreateInitiator::minMaxSize(InitiatorIdentifier::Form form, unsigned int& minimum, unsigned int& maximum) {
+    minimum = InitiatorIdentifier::isTransport(form) ? InitiatorIdentifier::TRANSPORT_BYTES * 2 : 1;
+    maximum = InitiatorIdentifier::FIELD_WIDTH;
 }
 
 Core::OperationReturn WriteCreateInitiator::visit(Schema::StorageSystem& storageSystem) {
@@ -82,9 +75,13 @@ Core::OperationReturn WriteCreateInitiator::visit(Schema::StorageSystem& storage
         DeviceCommandReturn::ArgumentProblem(ATTR_VALUE_STATUS_ARGUMENT_MISSING, I::ATTR_NAME_CONNECTION_NAME, result);
     if (!result) return result;
 
-    const Common::shared_ptr<Core::Device> self = storageSystem.getDevicePtr();
-    const InitiatorIdentifier::Form form = InitiatorIdentifier::formOf(self);
-    const Common::string busType = busTypeOf(self);
+    const InitiatorIdentifier::Form form = InitiatorIdentifier::formOf(storageSystem.getDevicePtr());
+    // An id the box cannot store is refused before anything is sent.
+    const Common::string id = upperCased(getArgValue(I::ATTR_NAME_INITIATOR_ID));
+    if (!idAllowed(id, form)) {
+        DeviceCommandReturn::ArgumentProblem(ATTR_VALUE_STATUS_ARGUMENT_INVALID, I::ATTR_NAME_INITIATOR_ID, result);
+        return result;
+    }
     ConcreteBMICDevice& bmic = storageSystem;
     SenseControllerCommand<ReadServerNameTrait> read(0, 0);
     if (!DeviceCommandReturn::executeCommand(read, bmic, result) || !result) return result;
@@ -94,17 +91,12 @@ Core::OperationReturn WriteCreateInitiator::visit(Schema::StorageSystem& storage
     const _CONNECTION_NAME_INTIATORID_ENTRIES& held = *read.result().get();
     for (unsigned int i = 0; i < held.wNumberEntries && i < ConnectionNameTable::MAXIMUM_ROWS; ++i) {
         const _CONNECTION_NAME_INITIATORID_PAIR& pair = held.connectionNameWWNPair[i];
-        const Common::string id = InitiatorIdentifier::isTransport(form)
-                                      ? InitiatorIdentifier::transportText(pair.initiatorID)
-                                      : InitiatorIdentifier::accessText(pair.initiatorID);
-        rows[id.c_str()] = InitiatorIdentifier::accessText(pair.bConnectionName);
+        const Common::string heldId = InitiatorIdentifier::isTransport(form)
+                                          ? InitiatorIdentifier::transportText(pair.initiatorID)
+                                          : InitiatorIdentifier::accessText(pair.initiatorID);
+        rows[heldId.c_str()] = InitiatorIdentifier::accessText(pair.bConnectionName);
     }
-    const Common::string id = upperCased(getArgValue(I::ATTR_NAME_INITIATOR_ID));
     const Common::string name = getArgValue(I::ATTR_NAME_CONNECTION_NAME);
-    if (!idAllowed(id, busType)) {
-        DeviceCommandReturn::ArgumentProblem(ATTR_VALUE_STATUS_ARGUMENT_INVALID, I::ATTR_NAME_INITIATOR_ID, result);
-        return result;
-    }
     if (name.empty() || name.size() > kNameMaximum) {
         DeviceCommandReturn::ArgumentProblem(ATTR_VALUE_STATUS_ARGUMENT_INVALID, I::ATTR_NAME_CONNECTION_NAME, result);
         return result;
@@ -127,7 +119,7 @@ Core::OperationReturn WriteCreateInitiator::visit(Schema::StorageSystem& storage
 
 Common::shared_ptr<Core::Capability> WriteCreateInitiator::getCapabilityPtr(Common::shared_ptr<Core::Device> device) {
     unsigned int idMinimum = 0, idMaximum = 0;
-    minMaxSize(busTypeOf(device), idMinimum, idMaximum);
+    minMaxSize(InitiatorIdentifier::formOf(device), idMinimum, idMaximum);
     Common::shared_ptr<Core::Capability> root(new Core::Capability());
     CapabilityPublisher::Publish(*root, emptyOnlyClass(I::ATTR_NAME_INITIATOR_ID, idMinimum));
     CapabilityPublisher::Publish(*root, emptyOnlyClass(I::ATTR_NAME_CONNECTION_NAME, 1));

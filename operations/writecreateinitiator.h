@@ -5,6 +5,7 @@
 #include "core/namedoperation.h"
 #include "operations/configmodnames.h"
 #include "schema/visitors.h"
+#include "storage/initiator_identifier.h"
 
 namespace Operations {
 
@@ -20,9 +21,8 @@ public:
     Core::OperationReturn visit(Schema::StorageSystem& storageSystem) override;
     Common::shared_ptr<Core::Capability> getCapabilityPtr(Common::shared_ptr<Core::Device> device) override;
 
-    // The id's length limits on a controller of this bus type: a Fibre Channel port name is
-    // always 16 digits.
-    static void minMaxSize(const Common::string& busType, unsigned int& minimum, unsigned int& maximum);
+    // The id's length limits in the box's form of naming hosts: a port name is always 16 digits.
+    static void minMaxSize(InitiatorIdentifier::Form form, unsigned int& minimum, unsigned int& maximum);
 
 protected:
     Common::shared_ptr<Core::Filter> pFilterImpl() const override;

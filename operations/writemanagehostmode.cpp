@@ -92,8 +92,9 @@ bool WriteManageHostMode::updateInitiatorMode(Schema::Initiator& initiator, Host
     if (!initiator.hasAttribute(I::ATTR_NAME_CONNECTION_NAME) ||
         initiator.getValueFor(I::ATTR_NAME_CONNECTION_NAME).empty())
         return false;
+    // Writing the entries back with no mode changed would report a change that was not made.
     const HostAttributeList::iterator entry = entryOf(list, id);
-    if (entry == list.end()) return true;
+    if (entry == list.end()) return false;
     (*entry).bHostModeNumber = static_cast<uint8_t>(number);
     if (initiator.getValueFor(I::ATTR_NAME_STATUS) == I::ATTR_VALUE_STATUS_OFFLINE && mode == kDefaultMode)
         (*entry).bControlFlag |= kOfflineDefault;
@@ -118,8 +119,7 @@ Core::OperationReturn WriteManageHostMode::visit(Schema::Initiator& initiator) {
     SetControllerCommand<WriteServerNameTrait> writeBack(table, 0, 0);
     // The host has its new mode once its entry is written: a write-back that fails after it says
     // so on its return.
-    if ((!DeviceCommandReturn::executeCommand(writeBack, bmic, result) || !result) &&
-        entryOf(list, initiator.getValueFor(I::ATTR_NAME_INITIATOR_ID)) != list.end())
+    if (!DeviceCommandReturn::executeCommand(writeBack, bmic, result) || !result)
         Core::AttributePublisher::Publish(
             result, Core::Attribute(I::ATTR_NAME_HOST_MODE, getArgValue(I::ATTR_NAME_HOST_MODE)), false);
     return result;

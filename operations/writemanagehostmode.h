@@ -28,7 +28,7 @@ public:
     static bool readHostModeAttributes(SCSIDevice& device, HostAttributeList& list, unsigned int& generation);
     static bool writeHostModeAttributes(SCSIDevice& device, HostAttributeList& list, unsigned int generation);
     // Puts the requested mode's number into the initiator's entry; false when the controller
-    // reports no such mode or the initiator has no connection name.
+    // reports no such mode, the initiator has no connection name or no entry is the initiator's.
     bool updateInitiatorMode(Schema::Initiator& initiator, HostAttributeList& list);
 
 protected:

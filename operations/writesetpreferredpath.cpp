@@ -19,6 +19,7 @@ namespace SS = Interface::StorageMod::StorageSystem;
 namespace AC = Interface::StorageMod::ArrayController;
 namespace Reason = Interface::ConfigMod::UnavailableOperationReason;
 using Interface::KELMMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING;
+using Interface::KELMMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE;
 using Interface::KELMMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS;
 using Interface::KELMMod::UnavailableOperationReason::ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE;
 
@@ -54,8 +55,8 @@ Core::OperationReturn WriteSetPreferredPath::visit(Schema::LogicalDrive& logical
     const bool secondSlot = getArgValue(AC::ATTR_NAME_IO_SLOT) != kFirstSlot;
     current.set(number, secondSlot);
     preferred.set(number, secondSlot);
-    current.WriteTo(record);
-    preferred.WriteTo(record);
+    // A map that does not lie where the record's offset field says cannot take the change.
+    if (!current.WriteTo(record) || !preferred.WriteTo(record)) return Core::OperationReturn(ATTR_VALUE_STATUS_FAILURE);
     RedundantParametersEdit::write(bmic, record, result);
     return result;
 }

@@ -1,39 +1,10 @@
-#include <cstddef>
 #include <ctime>
 
-#include "commands/structures/layout_limits.h"
+#include "commands/drive_map_bindings.h"
 #include "schema/logicaldrive.h"
 #include "schema/raid_levels.h"
 
 namespace Schema {
-
-namespace {
-
-unsigned short readWord(const unsigned char* p) { return static_cast<unsigned short>(p[0] | (p[1] << 8)); }
-
-unsigned int bitCount(const unsigned char* bytes, unsigned int length) {
-    unsigned int n = 0;
-    for (unsigned int i = 0; i < length; ++i)
-        for (unsigned int bit = 0; bit < 8; ++bit) n += (bytes[i] >> bit) & 1u;
-    return n;
-}
-
-// Spares of a logical-drive configuration, in the map form the controller
-// uses: the 128-drive map, or the extended map for larger controllers. An
-// extended map that would reach past the record counts only what lies in it.
-unsigned int spareCount(const BMICDevice& device, const unsigned char* config, unsigned int recordSize) {
-    const unsigned int n = device.maxPhysicalUnits();
-    if (n <= LayoutLimits::FIXED_PHYSICAL_DRIVES)
-        return bitCount(config + offsetof(_LOGICAL_DRIVE_CONFIG, pbBigSpareAssignmentMap),
-                        sizeof(_LOGICAL_DRIVE_CONFIG::pbBigSpareAssignmentMap));
-    const unsigned int offset = readWord(config + offsetof(_LOGICAL_DRIVE_CONFIG, wOffsetToExtendedSpareAssignmentMap));
-    if (offset >= recordSize) return 0;
-    unsigned int length = (n + 7) / 8;
-    if (length > recordSize - offset) length = recordSize - offset;
-    return bitCount(config + offset, length);
-}
-
-}  // namespace
 
 void LogicalDrive::GenerateSignature(unsigned int& signature) {
     std::time_t now = std::time(0);
@@ -129,8 +100,9 @@ void LogicalDrive::Stamp(BMICDevice& device, Common::copy_ptr<_LOGICAL_DRIVE_CON
     record.bGUIMinorVer = 0;
     record.bGUIOptions = 8;
     record.bConfigModMajorVer = 4;
-    const unsigned int spares =
-        spareCount(device, reinterpret_cast<const unsigned char*>(&record), sizeof(_LOGICAL_DRIVE_CONFIG));
+    // The spares as the controller keeps them: an extended map that does not lie inside the record
+    // past its fixed part reads as empty.
+    const unsigned int spares = SpareDriveMap(device, config).count();
     const unsigned long long blocks = record.qwBigBlocksInLogicalDrive;
     const _DRIVE_PARAM_TABLE& geometry = record.logicalDriveParamTable;
     if (blocks > MAX_LOGICAL_DRIVE_BOUNDARY)

@@ -185,7 +185,7 @@ TEST(MakePairTest, BuildsAPairOfTheArgumentTypes) {
     EXPECT_TRUE(entry.second == "x");
 }
 
-TEST(SameElementsTest, ComparesSizeAndMembershipOnly) {
+TEST(SameSequenceTest, ComparesSizeAndTheElementsInOrder) {
     auto listOf = [](std::initializer_list<int> values) {
         Common::list<int> list;
         for (int v : values) list.push_back(v);
@@ -197,11 +197,15 @@ TEST(SameElementsTest, ComparesSizeAndMembershipOnly) {
         bool expected;
     };
     const Case cases[] = {
-        {listOf({1, 2, 3}), listOf({3, 1, 2}), true}, {listOf({1, 1, 2}), listOf({1, 2, 2}), true},
-        {listOf({1, 1, 2}), listOf({1, 2, 3}), true}, {listOf({1, 2, 3}), listOf({1, 1, 2}), false},
-        {listOf({1, 2}), listOf({1, 2, 3}), false},   {listOf({}), listOf({}), true},
+        {listOf({1, 2, 3}), listOf({1, 2, 3}), true},  {listOf({1, 2, 3}), listOf({3, 1, 2}), false},
+        {listOf({1, 1, 2}), listOf({1, 2, 2}), false}, {listOf({1, 1, 2}), listOf({1, 2, 3}), false},
+        {listOf({1, 2}), listOf({1, 2, 3}), false},    {listOf({}), listOf({}), true},
     };
-    for (const Case& c : cases) EXPECT_EQ(Common::sameElements(c.left, c.right), c.expected);
+    // Both ways round: the relation is symmetric.
+    for (const Case& c : cases) {
+        EXPECT_EQ(Common::sameSequence(c.left, c.right), c.expected);
+        EXPECT_EQ(Common::sameSequence(c.right, c.left), c.expected);
+    }
 }
 
 TEST(BitsetTest, NumberConstructorTakesLittleEndianBytes) {

@@ -295,21 +295,21 @@ TEST_F(MapTest, SixteenBitMapsAreEqualOnlyToThemselves) {
     EXPECT_FALSE(emptyA == emptyB);
 }
 
-TEST_F(MapTest, SameElementsComparesPairSetsNotOrder) {
+TEST_F(MapTest, SameSequenceComparesThePairsInKeyOrder) {
     typedef Common::map<Common::string, int> TextMap;
     TextMap a, b;
     a["x"] = 1;
     a["y"] = 2;
     b["y"] = 2;
     b["x"] = 1;
-    EXPECT_TRUE(Common::sameElements(a, b));
+    EXPECT_TRUE(Common::sameSequence(a, b));
     b["y"] = 3;
-    EXPECT_FALSE(Common::sameElements(a, b));
+    EXPECT_FALSE(Common::sameSequence(a, b));
     b["y"] = 2;
     b["z"] = 0;
-    EXPECT_FALSE(Common::sameElements(a, b));
+    EXPECT_FALSE(Common::sameSequence(a, b));
     TextMap emptyA, emptyB;
-    EXPECT_TRUE(Common::sameElements(emptyA, emptyB));
+    EXPECT_TRUE(Common::sameSequence(emptyA, emptyB));
 }
 
 }  // namespace

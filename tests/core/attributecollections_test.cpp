@@ -13,22 +13,25 @@ ValueList listOf(std::initializer_list<unsigned int> numbers) {
     return out;
 }
 
-TEST(AttributeCollections, ListValuedAttributesCompareAsCollections) {
+// Equal lists hold equal values in the same order, whichever side is asked.
+TEST(AttributeCollections, ListValuedAttributesCompareInOrder) {
     struct Case {
         ValueList left, right;
         bool equal;
     } cases[] = {
         {listOf({}), listOf({}), true},
         {listOf({1, 2, 3}), listOf({1, 2, 3}), true},
-        {listOf({1, 2, 3}), listOf({3, 1, 2}), true},  // order is not compared
+        {listOf({1, 2, 3}), listOf({3, 1, 2}), false},
         {listOf({1, 2}), listOf({1, 2, 3}), false},
         {listOf({1, 2, 4}), listOf({1, 2, 3}), false},
-        {listOf({1, 1, 2}), listOf({1, 2, 3}), true},  // each left element found on the right
-        {listOf({1, 2, 3}), listOf({1, 1, 2}), false},
+        {listOf({1, 1, 2}), listOf({1, 2, 3}), false},
+        {listOf({1, 1, 2}), listOf({1, 2, 2}), false},
     };
     for (const Case& c : cases) {
         Core::AttributeValue left(c.left), right(c.right);
         EXPECT_EQ(c.equal, left == right) << Common::string(left).c_str() << " vs " << Common::string(right).c_str();
+        EXPECT_EQ(c.equal, right == left) << Common::string(right).c_str() << " vs " << Common::string(left).c_str();
+        EXPECT_NE(c.equal, left != right);
     }
 }
 

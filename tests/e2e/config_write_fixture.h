@@ -3,7 +3,6 @@
 // unassigned drives), with the state kept across the runs of one test.
 #pragma once
 
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -28,26 +27,8 @@ protected:
     // How many reads of the opcode ("0xc1") the command sends before its first write, on a state
     // of its own that the test's state never sees.
     int readsBeforeFirstWrite(const std::vector<std::string>& arguments, const std::string& opcode) {
-        kdxtest::CliSetup probe = m_setup;
-        probe.topology = std::string(KDX_SOURCE_DIR) + "/sim/topologies/" + kTopology;
-        probe.stateFile = m_directory + "/probe.db";
-        if (kdxtest::runCli(probe, arguments).status != 0) return -1;
-        std::istringstream lines(kdxtest::runSimTool(probe, "log"));
-        int reads = 0;
-        for (std::string line; std::getline(lines, line);) {
-            if (line.find(" bmic ") == std::string::npos) continue;
-            if (line.find(" dir=0x2 ") != std::string::npos) return reads;
-            if (line.find(" op=" + opcode + " ") != std::string::npos) ++reads;
-        }
-        return -1;
-    }
-
-    // Faults the request of the opcode that comes after `skip` others pass unchanged.
-    void faultAfter(const std::string& opcode, int skip, const std::string& fault) {
-        if (skip > 0)
-            kdxtest::runSimTool(m_setup,
-                                "fault bmic " + opcode + " " + std::to_string(skip) + " reply=short length=0xFFFFFFFF");
-        kdxtest::runSimTool(m_setup, "fault bmic " + opcode + " 1 " + fault);
+        return bmicReadsBeforeFirstWrite(std::string(KDX_SOURCE_DIR) + "/sim/topologies/" + kTopology, arguments,
+                                         opcode);
     }
 };
 

@@ -1,12 +1,16 @@
 // The create command of the real program on the simulated "config" controller: its parameter
 // checks and queries, which change nothing, and logical drives of every RAID level made on new
-// arrays, as the next run lists them.
+// arrays, as the next run lists them; and the record of a logical drive with spares on a
+// controller of 256 drives.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
+#include "commands/structures/logical_drive_structures.h"
 #include "tests/e2e/config_write_fixture.h"
+#include "tests/support/request_log.h"
 
 namespace {
 
@@ -214,6 +218,27 @@ TEST_F(Create, ARefusedWriteIsReportedAndNothingIsLeft) {
     expectRun(kTopology, createOn({"drives=1I:1:6-1I:1:8", "raid=5"}), kdxtest::operationFailed(), 1);
     EXPECT_EQ(logicalDrives(), seededListing());
     EXPECT_EQ(arrays(), kSeededArrays);
+}
+
+// A controller of 256 drives keeps a logical drive's spares in the extended map past the record's
+// fixed part. Array Z made anew of two drives with two spares: a logical drive made on it is
+// stamped with the configuration version of a drive with spares, 7.
+class CreateOnALargeController : public kdxtest::SimTopologyTest {};
+
+TEST_F(CreateOnALargeController, TheRecordOfADriveWithTwoSparesIsStampedAsOne) {
+    const char large[] = "large.json";
+    for (const std::vector<std::string>& setup :
+         {std::vector<std::string>{"ctrl", "slot=1", "array", "Z", "delete", "forced"},
+          {"ctrl", "slot=1", "create", "type=ld", "drives=1E:5:1-1E:5:2", "raid=1", "size=10000"},
+          {"ctrl", "slot=1", "array", "Z", "add", "spares=1E:5:3-1E:5:4"}})
+        ASSERT_EQ(run(large, setup).status, 0);
+    const char recordWrites[] = "call = 'bmic' AND opcode = 81 AND direction = 2";
+    const std::size_t before = readRequestLog(m_setup.stateFile, recordWrites).size();
+    ASSERT_EQ(run(large, {"ctrl", "slot=1", "array", "Z", "create", "type=ld", "raid=1", "size=10000"}).status, 0);
+    const std::vector<LoggedRequest> records = readRequestLog(m_setup.stateFile, recordWrites);
+    ASSERT_EQ(records.size(), before + 1) << "one logical drive's record";
+    ASSERT_GT(records.back().data.size(), sizeof(_LOGICAL_DRIVE_CONFIG)) << "the record with its extended maps";
+    EXPECT_EQ(records.back().data[offsetof(_LOGICAL_DRIVE_CONFIG, bConfigModMajorVer)], 7);
 }
 
 }  // namespace

@@ -376,6 +376,26 @@ TEST_F(ModifyBoxDrive, ASlotTheBoxRefusesIsReportedAndTheDriveStays) {
     EXPECT_EQ(currentSlot(run(kVariety, {"ctrl", "ch=sas shelf", "ld", "1", "modify", "chassisslot=?"}).out), "1");
 }
 
+// On a box whose controllers hold 64 logical drives the ownership maps lie past the record's fixed
+// part, where its offset fields say. When the record the move reads back names a place outside
+// the record for the current map, the map cannot be written: the move fails and sends nothing.
+TEST_F(ModifyBoxDrive, AMoveWhoseRecordCannotHoldTheOwnershipMapFailsAndSendsNothing) {
+    const std::vector<std::string> move = {"ctrl", "ch=wide pair", "ld", "1", "modify", "chassisslot=2"};
+    const int reads =
+        bmicReadsBeforeFirstWrite(std::string(KDX_SOURCE_DIR) + "/tests/e2e/wide-pair-box.json", move, "0x82");
+    ASSERT_GT(reads, 0);
+    useTestTopology("wide-pair-box.json");
+    ASSERT_EQ(kdxtest::runCli(m_setup, {"ctrl", "all", "show"}).status, 0);
+    faultAfter("0x82", reads - 1, "reply=patch offset=136 bytes=FFFF");
+    const kdxtest::CliRun moved = kdxtest::runCli(m_setup, move);
+    EXPECT_EQ(moved.out, kdxtest::kFailedCommandReport);
+    EXPECT_EQ(moved.status, 1);
+    EXPECT_EQ(readRequestLog(m_setup.stateFile, "call = 'bmic' AND opcode = 129").size(), 0u);
+    EXPECT_EQ(fieldValues(kdxtest::runCli(m_setup, {"ctrl", "ch=wide pair", "ld", "1", "show"}).out,
+                          "Preferred Controller Chassis Slot"),
+              std::vector<std::string>{"1"});
+}
+
 TEST_F(ModifyBoxDrive, ASlotOutsideTheBoxIsRefusedWithTheChoices) {
     expectRun(kVariety, {"ctrl", "ch=sas shelf", "ld", "1", "modify", "chassisslot=3"},
               "\nError: \"chassisslot=3\" is not a valid option for logicaldrive 1\n"

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/e2e/sim_fixture.h"
+#include "tests/support/request_log.h"
 
 namespace {
 
@@ -28,6 +29,14 @@ protected:
         std::vector<std::string> line = {"ctrl", "ch=lab array", "modify"};
         line.insert(line.end(), words.begin(), words.end());
         return line;
+    }
+    // The host-attribute and connection-name writes sent to the box so far.
+    std::size_t hostWrites() {
+        useTopology(kBox);
+        return readRequestLog(m_setup.stateFile,
+                              "direction = 2 AND ((call = 'scsi' AND opcode = 135) OR "
+                              "(call = 'bmic' AND opcode = 214))")
+            .size();
     }
     // The box's presentation listing: host A is the local adapter, host B a remote one, both
     // reaching the box's one logical drive.
@@ -75,6 +84,17 @@ TEST_F(ModifyPathsAndHosts, ANameOrModeTheBoxRefusesIsReportedAndTheListingStays
     expectRefusedWrite(kBox, "scsi 0x87 2 action=0x19 scsi=2 key=5 asc=0x26 ascq=0",
                        onBox({"adapterid=502AB5D400000001", "hostmode=Linux"}));
     expectHosts("hostA", "Windows", "hostB", "Linux");
+}
+
+// Another writer has replaced host A's port name in every host-attribute entry: no entry is host
+// A's, so no mode can be set, and the change fails before it writes back any entry or the name
+// table.
+TEST_F(ModifyPathsAndHosts, AHostModeForAHostWithoutAnEntryFailsAndWritesNothing) {
+    run(kBox, {"ctrl", "all", "show"});
+    kdxtest::runSimTool(m_setup, "fault scsi 0x86 100 action=0x19 reply=patch offset=16 bytes=502AB5D4000000AA");
+    const std::size_t before = hostWrites();
+    expectRun(kBox, onBox({"connectionname=hostA", "hostmode=Linux"}), kdxtest::kFailedCommandReport, 1);
+    EXPECT_EQ(hostWrites(), before);
 }
 
 }  // namespace

@@ -58,6 +58,30 @@ protected:
                 found.push_back(line);
         return found;
     }
+    // How many BMIC reads of the opcode ("0xc1") the command sends on the topology file before its
+    // first BMIC write, on a state of its own that the test's state never sees; -1 when the
+    // command fails or writes nothing.
+    int bmicReadsBeforeFirstWrite(const std::string& topologyPath, const std::vector<std::string>& arguments,
+                                  const std::string& opcode) {
+        CliSetup probe = m_setup;
+        probe.topology = topologyPath;
+        probe.stateFile = m_directory + "/probe.db";
+        if (runCli(probe, arguments).status != 0) return -1;
+        std::istringstream lines(runSimTool(probe, "log"));
+        int reads = 0;
+        for (std::string line; std::getline(lines, line);) {
+            if (line.find(" bmic ") == std::string::npos) continue;
+            if (line.find(" dir=0x2 ") != std::string::npos) return reads;
+            if (line.find(" op=" + opcode + " ") != std::string::npos) ++reads;
+        }
+        return -1;
+    }
+    // Faults the BMIC request of the opcode that comes after `skip` others pass unchanged.
+    void faultAfter(const std::string& opcode, int skip, const std::string& fault) {
+        if (skip > 0)
+            runSimTool(m_setup, "fault bmic " + opcode + " " + std::to_string(skip) + " reply=short length=0xFFFFFFFF");
+        runSimTool(m_setup, "fault bmic " + opcode + " 1 " + fault);
+    }
     // Runs the arguments and compares the whole output and the exit status.
     void expectRun(const char* topology, const std::vector<std::string>& arguments, const std::string& expected,
                    int status = 0) {

@@ -242,10 +242,14 @@ TEST_F(Transactions, ACommitStopsAtTheFirstFailureAndDiscardsEverything) {
         const char* what;
         RecordingBmicLibrary::Answer second;
         IMSTATUS result;
+        size_t sent;
     } cases[] = {
-        {"the library fails the second", {0x80001234, 0, 0}, 0x80001234},
-        {"the controller answers check condition", {0, 2, 0}, InfoMgr::kStatusCommitRejected},
-        {"the controller reports a failed command", {0, 0, 4}, InfoMgr::kStatusCommitRejected},
+        {"the library fails the second", {0x80001234, 0, 0}, 0x80001234, 2},
+        {"the controller answers check condition", {0, 2, 0}, InfoMgr::kStatusCommitRejected, 2},
+        {"the controller reports a failed command", {0, 0, 4}, InfoMgr::kStatusCommitRejected, 2},
+        // Command statuses 2 and 3 report a command done.
+        {"the controller reports command status 2", {0, 0, 2}, InfoMgr::kStatusSuccess, 3},
+        {"the controller reports command status 3", {0, 0, 3}, InfoMgr::kStatusSuccess, 3},
     };
     for (const Case& c : cases) {
         SetUp();
@@ -260,7 +264,7 @@ TEST_F(Transactions, ACommitStopsAtTheFirstFailureAndDiscardsEverything) {
         g_recorded.answers = {{0, 0, 0}, c.second};
 
         EXPECT_EQ(InfoMgrCommitUnsavedState(handleOf(kC)), c.result) << c.what;
-        ASSERT_EQ(g_recorded.sent.size(), 2u) << c.what;
+        ASSERT_EQ(g_recorded.sent.size(), c.sent) << c.what;
         EXPECT_EQ(g_recorded.sent[0].opcode, 0x63) << c.what;
         EXPECT_EQ(g_recorded.sent[1].opcode, 0x81) << c.what;
         EXPECT_TRUE(stateOf(kC).bmicWriteCache.empty()) << c.what;

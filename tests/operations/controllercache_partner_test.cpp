@@ -2,6 +2,7 @@
 // sent, a missing argument, and the availability rules.
 #include "operations/writedisableothercontroller.h"
 #include "operations/writeflushdisablecache.h"
+#include "schema/storagesystem.h"
 #include "tests/operations/settings_controller.h"
 
 namespace {
@@ -86,6 +87,23 @@ TEST(DisableOtherController, OnlyARemoteActiveOrPrimaryControllerOfAPairIsOffere
     set(pair.partner, AC::ATTR_NAME_SUPPORTS_DISABLE_OTHER_CONTROLLER,
         AC::ATTR_VALUE_SUPPORTS_DISABLE_OTHER_CONTROLLER_TRUE);
     EXPECT_EQ(pair.offer(), "available");
+    set(pair.partner, AC::ATTR_NAME_LOCATION, AC::ATTR_VALUE_LOCATION_LOCAL);
+    EXPECT_EQ(pair.offer(), "ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE");
+}
+
+// While discovery could not identify every remote controller, the partner this one would disable
+// is not known to be the one the user means; a controller in the host is still told apart first.
+TEST(DisableOtherController, IsNotOfferedWhileARemoteControllerIsUnidentified) {
+    Pair pair;
+    set(pair.partner, AC::ATTR_NAME_REDUNDANT_STATE, AC::ATTR_VALUE_REDUNDANT_STATE_ACTIVE);
+    set(pair.partner, AC::ATTR_NAME_SUPPORTS_DISABLE_OTHER_CONTROLLER,
+        AC::ATTR_VALUE_SUPPORTS_DISABLE_OTHER_CONTROLLER_TRUE);
+    ASSERT_EQ(pair.offer(), "available");
+    DevicePtr top = pair.partner;
+    while (top->hasParent()) top = top->pParent();
+    Core::PrivateAttributePublisher::PublishPrivateAttribute(
+        *top, Core::PrivateAttribute(Schema::kRemoteControllersNotAllRead, Common::Any(true)));
+    EXPECT_EQ(pair.offer(), "ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_YET_DISCOVERED");
     set(pair.partner, AC::ATTR_NAME_LOCATION, AC::ATTR_VALUE_LOCATION_LOCAL);
     EXPECT_EQ(pair.offer(), "ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE");
 }

@@ -263,3 +263,46 @@ TEST_F(SimControllerWithFailedDrives, AutoConfigurationOffersTheLevelsOfTheWorki
 }
 
 }  // namespace sim_automatic_configuration_test
+
+namespace sim_automatic_configuration_test {
+
+// The same controller with one unassigned drive, 2, a failed SATA drive: the choices of a new array
+// offer SATA drives before SAS ones.
+class SimControllerWithAFailedSataDrive : public SimAutomaticConfiguration {
+protected:
+    void SetUp() override {
+        std::string topology = kTopology;
+        const std::string drive = "\"serial\": \"KXA00003\"}";
+        topology.replace(topology.find(drive), drive.size(),
+                         "\"serial\": \"KXA00003\", \"interface\": \"SATA\", \"status\": \"failed\"}");
+        useTopologyText(topology);
+        ASSERT_NE(discover("KDXC01401").get(), nullptr);
+    }
+};
+
+// The SATA choice holds only the failed drive: the five SAS drives still form the array, and the
+// failed one stays unassigned.
+TEST_F(SimControllerWithAFailedSataDrive, TheWorkingDrivesOfTheNextInterfaceFormTheArray) {
+    const Core::OperationReturn result =
+        perform(controller, kConfigureUnassigned, {{"ATTR_NAME_RAID", "ATTR_VALUE_RAID_5"}});
+    ASSERT_TRUE(result) << statusOf(result);
+    rescan();
+    EXPECT_EQ(arrayLayouts(), (std::vector<std::string>{"0 1 |", "3 4 5 6 7 |"}));
+    EXPECT_EQ(text(keyed("AC:KDXC01401,PD:2")->getValueFor("ATTR_NAME_DRIVE_TYPE")),
+              "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED");
+}
+
+// Drives of an interface no array choice holds: create array is offered for them, but none can
+// be taken, so the operation fails with nothing made instead of reporting them configured.
+TEST_F(SimAutomaticConfiguration, UsableDrivesThatNoChoiceHoldsFailTheOperation) {
+    for (const std::string& key : keysOfType("ATTR_VALUE_TYPE_PHYSICAL_DRIVE"))
+        HandBuiltTree::set(keyed(key), "ATTR_NAME_INTERFACE", "ATTR_VALUE_INTERFACE_UNKNOWN");
+    ASSERT_EQ(offer(controller, kCreateArray), "offered");
+    const Core::OperationReturn result =
+        perform(controller, kConfigureUnassigned, {{"ATTR_NAME_RAID", "ATTR_VALUE_RAID_5"}});
+    EXPECT_EQ(statusOf(result), "ATTR_VALUE_STATUS_FAILURE");
+    rescan();
+    EXPECT_EQ(arrayLayouts(), std::vector<std::string>{"0 1 |"});
+}
+
+}  // namespace sim_automatic_configuration_test

@@ -358,7 +358,7 @@ TEST_F(SimPairAndHostOperations, ANewInitiatorIsKnownByItsNameAtTheNextDiscovery
 
 TEST_F(SimPairAndHostOperations, AnInitiatorTheBoxRefusesOrThatIsInvalidIsNotCreated) {
     start("storage-system.json");
-    // Fifteen digits are too few on fibre: the table is read, nothing is written.
+    // Fifteen digits are too few on fibre: nothing is written.
     EXPECT_EQ(
         status(perform(box("lab array"), new Operations::WriteCreateInitiator(),
                        {{"ATTR_NAME_INITIATOR_ID", "502AB5D4000000A"}, {"ATTR_NAME_CONNECTION_NAME", "new server"}})),
@@ -372,6 +372,37 @@ TEST_F(SimPairAndHostOperations, AnInitiatorTheBoxRefusesOrThatIsInvalidIsNotCre
     discover();
     EXPECT_TRUE(initiator("502AB5D4000000AA").get() == nullptr);
     EXPECT_EQ(all("ATTR_VALUE_TYPE_INITIATOR").size(), 2u);
+}
+
+// A SAS box names its hosts by port name, as a Fibre Channel one does: an id of other characters
+// or another length is refused before the table is read, and nothing is sent; a port name is
+// stored as its 8 bytes.
+TEST_F(SimPairAndHostOperations, ASasBoxTakesOnlyAPortNameAsANewInitiator) {
+    start("variety.json");
+    const DevicePtr storage = box("sas shelf");
+    ASSERT_TRUE(Operations::WriteCreateInitiator().pFilter()->apply(storage));
+    const Common::shared_ptr<Core::Capability> tree = Operations::WriteCreateInitiator().getCapabilityPtr(storage);
+    ASSERT_NE(tree->beginChild(), tree->endChild());
+    EXPECT_EQ(text((*tree->beginChild())->getValueFor("ATTR_NAME_MINIMUM_VALUE")), "16");
+    for (const char* id : {"HOST1", "502AB5D4000000A", "502AB5D4000000AG"}) {
+        SCOPED_TRACE(id);
+        const std::size_t reads = bmicSent(0xD7).size();
+        const Core::OperationReturn refused =
+            perform(storage, new Operations::WriteCreateInitiator(),
+                    {{"ATTR_NAME_INITIATOR_ID", id}, {"ATTR_NAME_CONNECTION_NAME", "new server"}});
+        EXPECT_EQ(status(refused), OR::ATTR_VALUE_STATUS_ARGUMENT_INVALID);
+        EXPECT_EQ(text(refused.getValueFor(OR::ATTR_NAME_ARGUMENT_NAME)), "ATTR_NAME_INITIATOR_ID");
+        EXPECT_EQ(bmicSent(0xD7).size(), reads);
+        EXPECT_TRUE(bmicSent(0xD6).empty());
+    }
+    EXPECT_EQ(
+        status(perform(storage, new Operations::WriteCreateInitiator(),
+                       {{"ATTR_NAME_INITIATOR_ID", "502ab5d4000000aa"}, {"ATTR_NAME_CONNECTION_NAME", "new server"}})),
+        OR::ATTR_VALUE_STATUS_SUCCESS);
+    const std::vector<LoggedRequest> sent = bmicSent(0xD6);
+    ASSERT_EQ(sent.size(), 1u);
+    const std::vector<NameRow> rows = rowsOf(sent[0].data);
+    EXPECT_NE(std::find(rows.begin(), rows.end(), NameRow{"new server", portField("502AB5D4000000AA")}), rows.end());
 }
 
 // With 63 named hosts the table has no row for another: a new id is a failure and nothing is

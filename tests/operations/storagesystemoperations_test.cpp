@@ -266,12 +266,20 @@ TEST(StorageSystemFilters, AccessListsNeedSSPOnAndHostModesAConnectionName) {
               "ATTR_VALUE_UNAVAILABLE_REASON_REQUIRES_CONNECTION_NAME");
 }
 
-TEST(InitiatorCreation, IdLimitsFollowTheBusType) {
-    unsigned int minimum = 0, maximum = 0;
-    Operations::WriteCreateInitiator::minMaxSize("ATTR_VALUE_BUS_TYPE_FIBRE", minimum, maximum);
-    EXPECT_EQ(std::make_pair(minimum, maximum), std::make_pair(16u, 16u));
-    Operations::WriteCreateInitiator::minMaxSize("ATTR_VALUE_BUS_TYPE_SCSI", minimum, maximum);
-    EXPECT_EQ(std::make_pair(minimum, maximum), std::make_pair(1u, 16u));
+// A port name, over Fibre Channel or SAS, is always 16 digits; a box that names hosts by text
+// takes 1 to 16 characters.
+TEST(InitiatorCreation, IdLimitsFollowTheFormTheBoxNamesHostsIn) {
+    const struct {
+        InitiatorIdentifier::Form form;
+        unsigned int minimum;
+    } cases[] = {{InitiatorIdentifier::FIBRE_TRANSPORT, 16},
+                 {InitiatorIdentifier::SAS_TRANSPORT, 16},
+                 {InitiatorIdentifier::ACCESS_TEXT, 1}};
+    for (const auto& c : cases) {
+        unsigned int minimum = 0, maximum = 0;
+        Operations::WriteCreateInitiator::minMaxSize(c.form, minimum, maximum);
+        EXPECT_EQ(std::make_pair(minimum, maximum), std::make_pair(c.minimum, 16u)) << c.form;
+    }
 }
 
 }  // namespace storagesystemoperations_test

@@ -156,6 +156,7 @@ struct StampCase {
     unsigned short cylinders;
     unsigned int spareOffset;       // where spare bits go (0: none)
     unsigned short extendedOffset;  // value of the extended-map offset field
+    unsigned int recordSize;        // the bytes the controller's record holds
     unsigned char expected;
 };
 
@@ -164,6 +165,7 @@ class StampVersion : public ::testing::TestWithParam<StampCase> {};
 TEST_P(StampVersion, FirstRuleThatAppliesWins) {
     const StampCase& c = GetParam();
     Common::copy_ptr<_LOGICAL_DRIVE_CONFIG> config;
+    config.resetZeroed(c.recordSize);
     unsigned char* record = reinterpret_cast<unsigned char*>(config.get());
     for (int i = 0; i < 8; ++i) record[16 + i] = static_cast<unsigned char>(c.blocks >> (8 * i));
     record[44] = c.sectorsPerTrack;
@@ -182,18 +184,22 @@ TEST_P(StampVersion, FirstRuleThatAppliesWins) {
     EXPECT_EQ(8, record[86]);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, StampVersion,
-                         ::testing::Values(StampCase{"empty", 128, 0, 0, 0, 0, 0, 4},
-                                           StampCase{"blocks", 128, 1000, 63, 100, 0, 0, 5},
-                                           StampCase{"two spares in the big map", 128, 0, 0, 0, 114, 0, 7},
-                                           StampCase{"spares outrank blocks", 128, 1000, 63, 100, 120, 0, 7},
-                                           StampCase{"big geometry", 128, 1000, 32, 0xFFFF, 114, 0, 8},
-                                           StampCase{"big geometry without blocks", 128, 0, 32, 0xFFFF, 0, 0, 4},
-                                           StampCase{"over 2 TB", 128, 0x100000000ULL, 32, 0xFFFF, 114, 0, 9},
-                                           StampCase{"extended map", 256, 0, 0, 0, 400, 400, 7},
-                                           StampCase{"big map ignored on large controllers", 256, 0, 0, 0, 114, 400, 4},
-                                           StampCase{"extended map cut at the record end", 256, 0, 0, 0, 511, 500, 7},
-                                           StampCase{"extended map outside the record", 256, 0, 0, 0, 0, 600, 4}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StampVersion,
+    ::testing::Values(StampCase{"empty", 128, 0, 0, 0, 0, 0, 512, 4},
+                      StampCase{"blocks", 128, 1000, 63, 100, 0, 0, 512, 5},
+                      StampCase{"two spares in the big map", 128, 0, 0, 0, 114, 0, 512, 7},
+                      StampCase{"spares outrank blocks", 128, 1000, 63, 100, 120, 0, 512, 7},
+                      StampCase{"big geometry", 128, 1000, 32, 0xFFFF, 114, 0, 512, 8},
+                      StampCase{"big geometry without blocks", 128, 0, 32, 0xFFFF, 0, 0, 512, 4},
+                      StampCase{"over 2 TB", 128, 0x100000000ULL, 32, 0xFFFF, 114, 0, 512, 9},
+                      // 256 drives keep a 32-byte map past the 512-byte fixed part.
+                      StampCase{"extended map", 256, 0, 0, 0, 512, 512, 544, 7},
+                      StampCase{"extended map's last byte", 256, 0, 0, 0, 543, 512, 544, 7},
+                      StampCase{"big map ignored on large controllers", 256, 0, 0, 0, 114, 512, 544, 4},
+                      StampCase{"extended map inside the fixed part", 256, 0, 0, 0, 400, 400, 544, 4},
+                      StampCase{"extended map past the record end", 256, 0, 0, 0, 512, 512, 540, 4},
+                      StampCase{"extended map outside the record", 256, 0, 0, 0, 0, 600, 544, 4}));
 
 struct SignatureCase {
     int year, month, day, hour, minute, second;  // month counted from 1
