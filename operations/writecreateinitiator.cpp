@@ -25,7 +25,6 @@ namespace {
 namespace I = Interface::StorageMod::Initiator;
 using Interface::KELMMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_INVALID;
 using Interface::KELMMod::OperationReturn::ATTR_VALUE_STATUS_ARGUMENT_MISSING;
-using Interface::KELMMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE;
 using Interface::KELMMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS;
 
 constexpr unsigned int kNameMaximum = 16;
@@ -103,9 +102,9 @@ Core::OperationReturn WriteCreateInitiator::visit(Schema::StorageSystem& storage
     }
     rows[id.c_str()] = name;
     // A full table has no row for another id: writing it would drop the highest id, the new one
-    // or another host's name, while reporting success.
+    // or another host's name, while reporting success. The id is refused as one the box cannot take.
     if (rows.size() > ConnectionNameTable::MAXIMUM_ROWS) {
-        result = Core::OperationReturn(ATTR_VALUE_STATUS_FAILURE);
+        DeviceCommandReturn::ArgumentProblem(ATTR_VALUE_STATUS_ARGUMENT_INVALID, I::ATTR_NAME_INITIATOR_ID, result);
         return result;
     }
 

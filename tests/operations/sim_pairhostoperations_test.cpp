@@ -405,7 +405,7 @@ TEST_F(SimPairAndHostOperations, ASasBoxTakesOnlyAPortNameAsANewInitiator) {
     EXPECT_NE(std::find(rows.begin(), rows.end(), NameRow{"new server", portField("502AB5D4000000AA")}), rows.end());
 }
 
-// With 63 named hosts the table has no row for another: a new id is a failure and nothing is
+// With 63 named hosts the table has no row for another: a new id is refused and nothing is
 // written, so no host loses its name; an id already there still takes its new name.
 TEST_F(SimPairAndHostOperations, AFullNameTableTakesNoNewInitiatorButStillRenames) {
     start("storage-system.json");
@@ -419,10 +419,11 @@ TEST_F(SimPairAndHostOperations, AFullNameTableTakesNoNewInitiatorButStillRename
     }
     discover();
     ASSERT_EQ(all("ATTR_VALUE_TYPE_INITIATOR").size(), 63u);
-    EXPECT_EQ(
-        status(perform(box("lab array"), new Operations::WriteCreateInitiator(),
-                       {{"ATTR_NAME_INITIATOR_ID", "502AB5D4000000AA"}, {"ATTR_NAME_CONNECTION_NAME", "new server"}})),
-        OR::ATTR_VALUE_STATUS_FAILURE);
+    const Core::OperationReturn refused =
+        perform(box("lab array"), new Operations::WriteCreateInitiator(),
+                {{"ATTR_NAME_INITIATOR_ID", "502AB5D4000000AA"}, {"ATTR_NAME_CONNECTION_NAME", "new server"}});
+    EXPECT_EQ(status(refused), OR::ATTR_VALUE_STATUS_ARGUMENT_INVALID);
+    EXPECT_EQ(text(refused.getValueFor(OR::ATTR_NAME_ARGUMENT_NAME)), "ATTR_NAME_INITIATOR_ID");
     EXPECT_TRUE(bmicSent(0xD6).empty());
     EXPECT_EQ(status(perform(box("lab array"), new Operations::WriteCreateInitiator(),
                              {{"ATTR_NAME_INITIATOR_ID", kHostB}, {"ATTR_NAME_CONNECTION_NAME", "renamed"}})),
