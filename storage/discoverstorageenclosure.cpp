@@ -13,6 +13,7 @@
 #include "schema/arraycontroller.h"
 #include "schema/storageenclosure.h"
 #include "schema/storagesystem.h"
+#include "storage/box_readings.h"
 #include "storage/cage_positions.h"
 #include "storage/enclosure_condition.h"
 #include "storage/finders/controller_finders.h"
@@ -136,6 +137,8 @@ struct DiscoverStorageEnclosure::Walk {
     DevicePtr owner;
     const _IDENTIFY_CONTROLLER& identify;
     bool sas;
+    // Whose reading the location reads share.
+    IMHANDLE unit;
     bool replyFailed = false;
     // A location failed without the answer of an empty one (the controller carried the command out
     // and the target reported its status): what it holds was not read.
@@ -161,8 +164,8 @@ Core::OperationReturn DiscoverStorageEnclosure::visit(Core::Device& device, Conc
     if (DeviceCommandReturn::executeCommand(identify, bmic, result) && result) {
         const _IDENTIFY_CONTROLLER& id = *identify.result().get();
         Walk walk{
-            device, bmic,     Common::list<Common::string>(), previous, storageSystemFinder(device.getDevicePtr()),
-            id,     isSas(id)};
+            device, bmic,      Common::list<Common::string>(), previous, storageSystemFinder(device.getDevicePtr()),
+            id,     isSas(id), BoxReadings::unitOf(device)};
         if (walk.sas) {
             const unsigned int enclosures = id.bEnclosureCount;
             unsigned int found = 0;
@@ -186,14 +189,14 @@ Core::OperationReturn DiscoverStorageEnclosure::visit(Core::Device& device, Conc
 }
 
 bool DiscoverStorageEnclosure::discover(Walk& walk, unsigned char a, unsigned char b) {
-    SenseControllerCommand<SenseBusParametersTrait> command(PACK_BMIC_DETAIL(0, 0, b, a), 0);
-    if (!command(walk.bmic)) {
+    const BoxReadings::ReadingPtr<_SENSE_BUS_PARAMETERS> reading =
+        BoxReadings::sense<SenseBusParametersTrait>(walk.unit, walk.bmic, PACK_BMIC_DETAIL(0, 0, b, a));
+    if (!reading->answered) {
         walk.replyFailed = true;
-        walk.locationUnread = walk.locationUnread || command.i32LowLevelStatus() != 0 ||
-                              command.wCommandStatus() != 0 || command.bScsiStatus() == 0;
+        walk.locationUnread = walk.locationUnread || reading->unread;
         return false;
     }
-    const _SENSE_BUS_PARAMETERS& bus = *command.result().get();
+    const _SENSE_BUS_PARAMETERS& bus = *reading->reply.get();
     const unsigned char bays = bus.bBayCount;
     if (!isMakersEnclosure(bus) && !(walk.sas && bays != 0)) return false;
     const unsigned char nonDisk = nonDiskDriveNumber(*walk.owner, bus, walk.identify, a, b);

@@ -5,7 +5,6 @@
 #include "commands/commandtraits.h"
 #include "commands/devicecommandreturn.h"
 #include "commands/sensecontrollercommand.h"
-#include "commands/sensephysicaldrivecommand.h"
 #include "commands/structures/layout_limits.h"
 #include "common/ctllist.h"
 #include "common/ctlmap.h"
@@ -17,6 +16,7 @@
 #include "schema/physicaldrive.h"
 #include "schema/storagesystem.h"
 #include "schema/tapedrive.h"
+#include "storage/box_readings.h"
 #include "storage/cage_positions.h"
 #include "storage/finders/controller_finders.h"
 #include "storage/path_members.h"
@@ -44,6 +44,12 @@ const char* bootRecoveryMode(const _PASS_THROUGH_SPECIAL_INQUIRY& inquiry) {
         return TD::ATTR_VALUE_ZRCV_MODE_NOT_SUPPORTED;
     return (standard.deviceInfo[0] & 0x1F) == kCdRom ? TD::ATTR_VALUE_ZRCV_MODE_SUPPORTED_ENABLED
                                                      : TD::ATTR_VALUE_ZRCV_MODE_SUPPORTED_DISABLED;
+}
+
+// A device that answers as sequential access, or as a CD-ROM (a tape in its boot-recovery mode).
+bool isTape(const _PASS_THROUGH_SPECIAL_INQUIRY& inquiry) {
+    const unsigned char type = inquiry.deviceInformationResponse.bDeviceType & 0x7F;
+    return type == kSequentialAccess || type == kCdRom;
 }
 
 Common::string orUnknown(unsigned char value, const char* unknown) {
@@ -159,21 +165,27 @@ Core::OperationReturn DiscoverTapeDrive::discover(Core::Device& device, BMICDevi
     TapeDriveIterator tapes(unit != nullptr ? unit->handle() : nullptr);
     const HandlesByIndex tapeHandles(tapes);
     const unsigned int offset = LayoutLimits::driveNumberOffset(sas);
+    const IMHANDLE unitHandle = BoxReadings::unitOf(device);
+    unmarkChildren(device, TD::ATTR_VALUE_TYPE_TAPE_DRIVE, kTapeInquiryFailed);
     for (unsigned int i = 0; i < nonDisk.size(); ++i) {
         if (!nonDisk.test(i) || cage.test(i) != isCage) continue;
-        const unsigned int commandNumber = i + offset;
-        SensePhysicalDriveCommand<PassThroughSpecialInquiryTrait, false> inquiry(
-            static_cast<unsigned short>(commandNumber), 0);
-        if (!inquiry(bmic)) continue;
-        const _PASS_THROUGH_SPECIAL_INQUIRY& reply = *inquiry.result().get();
-        const unsigned char type = reply.deviceInformationResponse.bDeviceType & 0x7F;
-        if (type != kSequentialAccess && type != kCdRom) continue;
+        const unsigned short commandNumber = static_cast<unsigned short>(i + offset);
+        const BoxReadings::ReadingPtr<_PASS_THROUGH_SPECIAL_INQUIRY> inquiry =
+            BoxReadings::senseDevice<PassThroughSpecialInquiryTrait>(unitHandle, bmic, commandNumber);
+        const IMHANDLE handle = tapeHandles(commandNumber);
+        // An inquiry that failed says nothing of the device: one the library lists as a tape drive
+        // is one, shown with what its other readings give.
+        if (!inquiry->answered && handle == nullptr) continue;
+        if (inquiry->answered && !isTape(*inquiry->reply.get())) continue;
         Common::copy_ptr<_PHYSICAL_DRIVE_STATUS> status;
         Schema::PhysicalDrive::identifyPhysicalDrive(anchor, bmic, static_cast<unsigned short>(i), status);
-        Schema::TapeDrive* tape = new Schema::TapeDrive(tapeHandles(commandNumber), static_cast<unsigned short>(i));
+        Schema::TapeDrive* tape = new Schema::TapeDrive(handle, static_cast<unsigned short>(i));
         const DevicePtr child(tape);
         publishLocation(*tape, *status.get(), sas, anchor);
-        publishInquiry(*tape, reply);
+        if (inquiry->answered)
+            publishInquiry(*tape, *inquiry->reply.get());
+        else
+            markRead(*tape, kTapeInquiryFailed, false);
         publishMultiDomainStatus(*tape, *status.get());
         publish(device, child);
     }

@@ -3,6 +3,7 @@
 // port, box and bay, by box and bay, or by SCSI bus and ID.
 #include "cli/words/clihelpers.h"
 #include "cli/show/showop.h"
+#include "storage/discovery_support.h"
 #include "text/guitranslator.h"
 #include "text/keys.h"
 
@@ -59,13 +60,19 @@ const ShowLine kScsiAddress[] = {
     {"SCSI Bus: ", ATTR_NAME_SCSI_BUS, "\n"},
     {"SCSI ID: ", ATTR_NAME_SCSI_ID, "\n"},
 };
-const ShowLine kProperties[] = {
-    {"Status: ", ATTR_NAME_STATUS, "\n"},
-    {"Serial Number: ", ATTR_NAME_SERIAL_NUMBER, "\n"},
-    {"Device Number: ", ATTR_NAME_DEVICE_NUMBER, "\n"},
-    {"Firmware Revision: ", ATTR_NAME_REVISION_LEVEL, "\n"},
-    {"Vendor ID: ", ATTR_NAME_VENDOR_ID, "\n"},
-    {"Product ID: ", ATTR_NAME_TESSAL_PRODUCT_ID, "\n"},
+// The labelled properties; those the inquiry tells are not known for a tape drive whose inquiry
+// failed.
+struct Property {
+    ShowLine line;
+    bool fromInquiry;
+};
+const Property kProperties[] = {
+    {{"Status: ", ATTR_NAME_STATUS, "\n"}, true},
+    {{"Serial Number: ", ATTR_NAME_SERIAL_NUMBER, "\n"}, true},
+    {{"Device Number: ", ATTR_NAME_DEVICE_NUMBER, "\n"}, false},
+    {{"Firmware Revision: ", ATTR_NAME_REVISION_LEVEL, "\n"}, true},
+    {{"Vendor ID: ", ATTR_NAME_VENDOR_ID, "\n"}, true},
+    {{"Product ID: ", ATTR_NAME_TESSAL_PRODUCT_ID, "\n"}, true},
 };
 
 // A run of segments of one table.
@@ -102,10 +109,11 @@ void show(CShowOp& op, const DevicePtr& tapeDrive, const Segments& segments) {
 void CShowOp::ShowTD(const DevicePtr& tapeDrive) {
     m_printer.print(controllerTitleOf(tapeDrive));
     const Addressing addressing = addressingOf(tapeDrive);
+    const bool inquiryFailed = tapeDrive->hasPrivateAttribute(DiscoverySupport::kTapeInquiryFailed);
     if (!m_detail) {
         m_printer.print(arrayTitle(tapeDrive));
         show(*this, tapeDrive, addressing.summary);
-        Show(tapeDrive, ATTR_NAME_STATUS, CLI_COMMA + " ", CLI_NULL, 0, 0);
+        ShowOrUnknown(tapeDrive, inquiryFailed, ATTR_NAME_STATUS, CLI_COMMA + " ", CLI_NULL, 0, 0);
         m_printer.print_ln(")");
         return;
     }
@@ -114,6 +122,8 @@ void CShowOp::ShowTD(const DevicePtr& tapeDrive) {
         Show(tapeDrive, kBoxBayAddress, 2);
     else
         Show(tapeDrive, kScsiAddress, 2);
-    Show(tapeDrive, kProperties, 2);
+    for (const Property& property : kProperties)
+        ShowOrUnknown(tapeDrive, inquiryFailed && property.fromInquiry, property.line.name, property.line.label,
+                      property.line.suffix, 2, 0);
     ShowMultiPaths(tapeDrive);
 }
