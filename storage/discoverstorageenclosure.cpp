@@ -1,6 +1,7 @@
 #include "storage/discoverstorageenclosure.h"
 
 #include <cstring>
+#include <vector>
 
 #include "commands/chassisserialnumber.h"
 #include "commands/commandtraits.h"
@@ -15,6 +16,7 @@
 #include "schema/storagesystem.h"
 #include "storage/box_readings.h"
 #include "storage/cage_positions.h"
+#include "storage/discoversep.h"
 #include "storage/enclosure_condition.h"
 #include "storage/finders/controller_finders.h"
 #include "storage/wire_text.h"
@@ -143,6 +145,8 @@ struct DiscoverStorageEnclosure::Walk {
     // A location failed without the answer of an empty one (the controller carried the command out
     // and the target reported its status): what it holds was not read.
     bool locationUnread = false;
+    // The box indices whose read failed so.
+    std::vector<unsigned char> unreadBoxes{};
 };
 
 DiscoverStorageEnclosure::DiscoverStorageEnclosure() : NamedOperation(TYPE_MODIFIER_ALL) {}
@@ -172,6 +176,7 @@ Core::OperationReturn DiscoverStorageEnclosure::visit(Core::Device& device, Conc
             for (unsigned int box = 0; found < enclosures && box <= kLastBoxIndex; ++box)
                 if (discover(walk, static_cast<unsigned char>(box), 0)) ++found;
             markDrivesRead(device, kEnclosureReplyFailed, enclosuresAllRead(walk.replyFailed, found, enclosures));
+            listSepsOfUnreadBoxes(walk);
         } else {
             const unsigned int chips = id.bProtocolChipCount;
             for (unsigned int target = 0; target < 2; ++target)
@@ -194,6 +199,7 @@ bool DiscoverStorageEnclosure::discover(Walk& walk, unsigned char a, unsigned ch
     if (!reading->answered) {
         walk.replyFailed = true;
         walk.locationUnread = walk.locationUnread || reading->unread;
+        if (reading->unread && walk.sas) walk.unreadBoxes.push_back(a);
         return false;
     }
     const _SENSE_BUS_PARAMETERS& bus = *reading->reply.get();
@@ -226,6 +232,15 @@ bool DiscoverStorageEnclosure::discover(Walk& walk, unsigned char a, unsigned ch
     forgetEqual(walk.previous, *enclosure);
     publish(walk.device, fresh);
     return true;
+}
+
+void DiscoverStorageEnclosure::listSepsOfUnreadBoxes(Walk& walk) {
+    // A storage system names a box's processors in the box's own read, which failed.
+    ConcreteSCSIDevice* scsi = dynamic_cast<ConcreteSCSIDevice*>(&walk.device);
+    if (scsi == nullptr || !isController(walk.device)) return;
+    void* const handle = scsi->handle();
+    DiscoverSEP seps;
+    for (unsigned char box : walk.unreadBoxes) seps.discover(walk.device, walk.bmic, *scsi, handle, box);
 }
 
 Common::shared_ptr<Core::Filter> DiscoverStorageEnclosure::pFilterImpl() const {

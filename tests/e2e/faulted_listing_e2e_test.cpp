@@ -135,6 +135,20 @@ TEST_F(FaultedListing, AConsoleLineReadsTheBoxAgainThatTheLineBeforeCouldNotRead
     EXPECT_EQ(session.status, 0);
 }
 
+// The processor that the physical-LUN report places in the discovery fixture's box: when the box
+// fails its read, it has no enclosure to sit in, and its controller lists it with what its identify
+// gives.
+TEST_F(FaultedListing, AProcessorOfABoxThatFailedItsReadIsListedUnderItsController) {
+    for (const char* failure : kFailures) {
+        SCOPED_TRACE(failure);
+        useTopology("discovery.json");
+        kdxtest::runSimTool(m_setup, "load " + m_setup.topology);
+        kdxtest::runSimTool(m_setup, failingThe(1, "0x65", failure));
+        expectRun("discovery.json", {"ctrl", "slot=3", "sep", "all", "show"},
+                  "\nKDX Weskil 60 in Slot 3\n   sep 128 (WWID: 502AB5D008BA5893, Port: 1I, Box: 1)\n\n");
+    }
+}
+
 // The box's one tape drive, whose inquiry fails: the library lists it as a tape drive, so it is
 // listed with the place its drive status gives and the unknown mark for what the inquiry tells.
 TEST_F(FaultedListing, ATapeDriveWhoseInquiryFailedIsListedWithWhatItsOtherReadsGive) {
