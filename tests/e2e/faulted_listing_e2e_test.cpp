@@ -83,7 +83,15 @@ struct ListingCase {
     std::string expected;
 };
 
-class FaultedListing : public kdxtest::SimTopologyTest {};
+class FaultedListing : public kdxtest::SimTopologyTest {
+protected:
+    // A fresh state of the topology, with the fault prepared.
+    void prepare(const char* topology, const std::string& fault) {
+        useTopology(topology);
+        kdxtest::runSimTool(m_setup, "load " + m_setup.topology);
+        kdxtest::runSimTool(m_setup, fault);
+    }
+};
 
 // A box whose bus read fails has no enclosure and no cage; its drives are listed under their
 // controller or storage system, placed by their own identify, as every other drive is. The
@@ -106,9 +114,7 @@ TEST_F(FaultedListing, ADriveOfABoxThatFailedItsReadIsListedAsEveryOtherDrive) {
     for (const ListingCase& c : cases) {
         for (const char* failure : kFailures) {
             SCOPED_TRACE(std::string(c.name) + ", " + failure);
-            useTopology(c.topology);
-            kdxtest::runSimTool(m_setup, "load " + m_setup.topology);
-            kdxtest::runSimTool(m_setup, failingThe(c.nth, "0x65", failure));
+            prepare(c.topology, failingThe(c.nth, "0x65", failure));
             expectRun(c.topology, c.words, c.expected);
             const std::string location = "opcode = 101 AND detail = " + std::to_string(c.location);
             EXPECT_EQ(readRequestLog(m_setup.stateFile, location).size(), 1u);
@@ -119,9 +125,7 @@ TEST_F(FaultedListing, ADriveOfABoxThatFailedItsReadIsListedAsEveryOtherDrive) {
 // One console line is one command line: a box that failed its read on one line is read again on
 // the next, which writes to one of its drives as if nothing had failed.
 TEST_F(FaultedListing, AConsoleLineReadsTheBoxAgainThatTheLineBeforeCouldNotRead) {
-    useTopology("default.json");
-    kdxtest::runSimTool(m_setup, "load " + m_setup.topology);
-    kdxtest::runSimTool(m_setup, failingThe(1, "0x65", kFailures[0]));
+    prepare("default.json", failingThe(1, "0x65", kFailures[0]));
     const std::string listed = "\n" + statusLine("1I:1:1", "299.9 GB", "): OK");
     const kdxtest::CliRun session = kdxtest::runCli(m_setup, {},
                                                     "ctrl slot=3 pd 1i:1:1 show status\n"
@@ -141,9 +145,7 @@ TEST_F(FaultedListing, AConsoleLineReadsTheBoxAgainThatTheLineBeforeCouldNotRead
 TEST_F(FaultedListing, AProcessorOfABoxThatFailedItsReadIsListedUnderItsController) {
     for (const char* failure : kFailures) {
         SCOPED_TRACE(failure);
-        useTopology("discovery.json");
-        kdxtest::runSimTool(m_setup, "load " + m_setup.topology);
-        kdxtest::runSimTool(m_setup, failingThe(1, "0x65", failure));
+        prepare("discovery.json", failingThe(1, "0x65", failure));
         expectRun("discovery.json", {"ctrl", "slot=3", "sep", "all", "show"},
                   "\nKDX Weskil 60 in Slot 3\n   sep 128 (WWID: 502AB5D008BA5893, Port: 1I, Box: 1)\n\n");
     }
@@ -168,9 +170,7 @@ TEST_F(FaultedListing, ATapeDriveWhoseInquiryFailedIsListedWithWhatItsOtherReads
     for (const auto& c : cases) {
         for (const char* failure : kFailures) {
             SCOPED_TRACE(c.words.back() + ", " + failure);
-            useTopology("storage-system.json");
-            kdxtest::runSimTool(m_setup, "load " + m_setup.topology);
-            kdxtest::runSimTool(m_setup, failingThe(1, "0x92", failure));
+            prepare("storage-system.json", failingThe(1, "0x92", failure));
             expectRun("storage-system.json", c.words, c.expected);
         }
     }
@@ -183,9 +183,7 @@ TEST_F(FaultedListing, ATapeDriveWhoseInquiryFailedIsListedWithWhatItsOtherReads
 TEST_F(FaultedListing, AListingOfEveryControllerEndsWithAnErrorWhenABoxCouldNotBeIdentified) {
     for (const char* failure : kFailures) {
         SCOPED_TRACE(failure);
-        useTopology("variety.json");
-        kdxtest::runSimTool(m_setup, "load " + m_setup.topology);
-        kdxtest::runSimTool(m_setup, failingThe(8, "0x66", failure));
+        prepare("variety.json", failingThe(8, "0x66", failure));
         expectRun("variety.json", {"ctrl", "all", "show", "config"},
                   kdxtest::varietySlot4Refusal() +
                       "\nError: An error occurred when communicating to the controller specified by\n"
