@@ -139,6 +139,18 @@ TEST_F(FaultedListing, AConsoleLineReadsTheBoxAgainThatTheLineBeforeCouldNotRead
     EXPECT_EQ(session.status, 0);
 }
 
+// A write ends the reading it was composed from: the controller refuses the new spare, and the read
+// back that tells what was done asks the box again instead of taking the answer read before.
+TEST_F(FaultedListing, TheReadBackAfterAWriteReadsTheBoxAgain) {
+    prepare("default.json", "fault bmic 0x51 1 command=4");
+    EXPECT_EQ(run("default.json", {"ctrl", "slot=3", "array", "b", "add", "spares=1i:1:8"}).status, 1);
+    const std::vector<LoggedRequest> sent = readRequestLog(m_setup.stateFile, "opcode IN (81, 101) AND detail = 0");
+    ASSERT_EQ(sent.size(), 3u) << "the box, the refused write, the box again";
+    EXPECT_EQ(sent[0].opcode, 0x65);
+    EXPECT_EQ(sent[1].opcode, 0x51);
+    EXPECT_EQ(sent[2].opcode, 0x65);
+}
+
 // The processor that the physical-LUN report places in the discovery fixture's box: when the box
 // fails its read, it has no enclosure to sit in, and its controller lists it with what its identify
 // gives.
