@@ -135,6 +135,23 @@ void publishMultiDomainStatus(Schema::TapeDrive& tape, const _PHYSICAL_DRIVE_STA
                                                                    : TD::ATTR_VALUE_MULTI_DOMAIN_STATUS_OK)));
 }
 
+// What the tape drive's reads tell of it: its place and paths from its drive status, its names and
+// state from the inquiry. A read that failed tells nothing and leaves the mark of what is not known;
+// the mark of its place holds whether the controller places drives by box and bay (SAS).
+void describe(Schema::TapeDrive& tape, const _PHYSICAL_DRIVE_STATUS* status,
+              const _PASS_THROUGH_SPECIAL_INQUIRY* inquiry, bool sas, const DevicePtr& anchor) {
+    if (status != nullptr)
+        publishLocation(tape, *status, sas, anchor);
+    else
+        Core::PrivateAttributePublisher::PublishPrivateAttribute(
+            tape, Core::PrivateAttribute(kTapeIdentifyFailed, Common::Any(sas)));
+    if (inquiry != nullptr)
+        publishInquiry(tape, *inquiry);
+    else
+        markRead(tape, kTapeInquiryFailed, false);
+    if (status != nullptr) publishMultiDomainStatus(tape, *status);
+}
+
 }  // namespace
 
 DiscoverTapeDrive::DiscoverTapeDrive() : NamedOperation(TYPE_MODIFIER_ALL) {}
@@ -166,7 +183,8 @@ Core::OperationReturn DiscoverTapeDrive::discover(Core::Device& device, BMICDevi
     const HandlesByIndex tapeHandles(tapes);
     const unsigned int offset = LayoutLimits::driveNumberOffset(sas);
     const IMHANDLE unitHandle = BoxReadings::unitOf(device);
-    unmarkChildren(device, TD::ATTR_VALUE_TYPE_TAPE_DRIVE, kTapeInquiryFailed);
+    for (const char* mark : {kTapeIdentifyFailed, kTapeInquiryFailed})
+        unmarkChildren(device, TD::ATTR_VALUE_TYPE_TAPE_DRIVE, mark);
     for (unsigned int i = 0; i < nonDisk.size(); ++i) {
         if (!nonDisk.test(i) || cage.test(i) != isCage) continue;
         const unsigned short commandNumber = static_cast<unsigned short>(i + offset);
@@ -178,15 +196,12 @@ Core::OperationReturn DiscoverTapeDrive::discover(Core::Device& device, BMICDevi
         if (!inquiry->answered && handle == nullptr) continue;
         if (inquiry->answered && !isTape(*inquiry->reply.get())) continue;
         Common::copy_ptr<_PHYSICAL_DRIVE_STATUS> status;
-        Schema::PhysicalDrive::identifyPhysicalDrive(anchor, bmic, static_cast<unsigned short>(i), status);
+        const bool placed =
+            Schema::PhysicalDrive::identifyPhysicalDrive(anchor, bmic, static_cast<unsigned short>(i), status);
         Schema::TapeDrive* tape = new Schema::TapeDrive(handle, static_cast<unsigned short>(i));
         const DevicePtr child(tape);
-        publishLocation(*tape, *status.get(), sas, anchor);
-        if (inquiry->answered)
-            publishInquiry(*tape, *inquiry->reply.get());
-        else
-            markRead(*tape, kTapeInquiryFailed, false);
-        publishMultiDomainStatus(*tape, *status.get());
+        describe(*tape, placed ? status.get() : nullptr, inquiry->answered ? inquiry->reply.get() : nullptr, sas,
+                 anchor);
         publish(device, child);
     }
     return result;

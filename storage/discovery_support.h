@@ -105,7 +105,10 @@ inline const char* const kDriveIdentifyFailed = "DriveIdentifyFailed";
 inline const char* const kEnclosureReplyFailed = "EnclosureReplyFailed";
 inline const char* const kCageReplyFailed = "CageReplyFailed";
 
-// The mark of a tape drive whose inquiry failed: its names, serial number and status are not known.
+// The marks of a tape drive whose drive status failed (its place and paths are not known; the mark
+// holds whether its controller places it by box and bay) or whose inquiry failed (its names, serial
+// number and status are not known).
+inline const char* const kTapeIdentifyFailed = "TapeIdentifyFailed";
 inline const char* const kTapeInquiryFailed = "TapeInquiryFailed";
 
 inline void markRead(Core::Device& device, const char* mark, bool allRead) {

@@ -163,26 +163,40 @@ TEST_F(FaultedListing, AProcessorOfABoxThatFailedItsReadIsListedUnderItsControll
     }
 }
 
-// The box's one tape drive, whose inquiry fails: the library lists it as a tape drive, so it is
-// listed with the place its drive status gives and the unknown mark for what the inquiry tells.
-TEST_F(FaultedListing, ATapeDriveWhoseInquiryFailedIsListedWithWhatItsOtherReadsGive) {
+// The storage system's one tape drive, when one of its reads fails: a failed inquiry leaves the
+// unknown mark for its names, serial number and status (the library lists it as a tape drive, so
+// it is one); a failed drive status the mark for its SCSI bus and ID. What the other read gives
+// is shown.
+TEST_F(FaultedListing, ATapeDriveWithAFailedReadIsListedWithWhatItsOtherReadGives) {
     const std::string title = "\nKDX Voskar 50 Storage in lab array\n";
+    const std::vector<std::string> summary = {"ctrl", "csn=KDXS00500", "td", "all", "show"};
+    const std::vector<std::string> detail = {"ctrl", "csn=KDXS00500", "td", "all", "show", "detail"};
+    const auto properties = [](const std::string& status, const std::string& serial, const std::string& firmware,
+                               const std::string& vendor, const std::string& product) {
+        return "      Status: " + status + "\n      Serial Number: " + serial + "\n      Device Number: 6\n" +
+               "      Firmware Revision: " + firmware + "\n      Vendor ID: " + vendor +
+               "\n      Product ID: " + product + "\n\n";
+    };
     const struct {
+        const char* opcode;
         std::vector<std::string> words;
         std::string expected;
     } cases[] = {
-        {{"ctrl", "csn=KDXS00500", "td", "all", "show"},
+        {"0x92", summary,
          title + "   tapedrive 1:6   (port 1:id 6, ???"
                  ")\n\n"},
-        {{"ctrl", "csn=KDXS00500", "td", "all", "show", "detail"},
-         title +
-             "   tapedrive 1:6\n      SCSI Bus: 1\n      SCSI ID: 6\n      Status: ???\n      Serial Number: ???\n"
-             "      Device Number: 6\n      Firmware Revision: ???\n      Vendor ID: ???\n      Product ID: ???\n\n"},
+        {"0x92", detail,
+         title + "   tapedrive 1:6\n      SCSI Bus: 1\n      SCSI ID: 6\n" +
+             properties("???", "???", "???", "???", "???")},
+        {"0x15", summary, title + "   tapedrive ???:??? (port ???:id ???, OK)\n\n"},
+        {"0x15", detail,
+         title + "   tapedrive ???:???\n      SCSI Bus: ???\n      SCSI ID: ???\n" +
+             properties("OK", "TP00001", "1.00", "QV      ", "TAPE LTO3")},
     };
     for (const auto& c : cases) {
         for (const char* failure : kFailures) {
-            SCOPED_TRACE(c.words.back() + ", " + failure);
-            prepare("storage-system.json", failingThe(1, "0x92", failure));
+            SCOPED_TRACE(std::string(c.opcode) + " " + c.words.back() + ", " + failure);
+            prepare("storage-system.json", failingThe(1, c.opcode, failure));
             expectRun("storage-system.json", c.words, c.expected);
         }
     }
