@@ -449,10 +449,11 @@ TEST_F(SimDiscoveryTree, ADriveOfABoxWhoseReadFailedHangsBelowItsControllerMarke
     const DevicePtr controller = childKeyed(root, "AC:KDXC00001");
     ASSERT_NE(controller.get(), nullptr);
     EXPECT_TRUE(controller->hasPrivateAttribute(DiscoverySupport::kEnclosureReplyFailed));
-    for (int n = 0; n < 8; ++n)
-        EXPECT_TRUE(childKeyed(controller, "AC:KDXC00001,PD:" + std::to_string(n))
-                        ->hasPrivateAttribute(DiscoverySupport::kCageReplyFailed))
-            << n;
+    for (int n = 0; n < 8; ++n) {
+        const DevicePtr drive = childKeyed(controller, "AC:KDXC00001,PD:" + std::to_string(n));
+        ASSERT_NE(drive.get(), nullptr) << n;
+        EXPECT_TRUE(drive->hasPrivateAttribute(DiscoverySupport::kCageReplyFailed)) << n;
+    }
     EXPECT_EQ(requestLog("opcode = 101 AND detail = 0").size(), 1u) << "one answer for every discovery";
 }
 
