@@ -45,6 +45,8 @@ UnitAnswers* standing(IMHANDLE unit) {
 
 }  // namespace
 
+void forgetAll() { units().clear(); }
+
 IMHANDLE unitOf(const Core::Device& device) {
     const Common::shared_ptr<Core::Device> unit = storageSystemFinder(device.getDevicePtr());
     const ConcreteBMICDevice* bmic = dynamic_cast<const ConcreteBMICDevice*>(unit.get());

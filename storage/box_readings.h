@@ -1,10 +1,10 @@
 // What one reading of the hardware learns of the boxes behind a controller: every discovery that
 // asks about a location (the storage systems a remote controller belongs to, the enclosures, their
 // cages, the drives, tapes and processors that sit in them) gets the answer the first ask was
-// given, failed or not, so that no two of them see two different boxes. The reading lasts while
-// the command cache answers for the unit from one reading (until the cache is emptied: a new
-// command line's read, a write), or, with the cache off, for one re-enumeration; the next reading
-// of the hardware asks again.
+// given, failed or not, so that no two of them see two different boxes. The reading lasts for one
+// command line while the command cache answers for the unit from one reading (until the cache is
+// emptied: a read afresh, a write), or, with the cache off, for one re-enumeration; the next
+// reading of the hardware asks again.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +31,9 @@ struct Reading {
 };
 template <class Structure>
 using ReadingPtr = std::shared_ptr<const Reading<Structure>>;
+
+// A new command line begins: every box is read afresh, whatever the cache still holds of it.
+void forgetAll();
 
 // The library handle of the unit a device's box reads belong to: its storage system's, else its
 // local controller's; null when it has none, and its reads are then never shared.

@@ -4,6 +4,7 @@
 // read, or the command ends with an error.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -149,6 +150,20 @@ TEST_F(FaultedListing, TheReadBackAfterAWriteReadsTheBoxAgain) {
     EXPECT_EQ(sent[0].opcode, 0x65);
     EXPECT_EQ(sent[1].opcode, 0x51);
     EXPECT_EQ(sent[2].opcode, 0x65);
+}
+
+// The console's start-up cannot identify one of the Holvane box's controllers: the next line, a
+// command line of its own, asks that controller again instead of taking the failed answer.
+TEST_F(FaultedListing, TheNextConsoleLineAsksAgainForAControllerThatCouldNotBeIdentified) {
+    prepare("variety.json", failingThe(6, "0x66", kFailures[0]));
+    EXPECT_EQ(kdxtest::runCli(m_setup, {}, "ctrl csn=KDXS10100 show status\nexit\n").status, 0);
+    const std::vector<LoggedRequest> subsystem = readRequestLog(m_setup.stateFile, "opcode = 102");
+    const auto failed = std::find_if(subsystem.begin(), subsystem.end(),
+                                     [](const LoggedRequest& request) { return request.result != 0; });
+    ASSERT_NE(failed, subsystem.end());
+    EXPECT_EQ(std::count_if(failed + 1, subsystem.end(),
+                            [&](const LoggedRequest& request) { return request.handle == failed->handle; }),
+              1);
 }
 
 // The processor that the physical-LUN report places in the discovery fixture's box: when the box
