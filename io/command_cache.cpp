@@ -63,12 +63,24 @@ std::unordered_map<IMHANDLE, unsigned long>& emptiedByWrite() {
     return *emptied;
 }
 
+// Every emptying of a handle's caches is counted; each handle keeps the count of its last one, and
+// forgetting every handle is one emptying of them all.
+unsigned long g_emptyings = 0;
+unsigned long g_allForgotten = 0;
+std::unordered_map<IMHANDLE, unsigned long>& lastEmptying() {
+    static auto* emptied = new std::unordered_map<IMHANDLE, unsigned long>();
+    return *emptied;
+}
+
+void noteEmptied(IMHANDLE handle) { lastEmptying()[handle] = ++g_emptyings; }
+
 // Empties the handle's caches and, when recursive, those of every child that inherits from it;
 // a write (its count, 0 for none) marks each handle it empties.
 void emptyFrom(IMHANDLE handle, bool recursive, unsigned long write) {
     _CACHE_STATE* state = cacheStateOf(handle);
     if (state) emptyLiveCaches(*state);
     ListingReplay::forget(handle);
+    noteEmptied(handle);
     if (write != 0) emptiedByWrite()[handle] = write;
     if (!recursive) return;
     HandleList children = childrenOf(handle);
@@ -104,6 +116,8 @@ void RecordEnumeratedChild(IMHANDLE parent, uint32_t index, IMHANDLE child) {
 }
 
 void ForgetHandles() {
+    lastEmptying().clear();
+    g_allForgotten = ++g_emptyings;
     g_cacheStateMap.clear();
     g_handleListMap.clear();
     listingParents().clear();
@@ -135,6 +149,7 @@ void SetCacheStateFor(IMHANDLE handle, bool enabled) {
     if (!enabled) {
         emptyLiveCaches(*state);
         ListingReplay::forget(handle);
+        noteEmptied(handle);
     }
     state->cacheEnabled = enabled ? 1 : 0;
     HandleList children = childrenOf(handle);
@@ -162,6 +177,14 @@ void invalidateBeforeWrite(IMHANDLE handle) {
 }
 
 unsigned long writesSent() { return g_writesSent; }
+
+unsigned long cacheReading(IMHANDLE handle) {
+    const _CACHE_STATE* state = cacheStateOf(handle);
+    if (!g_cacheModEnabled || !state || !state->cacheEnabled) return 0;
+    const auto found = lastEmptying().find(handle);
+    const unsigned long emptied = found == lastEmptying().end() ? 0 : found->second;
+    return (emptied > g_allForgotten ? emptied : g_allForgotten) + 1;
+}
 
 unsigned long lastWriteEmptying(IMHANDLE handle) {
     const auto found = emptiedByWrite().find(handle);

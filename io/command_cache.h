@@ -59,6 +59,11 @@ void invalidateBeforeWrite(IMHANDLE handle);
 // The writes sent through the cache so far: a reading taken at the same count is still what the
 // controllers hold.
 unsigned long writesSent();
+// A number for the reading the handle's cached answers belong to: it changes whenever they are
+// emptied or forgotten (a write, a clear, the cache switched off), so two equal numbers mean the
+// cache answered for one reading of the hardware the whole time between them. 0 while the handle
+// caches nothing.
+unsigned long cacheReading(IMHANDLE handle);
 // The count of writes when a write last emptied the handle's cached answers (a write empties the
 // inheriting tree it is sent into, from its top down): a reading of the handle taken at that count
 // or later is still what it holds. 0 when no write has.

@@ -1,8 +1,12 @@
 #include "modules/qrmcommon.h"
 
 #include "modules/internal/fresh_reads.h"
+#include "storage/box_readings.h"
 
-void QRMCommon::BeginCommandLine() { FreshReads::forget(); }
+void QRMCommon::BeginCommandLine() {
+    FreshReads::forget();
+    BoxReadings::forgetAll();
+}
 
 Core::OperationReturnList QRMCommon::ReadAfresh(Common::shared_ptr<Core::Device> device,
                                                 const Core::Device::ReenumeratePredicate& predicate) {

@@ -4,8 +4,8 @@
 
 #include "commands/commandtraits.h"
 #include "commands/packbmicdetail.h"
-#include "commands/sensecontrollercommand.h"
 #include "schema/drivecage.h"
+#include "storage/box_readings.h"
 
 namespace DiscoverySupport {
 
@@ -24,6 +24,46 @@ unsigned int firstPosition(unsigned int bus, unsigned int target, const _IDENTIF
     return (bus * (drivesPerBus / kPositionsPerEnclosure) + target) * kPositionsPerEnclosure;
 }
 
+// Adds the bus maps of the boxes that count as enclosures. When a box failed and fewer enclosures
+// than reported were found, any position outside those read may be the failed box's: all of them
+// are unread.
+void addBoxPositions(Core::Device& device, BMICDevice& bmic, const _IDENTIFY_CONTROLLER& identify,
+                     PhysicalDriveMap& cage, PhysicalDriveMap& unread) {
+    const IMHANDLE unit = BoxReadings::unitOf(device);
+    const unsigned int enclosures = identify.bEnclosureCount;
+    unsigned int found = 0;
+    bool failed = false;
+    for (unsigned int box = 0; found < enclosures && box <= kLastBoxIndex; ++box) {
+        const BoxReadings::ReadingPtr<_SENSE_BUS_PARAMETERS> bus =
+            BoxReadings::sense<SenseBusParametersTrait>(unit, bmic, PACK_BMIC_DETAIL(0, 0, 0, box));
+        if (!bus->answered) {
+            failed = true;
+            continue;
+        }
+        const unsigned char bays = bus->reply->bBayCount;
+        if (!isMakersEnclosure(*bus->reply.get()) && bays == 0) continue;
+        cage |= BusDriveMap(bmic, bus->reply);
+        ++found;
+    }
+    if (enclosuresAllRead(failed, found, enclosures)) return;
+    for (unsigned int n = 0; n < unread.size(); ++n) unread.set(n, !cage.test(n));
+}
+
+// Adds the sixteen positions of each enclosure bus; those of a bus whose read failed are unread.
+void addBusPositions(Core::Device& device, BMICDevice& bmic, const _IDENTIFY_CONTROLLER& identify,
+                     PhysicalDriveMap& cage, PhysicalDriveMap& unread) {
+    const IMHANDLE unit = BoxReadings::unitOf(device);
+    const unsigned int chips = identify.bProtocolChipCount;
+    for (unsigned int target = 0; target < 2; ++target)
+        for (unsigned int busNumber = 0; busNumber < chips; ++busNumber) {
+            const BoxReadings::ReadingPtr<_SENSE_BUS_PARAMETERS> bus =
+                BoxReadings::sense<SenseBusParametersTrait>(unit, bmic, PACK_BMIC_DETAIL(0, 0, target, busNumber));
+            if (bus->answered && isMakersEnclosure(*bus->reply.get()))
+                setPositions(cage, firstPosition(busNumber, target, identify));
+            else if (bus->unread)
+                setPositions(unread, firstPosition(busNumber, target, identify));
+        }
+}
 }  // namespace
 
 bool isMakersEnclosure(const _SENSE_BUS_PARAMETERS& bus) {
@@ -35,7 +75,7 @@ bool isMakersEnclosure(const _SENSE_BUS_PARAMETERS& bus) {
 }
 
 PhysicalDriveMap cagePositions(Core::Device& device, BMICDevice& bmic, const _IDENTIFY_CONTROLLER& identify,
-                               bool* allRead) {
+                               PhysicalDriveMap* unread) {
     PhysicalDriveMap cage(bmic);
     const unsigned char drivesPerBus = identify.bDrivesPerBus;
     if (isOfType(device, Interface::StorageMod::DriveCage::ATTR_VALUE_TYPE_DRIVE_CAGE)) {
@@ -46,31 +86,12 @@ PhysicalDriveMap cagePositions(Core::Device& device, BMICDevice& bmic, const _ID
             cage |= own.installedDriveList();
         return cage;
     }
-    if (isSas(identify)) {
-        const unsigned int enclosures = identify.bEnclosureCount;
-        unsigned int found = 0;
-        bool failed = false;
-        for (unsigned int box = 0; found < enclosures && box <= kLastBoxIndex; ++box) {
-            SenseControllerCommand<SenseBusParametersTrait> bus(PACK_BMIC_DETAIL(0, 0, 0, box), 0);
-            if (!bus(bmic)) {
-                failed = true;
-                continue;
-            }
-            const unsigned char bays = bus.result()->bBayCount;
-            if (!isMakersEnclosure(*bus.result().get()) && bays == 0) continue;
-            cage |= BusDriveMap(bmic, bus.result());
-            ++found;
-        }
-        if (allRead) *allRead = enclosuresAllRead(failed, found, enclosures);
-        return cage;
-    }
-    const unsigned int chips = identify.bProtocolChipCount;
-    for (unsigned int target = 0; target < 2; ++target)
-        for (unsigned int busNumber = 0; busNumber < chips; ++busNumber) {
-            SenseControllerCommand<SenseBusParametersTrait> bus(PACK_BMIC_DETAIL(0, 0, target, busNumber), 0);
-            if (bus(bmic) && isMakersEnclosure(*bus.result().get()))
-                setPositions(cage, firstPosition(busNumber, target, identify));
-        }
+    PhysicalDriveMap notRead(bmic);
+    if (isSas(identify))
+        addBoxPositions(device, bmic, identify, cage, notRead);
+    else
+        addBusPositions(device, bmic, identify, cage, notRead);
+    if (unread) *unread |= notRead;
     return cage;
 }
 

@@ -15,9 +15,11 @@ bool isMakersEnclosure(const _SENSE_BUS_PARAMETERS& bus);
 // or its installed drives when the controller reports no drives per bus. For a controller or
 // storage system: on SAS the bus maps of the boxes that count as enclosures (at most as many as
 // the controller reports, never past box 254), on parallel SCSI sixteen positions per enclosure
-// bus. A box or bus whose reply fails is left out; `allRead`, when given, is false when on SAS a
-// box failed and fewer enclosures than reported were found.
+// bus. A box or bus whose reply fails is left out; `unread`, when given, receives the positions
+// whose cage could not be read: on SAS, when a box failed and fewer enclosures than reported were
+// found, every position outside the boxes read; on parallel SCSI those of each bus that failed.
+// Every read is the one the unit's reading shares.
 PhysicalDriveMap cagePositions(Core::Device& device, BMICDevice& bmic, const _IDENTIFY_CONTROLLER& identify,
-                               bool* allRead = nullptr);
+                               PhysicalDriveMap* unread = nullptr);
 
 }  // namespace DiscoverySupport

@@ -2,10 +2,10 @@
 
 #include "commands/commandtraits.h"
 #include "commands/packbmicdetail.h"
-#include "commands/sensecontrollercommand.h"
 #include "operations/filters/controller_feature_filters.h"
 #include "schema/drivecage.h"
 #include "schema/storageenclosure.h"
+#include "storage/box_readings.h"
 #include "storage/discovery_support.h"
 #include "storage/finders/controller_finders.h"
 #include "storage/wire_text.h"
@@ -42,19 +42,21 @@ Core::OperationReturn DiscoverDriveCage::visit(Schema::StorageEnclosure& enclosu
     const DevicePtr owner = storageSystemFinder(enclosure.pParent());
     const bool sas = static_cast<bool>(FilterSASControllerFeatures().apply(owner));
     const Schema::StorageEnclosure::CageLocationList locations = enclosure.driveCageLocationList();
+    const IMHANDLE unit = BoxReadings::unitOf(enclosure);
     bool allRead = true;
     for (Schema::StorageEnclosure::CageLocationList::const_iterator it = locations.begin(); it != locations.end();
          ++it) {
         const unsigned char a = (*it).first, b = (*it).second;
-        SenseControllerCommand<SenseBusParametersTrait> command(PACK_BMIC_DETAIL(0, 0, b, a), 0);
         // Each location answered when its enclosure was found: one that fails now hides its drives.
-        if (!command(enclosure)) {
+        const BoxReadings::ReadingPtr<_SENSE_BUS_PARAMETERS> reading =
+            BoxReadings::sense<SenseBusParametersTrait>(unit, enclosure, PACK_BMIC_DETAIL(0, 0, b, a));
+        if (!reading->answered) {
             allRead = false;
             continue;
         }
-        const _SENSE_BUS_PARAMETERS& bus = *command.result().get();
+        const _SENSE_BUS_PARAMETERS& bus = *reading->reply.get();
         Schema::DriveCage* cage =
-            new Schema::DriveCage(a, b, wireText(bus.sPhysicalPort), BusDriveMap(enclosure, command.result()));
+            new Schema::DriveCage(a, b, wireText(bus.sPhysicalPort), BusDriveMap(enclosure, reading->reply));
         const DevicePtr device(cage);
         publishText(*cage, DC::ATTR_NAME_PRODUCT_ID, wireText(bus.boxInquiryData.sProductID));
         publishText(*cage, DC::ATTR_NAME_VENDOR_ID, wireText(bus.boxInquiryData.sVendorID));

@@ -167,9 +167,9 @@ Core::OperationReturn DiscoverPhysicalDrive::discover(Core::Device& device, BMIC
     SenseControllerCommand<IdentifyControllerTrait> identify(0, 0);
     if (!DeviceCommandReturn::executeCommand(identify, bmic, result) || !result) return result;
     const _IDENTIFY_CONTROLLER& id = *identify.result().get();
-    bool enclosuresRead = true;
-    const PhysicalDriveMap cage = cagePositions(device, bmic, id, &enclosuresRead);
-    markDrivesRead(device, kCageReplyFailed, enclosuresRead);
+    PhysicalDriveMap unread(bmic);
+    const PhysicalDriveMap cage = cagePositions(device, bmic, id, &unread);
+    markDrivesRead(device, kCageReplyFailed, unread.count() == 0);
     const bool isCage = isOfType(device, Interface::StorageMod::DriveCage::ATTR_VALUE_TYPE_DRIVE_CAGE);
     const UnitDrivesPtr unitDrives = drivesOfUnit(device, bmic, identify.result(), isCage, result);
     if (!unitDrives) return result;
@@ -178,12 +178,16 @@ Core::OperationReturn DiscoverPhysicalDrive::discover(Core::Device& device, BMIC
     const DriveRoles roles{*unitDrives, present, nonDisk, LayoutLimits::driveNumberOffset(isSas(id))};
     const auto place = [&](unsigned int n) {
         Schema::PhysicalDrive* drive = driveNumbered(roles, n);
-        if (drive != nullptr) publish(device, DevicePtr(drive));
+        if (drive == nullptr) return;
+        // Listed here because the cage that holds it could not be read: no write may rely on it.
+        if (unread.test(n)) markDrivesRead(*drive, kCageReplyFailed, false);
+        publish(device, DevicePtr(drive));
     };
     // A cage holds its own positions only; the controller or storage system every drive in none.
     if (isCage) {
         cage.forEach(place);
     } else {
+        unmarkChildren(device, PD::ATTR_VALUE_TYPE_PHYSICAL_DRIVE, kCageReplyFailed);
         for (unsigned int n = 0; n < unitDrives->data.size(); ++n)
             if (!cage.test(n)) place(n);
     }

@@ -15,6 +15,7 @@
 #include "schema/physicaldrive.h"
 #include "schema/sep.h"
 #include "schema/storageenclosure.h"
+#include "storage/box_readings.h"
 #include "storage/discovery_models.h"
 #include "storage/discovery_support.h"
 #include "storage/enclosure_discovery.h"
@@ -109,12 +110,13 @@ Core::OperationReturn DiscoverSEP::discover(Core::Device& target, ConcreteBMICDe
     Core::OperationReturn result(ATTR_VALUE_STATUS_SUCCESS);
     const DevicePtr owner = storageSystemFinder(target.getDevicePtr());
     if (owner.get() != nullptr && isStorageSystem(*owner)) {
-        SenseControllerCommand<SenseBusParametersTrait> bus(PACK_BMIC_DETAIL(0, 0, 0, boxIndex), 0);
-        if (!bus(bmic)) return result;
-        const unsigned int count = bus.result()->bSEPCount;
+        const BoxReadings::ReadingPtr<_SENSE_BUS_PARAMETERS> bus = BoxReadings::sense<SenseBusParametersTrait>(
+            BoxReadings::unitOf(target), bmic, PACK_BMIC_DETAIL(0, 0, 0, boxIndex));
+        if (!bus->answered) return result;
+        const unsigned int count = bus->reply->bSEPCount;
         // The count is the controller's; no more numbers are read than the reply holds.
         for (unsigned int i = 0; i < count && i < kSepNumberSlots; ++i) {
-            const unsigned short number = bus.result()->wSEPDeviceNumbers[i];
+            const unsigned short number = bus->reply->wSEPDeviceNumbers[i];
             keepFirstFailure(result, publishSepInfo(target, owner, bmic, new Schema::SEP(number), boxIndex));
         }
         return result;

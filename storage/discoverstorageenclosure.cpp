@@ -1,6 +1,7 @@
 #include "storage/discoverstorageenclosure.h"
 
 #include <cstring>
+#include <vector>
 
 #include "commands/chassisserialnumber.h"
 #include "commands/commandtraits.h"
@@ -13,7 +14,9 @@
 #include "schema/arraycontroller.h"
 #include "schema/storageenclosure.h"
 #include "schema/storagesystem.h"
+#include "storage/box_readings.h"
 #include "storage/cage_positions.h"
+#include "storage/discoversep.h"
 #include "storage/enclosure_condition.h"
 #include "storage/finders/controller_finders.h"
 #include "storage/wire_text.h"
@@ -136,10 +139,14 @@ struct DiscoverStorageEnclosure::Walk {
     DevicePtr owner;
     const _IDENTIFY_CONTROLLER& identify;
     bool sas;
+    // Whose reading the location reads share.
+    IMHANDLE unit;
     bool replyFailed = false;
     // A location failed without the answer of an empty one (the controller carried the command out
     // and the target reported its status): what it holds was not read.
     bool locationUnread = false;
+    // The box indices whose read failed so.
+    std::vector<unsigned char> unreadBoxes{};
 };
 
 DiscoverStorageEnclosure::DiscoverStorageEnclosure() : NamedOperation(TYPE_MODIFIER_ALL) {}
@@ -161,14 +168,15 @@ Core::OperationReturn DiscoverStorageEnclosure::visit(Core::Device& device, Conc
     if (DeviceCommandReturn::executeCommand(identify, bmic, result) && result) {
         const _IDENTIFY_CONTROLLER& id = *identify.result().get();
         Walk walk{
-            device, bmic,     Common::list<Common::string>(), previous, storageSystemFinder(device.getDevicePtr()),
-            id,     isSas(id)};
+            device, bmic,      Common::list<Common::string>(), previous, storageSystemFinder(device.getDevicePtr()),
+            id,     isSas(id), BoxReadings::unitOf(device)};
         if (walk.sas) {
             const unsigned int enclosures = id.bEnclosureCount;
             unsigned int found = 0;
             for (unsigned int box = 0; found < enclosures && box <= kLastBoxIndex; ++box)
                 if (discover(walk, static_cast<unsigned char>(box), 0)) ++found;
             markDrivesRead(device, kEnclosureReplyFailed, enclosuresAllRead(walk.replyFailed, found, enclosures));
+            listSepsOfUnreadBoxes(walk);
         } else {
             const unsigned int chips = id.bProtocolChipCount;
             for (unsigned int target = 0; target < 2; ++target)
@@ -186,14 +194,15 @@ Core::OperationReturn DiscoverStorageEnclosure::visit(Core::Device& device, Conc
 }
 
 bool DiscoverStorageEnclosure::discover(Walk& walk, unsigned char a, unsigned char b) {
-    SenseControllerCommand<SenseBusParametersTrait> command(PACK_BMIC_DETAIL(0, 0, b, a), 0);
-    if (!command(walk.bmic)) {
+    const BoxReadings::ReadingPtr<_SENSE_BUS_PARAMETERS> reading =
+        BoxReadings::sense<SenseBusParametersTrait>(walk.unit, walk.bmic, PACK_BMIC_DETAIL(0, 0, b, a));
+    if (!reading->answered) {
         walk.replyFailed = true;
-        walk.locationUnread = walk.locationUnread || command.i32LowLevelStatus() != 0 ||
-                              command.wCommandStatus() != 0 || command.bScsiStatus() == 0;
+        walk.locationUnread = walk.locationUnread || reading->unread;
+        if (reading->unread && walk.sas) walk.unreadBoxes.push_back(a);
         return false;
     }
-    const _SENSE_BUS_PARAMETERS& bus = *command.result().get();
+    const _SENSE_BUS_PARAMETERS& bus = *reading->reply.get();
     const unsigned char bays = bus.bBayCount;
     if (!isMakersEnclosure(bus) && !(walk.sas && bays != 0)) return false;
     const unsigned char nonDisk = nonDiskDriveNumber(*walk.owner, bus, walk.identify, a, b);
@@ -223,6 +232,15 @@ bool DiscoverStorageEnclosure::discover(Walk& walk, unsigned char a, unsigned ch
     forgetEqual(walk.previous, *enclosure);
     publish(walk.device, fresh);
     return true;
+}
+
+void DiscoverStorageEnclosure::listSepsOfUnreadBoxes(Walk& walk) {
+    // A storage system names a box's processors in the box's own read, which failed.
+    ConcreteSCSIDevice* scsi = dynamic_cast<ConcreteSCSIDevice*>(&walk.device);
+    if (scsi == nullptr || !isController(walk.device)) return;
+    void* const handle = scsi->handle();
+    DiscoverSEP seps;
+    for (unsigned char box : walk.unreadBoxes) seps.discover(walk.device, walk.bmic, *scsi, handle, box);
 }
 
 Common::shared_ptr<Core::Filter> DiscoverStorageEnclosure::pFilterImpl() const {

@@ -36,6 +36,9 @@ private:
     // Whether location (first, second) holds an enclosure, found new or merged into one seen
     // earlier in the same walk.
     bool discover(Walk& walk, unsigned char first, unsigned char second);
+    // A box whose read failed has no enclosure: a host controller lists the processors the
+    // physical-LUN report places in it itself.
+    void listSepsOfUnreadBoxes(Walk& walk);
 };
 
 }  // namespace Operations

@@ -8,6 +8,7 @@
 #include "io/localarraycontrolleriterator.h"
 #include "io/remotearraycontrolleriterator.h"
 #include "schema/modroot.h"
+#include "storage/box_readings.h"
 #include "storage/discovery_support.h"
 #include "storage/wire_text.h"
 #include "storage/writeallowedcontrollerdiscovery.h"
@@ -41,10 +42,11 @@ Common::string boxModel(ConcreteBMICDevice& device, const Common::string& produc
     Common::string name = WriteAllowedControllerDiscovery::storageSystemIDTostring(productId);
     if (name == SS::ATTR_VALUE_STORAGE_SYSTEM_NAME_PARVISH_EL ||
         name == SS::ATTR_VALUE_STORAGE_SYSTEM_NAME_HOLVANE_SAS_LFF) {
-        SenseControllerCommand<SenseExternalBoxParametersTrait> box(0, 0);
-        if (box(device))
+        const BoxReadings::ReadingPtr<_EXTERNAL_BOX_PARAMETERS> box =
+            BoxReadings::sense<SenseExternalBoxParametersTrait>(device.handle(), device, 0);
+        if (box->answered)
             name = WriteAllowedControllerDiscovery::storageSystemIDTostring(
-                wholeWireText(box.result()->boxInquiryData.sProductID));
+                wholeWireText(box->reply->boxInquiryData.sProductID));
     }
     return name;
 }
@@ -67,10 +69,11 @@ bool addRemoteController(DiscoverStorageSystem::StorageSystemMap& systems, IMHAN
     const Common::string name = boxModel(device, productId);
     if (name.empty() || !WriteAllowedControllerDiscovery::isStorageSystemEnabled(name)) return true;
 
-    SenseControllerCommand<SenseSubsystemInformationTrait> subsystem(0, 0);
-    if (!subsystem(device)) return false;
-    const Common::string chassis = wireText(subsystem.result()->sChassisSerialNumber);
-    path.controllerSerialNumber = wireText(subsystem.result()->sControllerSerialNumber);
+    const BoxReadings::ReadingPtr<_SUBSYSTEM_PARAMETERS> subsystem =
+        BoxReadings::sense<SenseSubsystemInformationTrait>(remote, device, 0);
+    if (!subsystem->answered) return false;
+    const Common::string chassis = wireText(subsystem->reply->sChassisSerialNumber);
+    path.controllerSerialNumber = wireText(subsystem->reply->sControllerSerialNumber);
     if (chassis.empty() || path.controllerSerialNumber.empty()) return true;
 
     DiscoverStorageSystem::StorageSystemMap::iterator known = systems.find(chassis);
@@ -78,11 +81,12 @@ bool addRemoteController(DiscoverStorageSystem::StorageSystemMap& systems, IMHAN
         (*known).second->AddStorageSystemPath(path);
         return true;
     }
-    SenseControllerCommand<IdentifyControllerTrait> identify(0, 0);
-    identify(device);  // unanswered, the zero-filled reply leaves the default limits
+    // Unanswered, the zero-filled reply leaves the default limits.
+    const BoxReadings::ReadingPtr<_IDENTIFY_CONTROLLER> identify =
+        BoxReadings::sense<IdentifyControllerTrait>(remote, device, 0);
     Schema::StorageSystem* storageSystem = new Schema::StorageSystem(
-        path, limitOr(identify.result()->wMaximumLogicalDevicesSupported, LayoutLimits::FIXED_LOGICAL_DRIVES),
-        limitOr(identify.result()->wMaximumPhysicalDevicesSupported, LayoutLimits::FIXED_PHYSICAL_DRIVES), chassis,
+        path, limitOr(identify->reply->wMaximumLogicalDevicesSupported, LayoutLimits::FIXED_LOGICAL_DRIVES),
+        limitOr(identify->reply->wMaximumPhysicalDevicesSupported, LayoutLimits::FIXED_PHYSICAL_DRIVES), chassis,
         productId, busText);
     Core::AttributePublisher::Publish(
         *storageSystem, Core::Attribute(SS::ATTR_NAME_STORAGE_SYSTEM_NAME, Core::AttributeValue(name)), false);
@@ -109,9 +113,10 @@ bool DiscoverStorageSystem::FindStorageSystems(StorageSystemMap& systems) {
 
 void DiscoverStorageSystem::IsControllerActive(ConcreteBMICDevice device, bool& active, unsigned char& slot) {
     active = true;
-    SenseControllerCommand<SenseRedundantParameterTrait> redundancy(0, 0);
-    redundancy(device);  // unanswered, the zero-filled reply reads as an active controller in slot 0
-    const _REDUNDANT_CONTROLLER_PARAMETERS& parameters = *redundancy.result().get();
+    // Unanswered, the zero-filled reply reads as an active controller in slot 0.
+    const BoxReadings::ReadingPtr<_REDUNDANT_CONTROLLER_PARAMETERS> redundancy =
+        BoxReadings::sense<SenseRedundantParameterTrait>(device.handle(), device, 0);
+    const _REDUNDANT_CONTROLLER_PARAMETERS& parameters = *redundancy->reply.get();
     slot = parameters.bSlotControlFlags & 0x01;
     const uint8_t mode = parameters.bCurrentControllerMode;
     if (mode == 0) return;

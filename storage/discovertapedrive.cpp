@@ -5,7 +5,6 @@
 #include "commands/commandtraits.h"
 #include "commands/devicecommandreturn.h"
 #include "commands/sensecontrollercommand.h"
-#include "commands/sensephysicaldrivecommand.h"
 #include "commands/structures/layout_limits.h"
 #include "common/ctllist.h"
 #include "common/ctlmap.h"
@@ -17,6 +16,7 @@
 #include "schema/physicaldrive.h"
 #include "schema/storagesystem.h"
 #include "schema/tapedrive.h"
+#include "storage/box_readings.h"
 #include "storage/cage_positions.h"
 #include "storage/finders/controller_finders.h"
 #include "storage/path_members.h"
@@ -44,6 +44,12 @@ const char* bootRecoveryMode(const _PASS_THROUGH_SPECIAL_INQUIRY& inquiry) {
         return TD::ATTR_VALUE_ZRCV_MODE_NOT_SUPPORTED;
     return (standard.deviceInfo[0] & 0x1F) == kCdRom ? TD::ATTR_VALUE_ZRCV_MODE_SUPPORTED_ENABLED
                                                      : TD::ATTR_VALUE_ZRCV_MODE_SUPPORTED_DISABLED;
+}
+
+// A device that answers as sequential access, or as a CD-ROM (a tape in its boot-recovery mode).
+bool isTape(const _PASS_THROUGH_SPECIAL_INQUIRY& inquiry) {
+    const unsigned char type = inquiry.deviceInformationResponse.bDeviceType & 0x7F;
+    return type == kSequentialAccess || type == kCdRom;
 }
 
 Common::string orUnknown(unsigned char value, const char* unknown) {
@@ -129,6 +135,23 @@ void publishMultiDomainStatus(Schema::TapeDrive& tape, const _PHYSICAL_DRIVE_STA
                                                                    : TD::ATTR_VALUE_MULTI_DOMAIN_STATUS_OK)));
 }
 
+// What the tape drive's reads tell of it: its place and paths from its drive status, its names and
+// state from the inquiry. A read that failed tells nothing and leaves the mark of what is not known;
+// the mark of its place holds whether the controller places drives by box and bay (SAS).
+void describe(Schema::TapeDrive& tape, const _PHYSICAL_DRIVE_STATUS* status,
+              const _PASS_THROUGH_SPECIAL_INQUIRY* inquiry, bool sas, const DevicePtr& anchor) {
+    if (status != nullptr)
+        publishLocation(tape, *status, sas, anchor);
+    else
+        Core::PrivateAttributePublisher::PublishPrivateAttribute(
+            tape, Core::PrivateAttribute(kTapeIdentifyFailed, Common::Any(sas)));
+    if (inquiry != nullptr)
+        publishInquiry(tape, *inquiry);
+    else
+        markRead(tape, kTapeInquiryFailed, false);
+    if (status != nullptr) publishMultiDomainStatus(tape, *status);
+}
+
 }  // namespace
 
 DiscoverTapeDrive::DiscoverTapeDrive() : NamedOperation(TYPE_MODIFIER_ALL) {}
@@ -159,22 +182,26 @@ Core::OperationReturn DiscoverTapeDrive::discover(Core::Device& device, BMICDevi
     TapeDriveIterator tapes(unit != nullptr ? unit->handle() : nullptr);
     const HandlesByIndex tapeHandles(tapes);
     const unsigned int offset = LayoutLimits::driveNumberOffset(sas);
+    const IMHANDLE unitHandle = BoxReadings::unitOf(device);
+    for (const char* mark : {kTapeIdentifyFailed, kTapeInquiryFailed})
+        unmarkChildren(device, TD::ATTR_VALUE_TYPE_TAPE_DRIVE, mark);
     for (unsigned int i = 0; i < nonDisk.size(); ++i) {
         if (!nonDisk.test(i) || cage.test(i) != isCage) continue;
-        const unsigned int commandNumber = i + offset;
-        SensePhysicalDriveCommand<PassThroughSpecialInquiryTrait, false> inquiry(
-            static_cast<unsigned short>(commandNumber), 0);
-        if (!inquiry(bmic)) continue;
-        const _PASS_THROUGH_SPECIAL_INQUIRY& reply = *inquiry.result().get();
-        const unsigned char type = reply.deviceInformationResponse.bDeviceType & 0x7F;
-        if (type != kSequentialAccess && type != kCdRom) continue;
+        const unsigned short commandNumber = static_cast<unsigned short>(i + offset);
+        const BoxReadings::ReadingPtr<_PASS_THROUGH_SPECIAL_INQUIRY> inquiry =
+            BoxReadings::senseDevice<PassThroughSpecialInquiryTrait>(unitHandle, bmic, commandNumber);
+        const IMHANDLE handle = tapeHandles(commandNumber);
+        // An inquiry that failed says nothing of the device: one the library lists as a tape drive
+        // is one, shown with what its other readings give.
+        if (!inquiry->answered && handle == nullptr) continue;
+        if (inquiry->answered && !isTape(*inquiry->reply.get())) continue;
         Common::copy_ptr<_PHYSICAL_DRIVE_STATUS> status;
-        Schema::PhysicalDrive::identifyPhysicalDrive(anchor, bmic, static_cast<unsigned short>(i), status);
-        Schema::TapeDrive* tape = new Schema::TapeDrive(tapeHandles(commandNumber), static_cast<unsigned short>(i));
+        const bool placed =
+            Schema::PhysicalDrive::identifyPhysicalDrive(anchor, bmic, static_cast<unsigned short>(i), status);
+        Schema::TapeDrive* tape = new Schema::TapeDrive(handle, static_cast<unsigned short>(i));
         const DevicePtr child(tape);
-        publishLocation(*tape, *status.get(), sas, anchor);
-        publishInquiry(*tape, reply);
-        publishMultiDomainStatus(*tape, *status.get());
+        describe(*tape, placed ? status.get() : nullptr, inquiry->answered ? inquiry->reply.get() : nullptr, sas,
+                 anchor);
         publish(device, child);
     }
     return result;

@@ -98,11 +98,18 @@ Common::string decimal(Number number) {
 
 // Marks of a device whose drives discovery could not all read, one per reader so that each reader
 // clears only its own: a drive whose identify failed; a controller or storage system whose
-// enclosure or cage-position replies came up short; an enclosure whose drive cage did not answer.
+// enclosure or cage-position replies came up short; an enclosure whose drive cage did not answer,
+// and a drive listed under its controller or storage system because its cage could not be read.
 // A command whose result depends on which drives exist must not act on a marked tree.
 inline const char* const kDriveIdentifyFailed = "DriveIdentifyFailed";
 inline const char* const kEnclosureReplyFailed = "EnclosureReplyFailed";
 inline const char* const kCageReplyFailed = "CageReplyFailed";
+
+// The marks of a tape drive whose drive status failed (its place and paths are not known; the mark
+// holds whether its controller places it by box and bay) or whose inquiry failed (its names, serial
+// number and status are not known).
+inline const char* const kTapeIdentifyFailed = "TapeIdentifyFailed";
+inline const char* const kTapeInquiryFailed = "TapeInquiryFailed";
 
 inline void markRead(Core::Device& device, const char* mark, bool allRead) {
     if (allRead)
@@ -113,6 +120,14 @@ inline void markRead(Core::Device& device, const char* mark, bool allRead) {
 }
 
 inline void markDrivesRead(Core::Device& device, const char* mark, bool allRead) { markRead(device, mark, allRead); }
+
+// Takes the mark off the device's children of the type: a discovery that publishes them anew marks
+// again those its reading leaves unread (publishing merges a device's marks into the child it
+// finds, and so never takes one away).
+inline void unmarkChildren(Core::Device& device, const char* type, const char* mark) {
+    for (Core::DeviceIterator it = device.beginChild(); it != device.endChild(); ++it)
+        if ((*it)->hasPrivateAttribute(mark) && isOfType(**it, type)) markRead(**it, mark, true);
+}
 
 // The mark of a storage system whose presentation state, access list, connection names, logged-in
 // hosts or host modes discovery could not all read: what its initiators show is not known to be

@@ -36,6 +36,11 @@ inline constexpr char operationFailed[] =
     "configuration problems. Use the \"show\" command on devices to show additional details about the "
     "configuration.";
 
+// A controller, or a storage system of the target, that could not be read.
+inline std::string communicationError(const std::string& controllerWord) {
+    return "An error occurred when communicating to the controller specified by \"" + controllerWord +
+           "\". Check hardware and connections.";
+}
 // A target word the target grammar does not know.
 inline std::string invalidTarget(const std::string& word) {
     return "Invalid target syntax. \"" + word + "\" is not a valid target. Type \"help\" for more details.";

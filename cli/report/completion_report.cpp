@@ -30,7 +30,8 @@ std::string address(const DevicePtr& drive) {
 CCompletionReport::CCompletionReport(const DevicePtr& device)
     : m_scope(CMFacade::configurationHolder(device)),
       m_before(drivesBelow(m_scope)),
-      m_sparesBefore(sparesBelow(m_scope)) {}
+      m_sparesBefore(sparesBelow(m_scope)),
+      m_writesBefore(QRMCommon::WritesSoFar()) {}
 
 std::string CCompletionReport::shownNumber(const Common::string& driveNumber) {
     return textOf(Common::GUITranslator::getDisplayValue(ATTR_NAME_DRIVE_NUMBER, driveNumber,
@@ -112,7 +113,9 @@ std::vector<std::string> CCompletionReport::spareChanges(const SpareNote& from, 
 }
 
 CChanges CCompletionReport::afterFailure() const {
-    if (!m_scope.get()) return CChanges();
+    // Nothing that may change the hardware was sent: nothing was done, whatever a read again of the
+    // same reading could not tell.
+    if (!m_scope.get() || QRMCommon::WritesSoFar() == m_writesBefore) return CChanges();
     const Core::OperationReturnList returns = QRMCommon::Reread(m_scope);
     bool everyReadSucceeded = true;
     for (auto it = returns.begin(); it != returns.end(); ++it) everyReadSucceeded = everyReadSucceeded && *it;

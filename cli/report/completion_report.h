@@ -61,4 +61,6 @@ private:
     DevicePtr m_scope;
     Drives m_before;
     SpareNote m_sparesBefore;
+    // The requests that may change the hardware sent before the note.
+    unsigned long m_writesBefore;
 };

@@ -3,6 +3,7 @@
 // port, box and bay, by box and bay, or by SCSI bus and ID.
 #include "cli/words/clihelpers.h"
 #include "cli/show/showop.h"
+#include "storage/discovery_support.h"
 #include "text/guitranslator.h"
 #include "text/keys.h"
 
@@ -50,22 +51,30 @@ const Segment kScsiSummary[] = {
     {ATTR_NAME_SCSI_ID, ":id ", "", 0, 5},
 };
 
-const ShowLine kBoxBayAddress[] = {
-    {"Port: ", ATTR_NAME_PORT, "\n"},
-    {"Box: ", ATTR_NAME_BOX, "\n"},
-    {"Bay: ", ATTR_NAME_BAY, "\n"},
+const Segment kPortAddress[] = {
+    {ATTR_NAME_PORT, "Port: ", "\n", 2, 0},
 };
-const ShowLine kScsiAddress[] = {
-    {"SCSI Bus: ", ATTR_NAME_SCSI_BUS, "\n"},
-    {"SCSI ID: ", ATTR_NAME_SCSI_ID, "\n"},
+const Segment kBoxBayAddress[] = {
+    {ATTR_NAME_BOX, "Box: ", "\n", 2, 0},
+    {ATTR_NAME_BAY, "Bay: ", "\n", 2, 0},
 };
-const ShowLine kProperties[] = {
-    {"Status: ", ATTR_NAME_STATUS, "\n"},
-    {"Serial Number: ", ATTR_NAME_SERIAL_NUMBER, "\n"},
-    {"Device Number: ", ATTR_NAME_DEVICE_NUMBER, "\n"},
-    {"Firmware Revision: ", ATTR_NAME_REVISION_LEVEL, "\n"},
-    {"Vendor ID: ", ATTR_NAME_VENDOR_ID, "\n"},
-    {"Product ID: ", ATTR_NAME_TESSAL_PRODUCT_ID, "\n"},
+const Segment kScsiAddress[] = {
+    {ATTR_NAME_SCSI_BUS, "SCSI Bus: ", "\n", 2, 0},
+    {ATTR_NAME_SCSI_ID, "SCSI ID: ", "\n", 2, 0},
+};
+// The labelled properties; those the inquiry tells are not known for a tape drive whose inquiry
+// failed.
+struct Property {
+    ShowLine line;
+    bool fromInquiry;
+};
+const Property kProperties[] = {
+    {{"Status: ", ATTR_NAME_STATUS, "\n"}, true},
+    {{"Serial Number: ", ATTR_NAME_SERIAL_NUMBER, "\n"}, true},
+    {{"Device Number: ", ATTR_NAME_DEVICE_NUMBER, "\n"}, false},
+    {{"Firmware Revision: ", ATTR_NAME_REVISION_LEVEL, "\n"}, true},
+    {{"Vendor ID: ", ATTR_NAME_VENDOR_ID, "\n"}, true},
+    {{"Product ID: ", ATTR_NAME_TESSAL_PRODUCT_ID, "\n"}, true},
 };
 
 // A run of segments of one table.
@@ -79,41 +88,57 @@ Segments all(const Segment (&segments)[N]) {
     return {segments, segments + N};
 }
 
-// How the drive is addressed: its summary and heading segments, and whether by box and bay.
+// How the drive is addressed: its summary and heading segments, and whether by box and bay and
+// with a port.
 struct Addressing {
     bool boxBay;
+    bool port;
     Segments summary;
     Segments heading;
 };
 
-Addressing addressingOf(const DevicePtr& tapeDrive) {
-    if (!CMFacade::isBoxBay(tapeDrive, true)) return {false, all(kScsiSummary), all(kScsiHeading)};
-    if (tapeDrive->hasAttribute(ATTR_NAME_PORT)) return {true, all(kPortBoxBaySummary), all(kPortBoxBayHeading)};
-    return {true, all(kBoxBaySummary), all(kBoxBayHeading)};
-}
-
-void show(CShowOp& op, const DevicePtr& tapeDrive, const Segments& segments) {
-    for (const Segment* segment = segments.begin; segment != segments.end; ++segment)
-        op.Show(tapeDrive, segment->name, segment->label, segment->suffix, segment->indent, segment->width);
+// A tape drive whose drive status failed is addressed as its controller places tape drives: by
+// port, box and bay, or by SCSI bus and ID.
+Addressing addressingOf(const DevicePtr& tapeDrive, bool placeUnread) {
+    bool boxBay = CMFacade::isBoxBay(tapeDrive, true);
+    bool port = tapeDrive->hasAttribute(ATTR_NAME_PORT);
+    if (placeUnread) {
+        boxBay = tapeDrive->getPrivateValueFor(DiscoverySupport::kTapeIdentifyFailed).value<bool>();
+        port = boxBay;
+    }
+    if (!boxBay) return {false, false, all(kScsiSummary), all(kScsiHeading)};
+    if (port) return {true, true, all(kPortBoxBaySummary), all(kPortBoxBayHeading)};
+    return {true, false, all(kBoxBaySummary), all(kBoxBayHeading)};
 }
 
 }  // namespace
 
 void CShowOp::ShowTD(const DevicePtr& tapeDrive) {
     m_printer.print(controllerTitleOf(tapeDrive));
-    const Addressing addressing = addressingOf(tapeDrive);
+    const bool placeUnread = tapeDrive->hasPrivateAttribute(DiscoverySupport::kTapeIdentifyFailed);
+    const bool inquiryFailed = tapeDrive->hasPrivateAttribute(DiscoverySupport::kTapeInquiryFailed);
+    const Addressing addressing = addressingOf(tapeDrive, placeUnread);
+    const auto show = [&](const Segments& segments, bool unknown) {
+        for (const Segment* segment = segments.begin; segment != segments.end; ++segment)
+            ShowOrUnknown(tapeDrive, unknown, segment->name, segment->label, segment->suffix, segment->indent,
+                          segment->width);
+    };
     if (!m_detail) {
         m_printer.print(arrayTitle(tapeDrive));
-        show(*this, tapeDrive, addressing.summary);
-        Show(tapeDrive, ATTR_NAME_STATUS, CLI_COMMA + " ", CLI_NULL, 0, 0);
+        show(addressing.summary, placeUnread);
+        ShowOrUnknown(tapeDrive, inquiryFailed, ATTR_NAME_STATUS, CLI_COMMA + " ", CLI_NULL, 0, 0);
         m_printer.print_ln(")");
         return;
     }
-    show(*this, tapeDrive, addressing.heading);
-    if (addressing.boxBay)
-        Show(tapeDrive, kBoxBayAddress, 2);
-    else
-        Show(tapeDrive, kScsiAddress, 2);
-    Show(tapeDrive, kProperties, 2);
+    show(addressing.heading, placeUnread);
+    if (addressing.boxBay) {
+        show(all(kPortAddress), placeUnread && addressing.port);
+        show(all(kBoxBayAddress), placeUnread);
+    } else {
+        show(all(kScsiAddress), placeUnread);
+    }
+    for (const Property& property : kProperties)
+        ShowOrUnknown(tapeDrive, inquiryFailed && property.fromInquiry, property.line.name, property.line.label,
+                      property.line.suffix, 2, 0);
     ShowMultiPaths(tapeDrive);
 }

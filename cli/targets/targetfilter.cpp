@@ -142,9 +142,7 @@ void TargetFilter::LoadTargetList(Core::DeviceFinder& finder, bool reread) {
                 if (!CError::isOK()) break;
                 const std::string status = textOf(it->getValueFor(ATTR_NAME_STATUS));
                 if (status == ATTR_VALUE_STATUS_COMMUNICATION_ERROR || status == ATTR_VALUE_STATUS_FAILURE) {
-                    CError::log("An error occurred when communicating to the controller specified by \"" +
-                                    m_controllerWord + "\". Check hardware and connections.",
-                                "", 1);
+                    CError::log(CliMessage::communicationError(m_controllerWord), "", 1);
                 }
             }
         }

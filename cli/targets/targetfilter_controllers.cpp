@@ -50,10 +50,13 @@ bool TargetFilter::selectAllControllers() {
     // without which no controller would count as configured and its settings could not be changed.
     LoadTargetList(finder, true);
     // A command that writes to every controller must not leave out a storage system whose
-    // controllers discovery could not all identify.
-    if (m_lockControllers && Schema::remoteControllersNotAllRead(*root())) {
+    // controllers discovery could not all identify, nor a listing of every controller end as if
+    // it had shown them all.
+    if (Schema::remoteControllersNotAllRead(*root())) {
         m_targets.clear();
-        CError::log(CliMessage::operationFailed, "", 1);
+        CError::log(m_lockControllers ? std::string(CliMessage::operationFailed)
+                                      : CliMessage::communicationError(m_controllerWord),
+                    "", 1);
         return false;
     }
     return true;

@@ -5,6 +5,7 @@
 #include "cli/targets/targetfilter.h"
 #include "cli/model/target_search.h"
 #include "core/deviceoperation.h"
+#include "storage/discovery_support.h"
 #include "text/keys.h"
 
 namespace {
@@ -45,6 +46,9 @@ bool TargetFilter::isFirmwareOK(DevicePtr controller) {
                 if (CMFacade::isTargetType(*it, ATTR_VALUE_TYPE_STORAGE_ENCLOSURE))
                     (*it)->Reenumerate(Core::Device::ReenumeratePredicate());
             }
+            // A box that could not be read holds no cage: its drives are listed under the storage
+            // system, which is then read whole to find them.
+            if (DiscoverySupport::drivesNotAllRead(*start)) refresh(start);
         }
     } else {
         refresh(controller);

@@ -117,22 +117,22 @@ TEST_F(FaultedDiscovery, AGarbledBoxIdentityKeepsTheControllerTheBoxIsReachedThr
     EXPECT_EQ(changes(kVariety), clean);
 }
 
-// When the box's drives cannot be read (the read that places them is refused or fails), the box
-// counts as holding no working drive, and its settings operations are not offered: the defaults
-// cannot all be restored. The logical drive is deleted, the command fails, and it says the logical
-// drive is gone; no setting is written.
-TEST_F(FaultedDiscovery, ADeleteWhoseBoxDrivesWereNotReadSaysItDeletedTheLogicalDrive) {
+// When the read that places the box's drives is refused or fails, the box has no cage, and its
+// drives are listed under the storage system with what their own reads give: a working drive is
+// known, so the box's settings operations are offered, and the delete restores every default as
+// when nothing fails. A change of a host's mode is written as when nothing fails too.
+TEST_F(FaultedDiscovery, AfterTheBoxFailedItsReadItsDrivesStillTellWhichSettingsItOffers) {
+    const std::vector<std::string> hostMode = {"ctrl", "ch=lab array", "modify", "connectionname=hostB",
+                                               "hostmode=Windows"};
     for (const char* fault : {"command=4", "status=0x80000001"}) {
         SCOPED_TRACE(fault);
+        expectTheDeleteToRestoreEveryDefault(std::string("fault bmic 0x65 1 ") + fault);
+        const Changes clean = cleanChanges(kBox, hostMode);
+        ASSERT_FALSE(clean.empty()) << "the host mode's write";
         fresh(kBox);
         kdxtest::runSimTool(m_setup, std::string("fault bmic 0x65 1 ") + fault);
-        expectRun(kBox, kDeleting,
-                  kdxtest::arrayWarning() +
-                      kdxtest::stoppedAfterLines("       Completed before the failure: logicaldrive 1 was deleted."),
-                  1);
-        const Changes sent = changes(kBox);
-        ASSERT_EQ(sent.size(), 1u) << "the logical drive's record alone";
-        EXPECT_EQ(sent[0].first, 0x51);
+        expectRun(kBox, hostMode, "");
+        EXPECT_EQ(changes(kBox), clean);
     }
 }
 

@@ -44,6 +44,19 @@ TEST_F(FirmwareCheck, AControllerWithAnUnsupportedDriveIsShownExplainedAndLeftOu
     EXPECT_TRUE(writes().empty());
 }
 
+// When the read of the box holding the unsupported drive fails, the box has no cage: its drives are
+// listed under the storage system, where the check finds the unsupported one, and the controller is
+// refused as when every read succeeds.
+TEST_F(FirmwareCheck, AnUnsupportedDriveOfABoxThatFailedItsReadStillRefusesTheController) {
+    for (const char* failure : {"status=0x80000001", "reply=short length=4"}) {
+        SCOPED_TRACE(failure);
+        useTopology(kTopology);
+        kdxtest::runSimTool(m_setup, "load " + m_setup.topology);
+        kdxtest::runSimTool(m_setup, std::string("fault bmic 0x65 1 ") + failure);
+        expectRun(kTopology, {"ctrl", "ch=odd shelf", "pd", "all", "show"}, kRefusal);
+    }
+}
+
 // Among all controllers only that one is left out: the host's own controller is still listed.
 TEST_F(FirmwareCheck, OtherControllersAreStillShown) {
     const CliRun all = run(kTopology, {"ctrl", "all", "show"});

@@ -116,6 +116,23 @@ inline void SimTopologyTest::expectRefusedWrite(const char* topology, const std:
     expectRun(topology, arguments, kFailedCommandReport, 1);
 }
 
+// The firmware check's refusal of the variety topology's slot 4, printed ahead of any listing that
+// selects it: the controller's summary line and its warning, wrapped at 79 columns behind its
+// heading.
+inline std::string varietySlot4Refusal() {
+    return "\n" + pad("KDX Tolvast 30 in Slot 4", 35) + "  (" + pad("sn: KDXC10004", 18) +
+           ")\n"
+           "\n"
+           "FIRMWARE UPGRADE REQUIRED: The firmware running on this controller has a known \n"
+           "                           potential for data loss that can occur while\n"
+           "                           executing a surface analysis scan. This controller\n"
+           "                           cannot be configured until the firmware is upgraded \n"
+           "                           to version 2.08 or later. This issue affects all\n"
+           "                           Strevan TAVREL/TAVRELi/MOSKIN controllers running\n"
+           "                           version 2.04 firmware.\n"
+           "\n";
+}
+
 // An adapter block as the presentation listing prints it, padded to the value column.
 inline std::string sspAdapter(const std::string& id, const std::string& name, const std::string& location,
                               const std::string& status, const std::string& hostMode) {

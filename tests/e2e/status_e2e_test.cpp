@@ -11,23 +11,9 @@
 
 namespace {
 
-using kdxtest::pad;
-
 class ShowStatus : public kdxtest::SimTopologyTest {};
 
-// The firmware check prints the refused controller's summary line and its warning, wrapped at 79
-// columns behind its heading, ahead of the listing.
-const std::string kRefusedSlot4 = "\n" + pad("KDX Tolvast 30 in Slot 4", 35) + "  (" + pad("sn: KDXC10004", 18) +
-                                  ")\n"
-                                  "\n"
-                                  "FIRMWARE UPGRADE REQUIRED: The firmware running on this controller has a known \n"
-                                  "                           potential for data loss that can occur while\n"
-                                  "                           executing a surface analysis scan. This controller\n"
-                                  "                           cannot be configured until the firmware is upgraded \n"
-                                  "                           to version 2.08 or later. This issue affects all\n"
-                                  "                           Strevan TAVREL/TAVRELi/MOSKIN controllers running\n"
-                                  "                           version 2.04 firmware.\n"
-                                  "\n";
+const std::string kRefusedSlot4 = kdxtest::varietySlot4Refusal();
 
 TEST_F(ShowStatus, EveryControllerOfTheVarietyTopologyShowsItsCacheAndBatteryState) {
     // In name order: the two boxes first, then the host controllers. Slot 1 has one of its two

@@ -58,11 +58,11 @@ std::vector<UnreadCase> allCases() {
                                "bmic 0x15 1 detail=" + std::to_string(14u << 24) + " command=4", removeSpare});
     cases.push_back(
         UnreadCase{"RemoveSparesWithItsBoxRefused", "config.json", "bmic 0x65 1 detail=1 command=4", removeSpare});
-    // The box of the storage system's drives does not answer: presentation reads as on, but the
-    // host mode cannot be told to need it.
-    cases.push_back(UnreadCase{"HostModeWithTheBoxRefused",
+    // No drive of the storage system answers its identify: presentation reads as on, but the host
+    // mode cannot be told to need it.
+    cases.push_back(UnreadCase{"HostModeWithTheBoxDrivesRefused",
                                "storage-system.json",
-                               kFirstBox,
+                               "bmic 0x15 100 command=4",
                                {"ctrl", "ch=lab array", "modify", "connectionname=hostB", "hostmode=Windows"}});
     return cases;
 }

@@ -15,6 +15,7 @@
 #include "storage/defaultreenumeratepredicate.h"
 #include "storage/discoverinitiator.h"
 #include "storage/discoverstorageenclosure.h"
+#include "storage/discovery_support.h"
 #include "storage/discovermirrorgroup.h"
 #include "storage/discoverparitygroup.h"
 #include "tests/support/hand_built_tree.h"
@@ -407,6 +408,53 @@ TEST_F(SimDiscoveryTree, AGarbledConnectionNameTableGivesNoMoreNamesThanItCanHol
     EXPECT_LE(devicesOfType(box, "ATTR_VALUE_TYPE_INITIATOR").size(), 63u + 2u * 127u + 1u + 2u);
     for (const DevicePtr& initiator : devicesOfType(box, "ATTR_VALUE_TYPE_INITIATOR"))
         EXPECT_FALSE(text(initiator->getValueFor("ATTR_NAME_INITIATOR_ID")).empty());
+}
+
+// The first box's bus read fails once: every discovery of the reading takes that answer, so the box
+// has no enclosure and no cage, and its drives hang below the controller, each with the mark of a
+// cage not read, as does the processor the physical-LUN report places in the box. The second box
+// holds its processor, cage and drives as when nothing fails.
+TEST_F(SimDiscoveryTree, ADriveOfABoxWhoseReadFailedHangsBelowItsControllerMarked) {
+    useTopologyFile(shippedTopology("default.json"));
+    ASSERT_EQ(simulatorTool("fault bmic 0x65 1 status=0x80000001"), 0);
+    std::vector<std::string> expected = {
+        // The unassigned drives in tree order: those in the second box's cage before the controller's.
+        "AC:KDXC00001 ASSOCIATION_UNASSIGNED_PHYSICAL_DRIVE=AC:KDXC00001,PD:8,AC:KDXC00001,PD:9,AC:KDXC00001,PD:10,"
+        "AC:KDXC00001,PD:11,AC:KDXC00001,PD:7 "
+        "ASSOCIATION_PREFERRED_PATH=AC:KDXC00001,LD:0,AC:KDXC00001,LD:1,AC:KDXC00001,LD:2",
+        "AC:KDXC00001,SE:KDXE0000210 <- AC:KDXC00001", "AC:KDXC00001,S:129 <- AC:KDXC00001,SE:KDXE0000210",
+        "AC:KDXC00001,DC:102I <- AC:KDXC00001,SE:KDXE0000210"};
+    for (int n = 8; n < 12; ++n) {
+        const std::string drive = "AC:KDXC00001,PD:" + std::to_string(n);
+        expected.insert(expected.end(), {drive + " <- AC:KDXC00001,DC:102I", drive + ",PY:0 <- " + drive});
+    }
+    expected.insert(expected.end(),
+                    {"AC:KDXC00001,S:128 <- AC:KDXC00001",
+                     "AC:KDXC00001,A:0 <- AC:KDXC00001 ASSOCIATION_DATA_DRIVE=AC:KDXC00001,PD:0,AC:KDXC00001,PD:1",
+                     "AC:KDXC00001,LD:0 <- AC:KDXC00001,A:0 ASSOCIATION_PREFERRED_PATH=AC:KDXC00001",
+                     "AC:KDXC00001,A:1 <- AC:KDXC00001 ASSOCIATION_DATA_DRIVE=AC:KDXC00001,PD:2,AC:KDXC00001,PD:3,"
+                     "AC:KDXC00001,PD:4,AC:KDXC00001,PD:5 ASSOCIATION_SPARE_DRIVE=AC:KDXC00001,PD:6",
+                     "AC:KDXC00001,LD:1 <- AC:KDXC00001,A:1 ASSOCIATION_PREFERRED_PATH=AC:KDXC00001",
+                     "AC:KDXC00001,LD:2 <- AC:KDXC00001,A:1 ASSOCIATION_PREFERRED_PATH=AC:KDXC00001"});
+    const char* const roles[] = {"ASSOCIATION_DATA_DRIVE=AC:KDXC00001,A:0", "ASSOCIATION_DATA_DRIVE=AC:KDXC00001,A:0",
+                                 "ASSOCIATION_DATA_DRIVE=AC:KDXC00001,A:1", "ASSOCIATION_DATA_DRIVE=AC:KDXC00001,A:1",
+                                 "ASSOCIATION_DATA_DRIVE=AC:KDXC00001,A:1", "ASSOCIATION_DATA_DRIVE=AC:KDXC00001,A:1",
+                                 "ASSOCIATION_SPARE_DRIVE=AC:KDXC00001,A:1"};
+    for (int n = 0; n < 8; ++n) {
+        const std::string drive = "AC:KDXC00001,PD:" + std::to_string(n);
+        expected.push_back(drive + " <- AC:KDXC00001" + (n < 7 ? std::string(" ") + roles[n] : std::string()));
+        expected.push_back(drive + ",PY:0 <- " + drive);
+    }
+    EXPECT_EQ(unitTree(root, "AC:KDXC00001"), expected);
+    const DevicePtr controller = childKeyed(root, "AC:KDXC00001");
+    ASSERT_NE(controller.get(), nullptr);
+    EXPECT_TRUE(controller->hasPrivateAttribute(DiscoverySupport::kEnclosureReplyFailed));
+    for (int n = 0; n < 8; ++n) {
+        const DevicePtr drive = childKeyed(controller, "AC:KDXC00001,PD:" + std::to_string(n));
+        ASSERT_NE(drive.get(), nullptr) << n;
+        EXPECT_TRUE(drive->hasPrivateAttribute(DiscoverySupport::kCageReplyFailed)) << n;
+    }
+    EXPECT_EQ(requestLog("opcode = 101 AND detail = 0").size(), 1u) << "one answer for every discovery";
 }
 
 TEST_F(SimDiscoveryTree, AnEnclosureThatStopsAnsweringIsRemovedWhileAFailedIdentifyRemovesNothing) {

@@ -1,0 +1,236 @@
+// Listings after one read of a box, a tape drive or a storage system failed: what a command line
+// reads of a box is one answer for every discovery that asks, so a listing that ends with exit 0
+// names every device the controllers reported, with the unknown mark where a value could not be
+// read, or the command ends with an error.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/config_listing.h"
+#include "tests/e2e/sim_fixture.h"
+#include "tests/support/request_log.h"
+
+namespace faulted_listing_e2e_test {
+
+using kdxtest::arrayBlock;
+using kdxtest::driveLine;
+using kdxtest::pad;
+using kdxtest::standardDrive;
+using kdxtest::unassignedBlock;
+
+// Two ways a read fails: the library fails it, or the reply is cut to four bytes.
+const char* const kFailures[] = {"status=0x80000001", "reply=short length=4"};
+
+// The fault that fails the `nth` request of the opcode, those before it answered whole.
+std::string failingThe(int nth, const std::string& opcode, const std::string& failure) {
+    const std::string whole = "bmic " + opcode + " " + std::to_string(nth - 1) + " reply=short length=0xFFFFFFFF then ";
+    return "fault " + (nth > 1 ? whole : std::string()) + "bmic " + opcode + " 1 " + failure;
+}
+
+// A drive of the status form: its place, marketed size and notes, then its status.
+std::string statusLine(const std::string& id, const std::string& size, const std::string& tail) {
+    const std::string::size_type first = id.find(':');
+    const std::string::size_type second = id.find(':', first + 1);
+    return "   physicaldrive " + id + " (port " + id.substr(0, first) + ":box " +
+           id.substr(first + 1, second - first - 1) + ":bay " + id.substr(second + 1) + ", " + size + tail + "\n";
+}
+
+// config.json's sixteen drives in the status form: array A's two, array B's three and its spare
+// in box 2, then the unassigned ones, box 2's failed drive last.
+std::string configDriveStatus() {
+    std::string text = "\n";
+    for (int bay = 1; bay <= 5; ++bay) text += statusLine("1I:1:" + std::to_string(bay), "299.9 GB", "): OK");
+    text += statusLine("2I:2:3", "299.9 GB", ", spare): OK");
+    for (int bay = 6; bay <= 12; ++bay) text += statusLine("1I:1:" + std::to_string(bay), "299.9 GB", "): OK");
+    text += statusLine("2I:2:1", "146 GB", "): OK") + statusLine("2I:2:2", "600.1 GB", "): OK");
+    return text + statusLine("2I:2:4", "299.9 GB", "): Failed") + "\n";
+}
+
+// default.json's configuration: box 1 holds arrays A and B, B's spare and one unassigned drive,
+// box 2 four 600 GB drives.
+std::string defaultConfig() {
+    const std::string k600 = "600.1 GB";
+    std::string text = "\n" + pad("KDX Weskil 60 in Slot 3", 35) + "  (" + pad("sn: KDXC00001", 18) + ")\n";
+    text += arrayBlock("A", "0", {"1 (279.4 GB, RAID 1, OK)"}, {standardDrive("1I:1:1"), standardDrive("1I:1:2")});
+    text += arrayBlock("B", "0", {"2 (400.0 GB, RAID 5, OK)", "3 (292.1 GB, RAID 1+0, OK)"},
+                       {standardDrive("1I:1:3"), standardDrive("1I:1:4"), standardDrive("1I:1:5"),
+                        standardDrive("1I:1:6"), standardDrive("1I:1:7", ", spare")});
+    text += unassignedBlock({standardDrive("1I:1:8"), driveLine("2I:2:1", k600), driveLine("2I:2:2", k600),
+                             driveLine("2I:2:3", k600), driveLine("2I:2:4", k600)});
+    return text + "\n";
+}
+
+// The storage system's six drives of 73.4 GB (143,374,000 blocks) in its one box, parallel SCSI.
+std::string boxDrives() {
+    const auto drive = [](int bay, const std::string& note) {
+        const std::string n = std::to_string(bay);
+        return "      physicaldrive 1:" + n + " (box 1:bay " + n + ", Parallel SCSI, 73.4 GB, OK" + note + ")\n";
+    };
+    std::string text = "\nKDX Voskar 50 Storage in lab array\n\n   array A\n\n";
+    text += drive(1, "") + drive(2, "") + drive(3, "") + drive(4, ", spare") + "\n   unassigned\n\n";
+    return text + drive(5, "") + drive(6, "") + "\n";
+}
+
+struct ListingCase {
+    const char* name;
+    const char* topology;
+    // The bus read that fails: which of them, and the location (box index, or target x 256 + bus)
+    // it reads.
+    int nth;
+    unsigned location;
+    std::vector<std::string> words;
+    std::string expected;
+};
+
+class FaultedListing : public kdxtest::SimTopologyTest {
+protected:
+    // A fresh state of the topology, with the fault prepared.
+    void prepare(const char* topology, const std::string& fault) {
+        useTopology(topology);
+        kdxtest::runSimTool(m_setup, "load " + m_setup.topology);
+        kdxtest::runSimTool(m_setup, fault);
+    }
+};
+
+// A box whose bus read fails has no enclosure and no cage; its drives are listed under their
+// controller or storage system, placed by their own identify, as every other drive is. The
+// location is read once: every discovery of the command line takes the answer the first got.
+TEST_F(FaultedListing, ADriveOfABoxThatFailedItsReadIsListedAsEveryOtherDrive) {
+    const std::vector<std::string> configStatus = {"ctrl", "slot=4", "pd", "all", "show", "status"};
+    const std::vector<std::string> defaultConfigWords = {"ctrl", "all", "show", "config"};
+    const ListingCase cases[] = {
+        {"config.json, box 1", "config.json", 1, 0, configStatus, configDriveStatus()},
+        {"config.json, box 2", "config.json", 2, 1, configStatus, configDriveStatus()},
+        {"default.json, box 1", "default.json", 1, 0, defaultConfigWords, defaultConfig()},
+        {"default.json, box 2", "default.json", 2, 1, defaultConfigWords, defaultConfig()},
+        {"storage-system.json, its box's bus",
+         "storage-system.json",
+         1,
+         0,
+         {"ctrl", "csn=KDXS00500", "pd", "all", "show"},
+         boxDrives()},
+    };
+    for (const ListingCase& c : cases) {
+        for (const char* failure : kFailures) {
+            SCOPED_TRACE(std::string(c.name) + ", " + failure);
+            prepare(c.topology, failingThe(c.nth, "0x65", failure));
+            expectRun(c.topology, c.words, c.expected);
+            const std::string location = "opcode = 101 AND detail = " + std::to_string(c.location);
+            EXPECT_EQ(readRequestLog(m_setup.stateFile, location).size(), 1u);
+        }
+    }
+}
+
+// One console line is one command line: a box that failed its read on one line is read again on
+// the next, which writes to one of its drives as if nothing had failed.
+TEST_F(FaultedListing, AConsoleLineReadsTheBoxAgainThatTheLineBeforeCouldNotRead) {
+    prepare("default.json", failingThe(1, "0x65", kFailures[0]));
+    const std::string listed = "\n" + statusLine("1I:1:1", "299.9 GB", "): OK");
+    const kdxtest::CliRun session = kdxtest::runCli(m_setup, {},
+                                                    "ctrl slot=3 pd 1i:1:1 show status\n"
+                                                    "ctrl slot=3 array b add spares=1i:1:8\n"
+                                                    "ctrl slot=3 pd 1i:1:8 show status\nexit\n");
+    EXPECT_EQ(session.out,
+              "QV Kadex CLI 8.25-5.0\nDetecting Controllers...Done.\n"
+              "Type \"help\" for a list of supported commands.\nType \"exit\" to close the console.\n\n"
+              "=> " +
+                  listed + "\n=> => \n" + statusLine("1I:1:8", "299.9 GB", ", spare): OK") + "\n=> ");
+    EXPECT_EQ(session.status, 0);
+}
+
+// A write ends the reading it was composed from: the controller refuses the new spare, and the read
+// back that tells what was done asks the box again instead of taking the answer read before.
+TEST_F(FaultedListing, TheReadBackAfterAWriteReadsTheBoxAgain) {
+    prepare("default.json", "fault bmic 0x51 1 command=4");
+    EXPECT_EQ(run("default.json", {"ctrl", "slot=3", "array", "b", "add", "spares=1i:1:8"}).status, 1);
+    const std::vector<LoggedRequest> sent = readRequestLog(m_setup.stateFile, "opcode IN (81, 101) AND detail = 0");
+    ASSERT_EQ(sent.size(), 3u) << "the box, the refused write, the box again";
+    EXPECT_EQ(sent[0].opcode, 0x65);
+    EXPECT_EQ(sent[1].opcode, 0x51);
+    EXPECT_EQ(sent[2].opcode, 0x65);
+}
+
+// The console's start-up cannot identify one of the Holvane box's controllers: the next line, a
+// command line of its own, asks that controller again instead of taking the failed answer.
+TEST_F(FaultedListing, TheNextConsoleLineAsksAgainForAControllerThatCouldNotBeIdentified) {
+    prepare("variety.json", failingThe(6, "0x66", kFailures[0]));
+    EXPECT_EQ(kdxtest::runCli(m_setup, {}, "ctrl csn=KDXS10100 show status\nexit\n").status, 0);
+    const std::vector<LoggedRequest> subsystem = readRequestLog(m_setup.stateFile, "opcode = 102");
+    const auto failed = std::find_if(subsystem.begin(), subsystem.end(),
+                                     [](const LoggedRequest& request) { return request.result != 0; });
+    ASSERT_NE(failed, subsystem.end());
+    EXPECT_EQ(std::count_if(failed + 1, subsystem.end(),
+                            [&](const LoggedRequest& request) { return request.handle == failed->handle; }),
+              1);
+}
+
+// The processor that the physical-LUN report places in the discovery fixture's box: when the box
+// fails its read, it has no enclosure to sit in, and its controller lists it with what its identify
+// gives.
+TEST_F(FaultedListing, AProcessorOfABoxThatFailedItsReadIsListedUnderItsController) {
+    for (const char* failure : kFailures) {
+        SCOPED_TRACE(failure);
+        prepare("discovery.json", failingThe(1, "0x65", failure));
+        expectRun("discovery.json", {"ctrl", "slot=3", "sep", "all", "show"},
+                  "\nKDX Weskil 60 in Slot 3\n   sep 128 (WWID: 502AB5D008BA5893, Port: 1I, Box: 1)\n\n");
+    }
+}
+
+// The storage system's one tape drive, when one of its reads fails: a failed inquiry leaves the
+// unknown mark for its names, serial number and status (the library lists it as a tape drive, so
+// it is one); a failed drive status the mark for its SCSI bus and ID. What the other read gives
+// is shown.
+TEST_F(FaultedListing, ATapeDriveWithAFailedReadIsListedWithWhatItsOtherReadGives) {
+    const std::string title = "\nKDX Voskar 50 Storage in lab array\n";
+    const std::vector<std::string> summary = {"ctrl", "csn=KDXS00500", "td", "all", "show"};
+    const std::vector<std::string> detail = {"ctrl", "csn=KDXS00500", "td", "all", "show", "detail"};
+    const auto properties = [](const std::string& status, const std::string& serial, const std::string& firmware,
+                               const std::string& vendor, const std::string& product) {
+        return "      Status: " + status + "\n      Serial Number: " + serial + "\n      Device Number: 6\n" +
+               "      Firmware Revision: " + firmware + "\n      Vendor ID: " + vendor +
+               "\n      Product ID: " + product + "\n\n";
+    };
+    const struct {
+        const char* opcode;
+        std::vector<std::string> words;
+        std::string expected;
+    } cases[] = {
+        {"0x92", summary,
+         title + "   tapedrive 1:6   (port 1:id 6, ???"
+                 ")\n\n"},
+        {"0x92", detail,
+         title + "   tapedrive 1:6\n      SCSI Bus: 1\n      SCSI ID: 6\n" +
+             properties("???", "???", "???", "???", "???")},
+        {"0x15", summary, title + "   tapedrive ???:??? (port ???:id ???, OK)\n\n"},
+        {"0x15", detail,
+         title + "   tapedrive ???:???\n      SCSI Bus: ???\n      SCSI ID: ???\n" +
+             properties("OK", "TP00001", "1.00", "QV      ", "TAPE LTO3")},
+    };
+    for (const auto& c : cases) {
+        for (const char* failure : kFailures) {
+            SCOPED_TRACE(std::string(c.opcode) + " " + c.words.back() + ", " + failure);
+            prepare("storage-system.json", failingThe(1, c.opcode, failure));
+            expectRun("storage-system.json", c.words, c.expected);
+        }
+    }
+}
+
+// The variety topology's two boxes answer the first seven subsystem reads; the eighth, the Parvish
+// box's controller's, fails, so the box it names is not known. A listing of every controller ends
+// with the error of a controller that could not be read, after the firmware check's refusal of
+// slot 4, instead of leaving the box out.
+TEST_F(FaultedListing, AListingOfEveryControllerEndsWithAnErrorWhenABoxCouldNotBeIdentified) {
+    for (const char* failure : kFailures) {
+        SCOPED_TRACE(failure);
+        prepare("variety.json", failingThe(8, "0x66", failure));
+        expectRun("variety.json", {"ctrl", "all", "show", "config"},
+                  kdxtest::varietySlot4Refusal() +
+                      "\nError: An error occurred when communicating to the controller specified by\n"
+                      "       \"all\". Check hardware and connections.\n\n",
+                  1);
+    }
+}
+
+}  // namespace faulted_listing_e2e_test
