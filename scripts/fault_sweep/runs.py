@@ -174,6 +174,10 @@ class Request:
     direction: int
     write: bool
     earlier: int  # the earlier requests of its kind and opcode
+    cdb: str  # a SCSI request's CDB in hexadecimal
+    handle: int  # the library's handle of what it was sent to
+    detail: int  # a BMIC request's detail word and unit
+    unit: int
 
     def what(self):
         role = "write" if self.write else "read" if self.direction in (1, 81) else "other"
@@ -184,17 +188,17 @@ def requests_of(path, writes_filter, after=0):
     """The requests of a run's log that a fault can reach, from the one after the position given."""
     db = open_state(path)
     try:
-        rows = db.execute("SELECT seq, CASE call WHEN 'bmic' THEN 'bmic' ELSE 'scsi' END, opcode & 255, direction, %s"
-                          " FROM request_log WHERE call IN ('bmic', 'scsi', 'passthru') ORDER BY seq"
-                          % writes_filter).fetchall()
+        rows = db.execute("SELECT seq, CASE call WHEN 'bmic' THEN 'bmic' ELSE 'scsi' END, opcode & 255, direction, %s,"
+                          " cdb, handle, detail, unit FROM request_log WHERE call IN ('bmic', 'scsi', 'passthru')"
+                          " ORDER BY seq" % writes_filter).fetchall()
     finally:
         db.close()
     seen, found = {}, []
-    for seq, kind, opcode, direction, write in rows:
+    for seq, kind, opcode, direction, write, *sent in rows:
         earlier = seen.get((kind, opcode), 0)
         seen[(kind, opcode)] = earlier + 1
         if seq > after:
-            found.append(Request(seq, kind, opcode, direction, bool(write), earlier))
+            found.append(Request(seq, kind, opcode, direction, bool(write), earlier, *sent))
     return found
 
 
