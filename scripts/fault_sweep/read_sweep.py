@@ -36,7 +36,8 @@ judged against the clean listing:
   error occurred when communicating to the controller specified by ...") or the SSP display's
   "There is no ssp information available for this device.", after a failed read the listing
   cannot go on without (the controller's identify, subsystem, redundancy, cache, parameter,
-  surface and monitor reads, and the logical drives' configuration and status reads); never the
+  surface and monitor reads, the logical drives' configuration and status reads, and an
+  enclosure processor's or expander's identify and a processor's configuration mode); never the
   communication error after the status of a failed read. What it listed before holds no false
   value;
 - it leaves the instance lock free and each storage system's lock as it found it, leaves the
@@ -217,14 +218,20 @@ class Result(base.Result):
         return reads.breaks_rules(self.outcome)
 
 
+# The clean listings a worker's runs are judged against, read back once in each worker.
+_clean_listings = {}
+
+
 def fault_one(job):
     """One faulted run of a show command, judged against its clean listing."""
     number, first, _ = job
     command = SETTING.commands[number - 1]
+    if number not in _clean_listings:
+        _clean_listings[number] = listing.read(command.clean.text())
     _, run, found = faulted_run(command, first.arguments(first.skip))
-    outcome, missing, false = reads.outcome(run, command.clean.text(), command.clean.status, found, command.old,
-                                            command.seed_locks, command.needed[first.index], first.label)
-    errors = [e for e in listing.read(run.text()).errors if e not in listing.read(command.clean.text()).errors]
+    outcome, missing, false, errors = reads.outcome(run, _clean_listings[number], command.clean.text(),
+                                                    command.clean.status, found, command.old, command.seed_locks,
+                                                    command.needed[first.index], first.label)
     result = Result(command.topology, command.name, str(first.index), first.what, first.label, outcome,
                     len(missing), len(false), errors[0] if errors else "")
     if result.broken():

@@ -7,6 +7,7 @@ It may end with exit 1 only with the error the selection of a controller gives w
 it fails, and only for a read without which the listing cannot go on (the table below); any
 other read fails soft.
 """
+import collections
 import re
 
 from fault_sweep import judge, listing
@@ -35,6 +36,8 @@ NECESSARY_READS = {
                     "progress readers stop and return its failure",
     ("bmic", 0x55): "original logical drive configuration: the array and drive discoveries stop and return its "
                     "failure",
+    ("scsi", 0x26): "an enclosure processor's configuration mode: its discovery lists the processor without it "
+                    "and returns the failure",
 }
 # A drive's identify fails soft; the identify of an enclosure processor or an expander does not.
 PROCESSOR_IDENTIFY = ("the identify of an enclosure processor or an expander: its discovery, and the phy "
@@ -103,33 +106,46 @@ def error_outcome(new_errors, needed, label):
     return "stopped on a necessary read"
 
 
-def outcome(run, clean_text, clean_status, inspection, old, seed_locks, needed, label):
-    """The outcome of a faulted run of a show command, with what it hid and the values it showed
-    falsely (each a line), against the clean run's output and exit status. needed: why the listing
-    cannot go on without the faulted read (None when it can); label: the fault's kind."""
+def new_errors(clean, faulted):
+    """The errors of the faulted listing past the clean listing's own, each as often as it is more."""
+    left = collections.Counter(clean.errors)
+    found = []
+    for error in faulted.errors:
+        if left[error] > 0:
+            left[error] -= 1
+        else:
+            found.append(error)
+    return found
+
+
+def outcome(run, clean, clean_text, clean_status, inspection, old, seed_locks, needed, label):
+    """The outcome of a faulted run of a show command against the clean run (its listing read back,
+    its output and exit status), with the devices the run hid, the values it showed falsely (each a
+    line) and its errors past the clean run's. needed: why the listing cannot go on without the
+    faulted read (None when it can); label: the fault's kind."""
     output = judge.Output(run)
     ended = run_outcome(run, output, inspection, old, seed_locks)
     if ended:
-        return ended, [], []
-    clean, faulted = listing.read(clean_text), listing.read(run.text())
+        return ended, [], [], []
+    faulted = listing.read(run.text())
     false = listing.false_values(clean, faulted)
-    new_errors = [error for error in faulted.errors if error not in clean.errors]
+    errors = new_errors(clean, faulted)
     if run.status == 1 and not faulted.errors:
-        return "EXIT 1 WITHOUT ERROR", [], false
-    if new_errors:
+        return "EXIT 1 WITHOUT ERROR", [], false, errors
+    if errors:
         # What the listing showed before it stopped holds no false value either.
-        ended = error_outcome(new_errors, needed, label)
-        return ("FALSE VALUE" if false and not breaks_rules(ended) else ended), [], false
+        ended = error_outcome(errors, needed, label)
+        return ("FALSE VALUE" if false and not breaks_rules(ended) else ended), [], false, errors
     missing = listing.hidden(clean, faulted)
     if missing:
-        return "HIDES A DEVICE", missing, false
+        return "HIDES A DEVICE", missing, false, errors
     if false:
-        return "FALSE VALUE", missing, false
+        return "FALSE VALUE", missing, false, errors
     if listing.refusals_left_out(clean, faulted):
-        return "REFUSAL LEFT OUT", [], []
+        return "REFUSAL LEFT OUT", [], [], errors
     if run.status != clean_status or len(faulted.errors) < len(clean.errors):
-        return "ERROR LEFT OUT", [], []
-    return ("as clean" if run.text() == clean_text else "complete, marked"), [], []
+        return "ERROR LEFT OUT", [], [], errors
+    return ("as clean" if run.text() == clean_text else "complete, marked"), [], [], errors
 
 
 def breaks_rules(outcome_):

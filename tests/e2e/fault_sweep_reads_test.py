@@ -8,7 +8,7 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
-from fault_sweep import read_sweep, reads, runs  # noqa: E402
+from fault_sweep import listing, read_sweep, reads, runs  # noqa: E402
 
 CONFIG = """
 KDX Weskil 60 in Slot 3              (sn: KDXC00001     )
@@ -108,7 +108,7 @@ def outcome(clean, faulted, status=0, clean_status=0, needed=None, label="refusa
     run = runs.Run(status, faulted.encode(), b"", False)
     inspection = runs.Inspection(left, state, [], [])
     old = runs.Inspection(0, "loaded", [], []).signature()
-    return reads.outcome(run, clean, clean_status, inspection, old, [], needed, label)
+    return reads.outcome(run, listing.read(clean), clean, clean_status, inspection, old, [], needed, label)[:3]
 
 
 class ListingJudge(unittest.TestCase):
@@ -218,6 +218,11 @@ class ErrorJudge(unittest.TestCase):
         self.assertEqual(outcome(clean, SSP, status=0, clean_status=1)[0], "ERROR LEFT OUT")
         self.assertEqual(outcome(clean, SSP.replace("is masked", "is unmasked") + NO_SSP, status=1, clean_status=1)[0],
                          "FALSE VALUE")
+        # The storage system's hosts not read: the display's error once more than the clean run's.
+        for needed, expected in ((NEEDED, "stopped on a necessary read"), (None, "FAILED ON AN OPTIONAL READ")):
+            with self.subTest(needed=needed):
+                self.assertEqual(outcome(clean, NO_SSP + NO_SSP, status=1, clean_status=1, needed=needed)[0],
+                                 expected)
 
     def test_a_run_that_changed_the_state_or_missed_its_fault(self):
         self.assertEqual(outcome(CONFIG, CONFIG, state="written")[0], "STATE CHANGED")
