@@ -68,6 +68,8 @@ PROBE_KEY_SOURCE = ("commands/accesscontrolkey.h", re.compile(r'PROBE_KEY = "([^
 # The stand-in's handles, in the header that makes them: the object's kind above the row of its
 # table, a controller in the host by its own row, a storage system's controller by its path's.
 HANDLES_SOURCE = "sim/object_handles.h"
+# What a faulted request's description adds when it reads an enclosure processor or expander.
+PROCESSOR_READ = "an enclosure processor's or expander's"
 
 
 def topologies():
@@ -173,7 +175,10 @@ def faults_of(command, requests):
         labels = SAMPLE_LABELS if SETTING.sample else LABELS
         if is_probe(request, key):
             labels = tuple(label for label in labels if label not in reads.PROBE_ANSWERS)
-        made += faults_on(request, labels)
+        faults = faults_on(request, labels)
+        for fault in faults if processor else ():
+            fault.what += ", " + PROCESSOR_READ
+        made += faults
         command.needed[request.seq] = reads.necessity(request.kind, request.opcode, processor)
     return made
 
@@ -249,7 +254,7 @@ def closing_lines(results, _):
     causes = {}
     for result in results:
         if result.broken():
-            cause = (" ".join(result.what.split()[:3]), result.label, result.outcome.split(" (")[0])
+            cause = (re.sub(r" \d+(?=,|$)", "", result.what), result.label, result.outcome.split(" (")[0])
             causes.setdefault(cause, []).append(result)
     lines = ["Broken runs by cause: %d causes" % len(causes)] if causes else []
     for cause in sorted(causes):
