@@ -112,11 +112,12 @@ class Command:
     line: str
     folder: str = ""
     reproduce: str = ""  # the lines that make the command's seed on a fresh state
-    shown: str = ""  # the command line as a reproduction runs it
+    shown: str = ""  # the command line as a reproduction runs it, with its standard input
     old: str = ""  # the seed's signature
     new: str = ""  # the clean run's
     seed_locks: list = field(default_factory=list)
     clean_writes: list = field(default_factory=list)
+    entered: str = None  # the lines a console run reads, or None for a command line
     clean: runs.Run = None  # the clean run itself
     faults: list = field(default_factory=list)
     needed: dict = field(default_factory=dict)  # a read's position: why the listing needs it, or None
@@ -185,10 +186,11 @@ def inspect(path, fold=True):
     return runs.inspect(path, SETTING.sections, SETTING.writes_filter, fold)
 
 
-def run_on(seed, line, folder):
-    """A run of a command line on a copy of a seed in the folder, and what the state holds after it."""
+def run_on(seed, line, folder, entered=None):
+    """A run of a command line (or of a console with the lines entered) on a copy of a seed in the
+    folder, and what the state holds after it."""
     database = place_state(seed, folder)
-    run = runs.run_line(SETTING.programs, folder, line)
+    run = runs.run_line(SETTING.programs, folder, line, entered)
     return run, inspect(database)
 
 
@@ -236,7 +238,7 @@ def reproduction(command, first, second=None, passed=0):
     lines = ["--- reproduce:", command.reproduce] + first.shown(first.skip)
     if second:
         lines += second.shown(passed)
-    return lines + ['%s </dev/null; echo "exit $?"' % command.shown]
+    return lines + ['%s; echo "exit $?"' % command.shown]
 
 
 # The states a worker's runs are judged against, opened once in each worker.
@@ -261,5 +263,5 @@ def faulted_run(command, given):
     folder = run_folder()
     database = place_state(command.seed, folder)
     sim(database, ["fault"] + given[1:])
-    run = runs.run_line(SETTING.programs, folder, command.line)
+    run = runs.run_line(SETTING.programs, folder, command.line, command.entered)
     return database, run, inspect(database, fold=False)

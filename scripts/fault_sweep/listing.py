@@ -38,6 +38,8 @@ VALUE_LINES = (
     re.compile(r"(?P<label>logicaldrive \d+) (?P<value>is (?:un)?masked)$"),
 )
 LABELLED_LINE = re.compile(r"(?P<label>[^:]+):(?: +(?P<value>.*))?$")
+# The console's prompt starts the output of each line it reads.
+PROMPT = "=> "
 ERROR_LINE = "Error: "
 # The error reporter wraps its message under the text after "Error: ".
 ERROR_CONTINUATION = " " * len(ERROR_LINE)
@@ -66,6 +68,7 @@ class Node:
     kind: str = ""  # a device's kind, "group", "controller", or "" for no device
     name: str = ""  # the device's name in the listing
     parent: "Node" = None
+    section: int = 0  # the console line whose output holds it, 0 for a command line's
 
     def device(self):
         return self.kind != ""
@@ -124,14 +127,15 @@ def errors_of(lines):
     return errors, rest
 
 
-def place_of(node):
-    """The names of the device lines a line belongs to, its own last."""
+def place_of(node, section):
+    """The names of the device lines a line belongs to, its own last; in a console's output, the
+    number of the line read first."""
     place = []
     while node is not None:
         if node.device():
             place.append("%s %s" % (node.kind, node.name) if node.kind not in ("controller", "group") else node.name)
         node = node.parent
-    return tuple(reversed(place))
+    return (("console line %d" % section,) if section else ()) + tuple(reversed(place))
 
 
 def owner_of(node):
@@ -147,15 +151,17 @@ def read(text):
     """The listing a run printed."""
     listing = Listing()
     listing.errors, lines = errors_of(text.splitlines())
-    stack, counted, controller = [], {}, None
+    stack, counted, controller, section = [], {}, None, 0
     for line in lines:
+        if line.startswith(PROMPT):
+            section, stack, controller, line = section + 1, [], None, line[len(PROMPT):]
         if not line.strip():
             continue
         indent = len(line) - len(line.lstrip(" "))
         text_ = line.strip()
         while stack and stack[-1].indent >= indent:
             stack.pop()
-        node = Node(indent, text_, parent=stack[-1] if stack else None)
+        node = Node(indent, text_, parent=stack[-1] if stack else None, section=section)
         stack.append(node)
         if any(text_.startswith(refusal) for refusal in REFUSALS):
             listing.refusals.append((controller, next(r for r in REFUSALS if text_.startswith(r))))
@@ -174,14 +180,14 @@ def read(text):
             node.kind, node.name, rest = named
             read_device(listing, node, pieces_of(rest), counted)
             continue
-        read_value(listing, owner, labels, text_, counted)
+        read_value(listing, owner, labels, text_, counted, section)
     return listing
 
 
 def read_device(listing, node, pieces, counted):
     if node.kind == "group":
         return
-    place = place_of(node)
+    place = place_of(node, node.section)
     listing.devices.setdefault(place, node.text)
     if node.kind == "physicaldrive" and any(piece in SPARE_PIECES for piece in pieces):
         spare = place[:-1] + ("spare %s" % node.name,)
@@ -192,8 +198,8 @@ def read_device(listing, node, pieces, counted):
         listing.pieces[key] = pieces
 
 
-def read_value(listing, owner, labels, text, counted):
-    place = place_of(owner) if owner is not None else ()
+def read_value(listing, owner, labels, text, counted, section):
+    place = place_of(owner, section)
     named = device_of(text)
     found = next((f for f in (pattern.fullmatch(text) for pattern in VALUE_LINES) if f), None)
     if found is None and named:

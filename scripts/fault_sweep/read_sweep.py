@@ -4,10 +4,10 @@ import difflib
 import os
 import re
 import shutil
-import sqlite3
 from dataclasses import dataclass
 
 from fault_sweep import base, listing, reads, runs
+from fault_sweep import state as states
 from fault_sweep.base import (ROOT, SETTING, Command, Stop, command_folder, faulted_run, faults_on, inspect,
                               progress_line, reproduction, run_on, shell_words, shipped_topologies, topology_seed)
 
@@ -15,7 +15,7 @@ WHAT = "Faults each request of the show commands on every topology in sim/topolo
 RULES = """\
 The show commands: on every topology in sim/topologies, of all controllers "show", "show detail",
 "show config", "show config detail", "show status" and, where the topology has a storage system,
-"show ssp"; of each controller and storage system "pd all show", "ld all show", "array all show",
+"show ssp"; the console, given "ctrl all show config detail" and "ctrl all show status"; of each controller and storage system "pd all show", "ld all show", "array all show",
 "tapedrive all show" and "sep all show", each with and without "detail", where its clean listing
 names such a device. Each runs twice cleanly, then once per request of that clean run with that
 one request faulted by `kdxsim fault`: a refusal (command status 4), a check condition (hardware
@@ -57,6 +57,8 @@ SAMPLE_LINES = ("ctrl all show config detail", "ctrl all show ssp", "ctrl slot=3
                 "ctrl slot=3 sep all show detail")
 ALL_FORMS = ("show", "show detail", "show config", "show config detail", "show status")
 SSP_FORM = "show ssp"
+# The lines of a console run: each is read afresh, so a fault the first took leaves the second whole.
+CONSOLE_LINES = ("ctrl all show config detail", "ctrl all show status")
 # Of one target: the form, and the kind of device its clean listing must name for it to be swept.
 TARGET_FORMS = tuple((form + detail, kind) for form, kind in (
     ("pd all show", "physicaldrive"), ("ld all show", "logicaldrive"), ("array all show", "array"),
@@ -84,7 +86,7 @@ def topologies_of(options):
 
 def targets(name):
     """The target words of a topology's controllers in the host and of its storage systems."""
-    db = sqlite3.connect(topology_seed(name))
+    db = states.read_only(topology_seed(name))
     try:
         slots = [row[0] for row in db.execute(
             "SELECT slot FROM controllers WHERE storage_system_id IS NULL ORDER BY slot")]
@@ -97,20 +99,24 @@ def targets(name):
 def candidates(name):
     """The show command lines of a topology, each with the kind of device it must list ("" for one
     that is swept whatever it lists)."""
-    lines = [("ctrl all " + form, "") for form in ALL_FORMS]
+    lines = [("ctrl all " + form, "") for form in ALL_FORMS] + [("console: " + "; ".join(CONSOLE_LINES), "")]
     if any(target.startswith("csn=") for target in targets(name)):
         lines.append(("ctrl all " + SSP_FORM, ""))
     return lines + [("ctrl %s %s" % (target, form), kind) for target in targets(name) for form, kind in TARGET_FORMS]
 
 
-def commands(options, pool, each_at_once):
+def commands(options, _pool, _each_at_once):
+    """The show command lines of the topologies the options keep (the sample's, or the one named
+    by --only); which of them list a device of their kind only their clean runs tell."""
     made = []
     for name in topologies_of(options):
         for line, kind in candidates(name):
             if options["sample"] and line not in SAMPLE_LINES or options["only"] and line != options["only"]:
                 continue
             # A read command's family is the kind of device its listing must name.
-            made.append(Command(len(made) + 1, name, kind, line, "", line))
+            made.append(Command(len(made) + 1, name, kind, line, "", line,
+                                entered="".join(typed + "\n" for typed in CONSOLE_LINES)
+                                if line.startswith("console: ") else None))
     return made
 
 
@@ -129,8 +135,9 @@ def is_probe(request, key):
 
 def processors(seed):
     """The enclosure processors and expanders of a state, each as the controller row that reads it
-    and its device number: a SAS controller numbers them past its drives."""
-    db = sqlite3.connect(seed)
+    and its device number (a SAS controller numbers them past its drives), and the controller row
+    of each of its storage systems' paths."""
+    db = states.read_only(seed)
     try:
         return {(owner, number) for owner, sep, expander in db.execute(
             "SELECT e.controller_id, e.sep_number, e.expander_number FROM enclosures e"
@@ -189,12 +196,13 @@ def prepare(command, loads):
     progress_line("clean runs of command %d of %d, %s: %s" % (command.number, len(SETTING.commands),
                                                              command.topology, command.line))
     command.reproduce = "\n".join(command_folder(command, loads))
-    command.shown = SETTING.shown_cli + shell_words(command.line)
+    command.shown = (SETTING.shown_cli + shell_words(command.line) + " </dev/null" if command.entered is None
+                     else "printf '%s' | %s" % (command.entered.replace("\n", "\\n"), SETTING.shown_cli))
     shutil.copyfile(topology_seed(command.topology), command.seed)
     before = inspect(command.seed, fold=False)
     command.old, command.seed_locks = before.signature(), before.locks
-    clean, found = run_on(command.seed, command.line, os.path.join(command.folder, "clean"))
-    again, _ = run_on(command.seed, command.line, os.path.join(command.folder, "again"))
+    clean, found = run_on(command.seed, command.line, os.path.join(command.folder, "clean"), command.entered)
+    again, _ = run_on(command.seed, command.line, os.path.join(command.folder, "again"), command.entered)
     if clean.status not in (0, 1) or clean.held or found.signature() != command.old:
         raise Stop("fault-sweep: the clean run of '%s' on %s ended with exit %d%s%s:\n%s"
                    % (command.line, command.topology, clean.status, ", the instance lock held" if clean.held else "",

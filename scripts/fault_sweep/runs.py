@@ -93,15 +93,20 @@ def wait_within(process, seconds):
     return TIMED_OUT
 
 
-def run_line(programs, folder, line):
+def run_line(programs, folder, line, entered=None):
     """Runs a command line on the folder's state.db, the folder also its lock folder. The line is
-    split at blanks, as a shell splits an unquoted word."""
+    split at blanks, as a shell splits an unquoted word. With lines entered, the program runs as a
+    console that reads them from standard input instead."""
     key = fresh_lock(folder)
     environment = dict(os.environ, KDXXE_LOCK_FILES_DIR=folder + "/", KDXSIM_DB=os.path.join(folder, "state.db"))
     out, err = os.path.join(folder, "out"), os.path.join(folder, "err")
-    with open(out, "wb") as stdout, open(err, "wb") as stderr:
-        process = subprocess.Popen([programs.cli] + line.split(), env=environment, stdin=subprocess.DEVNULL,
-                                   stdout=stdout, stderr=stderr)
+    words, source = line.split(), os.devnull
+    if entered is not None:
+        words, source = [], os.path.join(folder, "in")
+        with open(source, "w") as console:
+            console.write(entered)
+    with open(out, "wb") as stdout, open(err, "wb") as stderr, open(source, "rb") as stdin:
+        process = subprocess.Popen([programs.cli] + words, env=environment, stdin=stdin, stdout=stdout, stderr=stderr)
         status = wait_within(process, TIME_LIMIT)
     # Ended by a signal: the status a shell gives it.
     if status < 0:

@@ -177,7 +177,7 @@ def prepare(command, loads):
         db.close()
         seed = setup
     command.reproduce = "\n".join(reproduce)
-    command.shown = SETTING.shown_cli + shell_words(command.line)
+    command.shown = SETTING.shown_cli + shell_words(command.line) + " </dev/null"
     shutil.copyfile(seed, command.seed)
     before = inspect(command.seed, fold=False)
     command.old, command.seed_locks = before.signature(), before.locks

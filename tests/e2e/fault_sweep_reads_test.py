@@ -93,6 +93,10 @@ Unsupported drives:
    Box 1   Bay 3
 
 """
+BANNER = ('QV Kadex CLI 8.25-5.0\nDetecting Controllers...Done.\nType "help" for a list of supported commands.\n'
+          'Type "exit" to close the console.\n\n')
+# A console that read the same config line twice.
+CONSOLE = BANNER + "=> " + CONFIG + "=> " + CONFIG + "=> "
 COMMUNICATION = """
 Error: An error occurred when communicating to the controller specified by
        "all". Check hardware and connections.
@@ -177,6 +181,18 @@ class ListingJudge(unittest.TestCase):
              "complete, marked"),
             ("a connection name not known", SSP, SSP.replace("connectionname: this host", "connectionname: Unknown"),
              "complete, marked"),
+        ])
+
+    def test_a_consoles_lines_are_judged_each_on_its_own(self):
+        self.check([
+            ("the same console", CONSOLE, CONSOLE, "as clean"),
+            ("a drive left out of the first line's listing", CONSOLE, CONSOLE.replace(DRIVE_2, "", 1), "HIDES A DEVICE"),
+            ("a drive left out of the second line's listing", CONSOLE, "=> ".join(
+                part.replace(DRIVE_2, "") if number == 2 else part for number, part in enumerate(CONSOLE.split("=> "))),
+             "HIDES A DEVICE"),
+            ("a value false in the second line's listing only", CONSOLE, "=> ".join(
+                part.replace("Unused Space: 0", "Unused Space: 9") if number == 2 else part
+                for number, part in enumerate(CONSOLE.split("=> "))), "FALSE VALUE"),
         ])
 
     def test_a_controller_the_clean_run_refused_is_refused_again(self):
