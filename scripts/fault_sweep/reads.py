@@ -49,14 +49,14 @@ READ_STATUSES = ("buffer overrun", "buffer underrun", "invalid field in CDB", "i
 # list: an answer, not a failed read, so the sweep gives the probe none of them.
 PROBE_ANSWERS = ("check condition", "invalid field in CDB", "invalid field in parameter list")
 # The errors a listing may stop with after a necessary read failed, and why.
-PART_ERRORS = (
+STOPPING_ERRORS = (
     (re.compile(r'An error occurred when communicating to the controller specified by "[^"]+"\. '
                 r'Check hardware and connections\.$'),
      "the selection of a controller whose refresh returned a failure"),
     (re.compile(r"There is no ssp information available for this device\.$"),
      "the SSP display of a storage system whose hosts could not be discovered"),
 )
-COMMUNICATION_ERROR = PART_ERRORS[0][0]
+COMMUNICATION_ERROR = STOPPING_ERRORS[0][0]
 # The outcomes in the order the summary lists them; those in capitals break the rules.
 OUTCOMES = ("as clean", "complete, marked", "stopped on a necessary read",
             "HIDES A DEVICE", "FALSE VALUE", "REFUSAL LEFT OUT", "FAILED ON AN OPTIONAL READ",
@@ -70,8 +70,8 @@ def necessity(kind, opcode, processor_identify):
     return PROCESSOR_IDENTIFY if processor_identify else NECESSARY_READS.get((kind, opcode))
 
 
-def part_error(message):
-    return any(pattern.match(message) for pattern, _ in PART_ERRORS)
+def stopping_error(message):
+    return any(pattern.match(message) for pattern, _ in STOPPING_ERRORS)
 
 
 def run_outcome(run, output, inspection, old, seed_locks):
@@ -97,7 +97,7 @@ def run_outcome(run, output, inspection, old, seed_locks):
 def error_outcome(new_errors, needed, label):
     """The outcome of a run that stopped with an error the clean run did not print."""
     first = new_errors[0]
-    if not part_error(first):
+    if not stopping_error(first):
         return "ANOTHER ERROR"
     if COMMUNICATION_ERROR.match(first) and label in READ_STATUSES:
         return "READ STATUS TAKEN AS COMMUNICATION ERROR"
