@@ -15,9 +15,10 @@ WHAT = "Faults each request of the show commands on every topology in sim/topolo
 RULES = """\
 The show commands: on every topology in sim/topologies, of all controllers "show", "show detail",
 "show config", "show config detail", "show status" and, where the topology has a storage system,
-"show ssp"; the console, given "ctrl all show config detail" and "ctrl all show status"; of each controller and storage system "pd all show", "ld all show", "array all show",
-"tapedrive all show" and "sep all show", each with and without "detail", where its clean listing
-names such a device. Each runs twice cleanly, then once per request of that clean run with that
+"show ssp"; the console, given "ctrl all show config detail" and "ctrl all show status" (each
+line's listing judged in its own place); of each controller and storage system "pd all show",
+"ld all show", "array all show", "tapedrive all show" and "sep all show", each with and without
+"detail", where its clean listing names such a device. Each runs twice cleanly, then once per request of that clean run with that
 one request faulted by `kdxsim fault`: a refusal (command status 4), a check condition (hardware
 error), a reply cut to 4 bytes, a garbage reply, and each status of a failed read: buffer overrun
 (0x8000000D), buffer underrun (0x8000000C), invalid field in CDB, invalid field in parameter list
