@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Faults each request of the write commands that scripts/fault-sweep-commands lists and prints how
-the faulted runs ended: --help tells how."""
+"""Faults each request of the write commands that scripts/fault-sweep-commands lists (with --reads,
+of the show commands on every shipped topology) and prints how the faulted runs ended: --help
+tells how."""
 import os
 import sys
 

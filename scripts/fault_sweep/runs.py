@@ -93,15 +93,20 @@ def wait_within(process, seconds):
     return TIMED_OUT
 
 
-def run_line(programs, folder, line):
+def run_line(programs, folder, line, entered=None):
     """Runs a command line on the folder's state.db, the folder also its lock folder. The line is
-    split at blanks, as a shell splits an unquoted word."""
+    split at blanks, as a shell splits an unquoted word. With lines entered, the program runs as a
+    console that reads them from standard input instead."""
     key = fresh_lock(folder)
     environment = dict(os.environ, KDXXE_LOCK_FILES_DIR=folder + "/", KDXSIM_DB=os.path.join(folder, "state.db"))
     out, err = os.path.join(folder, "out"), os.path.join(folder, "err")
-    with open(out, "wb") as stdout, open(err, "wb") as stderr:
-        process = subprocess.Popen([programs.cli] + line.split(), env=environment, stdin=subprocess.DEVNULL,
-                                   stdout=stdout, stderr=stderr)
+    words, source = line.split(), os.devnull
+    if entered is not None:
+        words, source = [], os.path.join(folder, "in")
+        with open(source, "w") as console:
+            console.write(entered)
+    with open(out, "wb") as stdout, open(err, "wb") as stderr, open(source, "rb") as stdin:
+        process = subprocess.Popen([programs.cli] + words, env=environment, stdin=stdin, stdout=stdout, stderr=stderr)
         status = wait_within(process, TIME_LIMIT)
     # Ended by a signal: the status a shell gives it.
     if status < 0:
@@ -174,6 +179,10 @@ class Request:
     direction: int
     write: bool
     earlier: int  # the earlier requests of its kind and opcode
+    cdb: str  # a SCSI request's CDB in hexadecimal
+    handle: int  # the library's handle of what it was sent to
+    detail: int  # a BMIC request's detail word and unit
+    unit: int
 
     def what(self):
         role = "write" if self.write else "read" if self.direction in (1, 81) else "other"
@@ -184,17 +193,17 @@ def requests_of(path, writes_filter, after=0):
     """The requests of a run's log that a fault can reach, from the one after the position given."""
     db = open_state(path)
     try:
-        rows = db.execute("SELECT seq, CASE call WHEN 'bmic' THEN 'bmic' ELSE 'scsi' END, opcode & 255, direction, %s"
-                          " FROM request_log WHERE call IN ('bmic', 'scsi', 'passthru') ORDER BY seq"
-                          % writes_filter).fetchall()
+        rows = db.execute("SELECT seq, CASE call WHEN 'bmic' THEN 'bmic' ELSE 'scsi' END, opcode & 255, direction, %s,"
+                          " cdb, handle, detail, unit FROM request_log WHERE call IN ('bmic', 'scsi', 'passthru')"
+                          " ORDER BY seq" % writes_filter).fetchall()
     finally:
         db.close()
     seen, found = {}, []
-    for seq, kind, opcode, direction, write in rows:
+    for seq, kind, opcode, direction, write, *sent in rows:
         earlier = seen.get((kind, opcode), 0)
         seen[(kind, opcode)] = earlier + 1
         if seq > after:
-            found.append(Request(seq, kind, opcode, direction, bool(write), earlier))
+            found.append(Request(seq, kind, opcode, direction, bool(write), earlier, *sent))
     return found
 
 

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # The fault sweep's check of what a completion line claims (scripts/fault-sweep-state.py claims),
-# against states the stand-in holds: config.json as loaded, and after a spare added, a logical
-# drive created (its array then takes letter B, and the old array B becomes C) or every logical
-# drive relabelled; variety.json as loaded and after a setting changed on every controller. A line
-# naming what the state after does not show, against the state before, fails the check; a line the
-# states bear out passes it.
+# against states the stand-in holds: config.json as loaded, and after a spare added, a spare
+# removed, an array deleted, a logical drive created (its array then takes letter B, and the old
+# array B becomes C) or every logical drive relabelled; variety.json as loaded and after a setting
+# changed on every controller. A line naming what the state after does not show, against the state
+# before, fails the check; a line the states bear out passes it.
 #   fault_sweep_claims_test.sh KDXCLI KDXSIM LIBRARY_DIRECTORY
 set -euo pipefail
 cli=$1 sim=$2
@@ -32,6 +32,8 @@ state() {
 state config config
 state old config
 state spare config "ctrl slot=4 array B add spares=1I:1:8"
+state unspared config "ctrl slot=4 array B remove spares=2I:2:3"
+state deleted config "ctrl slot=4 array B delete forced"
 state created config "ctrl slot=4 create type=ld drives=1I:1:6,1I:1:7 raid=1 size=10000"
 state labels config "ctrl slot=4 ld all modify logicaldrivelabel=same"
 state variety variety
@@ -50,6 +52,7 @@ cases=(
     "old|false|Completed before the failure: logicaldrive 2 was created."
     "old|false|Completed before the failure: logicaldrive 1 was deleted."
     "old|false|Completed before the failure: physicaldrive 2I:2:3 was removed from the spares of array B."
+    "old|false|Completed before the failure: array A was deleted."
     "old|false|Completed before the failure: logicaldrives 1, 6 and 10 were changed."
     "old|false|Completed before the failure: KDX Weskil 60 in Slot 4 was changed."
     "old|false|Completed after the failure: logicaldrive 6 was changed."
@@ -59,6 +62,9 @@ cases=(
     "spare|false|Completed before the failure: physicaldrive 1I:1:8 was added to the spares of array A."
     "spare|false|Completed before the failure: physicaldrive 1I:1:8 was added to the spares of array B; logicaldrive
        1 was deleted."
+    "unspared|holds|Completed before the failure: physicaldrive 2I:2:3 was removed from the spares of array B."
+    "unspared|false|Completed before the failure: physicaldrive 2I:2:3 was added to the spares of array B."
+    "deleted|holds|Completed before the failure: array B was deleted."
     "created|holds|Completed before the failure: logicaldrive 2 was created."
     "created|false|Completed before the failure: logicaldrives 2 and 3 were created."
     "created|false|Completed before the failure: physicaldrive 2I:2:3 was added to the spares of array C."

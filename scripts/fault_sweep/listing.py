@@ -1,0 +1,275 @@
+"""A listing of kdxcli read back from its text: the devices it names, the values it shows of each,
+its errors and its refusals of a controller; and where a listing made under a fault hides a
+device or shows a value that is false, against the clean listing.
+
+A line belongs to the nearest line above it that stands further left. A device line's place is the
+device lines it belongs to (a drive's controller and array, or the unassigned group), so a data
+drive listed as unassigned is not the drive the clean listing named. The device lines that belong
+to a line of no device (a mirror group's drives) are a list of values of that line, not devices of
+their own: the list may be left out, but a line of it shows no false value.
+"""
+import difflib
+import re
+from dataclasses import dataclass, field
+
+# The device lines of the printers: the kind, and the pattern of the line that names the device
+# (the summary, status and detail forms). A spare is also a device of its own (below).
+DEVICE_LINES = (
+    ("physicaldrive", re.compile(r"physicaldrive (\S+)")),
+    ("tapedrive", re.compile(r"tapedrive (\S+)")),
+    ("logicaldrive", re.compile(r"(?:logicaldrive |Logical Drive: )(\d+)(?=$| \()")),
+    ("array", re.compile(r"(?:array |Array: )([A-Z]+)(?=$| \(|:)")),
+    ("sep", re.compile(r"sep (\d+)(?=$| \()")),
+    ("host", re.compile(r"Adapter ID: +(\S+)$")),
+    # the firmware check's list of the drives that block a controller
+    ("unsupported drive", re.compile(r"(Box \S+ +Bay \S+)$")),
+)
+# Headings that group device lines as a device would: the unassigned drives, and the drives that
+# block a controller.
+GROUPS = ("unassigned", "Unsupported drives:")
+# A controller's line (or a storage system's, in the SSP display) starts the line: its display
+# name, "<model> in Slot <n>" or "<model> in <box name>", then the summary's identifiers in
+# parentheses after two blanks or more. No message line has " in " before a colon.
+CONTROLLER_LINE = re.compile(r"(?P<name>[^:]+? in [^:]+?)(?: {2,}\((?P<ids>.*)\))?$")
+# A drive's pieces that make it a spare.
+SPARE_PIECES = ("spare", "active spare")
+# Lines that are values of their own form: a logical drive's mask for a host.
+VALUE_LINES = (
+    re.compile(r"(?P<label>logicaldrive \d+) (?P<value>is (?:un)?masked)$"),
+)
+LABELLED_LINE = re.compile(r"(?P<label>[^:]+):(?: +(?P<value>.*))?$")
+# The console's prompt starts the output of each line it reads.
+PROMPT = "=> "
+ERROR_LINE = "Error: "
+# The error reporter wraps its message under the text after "Error: ".
+ERROR_CONTINUATION = " " * len(ERROR_LINE)
+# The firmware check's texts that refuse a controller.
+REFUSALS = ("FIRMWARE UPGRADE REQUIRED: ", "There are one or more unsupported drives that must be removed")
+
+# What the printers show for a value that was not read, instead of a value: the label it may
+# stand under (None for any) and the pattern of the shown value, with why it is no false value.
+UNKNOWN_MARKS = (
+    (None, re.compile(r"\?\?\?"), "the printers' mark for a value not read, as a drive's size '??? GB'"),
+    (None, re.compile(r"\bUnknown\b"), "a display text that says the value is not known"),
+    ("Host Mode", re.compile(r"^Default$"),
+     "a host whose host modes could not be read shows the default host mode"),
+)
+# Values that move by themselves between two runs: the stand-in advances a transformation, a
+# rebuild or an erase with each status read, and a faulted run may read the status once more.
+MOVING_VALUES = (
+    re.compile(r"\d+(?:\.\d+)?% complete"),
+)
+
+
+@dataclass
+class Node:
+    indent: int
+    text: str
+    kind: str = ""  # a device's kind, "group", "controller", or "" for no device
+    name: str = ""  # the device's name in the listing
+    parent: "Node" = None
+    section: int = 0  # the console line whose output holds it, 0 for a command line's
+
+    def device(self):
+        return self.kind != ""
+
+
+@dataclass
+class Listing:
+    devices: dict = field(default_factory=dict)  # a device's place: the line it was read from
+    values: dict = field(default_factory=dict)  # (place, label path, occurrence): the value shown
+    pieces: dict = field(default_factory=dict)  # (place, occurrence): a device line's pieces
+    lists: dict = field(default_factory=dict)  # (place, labels): the pieces of each device line under them
+    errors: list = field(default_factory=list)  # each error message, its wrapped lines joined
+    refusals: list = field(default_factory=list)  # (controller, refusal)
+
+
+def normal(text):
+    return re.sub(r"\s+", " ", text).strip()
+
+
+def device_of(text):
+    """The kind and name of the device a line names, or None."""
+    for kind, pattern in DEVICE_LINES:
+        found = pattern.match(text)
+        if found:
+            return kind, found.group(1), text[found.end():]
+    if text in GROUPS:
+        return "group", text, ""
+    return None
+
+
+def pieces_of(rest):
+    """A device line's values after its name: the parts inside the parentheses and of the status
+    after them, as "(port 1I:box 1:bay 1, SAS, 299.9 GB, OK)", "(..., 299.9 GB): OK" or ": OK"."""
+    rest = normal(rest)
+    found = re.fullmatch(r"\((.*)\)(?:: (.*))?", rest)
+    if found:
+        parts = found.group(1).split(",") + (found.group(2) or "").split(",")
+    else:
+        parts = [rest[2:] if rest.startswith(": ") else rest]
+    return [part.strip() for part in parts if part.strip()]
+
+
+def errors_of(lines):
+    """The error messages of an output, and its lines without them."""
+    errors, rest, taken = [], [], None
+    for line in lines:
+        if taken is not None and line.startswith(ERROR_CONTINUATION) and line.strip():
+            errors[-1] += " " + line.strip()
+            continue
+        taken = None
+        if line.startswith(ERROR_LINE):
+            errors.append(line[len(ERROR_LINE):].strip())
+            taken = len(errors)
+            continue
+        rest.append(line)
+    return errors, rest
+
+
+def place_of(node, section):
+    """The names of the device lines a line belongs to, its own last; in a console's output, the
+    number of the line read first."""
+    place = []
+    while node is not None:
+        if node.device():
+            place.append("%s %s" % (node.kind, node.name) if node.kind not in ("controller", "group") else node.name)
+        node = node.parent
+    return (("console line %d" % section,) if section else ()) + tuple(reversed(place))
+
+
+def owner_of(node):
+    """The device line a line belongs to and the labels of the lines between them."""
+    labels, node = [], node.parent
+    while node is not None and not node.device():
+        labels.append(normal(node.text))
+        node = node.parent
+    return node, tuple(reversed(labels))
+
+
+def read(text):
+    """The listing a run printed."""
+    listing = Listing()
+    listing.errors, lines = errors_of(text.splitlines())
+    stack, counted, controller, section = [], {}, None, 0
+    for line in lines:
+        if line.startswith(PROMPT):
+            section, stack, controller, line = section + 1, [], None, line[len(PROMPT):]
+        if not line.strip():
+            continue
+        indent = len(line) - len(line.lstrip(" "))
+        text_ = line.strip()
+        while stack and stack[-1].indent >= indent:
+            stack.pop()
+        node = Node(indent, text_, parent=stack[-1] if stack else None, section=section)
+        stack.append(node)
+        if any(text_.startswith(refusal) for refusal in REFUSALS):
+            listing.refusals.append((controller, next(r for r in REFUSALS if text_.startswith(r))))
+            continue
+        if indent == 0 and text_ not in GROUPS:
+            found = CONTROLLER_LINE.fullmatch(line.rstrip())
+            if found:
+                node.kind, node.name = "controller", normal(found.group("name"))
+                controller = node.name
+                read_device(listing, node, pieces_of("(%s)" % found.group("ids")) if found.group("ids") else [],
+                            counted)
+            continue
+        owner, labels = owner_of(node)
+        named = device_of(text_)
+        if named and not labels:
+            node.kind, node.name, rest = named
+            read_device(listing, node, pieces_of(rest), counted)
+            continue
+        read_value(listing, owner, labels, text_, counted, section)
+    return listing
+
+
+def read_device(listing, node, pieces, counted):
+    if node.kind == "group":
+        return
+    place = place_of(node, node.section)
+    listing.devices.setdefault(place, node.text)
+    if node.kind == "physicaldrive" and any(piece in SPARE_PIECES for piece in pieces):
+        spare = place[:-1] + ("spare %s" % node.name,)
+        listing.devices.setdefault(spare, node.text)
+    if pieces:
+        key = (place, counted.setdefault(("pieces", place), 0))
+        counted[("pieces", place)] += 1
+        listing.pieces[key] = pieces
+
+
+def read_value(listing, owner, labels, text, counted, section):
+    place = place_of(owner, section)
+    named = device_of(text)
+    found = next((f for f in (pattern.fullmatch(text) for pattern in VALUE_LINES) if f), None)
+    if found is None and named:
+        listing.lists.setdefault((place, labels), []).append(["%s %s" % named[:2]] + pieces_of(named[2]))
+        return
+    found = found or LABELLED_LINE.fullmatch(text)
+    if found is None:
+        return  # a line of text, no value
+    label, value = normal(found.group("label")), normal(found.group("value") or "")
+    key = (place, labels, label)
+    occurrence = counted.setdefault(key, 0)
+    counted[key] += 1
+    listing.values[key + (occurrence,)] = value
+
+
+def marked(label, value):
+    """Whether a shown value is the printers' mark for a value not read, or one that moves by itself."""
+    if any(pattern.search(value) for pattern in MOVING_VALUES):
+        return True
+    return any((under is None or under == label) and pattern.search(value) for under, pattern, _ in UNKNOWN_MARKS)
+
+
+def shown_place(place):
+    return " / ".join(place)
+
+
+def hidden(clean, faulted):
+    """The devices the clean listing names that the faulted one does not, each with its place."""
+    return ["%s (clean: %s)" % (shown_place(place), normal(line))
+            for place, line in clean.devices.items() if place not in faulted.devices]
+
+
+def false_values(clean, faulted):
+    """The values the faulted listing shows that the clean one shows otherwise, not as a mark: a
+    labelled value, or a piece of a device line in the place of another (or in no place of the
+    clean line: a piece added, as a spare's mark on a drive that is none)."""
+    found = []
+    for key, value in faulted.values.items():
+        if key in clean.values and clean.values[key] != value and not marked(key[2], value):
+            found.append("%s: %s: %s (clean: %s)" % (shown_place(key[0]), " / ".join(key[1] + (key[2],)), value,
+                                                     clean.values[key]))
+    for key, pieces in faulted.pieces.items():
+        if key in clean.pieces:
+            found += false_pieces(shown_place(key[0]), clean.pieces[key], pieces)
+    for key, lines in faulted.lists.items():
+        theirs = clean.lists.get(key, [])
+        # The lines of a list in the place of the clean list's lines, each against the one it took
+        # the place of.
+        matcher = difflib.SequenceMatcher(None, [" ".join(line) for line in theirs], [" ".join(line) for line in lines],
+                                          autojunk=False)
+        for tag, a, b, c, d in matcher.get_opcodes():
+            if tag == "replace":
+                for clean_line, line in zip(theirs[a:b], lines[c:d]):
+                    found += false_pieces("%s: %s" % (shown_place(key[0]), " / ".join(key[1])), clean_line, line)
+    return found
+
+
+def false_pieces(place, theirs, pieces):
+    """The pieces of a line that stand in the place of other pieces of the clean line, or of none,
+    and are no mark."""
+    found = []
+    for tag, a, b, c, d in difflib.SequenceMatcher(None, theirs, pieces, autojunk=False).get_opcodes():
+        if tag in ("replace", "insert"):
+            shown = [piece for piece in pieces[c:d] if not marked(None, piece)]
+            if shown:
+                found.append("%s: %s (clean: %s)"
+                             % (place, ", ".join(shown), ", ".join(theirs[a:b]) or "nothing there"))
+    return found
+
+
+def refusals_left_out(clean, faulted):
+    return ["%s: %s" % (controller, refusal) for controller, refusal in clean.refusals
+            if (controller, refusal) not in faulted.refusals]

@@ -1,0 +1,152 @@
+"""How a faulted run of a show command ended, judged against the command's clean run: its outcome,
+by the rules the read sweep's help prints, with the devices it hid and the false values it showed.
+
+A listing that ends with exit 0 names every device the clean listing names, each in its place, and
+shows no value the clean listing shows otherwise, but as the printers' mark for a value not read.
+It may end with exit 1 only with the error the selection of a controller gives when a refresh of
+it fails, and only for a read without which the listing cannot go on (the table below); any
+other read fails soft.
+"""
+import collections
+import re
+
+from fault_sweep import judge, listing
+
+# The reads a listing cannot go on without, by kind and opcode, and why: the reader or discovery
+# that sends it stops there and returns the failure, and the refresh of a selected controller that
+# returns one fails the selection with the communication error. A read that fails soft is left out
+# or shown as the printers' mark, and the command goes on.
+NECESSARY_READS = {
+    ("bmic", 0x11): "identify controller: the controller's and the storage system's readers, and the array, "
+                    "drive, enclosure, tape and initiator discoveries, stop and return its failure",
+    ("bmic", 0x66): "subsystem information: the controller's and the storage system's readers stop and return "
+                    "its failure",
+    ("bmic", 0x82): "redundant parameters: the readers of a storage system and of its controllers stop and "
+                    "return its failure",
+    ("bmic", 0xC1): "cache configuration: the controller's and the storage system's readers stop and return "
+                    "its failure",
+    ("bmic", 0x64): "controller parameters: the controller's and the storage system's readers stop and return "
+                    "its failure",
+    ("bmic", 0x70): "surface status: the reader of a controller in the host stops and returns its failure",
+    ("bmic", 0x72): "monitor and performance status: the reader of a controller in the host stops and returns "
+                    "its failure",
+    ("bmic", 0x50): "logical drive configuration: the array and drive discoveries and the array and "
+                    "logical-drive readers stop and return its failure",
+    ("bmic", 0x12): "logical drive status: the array and drive discoveries and the array, logical-drive and "
+                    "progress readers stop and return its failure",
+    ("bmic", 0x55): "original logical drive configuration: the array and drive discoveries stop and return its "
+                    "failure",
+    ("scsi", 0x26): "an enclosure processor's configuration mode: its discovery lists the processor without it "
+                    "and returns the failure",
+}
+# A drive's identify fails soft; the identify of an enclosure processor or an expander does not.
+PROCESSOR_IDENTIFY = ("the identify of an enclosure processor or an expander: its discovery, and the phy "
+                      "discovery of an expander, stop and return its failure")
+# The fault kinds that are statuses of a failed read, not of a failed communication: the
+# controller stays selected and a listing goes on without what the read would have given.
+READ_STATUSES = ("buffer overrun", "buffer underrun", "invalid field in CDB", "invalid field in parameter list")
+# The fault kinds a storage system answers its access-list probe with when it enforces its access
+# list: an answer, not a failed read, so the sweep gives the probe none of them.
+PROBE_ANSWERS = ("check condition", "invalid field in CDB", "invalid field in parameter list")
+# The errors a listing may stop with after a necessary read failed, and why.
+STOPPING_ERRORS = (
+    (re.compile(r'An error occurred when communicating to the controller specified by "[^"]+"\. '
+                r'Check hardware and connections\.$'),
+     "the selection of a controller whose refresh returned a failure"),
+    (re.compile(r"There is no ssp information available for this device\.$"),
+     "the SSP display of a storage system whose hosts could not be discovered"),
+)
+COMMUNICATION_ERROR = STOPPING_ERRORS[0][0]
+# The outcomes in the order the summary lists them; those in capitals break the rules.
+OUTCOMES = ("as clean", "complete, marked", "stopped on a necessary read",
+            "HIDES A DEVICE", "FALSE VALUE", "REFUSAL LEFT OUT", "FAILED ON AN OPTIONAL READ",
+            "READ STATUS TAKEN AS COMMUNICATION ERROR", "ANOTHER ERROR", "ERROR LEFT OUT", "EXIT 1 WITHOUT ERROR",
+            "STATE CHANGED", "CRASH", "SANITIZER REPORT", "HANG", "LOCK LEFT HELD", "BOX LOCK LEFT HELD",
+            "FAULT NOT REACHED")
+
+
+def necessity(kind, opcode, processor_identify):
+    """Why a listing cannot go on without a read, or None when it can."""
+    return PROCESSOR_IDENTIFY if processor_identify else NECESSARY_READS.get((kind, opcode))
+
+
+def stopping_error(message):
+    return any(pattern.match(message) for pattern, _ in STOPPING_ERRORS)
+
+
+def run_outcome(run, output, inspection, old, seed_locks):
+    """The outcome of what no listing decides: the fault taken, the program's end, the locks and the
+    state; None when the listing decides."""
+    if inspection.faults_left != 0:
+        return "FAULT NOT REACHED"
+    if judge.SANITIZER_REPORT.search(output.streams[1]):
+        return "SANITIZER REPORT"
+    if run.status == 124:
+        return "HANG"
+    if run.status not in (0, 1):
+        return "CRASH (exit %d)" % run.status
+    if run.held:
+        return "LOCK LEFT HELD"
+    if judge.boxes_left_held(output, seed_locks, inspection.locks):
+        return "BOX LOCK LEFT HELD"
+    if inspection.signature() != old:
+        return "STATE CHANGED"
+    return None
+
+
+def error_outcome(new_errors, needed, label):
+    """The outcome of a run that stopped with an error the clean run did not print."""
+    first = new_errors[0]
+    if not stopping_error(first):
+        return "ANOTHER ERROR"
+    if COMMUNICATION_ERROR.match(first) and label in READ_STATUSES:
+        return "READ STATUS TAKEN AS COMMUNICATION ERROR"
+    if not needed:
+        return "FAILED ON AN OPTIONAL READ"
+    return "stopped on a necessary read"
+
+
+def new_errors(clean, faulted):
+    """The errors of the faulted listing past the clean listing's own, each as often as it is more."""
+    left = collections.Counter(clean.errors)
+    found = []
+    for error in faulted.errors:
+        if left[error] > 0:
+            left[error] -= 1
+        else:
+            found.append(error)
+    return found
+
+
+def outcome(run, clean, clean_text, clean_status, inspection, old, seed_locks, needed, label):
+    """The outcome of a faulted run of a show command against the clean run (its listing read back,
+    its output and exit status), with the devices the run hid, the values it showed falsely (each a
+    line) and its errors past the clean run's. needed: why the listing cannot go on without the
+    faulted read (None when it can); label: the fault's kind."""
+    output = judge.Output(run)
+    ended = run_outcome(run, output, inspection, old, seed_locks)
+    if ended:
+        return ended, [], [], []
+    faulted = listing.read(run.text())
+    false = listing.false_values(clean, faulted)
+    errors = new_errors(clean, faulted)
+    if run.status == 1 and not faulted.errors:
+        return "EXIT 1 WITHOUT ERROR", [], false, errors
+    if errors:
+        # What the listing showed before it stopped holds no false value either.
+        ended = error_outcome(errors, needed, label)
+        return ("FALSE VALUE" if false and not breaks_rules(ended) else ended), [], false, errors
+    missing = listing.hidden(clean, faulted)
+    if missing:
+        return "HIDES A DEVICE", missing, false, errors
+    if false:
+        return "FALSE VALUE", missing, false, errors
+    if listing.refusals_left_out(clean, faulted):
+        return "REFUSAL LEFT OUT", [], [], errors
+    if run.status != clean_status or len(faulted.errors) < len(clean.errors):
+        return "ERROR LEFT OUT", [], [], errors
+    return ("as clean" if run.text() == clean_text else "complete, marked"), [], [], errors
+
+
+def breaks_rules(outcome_):
+    return outcome_[:1].isupper()

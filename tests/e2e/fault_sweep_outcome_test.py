@@ -1,0 +1,57 @@
+#!/usr/bin/env python3
+"""The write sweep's outcome of a faulted run (scripts/fault_sweep/judge.py) whose completion line
+makes a claim the state does not bear out: whatever the exit status and the state, the run is a
+FALSE CLAIM. The line is read as the sweep reads it; the state's verdict on each claim is given.
+No program runs."""
+import os
+import sys
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
+from fault_sweep import judge, runs, state  # noqa: E402
+
+
+class Verdicts:
+    """A state's verdict on each claim: the claims named false, with their reason, do not hold."""
+
+    def __init__(self, false):
+        self.false = false
+
+    def claim(self, name, done):
+        return self.false.get((name, done))
+
+
+OLD, NEW, OTHER = "the state before", "the state the clean run left", "a state between"
+LINE = ("\nError: This command did not complete properly.\n"
+        "       Completed before the failure: logicaldrive 2 was created; array B was deleted.\n\n")
+
+
+def outcome(status, reached, false):
+    """The outcome of a run that printed LINE, ended with the status given and left the state named."""
+    run = runs.Run(status, LINE.encode(), b"", False)
+    output = judge.Output(run)
+    verdicts, false_count = state.claim_verdicts(Verdicts(false), output.streams)
+    inspection = runs.Inspection(0, reached, [], [])
+    old, new = (runs.Inspection(0, text, [], []).signature() for text in (OLD, NEW))
+    return judge.outcome(run, output, inspection, old, new, [], output.matches(judge.COMPLETED_LINE),
+                         false_count == 0, verdicts)[0]
+
+
+class FalseClaim(unittest.TestCase):
+    def test_a_line_with_a_false_claim_is_a_false_claim(self):
+        deleted = {("array B", "deleted"): "its drives still hold an array"}
+        cases = [
+            ("the old state", 1, OLD, "clean refusal"),
+            ("the requested state", 1, NEW, "done, reported"),
+            ("a state between", 1, OTHER, "half-made, reported"),
+            ("the requested state with exit 0", 0, NEW, "absorbed, full state"),
+        ]
+        for name, status, reached, held in cases:
+            with self.subTest(name):
+                self.assertEqual(outcome(status, reached, deleted), "FALSE CLAIM")
+                # The same run with every claim holding is judged by its state alone.
+                self.assertEqual(outcome(status, reached, {}), held)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,281 @@
+#!/usr/bin/env python3
+"""The read sweep's judge (scripts/fault_sweep/reads.py and listing.py) on small listings in the
+printers' forms: a faulted listing that hides a device, shows a false value, refuses no more what
+the clean run refused, or stops with an error where it may not, breaks the rules; one that leaves a
+value out or shows the printers' mark for it does not. No program runs."""
+import os
+import sys
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
+from fault_sweep import listing, read_sweep, reads, runs  # noqa: E402
+
+CONFIG = """
+KDX Weskil 60 in Slot 3              (sn: KDXC00001     )
+
+   array A (SAS, Unused Space: 0 MB)
+
+      logicaldrive 1 (279.4 GB, RAID 1, OK)
+
+      physicaldrive 1I:1:1 (port 1I:box 1:bay 1, SAS, 299.9 GB, OK)
+      physicaldrive 1I:1:2 (port 1I:box 1:bay 2, SAS, 299.9 GB, OK)
+      physicaldrive 1I:1:3 (port 1I:box 1:bay 3, SAS, 299.9 GB, OK, spare)
+
+   unassigned
+
+      physicaldrive 1I:1:4 (port 1I:box 1:bay 4, SAS, 299.9 GB, OK)
+
+"""
+DRIVE_2 = "      physicaldrive 1I:1:2 (port 1I:box 1:bay 2, SAS, 299.9 GB, OK)\n"
+DETAIL = """
+KDX Weskil 60 in Slot 3
+   Bus Interface: PCI
+   Controller Status: OK
+   Firmware Version: 2.50
+
+   Array: A
+      Interface Type: SAS
+      Unused Space: 0 MB
+      Status: OK
+
+      Logical Drive: 1
+         Size: 279.4 GB
+         Status: OK
+         Mirror Group 0:
+            physicaldrive 1I:1:1 (port 1I:box 1:bay 1, SAS, 299.9 GB, OK)
+         Mirror Group 1:
+            physicaldrive 1I:1:2 (port 1I:box 1:bay 2, SAS, 299.9 GB, OK)
+
+      physicaldrive 1I:1:1
+         Port: 1I
+         Status: OK
+         Active Path:
+            Port: 1I Box: 1 Bay: 1  - OK
+
+"""
+STATUS = """
+   logicaldrive 1 (190.7 GB, RAID 6): Recovering, 50.0% complete
+   physicaldrive 1I:1:1 (port 1I:box 1:bay 1, 299.9 GB): OK
+
+"""
+SSP = """
+KDX Voskar 50 Storage in fixture box
+
+   Adapter ID:        502AB5D400000401
+      connectionname: this host
+      Location:       Local
+      Status:         Online
+      Host Mode:      Linux
+      logicaldrive 1 is unmasked
+
+   Adapter ID:        502AB5D5000004EF
+      connectionname: other host
+      Location:       Remote
+      Status:         Offline
+      Host Mode:      Windows
+      logicaldrive 1 is masked
+
+"""
+DEVICES = """
+KDX Weskil 60 in Slot 3
+   tapedrive 1I:1:15 (port 1I:box 1:bay 15, OK)
+   sep 128 (WWID: 502AB5D008BA5893, Port: 1I, Box: 1)
+
+"""
+REFUSED = """
+KDX Holvane SAS LFF Enclosure in odd shelf  (sn: KDXC40101     )
+
+There are one or more unsupported drives that must be removed before you can
+use this controller.
+
+
+Unsupported drives:
+   Box 1   Bay 3
+
+"""
+BANNER = ('QV Kadex CLI 8.25-5.0\nDetecting Controllers...Done.\nType "help" for a list of supported commands.\n'
+          'Type "exit" to close the console.\n\n')
+# A console that read the same config line twice.
+CONSOLE = BANNER + "=> " + CONFIG + "=> " + CONFIG + "=> "
+COMMUNICATION = """
+Error: An error occurred when communicating to the controller specified by
+       "all". Check hardware and connections.
+
+"""
+NOT_DETECTED = '\nError: The controller identified by "slot=3" was not detected.\n\n'
+NO_SSP = "\nError: There is no ssp information available for this device.\n\n"
+NEEDED = "a read the listing cannot go on without"
+
+
+def outcome(clean, faulted, status=0, clean_status=0, needed=None, label="refusal", left=0, state="loaded"):
+    """The judge's outcome of a faulted run that printed a text and ended with a status."""
+    run = runs.Run(status, faulted.encode(), b"", False)
+    inspection = runs.Inspection(left, state, [], [])
+    old = runs.Inspection(0, "loaded", [], []).signature()
+    return reads.outcome(run, listing.read(clean), clean, clean_status, inspection, old, [], needed, label)[:3]
+
+
+class ListingJudge(unittest.TestCase):
+    def check(self, cases):
+        for name, clean, faulted, expected in cases:
+            with self.subTest(name):
+                self.assertEqual(outcome(clean, faulted)[0], expected)
+
+    def test_a_device_left_out_hides_it(self):
+        self.check([
+            ("a data drive left out", CONFIG, CONFIG.replace(DRIVE_2, ""), "HIDES A DEVICE"),
+            ("a data drive shown as unassigned", CONFIG,
+             CONFIG.replace(DRIVE_2, "").replace("   unassigned\n\n", "   unassigned\n\n" + DRIVE_2), "HIDES A DEVICE"),
+            ("a spare shown without its mark", CONFIG, CONFIG.replace("OK, spare)", "OK)"), "HIDES A DEVICE"),
+            ("a logical drive left out", CONFIG, CONFIG.replace("      logicaldrive 1 (279.4 GB, RAID 1, OK)\n", ""),
+             "HIDES A DEVICE"),
+            ("an unassigned drive left out with its heading", CONFIG, CONFIG.split("   unassigned")[0],
+             "HIDES A DEVICE"),
+            ("the controller left out", CONFIG, "\n", "HIDES A DEVICE"),
+            ("a tape drive left out", DEVICES, DEVICES.replace("   tapedrive 1I:1:15 (port 1I:box 1:bay 15, OK)\n", ""),
+             "HIDES A DEVICE"),
+            ("an enclosure processor left out", DEVICES,
+             DEVICES.replace("   sep 128 (WWID: 502AB5D008BA5893, Port: 1I, Box: 1)\n", ""), "HIDES A DEVICE"),
+            ("a host left out", SSP, SSP.split("   Adapter ID:        502AB5D5000004EF")[0], "HIDES A DEVICE"),
+            ("a drive that blocks the controller left out", REFUSED, REFUSED.replace("   Box 1   Bay 3\n", ""),
+             "HIDES A DEVICE"),
+        ])
+
+    def test_a_value_shown_otherwise_is_false(self):
+        self.check([
+            ("a drive's status", CONFIG, CONFIG.replace("bay 1, SAS, 299.9 GB, OK)", "bay 1, SAS, 299.9 GB, Failed)"),
+             "FALSE VALUE"),
+            ("an array's unused space", CONFIG, CONFIG.replace("Unused Space: 0 MB", "Unused Space: 1024 MB"),
+             "FALSE VALUE"),
+            ("a spare's mark on an unassigned drive", CONFIG,
+             CONFIG.replace("bay 4, SAS, 299.9 GB, OK)", "bay 4, SAS, 299.9 GB, OK, spare)"), "FALSE VALUE"),
+            ("a labelled value of a detail form", DETAIL, DETAIL.replace("   Controller Status: OK", "   Controller Status: Failed"),
+             "FALSE VALUE"),
+            ("a mirror group's drive shown failed", DETAIL, DETAIL.replace(
+                "physicaldrive 1I:1:2 (port 1I:box 1:bay 2, SAS, 299.9 GB, OK)",
+                "physicaldrive 1I:1:??? (port 1I:box 1:bay ???, ???, ??? GB, Failed)"), "FALSE VALUE"),
+            ("a drive path's state", DETAIL, DETAIL.replace("Bay: 1  - OK", "Bay: 1  - Path Failure"), "FALSE VALUE"),
+            ("a logical drive's status in the status form", STATUS, STATUS.replace("Recovering", "Failed"),
+             "FALSE VALUE"),
+            ("a mask", SSP, SSP.replace("is unmasked", "is masked"), "FALSE VALUE"),
+            ("a host mode that is another mode", SSP, SSP.replace("Host Mode:      Linux", "Host Mode:      Windows"),
+             "FALSE VALUE"),
+        ])
+
+    def test_a_value_left_out_or_marked_is_no_false_value(self):
+        self.check([
+            ("the same listing", CONFIG, CONFIG, "as clean"),
+            ("a size not read", CONFIG, CONFIG.replace("bay 1, SAS, 299.9 GB", "bay 1, SAS, ??? GB"),
+             "complete, marked"),
+            ("a line of a detail form left out", DETAIL, DETAIL.replace("   Firmware Version: 2.50\n", ""),
+             "complete, marked"),
+            ("the mirror groups left out", DETAIL, DETAIL.split("         Mirror Group 0:")[0]
+             + DETAIL.split("Bay: 2, SAS, 299.9 GB, OK)\n")[-1], "complete, marked"),
+            ("a mirror group's drive not read", DETAIL, DETAIL.replace(
+                "physicaldrive 1I:1:2 (port 1I:box 1:bay 2, SAS, 299.9 GB, OK)",
+                "physicaldrive 1I:1:??? (port 1I:box 1:bay ???, ???, ??? GB, OK)"), "complete, marked"),
+            ("a progress that moved", STATUS, STATUS.replace("50.0%", "62.5%"), "complete, marked"),
+            ("the masks left out", SSP, SSP.replace("      logicaldrive 1 is unmasked\n", "")
+             .replace("      logicaldrive 1 is masked\n", ""), "complete, marked"),
+            ("a host mode not read", SSP, SSP.replace("Host Mode:      Linux", "Host Mode:      Default"),
+             "complete, marked"),
+            ("a connection name not known", SSP, SSP.replace("connectionname: this host", "connectionname: Unknown"),
+             "complete, marked"),
+        ])
+
+    def test_a_consoles_lines_are_judged_each_on_its_own(self):
+        self.check([
+            ("the same console", CONSOLE, CONSOLE, "as clean"),
+            ("a drive left out of the first line's listing", CONSOLE, CONSOLE.replace(DRIVE_2, "", 1), "HIDES A DEVICE"),
+            ("a drive left out of the second line's listing", CONSOLE, "=> ".join(
+                part.replace(DRIVE_2, "") if number == 2 else part for number, part in enumerate(CONSOLE.split("=> "))),
+             "HIDES A DEVICE"),
+            ("a value false in the second line's listing only", CONSOLE, "=> ".join(
+                part.replace("Unused Space: 0", "Unused Space: 9") if number == 2 else part
+                for number, part in enumerate(CONSOLE.split("=> "))), "FALSE VALUE"),
+        ])
+
+    def test_a_controller_the_clean_run_refused_is_refused_again(self):
+        passed = REFUSED.split("There are")[0] + "   Box 1   Bay 3\n"
+        self.assertEqual(outcome(REFUSED, REFUSED)[0], "as clean")
+        self.assertEqual(outcome(REFUSED, passed.replace("   Box 1", "Unsupported drives:\n   Box 1"))[0],
+                         "REFUSAL LEFT OUT")
+
+    def test_the_hidden_devices_and_false_values_are_named(self):
+        judged, hidden, false = outcome(CONFIG, CONFIG.replace(DRIVE_2, "").replace("Unused Space: 0", "Unused Space: 9"))
+        self.assertEqual(judged, "HIDES A DEVICE")
+        self.assertEqual(hidden, ["KDX Weskil 60 in Slot 3 / array A / physicaldrive 1I:1:2 (clean: physicaldrive "
+                                  "1I:1:2 (port 1I:box 1:bay 2, SAS, 299.9 GB, OK))"])
+        self.assertEqual(false, ["KDX Weskil 60 in Slot 3 / array A: Unused Space: 9 MB (clean: Unused Space: 0 MB)"])
+
+
+class ErrorJudge(unittest.TestCase):
+    def test_an_error_is_the_selections_and_only_after_a_necessary_read(self):
+        cases = [
+            ("a necessary read refused", COMMUNICATION, 1, NEEDED, "refusal", "stopped on a necessary read"),
+            ("a necessary read cut short", COMMUNICATION, 1, NEEDED, "4-byte reply", "stopped on a necessary read"),
+            ("an optional read refused", COMMUNICATION, 1, None, "refusal", "FAILED ON AN OPTIONAL READ"),
+            ("a necessary read ended with underrun", COMMUNICATION, 1, NEEDED, "buffer underrun",
+             "READ STATUS TAKEN AS COMMUNICATION ERROR"),
+            ("a necessary read ended with invalid field in CDB", COMMUNICATION, 1, NEEDED, "invalid field in CDB",
+             "READ STATUS TAKEN AS COMMUNICATION ERROR"),
+            ("a controller said not to be there", NOT_DETECTED, 1, NEEDED, "refusal", "ANOTHER ERROR"),
+            ("no error at all", "\n", 1, NEEDED, "refusal", "EXIT 1 WITHOUT ERROR"),
+            ("a false value before the error", CONFIG.replace("OK, spare)", "Failed, spare)") + COMMUNICATION, 1,
+             NEEDED, "refusal", "FALSE VALUE"),
+        ]
+        for name, faulted, status, needed, label, expected in cases:
+            with self.subTest(name):
+                self.assertEqual(outcome(CONFIG, faulted, status, needed=needed, label=label)[0], expected)
+
+    def test_the_clean_runs_own_errors_stand(self):
+        clean = SSP + NO_SSP
+        self.assertEqual(outcome(clean, clean, status=1, clean_status=1)[0], "as clean")
+        self.assertEqual(outcome(clean, SSP, status=0, clean_status=1)[0], "ERROR LEFT OUT")
+        self.assertEqual(outcome(clean, SSP.replace("is masked", "is unmasked") + NO_SSP, status=1, clean_status=1)[0],
+                         "FALSE VALUE")
+        # The storage system's hosts not read: the display's error once more than the clean run's.
+        for needed, expected in ((NEEDED, "stopped on a necessary read"), (None, "FAILED ON AN OPTIONAL READ")):
+            with self.subTest(needed=needed):
+                self.assertEqual(outcome(clean, NO_SSP + NO_SSP, status=1, clean_status=1, needed=needed)[0],
+                                 expected)
+
+    def test_a_run_that_changed_the_state_or_missed_its_fault(self):
+        self.assertEqual(outcome(CONFIG, CONFIG, state="written")[0], "STATE CHANGED")
+        self.assertEqual(outcome(CONFIG, CONFIG, left=1)[0], "FAULT NOT REACHED")
+
+
+class Request:
+    def __init__(self, kind, opcode, cdb="", handle=0, detail=0, unit=0):
+        self.kind, self.opcode, self.cdb, self.handle, self.detail, self.unit = kind, opcode, cdb, handle, detail, unit
+
+
+class SweptRequests(unittest.TestCase):
+    def test_the_access_list_probe_is_told_from_the_keyed_reads(self):
+        key = read_sweep.probe_key().encode().hex().upper()
+        self.assertTrue(read_sweep.is_probe(Request("scsi", 0x86, "8600" + key + "00080000"), read_sweep.probe_key()))
+        self.assertFalse(read_sweep.is_probe(Request("scsi", 0x86, "8600" + "41" * 8 + "00080000"),
+                                             read_sweep.probe_key()))
+        self.assertFalse(read_sweep.is_probe(Request("scsi", 0x86, "8618" + key + "00080000"), read_sweep.probe_key()))
+
+    def test_an_enclosure_processors_identify_is_told_from_a_drives(self):
+        bits, local, remote = read_sweep.handle_layout()
+        found, paths = {(1, 128), (2, 130), (1, 300)}, {7: 2}
+        cases = [
+            ("a processor of a controller in the host", local << bits | 1, 0x80000000, 0, True),
+            ("a drive of that controller", local << bits | 1, 0x05000000, 0, False),
+            ("the same number on another controller", local << bits | 2, 0x80000000, 0, False),
+            ("a processor past 255", local << bits | 1, 0x2C000000, 0x0100, True),
+            ("a processor of a storage system's controller", remote << bits | 7, 0x00000082, 0, True),
+            ("a drive of a storage system's controller", remote << bits | 7, 0x00000081, 0, False),
+        ]
+        for name, handle, detail, unit, expected in cases:
+            with self.subTest(name):
+                self.assertEqual(read_sweep.identifies_processor(Request("bmic", 0x15, "", handle, detail, unit),
+                                                                 found, paths, (bits, local, remote)), expected)
+        self.assertFalse(read_sweep.identifies_processor(Request("bmic", 0x11, "", local << bits | 1, 0x80000000),
+                                                         found, paths, (bits, local, remote)))
+
+
+if __name__ == "__main__":
+    unittest.main()
