@@ -5,6 +5,7 @@
 // write is made from it.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -131,5 +132,76 @@ TEST_F(UnreadPresentation, AnUnansweredProbeLeavesThePresentationStateOut) {
         expectEveryPresentationWriteRefused(fault);
     }
 }
+
+// One read of the box's presentation that fails, and the SSP listing it leaves: only what the
+// failed read would have told is left out or at its default, and no drive's access is shown from
+// an access list that was not read.
+struct UnreadSource {
+    const char* what;
+    std::string fault;
+    std::string listing;  // of "show ssp" under the fault
+    const char* state;    // the box's presentation state shown in detail
+};
+
+void PrintTo(const UnreadSource& source, std::ostream* out) { *out << source.what; }
+
+const std::string kTitle = "\nKDX Voskar 50 Storage in lab array\n";
+const std::string kHostsNoAccess = kTitle + sspAdapter(kHostA, "hostA", "Local", "Online", "Windows") +
+                                   sspAdapter(kHostB, "hostB", "Remote", "Online", "Linux") + "\n";
+
+// The listing of both hosts with their access to logical drive 1, each shown with the name,
+// status and mode given.
+std::string withAccess(const char* nameA, const char* nameB, const char* status, const char* modeA, const char* modeB) {
+    return kTitle + sspAdapter(kHostA, nameA, "Local", status, modeA) + "      logicaldrive 1 is unmasked\n" +
+           sspAdapter(kHostB, nameB, "Remote", status, modeB) + "      logicaldrive 1 is unmasked\n\n";
+}
+
+// The probe passes untouched (a cut past its end), then the keyed list's header is answered
+// with the fault.
+std::string afterTheProbe(const std::string& fault) {
+    return "scsi 0x86 1 action=0 reply=short length=0xFFFFFFFF then scsi 0x86 1 action=0 " + fault;
+}
+
+const UnreadSource kUnreadSources[] = {
+    {"an access list answered with garbage", afterTheProbe("reply=garbage"), kHostsNoAccess, ""},
+    {"an access list cut short", afterTheProbe("reply=short length=4"), kHostsNoAccess, ""},
+    {"an access list refused under the key and without it",
+     "scsi 0x86 3 action=0 status=0 scsi=2 key=5 asc=0x24 ascq=0", kHostsNoAccess, ""},
+    {"the host modes refused under the key and without it",
+     "scsi 0x86 1 action=0x18 status=0 scsi=2 key=5 asc=0x24 ascq=0",
+     withAccess("hostA", "hostB", "Online", "Default", "Default"), "Enabled"},
+    {"the host modes cut short", "scsi 0x86 1 action=0x18 reply=short length=4",
+     withAccess("hostA", "hostB", "Online", "Default", "Default"), "Enabled"},
+    {"the connection names refused", "bmic 0xd7 1 status=0 command=4",
+     withAccess("Unknown", "Unknown", "Online", "Windows", "Linux"), "Enabled"},
+    {"the connection names cut short", "bmic 0xd7 1 reply=short length=4",
+     withAccess("Unknown", "Unknown", "Online", "Windows", "Linux"), "Enabled"},
+    {"the logged-in hosts refused", "bmic 0xd8 1 detail=0 status=0 command=4",
+     withAccess("hostA", "hostB", "Offline", "Windows", "Linux"), "Enabled"},
+    // The list itself, after its header, cut short.
+    {"the logged-in hosts cut short",
+     "bmic 0xd8 1 detail=0 reply=short length=0xFFFFFFFF then bmic 0xd8 1 detail=0 reply=short length=4",
+     withAccess("hostA", "hostB", "Offline", "Windows", "Linux"), "Enabled"},
+};
+
+class UnreadPresentationSource : public UnreadPresentation, public ::testing::WithParamInterface<UnreadSource> {};
+
+// The box is read and listed as usual, its hosts with what the other sources tell, and with exit
+// 0; every presentation write refuses, as it does on a box whose presentation was not all read.
+TEST_P(UnreadPresentationSource, LeavesOutOnlyWhatItWouldHaveTold) {
+    const UnreadSource& source = GetParam();
+    freshBox();
+    expectListingsAsUsual(source.fault);
+    const kdxtest::CliRun listing = faulted(source.fault, {"ctrl", "all", "show", "ssp"});
+    EXPECT_EQ(listing.out, source.listing);
+    EXPECT_EQ(listing.status, 0);
+    const kdxtest::CliRun detail = faulted(source.fault, {"ctrl", "ch=lab array", "show", "detail"});
+    EXPECT_EQ(detail.status, 0);
+    EXPECT_EQ(sspState(detail), source.state);
+    expectEveryPresentationWriteRefused(source.fault);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachSource, UnreadPresentationSource, ::testing::ValuesIn(kUnreadSources),
+                         [](const ::testing::TestParamInfo<UnreadSource>& info) { return std::to_string(info.index); });
 
 }  // namespace
