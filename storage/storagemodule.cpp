@@ -1,4 +1,7 @@
+#include "commands/scsistatus.h"
+#include "commands/sensedata.h"
 #include "core/eventsourceregistry.h"
+#include "io/infomgr_abi.h"
 #include "core/kelmmod.h"
 #include "core/operationdeclarations.h"
 #include "schema/array.h"
@@ -152,9 +155,28 @@ constexpr OperationDeclaration kDeclarations[] = {
     declarationFor<Schema::ParityGroup>(kParityGroup, &s_associationParityGroupPhysicalDrive),
 };
 
+// The names a failed command's outcome gets in an operation's return in place of a plain failure
+// or a communication error: two refusals of a field the controller could not take, and the
+// library's transfer that came out longer or shorter than its buffer. The command-status key 0xFF
+// and the qualifier key 0xFF are the values the refusals are registered with.
+void RegisterCommandStatusDescriptions() {
+    constexpr unsigned short kCommandStatus = 0x00FF;
+    constexpr unsigned char kCheckCondition = SenseData::CHECK_CONDITION, kIllegalRequest = 5, kAnyQualifier = 0xFF;
+    constexpr unsigned char kInvalidFieldInCdb = 0x24, kInvalidFieldInParameterList = 0x26;
+    SCSIStatus::AddStatusDescription(kCommandStatus, kCheckCondition, kIllegalRequest, kInvalidFieldInCdb,
+                                     kAnyQualifier, OperationReturn::ATTR_VALUE_STATUS_INVALID_FIELD_IN_CDB);
+    SCSIStatus::AddStatusDescription(kCommandStatus, kCheckCondition, kIllegalRequest, kInvalidFieldInParameterList,
+                                     kAnyQualifier, OperationReturn::ATTR_VALUE_STATUS_INVALID_FIELD_IN_PARAMETER_LIST);
+    SCSIStatus::AddStatusDescription(static_cast<int>(InfoMgr::kStatusBufferOverrun),
+                                     OperationReturn::ATTR_VALUE_STATUS_LOW_LEVEL_BUFFER_OVERRUN);
+    SCSIStatus::AddStatusDescription(static_cast<int>(InfoMgr::kStatusBufferUnderrun),
+                                     OperationReturn::ATTR_VALUE_STATUS_LOW_LEVEL_BUFFER_UNDERRUN);
+}
+
 }  // namespace
 
 void InitializeModule() {
+    RegisterCommandStatusDescriptions();
     RegisterEventSource(EventSourceInfoManager::EVENT_SOURCE_INFO_MANAGER,
                         new EventSourceCreator<::EventSourceInfoManager>());
     Schema::SetStorageSystemFinder(&Operations::DiscoverStorageSystem::FindStorageSystems);
