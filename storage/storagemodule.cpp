@@ -155,10 +155,10 @@ constexpr OperationDeclaration kDeclarations[] = {
     declarationFor<Schema::ParityGroup>(kParityGroup, &s_associationParityGroupPhysicalDrive),
 };
 
-// The names a failed command's outcome gets in an operation's return in place of a plain failure
-// or a communication error: two refusals of a field the controller could not take, and the
-// library's transfer that came out longer or shorter than its buffer. The command-status key 0xFF
-// and the qualifier key 0xFF are the values the refusals are registered with.
+}  // namespace
+
+// The command-status key 0xFF and the qualifier key 0xFF are the values the two refusals are
+// registered with.
 void RegisterCommandStatusDescriptions() {
     constexpr unsigned short kCommandStatus = 0x00FF;
     constexpr unsigned char kCheckCondition = SenseData::CHECK_CONDITION, kIllegalRequest = 5, kAnyQualifier = 0xFF;
@@ -172,8 +172,6 @@ void RegisterCommandStatusDescriptions() {
     SCSIStatus::AddStatusDescription(static_cast<int>(InfoMgr::kStatusBufferUnderrun),
                                      OperationReturn::ATTR_VALUE_STATUS_LOW_LEVEL_BUFFER_UNDERRUN);
 }
-
-}  // namespace
 
 void InitializeModule() {
     RegisterCommandStatusDescriptions();

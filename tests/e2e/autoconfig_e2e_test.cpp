@@ -17,6 +17,7 @@ using kdxtest::configListing;
 using kdxtest::driveLine;
 using kdxtest::error;
 using kdxtest::standardDrive;
+using kdxtest::standardDrives;
 using kdxtest::unassignedBlock;
 
 class AutoConfig : public kdxtest::ConfigWriteTest {
@@ -32,24 +33,12 @@ std::vector<std::string> autoconfig(const std::vector<std::string>& parameters) 
 
 const std::string kFailedDrive = driveLine("2I:2:4", "299.9 GB", "Failed");
 
-std::vector<std::string> standardDrives(const std::vector<std::string>& ids, const std::string& spare = "") {
-    std::vector<std::string> lines;
-    for (const std::string& id : ids) lines.push_back(standardDrive(id));
-    if (!spare.empty()) lines.push_back(standardDrive(spare, ", spare"));
-    return lines;
-}
-
 const std::vector<std::string> kArrayADrives = standardDrives({"1I:1:1", "1I:1:2"});
 const std::vector<std::string> kArrayBDrives = standardDrives({"1I:1:3", "1I:1:4", "1I:1:5"}, "2I:2:3");
 const std::vector<std::string> kNewArrayDrives =
     standardDrives({"1I:1:6", "1I:1:7", "1I:1:8", "1I:1:9", "1I:1:10", "1I:1:11", "1I:1:12"});
 
-const std::string kSeededConfig =
-    configListing({arrayBlock("A", "372922", {"1 (97.3 GB, RAID 1, OK)"}, kArrayADrives),
-                   arrayBlock("B", "409969", {"6 (194.5 GB, RAID 5, OK)", "10 (97.3 GB, RAID 5, OK)"}, kArrayBDrives),
-                   unassignedBlock({kNewArrayDrives[0], kNewArrayDrives[1], kNewArrayDrives[2], kNewArrayDrives[3],
-                                    kNewArrayDrives[4], kNewArrayDrives[5], kNewArrayDrives[6],
-                                    driveLine("2I:2:1", "146 GB"), driveLine("2I:2:2", "600.1 GB"), kFailedDrive})});
+const std::string kSeededConfig = kdxtest::seededConfigListing();
 
 const std::string kUsage = error("[autoraid=6|5|1+0|1|0|?]\n       [autospares=on|off]");
 
