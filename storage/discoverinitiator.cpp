@@ -299,7 +299,8 @@ void DiscoverInitiator::readHosts(Schema::StorageSystem& storageSystem, bool bin
     hosts.allRead = getConnectionNames(binaryIds, busType, storageSystem, hosts.names, named);
     Merge(hosts.merged, named);
     bool refused = false;
-    hosts.allRead &= getLogggedInInitiatorIDs(binaryIds, busType, storageSystem, hosts.loggedIn, 0, refused);
+    hosts.loggedOutKnown = getLogggedInInitiatorIDs(binaryIds, busType, storageSystem, hosts.loggedIn, 0, refused);
+    hosts.allRead &= hosts.loggedOutKnown;
     hosts.allRead &= getLogggedInInitiatorIDs(binaryIds, busType, storageSystem, hosts.loggedIn, 1, refused) || refused;
     Merge(hosts.merged, hosts.loggedIn);
     getLocalInitiatorIDs(busType, storageSystem, hosts.local);
@@ -324,8 +325,10 @@ DevicePtr DiscoverInitiator::initiatorOf(const Common::string& id, const Hosts& 
         true);
     publishText(*initiator, I::ATTR_NAME_LOCATION,
                 contains(hosts.local, id) ? I::ATTR_VALUE_LOCATION_LOCAL : I::ATTR_VALUE_LOCATION_REMOTE);
-    publishText(*initiator, I::ATTR_NAME_STATUS,
-                contains(hosts.loggedIn, id) ? I::ATTR_VALUE_STATUS_ONLINE : I::ATTR_VALUE_STATUS_OFFLINE);
+    if (contains(hosts.loggedIn, id))
+        publishText(*initiator, I::ATTR_NAME_STATUS, I::ATTR_VALUE_STATUS_ONLINE);
+    else if (hosts.loggedOutKnown)
+        publishText(*initiator, I::ATTR_NAME_STATUS, I::ATTR_VALUE_STATUS_OFFLINE);
     if (!hosts.hostModeBox) return device;
     const IdMap::const_iterator mode = hosts.modes.find(id);
     publishText(

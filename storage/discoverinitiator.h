@@ -15,8 +15,9 @@ namespace Operations {
 // order. An empty identifier is skipped. What these sources tell is only shown: a source that
 // cannot be read (refused, unanswered or not read whole) leaves out what it would have told and
 // marks the storage system (`DiscoverySupport::presentationNotAllRead`), so that no presentation
-// write is made from it, while the others are still read and the discovery succeeds. Only the
-// controller's identify, which says how identifiers are written, fails it.
+// write is made from it, while the others are still read and the discovery succeeds. A host whose
+// logged-in state the lists did not tell gets no status. Only the controller's identify, which says
+// how identifiers are written, fails it.
 class DiscoverInitiator
     : public Schema::VisitorStorageSystem,
       public Core::NamedOperation<Interface::StorageMod::StorageSystem::OPERATION_DISCOVER_INITIATORS,
@@ -52,6 +53,8 @@ private:
         IdMap names, modes;
         bool hostModeBox = false;
         bool allRead = true;
+        // The first logged-in list was read: a host on neither list is known to be logged out.
+        bool loggedOutKnown = false;
     };
 
     void readHosts(Schema::StorageSystem& storageSystem, bool binaryIds, const Common::string& busType, Hosts& hosts);

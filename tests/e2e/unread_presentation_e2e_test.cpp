@@ -156,6 +156,12 @@ std::string withAccess(const char* nameA, const char* nameB, const char* status,
            sspAdapter(kHostB, nameB, "Remote", status, modeB) + "      logicaldrive 1 is unmasked\n\n";
 }
 
+// The first logged-in list (list type 0 in the detail's top byte) refused, or, after its header,
+// cut short.
+const std::string kFirstLoggedInListRefused = "bmic 0xd8 1 detail=0 status=0 command=4";
+const std::string kFirstLoggedInListCut =
+    "bmic 0xd8 1 detail=0 reply=short length=0xFFFFFFFF then bmic 0xd8 1 detail=0 reply=short length=4";
+
 // The probe passes untouched (a cut past its end), then the keyed list's header is answered
 // with the fault.
 std::string afterTheProbe(const std::string& fault) {
@@ -176,12 +182,11 @@ const UnreadSource kUnreadSources[] = {
      withAccess("Unknown", "Unknown", "Online", "Windows", "Linux"), "Enabled"},
     {"the connection names cut short", "bmic 0xd7 1 reply=short length=4",
      withAccess("Unknown", "Unknown", "Online", "Windows", "Linux"), "Enabled"},
-    {"the logged-in hosts refused", "bmic 0xd8 1 detail=0 status=0 command=4",
-     withAccess("hostA", "hostB", "Offline", "Windows", "Linux"), "Enabled"},
-    // The list itself, after its header, cut short.
-    {"the logged-in hosts cut short",
-     "bmic 0xd8 1 detail=0 reply=short length=0xFFFFFFFF then bmic 0xd8 1 detail=0 reply=short length=4",
-     withAccess("hostA", "hostB", "Offline", "Windows", "Linux"), "Enabled"},
+    // Whether a host is logged in is not known: its status is shown with the missing-value mark.
+    {"the logged-in hosts refused", kFirstLoggedInListRefused, withAccess("hostA", "hostB", "???", "Windows", "Linux"),
+     "Enabled"},
+    {"the logged-in hosts cut short", kFirstLoggedInListCut, withAccess("hostA", "hostB", "???", "Windows", "Linux"),
+     "Enabled"},
 };
 
 class UnreadPresentationSource : public UnreadPresentation, public ::testing::WithParamInterface<UnreadSource> {};
@@ -203,5 +208,50 @@ TEST_P(UnreadPresentationSource, LeavesOutOnlyWhatItWouldHaveTold) {
 
 INSTANTIATE_TEST_SUITE_P(EachSource, UnreadPresentationSource, ::testing::ValuesIn(kUnreadSources),
                          [](const ::testing::TestParamInfo<UnreadSource>& info) { return std::to_string(info.index); });
+
+// A box with two hosts logged in and one that is not. Only the first logged-in list tells that a
+// host is not logged in: without it no host's status is known; the second list may fail without
+// effect.
+struct LoggedInCase {
+    const char* what;
+    std::string fault;
+    const char* online;   // the status shown for the two hosts logged in
+    const char* offline;  // and for the one that is not
+};
+
+void PrintTo(const LoggedInCase& c, std::ostream* out) { *out << c.what; }
+
+const std::string kSecondLoggedInList = "bmic 0xd8 1 detail=0x01000000 ";
+
+const LoggedInCase kLoggedInCases[] = {
+    {"the first list refused", kFirstLoggedInListRefused, "???", "???"},
+    {"the first list cut short", kFirstLoggedInListCut, "???", "???"},
+    {"the second list refused", kSecondLoggedInList + "status=0 command=4", "Online", "Offline"},
+    {"the second list cut short",
+     kSecondLoggedInList + "reply=short length=0xFFFFFFFF then " + kSecondLoggedInList + "reply=short length=4",
+     "Online", "Offline"},
+};
+
+class LoggedInLists : public UnreadPresentation, public ::testing::WithParamInterface<LoggedInCase> {};
+
+TEST_P(LoggedInLists, OnlyTheFirstTellsThatAHostIsNotLoggedIn) {
+    const LoggedInCase& c = GetParam();
+    const char kTwoPaths[] = "two-paths.json";
+    useTopology(kTwoPaths);
+    kdxtest::runSimTool(m_setup, "load " + m_setup.topology);
+    kdxtest::runSimTool(m_setup, "fault " + c.fault);
+    const kdxtest::CliRun listing = run(kTwoPaths, {"ctrl", "all", "show", "ssp"});
+    EXPECT_EQ(listing.out, "\nKDX Voskar 50 Storage in two path array\n" +
+                               sspAdapter("502AB5D400000011", "first port", "Local", c.online, "Linux") +
+                               "      logicaldrive 1 is unmasked\n" +
+                               sspAdapter("502AB5D400000021", "second port", "Local", c.online, "Linux") +
+                               "      logicaldrive 1 is unmasked\n" +
+                               sspAdapter("502AB5D5000000F1", "offline host", "Remote", c.offline, "Windows") +
+                               "      logicaldrive 1 is masked\n\n");
+    EXPECT_EQ(listing.status, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachList, LoggedInLists, ::testing::ValuesIn(kLoggedInCases),
+                         [](const ::testing::TestParamInfo<LoggedInCase>& info) { return std::to_string(info.index); });
 
 }  // namespace
