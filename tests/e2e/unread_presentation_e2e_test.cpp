@@ -221,15 +221,18 @@ struct LoggedInCase {
 
 void PrintTo(const LoggedInCase& c, std::ostream* out) { *out << c.what; }
 
-const std::string kSecondLoggedInList = "bmic 0xd8 1 detail=0x01000000 ";
+// A logged-in list's header (list type 0 or 1 in the detail's top byte) cut to half its eight
+// bytes, every time it is asked.
+std::string headerCut(const char* detail) {
+    return std::string("bmic 0xd8 2 detail=") + detail + " reply=short length=4";
+}
 
 const LoggedInCase kLoggedInCases[] = {
     {"the first list refused", kFirstLoggedInListRefused, "???", "???"},
     {"the first list cut short", kFirstLoggedInListCut, "???", "???"},
-    {"the second list refused", kSecondLoggedInList + "status=0 command=4", "Online", "Offline"},
-    {"the second list cut short",
-     kSecondLoggedInList + "reply=short length=0xFFFFFFFF then " + kSecondLoggedInList + "reply=short length=4",
-     "Online", "Offline"},
+    {"the first list's header cut short", headerCut("0"), "???", "???"},
+    {"the second list refused", "bmic 0xd8 1 detail=0x01000000 status=0 command=4", "Online", "Offline"},
+    {"the second list's header cut short", headerCut("0x01000000"), "Online", "Offline"},
 };
 
 class LoggedInLists : public UnreadPresentation, public ::testing::WithParamInterface<LoggedInCase> {};
