@@ -49,6 +49,16 @@ bool executeCommand(Command& command, Device& device, Core::OperationReturn& res
     return false;
 }
 
+// Whether a failure left in `result` carries an outcome a module gave a name of its own (a field
+// refused, a transfer longer or shorter than its buffer) rather than a plain failure: the device
+// answered, and refused or missed only this command.
+inline bool failedWithNamedOutcome(const Core::OperationReturn& result) {
+    namespace Names = Interface::KELMMod::OperationReturn;
+    if (result || !result.hasAttribute(Names::ATTR_NAME_STATUS)) return false;
+    const Common::string status = result.getValueFor(Names::ATTR_NAME_STATUS);
+    return status != Names::ATTR_VALUE_STATUS_FAILURE && status != Names::ATTR_VALUE_STATUS_COMMUNICATION_ERROR;
+}
+
 // Whether a failure left in `result` was an answer that stopped short or failed its own checks:
 // the device answered, but not soundly.
 inline bool failedOnItsReply(const Core::OperationReturn& result) {

@@ -27,6 +27,21 @@ constexpr std::uint64_t kCountInWord = 0xFF;
 
 std::uint32_t markLength(std::uint32_t length) { return length < MARK_LENGTH ? length : MARK_LENGTH; }
 
+unsigned char markByte(std::uint32_t index, bool inverse) {
+    return static_cast<unsigned char>(inverse ? ~kMark[index] : kMark[index]);
+}
+
+// The bytes at the end of the first `length` that still hold the mark as it was put there: all of
+// them for a reply that stopped before the mark, the end of it for one cut inside it.
+std::uint32_t markBytesLeft(const void* buffer, std::uint32_t length, bool inverse) {
+    if (!buffer) return 0;
+    const std::uint32_t marked = markLength(length);
+    const unsigned char* tail = static_cast<const unsigned char*>(buffer) + length - marked;
+    std::uint32_t left = 0;
+    while (left < marked && tail[marked - 1 - left] == markByte(marked - 1 - left, inverse)) ++left;
+    return left;
+}
+
 const MemberLayout* memberIfAny(const StructureLayout& layout, const char* name) {
     for (const MemberLayout& member : layout)
         if (std::strcmp(member.name, name) == 0) return &member;
@@ -160,19 +175,21 @@ const ContentsCheck kWriteBackChecks[] = {
 
 }  // namespace
 
-void markTail(void* buffer, std::uint32_t length) {
+void markTail(void* buffer, std::uint32_t length, bool inverse) {
     if (!buffer) return;
     const std::uint32_t marked = markLength(length);
-    std::memcpy(static_cast<unsigned char*>(buffer) + length - marked, kMark, marked);
+    unsigned char* tail = static_cast<unsigned char*>(buffer) + length - marked;
+    for (std::uint32_t i = 0; i < marked; ++i) tail[i] = markByte(i, inverse);
 }
 
-bool stoppedShort(void* buffer, std::uint32_t length) {
-    if (!buffer || length == 0) return false;
-    const std::uint32_t marked = markLength(length);
-    unsigned char* tail = static_cast<unsigned char*>(buffer) + length - marked;
-    if (std::memcmp(tail, kMark, marked) != 0) return false;
-    std::memset(tail, 0, marked);
-    return true;
+MarkLeft markLeft(const void* buffer, std::uint32_t length, bool inverse) {
+    const std::uint32_t left = markBytesLeft(buffer, length, inverse);
+    return left == 0 ? MarkLeft::None : left == markLength(length) ? MarkLeft::All : MarkLeft::End;
+}
+
+void clearMark(void* buffer, std::uint32_t length, bool inverse) {
+    const std::uint32_t left = markBytesLeft(buffer, length, inverse);
+    if (left != 0) std::memset(static_cast<unsigned char*>(buffer) + length - left, 0, left);
 }
 
 void markAnswer(void* buffer, std::uint32_t length) {

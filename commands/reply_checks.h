@@ -3,7 +3,9 @@
 //
 // The management library does not say how many bytes a read returned. The adapter therefore marks
 // the last bytes of the structure's fixed part before the send: a controller answers at least the
-// whole fixed part, so a mark still in place afterwards is an answer that stopped short of it.
+// whole fixed part, so an answer that stopped short of it leaves at least the mark's last byte in
+// place. One that leaves only the end of the mark may have stopped inside it, or be whole and end
+// as the mark does; asked again under the inverse mark, a whole answer no longer ends so.
 #pragma once
 
 #include <cstddef>
@@ -21,11 +23,19 @@ constexpr std::uint32_t MARK_LENGTH = 8;
 // code, never one of the library's.
 constexpr int UNSOUND_REPLY = static_cast<int>(0x80000010);
 
-// Marks the end of the first `length` bytes of a read buffer before it is sent.
-void markTail(void* buffer, std::uint32_t length);
-// True when the reply did not reach the end of those bytes. The mark is then replaced by zeros,
-// so the buffer holds what came and zeros behind it, like a buffer that was never marked.
-bool stoppedShort(void* buffer, std::uint32_t length);
+// Marks the end of the first `length` bytes of a read buffer before it is sent; `inverse` marks
+// with the complement of the mark, for a read asked again.
+void markTail(void* buffer, std::uint32_t length, bool inverse = false);
+// How much of the mark a reply left at the end of those bytes.
+enum class MarkLeft {
+    None,  // the reply reached the end
+    End,   // the mark's end, not all of it: a reply cut inside the mark, or a whole one ending so
+    All,   // the reply stopped before the mark
+};
+MarkLeft markLeft(const void* buffer, std::uint32_t length, bool inverse = false);
+// Replaces what is left of the mark by zeros, so the buffer holds what came and zeros behind it,
+// like a buffer that was never marked.
+void clearMark(void* buffer, std::uint32_t length, bool inverse = false);
 
 // An answer that states its own length, known only once it came (the access-control reports):
 // the whole buffer is marked before the send, each byte by its place, so an answer that stopped

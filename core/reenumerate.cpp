@@ -74,6 +74,14 @@ void dropMembers(Device& owner, const DeviceList& gone) {
     for (DeviceIterator c = owner.beginChild(); c != owner.endChild(); ++c) dropMembers(**c, gone);
 }
 
+// A discovery that failed leaves out devices the device holds, whatever its command's outcome
+// is called (a refused field or a transfer of the wrong length has a name of its own): its return
+// says failure, so that nothing is listed as though it were the whole.
+void reportAsFailure(OperationReturn& result) {
+    using namespace Interface::KELMMod::OperationReturn;
+    AttributePublisher::Publish(result, Attribute(ATTR_NAME_STATUS, AttributeValue(ATTR_VALUE_STATUS_FAILURE)), false);
+}
+
 }  // namespace
 
 OperationReturnList Device::Refresh() {
@@ -158,7 +166,10 @@ void Device::ReenumerateChildrenFor(Common::shared_ptr<Device> device, const Ree
                                                : predicate.canPerformReadFor(device, name);
                 if (allowed) {
                     OperationReturn result = p.perform(operation);
-                    if (discovery && !result) discoveryTrustworthy = false;
+                    if (discovery && !result) {
+                        discoveryTrustworthy = false;
+                        reportAsFailure(result);
+                    }
                     returns.push_back(result);
                 }
             }

@@ -48,6 +48,30 @@ uint16_t ConcreteBMICDevice::maxPhysicalUnits() const { return m_maxPhysicalUnit
 
 bool ConcreteBMICDevice::sendBMICCommand(BMICRequest& request) const {
     Common::Synchronization::ReportedTimer timer(Interface::CommandMod::profilingEnabled());
+    const uint32_t whole = wholeLengthOf(request);
+    ReplyChecks::MarkLeft left = ReplyChecks::MarkLeft::None;
+    bool result = sendMarked(request, whole, false, left);
+    // Only the mark's end left: cut inside the mark, or whole and ending as the mark does. Asked
+    // again under the inverse mark, a whole reply leaves none of it.
+    if (left == ReplyChecks::MarkLeft::End) {
+        ForgetBMICRead(m_handle, request.command, request.detail, request.unit);
+        result = sendMarked(request, whole, true, left);
+    }
+    // An answer that stopped short of the whole structure is no answer: it fails, and the cache
+    // must not give it out again.
+    if (left != ReplyChecks::MarkLeft::None) {
+        ForgetBMICRead(m_handle, request.command, request.detail, request.unit);
+        request.lowLevelStatus = ReplyChecks::UNSOUND_REPLY;
+        result = false;
+    }
+    if (timer.running())
+        Common::Logger().Log("Opcode %d took %s seconds", static_cast<int>(request.command),
+                             Conversion::toString(timer.elapsedSeconds()).c_str());
+    return result;
+}
+
+bool ConcreteBMICDevice::sendMarked(BMICRequest& request, uint32_t whole, bool inverse,
+                                    ReplyChecks::MarkLeft& left) const {
     RequestOutcome::reset(request);
     _INFOMGR_BMIC_REQUEST record{};
     record.bOpcode = request.command;
@@ -60,22 +84,18 @@ bool ConcreteBMICDevice::sendBMICCommand(BMICRequest& request) const {
     record.dwSenseLength = request.senseLength;
     record.dwExtra = request.extra;
     uint32_t recordSize = sizeof(record);
-    const uint32_t whole = wholeLengthOf(request);
-    ReplyChecks::markTail(request.buffer, whole);
+    ReplyChecks::markTail(request.buffer, whole, inverse);
     IMSTATUS status = InfoMgrControlObject2(m_handle, InfoMgr::kControlBmic, directionOf(request.transferType),
                                             RequestOutcome::cacheFlags(request), &record, &recordSize, nullptr, 0);
-    bool result =
+    const bool result =
         RequestOutcome::complete(request, status, record.bScsiStatus, record.dwSenseLength, record.wCommandStatus);
-    // An answer that stopped short of the whole structure is no answer: it fails, and the cache
-    // must not give it out again. A refusal keeps its own status.
-    if (ReplyChecks::stoppedShort(request.buffer, whole) && claimsAnswer(status, record)) {
-        ForgetBMICRead(m_handle, request.command, request.detail, request.unit);
-        request.lowLevelStatus = ReplyChecks::UNSOUND_REPLY;
-        result = false;
+    // A refusal keeps its own status, whatever the buffer holds.
+    left = claimsAnswer(status, record) ? ReplyChecks::markLeft(request.buffer, whole, inverse)
+                                        : ReplyChecks::MarkLeft::None;
+    if (left == ReplyChecks::MarkLeft::All || (inverse && left != ReplyChecks::MarkLeft::None)) {
+        ReplyChecks::clearMark(request.buffer, whole, inverse);
+        left = ReplyChecks::MarkLeft::All;
     }
-    if (timer.running())
-        Common::Logger().Log("Opcode %d took %s seconds", static_cast<int>(request.command),
-                             Conversion::toString(timer.elapsedSeconds()).c_str());
     return result;
 }
 

@@ -3,6 +3,7 @@
 
 #include "common/ctlmap.h"
 #include "commands/ports/bmicdevice.h"
+#include "commands/reply_checks.h"
 #include "io/infomgr_abi.h"
 
 class ConcreteBMICDevice : public BMICDevice {
@@ -21,6 +22,11 @@ public:
     void UpdateHandle(IMHANDLE handle);
 
 private:
+    // One send with the first `whole` bytes' end marked (with the inverse mark when `inverse`);
+    // `left` says how much of the mark the reply left: all of it, zeroed, for one that stopped
+    // short, and for one asked again whatever it left.
+    bool sendMarked(BMICRequest& request, uint32_t whole, bool inverse, ReplyChecks::MarkLeft& left) const;
+
     IMHANDLE m_handle;
     bool m_remote;
     uint16_t m_maxLogicalUnits;

@@ -27,7 +27,6 @@ namespace Operations {
 namespace {
 
 using namespace DiscoverySupport;
-using Interface::KELMMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE;
 using Interface::KELMMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS;
 namespace SS = Interface::StorageMod::StorageSystem;
 namespace AC = Interface::StorageMod::ArrayController;
@@ -50,10 +49,6 @@ uint32_t bigEndian32(const unsigned char* bytes) {
 
 bool unsound(const SCSIStatus& command) { return command.i32LowLevelStatus() == ReplyChecks::UNSOUND_REPLY; }
 
-Core::OperationReturn statusOf(bool ok) {
-    return Core::OperationReturn(ok ? ATTR_VALUE_STATUS_SUCCESS : ATTR_VALUE_STATUS_FAILURE);
-}
-
 // What the box's answer to the probe key says of its presentation. Only the box's refusal of the
 // key, a check condition, says that presentation is on; a probe that got no whole answer, or that
 // the controller did not carry out, says nothing: the state stays unknown, and the other sources
@@ -70,17 +65,14 @@ Presentation probePresentation(ConcreteSCSIDevice& scsi, unsigned int& generatio
     return Presentation::On;
 }
 
-// How the access list was read: under the system's key or else without a key, refused both
-// ways, or answered with something that is no list (then not asked again without the key).
-enum class ListRead { Read, Refused, Unsound };
-
-ListRead readAccessList(ConcreteSCSIDevice& scsi, unsigned int& generation, SSP2AccessList& entries) {
+// Reads the access list under the system's key or, refused that, without a key; a keyed answer
+// that is no list (a box that keeps its list in another form answers so) is not asked again.
+bool readAccessList(ConcreteSCSIDevice& scsi, unsigned int& generation, SSP2AccessList& entries) {
     SSP2ReportACL report(&entries, &generation);
     report.SSPKeyIs(AccessControl::sspAccessKey());
     SSP2ReportACL keyless(&entries, &generation);
     keyless.SSPKeyIs(Common::string());
-    if (report(scsi) || (!unsound(report) && keyless(scsi))) return ListRead::Read;
-    return unsound(report) || unsound(keyless) ? ListRead::Unsound : ListRead::Refused;
+    return report(scsi) || (!unsound(report) && keyless(scsi));
 }
 
 // Each entry's identifier goes into the list; its logical drives, or all of them for a grant-all
@@ -163,20 +155,15 @@ bool DiscoverInitiator::getSSP2InitiatorIDs(Schema::StorageSystem& storageSystem
         case Presentation::On:
             break;
     }
-    publishText(storageSystem, SS::ATTR_NAME_SSP_STATE, SS::ATTR_VALUE_SSP_STATE_ENABLED);
     SSP2AccessList entries;
-    switch (readAccessList(storageSystem, generation, entries)) {
-        case ListRead::Refused:
-            return false;
-        case ListRead::Unsound:
-            // An answer that is no list of this kind (a box that keeps its list in another form
-            // answers so) records no access; the box is marked, so that no presentation write is
-            // made from it.
-            markRead(storageSystem, kPresentationReadFailed, false);
-            return true;
-        case ListRead::Read:
-            break;
+    if (!readAccessList(storageSystem, generation, entries)) {
+        // Presentation is on, but who may reach which drive is not known: no state is published,
+        // so that no drive shows as masked from a list never read, and the box is marked, so that
+        // no presentation write is made from it.
+        markRead(storageSystem, kPresentationReadFailed, false);
+        return true;
     }
+    publishText(storageSystem, SS::ATTR_NAME_SSP_STATE, SS::ATTR_VALUE_SSP_STATE_ENABLED);
     recordAccessList(storageSystem, entries, ids);
     return true;
 }
@@ -294,36 +281,33 @@ Core::OperationReturn DiscoverInitiator::visit(Schema::StorageSystem& storageSys
     }
     const bool binaryIds = isSas(*identify.result().get()) || busType == AC::ATTR_VALUE_BUS_TYPE_FIBRE;
     Hosts hosts;
-    readHosts(storageSystem, binaryIds, busType, hosts, result);
+    readHosts(storageSystem, binaryIds, busType, hosts);
     for (IdList::const_iterator it = hosts.merged.begin(); it != hosts.merged.end(); ++it)
         if (!(*it).empty()) publish(storageSystem, initiatorOf(*it, hosts));
-    if (!hosts.allRead || !result) markRead(storageSystem, kPresentationReadFailed, false);
+    if (!hosts.allRead) markRead(storageSystem, kPresentationReadFailed, false);
     return result;
 }
 
-// Reads the sources in their order into `hosts`. A source that fails keeps its failure in the
-// return; the others are still read.
+// Reads the sources in their order into `hosts`. A source that cannot be read leaves out what it
+// would have told and clears `allRead`; the others are still read. The second logged-in list is
+// optional: a controller may refuse it, but one that did not arrive leaves hosts out.
 void DiscoverInitiator::readHosts(Schema::StorageSystem& storageSystem, bool binaryIds, const Common::string& busType,
-                                  Hosts& hosts, Core::OperationReturn& result) {
-    const auto note = [&result](bool ok) {
-        if (!ok && result) result = statusOf(false);
-    };
+                                  Hosts& hosts) {
     const DevicePtr self = storageSystem.getDevicePtr();
-    if (FilterIsSSP2Controller().apply(self)) note(getSSP2InitiatorIDs(storageSystem, hosts.merged));
+    if (FilterIsSSP2Controller().apply(self)) getSSP2InitiatorIDs(storageSystem, hosts.merged);
     IdList named;
-    note(getConnectionNames(binaryIds, busType, storageSystem, hosts.names, named));
+    hosts.allRead = getConnectionNames(binaryIds, busType, storageSystem, hosts.names, named);
     Merge(hosts.merged, named);
     bool refused = false;
-    note(getLogggedInInitiatorIDs(binaryIds, busType, storageSystem, hosts.loggedIn, 0, refused));
-    // The second list is optional: a controller may refuse it, but one that did not arrive leaves
-    // hosts out.
-    hosts.allRead = getLogggedInInitiatorIDs(binaryIds, busType, storageSystem, hosts.loggedIn, 1, refused) || refused;
+    hosts.loggedOutKnown = getLogggedInInitiatorIDs(binaryIds, busType, storageSystem, hosts.loggedIn, 0, refused);
+    hosts.allRead &= hosts.loggedOutKnown;
+    hosts.allRead &= getLogggedInInitiatorIDs(binaryIds, busType, storageSystem, hosts.loggedIn, 1, refused) || refused;
     Merge(hosts.merged, hosts.loggedIn);
     getLocalInitiatorIDs(busType, storageSystem, hosts.local);
     Merge(hosts.merged, hosts.local);
     hosts.hostModeBox = static_cast<bool>(FilterIsHostModeController().apply(self));
     IdList withModes;
-    if (hosts.hostModeBox) note(getHostModes(storageSystem, hosts.modes, withModes));
+    if (hosts.hostModeBox) hosts.allRead &= getHostModes(storageSystem, hosts.modes, withModes);
     Merge(hosts.merged, withModes);
 }
 
@@ -341,8 +325,10 @@ DevicePtr DiscoverInitiator::initiatorOf(const Common::string& id, const Hosts& 
         true);
     publishText(*initiator, I::ATTR_NAME_LOCATION,
                 contains(hosts.local, id) ? I::ATTR_VALUE_LOCATION_LOCAL : I::ATTR_VALUE_LOCATION_REMOTE);
-    publishText(*initiator, I::ATTR_NAME_STATUS,
-                contains(hosts.loggedIn, id) ? I::ATTR_VALUE_STATUS_ONLINE : I::ATTR_VALUE_STATUS_OFFLINE);
+    if (contains(hosts.loggedIn, id))
+        publishText(*initiator, I::ATTR_NAME_STATUS, I::ATTR_VALUE_STATUS_ONLINE);
+    else if (hosts.loggedOutKnown)
+        publishText(*initiator, I::ATTR_NAME_STATUS, I::ATTR_VALUE_STATUS_OFFLINE);
     if (!hosts.hostModeBox) return device;
     const IdMap::const_iterator mode = hosts.modes.find(id);
     publishText(

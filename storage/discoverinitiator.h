@@ -12,10 +12,12 @@ namespace Operations {
 
 // Identifiers come from the access list, the connection-name table, the two logged-in lists,
 // this host's own adapter ports and the host-attribute list, merged without duplicates in that
-// order. An empty identifier is skipped; a source that fails leaves its failure in the return
-// while the initiators read from the others are still published, and marks the storage system
-// (`DiscoverySupport::presentationNotAllRead`). A presentation probe without an answer, and host
-// attributes refused after the host modes were read, only mark it: the box is still read.
+// order. An empty identifier is skipped. What these sources tell is only shown: a source that
+// cannot be read (refused, unanswered or not read whole) leaves out what it would have told and
+// marks the storage system (`DiscoverySupport::presentationNotAllRead`), so that no presentation
+// write is made from it, while the others are still read and the discovery succeeds. A host whose
+// logged-in state the lists did not tell gets no status. Only the controller's identify, which says
+// how identifiers are written, fails it.
 class DiscoverInitiator
     : public Schema::VisitorStorageSystem,
       public Core::NamedOperation<Interface::StorageMod::StorageSystem::OPERATION_DISCOVER_INITIATORS,
@@ -51,10 +53,11 @@ private:
         IdMap names, modes;
         bool hostModeBox = false;
         bool allRead = true;
+        // The first logged-in list was read: a host on neither list is known to be logged out.
+        bool loggedOutKnown = false;
     };
 
-    void readHosts(Schema::StorageSystem& storageSystem, bool binaryIds, const Common::string& busType, Hosts& hosts,
-                   Core::OperationReturn& result);
+    void readHosts(Schema::StorageSystem& storageSystem, bool binaryIds, const Common::string& busType, Hosts& hosts);
     Common::shared_ptr<Core::Device> initiatorOf(const Common::string& id, const Hosts& hosts) const;
 };
 

@@ -1,7 +1,6 @@
 #include "storage/readarraycontrollerinfo.h"
 
 #include "commands/commandtraits.h"
-#include "commands/devicecommandreturn.h"
 #include "commands/logicaldrivecommand.h"
 #include "commands/sensecontrollercommand.h"
 #include "core/kelmmod.h"
@@ -10,6 +9,7 @@
 #include "storage/lookupbyteword.h"
 #include "storage/readstoragesysteminfo.h"
 #include "storage/reader_publishing.h"
+#include "storage/visit_reads.h"
 
 namespace Operations {
 
@@ -37,12 +37,6 @@ bool needsFirmwareUpgrade(const Core::Device& controller) {
     for (const char* model : kFirmwareUpgradeModels)
         if (name == model) return true;
     return false;
-}
-
-// Runs a command whose failure fails the read: false once the read has failed, with nothing sent.
-template <class Command>
-bool read(Command& command, BMICDevice& device, Core::OperationReturn& result) {
-    return result && DeviceCommandReturn::executeCommand(command, device, result) && result;
 }
 
 }  // namespace
@@ -78,7 +72,7 @@ Common::shared_ptr<Core::Capability> ReadArrayControllerInfo::getCapabilityPtr(
 }
 
 Core::OperationReturn ReadArrayControllerInfo::visit(Schema::ArrayController& controller) {
-    Core::OperationReturn result(Interface::KELMMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
+    VisitReads reads;
     publishText(controller, AC::ATTR_NAME_STATUS, AC::ATTR_VALUE_STATUS_OK);
     revokeAttribute(controller, AC::ATTR_NAME_CONTROLLER_STATE);
     // Judged on what discovery or the previous read left: this read's identify comes later.
@@ -87,35 +81,35 @@ Core::OperationReturn ReadArrayControllerInfo::visit(Schema::ArrayController& co
 
     ConcreteBMICDevice& bmic = controller;
     SenseControllerCommand<IdentifyControllerTrait> identify(0, 0);
-    if (read(identify, bmic, result)) {
+    // Every other reading is composed with the identity, and the version check needs its count.
+    if (reads.readNeeded(identify, bmic)) {
         const unsigned short configured = ConfiguredLogicalDriveCount(identify.result());
         if (checkConfigModMajorVersionInfo(controller, configured)) {
             publishIdentifyInfo(controller, identify.result());
             SenseControllerCommand<SenseSubsystemInformationTrait> subsystem(0, 0);
-            if (read(subsystem, bmic, result)) publishStorageSystemInfo(controller, subsystem.result());
-            if (isLocation(controller, AC::ATTR_VALUE_LOCATION_REMOTE) && result) {
+            if (reads.read(subsystem, bmic)) publishStorageSystemInfo(controller, subsystem.result());
+            if (isLocation(controller, AC::ATTR_VALUE_LOCATION_REMOTE)) {
                 SenseControllerCommand<SenseRedundantParameterTrait> redundant(0, 0);
-                if (read(redundant, bmic, result)) publishRedundantControllerParameters(controller, redundant.result());
+                if (reads.read(redundant, bmic)) publishRedundantControllerParameters(controller, redundant.result());
             }
-            if (result) {
-                SenseControllerCommand<SenseControllerCacheConfigStatusTrait> cache(0, 0);
-                if (read(cache, bmic, result)) publishAcceleratorInfo(controller, cache.result(), identify.result());
-            }
+            SenseControllerCommand<SenseControllerCacheConfigStatusTrait> cache(0, 0);
+            if (reads.read(cache, bmic)) publishAcceleratorInfo(controller, cache.result(), identify.result());
             if (isLocation(controller, AC::ATTR_VALUE_LOCATION_LOCAL)) {
                 SenseControllerCommand<SenseControllerParametersTrait> parameters(0, 0);
-                if (read(parameters, bmic, result))
+                if (reads.read(parameters, bmic))
                     publishParameterInfo(controller, identify.result(), parameters.result(), Common::string());
                 SenseControllerCommand<SenseSurfaceStatusTrait> surface(0, 0);
-                if (read(surface, bmic, result))
+                if (reads.read(surface, bmic))
                     publishSurfaceStatusInfo(controller, identify.result(), surface.result());
                 SenseControllerCommand<SenseMNPStatusTrait> mnp(0, 0);
-                if (read(mnp, bmic, result)) publishMNPStatusInfo(controller, identify.result(), mnp.result());
+                if (reads.read(mnp, bmic)) publishMNPStatusInfo(controller, identify.result(), mnp.result());
             }
         }
         checkHBAAccessID(controller);
     }
-    if (!result) controller.SetControllerStatusNotOk(AC::ATTR_VALUE_CONTROLLER_STATE_CONTROLLER_COMMUNICATION_ERROR);
-    return result;
+    if (!reads.going())
+        controller.SetControllerStatusNotOk(AC::ATTR_VALUE_CONTROLLER_STATE_CONTROLLER_COMMUNICATION_ERROR);
+    return reads.result();
 }
 
 bool ReadArrayControllerInfo::checkConfigModMajorVersionInfo(Schema::ArrayController& controller,

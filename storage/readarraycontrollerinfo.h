@@ -16,9 +16,11 @@
 
 namespace Operations {
 
-// Performed on every controller by re-enumeration. Commands whose failure counts stop the read
-// at the first failure, and the controller then shows a communication error. The publishing
-// steps that take a Core::Device are shared with the storage-system read.
+// Performed on every controller by re-enumeration. A command that fails stops the read, and the
+// controller then shows a communication error; one the controller refused or answered at the
+// wrong length under an outcome of its own name only leaves out what it gives (the identity, from
+// which the rest is composed, excepted). The publishing steps that take a Core::Device are shared
+// with the storage-system read.
 class ReadArrayControllerInfo
     : public Schema::VisitorArrayController,
       public Core::CapabilityPublisher,

@@ -193,10 +193,14 @@ void ReadLogicalDriveInfo::publishAcceleratorInfo(Schema::LogicalDrive& drive,
                                                   const Common::copy_ptr<_LOGICAL_DRIVE_CONFIG>&) {
     BMICDevice& bmic = drive;
     SenseControllerCommand<SenseControllerCacheConfigStatusTrait> cache(0, 0);
-    bool enabled = false;
-    if (cache(bmic))
-        enabled = cache.result()->bDisableFlag == 0 &&
-                  !CacheDisabledMap(bmic, cache.result()).test(drive.logicalDriveNumber());
+    // A cache that could not be read says nothing of the drive's accelerator: the setting is not
+    // known, and no pairing or change may take it for off.
+    if (!cache(bmic)) {
+        revokeAttribute(drive, LD::ATTR_NAME_ARRAY_ACCELERATOR);
+        return;
+    }
+    const bool enabled =
+        cache.result()->bDisableFlag == 0 && !CacheDisabledMap(bmic, cache.result()).test(drive.logicalDriveNumber());
     publishText(drive, LD::ATTR_NAME_ARRAY_ACCELERATOR,
                 flag(enabled, LD::ATTR_VALUE_ARRAY_ACCELERATOR_ENABLED, LD::ATTR_VALUE_ARRAY_ACCELERATOR_DISABLED));
 }

@@ -2,7 +2,6 @@
 
 #include "commands/accesscontrolkey.h"
 #include "commands/commandtraits.h"
-#include "commands/devicecommandreturn.h"
 #include "commands/drive_map_bindings.h"
 #include "commands/hostmodecommands.h"
 #include "commands/sensecontrollercommand.h"
@@ -13,6 +12,7 @@
 #include "storage/lookupbyteword.h"
 #include "storage/readarraycontrollerinfo.h"
 #include "storage/reader_publishing.h"
+#include "storage/visit_reads.h"
 #include "storage/wire_text.h"
 
 namespace Operations {
@@ -44,11 +44,6 @@ const RedundancyModeRow kRedundancyModes[] = {
     {0x02, SS::ATTR_VALUE_REDUNDANCY_MODE_PRIMARY_SECONDARY,
      SS::ATTR_VALUE_REDUNDANCY_MODES_SUPPORTED_PRIMARY_SECONDARY},
 };
-
-template <class Command>
-bool read(Command& command, BMICDevice& device, Core::OperationReturn& result) {
-    return result && DeviceCommandReturn::executeCommand(command, device, result) && result;
-}
 
 // The current LUN ownership in the storage system's own map form.
 LogicalDriveMap ownershipOf(const BMICDevice& device, const Common::copy_ptr<_REDUNDANT_CONTROLLER_PARAMETERS>& rcp) {
@@ -142,11 +137,12 @@ ReadStorageSystemInfo::ReadStorageSystemInfo() : NamedOperation(TYPE_MODIFIER_AL
 ReadStorageSystemInfo::~ReadStorageSystemInfo() {}
 
 Core::OperationReturn ReadStorageSystemInfo::visit(Schema::StorageSystem& storageSystem) {
-    Core::OperationReturn result(Interface::KELMMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
+    VisitReads reads;
     publishText(storageSystem, SS::ATTR_NAME_STATUS, SS::ATTR_VALUE_STATUS_OK);
     ConcreteBMICDevice& bmic = storageSystem;
     SenseControllerCommand<IdentifyControllerTrait> identifyCommand(0, 0);
-    if (!read(identifyCommand, bmic, result)) return result;
+    // Every other reading is composed with the identity.
+    if (!reads.read(identifyCommand, bmic)) return reads.result();
     const Common::copy_ptr<_IDENTIFY_CONTROLLER>& identify = identifyCommand.result();
 
     const unsigned short configured = ConfiguredLogicalDriveCount(identify);
@@ -156,11 +152,11 @@ Core::OperationReturn ReadStorageSystemInfo::visit(Schema::StorageSystem& storag
     publishText(storageSystem, SS::ATTR_NAME_PHYSICAL_DRIVE_COUNT, decimal(present.count()));
 
     SenseControllerCommand<SenseControllerCacheConfigStatusTrait> cache(0, 0);
-    if (read(cache, bmic, result))
+    if (reads.read(cache, bmic))
         ReadArrayControllerInfo::publishCacheRatioInfo(storageSystem, identify, cache.result());
 
     SenseControllerCommand<SenseControllerParametersTrait> parameters(0, 0);
-    if (read(parameters, bmic, result)) {
+    if (reads.read(parameters, bmic)) {
         ReadArrayControllerInfo::publishParameterInfo(storageSystem, identify, parameters.result(),
                                                       storageSystem.productID());
         Common::string boxName = wireText(parameters.result()->sHardwareName);
@@ -169,15 +165,15 @@ Core::OperationReturn ReadStorageSystemInfo::visit(Schema::StorageSystem& storag
         publishAlways(storageSystem, SS::ATTR_NAME_BOX_NAME, boxName);
     }
 
-    if (result) publishOptionalStatus(storageSystem, identify);
+    if (reads.going()) publishOptionalStatus(storageSystem, identify);
 
     SenseControllerCommand<SenseRedundantParameterTrait> redundant(0, 0);
-    if (read(redundant, bmic, result)) publishRedundancy(storageSystem, *identify.get(), redundant.result());
+    if (reads.read(redundant, bmic)) publishRedundancy(storageSystem, *identify.get(), redundant.result());
 
     SenseControllerCommand<SenseSubsystemInformationTrait> subsystem(0, 0);
-    if (read(subsystem, bmic, result) && !allZero(subsystem.result()->bNodeName, 8))
+    if (reads.read(subsystem, bmic) && !allZero(subsystem.result()->bNodeName, 8))
         publishText(storageSystem, SS::ATTR_NAME_NODE_NAME, hexBytes(subsystem.result()->bNodeName, 8));
-    return result;
+    return reads.result();
 }
 
 Common::shared_ptr<Core::Capability> ReadStorageSystemInfo::getCapabilityPtr(Common::shared_ptr<Core::Device> device) {

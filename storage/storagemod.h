@@ -13,5 +13,11 @@ namespace StorageMod {
 // the cache, command and core modules.
 void InitializeModule();
 
+// Gives four failed-command outcomes a status name of their own in an operation's return (a
+// field of the command or of its parameter list refused, a transfer longer or shorter than its
+// buffer), so that a read ending so is told from a controller lost. Part of the start-up; a
+// second call changes nothing.
+void RegisterCommandStatusDescriptions();
+
 }  // namespace StorageMod
 }  // namespace Interface

@@ -1,4 +1,7 @@
+#include "commands/scsistatus.h"
+#include "commands/sensedata.h"
 #include "core/eventsourceregistry.h"
+#include "io/infomgr_abi.h"
 #include "core/kelmmod.h"
 #include "core/operationdeclarations.h"
 #include "schema/array.h"
@@ -154,7 +157,24 @@ constexpr OperationDeclaration kDeclarations[] = {
 
 }  // namespace
 
+// The command-status key 0xFF and the qualifier key 0xFF are the values the two refusals are
+// registered with.
+void RegisterCommandStatusDescriptions() {
+    constexpr unsigned short kCommandStatus = 0x00FF;
+    constexpr unsigned char kCheckCondition = SenseData::CHECK_CONDITION, kIllegalRequest = 5, kAnyQualifier = 0xFF;
+    constexpr unsigned char kInvalidFieldInCdb = 0x24, kInvalidFieldInParameterList = 0x26;
+    SCSIStatus::AddStatusDescription(kCommandStatus, kCheckCondition, kIllegalRequest, kInvalidFieldInCdb,
+                                     kAnyQualifier, OperationReturn::ATTR_VALUE_STATUS_INVALID_FIELD_IN_CDB);
+    SCSIStatus::AddStatusDescription(kCommandStatus, kCheckCondition, kIllegalRequest, kInvalidFieldInParameterList,
+                                     kAnyQualifier, OperationReturn::ATTR_VALUE_STATUS_INVALID_FIELD_IN_PARAMETER_LIST);
+    SCSIStatus::AddStatusDescription(static_cast<int>(InfoMgr::kStatusBufferOverrun),
+                                     OperationReturn::ATTR_VALUE_STATUS_LOW_LEVEL_BUFFER_OVERRUN);
+    SCSIStatus::AddStatusDescription(static_cast<int>(InfoMgr::kStatusBufferUnderrun),
+                                     OperationReturn::ATTR_VALUE_STATUS_LOW_LEVEL_BUFFER_UNDERRUN);
+}
+
 void InitializeModule() {
+    RegisterCommandStatusDescriptions();
     RegisterEventSource(EventSourceInfoManager::EVENT_SOURCE_INFO_MANAGER,
                         new EventSourceCreator<::EventSourceInfoManager>());
     Schema::SetStorageSystemFinder(&Operations::DiscoverStorageSystem::FindStorageSystems);

@@ -45,8 +45,8 @@ void CShowOp::ShowSSP(const DevicePtr& storageSystem) {
         return;
     }
     m_printer.print_ln(CMFacade::deviceName(storageSystem, 0));
-    static const char* const required[] = {ATTR_NAME_INITIATOR_ID, ATTR_NAME_CONNECTION_NAME, ATTR_NAME_LOCATION,
-                                           ATTR_NAME_STATUS};
+    // A host whose logged-in state could not be read has no status: it is listed, its status not known.
+    static const char* const required[] = {ATTR_NAME_INITIATOR_ID, ATTR_NAME_CONNECTION_NAME, ATTR_NAME_LOCATION};
     for (const DevicePtr& initiator : initiators) {
         bool complete = true;
         for (const char* name : required) complete = complete && initiator->hasAttribute(name);
@@ -61,7 +61,9 @@ void CShowOp::ShowSSP(const DevicePtr& storageSystem) {
         m_printer.print_ln(connectionName.empty() ? "      connectionname: Unknown"
                                                   : "      connectionname: " + connectionName);
         m_printer.print_ln("      Location:       " + displayText(initiator, ATTR_NAME_LOCATION));
-        m_printer.print_ln("      Status:         " + displayText(initiator, ATTR_NAME_STATUS));
+        m_printer.print_ln("      Status:         " + (initiator->hasAttribute(ATTR_NAME_STATUS)
+                                                           ? displayText(initiator, ATTR_NAME_STATUS)
+                                                           : std::string(kUnknownValue)));
         if (initiator->hasAttribute(ATTR_NAME_HOST_MODE))
             m_printer.print_ln("      Host Mode:      " + attributeText(initiator, ATTR_NAME_HOST_MODE));
 

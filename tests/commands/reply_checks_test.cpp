@@ -222,15 +222,47 @@ TEST(ReplyChecks, AMarkLeftInPlaceIsAReplyThatStoppedShortAndIsClearedToZeros) {
     EXPECT_TRUE(std::all_of(buffer.begin() + 40, buffer.end(), [](unsigned char b) { return b == 0; }))
         << "only the first 40 bytes are marked";
     std::memset(buffer.data(), 0x11, 4);  // the reply reached byte 4 only
-    EXPECT_TRUE(ReplyChecks::stoppedShort(buffer.data(), 40));
+    EXPECT_EQ(ReplyChecks::markLeft(buffer.data(), 40), ReplyChecks::MarkLeft::All);
+    ReplyChecks::clearMark(buffer.data(), 40);
     EXPECT_TRUE(std::all_of(buffer.begin() + 4, buffer.end(), [](unsigned char b) { return b == 0; }));
 
     ReplyChecks::markTail(buffer.data(), 40);
     std::memset(buffer.data(), 0, 40);  // a whole reply of zeros
-    EXPECT_FALSE(ReplyChecks::stoppedShort(buffer.data(), 40));
+    EXPECT_EQ(ReplyChecks::markLeft(buffer.data(), 40), ReplyChecks::MarkLeft::None);
     ReplyChecks::markTail(buffer.data(), 40);
-    buffer[39] = 0;  // one byte of the mark overwritten is enough
-    EXPECT_FALSE(ReplyChecks::stoppedShort(buffer.data(), 40));
+    buffer[39] = 0;  // the mark's last byte overwritten is enough
+    EXPECT_EQ(ReplyChecks::markLeft(buffer.data(), 40), ReplyChecks::MarkLeft::None);
+}
+
+// A reply of every length short of the record, for records shorter and longer than the mark:
+// what it leaves of the mark tells it from a whole one, or, cut inside the mark, leaves it in
+// doubt; under the inverse mark a whole reply that ended as the mark does leaves none of it.
+TEST(ReplyChecks, EveryCutLeavesTheMarksEnd) {
+    for (const std::uint32_t length : {1u, 4u, 8u, 40u}) {
+        const std::uint32_t marked = std::min(length, ReplyChecks::MARK_LENGTH);
+        for (std::uint32_t came = 0; came < length; ++came) {
+            std::vector<unsigned char> buffer(length, 0);
+            ReplyChecks::markTail(buffer.data(), length);
+            std::memset(buffer.data(), 0x11, came);
+            const ReplyChecks::MarkLeft expected =
+                came <= length - marked ? ReplyChecks::MarkLeft::All : ReplyChecks::MarkLeft::End;
+            EXPECT_EQ(ReplyChecks::markLeft(buffer.data(), length), expected) << came << " of " << length;
+            ReplyChecks::clearMark(buffer.data(), length);
+            EXPECT_TRUE(std::all_of(buffer.begin() + came, buffer.end(), [](unsigned char b) { return b == 0; }))
+                << came << " of " << length;
+        }
+        std::vector<unsigned char> whole(length, 0);
+        ReplyChecks::markTail(whole.data(), length);
+        const unsigned char last = whole[length - 1];
+        std::fill(whole.begin(), whole.end(), 0x11);
+        EXPECT_EQ(ReplyChecks::markLeft(whole.data(), length), ReplyChecks::MarkLeft::None) << length;
+        whole[length - 1] = last;  // whole, and ending as the mark does
+        EXPECT_NE(ReplyChecks::markLeft(whole.data(), length), ReplyChecks::MarkLeft::None) << length;
+        ReplyChecks::markTail(whole.data(), length, true);
+        std::fill(whole.begin(), whole.end() - 1, 0x11);
+        whole[length - 1] = last;
+        EXPECT_EQ(ReplyChecks::markLeft(whole.data(), length, true), ReplyChecks::MarkLeft::None) << length;
+    }
 }
 
 TEST(ReplyChecks, AReadWhoseReplyFailsItsChecksFailsAndIsForgotten) {

@@ -23,6 +23,14 @@ inline std::string standardDrive(const std::string& id, const std::string& note 
     return driveLine(id, "299.9 GB", "OK", note);
 }
 
+// The drive lines of standard drives, a spare among them named last.
+inline std::vector<std::string> standardDrives(const std::vector<std::string>& ids, const std::string& spare = "") {
+    std::vector<std::string> lines;
+    for (const std::string& id : ids) lines.push_back(standardDrive(id));
+    if (!spare.empty()) lines.push_back(standardDrive(spare, ", spare"));
+    return lines;
+}
+
 // An array with its logical-drive lines ("1 (97.3 GB, RAID 1, OK)") and drive lines; the unused
 // space in MB of 2^20 bytes.
 inline std::string arrayBlock(const std::string& letter, const std::string& unusedMegabytes,
@@ -40,10 +48,29 @@ inline std::string unassignedBlock(const std::vector<std::string>& drives) {
     return text;
 }
 
-inline std::string configListing(const std::vector<std::string>& blocks) {
-    std::string text = "\nKDX Weskil 60 in Slot 4              (sn: KDXC30001     )\n";
+// The controller's heading line: its name padded to 35 columns and its serial number.
+const char kConfigHeading[] = "KDX Weskil 60 in Slot 4              (sn: KDXC30001     )";
+
+inline std::string configListing(const std::vector<std::string>& blocks, const std::string& heading = kConfigHeading) {
+    std::string text = "\n" + heading + "\n";
     for (const std::string& block : blocks) text += block;
     return text + "\n";
+}
+
+// The listing as the topology is shipped: arrays A and B, seven standard unassigned drives, a
+// smaller, a larger and a failed one.
+inline std::string seededConfigListing(const std::string& heading = kConfigHeading) {
+    const std::vector<std::string> unassigned =
+        standardDrives({"1I:1:6", "1I:1:7", "1I:1:8", "1I:1:9", "1I:1:10", "1I:1:11", "1I:1:12"});
+    std::vector<std::string> lines = unassigned;
+    for (const std::string& line :
+         {driveLine("2I:2:1", "146 GB"), driveLine("2I:2:2", "600.1 GB"), driveLine("2I:2:4", "299.9 GB", "Failed")})
+        lines.push_back(line);
+    return configListing({arrayBlock("A", "372922", {"1 (97.3 GB, RAID 1, OK)"}, standardDrives({"1I:1:1", "1I:1:2"})),
+                          arrayBlock("B", "409969", {"6 (194.5 GB, RAID 5, OK)", "10 (97.3 GB, RAID 5, OK)"},
+                                     standardDrives({"1I:1:3", "1I:1:4", "1I:1:5"}, "2I:2:3")),
+                          unassignedBlock(lines)},
+                         heading);
 }
 
 }  // namespace kdxtest

@@ -20,6 +20,7 @@ using kdxtest::arrayBlock;
 using kdxtest::configListing;
 using kdxtest::driveLine;
 using kdxtest::standardDrive;
+using kdxtest::standardDrives;
 using kdxtest::unassignedBlock;
 
 // A model or serial of the config topology and what the copy says instead, in JSON escapes.
@@ -65,13 +66,6 @@ protected:
     }
     kdxtest::CliRun runOnCopy(const std::vector<std::string>& arguments) { return kdxtest::runCli(m_setup, arguments); }
 };
-
-std::vector<std::string> standardDrives(const std::vector<std::string>& ids, const std::string& spare = "") {
-    std::vector<std::string> lines;
-    for (const std::string& id : ids) lines.push_back(standardDrive(id));
-    if (!spare.empty()) lines.push_back(standardDrive(spare, ", spare"));
-    return lines;
-}
 
 // A drive of box 1 behind port 1I whose identify failed: its cage gives its port and box, and its
 // bay, interface and size are not known. It has no name, so it is listed after the named drives

@@ -103,11 +103,6 @@ protected:
     }
 };
 
-// The shell's report of a controller that discovery could not read.
-const char kUnreadController[] =
-    "\nError: An error occurred when communicating to the controller specified by\n"
-    "       \"chassisname=lab array\". Check hardware and connections.\n\n";
-
 TEST_F(ModifySsp, SwitchingOffAsksNothingAndSwitchingOnAsksUnlessForced) {
     ASSERT_EQ(sspState(), "Enabled");
     expectRun(kBox, onController({"ssp=off"}), "");
@@ -134,7 +129,8 @@ TEST_F(ModifySsp, SwitchingOffAsksNothingAndSwitchingOnAsksUnlessForced) {
 
 // With presentation off, discovery reads which hosts are logged in; switching it on gives the
 // first of them an entry. A list of logged-in hosts that is cut short or garbled names no host:
-// the command fails before anything is written, and presentation stays off.
+// the box is still read, but the command refuses before anything is written, and presentation
+// stays off.
 TEST_F(ModifySsp, ALoggedInListThatIsNotWholeGivesNoHostAnEntry) {
     for (const char* fault : {"reply=short length=4", "reply=garbage"}) {
         SCOPED_TRACE(fault);
@@ -143,7 +139,7 @@ TEST_F(ModifySsp, ALoggedInListThatIsNotWholeGivesNoHostAnEntry) {
         const std::size_t writes = accessWrites();
         // The header of the list passes; the list itself does not arrive whole.
         faultAfter("bmic 0xD8", 1, fault);
-        expectRun(kBox, onController({"ssp=on", "forced"}), kUnreadController, 1);
+        expectRun(kBox, onController({"ssp=on", "forced"}), kdxtest::kFailedCommandReport, 1);
         EXPECT_EQ(accessWrites(), writes);
         EXPECT_EQ(sspState(), "Disabled");
     }

@@ -42,6 +42,63 @@ TEST_F(ShowSsp, AnInitiatorWithoutAccessSeesTheLogicalDriveMasked) {
                   "\n");
 }
 
+// storage-system.json's listing, its first host in the mode given.
+std::string boxListing(const char* firstHostMode = "Windows") {
+    return "\nKDX Voskar 50 Storage in lab array\n" +
+           sspAdapter("502AB5D400000001", "hostA", "Local", "Online", firstHostMode) +
+           "      logicaldrive 1 is unmasked\n" + sspAdapter("502AB5D5000000EF", "hostB", "Remote", "Online", "Linux") +
+           "      logicaldrive 1 is unmasked\n\n";
+}
+
+// The box's listing under a reply another writer may have left: its hosts as the sources tell.
+class ShowSspOfAChangedReply : public ShowSsp {
+protected:
+    kdxtest::CliRun listing(const std::string& fault) {
+        run("storage-system.json", {"ctrl", "all", "show"});
+        kdxtest::runSimTool(m_setup, "fault " + fault);
+        return run("storage-system.json", {"ctrl", "all", "show", "ssp"});
+    }
+};
+
+// A host whose mode number the box's list of modes does not hold shows the default mode.
+TEST_F(ShowSspOfAChangedReply, AHostModeNumberTheBoxDoesNotNameShowsTheDefaultMode) {
+    // The first host attribute's first byte, its mode number, after the reply's 8-byte header.
+    const kdxtest::CliRun shown = listing("scsi 0x86 1 action=0x19 reply=patch offset=8 bytes=EE");
+    EXPECT_EQ(shown.out, boxListing("Default"));
+    EXPECT_EQ(shown.status, 0);
+}
+
+// The connection-name table holds 63 rows; a count above that reads no row past them, not even
+// from the bytes that follow the table in the reply.
+TEST_F(ShowSspOfAChangedReply, AConnectionNameCountAboveTheTableReadsNoRowPastIt) {
+    // A row: a 16-byte name, then the port name in the first 8 of a 16-byte identifier field.
+    const auto row = [](const std::string& name, const std::string& port) {
+        std::string hex;
+        for (const char c : name) {
+            static const char kDigits[] = "0123456789ABCDEF";
+            hex += kDigits[static_cast<unsigned char>(c) >> 4];
+            hex += kDigits[static_cast<unsigned char>(c) & 0xF];
+        }
+        return hex + std::string(2 * (16 - name.size()), '0') + port + std::string(16, '0');
+    };
+    // A count of 64 (little-endian), the box's two hosts, the second again up to the 63rd row,
+    // and, where a 64th row would start, a name and port of a host the box does not know.
+    std::string table = "4000" + row("hostA", "502AB5D400000001");
+    for (int i = 1; i < 63; ++i) table += row("hostB", "502AB5D5000000EF");
+    table += row("hostZ", "502AB5D4000000FF").substr(0, 48);
+    const kdxtest::CliRun shown = listing("bmic 0xd7 1 reply=patch offset=0 bytes=" + table);
+    EXPECT_EQ(shown.out, boxListing());
+    EXPECT_EQ(shown.status, 0);
+}
+
+// The logged-in lists count their hosts in their first field; the list length that follows it
+// counts no hosts.
+TEST_F(ShowSspOfAChangedReply, TheLoggedInHostsAreCountedByTheirCountNotByTheListLength) {
+    const kdxtest::CliRun shown = listing("bmic 0xd8 2 reply=patch offset=4 bytes=00000001");
+    EXPECT_EQ(shown.out, boxListing());
+    EXPECT_EQ(shown.status, 0);
+}
+
 TEST_F(ShowSsp, AHostControllerHasNoPresentationToShow) {
     expectRun("default.json", {"ctrl", "slot=3", "show", "ssp"},
               "\n\nError: There is no ssp information available for this device.\n\n\n", 1);

@@ -5,6 +5,7 @@
 // write is made from it.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -131,5 +132,129 @@ TEST_F(UnreadPresentation, AnUnansweredProbeLeavesThePresentationStateOut) {
         expectEveryPresentationWriteRefused(fault);
     }
 }
+
+// One read of the box's presentation that fails, and the SSP listing it leaves: only what the
+// failed read would have told is left out or at its default, and no drive's access is shown from
+// an access list that was not read.
+struct UnreadSource {
+    const char* what;
+    std::string fault;
+    std::string listing;  // of "show ssp" under the fault
+    const char* state;    // the box's presentation state shown in detail
+};
+
+void PrintTo(const UnreadSource& source, std::ostream* out) { *out << source.what; }
+
+const std::string kTitle = "\nKDX Voskar 50 Storage in lab array\n";
+const std::string kHostsNoAccess = kTitle + sspAdapter(kHostA, "hostA", "Local", "Online", "Windows") +
+                                   sspAdapter(kHostB, "hostB", "Remote", "Online", "Linux") + "\n";
+
+// The listing of both hosts with their access to logical drive 1, each shown with the name,
+// status and mode given.
+std::string withAccess(const char* nameA, const char* nameB, const char* status, const char* modeA, const char* modeB) {
+    return kTitle + sspAdapter(kHostA, nameA, "Local", status, modeA) + "      logicaldrive 1 is unmasked\n" +
+           sspAdapter(kHostB, nameB, "Remote", status, modeB) + "      logicaldrive 1 is unmasked\n\n";
+}
+
+// The first logged-in list (list type 0 in the detail's top byte) refused, or, after its header,
+// cut short.
+const std::string kFirstLoggedInListRefused = "bmic 0xd8 1 detail=0 status=0 command=4";
+const std::string kFirstLoggedInListCut =
+    "bmic 0xd8 1 detail=0 reply=short length=0xFFFFFFFF then bmic 0xd8 1 detail=0 reply=short length=4";
+
+// The probe passes untouched (a cut past its end), then the keyed list's header is answered
+// with the fault.
+std::string afterTheProbe(const std::string& fault) {
+    return "scsi 0x86 1 action=0 reply=short length=0xFFFFFFFF then scsi 0x86 1 action=0 " + fault;
+}
+
+const UnreadSource kUnreadSources[] = {
+    {"an access list answered with garbage", afterTheProbe("reply=garbage"), kHostsNoAccess, ""},
+    {"an access list cut short", afterTheProbe("reply=short length=4"), kHostsNoAccess, ""},
+    {"an access list refused under the key and without it",
+     "scsi 0x86 3 action=0 status=0 scsi=2 key=5 asc=0x24 ascq=0", kHostsNoAccess, ""},
+    {"the host modes refused under the key and without it",
+     "scsi 0x86 1 action=0x18 status=0 scsi=2 key=5 asc=0x24 ascq=0",
+     withAccess("hostA", "hostB", "Online", "Default", "Default"), "Enabled"},
+    {"the host modes cut short", "scsi 0x86 1 action=0x18 reply=short length=4",
+     withAccess("hostA", "hostB", "Online", "Default", "Default"), "Enabled"},
+    {"the connection names refused", "bmic 0xd7 1 status=0 command=4",
+     withAccess("Unknown", "Unknown", "Online", "Windows", "Linux"), "Enabled"},
+    {"the connection names cut short", "bmic 0xd7 1 reply=short length=4",
+     withAccess("Unknown", "Unknown", "Online", "Windows", "Linux"), "Enabled"},
+    // Whether a host is logged in is not known: its status is shown with the missing-value mark.
+    {"the logged-in hosts refused", kFirstLoggedInListRefused, withAccess("hostA", "hostB", "???", "Windows", "Linux"),
+     "Enabled"},
+    {"the logged-in hosts cut short", kFirstLoggedInListCut, withAccess("hostA", "hostB", "???", "Windows", "Linux"),
+     "Enabled"},
+};
+
+class UnreadPresentationSource : public UnreadPresentation, public ::testing::WithParamInterface<UnreadSource> {};
+
+// The box is read and listed as usual, its hosts with what the other sources tell, and with exit
+// 0; every presentation write refuses, as it does on a box whose presentation was not all read.
+TEST_P(UnreadPresentationSource, LeavesOutOnlyWhatItWouldHaveTold) {
+    const UnreadSource& source = GetParam();
+    freshBox();
+    expectListingsAsUsual(source.fault);
+    const kdxtest::CliRun listing = faulted(source.fault, {"ctrl", "all", "show", "ssp"});
+    EXPECT_EQ(listing.out, source.listing);
+    EXPECT_EQ(listing.status, 0);
+    const kdxtest::CliRun detail = faulted(source.fault, {"ctrl", "ch=lab array", "show", "detail"});
+    EXPECT_EQ(detail.status, 0);
+    EXPECT_EQ(sspState(detail), source.state);
+    expectEveryPresentationWriteRefused(source.fault);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachSource, UnreadPresentationSource, ::testing::ValuesIn(kUnreadSources),
+                         [](const ::testing::TestParamInfo<UnreadSource>& info) { return std::to_string(info.index); });
+
+// A box with two hosts logged in and one that is not. Only the first logged-in list tells that a
+// host is not logged in: without it no host's status is known; the second list may fail without
+// effect.
+struct LoggedInCase {
+    const char* what;
+    std::string fault;
+    const char* online;   // the status shown for the two hosts logged in
+    const char* offline;  // and for the one that is not
+};
+
+void PrintTo(const LoggedInCase& c, std::ostream* out) { *out << c.what; }
+
+// A logged-in list's header (list type 0 or 1 in the detail's top byte) cut to half its eight
+// bytes, every time it is asked.
+std::string headerCut(const char* detail) {
+    return std::string("bmic 0xd8 2 detail=") + detail + " reply=short length=4";
+}
+
+const LoggedInCase kLoggedInCases[] = {
+    {"the first list refused", kFirstLoggedInListRefused, "???", "???"},
+    {"the first list cut short", kFirstLoggedInListCut, "???", "???"},
+    {"the first list's header cut short", headerCut("0"), "???", "???"},
+    {"the second list refused", "bmic 0xd8 1 detail=0x01000000 status=0 command=4", "Online", "Offline"},
+    {"the second list's header cut short", headerCut("0x01000000"), "Online", "Offline"},
+};
+
+class LoggedInLists : public UnreadPresentation, public ::testing::WithParamInterface<LoggedInCase> {};
+
+TEST_P(LoggedInLists, OnlyTheFirstTellsThatAHostIsNotLoggedIn) {
+    const LoggedInCase& c = GetParam();
+    const char kTwoPaths[] = "two-paths.json";
+    useTopology(kTwoPaths);
+    kdxtest::runSimTool(m_setup, "load " + m_setup.topology);
+    kdxtest::runSimTool(m_setup, "fault " + c.fault);
+    const kdxtest::CliRun listing = run(kTwoPaths, {"ctrl", "all", "show", "ssp"});
+    EXPECT_EQ(listing.out, "\nKDX Voskar 50 Storage in two path array\n" +
+                               sspAdapter("502AB5D400000011", "first port", "Local", c.online, "Linux") +
+                               "      logicaldrive 1 is unmasked\n" +
+                               sspAdapter("502AB5D400000021", "second port", "Local", c.online, "Linux") +
+                               "      logicaldrive 1 is unmasked\n" +
+                               sspAdapter("502AB5D5000000F1", "offline host", "Remote", c.offline, "Windows") +
+                               "      logicaldrive 1 is masked\n\n");
+    EXPECT_EQ(listing.status, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachList, LoggedInLists, ::testing::ValuesIn(kLoggedInCases),
+                         [](const ::testing::TestParamInfo<LoggedInCase>& info) { return std::to_string(info.index); });
 
 }  // namespace

@@ -377,6 +377,18 @@ namespace sim_drive_readers_test {
 // (The topology names patterns from 1: its pattern 4 is the bits 3.)
 class SimExtendedEraseProgress : public SimulatedStateFixture {};
 
+// The drive of the topology's first controller, read as re-enumeration reads it after the
+// controller; empty when no controller was found.
+DevicePtr firstControllersDrive(const DevicePtr& root, unsigned short number) {
+    root->perform(Operation(new Operations::DiscoverArrayController()));
+    if (root->beginChild() == root->endChild()) return DevicePtr();
+    DevicePtr controller = *root->beginChild();
+    controller->perform(Operation(new Operations::ReadArrayControllerInfo()));
+    DevicePtr drive = adopt(controller, physicalDrive(number));
+    drive->perform(Operation(new Operations::ReadPhysicalDriveInfo()));
+    return drive;
+}
+
 TEST_F(SimExtendedEraseProgress, ShowsTheDrivesPatternAndPercentage) {
     useTopologyText(R"({"name": "erase", "controllers": [{"slot": 1, "serial": "KDXC00501", "model_code": "0x4A2B1A7C",
         "sas": true, "max_physical": 256, "features": ["erase"],
@@ -385,13 +397,8 @@ TEST_F(SimExtendedEraseProgress, ShowsTheDrivesPatternAndPercentage) {
             {"location": "1I:1:2", "blocks": 585871964, "interface": "SAS",
              "erase": {"state": "erasing", "pattern": 4, "percent": 69}}]}]})");
     Schema::ModRoot rootDevice;
-    DevicePtr root = rootDevice.getDevicePtr();
-    root->perform(Operation(new Operations::DiscoverArrayController()));
-    ASSERT_FALSE(root->beginChild() == root->endChild());
-    DevicePtr controller = *root->beginChild();
-    controller->perform(Operation(new Operations::ReadArrayControllerInfo()));
-    DevicePtr drive = adopt(controller, physicalDrive(1));
-    drive->perform(Operation(new Operations::ReadPhysicalDriveInfo()));
+    DevicePtr drive = firstControllersDrive(rootDevice.getDevicePtr(), 1);
+    ASSERT_TRUE(drive.get());
     EXPECT_EQ(attribute(drive, "ATTR_NAME_STATUS"), "ATTR_VALUE_STATUS_ERASE_IN_PROGRESS");
     EXPECT_EQ(attribute(drive, "ATTR_NAME_ERASE_STATUS"), "ATTR_VALUE_ERASE_STATUS_ERASING");
     EXPECT_EQ(attribute(drive, "ATTR_NAME_ERASE_PATTERN"), "ATTR_VALUE_ERASE_PATTERN_4");
@@ -443,6 +450,60 @@ TEST_F(SimDriveReaders, AnUnreadDriveTakesItsPortAndBoxFromItsCageAndTheCagesEnc
         EXPECT_EQ(attribute(drive, "ATTR_NAME_BOX"), c.box);
         EXPECT_EQ(attribute(drive, "ATTR_NAME_BAY"), "(none)");
     }
+}
+
+}  // namespace sim_drive_readers_test
+
+namespace sim_drive_readers_test {
+
+// Each monitoring counter of a drive's statistics and the attribute it is shown as. Every value
+// differs from the others and needs its member's whole width, so a counter read from a
+// neighbouring member, or at a narrower width, shows another value.
+struct Counter {
+    const char* member;
+    const char* attribute;
+    const char* value;
+};
+
+const Counter kCounters[] = {
+    {"qwSectorsRead", "ATTR_NAME_MNP_SECTORS_READ", "8589934593"},
+    {"qwSectorsWritten", "ATTR_NAME_MNP_SECTORS_WRITTEN", "8589934594"},
+    {"dwReadErrorsHard", "ATTR_NAME_MNP_HARD_READ_ERRORS", "70001"},
+    {"dwReadErrorsRetryRecovered", "ATTR_NAME_MNP_RETRY_RECOVERED_READ_ERRORS", "70002"},
+    {"qwReadErrorsECCCorrected", "ATTR_NAME_MNP_ECC_RECOVERED_READ_ERRORS", "8589934595"},
+    {"dwWriteErrorsHard", "ATTR_NAME_MNP_HARD_WRITE_ERRORS", "70003"},
+    {"dwWriteErrorsRetryRecovered", "ATTR_NAME_MNP_RETRY_RECOVERED_WRITE_ERRORS", "70004"},
+    {"qwSeekCount", "ATTR_NAME_MNP_SEEK_COUNT", "8589934596"},
+    {"qwSeekErrors", "ATTR_NAME_MNP_SEEK_ERRORS", "8589934597"},
+    {"dwHotPlugCount", "ATTR_NAME_MNP_HOT_PLUG_COUNT", "70005"},
+    {"wRecoversFailedRead", "ATTR_NAME_MNP_FAILED_READ_RECOVERS", "301"},
+    {"dwBusFaults", "ATTR_NAME_MNP_SCSI_BUS_FAULTS", "70006"},
+    {"wDRQTimeOuts", "ATTR_NAME_MNP_DRQ_TIME_OUTS", "302"},
+    {"wOtherTimeOuts", "ATTR_NAME_MNP_OTHER_TIME_OUTS", "303"},
+    {"wSpinRetries", "ATTR_NAME_MNP_SPIN_UP_ERRORS", "304"},
+    {"wFormatErrors", "ATTR_NAME_MNP_FORMAT_ERRORS", "305"},
+    {"dwNotReadyFailures", "ATTR_NAME_MNP_NOT_READY_ERRORS", "70007"},
+    {"wRecoversFailedWrite", "ATTR_NAME_MNP_FAILED_WRITE_RECOVERS", "306"},
+    {"wAbortedCommandFailures", "ATTR_NAME_MNP_ABORTED_COMMANDS", "307"},
+    {"wHardwareErrors", "ATTR_NAME_MNP_HARDWARE_ERRORS", "308"},
+    {"wMediaFailures", "ATTR_NAME_MNP_MEDIA_FAILURES", "309"},
+    {"wBadTargetCount", "ATTR_NAME_MNP_BAD_TARGET_ERRORS", "310"},
+};
+
+class SimDriveCounters : public SimulatedStateFixture {};
+
+TEST_F(SimDriveCounters, EveryCounterIsShownFromItsOwnMember) {
+    std::string counters;
+    for (const Counter& c : kCounters)
+        counters += std::string(counters.empty() ? "" : ", ") + "\"" + c.member + "\": " + c.value;
+    useTopologyText(
+        R"({"name": "counters", "controllers": [{"slot": 1, "serial": "KDXC00601", "model_code": "0x4A2B1A7C",
+        "sas": true, "physical_drives": [{"location": "1I:1:1", "blocks": 585871964, "interface": "SAS", "mnp": {)" +
+        counters + "}}]}]}");
+    Schema::ModRoot rootDevice;
+    DevicePtr drive = firstControllersDrive(rootDevice.getDevicePtr(), 0);
+    ASSERT_TRUE(drive.get());
+    for (const Counter& c : kCounters) EXPECT_EQ(attribute(drive, c.attribute), c.value) << c.member;
 }
 
 }  // namespace sim_drive_readers_test

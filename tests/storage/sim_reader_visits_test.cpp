@@ -18,6 +18,7 @@
 #include "storage/readphysicaldriveinfo.h"
 #include "storage/raw_command_operations.h"
 #include "storage/readstoragesysteminfo.h"
+#include "storage/storagemod.h"
 #include "commands/commandtraits.h"
 #include "commands/sensecontrollercommand.h"
 #include "tests/support/cache_module_devices.h"
@@ -48,6 +49,9 @@ DevicePtr childKeyed(const DevicePtr& device, const std::string& key) {
 
 class SimReaderVisits : public SimulatedStateFixture {
 protected:
+    // The outcome names the program registers at start-up.
+    SimReaderVisits() { Interface::StorageMod::RegisterCommandStatusDescriptions(); }
+
     // The controllers of the topology, and for a box its controllers too.
     void discover() {
         root->perform(Operation(new Operations::DiscoverStorageSystem()));
@@ -85,6 +89,14 @@ protected:
     }
 
     DevicePtr hostController() { return childKeyed(root, "AC:KDXC00001"); }
+    // The host controller of the default topology, discovered, with its next read of the opcode
+    // ending with the outcome; null when either cannot be had.
+    DevicePtr faultedHostController(const std::string& opcode, const std::string& outcome) {
+        useTopologyFile(shippedTopology("default.json"));
+        discover();
+        if (simulatorTool("fault bmic " + opcode + " 1 controller=KDXC00001 " + outcome) != 0) return DevicePtr();
+        return hostController();
+    }
 
     Schema::ModRoot rootDevice;
     DevicePtr root = rootDevice.getDevicePtr();
@@ -110,24 +122,28 @@ TEST_F(SimReaderVisits, AHostControllerIsReadInItsOrderAndEndsWellWithoutAMark) 
     EXPECT_NE(attribute(controller, "ATTR_NAME_POST_PROMPT_TIMEOUT"), "(none)");
 }
 
+// Outcomes the storage module names: a field refused, a transfer longer or shorter than its buffer.
+const char* const kFieldInCommandRefused = "command=0xFF scsi=2 key=5 asc=0x24";
+const char* const kFieldInListRefused = "command=0xFF scsi=2 key=5 asc=0x26";
+const char* const kOverrun = "status=0x8000000D";
+const char* const kUnderrun = "status=0x8000000C";
+
 // A command of the controller read that fails: what was sent up to it, and nothing after.
 struct ControllerFailureCase {
     const char* fault;
     Sent sent;
     const char* logicalDriveCount;  // published by the identify step, or not
+    const char* outcome = kFails;
 };
 
-void PrintTo(const ControllerFailureCase& c, std::ostream* out) { *out << "opcode " << c.fault; }
+void PrintTo(const ControllerFailureCase& c, std::ostream* out) { *out << "opcode " << c.fault << " " << c.outcome; }
 
 class SimControllerReadFailure : public SimReaderVisits, public ::testing::WithParamInterface<ControllerFailureCase> {};
 
 TEST_P(SimControllerReadFailure, StopsTheReadAndMarksACommunicationError) {
     const ControllerFailureCase& c = GetParam();
-    useTopologyFile(shippedTopology("default.json"));
-    discover();
-    DevicePtr controller = hostController();
+    DevicePtr controller = faultedHostController(c.fault, c.outcome);
     ASSERT_TRUE(controller.get());
-    ASSERT_EQ(simulatorTool(std::string("fault bmic ") + c.fault + " 1 controller=KDXC00001 " + kFails), 0);
     Core::OperationReturn result;
     EXPECT_EQ(visit(controller, new Operations::ReadArrayControllerInfo(), &result), c.sent);
     EXPECT_EQ(statusOf(result), "ATTR_VALUE_STATUS_FAILURE");
@@ -142,10 +158,63 @@ const ControllerFailureCase kControllerFailures[] = {
     {"0x66", {"11", "50", "50:u1", "50:u2", "66"}, "3"},
     {"0xC1", {"11", "50", "50:u1", "50:u2", "66", "C1"}, "3"},
     {"0x70", {"11", "50", "50:u1", "50:u2", "66", "C1", "64", "70"}, "3"},
+    // Everything is composed with the identity: whatever its outcome is called, it is needed.
+    {"0x11", {"11"}, "(none)", kOverrun},
 };
 
 INSTANTIATE_TEST_SUITE_P(EachCommand, SimControllerReadFailure, ::testing::ValuesIn(kControllerFailures),
                          [](const ::testing::TestParamInfo<ControllerFailureCase>& info) {
+                             return std::string("Opcode") + (info.param.fault + 2) +
+                                    (info.param.outcome == kFails ? "" : "Named");
+                         });
+
+// A command of the controller read that ends with a named outcome, and an attribute its reply
+// would have given.
+struct NamedOutcomeCase {
+    const char* fault;
+    const char* outcome;
+    const char* status;
+    const char* unpublished;  // null where the read gives this controller nothing
+};
+
+void PrintTo(const NamedOutcomeCase& c, std::ostream* out) { *out << "opcode " << c.fault << " " << c.outcome; }
+
+class SimControllerNamedOutcome : public SimReaderVisits, public ::testing::WithParamInterface<NamedOutcomeCase> {};
+
+TEST_P(SimControllerNamedOutcome, FailsOnlyThatReadAndTheOthersStillGoOut) {
+    const NamedOutcomeCase& c = GetParam();
+    DevicePtr controller = faultedHostController(c.fault, c.outcome);
+    ASSERT_TRUE(controller.get());
+    Core::OperationReturn result;
+    EXPECT_EQ(visit(controller, new Operations::ReadArrayControllerInfo(), &result),
+              (Sent{"11", "50", "50:u1", "50:u2", "66", "C1", "64", "70", "72"}));
+    EXPECT_EQ(statusOf(result), c.status);
+    EXPECT_EQ(attribute(controller, "ATTR_NAME_STATUS"), "ATTR_VALUE_STATUS_OK");
+    EXPECT_EQ(attribute(controller, "ATTR_NAME_CONTROLLER_STATE"), "(none)");
+    if (c.unpublished) {
+        EXPECT_EQ(attribute(controller, c.unpublished), "(none)");
+    }
+    // Read before the failed one or after it.
+    for (const char* name :
+         {"ATTR_NAME_LOGICAL_DRIVE_COUNT", "ATTR_NAME_CONTROLLER_SERIAL_NUMBER", "ATTR_NAME_CACHE_BOARD_PRESENT",
+          "ATTR_NAME_POST_PROMPT_TIMEOUT", "ATTR_NAME_SURFACE_ANALYSIS_DELAY"}) {
+        if (c.unpublished == nullptr || std::string(name) != c.unpublished) {
+            EXPECT_NE(attribute(controller, name), "(none)") << name;
+        }
+    }
+}
+
+const NamedOutcomeCase kNamedOutcomes[] = {
+    {"0x66", kFieldInCommandRefused, "ATTR_VALUE_STATUS_INVALID_FIELD_IN_CDB", "ATTR_NAME_CONTROLLER_SERIAL_NUMBER"},
+    {"0xC1", kOverrun, "ATTR_VALUE_STATUS_LOW_LEVEL_BUFFER_OVERRUN", "ATTR_NAME_CACHE_BOARD_PRESENT"},
+    {"0x64", kUnderrun, "ATTR_VALUE_STATUS_LOW_LEVEL_BUFFER_UNDERRUN", "ATTR_NAME_POST_PROMPT_TIMEOUT"},
+    {"0x70", kFieldInListRefused, "ATTR_VALUE_STATUS_INVALID_FIELD_IN_PARAMETER_LIST",
+     "ATTR_NAME_SURFACE_ANALYSIS_DELAY"},
+    {"0x72", kOverrun, "ATTR_VALUE_STATUS_LOW_LEVEL_BUFFER_OVERRUN", nullptr},
+};
+
+INSTANTIATE_TEST_SUITE_P(EachCommand, SimControllerNamedOutcome, ::testing::ValuesIn(kNamedOutcomes),
+                         [](const ::testing::TestParamInfo<NamedOutcomeCase>& info) {
                              return std::string("Opcode") + (info.param.fault + 2);
                          });
 
@@ -219,6 +288,22 @@ TEST_F(SimReaderVisits, AStorageSystemIgnoresAFailedSurfaceReadButStopsAtFailedP
     EXPECT_EQ(attribute(box, "ATTR_NAME_STATUS"), "ATTR_VALUE_STATUS_OK") << "a storage system keeps its status";
 }
 
+TEST_F(SimReaderVisits, AStorageSystemReadEndingWithANamedOutcomeStillReadsTheRest) {
+    useTopologyFile(shippedTopology("storage-system.json"));
+    discover();
+    DevicePtr box = childKeyed(root, "SS:KDXS00500");
+    ASSERT_TRUE(box.get());
+    ASSERT_EQ(simulatorTool(std::string("fault bmic 0xC1 1 ") + kOverrun), 0);
+    Core::OperationReturn result;
+    EXPECT_EQ(visit(box, new Operations::ReadStorageSystemInfo(), &result),
+              (Sent{"11", "C1", "64", "70", "72", "82", "66"}));
+    EXPECT_EQ(statusOf(result), "ATTR_VALUE_STATUS_LOW_LEVEL_BUFFER_OVERRUN");
+    EXPECT_EQ(attribute(box, "ATTR_NAME_CACHE_RATIO"), "(none)");
+    EXPECT_EQ(attribute(box, "ATTR_NAME_BOX_NAME"), "lab array");
+    EXPECT_EQ(attribute(box, "ATTR_NAME_REDUNDANCY_MODE"), "ATTR_VALUE_REDUNDANCY_MODE_ACTIVE_STANDBY");
+    EXPECT_EQ(attribute(box, "ATTR_NAME_NODE_NAME"), "502AB5D100000500");
+}
+
 // The devices below the host controller of the default topology, built by hand as discovery
 // would: drives 0 and 1 carry the first array's mirror, logical drive 0.
 class SimDriveReaderVisits : public SimReaderVisits {
@@ -276,6 +361,18 @@ TEST_F(SimDriveReaderVisits, ALogicalDriveIsReadInItsOrder) {
     EXPECT_EQ(attribute(volume, "ATTR_NAME_RAID"), "ATTR_VALUE_RAID_1");
     EXPECT_EQ(attribute(volume, "ATTR_NAME_LOGICAL_DRIVE_NAME"), "system");
     EXPECT_EQ(attribute(volume, "ATTR_NAME_STATUS"), "ATTR_VALUE_STATUS_OK");
+}
+
+TEST_F(SimDriveReaderVisits, ALogicalDriveWhoseCacheReadFailsShowsNoAcceleratorSetting) {
+    DevicePtr volume = adopt(controller, logicalDrive(0));
+    set(volume, "ATTR_NAME_DRIVE_NUMBER", "0");
+    visit(volume, new Operations::ReadLogicalDriveInfo());
+    ASSERT_EQ(attribute(volume, "ATTR_NAME_ARRAY_ACCELERATOR"), "ATTR_VALUE_ARRAY_ACCELERATOR_ENABLED");
+    ASSERT_EQ(simulatorTool(std::string("fault bmic 0xC1 1 ") + kFails), 0);
+    Core::OperationReturn result;
+    EXPECT_EQ(visit(volume, new Operations::ReadLogicalDriveInfo(), &result), (Sent{"50", "10", "C1", "12", "70"}));
+    EXPECT_EQ(statusOf(result), "ATTR_VALUE_STATUS_SUCCESS");
+    EXPECT_EQ(attribute(volume, "ATTR_NAME_ARRAY_ACCELERATOR"), "(none)") << "not known, so neither on nor off";
 }
 
 TEST_F(SimDriveReaderVisits, ALogicalDriveWhoseStatusReadFailsKeepsItsConfigurationAndFails) {
