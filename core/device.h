@@ -97,7 +97,7 @@ public:
     // Registers, at this device and below it, the write operations that an earlier
     // re-enumeration's predicate left out, as one allowing every write would have registered them:
     // what that registration decided stands, and devices whose writes were all registered are left
-    // as they are.
+    // as they are. Each device's are checked when its operations or reasons are first asked for.
     void RegisterLeftOutWriteOperations();
 
     // Binds a declared (kind, operation) pair: the kind's list gains a new operation object.
@@ -118,9 +118,15 @@ private:
     friend class DeviceComposite;
     void removeStaleChildren(bool discoveryComplete);
     void purgeAssociationsTo(const DeviceList& pruned);
-    void registerLeftOutWrites();
+    void markLeftOutWritesOnDemand();
+    // Checks the writes left out here, if they are to be checked when asked for: every reader of
+    // the operations and reasons calls it first.
+    void registerWritesAskedFor() const;
+    void registerWritesOnDemandOutside(const Device& pass) const;
+    void registerLeftOutWrites() const;
     // Offers the write operation when its filter passes, else records the filter's reason.
-    void registerChecked(const Common::shared_ptr<DeviceOperation>& operation, const Common::shared_ptr<Device>& self);
+    void registerChecked(const Common::shared_ptr<DeviceOperation>& operation,
+                         const Common::shared_ptr<Device>& self) const;
     Device* topmost();
 
     Common::Signature m_signature;
@@ -132,8 +138,10 @@ private:
     mutable AssociationList m_associations;
     mutable ReasonList m_unavailableReasons;
     bool m_stale;
-    // The last write registration here left out operations its predicate declined.
-    bool m_writesLeftOut;
+    // The last write registration here left out operations its predicate declined; and they are
+    // to be checked when first asked for (a filter decides on the tree, not when it runs).
+    mutable bool m_writesLeftOut;
+    mutable bool m_writesOnDemand;
     Common::shared_ptr<Mutex> m_mutex;
 };
 

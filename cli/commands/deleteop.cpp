@@ -3,6 +3,7 @@
 #include "cli/base/clierror.h"
 #include "cli/report/completion_report.h"
 #include "cli/report/target_run.h"
+#include "cli/targets/writinglinereenumeratepredicate.h"
 #include "modules/qrmcommon.h"
 #include "text/keys.h"
 
@@ -25,7 +26,7 @@ void clearConfiguration(const DevicePtr& device) {
     // the controller again and names them.
     if (!CTargetRun::perform(device, operation, CCompletionReport(device))) return;
     // The cleared arrays and logical drives leave the tree.
-    QRMCommon::Reread(device);
+    QRMCommon::Reread(device, WritingLineReenumeratePredicate());
 }
 
 // Why a device that offers no deletion cannot be deleted.
