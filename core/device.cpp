@@ -35,6 +35,8 @@ Device::Device()
       m_stale(false),
       m_writesLeftOut(false),
       m_writesOnDemand(false),
+      m_registry(nullptr),
+      m_registryKnown(false),
       m_mutex(new Mutex()) {}
 
 Device::Device(const Device& other)
@@ -54,6 +56,8 @@ Device::Device(const Device& other)
       m_stale(other.m_stale),
       m_writesLeftOut(other.m_writesLeftOut),
       m_writesOnDemand(false),
+      m_registry(nullptr),
+      m_registryKnown(false),
       m_mutex(new Mutex()) {}
 
 Device::~Device() {
@@ -229,6 +233,8 @@ OperationReturn Device::perform(Common::shared_ptr<DeviceOperation> operation) {
 }
 
 void Device::UpdateWith(Common::shared_ptr<Device>) {}
+
+const std::type_info& Device::kindType() const { return typeid(*this); }
 
 bool Device::receive(Common::shared_ptr<Device> device) {
     using Interface::KELMMod::Device::ATTR_NAME_UNIQUE_ID;

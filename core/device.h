@@ -1,6 +1,8 @@
 // Core::Device: a node of the device tree with attributes, children, associations and operations.
 #pragma once
 
+#include <typeinfo>
+
 #include "common/ctlsharedptr.h"
 #include "common/localstaticallocator.h"
 #include "common/synchronizationmutex.h"
@@ -15,6 +17,7 @@
 
 namespace Core {
 
+class OperationRegistry;
 class VisitorDevice;
 
 // A node of the device tree. The parent owns its children through its child
@@ -59,6 +62,9 @@ public:
     virtual OperationReturnList Refresh();
     virtual OperationReturnList Reenumerate(const ReenumeratePredicate& predicate);
     virtual void UpdateWith(Common::shared_ptr<Device> device);
+    // The device's kind: the class of the schema it is a node of (a kind made for a test from
+    // another keeps that one's).
+    virtual const std::type_info& kindType() const;
 
     // OperationSource
     virtual OperationIterator beginOperation() const;
@@ -124,6 +130,9 @@ private:
     void registerWritesAskedFor() const;
     void registerWritesOnDemandOutside(const Device& pass) const;
     void registerLeftOutWrites() const;
+    // The operations of the device's kind, or null: asked in every phase of every re-read, and a
+    // cross cast walks the kinds' class graph, so the answer is kept (a device never changes kind).
+    const OperationRegistry* operationRegistry() const;
     // Offers the write operation when its filter passes, else records the filter's reason.
     void registerChecked(const Common::shared_ptr<DeviceOperation>& operation,
                          const Common::shared_ptr<Device>& self) const;
@@ -142,6 +151,8 @@ private:
     // to be checked when first asked for (a filter decides on the tree, not when it runs).
     mutable bool m_writesLeftOut;
     mutable bool m_writesOnDemand;
+    mutable const OperationRegistry* m_registry;
+    mutable bool m_registryKnown;
     Common::shared_ptr<Mutex> m_mutex;
 };
 

@@ -139,7 +139,7 @@ void Device::ReenumerateChildrenFor(Common::shared_ptr<Device> device, const Ree
     // Children are removed only when every discovery of this device that
     // could have reported them ran and succeeded.
     bool discoveryTrustworthy = true;
-    const OperationRegistry* registry = dynamic_cast<const OperationRegistry*>(&p);
+    const OperationRegistry* registry = p.operationRegistry();
     if (registry != 0) {
         for (OperationIterator it = registry->beginRegisteredOperation(); it != registry->endRegisteredOperation();
              ++it) {
@@ -273,7 +273,7 @@ Common::shared_ptr<AttributeSource> reasonNamed(const ReasonList& reasons, const
 
 void Device::CreateAssociations(OperationReturnList& returns, const ReenumeratePredicate& predicate) {
     Lock lock(mutex());
-    const OperationRegistry* registry = dynamic_cast<const OperationRegistry*>(this);
+    const OperationRegistry* registry = operationRegistry();
     if (registry == 0) return;
     Common::shared_ptr<Device> self = getDevicePtr();
     dropReasonsOfType(m_unavailableReasons, *registry, DeviceOperation::TYPE_ASSOCIATION);
@@ -304,7 +304,7 @@ void Device::RegisterWriteOperationsFor(Common::shared_ptr<Device> device, const
 
 void Device::RegisterWriteOperations(OperationReturnList&, const ReenumeratePredicate& predicate) {
     Lock lock(mutex());
-    const OperationRegistry* registry = dynamic_cast<const OperationRegistry*>(this);
+    const OperationRegistry* registry = operationRegistry();
     if (registry == 0) return;
     Common::shared_ptr<Device> self = getDevicePtr();
     // A refresh registers the descendants' writes again: drop the earlier entries first.
@@ -360,7 +360,7 @@ void Device::registerWritesOnDemandOutside(const Device& pass) const {
 }
 
 void Device::registerLeftOutWrites() const {
-    const OperationRegistry* registry = dynamic_cast<const OperationRegistry*>(this);
+    const OperationRegistry* registry = operationRegistry();
     if (!m_writesLeftOut || registry == 0) return;
     // What the earlier registration decided stands, its checks are not run again (some ask the
     // hardware); each operation it left out is checked now. All go back in the kind's order.
@@ -380,6 +380,14 @@ void Device::registerLeftOutWrites() const {
         }
     }
     m_writesLeftOut = false;
+}
+
+const OperationRegistry* Device::operationRegistry() const {
+    if (!m_registryKnown) {
+        m_registry = dynamic_cast<const OperationRegistry*>(this);
+        m_registryKnown = true;
+    }
+    return m_registry;
 }
 
 }  // namespace Core
