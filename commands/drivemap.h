@@ -127,8 +127,8 @@ public:
             CopyInteger<std::uint32_t>(source, target);
         else if (convertEndian && length == 8)
             CopyInteger<std::uint64_t>(source, target);
-        else
-            for (unsigned int i = 0; i < length; ++i) target[i] = source[i];
+        else if (length != 0)
+            std::memmove(target, source, length);
     }
 
     // A new all-clear buffer of length bytes.
