@@ -128,7 +128,10 @@ private:
     // Checks the writes left out here, if they are to be checked when asked for: every reader of
     // the operations and reasons calls it first.
     void registerWritesAskedFor() const;
-    void registerWritesOnDemandOutside(const Device& pass) const;
+    // Before a pass over `pass`: what waits outside it is checked, what waits inside is dropped
+    // (the pass registers it again).
+    void settleWritesOnDemandFor(const Device* pass) const;
+    void dropWritesOnDemand() const;
     void registerLeftOutWrites() const;
     // The operations of the device's kind, or null: asked in every phase of every re-read, and a
     // cross cast walks the kinds' class graph, so the answer is kept (a device never changes kind).

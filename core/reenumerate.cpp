@@ -93,7 +93,10 @@ OperationReturnList Device::Reenumerate(const ReenumeratePredicate& predicate) {
     if (attached) {
         // The writes still to be registered when asked for, outside what this pass reads again, are
         // decided on the tree as the pass found it.
-        if (outermost) topmost()->registerWritesOnDemandOutside(*this);
+        if (outermost) {
+            TypeSearch::Pass search;
+            topmost()->settleWritesOnDemandFor(this);
+        }
         DeleteAssociationsFor(getDevicePtr(), predicate, returns);
         ReenumerateChildrenFor(getDevicePtr(), predicate, returns);
         CreateAssociationsFor(getDevicePtr(), predicate, returns);
@@ -353,10 +356,18 @@ void Device::registerWritesAskedFor() const {
     registerLeftOutWrites();
 }
 
-void Device::registerWritesOnDemandOutside(const Device& pass) const {
-    if (this == &pass) return;
+void Device::settleWritesOnDemandFor(const Device* pass) const {
+    if (this == pass) {
+        dropWritesOnDemand();
+        return;
+    }
     registerWritesAskedFor();
-    for (DeviceIterator it = beginChild(); it != endChild(); ++it) (*it)->registerWritesOnDemandOutside(pass);
+    for (DeviceIterator it = beginChild(); it != endChild(); ++it) (*it)->settleWritesOnDemandFor(pass);
+}
+
+void Device::dropWritesOnDemand() const {
+    m_writesOnDemand = false;
+    for (DeviceIterator it = beginChild(); it != endChild(); ++it) (*it)->dropWritesOnDemand();
 }
 
 void Device::registerLeftOutWrites() const {

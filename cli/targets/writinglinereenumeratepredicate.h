@@ -6,8 +6,10 @@
 #include "cli/targets/readonlyreenumeratepredicate.h"
 
 // Runs the phases the given predicate runs. Of the write operations, those a line that only reads
-// registers are registered during the re-read (some ask the hardware); the others are registered at
-// each device when its operations or reasons are first asked for, deciding what they decide then.
+// registers, and those whose checks read the controller, are registered during the re-read; the
+// others are registered at each device when its operations or reasons are first asked for: their
+// checks read the tree alone, which a write leaves as the re-read made it. A new write operation
+// whose check sends a request belongs in the list.
 class WritingLineReenumeratePredicate : public ReadOnlyReenumeratePredicate {
 public:
     explicit WritingLineReenumeratePredicate(const Core::Device::ReenumeratePredicate& phases = s_everyPhase)
