@@ -11,6 +11,13 @@
 
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer build gives every block to the heap, which holds a freed one back for a while.
+constexpr bool kReusesBlocks = false;
+#else
+constexpr bool kReusesBlocks = true;
+#endif
+
 bool aligned(const void* block) { return reinterpret_cast<std::uintptr_t>(block) % alignof(std::max_align_t) == 0; }
 
 // Blocks of every size the lists ask for, small and large: each is aligned, holds its size
@@ -33,7 +40,7 @@ TEST(PooledAllocator, BlocksAreAlignedApartAndAFreedOneServesTheNextOfItsSize) {
         pool.deallocate(last);
         blocks.pop_back();
         void* again = pool.allocate(size);
-        if (size <= 128) {
+        if (kReusesBlocks && size <= 128) {
             EXPECT_EQ(again, last);
         }
         blocks.push_back(static_cast<unsigned char*>(again));
@@ -54,7 +61,9 @@ TEST(PooledAllocator, ABlockFreedByAnotherThreadServesThatThread) {
         pool.deallocate(reused);
     });
     other.join();
-    EXPECT_EQ(reused, block);
+    if (kReusesBlocks) {
+        EXPECT_EQ(reused, block);
+    }
 }
 
 }  // namespace
