@@ -57,19 +57,36 @@ public:
         return *this;
     }
 
-    // Calls visit(n) for each drive n the map holds, in order, skipping empty bytes.
+    // The first drive the map holds at or after `from`, or the number of bits when none: a walk
+    // over the drives that skips eight empty bytes at a time (a map holds 8,192 bits).
+    unsigned int next(unsigned int from) const {
+        const unsigned int bits = length * 8;
+        if (from >= bits) return bits;
+        const unsigned char* map = get();
+        unsigned int byte = from >> 3;
+        const unsigned int first = map[byte] & (0xFFu << (from & 7));
+        if (first != 0) return byte * 8 + static_cast<unsigned int>(__builtin_ctz(first));
+        for (++byte; byte + 8 <= length; byte += 8) {
+            const std::uint64_t word = wordAt(map + byte);
+            if (word != 0) return byte * 8 + static_cast<unsigned int>(__builtin_ctzll(word));
+        }
+        for (; byte < length; ++byte)
+            if (map[byte] != 0) return byte * 8 + static_cast<unsigned int>(__builtin_ctz(map[byte]));
+        return bits;
+    }
+
+    // Calls visit(n) for each drive n the map holds, in order.
     template <class Visit>
     void forEach(Visit visit) const {
-        for (unsigned int byte = 0; byte < length; ++byte) {
-            const unsigned char bits = get()[byte];
-            for (unsigned int bit = 0; bits != 0 && bit < 8; ++bit)
-                if ((bits & (1u << bit)) != 0) visit(byte * 8 + bit);
-        }
+        const unsigned int bits = length * 8;
+        for (unsigned int n = next(0); n < bits; n = next(n + 1)) visit(n);
     }
 
     unsigned int count() const {
-        unsigned int set = 0;
-        for (unsigned int i = 0; i < length; ++i) set += static_cast<unsigned int>(__builtin_popcount(get()[i]));
+        const unsigned char* map = get();
+        unsigned int set = 0, byte = 0;
+        for (; byte + 8 <= length; byte += 8) set += bitsIn(wordAt(map + byte));
+        for (; byte < length; ++byte) set += bitsIn(map[byte]);
         return set;
     }
 
@@ -110,8 +127,8 @@ public:
             CopyInteger<std::uint32_t>(source, target);
         else if (convertEndian && length == 8)
             CopyInteger<std::uint64_t>(source, target);
-        else
-            for (unsigned int i = 0; i < length; ++i) target[i] = source[i];
+        else if (length != 0)
+            std::memmove(target, source, length);
     }
 
     // A new all-clear buffer of length bytes.
@@ -134,6 +151,21 @@ private:
         std::memcpy(&value, source, sizeof(value));
         value = ConvertValueToLittleEndian<Integer>(value);
         std::memcpy(target, &value, sizeof(value));
+    }
+
+    // Eight bytes of the map as one word whose bit k is drive k of the eight, on any host.
+    static std::uint64_t wordAt(const unsigned char* eight) {
+        std::uint64_t word = 0;
+        for (unsigned int i = 0; i < 8; ++i) word |= static_cast<std::uint64_t>(eight[i]) << (8 * i);
+        return word;
+    }
+
+    // Counted in the word itself: the compiler's own count is a call on processors it may not assume.
+    static unsigned int bitsIn(std::uint64_t word) {
+        word -= (word >> 1) & 0x5555555555555555ull;
+        word = (word & 0x3333333333333333ull) + ((word >> 2) & 0x3333333333333333ull);
+        word = (word + (word >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+        return static_cast<unsigned int>((word * 0x0101010101010101ull) >> 56);
     }
 };
 

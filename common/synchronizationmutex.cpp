@@ -16,53 +16,20 @@ void ProcessMutex::Lock() { pthread_mutex_lock(m_mutex); }
 
 void ProcessMutex::Unlock() { pthread_mutex_unlock(m_mutex); }
 
-RecursiveProcessMutex::RecursiveProcessMutex()
-    : m_guard(new pthread_mutex_t),
-      m_depth(0),
-      m_released(new pthread_cond_t),
-      m_owner(new pthread_t()),
-      m_locked(false) {
+RecursiveProcessMutex::RecursiveProcessMutex() {
     pthread_mutexattr_t attributes;
     pthread_mutexattr_init(&attributes);
-    pthread_mutex_init(m_guard, &attributes);
+    pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_RECURSIVE);
+    pthread_mutex_init(&m_mutex, &attributes);
     pthread_mutexattr_destroy(&attributes);
-    pthread_cond_init(m_released, nullptr);
 }
 
-RecursiveProcessMutex::~RecursiveProcessMutex() {
-    pthread_mutex_destroy(m_guard);
-    pthread_cond_destroy(m_released);
-    delete m_guard;
-    delete m_released;
-    delete m_owner;
-}
+RecursiveProcessMutex::~RecursiveProcessMutex() { pthread_mutex_destroy(&m_mutex); }
 
-void RecursiveProcessMutex::Lock() {
-    pthread_mutex_lock(m_guard);
-    pthread_t self = pthread_self();
-    if (m_locked && pthread_equal(*m_owner, self)) {
-        ++m_depth;
-    } else {
-        while (m_locked) pthread_cond_wait(m_released, m_guard);
-        *m_owner = self;
-        m_locked = true;
-        m_depth = 1;
-    }
-    pthread_mutex_unlock(m_guard);
-}
+void RecursiveProcessMutex::Lock() { pthread_mutex_lock(&m_mutex); }
 
-void RecursiveProcessMutex::Unlock() {
-    pthread_mutex_lock(m_guard);
-    if (m_locked && !pthread_equal(*m_owner, pthread_self())) {
-        pthread_mutex_unlock(m_guard);
-        return;
-    }
-    if (--m_depth == 0) {
-        m_locked = false;
-        pthread_cond_signal(m_released);
-    }
-    pthread_mutex_unlock(m_guard);
-}
+// An unlock by a thread that holds no hold is refused by the system and changes nothing.
+void RecursiveProcessMutex::Unlock() { pthread_mutex_unlock(&m_mutex); }
 
 Mutex::Mutex(const Common::string& name) : m_state(MUTEX_RELEASED), m_name(name), m_handle(new OSMutexHandle(0)) {}
 

@@ -35,11 +35,9 @@ public:
     void Unlock();
 
 private:
-    pthread_mutex_t* m_guard;
-    int m_depth;
-    pthread_cond_t* m_released;
-    pthread_t* m_owner;
-    bool m_locked;
+    // The system's recursive kind: it counts its owner's holds, and refuses an unlock by a thread
+    // that holds none. One lock call per Lock(), the device tree's most frequent call.
+    pthread_mutex_t m_mutex;
 };
 
 // Holds a lock for the lifetime of the guard.

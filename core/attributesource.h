@@ -2,6 +2,7 @@
 #pragma once
 
 #include "common/defaultallocator.h"
+#include "common/pooledallocator.h"
 #include "common/ctllist.h"
 #include "common/ctlmap.h"
 #include "common/ctlpair.h"
@@ -45,7 +46,7 @@ public:
 // found, and a new one placed, by halving instead of by a walk of every pair.
 class AttributeSource : public AttributeSubscriber {
 public:
-    typedef Common::list<HeldAttribute, Common::DefaultAllocator> HeldAttributes;
+    typedef Common::list<HeldAttribute, Common::PooledAllocator> HeldAttributes;
     typedef HeldAttributes::const_iterator const_iterator;
 
     AttributeSource();

@@ -34,6 +34,9 @@ Device::Device()
       m_listed(nullptr),
       m_stale(false),
       m_writesLeftOut(false),
+      m_writesOnDemand(false),
+      m_registry(nullptr),
+      m_registryKnown(false),
       m_mutex(new Mutex()) {}
 
 Device::Device(const Device& other)
@@ -52,6 +55,9 @@ Device::Device(const Device& other)
       m_unavailableReasons(other.m_unavailableReasons),
       m_stale(other.m_stale),
       m_writesLeftOut(other.m_writesLeftOut),
+      m_writesOnDemand(false),
+      m_registry(nullptr),
+      m_registryKnown(false),
       m_mutex(new Mutex()) {}
 
 Device::~Device() {
@@ -132,11 +138,13 @@ Common::shared_ptr<Device> Device::getDevicePtr() const {
 
 ReasonIterator Device::beginUnavailableOperationReason() const {
     Lock lock(mutex());
+    registerWritesAskedFor();
     return m_unavailableReasons.begin();
 }
 
 ReasonIterator Device::endUnavailableOperationReason() const {
     Lock lock(mutex());
+    registerWritesAskedFor();
     return m_unavailableReasons.end();
 }
 
@@ -146,6 +154,7 @@ bool Device::hasUnavailableOperationReason(const Common::string& name) const {
 
 Common::shared_ptr<AttributeSource> Device::getUnavailableOperationReason(const Common::string& name) const {
     Lock lock(mutex());
+    registerWritesAskedFor();
     for (ReasonIterator it = m_unavailableReasons.begin(); it != m_unavailableReasons.end(); ++it)
         if ((*it)->getValueFor(kOperationName) == name) return *it;
     return Common::shared_ptr<AttributeSource>();
@@ -178,11 +187,13 @@ Common::shared_ptr<DeviceAssociation> Device::getAssociation(const Common::strin
 
 OperationIterator Device::beginOperation() const {
     Lock lock(mutex());
+    registerWritesAskedFor();
     return m_operations.begin();
 }
 
 OperationIterator Device::endOperation() const {
     Lock lock(mutex());
+    registerWritesAskedFor();
     return m_operations.end();
 }
 
@@ -190,6 +201,7 @@ bool Device::hasOperation(const Common::string& name) const { return getOperatio
 
 Common::shared_ptr<DeviceOperation> Device::getOperation(const Common::string& name) const {
     Lock lock(mutex());
+    registerWritesAskedFor();
     for (OperationIterator it = m_operations.begin(); it != m_operations.end(); ++it)
         if ((*it)->name() == name) return *it;
     return Common::shared_ptr<DeviceOperation>();
@@ -221,6 +233,8 @@ OperationReturn Device::perform(Common::shared_ptr<DeviceOperation> operation) {
 }
 
 void Device::UpdateWith(Common::shared_ptr<Device>) {}
+
+const std::type_info& Device::kindType() const { return typeid(*this); }
 
 bool Device::receive(Common::shared_ptr<Device> device) {
     using Interface::KELMMod::Device::ATTR_NAME_UNIQUE_ID;
@@ -278,6 +292,8 @@ AssociationIterator Device::clear(Common::shared_ptr<DeviceAssociation> associat
 
 Common::shared_ptr<Device> Device::clone() const {
     Lock lock(mutex());
+    // The copy holds the writes as they are decided on this tree.
+    registerWritesAskedFor();
     Common::shared_ptr<Device> copy = cloneImpl();
     if (copy.get() == 0) return copy;
     copy->m_parent = 0;

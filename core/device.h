@@ -1,6 +1,8 @@
 // Core::Device: a node of the device tree with attributes, children, associations and operations.
 #pragma once
 
+#include <typeinfo>
+
 #include "common/ctlsharedptr.h"
 #include "common/localstaticallocator.h"
 #include "common/synchronizationmutex.h"
@@ -15,6 +17,7 @@
 
 namespace Core {
 
+class OperationRegistry;
 class VisitorDevice;
 
 // A node of the device tree. The parent owns its children through its child
@@ -59,6 +62,9 @@ public:
     virtual OperationReturnList Refresh();
     virtual OperationReturnList Reenumerate(const ReenumeratePredicate& predicate);
     virtual void UpdateWith(Common::shared_ptr<Device> device);
+    // The device's kind: the class of the schema it is a node of (a kind made for a test from
+    // another keeps that one's).
+    virtual const std::type_info& kindType() const;
 
     // OperationSource
     virtual OperationIterator beginOperation() const;
@@ -97,7 +103,7 @@ public:
     // Registers, at this device and below it, the write operations that an earlier
     // re-enumeration's predicate left out, as one allowing every write would have registered them:
     // what that registration decided stands, and devices whose writes were all registered are left
-    // as they are.
+    // as they are. Each device's are checked when its operations or reasons are first asked for.
     void RegisterLeftOutWriteOperations();
 
     // Binds a declared (kind, operation) pair: the kind's list gains a new operation object.
@@ -118,9 +124,21 @@ private:
     friend class DeviceComposite;
     void removeStaleChildren(bool discoveryComplete);
     void purgeAssociationsTo(const DeviceList& pruned);
-    void registerLeftOutWrites();
+    void markLeftOutWritesOnDemand();
+    // Checks the writes left out here, if they are to be checked when asked for: every reader of
+    // the operations and reasons calls it first.
+    void registerWritesAskedFor() const;
+    // Before a pass over `pass`: what waits outside it is checked, what waits inside is dropped
+    // (the pass registers it again).
+    void settleWritesOnDemandFor(const Device* pass) const;
+    void dropWritesOnDemand() const;
+    void registerLeftOutWrites() const;
+    // The operations of the device's kind, or null: asked in every phase of every re-read, and a
+    // cross cast walks the kinds' class graph, so the answer is kept (a device never changes kind).
+    const OperationRegistry* operationRegistry() const;
     // Offers the write operation when its filter passes, else records the filter's reason.
-    void registerChecked(const Common::shared_ptr<DeviceOperation>& operation, const Common::shared_ptr<Device>& self);
+    void registerChecked(const Common::shared_ptr<DeviceOperation>& operation,
+                         const Common::shared_ptr<Device>& self) const;
     Device* topmost();
 
     Common::Signature m_signature;
@@ -132,8 +150,12 @@ private:
     mutable AssociationList m_associations;
     mutable ReasonList m_unavailableReasons;
     bool m_stale;
-    // The last write registration here left out operations its predicate declined.
-    bool m_writesLeftOut;
+    // The last write registration here left out operations its predicate declined; and they are
+    // to be checked when first asked for (a filter decides on the tree, not when it runs).
+    mutable bool m_writesLeftOut;
+    mutable bool m_writesOnDemand;
+    mutable const OperationRegistry* m_registry;
+    mutable bool m_registryKnown;
     Common::shared_ptr<Mutex> m_mutex;
 };
 

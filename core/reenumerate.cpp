@@ -93,11 +93,18 @@ OperationReturnList Device::Refresh() {
 OperationReturnList Device::Reenumerate(const ReenumeratePredicate& predicate) {
     using namespace Interface::KELMMod::OperationReturn;
     Lock lock(mutex());
+    const bool outermost = !ReenumerationPass::isOpen();
     const ReenumerationPass::Scope pass;
     Common::Synchronization::Timer timer;
     OperationReturnList returns;
     const bool attached = getDevicePtr().get() != 0;
     if (attached) {
+        // The writes still to be registered when asked for, outside what this pass reads again, are
+        // decided on the tree as the pass found it.
+        if (outermost) {
+            TypeSearch::Pass search;
+            topmost()->settleWritesOnDemandFor(this);
+        }
         DeleteAssociationsFor(getDevicePtr(), predicate, returns);
         ReenumerateChildrenFor(getDevicePtr(), predicate, returns);
         CreateAssociationsFor(getDevicePtr(), predicate, returns);
@@ -143,7 +150,7 @@ void Device::ReenumerateChildrenFor(Common::shared_ptr<Device> device, const Ree
     // Children are removed only when every discovery of this device that
     // could have reported them ran and succeeded.
     bool discoveryTrustworthy = true;
-    const OperationRegistry* registry = dynamic_cast<const OperationRegistry*>(&p);
+    const OperationRegistry* registry = p.operationRegistry();
     if (registry != 0) {
         for (OperationIterator it = registry->beginRegisteredOperation(); it != registry->endRegisteredOperation();
              ++it) {
@@ -280,7 +287,7 @@ Common::shared_ptr<AttributeSource> reasonNamed(const ReasonList& reasons, const
 
 void Device::CreateAssociations(OperationReturnList& returns, const ReenumeratePredicate& predicate) {
     Lock lock(mutex());
-    const OperationRegistry* registry = dynamic_cast<const OperationRegistry*>(this);
+    const OperationRegistry* registry = operationRegistry();
     if (registry == 0) return;
     Common::shared_ptr<Device> self = getDevicePtr();
     dropReasonsOfType(m_unavailableReasons, *registry, DeviceOperation::TYPE_ASSOCIATION);
@@ -311,7 +318,7 @@ void Device::RegisterWriteOperationsFor(Common::shared_ptr<Device> device, const
 
 void Device::RegisterWriteOperations(OperationReturnList&, const ReenumeratePredicate& predicate) {
     Lock lock(mutex());
-    const OperationRegistry* registry = dynamic_cast<const OperationRegistry*>(this);
+    const OperationRegistry* registry = operationRegistry();
     if (registry == 0) return;
     Common::shared_ptr<Device> self = getDevicePtr();
     // A refresh registers the descendants' writes again: drop the earlier entries first.
@@ -327,10 +334,11 @@ void Device::RegisterWriteOperations(OperationReturnList&, const ReenumeratePred
         }
         registerChecked(operation, self);
     }
+    m_writesOnDemand = m_writesLeftOut && predicate.registersLeftOutWritesWhenAskedFor();
 }
 
 void Device::registerChecked(const Common::shared_ptr<DeviceOperation>& operation,
-                             const Common::shared_ptr<Device>& self) {
+                             const Common::shared_ptr<Device>& self) const {
     FilterReturn verdict = operation->pFilter()->apply(self);
     if (!verdict)
         m_unavailableReasons.push_back(reasonFor(verdict, *operation));
@@ -340,38 +348,68 @@ void Device::registerChecked(const Common::shared_ptr<DeviceOperation>& operatio
 
 void Device::RegisterLeftOutWriteOperations() {
     Lock lock(mutex());
+    markLeftOutWritesOnDemand();
+}
+
+void Device::markLeftOutWritesOnDemand() {
+    Lock lock(mutex());
+    m_writesOnDemand = m_writesLeftOut;
+    for (DeviceIterator it = beginChild(); it != endChild(); ++it) (*it)->markLeftOutWritesOnDemand();
+}
+
+void Device::registerWritesAskedFor() const {
+    Lock lock(mutex());
+    if (!m_writesOnDemand) return;
+    m_writesOnDemand = false;
     const ReenumerationPass::Scope pass;
+    // Filters only read the tree: what they search below a device is searched once for the pass.
+    TypeSearch::Pass search;
     registerLeftOutWrites();
 }
 
-void Device::registerLeftOutWrites() {
-    Lock lock(mutex());
-    // Filters only read the tree: what they search below a device is searched once for the pass.
-    TypeSearch::Pass pass;
-    const OperationRegistry* registry = dynamic_cast<const OperationRegistry*>(this);
-    if (m_writesLeftOut && registry != 0) {
-        // What the earlier registration decided stands, its checks are not run again (some ask the
-        // hardware); each operation it left out is checked now. All go back in the kind's order.
-        const Common::shared_ptr<Device> self = getDevicePtr();
-        const OperationList offered = takeWrites(m_operations);
-        const ReasonList refused = takeReasonsOfType(m_unavailableReasons, *registry, DeviceOperation::TYPE_WRITE);
-        for (OperationIterator it = registry->beginRegisteredOperation(); it != registry->endRegisteredOperation();
-             ++it) {
-            const Common::shared_ptr<DeviceOperation> operation = *it;
-            if (operation->eType() != DeviceOperation::TYPE_WRITE) continue;
-            const Common::shared_ptr<AttributeSource> reason = reasonNamed(refused, operation->name());
-            if (offers(offered, operation.get())) {
-                m_operations.push_back(operation);
-            } else if (reason.get() != 0) {
-                m_unavailableReasons.push_back(reason);
-            } else {
-                registerChecked(operation, self);
-            }
-        }
-        m_writesLeftOut = false;
+void Device::settleWritesOnDemandFor(const Device* pass) const {
+    if (this == pass) {
+        dropWritesOnDemand();
+        return;
     }
-    const DeviceList children = childrenOf(*this);
-    for (DeviceList::const_iterator it = children.begin(); it != children.end(); ++it) (*it)->registerLeftOutWrites();
+    registerWritesAskedFor();
+    for (DeviceIterator it = beginChild(); it != endChild(); ++it) (*it)->settleWritesOnDemandFor(pass);
+}
+
+void Device::dropWritesOnDemand() const {
+    m_writesOnDemand = false;
+    for (DeviceIterator it = beginChild(); it != endChild(); ++it) (*it)->dropWritesOnDemand();
+}
+
+void Device::registerLeftOutWrites() const {
+    const OperationRegistry* registry = operationRegistry();
+    if (!m_writesLeftOut || registry == 0) return;
+    // What the earlier registration decided stands, its checks are not run again (some ask the
+    // hardware); each operation it left out is checked now. All go back in the kind's order.
+    const Common::shared_ptr<Device> self = getDevicePtr();
+    const OperationList offered = takeWrites(m_operations);
+    const ReasonList refused = takeReasonsOfType(m_unavailableReasons, *registry, DeviceOperation::TYPE_WRITE);
+    for (OperationIterator it = registry->beginRegisteredOperation(); it != registry->endRegisteredOperation(); ++it) {
+        const Common::shared_ptr<DeviceOperation> operation = *it;
+        if (operation->eType() != DeviceOperation::TYPE_WRITE) continue;
+        const Common::shared_ptr<AttributeSource> reason = reasonNamed(refused, operation->name());
+        if (offers(offered, operation.get())) {
+            m_operations.push_back(operation);
+        } else if (reason.get() != 0) {
+            m_unavailableReasons.push_back(reason);
+        } else {
+            registerChecked(operation, self);
+        }
+    }
+    m_writesLeftOut = false;
+}
+
+const OperationRegistry* Device::operationRegistry() const {
+    if (!m_registryKnown) {
+        m_registry = dynamic_cast<const OperationRegistry*>(this);
+        m_registryKnown = true;
+    }
+    return m_registry;
 }
 
 }  // namespace Core

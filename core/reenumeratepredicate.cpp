@@ -20,4 +20,6 @@ bool ReenumeratePredicate::canRegisterWriteOperationsFor(Common::shared_ptr<Devi
 
 bool ReenumeratePredicate::canRemoveStaleChildrenFor(Common::shared_ptr<Device>) const { return true; }
 
+bool ReenumeratePredicate::registersLeftOutWritesWhenAskedFor() const { return false; }
+
 }  // namespace Core

@@ -20,6 +20,9 @@ public:
     virtual bool canRegisterWriteOperationsFor(Common::shared_ptr<Device> device,
                                                const Common::string& operation) const;
     virtual bool canRemoveStaleChildrenFor(Common::shared_ptr<Device> device) const;
+    // Whether the write operations this predicate leaves out are registered at each device when
+    // its operations are first asked for, rather than only by Device::RegisterLeftOutWriteOperations.
+    virtual bool registersLeftOutWritesWhenAskedFor() const;
 };
 
 }  // namespace Core

@@ -36,7 +36,7 @@ Array::Array(const Array& other)
 Array::~Array() {}
 
 bool Array::operator==(const Core::Device& other) const {
-    const Array* array = dynamic_cast<const Array*>(&other);
+    const Array* array = asKind<Array>(other);
     return array != 0 && array->m_dataDrives == m_dataDrives;
 }
 

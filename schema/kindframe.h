@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstring>
 #include <initializer_list>
+#include <typeinfo>
 
 #include "common/cloneableinherit.h"
 #include "common/ctlsharedptr.h"
@@ -31,7 +32,15 @@ class KindBase : public Common::CloneableInherit<Base, DevicePtr, Kind>,
 public:
     using Common::LocalStaticAllocator<Kind, Capacity, Common::LOCAL_MEM_FULL_ALLOC_FROM_HEAP>::operator new;
     using Common::LocalStaticAllocator<Kind, Capacity, Common::LOCAL_MEM_FULL_ALLOC_FROM_HEAP>::operator delete;
+    const std::type_info& kindType() const override { return typeid(Kind); }
 };
+
+// The device as this kind, or null. Every child a new device is compared with when it is received
+// is asked so: its kind tells it without the walk of the kinds' class graph that a cast makes.
+template <class Kind>
+const Kind* asKind(const Core::Device& device) {
+    return device.kindType() == typeid(Kind) ? static_cast<const Kind*>(&device) : nullptr;
+}
 
 // The dispatch of every kind: an operation that does not visit the kind
 // does nothing and says so.

@@ -31,7 +31,7 @@ PhysicalDrive::PhysicalDrive(const PhysicalDrive& other)
 PhysicalDrive::~PhysicalDrive() {}
 
 bool PhysicalDrive::operator==(const Core::Device& other) const {
-    const PhysicalDrive* drive = dynamic_cast<const PhysicalDrive*>(&other);
+    const PhysicalDrive* drive = asKind<PhysicalDrive>(other);
     return drive != 0 && drive->m_number == m_number;
 }
 

@@ -24,7 +24,7 @@ StorageEnclosure::StorageEnclosure(const StorageEnclosure& other)
 StorageEnclosure::~StorageEnclosure() {}
 
 bool StorageEnclosure::operator==(const Core::Device& other) const {
-    const StorageEnclosure* enclosure = dynamic_cast<const StorageEnclosure*>(&other);
+    const StorageEnclosure* enclosure = asKind<StorageEnclosure>(other);
     return enclosure != 0 && enclosure->m_uniqueId == m_uniqueId;
 }
 

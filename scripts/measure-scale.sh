@@ -31,12 +31,20 @@
 # interposer) and, where valgrind is installed, its own instructions per request (callgrind, one run,
 # nothing counted inside the library's entry points: a count the machine's load does not move) for
 # "ctrl all show config" at 1x1000, 1x5000 and 8x256 and "ctrl all show config detail" at 8x256.
-# With --own-only only that last part runs.
+# With --own-only only that last part runs. With --beside-first only the figures of
+# "ctrl all show config" at 1x5000 and of a create on two freed drives at 1x1000 and 1x5000 (the
+# topology less its last array) run: CPU, the program's own CPU, the instructions of the whole
+# process and its own (callgrind, one run), peak memory, each build's line followed by each figure
+# over the first build's.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 own_only=false
+beside_first=false
 if [ "${1:-}" = --own-only ]; then
     own_only=true
+    shift
+elif [ "${1:-}" = --beside-first ]; then
+    beside_first=true
     shift
 fi
 runs=${1:-3}
@@ -122,6 +130,16 @@ split_cpu() {
     echo "$total $(cat "$work/library-cpu.txt")"
 }
 
+# The topology on standard output without its last array (its drives freed), and the freed drives.
+without_last_array() {
+    awk '{ line[NR] = $0 } /^        \{ "drives": / { last = NR }
+         END { for (i = 1; i <= NR; ++i) { if (i == last) continue; if (i == last - 1) sub(/,$/, "", line[i]); print line[i] } }' "$1"
+}
+freed_drives() {
+    awk '/^        \{ "drives": / { last = $0 }
+         END { sub(/.*"drives": \[/, "", last); sub(/\].*/, "", last); gsub(/[" ]/, "", last); print last }' "$1"
+}
+
 # The program's own CPU and instructions per request sent, for each build and case.
 own_per_request() {
     local cases=("show config:1x1000" "show config:1x5000" "show config:8x256" "show config detail:8x256")
@@ -162,8 +180,82 @@ own_per_request() {
     done
 }
 
+# The instructions of one command line on topology $1, the whole process's and the program's own
+# (nothing counted inside the library's entry points), from two callgrind runs: prints "all own".
+instructions_of() {
+    local file=$1 toggles=() entry all own
+    shift
+    for entry in InitStatus OpenObject CloseObject EnumObject GetObjectInfo SetObjectInfo ControlObject; do
+        toggles+=("--toggle-collect=InfoMgr$entry")
+    done
+    kdxsim load "$file"
+    KDXXE_LOCK_FILES_DIR="$work/" KDXSIM_DB="$work/state.db" LD_LIBRARY_PATH="$build/sim" \
+        valgrind --tool=callgrind --callgrind-out-file="$work/callgrind.out" "$build/cli/program/kdxcli" "$@" \
+        >/dev/null 2>"$work/callgrind.txt" || true
+    all=$(awk '/Collected :/ { print $NF }' "$work/callgrind.txt")
+    kdxsim load "$file"
+    KDXXE_LOCK_FILES_DIR="$work/" KDXSIM_DB="$work/state.db" LD_LIBRARY_PATH="$build/sim" \
+        valgrind --tool=callgrind "${toggles[@]}" --collect-atstart=yes --callgrind-out-file="$work/callgrind.out" \
+        "$build/cli/program/kdxcli" "$@" >/dev/null 2>"$work/callgrind.txt" || true
+    own=$(awk '/Collected :/ { print $NF }' "$work/callgrind.txt")
+    echo "$all $own"
+}
+
+# CPU, own CPU, instructions and peak memory of the goals' command lines, each build beside the first.
+figures_beside_first() {
+    local cases=() entry
+    scripts/scale-topology.sh 1 5000 >"$work/1x5000.json"
+    cases+=("show config 1x5000|$work/1x5000.json|ctrl all show config")
+    for size in 1x1000 1x5000; do
+        scripts/scale-topology.sh "${size%x*}" "${size#*x}" >"$work/$size-full.json"
+        without_last_array "$work/$size-full.json" >"$work/$size-cut.json"
+        IFS=, read -r -a free <<<"$(freed_drives "$work/$size-full.json")"
+        cases+=("create $size|$work/$size-cut.json|ctrl slot=1 create type=logicaldrive drives=${free[0]},${free[1]} raid=1 size=10000")
+    done
+    echo "== CPU (medians of $runs runs), own CPU, instructions (one run) and peak memory, each build beside the first"
+    printf '%-14s %-18s %8s %8s %14s %14s %8s\n' build case cpu_s own_s instructions own_instr peak_MB
+    declare -A first
+    for entry in "${cases[@]}"; do
+        IFS='|' read -r name file line <<<"$entry"
+        for build in "${builds[@]}"; do
+            local cpus=() owns=() peaks=() all own
+            for ((run = 0; run < runs; ++run)); do
+                kdxsim load "$file"
+                # shellcheck disable=SC2086
+                kdxcli_timed $line
+                read -r _ user sys peak <"$work/time.txt"
+                cpus+=("$(echo "$user $sys" | awk '{ printf "%.3f", $1 + $2 }')")
+                peaks+=("$peak")
+                # shellcheck disable=SC2086
+                read -r total library <<<"$(split_cpu "$file" $line)"
+                owns+=("$(echo "$total $library" | awk '{ printf "%.3f", $1 - $2 }')")
+            done
+            all=- own=-
+            # shellcheck disable=SC2086
+            if command -v valgrind >/dev/null; then read -r all own <<<"$(instructions_of "$file" $line)"; fi
+            local figures
+            figures="$(printf '%s\n' "${cpus[@]}" | median) $(printf '%s\n' "${owns[@]}" | median) $all $own"
+            figures="$figures $(printf '%s\n' "${peaks[@]}" | median | awk '{ printf "%.1f", $1 / 1024 }')"
+            read -r c o i oi p <<<"$figures"
+            printf '%-14s %-18s %8.3f %8.3f %14s %14s %8.1f\n' "$(basename "$build")" "$name" "$c" "$o" "$i" "$oi" "$p"
+            if [ -z "${first[$name]:-}" ]; then
+                first[$name]=$figures
+            else
+                echo "$figures ${first[$name]}" | awk -v b="$(basename "$build")" -v n="$name" '
+                    function r(a, z) { return (a == "-" || z == "-" || z == 0) ? "-" : sprintf("%.2f", a / z) }
+                    { printf "%-14s %-18s %8s %8s %14s %14s %8s   (over the first build)\n", b, n, r($1, $6),
+                             r($2, $7), r($3, $8), r($4, $9), r($5, $10) }'
+            fi
+        done
+    done
+}
+
 if $own_only; then
     own_per_request
+    exit 0
+fi
+if $beside_first; then
+    figures_beside_first
     exit 0
 fi
 
@@ -220,16 +312,6 @@ for build in "${builds[@]}"; do
                    "show config", p, $2 / $1, $3 / $2 }'
     done
 done
-
-# The topology on standard output without its last array (its drives freed), and the freed drives.
-without_last_array() {
-    awk '{ line[NR] = $0 } /^        \{ "drives": / { last = NR }
-         END { for (i = 1; i <= NR; ++i) { if (i == last) continue; if (i == last - 1) sub(/,$/, "", line[i]); print line[i] } }' "$1"
-}
-freed_drives() {
-    awk '/^        \{ "drives": / { last = $0 }
-         END { sub(/.*"drives": \[/, "", last); sub(/\].*/, "", last); gsub(/[" ]/, "", last); print last }' "$1"
-}
 
 # What the writes cost next to the configuration listing of the same controller: a create on two
 # freed drives, an add of a third to array A, a spare change (a fourth as array A's spare, then
@@ -436,3 +518,4 @@ if perf record -q -o "$work/probe.data" true >/dev/null 2>&1; then
 fi
 
 own_per_request
+figures_beside_first

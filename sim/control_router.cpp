@@ -17,41 +17,15 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace Sim {
 
 namespace {
 
-struct LogEntry {
-    const char* call = "";
-    IMHANDLE handle = nullptr;
-    uint32_t code = 0, direction = 0;
-    int64_t opcode = -1, detail = 0, unit = 0, extra = 0;
-    std::string cdb;
-    uint32_t length = 0;
-    std::vector<uint8_t> sent;  // what a write carried to the device
-};
-
-void logRequest(Database& db, const LogEntry& e, const ControlOutcome& outcome) {
-    Statement insert(db,
-                     "INSERT INTO request_log(pid, call, handle, code, direction, opcode, detail, unit, cdb, length,"
-                     " extra, result, scsi_status, command_status, data) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
-    insert.bind(1, static_cast<int64_t>(getpid()))
-        .bind(2, std::string(e.call))
-        .bind(3, static_cast<int64_t>(reinterpret_cast<uintptr_t>(e.handle)))
-        .bind(4, e.code)
-        .bind(5, e.direction);
-    e.opcode < 0 ? insert.bindNull(6) : insert.bind(6, e.opcode);
-    insert.bind(7, e.detail)
-        .bind(8, e.unit)
-        .bind(9, e.cdb)
-        .bind(10, e.length)
-        .bind(11, e.extra)
-        .bind(12, outcome.status)
-        .bind(13, outcome.scsiStatus)
-        .bind(14, outcome.commandStatus);
-    e.sent.empty() ? insert.bindNull(15) : insert.bindBlob(15, e.sent);
-    db.writeUnwatched([&insert] { insert.run(); });
+void logRequest(Database& db, LoggedCall call, const ControlOutcome& outcome) {
+    db.requestLog().add(db.stateVersion().schema,
+                        {getpid(), std::move(call), outcome.status, outcome.scsiStatus, outcome.commandStatus});
 }
 
 std::string hex(const uint8_t* bytes, size_t length) {
@@ -164,8 +138,8 @@ constexpr uint8_t kIdentifyPhysicalDrive = 0x15;
 IMSTATUS bmicRequest(Database& db, IMHANDLE handle, uint32_t direction, _INFOMGR_BMIC_REQUEST& r) {
     auto controller = controllerFor(db, decodeHandle(handle));
     if (!controller) return kStatusUnknownHandle;
-    LogEntry entry{"bmic",    handle, InfoMgr::kControlBmic, direction, r.bOpcode, r.dwDetail, r.wUnit,
-                   r.dwExtra, "",     r.dwBufferLength,      {}};
+    LoggedCall entry{"bmic",    handle, InfoMgr::kControlBmic, direction, r.bOpcode, r.dwDetail, r.wUnit,
+                     r.dwExtra, "",     r.dwBufferLength,      {}};
     std::vector<uint8_t> reply;
     BmicCommand command{r.bOpcode, r.dwDetail, r.wUnit,
                         direction, r.dwExtra,  dataOutOf(direction, r.pBuffer, r.dwBufferLength)};
@@ -177,7 +151,7 @@ IMSTATUS bmicRequest(Database& db, IMHANDLE handle, uint32_t direction, _INFOMGR
     ControlOutcome outcome =
         fault && fault->reply == FaultReply::Outcome ? fault->outcome : answerBmic(db, *controller, command, reply);
     if (fault) fault->shape(reply);
-    logRequest(db, entry, outcome);
+    logRequest(db, std::move(entry), outcome);
     if (outcome.status != InfoMgr::kStatusSuccess) return outcome.status;
     r.dwSenseLength = deliver(outcome, reply, r.pBuffer, r.dwBufferLength, r.pSenseBuffer, r.dwSenseLength);
     r.bScsiStatus = outcome.scsiStatus;
@@ -190,17 +164,17 @@ IMSTATUS scsiRequest(Database& db, IMHANDLE handle, uint32_t code, uint32_t dire
     auto target = scsiTarget(db, decodeHandle(handle));
     if (!target) return kStatusUnknownHandle;
     if (!r.pCdb || r.bCdbLength == 0) return kStatusNullArgument;
-    LogEntry entry{code == InfoMgr::kControlScsi ? "scsi" : "passthru",
-                   handle,
-                   code,
-                   direction,
-                   r.pCdb[0],
-                   0,
-                   0,
-                   0,
-                   hex(r.pCdb, r.bCdbLength),
-                   r.dwBufferLength,
-                   {}};
+    LoggedCall entry{code == InfoMgr::kControlScsi ? "scsi" : "passthru",
+                     handle,
+                     code,
+                     direction,
+                     r.pCdb[0],
+                     0,
+                     0,
+                     0,
+                     hex(r.pCdb, r.bCdbLength),
+                     r.dwBufferLength,
+                     {}};
     std::vector<uint8_t> reply;
     const int64_t serviceAction = r.bCdbLength > 1 ? (r.pCdb[1] & 0x1F) : 0;
     ScsiTargetAddress named = scsiTargetAddress(db, *target);
@@ -218,7 +192,7 @@ IMSTATUS scsiRequest(Database& db, IMHANDLE handle, uint32_t code, uint32_t dire
     ControlOutcome outcome =
         fault && fault->reply == FaultReply::Outcome ? fault->outcome : answerScsi(db, *target, call, reply);
     if (fault) fault->shape(reply);
-    logRequest(db, entry, outcome);
+    logRequest(db, std::move(entry), outcome);
     if (outcome.status != InfoMgr::kStatusSuccess) return outcome.status;
     const bool dataIn = direction == InfoMgr::kDirectionFromDevice || direction == InfoMgr::kDirectionExtendedRead;
     r.dwSenseLength = deliver(outcome, dataIn ? reply : std::vector<uint8_t>(), r.pBuffer, r.dwBufferLength,
@@ -247,7 +221,7 @@ IMSTATUS dropVolumeDevice(Database& db, const ObjectRef& target, const void* buf
 
 // An event registration or cancellation; the log keeps its class as the detail and its period
 // in seconds as the unit.
-IMSTATUS eventRegistration(uint32_t code, const void* buffer, uint32_t size, LogEntry& entry) {
+IMSTATUS eventRegistration(uint32_t code, const void* buffer, uint32_t size, LoggedCall& entry) {
     if (!buffer || size != sizeof(_INFOMGR_EVENT_REGISTRATION)) return kStatusBadRecordSize;
     const auto& record = *static_cast<const _INFOMGR_EVENT_REGISTRATION*>(buffer);
     entry.detail = record.dwEventClass;
@@ -284,7 +258,7 @@ IMSTATUS setObjectInfo(Database& db, IMHANDLE handle, uint32_t code, void* buffe
     if (!size) return kStatusNullArgument;
     Transaction transaction(db, Transaction::Kind::Write);
     ControlOutcome outcome;
-    LogEntry entry{"set", handle, code, 0, -1, 0, 0, 0, "", *size, {}};
+    LoggedCall entry{"set", handle, code, 0, -1, 0, 0, 0, "", *size, {}};
     switch (code) {
         case InfoMgr::kSetRescanScsiBus:
             outcome.status = rescanBus(db, decodeHandle(handle));
@@ -300,7 +274,7 @@ IMSTATUS setObjectInfo(Database& db, IMHANDLE handle, uint32_t code, void* buffe
             outcome.status = kStatusUnknownCode;
             break;
     }
-    logRequest(db, entry, outcome);
+    logRequest(db, std::move(entry), outcome);
     transaction.commit();
     return outcome.status;
 }

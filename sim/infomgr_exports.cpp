@@ -1,4 +1,4 @@
-// The library's eleven entry points with C linkage, and the simulator's event trigger.
+// The library's eleven entry points with C linkage, and the simulator's two hooks for tests.
 #include "io/infomgr_abi.h"
 #include "sim/call_counts.h"
 #include "sim/control_router.h"
@@ -89,6 +89,14 @@ KDXSIM_EXPORT IMSTATUS InfoMgrUnlockObject(uint32_t, uint32_t, uint32_t) { retur
 
 // Not the library's: a test's way to make the simulated controllers raise an event of a class.
 KDXSIM_EXPORT void KdxSimRaiseEvent(uint32_t eventClass) { Sim::raiseEvent(eventClass); }
+
+// Writes the request log's rows kept back, for a reader of the log in the same process.
+KDXSIM_EXPORT void KdxSimFlushRequestLog() {
+    guarded([] {
+        Sim::flushRequestLog();
+        return InfoMgr::kStatusSuccess;
+    });
+}
 
 static_assert(std::is_same<decltype(&InfoMgrInitStatus), PFN_InfoMgrInitStatus>::value, "InitStatus type");
 static_assert(std::is_same<decltype(&InfoMgrOpenObject), PFN_InfoMgrOpenObject>::value, "OpenObject type");

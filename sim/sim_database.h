@@ -4,6 +4,8 @@
 
 #include <sqlite3.h>
 
+#include "sim/request_log_batch.h"
+
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -72,6 +74,12 @@ public:
     sqlite3_stmt* takeStatement(const char* sql, IdleStatements*& home);
     void returnStatement(IdleStatements& home, sqlite3_stmt* statement);
 
+    // The request log's rows not yet written; see RequestLogBatch.
+    RequestLogBatch& requestLog() { return m_requestLog; }
+    // Writes every row kept back, in one transaction; outside a transaction only.
+    void flushRequestLog();
+    bool flushing() const { return m_flushing; }
+
 private:
     friend class Transaction;
     void begin(bool write);
@@ -88,6 +96,11 @@ private:
     uint64_t m_discarded = 0;
     // What the open transaction reads as the data and schema versions, once asked.
     bool m_inTransaction = false, m_versionsRead = false;
+    // The open transaction's kind, the changes made and the log rows kept when it began.
+    bool m_writeTransaction = false, m_flushing = false;
+    int64_t m_changesAtBegin = 0;
+    size_t m_logRowsAtBegin = 0;
+    RequestLogBatch m_requestLog;
     int64_t m_dataVersion = 0, m_schemaVersion = 0;
     // BEGIN, BEGIN IMMEDIATE, COMMIT and ROLLBACK, prepared once: every request runs in a transaction.
     sqlite3_stmt* m_begin = nullptr;

@@ -26,6 +26,19 @@ Session& session() {
     return *instance;
 }
 
+// At exit the rows kept back are written; calls made later in the exit write their rows at once.
+// A child that inherited its parent's connection leaves the parent's rows alone.
+void flushAtExit() {
+    Session& s = session();
+    if (!s.db || s.pid != getpid()) return;
+    s.db->requestLog().writeEachRow();
+    try {
+        s.db->flushRequestLog();
+    } catch (const DatabaseError&) {
+        // The state can no longer be written: the last reads go unlogged, as in a killed run.
+    }
+}
+
 std::string environment(const char* name) {
     const char* value = std::getenv(name);
     return value ? value : "";
@@ -57,10 +70,18 @@ Database& currentDatabase() {
         db->createSchema();
         transaction.commit();
     }
+    if (!environment(kLogEachRequestVariable).empty()) db->requestLog().writeEachRow();
+    static const bool sFlushedAtExit = std::atexit(flushAtExit) == 0;
+    (void)sFlushedAtExit;
     s.db = std::move(db);
     s.pid = getpid();
     s.path = path;
     return *s.db;
+}
+
+void flushRequestLog() {
+    Session& s = session();
+    if (s.db && s.pid == getpid()) s.db->flushRequestLog();
 }
 
 }  // namespace Sim

@@ -156,7 +156,7 @@ inline bool drivesNotAllRead(const Core::Device& device) {
 // Bits of `drives` that `data` does not hold.
 inline PhysicalDriveMap withoutDrives(const PhysicalDriveMap& drives, const PhysicalDriveMap& data) {
     PhysicalDriveMap rest(drives.size());
-    for (unsigned int n = 0; n < drives.size(); ++n) rest.set(n, drives.test(n) && !data.test(n));
+    drives.forEach([&](unsigned int n) { rest.set(n, !data.test(n)); });
     return rest;
 }
 

@@ -68,8 +68,8 @@ void publishActiveSpares(Schema::LogicalDrive& drive, const StatusRecord& status
     const ActiveSpareDriveMap spares(bmic, status);
     const DrivesReplacedBySpares replaces(bmic, status);
     ActiveSpareMap map;
-    for (unsigned int i = 0; i < spares.size(); ++i)
-        if (spares.test(i)) map[static_cast<unsigned short>(i)] = static_cast<unsigned short>(replaces[i] - bias);
+    spares.forEach(
+        [&](unsigned int i) { map[static_cast<unsigned short>(i)] = static_cast<unsigned short>(replaces[i] - bias); });
     Core::PrivateAttributePublisher::RevokePrivateAttribute(drive, LD::ATTR_NAME_ACTIVE_SPARE_FOR_LIST);
     if (!map.empty()) publishPrivate(drive, LD::ATTR_NAME_ACTIVE_SPARE_FOR_LIST, Common::Any(map));
 }

@@ -7,6 +7,7 @@
 #include "cli/base/clierror.h"
 #include "cli/base/climessages.h"
 #include "cli/base/cliformatter.h"
+#include "cli/targets/writinglinereenumeratepredicate.h"
 #include "cli/words/cliwordsnames.h"
 #include "cli/report/completion_report.h"
 #include "cli/model/drivelistelements.h"
@@ -105,7 +106,7 @@ Core::OperationReturn performCreateArray(const DevicePtr& scope, const Operation
     }
     const Core::OperationReturn result = scope->perform(operation);
     CTargetRun::ended(result);
-    QRMCommon::Reread(scope);
+    QRMCommon::Reread(scope, WritingLineReenumeratePredicate());
     return result;
 }
 

@@ -3,6 +3,7 @@
 #include "cli/base/clierror.h"
 #include "cli/report/completion_report.h"
 #include "cli/report/target_run.h"
+#include "cli/targets/writinglinereenumeratepredicate.h"
 #include "modules/qrmcommon.h"
 #include "text/keys.h"
 
@@ -26,7 +27,7 @@ void clearConfiguration(const DevicePtr& device) {
     const CCompletionReport report(device);
     if (!CTargetRun::ended(device->perform(operation), report)) return;
     // The cleared arrays and logical drives leave the tree.
-    QRMCommon::Reread(device);
+    QRMCommon::Reread(device, WritingLineReenumeratePredicate());
 }
 
 // Why a device that offers no deletion cannot be deleted.

@@ -5,6 +5,7 @@
 
 #include "cli/base/clierror.h"
 #include "cli/base/cliformatter.h"
+#include "cli/targets/writinglinereenumeratepredicate.h"
 #include "cli/words/clihelpers.h"
 #include "cli/base/climessages.h"
 #include "cli/words/cliwordsnames.h"
@@ -170,7 +171,7 @@ void CSSPOp::EnableSSP(const DevicePtr& device, bool enable) {
            enable ? ATTR_VALUE_SSP_STATE_ENABLED : ATTR_VALUE_SSP_STATE_DISABLED);
     CTargetRun::ended(device->perform(operation));
     if (!controller.get()) return;
-    QRMCommon::Reread(controller);
+    QRMCommon::Reread(controller, WritingLineReenumeratePredicate());
 }
 
 CIdList CSSPOp::adapterIDList(const DevicePtr& device) {

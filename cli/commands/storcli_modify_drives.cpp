@@ -6,6 +6,7 @@
 
 #include "cli/base/clierror.h"
 #include "cli/base/climessages.h"
+#include "cli/targets/writinglinereenumeratepredicate.h"
 #include "cli/words/clirangeexpander.h"
 #include "cli/report/completion_report.h"
 #include "cli/words/cliwordsnames.h"
@@ -69,7 +70,7 @@ void StorageCLI::ModifyArrayDrives() {
         PerformWithPairs(target, OPERATION_WRITE_REPLACE_ARRAY, replacement, &report);
     if (!CError::isOK()) {
         // The empty array made for the move is not left behind; one that holds a logical drive is.
-        QRMCommon::Reread(controller);
+        QRMCommon::Reread(controller, WritingLineReenumeratePredicate());
         if (newArray->hasParent() && !holdsLogicalDrive(newArray)) create.DeleteArray(newArray);
     }
     if (sparesPresent && sparesValue != CliWord::none) ExecuteAddSpareCommand(true);

@@ -6,6 +6,7 @@
 #include "cli/words/clihelpers.h"
 #include "cli/base/climessages.h"
 #include "cli/targets/readonlyreenumeratepredicate.h"
+#include "cli/targets/writinglinereenumeratepredicate.h"
 #include "cli/words/cliwordsnames.h"
 #include "cli/model/target_search.h"
 #include "cli/words/targetgrammar.h"
@@ -66,7 +67,8 @@ TargetFilter::~TargetFilter() { UnlockSelectedControllers(); }
 
 Core::OperationReturnList TargetFilter::refresh(const DevicePtr& device) const {
     // A command line that takes no locks only reads: the write operations it never uses are left out.
-    return m_lockControllers ? m_model.readAfresh(device, Core::Device::ReenumeratePredicate())
+    // One that may write checks each device's when it asks for them.
+    return m_lockControllers ? m_model.readAfresh(device, WritingLineReenumeratePredicate())
                              : m_model.readAfresh(device, ReadOnlyReenumeratePredicate());
 }
 

@@ -2,6 +2,7 @@
 #include "cli/base/clierror.h"
 #include "cli/base/cliformatter.h"
 #include "cli/targets/targetfilter.h"
+#include "cli/targets/writinglinereenumeratepredicate.h"
 #include "modules/cqrmmodroot.h"
 #include "storage/defaultreenumeratepredicate.h"
 #include "text/guitranslator.h"
@@ -103,7 +104,10 @@ void TargetFilter::UnlockSelectedControllers() {
 void TargetFilter::Rescan(bool afterChange) {
     const DevicePtr existing = CQRMModRoot::pExistingRoot();
     if (!existing.get()) return;
-    const auto predicate = Interface::StorageMod::DefaultReenumeratePredicate(existing);
+    const auto phases = Interface::StorageMod::DefaultReenumeratePredicate(existing);
+    const WritingLineReenumeratePredicate writing(phases);
+    const Core::Device::ReenumeratePredicate& predicate =
+        m_lockControllers ? static_cast<const Core::Device::ReenumeratePredicate&>(writing) : phases;
     if (!afterChange) {
         existing->Reenumerate(predicate);
         return;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/targets/readonlyreenumeratepredicate.h"
+#include "cli/targets/writinglinereenumeratepredicate.h"
 #include "core/deviceoperation.h"
 #include "core/kelmmod.h"
 #include "tests/cli/sim_discovered_tree.h"
@@ -96,6 +97,22 @@ TEST_P(SimReadOnlyReread, SendsTheSameRequestsAndRegistersTheRestLater) {
         EXPECT_EQ(sent, requestLog().size());
         EXPECT_EQ(everything, registrations());
     }
+}
+
+// A line that may write re-reads with the requests of a full re-read too, and the checks it leaves
+// until asked for read the tree alone: after a write has emptied the cached answers they send
+// nothing, and decide what the full re-read decided.
+TEST_P(SimReadOnlyReread, AWritingLineSendsTheSameRequestsAndItsLaterChecksAskNothingAfterAWrite) {
+    useTopologyFile(shippedTopology(GetParam()));
+    const std::vector<Request> full = reread(Core::ReenumeratePredicate(), false);
+    const Registrations everything = registrations();
+    ASSERT_FALSE(full.empty());
+
+    EXPECT_EQ(full, reread(WritingLineReenumeratePredicate(), false));
+    for (Core::DeviceIterator it = root->beginChild(); it != root->endChild(); ++it) QRMCommon::ClearCacheModCache(*it);
+    const std::size_t sent = requestLog().size();
+    EXPECT_EQ(everything, registrations());
+    EXPECT_EQ(sent, requestLog().size());
 }
 
 INSTANTIATE_TEST_SUITE_P(Shipped, SimReadOnlyReread,

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "tests/commands/unit_count_device.h"
 
 namespace {
@@ -56,6 +58,42 @@ TEST(DriveMap, BitOrderIsByteThenLeastSignificantBit) {
     map.reset(15);
     EXPECT_EQ(0x00, map.get()[1]);
     EXPECT_TRUE(map.test(127));
+}
+
+// The walks over the drives a map holds, eight bytes at a time where they can: maps of a few
+// bytes, of whole words and of words and a tail, with drives at word and byte edges.
+TEST(DriveMap, WalksFindEachHeldDriveInOrderAcrossWordsAndTail) {
+    struct Case {
+        unsigned int bits;
+        std::vector<unsigned int> held;
+    };
+    const Case cases[] = {
+        {24, {}},
+        {24, {0, 7, 8, 23}},
+        {128, {63, 64, 127}},
+        {8192, {0, 1, 62, 63, 64, 65, 511, 512, 4095, 8190, 8191}},
+        {8232, {8, 64, 8191, 8192, 8200, 8231}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bits);
+        PhysicalDriveMap map(c.bits);
+        ASSERT_EQ(c.bits, map.size());
+        for (unsigned int n : c.held) map.set(n, true);
+        std::vector<unsigned int> walked;
+        map.forEach([&](unsigned int n) { walked.push_back(n); });
+        EXPECT_EQ(c.held, walked);
+        EXPECT_EQ(c.held.size(), map.count());
+        // From every start, the next held drive is the first listed at or past it.
+        for (unsigned int from = 0; from <= c.bits + 1; ++from) {
+            unsigned int expected = c.bits;
+            for (unsigned int n : c.held)
+                if (n >= from) {
+                    expected = n;
+                    break;
+                }
+            ASSERT_EQ(expected, map.next(from)) << from;
+        }
+    }
 }
 
 TEST(DriveMap, DrivesPastTheEndReadClearAndAreIgnored) {

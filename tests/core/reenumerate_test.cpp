@@ -229,6 +229,46 @@ TEST_F(ReenumerateTest, WritesLeftOutAreRegisteredLaterAsAFullPassWouldHave) {
     EXPECT_EQ(fullReasons, reasonNames(*drive));
 }
 
+namespace {
+
+// Leaves out the writes other than the one it names until they are asked for.
+class NamedThenAskedFor : public Named {
+public:
+    using Named::Named;
+    bool registersLeftOutWritesWhenAskedFor() const override { return true; }
+};
+
+}  // namespace
+
+TEST_F(ReenumerateTest, WritesLeftOutUntilAskedForAreCheckedOnceAtTheFirstAskAsAFullPassWouldHave) {
+    bind(Controller::operations(), new ScriptedWrite("OPERATION_WRITE_KEPT"));
+    bind(Controller::operations(), new ScriptedWrite("OPERATION_WRITE_OTHER"));
+    bind(Drive::operations(), new ScriptedWrite());
+    all();
+    child(*controller(), "PD:1")->Receive(Attribute("BLOCK_WRITE", "1"));
+    root->Reenumerate(Core::ReenumeratePredicate());
+    const std::vector<std::string> fullOperations = operationNames(*controller());
+    const std::vector<std::string> fullReasons = reasonNames(*child(*controller(), "PD:1"));
+
+    hw.checks.clear();
+    root->Reenumerate(NamedThenAskedFor("OPERATION_WRITE_KEPT"));
+    EXPECT_EQ((std::vector<std::string>{"OPERATION_WRITE_KEPT@AC:1"}), hw.checks);
+    hw.checks.clear();
+    EXPECT_EQ(fullOperations, operationNames(*controller()));
+    EXPECT_EQ((std::vector<std::string>{"OPERATION_WRITE_TEST@AC:1", "OPERATION_WRITE_OTHER@AC:1"}), hw.checks);
+    EXPECT_TRUE(controller()->hasOperation("OPERATION_WRITE_OTHER"));
+    EXPECT_EQ(2u, hw.checks.size());
+
+    // A later pass over one drive first decides what is still to be asked for outside it, on the
+    // tree as it was; the drive's own wait for the first ask after the pass.
+    hw.checks.clear();
+    child(*controller(), "PD:1")->Reenumerate(NamedThenAskedFor("OPERATION_NONE"));
+    EXPECT_EQ((std::vector<std::string>{"OPERATION_WRITE_TEST@PD:2"}), hw.checks);
+    hw.checks.clear();
+    EXPECT_EQ(fullReasons, reasonNames(*child(*controller(), "PD:1")));
+    EXPECT_EQ((std::vector<std::string>{"OPERATION_WRITE_TEST@PD:1"}), hw.checks);
+}
+
 TEST_F(ReenumerateTest, DevicesRegisteredInFullAreLeftAsTheyAre) {
     all();
     DevicePtr ac = controller();

@@ -127,7 +127,8 @@ struct Hardware {
     std::map<std::string, std::map<std::string, std::string> > readings;
     std::set<std::string> failingDiscovery;
     std::set<std::string> refusedDiscovery;
-    std::vector<std::string> log;  // "operation@device" in perform order
+    std::vector<std::string> log;     // "operation@device" in perform order
+    std::vector<std::string> checks;  // "operation@device" of each write's check, in the order run
 
     static Hardware& instance() {
         static Hardware hardware;
@@ -140,6 +141,7 @@ struct Hardware {
         failingDiscovery.clear();
         refusedDiscovery.clear();
         log.clear();
+        checks.clear();
     }
     void record(const std::string& what) {
         std::lock_guard<std::mutex> guard(lock);
@@ -242,16 +244,27 @@ public:
 
 protected:
     class BlockFilter : public Core::Filter {
+    public:
+        explicit BlockFilter(const Common::string& name) : m_name(name) {}
+
     protected:
         Core::FilterReturn applyImpl(DevicePtr device) const override {
+            Hardware& hw = Hardware::instance();
+            {
+                std::lock_guard<std::mutex> guard(hw.lock);
+                hw.checks.push_back(std::string(m_name.c_str()) + "@" + idOf(*device));
+            }
             if (device->getValueFor("BLOCK_WRITE") == "1") return Core::FilterReturn("REASON_BLOCKED");
             return Core::FilterReturn();
         }
+
+    private:
+        Common::string m_name;
     };
     Common::string nameImpl() const override { return m_name; }
     EnOperationType eTypeImpl() const override { return TYPE_WRITE; }
     Common::shared_ptr<Core::Filter> pFilterImpl() const override {
-        return Common::shared_ptr<Core::Filter>(new BlockFilter());
+        return Common::shared_ptr<Core::Filter>(new BlockFilter(m_name));
     }
 
 private:

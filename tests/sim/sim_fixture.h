@@ -23,6 +23,8 @@ struct SimLibrary {
     PFN_InfoMgrGetObjectInfo info = nullptr;
     PFN_InfoMgrSetObjectInfo set = nullptr;
     PFN_InfoMgrControlObject control = nullptr;
+    // Writes the log rows the library keeps back, before the log is read.
+    void (*flushLog)() = nullptr;
     void* handle = nullptr;
 
     template <class F>
@@ -40,6 +42,7 @@ struct SimLibrary {
         bind(info, "InfoMgrGetObjectInfo");
         bind(set, "InfoMgrSetObjectInfo");
         bind(control, "InfoMgrControlObject");
+        bind(flushLog, "KdxSimFlushRequestLog");
     }
 };
 
@@ -232,6 +235,7 @@ protected:
 
     // Runs a query on the state database and returns the first column of each row as text.
     std::vector<std::string> query(const std::string& sql) {
+        if (m_lib.flushLog) m_lib.flushLog();
         std::vector<std::string> rows;
         sqlite3* db = nullptr;
         EXPECT_EQ(sqlite3_open(m_dbPath.c_str(), &db), SQLITE_OK);

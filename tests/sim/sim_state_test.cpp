@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstddef>
+#include <cstdlib>
 
 namespace {
 
@@ -16,11 +17,16 @@ constexpr uint8_t kIdentifyController = 0x11;
 
 class SimState : public SimFixture {
 protected:
-    // Runs work in a child process and returns its exit status.
+    // Runs work in a child process and returns its exit status. The child ends without the exit
+    // handlers, as a killed process would, having written its log rows itself.
     template <class Work>
     int inChild(Work work) {
         pid_t pid = fork();
-        if (pid == 0) _exit(work());
+        if (pid == 0) {
+            const int status = work();
+            m_lib.flushLog();
+            _exit(status);
+        }
         int status = 0;
         waitpid(pid, &status, 0);
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
@@ -115,6 +121,7 @@ TEST_F(SimState, ConcurrentProcessesShareOneLogAndUseEachFaultExactlyOnce) {
                 faulted += a.record.bScsiStatus == 2;
             }
             (void)write(counts[1], &faulted, 1);
+            m_lib.flushLog();
             _exit(0);
         }
         pids.push_back(pid);
@@ -149,6 +156,61 @@ TEST_F(SimState, RequestLogRecordsEachControlRequest) {
     EXPECT_EQ(query("SELECT printf('%s %x %x %x %d %d', call, opcode, detail, unit, length, scsi_status)"
                     " FROM request_log ORDER BY seq"),
               (std::vector<std::string>{"bmic 15 6000000 100 2048 2", "bmic 50 0 2 512 0"}));
+}
+
+// A process that reads, fails a drive and reads again, then ends as the case says: the log holds
+// every request up to the write, which the controller took, and after a normal end every request.
+TEST_F(SimState, AnEndedProcessLeavesInTheLogEveryWriteItsControllerTookAndEachRequestBeforeIt) {
+    const std::vector<std::string> upToTheWrite = {"11", "15", "f1"};
+    const std::vector<std::string> every = {"11", "15", "f1", "15", "11"};
+    struct Case {
+        const char* end;
+        bool killed;
+        const std::vector<std::string>& logged;
+    };
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer's leak check gives the exit of a forked test process a status of its own.
+    const std::vector<Case> cases = {{"killed", true, upToTheWrite}};
+#else
+    const std::vector<Case> cases = {{"killed", true, upToTheWrite}, {"exited", false, every}};
+#endif
+    useTopology("default");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.end);
+        ASSERT_NO_FATAL_FAILURE(loadTopology("default"));
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            IMHANDLE controller = firstLocalController();
+            bmic(controller, kIdentifyController, 0, 0, 512);
+            works(controller, 3);
+            const int failed = failDrive(controller, 3);
+            works(controller, 3);
+            bmic(controller, kIdentifyController, 0, 0, 512);
+            if (!c.killed) std::exit(failed);
+            char byte = 1;
+            (void)write(ready[1], &byte, 1);
+            pause();
+            _exit(0);
+        }
+        close(ready[1]);
+        int status = 0;
+        if (c.killed) {
+            char byte = 0;
+            ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+            kill(pid, SIGKILL);
+        }
+        waitpid(pid, &status, 0);
+        close(ready[0]);
+        if (!c.killed) {
+            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        }
+        std::vector<std::string> logged = query("SELECT printf('%x', opcode) FROM request_log ORDER BY seq");
+        if (c.killed && logged.size() > c.logged.size()) logged.resize(c.logged.size());
+        EXPECT_EQ(logged, c.logged);
+        EXPECT_EQ(works(firstLocalController(), 3), 0);
+    }
 }
 
 TEST_F(SimState, FaultsAnswerByKindAndCanFailBelowTheController) {

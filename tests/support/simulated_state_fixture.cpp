@@ -21,6 +21,8 @@ void SimulatedStateFixture::useTopologyFile(const std::string& path) {
     m_database = m_directory + "/state.db";
     setenv("KDXSIM_DB", m_database.c_str(), 1);
     setenv("KDXSIM_TOPOLOGY", path.c_str(), 1);
+    // The product's threads call the library while the test reads the log over a connection of its own.
+    setenv("KDXSIM_LOG_EACH_REQUEST", "1", 1);
 }
 
 void SimulatedStateFixture::useTopologyText(const std::string& json) {
