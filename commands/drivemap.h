@@ -75,11 +75,14 @@ public:
         return bits;
     }
 
+    // The first drive the map holds after drive `n`, or the number of bits when none.
+    unsigned int after(unsigned int n) const { return next(n + 1); }
+
     // Calls visit(n) for each drive n the map holds, in order.
     template <class Visit>
     void forEach(Visit visit) const {
         const unsigned int bits = length * 8;
-        for (unsigned int n = next(0); n < bits; n = next(n + 1)) visit(n);
+        for (unsigned int n = next(0); n < bits; n = after(n)) visit(n);
     }
 
     unsigned int count() const {

@@ -129,7 +129,7 @@ bool ReadArrayInfo::publishCommonDriveSize(Schema::Array& array, Core::Operation
     unsigned short blockSize = 0;
     Common::string interface;
     const PhysicalDriveMap& drives = array.dataDriveList();
-    for (unsigned int n = drives.next(0); allDrivesOk && n < drives.size(); n = drives.next(n + 1)) {
+    for (unsigned int n = drives.next(0); allDrivesOk && n < drives.size(); n = drives.after(n)) {
         Common::copy_ptr<_PHYSICAL_DRIVE_STATUS> status;
         const bool identified =
             Schema::PhysicalDrive::identifyPhysicalDrive(top, bmic, static_cast<unsigned short>(n), status);
@@ -176,8 +176,7 @@ bool ReadArrayInfo::publishLogicalDriveInfo(Schema::Array& array, bool driveFail
     ArrayLayout layout;
     // A failed read ends the walk at once, so whether the result stands is asked once, not per slot.
     const bool readable = result;
-    for (unsigned int ld = logicalDrives.next(0); readable && ld < logicalDrives.size();
-         ld = logicalDrives.next(ld + 1))
+    for (unsigned int ld = logicalDrives.next(0); readable && ld < logicalDrives.size(); ld = logicalDrives.after(ld))
         if (!readLogicalDrive(bmic, static_cast<unsigned short>(ld), multiPath, layout, result)) break;
     if (multiPath)
         publishAlways(array, AR::ATTR_NAME_MULTI_DOMAIN_STATUS,
