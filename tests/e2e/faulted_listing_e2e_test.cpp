@@ -233,4 +233,31 @@ TEST_F(FaultedListing, AListingOfEveryControllerEndsWithAnErrorWhenABoxCouldNotB
     }
 }
 
+
+// The discovery fixture's box answers its first subsystem read; the second, its controller's,
+// fails, so discovery cannot tell the box's serial numbers. A selection by one of them finds no
+// controller, and says that the controller that may be it could not be read, not that none is
+// there. A selection no box could answer (a slot) still says it was not detected.
+TEST_F(FaultedListing, ASelectionThatAControllerNotIdentifiedMayAnswerEndsWithTheCommunicationError) {
+    const auto communication = [](const std::string& word) {
+        return "\nError: An error occurred when communicating to the controller specified by\n       \"" + word +
+               "\". Check hardware and connections.\n\n";
+    };
+    const struct {
+        std::vector<std::string> words;
+        std::string expected;
+    } cases[] = {
+        {{"ctrl", "csn=KDXS40500", "pd", "all", "show"}, communication("chassisserialnumber=KDXS40500")},
+        {{"ctrl", "sn=KDXC40501", "show"}, communication("serialnumber=kdxc40501")},
+        {{"ctrl", "slot=9", "show"}, "\nError: The controller identified by \"slot=9\" was not detected.\n\n"},
+    };
+    for (const auto& c : cases) {
+        for (const char* failure : kFailures) {
+            SCOPED_TRACE(c.words[1] + ", " + failure);
+            prepare("discovery.json", failingThe(2, "0x66", failure));
+            expectRun("discovery.json", c.words, c.expected, 1);
+        }
+    }
+}
+
 }  // namespace faulted_listing_e2e_test
