@@ -233,7 +233,6 @@ TEST_F(FaultedListing, AListingOfEveryControllerEndsWithAnErrorWhenABoxCouldNotB
     }
 }
 
-
 // The discovery fixture's box answers its first subsystem read; the second, its controller's,
 // fails, so discovery cannot tell the box's serial numbers. A selection by one of them finds no
 // controller, and says that the controller that may be it could not be read, not that none is
