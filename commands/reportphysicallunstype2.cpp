@@ -1,5 +1,6 @@
 #include "commands/reportphysicallunstype2.h"
 
+#include "commands/reply_checks.h"
 #include "common/byteorder.h"
 
 #include <cstring>
@@ -35,20 +36,23 @@ ReportPhysicalLunsType2::EntryList::const_iterator ReportPhysicalLunsType2::end(
 bool ReportPhysicalLunsType2::sendCommand(SCSIDevice& device, SCSIDevice::SCSIRequest& request) {
     uint8_t header[kHeaderLength] = {};
     if (!readList(device, request, header, sizeof(header))) return false;
-    if (header[4] != kExtendedFormat) return false;
-
     uint32_t listLength = 0;
     ConvertBigEndianByteArrayToValue<uint32_t>(header, 4, listLength);
-    // A length no controller can hold is refused rather than allocated.
-    if (listLength > kLargestList) return false;
+    // A header of another format, or a length no controller can hold, is no answer: the next ask
+    // must not be given it again.
+    if (header[4] != kExtendedFormat || listLength > kLargestList) {
+        request.lowLevelStatus = ReplyChecks::UNSOUND_REPLY;
+        device.forgetAnswer(request);
+        return false;
+    }
     std::vector<uint8_t> list(listLength + kHeaderLength, 0);
-    if (readList(device, request, list.data(), static_cast<uint32_t>(list.size()))) {
-        const uint32_t count = listLength / kEntryLength;
-        for (uint32_t i = 0; i < count; ++i) {
-            _REPORT_PHYSICAL_LUNS_TYPE_2_ENTRY entry;
-            std::memcpy(&entry, &list[kHeaderLength + i * kEntryLength], kEntryLength);
-            m_entries.push_back(entry);
-        }
+    // A list that was not read names no device, which is not a list of none.
+    if (!readList(device, request, list.data(), static_cast<uint32_t>(list.size()))) return false;
+    const uint32_t count = listLength / kEntryLength;
+    for (uint32_t i = 0; i < count; ++i) {
+        _REPORT_PHYSICAL_LUNS_TYPE_2_ENTRY entry;
+        std::memcpy(&entry, &list[kHeaderLength + i * kEntryLength], kEntryLength);
+        m_entries.push_back(entry);
     }
     return true;
 }
