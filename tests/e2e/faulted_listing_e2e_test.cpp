@@ -295,4 +295,14 @@ TEST_F(FaultedListing, AProcessorOrTapeDriveWhoseReadFailedIsNeverSaidNotToBeThe
     }
 }
 
+// The box's parameters garbled: a name that is no text is not shown; the controller is listed
+// under the catalogue's name for one whose name is not known, and the listing goes on.
+TEST_F(FaultedListing, ABoxNameThatIsNoTextIsNotShown) {
+    prepare("discovery.json", failingThe(2, "0x64", "reply=garbage"));
+    expectRun("discovery.json", {"ctrl", "all", "show"},
+              "\n" + pad("KDX Weskil 60 in Slot 3", 35) + "  (" + pad("sn: KDXC40001", 18) + ")\n" +
+                  pad("Unknown Controller", 35) + "  (" + pad("sn: KDXC40501", 18) + pad(", csn: KDXS40500", 22) +
+                  pad(", wwn: 502AB5D200000451", 18) + ")\n\n");
+}
+
 }  // namespace faulted_listing_e2e_test
