@@ -274,9 +274,12 @@ TEST_F(FaultedListing, AProcessorOrTapeDriveWhoseReadFailedIsNeverSaidNotToBeThe
         // The box's read answered with a check condition: its processor is the controller's.
         {"fault bmic 0x65 1 scsi=2 key=4 asc=0x44", seps, sep, 0},
         {"fault bmic 0x65 1 scsi=2 key=5 asc=0x24", seps, sep, 0},
-        // The physical-LUN report cut or garbled is asked again.
+        // The physical-LUN report cut or garbled, its header or its list, is asked again.
         {"fault scsi 0xC3 1 reply=short length=4", seps, sep, 0},
         {"fault scsi 0xC3 1 reply=garbage", seps, sep, 0},
+        {"fault scsi 0xC3 1 reply=short length=0xFFFFFFFF then scsi 0xC3 1 reply=short length=4", seps, sep, 0},
+        {"fault scsi 0xC3 1 reply=short length=0xFFFFFFFF then scsi 0xC3 1 reply=short length=100", seps, sep, 0},
+        {"fault scsi 0xC3 1 reply=short length=0xFFFFFFFF then scsi 0xC3 1 reply=garbage", seps, sep, 0},
         // A configuration mode no processor has is a failed read of it.
         {"fault scsi 0x26 1 reply=patch offset=0 bytes=09090909", seps,
          "\nError: An error occurred when communicating to the controller specified by\n"
