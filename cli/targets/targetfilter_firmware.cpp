@@ -58,9 +58,9 @@ bool TargetFilter::isFirmwareOK(DevicePtr controller) {
     const std::vector<DevicePtr> unsupported = TargetSearch::find(
         start, {{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_PHYSICAL_DRIVE}, {ATTR_NAME_STATUS, ATTR_VALUE_STATUS_NOT_SUPPORTED}});
     if (unsupported.empty()) {
-        // A drive that could not be read again may be one the controller does not support: the
-        // controller cannot be let through unchecked.
-        if (!DiscoverySupport::drivesNotAllRead(*start)) return true;
+        // A drive that could not be identified again may be one the controller does not support:
+        // the controller cannot be let through unchecked.
+        if (!DiscoverySupport::drivesNotAllIdentified(*start)) return true;
         CError::log(CliMessage::communicationError(m_controllerWord), "", 1);
         return false;
     }

@@ -107,6 +107,16 @@ TEST_F(FirmwareCheck, AControllerWhoseDrivesCannotBeReadIsNotLetThrough) {
         expectRun(kTopology, command.first, command.second, 1);
     }
     EXPECT_TRUE(writes().empty());
+    // A box whose read failed while its drives were identified is checked by those drives: the
+    // variety topology's box of that model holds no unsupported drive and is listed.
+    useTopology("variety.json");
+    kdxtest::runSimTool(m_setup, "load " + m_setup.topology);
+    kdxtest::runSimTool(m_setup, "fault bmic 0x65 1 command=4");
+    const CliRun listed = run("variety.json", {"ctrl", "all", "show"});
+    EXPECT_NE(listed.out.find("\nKDX Holvane SAS LFF Enclosure in sas shelf  (sn: KDXC10101"), std::string::npos)
+        << listed.out;
+    EXPECT_EQ(listed.out.find("Error"), std::string::npos) << listed.out;
+    EXPECT_EQ(listed.status, 0);
 }
 
 }  // namespace
