@@ -32,7 +32,10 @@ GROUPS = ("unassigned", "Unsupported drives:")
 # parentheses after two blanks or more. No message line has " in " before a colon.
 CONTROLLER_LINE = re.compile(r"(?P<name>[^:]+? in [^:]+?)(?: {2,}\((?P<ids>.*)\))?$")
 # The catalogue's name of a controller whose model or box name was not read, in place of it.
-UNKNOWN_CONTROLLER = re.compile(r"(?P<name>Unknown Controller)(?: {2,}\((?P<ids>.*)\))?$")
+UNKNOWN_NAME = "Unknown Controller"
+UNKNOWN_CONTROLLER = re.compile(r"(?P<name>%s)(?: {2,}\((?P<ids>.*)\))?$" % UNKNOWN_NAME)
+# Where a controller's line prints no identifiers, the label of the one its detail prints.
+SERIAL_LABEL = "Serial Number"
 # The identifiers of a controller's line, which name it where they are printed: its name may be
 # the catalogue's mark for a name not read.
 CONTROLLER_IDS = ("sn:", "csn:", "wwn:")
@@ -91,6 +94,7 @@ class Listing:
     lists: dict = field(default_factory=dict)  # (place, labels): the pieces of each device line under them
     errors: list = field(default_factory=list)  # each error message, its wrapped lines joined
     refusals: list = field(default_factory=list)  # (controller, refusal)
+    controllers: list = field(default_factory=list)  # the places of the controller lines
 
 
 @dataclass
@@ -208,6 +212,8 @@ def read_device(listing, node, pieces, counted):
         return
     place = place_of(node, node.section)
     listing.devices.setdefault(place, node.text)
+    if node.kind == "controller":
+        listing.controllers.append(place)
     if node.kind == "physicaldrive" and any(piece in SPARE_PIECES for piece in pieces):
         spare = place[:-1] + ("spare %s" % node.name,)
         listing.devices.setdefault(spare, node.text)
@@ -276,6 +282,25 @@ def stand_ins(clean, faulted):
     return found
 
 
+def unknown_controllers(clean, faulted):
+    """The controllers the faulted listing names by the catalogue's name for a name not read, on a
+    line without identifiers, each matched with the controller of the clean listing it stands for:
+    in the same place, missing from the faulted listing, of the same serial number where the detail
+    prints one, else the only one such. The faulted place against the clean one."""
+    found = {}
+    for place in faulted.controllers:
+        if place[-1] != UNKNOWN_NAME or place in clean.devices:
+            continue
+        candidates = [theirs for theirs in clean.controllers
+                      if theirs[:-1] == place[:-1] and theirs not in faulted.devices and theirs not in found.values()]
+        serial = faulted.values.get((place, (), SERIAL_LABEL, 0))
+        if serial is not None:
+            candidates = [theirs for theirs in candidates if clean.values.get((theirs, (), SERIAL_LABEL, 0)) == serial]
+        if len(candidates) == 1 or serial is not None and candidates:
+            found[place] = candidates[0]
+    return found
+
+
 def renamed(listing, places):
     """The listing with each of the places given, and what stands below it, named as the place it
     stands for."""
@@ -284,7 +309,9 @@ def renamed(listing, places):
             if place[:length] in places:
                 return places[place[:length]] + place[length:]
         return place
-    new = Listing(errors=listing.errors, refusals=listing.refusals)
+    new = Listing(errors=listing.errors, refusals=[(moved((controller,))[0] if controller else controller, refusal)
+                                                   for controller, refusal in listing.refusals],
+                  controllers=[moved(place) for place in listing.controllers])
     new.devices = {moved(place): line for place, line in listing.devices.items()}
     new.values = {(moved(key[0]),) + key[1:]: value for key, value in listing.values.items()}
     new.pieces = {(moved(key[0]),) + key[1:]: pieces for key, pieces in listing.pieces.items()}

@@ -33,7 +33,9 @@ judged against the clean listing:
   and not as the printers' mark for a value not read ("???", "Unknown", a host's "Default" host
   mode). A progress percentage moves by itself. A value left out is no false value. A controller
   the clean run refused (its firmware, its unsupported drives) is refused again. A controller is
-  named by its identifiers where its line prints them, so its name may be "Unknown Controller".
+  named by its identifiers where its line prints them, so its name may be "Unknown Controller";
+  a line "Unknown Controller" without them stands for the missing controller of the serial
+  number its detail prints, or for the only one missing.
   After a drive's identify failed, a drive line named with "???" for the pieces not read stands
   for the one drive of that kind and place that the clean listing names and it does not, whose
   name is equal but for those pieces, and may show the status "Failed". Under a garbage reply to

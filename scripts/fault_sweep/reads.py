@@ -161,6 +161,8 @@ def outcome(run, clean, clean_text, clean_status, inspection, old, seed_locks, n
     if ended:
         return ended, [], [], []
     faulted = listing.read(run.text())
+    # A controller whose name was not read stands where the clean listing names it.
+    faulted = listing.renamed(faulted, listing.unknown_controllers(clean, faulted))
     failed = set()
     if read is not None and read.identifies_drive():
         # A drive whose identify failed stands where the clean listing names it.

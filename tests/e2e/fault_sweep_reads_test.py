@@ -225,6 +225,19 @@ KDX Weskil 60 in Slot 3
 """
 
 
+TWO = """
+KDX Weskil 60 in Slot 3
+   Serial Number: KDXC00001
+   Controller Status: OK
+
+KDX Voskar 50 Storage in fixture box
+   Serial Number: KDXC00002
+   Controller Status: OK
+
+"""
+TWO_BARE = TWO.replace("   Serial Number: KDXC00001\n", "").replace("   Serial Number: KDXC00002\n", "")
+
+
 class FaultedReadJudge(unittest.TestCase):
     def check(self, cases):
         for name, clean, faulted, read, label, expected in cases:
@@ -291,8 +304,17 @@ class FaultedReadJudge(unittest.TestCase):
             ("refused under the name not read", REFUSED, REFUSED.replace("KDX Holvane SAS LFF Enclosure in odd shelf",
                                                                          "Unknown Controller               "), None,
              "refusal", "complete, marked"),
-            ("without its identifiers, by its name", DETAIL, DETAIL.replace("KDX Weskil 60 in Slot 3",
+            ("its detail, the only controller", DETAIL, DETAIL.replace("KDX Weskil 60 in Slot 3", "Unknown Controller"),
+             None, "refusal", "complete, marked"),
+            ("its detail, by the serial number it prints", TWO, TWO.replace("KDX Voskar 50 Storage in fixture box",
                                                                             "Unknown Controller"), None, "refusal",
+             "complete, marked"),
+            ("its detail, with another serial number", TWO,
+             TWO.replace("KDX Voskar 50 Storage in fixture box", "Unknown Controller").replace("KDXC00002", "KDXC00009"),
+             None, "refusal", "HIDES A DEVICE"),
+            ("two controllers not named, no serial number", TWO_BARE,
+             TWO_BARE.replace("KDX Weskil 60 in Slot 3", "Unknown Controller")
+             .replace("KDX Voskar 50 Storage in fixture box", "Unknown Controller"), None, "refusal",
              "HIDES A DEVICE"),
         ])
 
