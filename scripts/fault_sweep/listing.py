@@ -101,9 +101,13 @@ class Listing:
 class Allowance:
     """What a faulted listing may show otherwise than the clean one by the fault it ran under: the
     failed status of the drives that stand for those whose identify failed (their places), and of
-    a drive line of a list whose name is marked unread."""
+    a drive line of a list whose name is marked unread; after a drive's identify failed, the failed
+    status of an array, whose reader takes a drive that did not answer for a failed one."""
     failed: set = field(default_factory=set)
     failed_in_lists: bool = False
+
+    def failed_status(self, place):
+        return place in self.failed or self.failed_in_lists and place[-1].startswith("array ")
 
 
 def normal(text):
@@ -325,13 +329,13 @@ def false_values(clean, faulted, allowance=Allowance()):
     clean line: a piece added, as a spare's mark on a drive that is none)."""
     found = []
     for key, value in faulted.values.items():
-        failed = key[0] in allowance.failed and key[2] == "Status" and value == FAILED_STATUS
+        failed = allowance.failed_status(key[0]) and key[2] == "Status" and value == FAILED_STATUS
         if key in clean.values and clean.values[key] != value and not marked(key[2], value) and not failed:
             found.append("%s: %s: %s (clean: %s)" % (shown_place(key[0]), " / ".join(key[1] + (key[2],)), value,
                                                      clean.values[key]))
     for key, pieces in faulted.pieces.items():
         if key in clean.pieces:
-            found += false_pieces(shown_place(key[0]), clean.pieces[key], pieces, key[0] in allowance.failed)
+            found += false_pieces(shown_place(key[0]), clean.pieces[key], pieces, allowance.failed_status(key[0]))
     for key, lines in faulted.lists.items():
         theirs = clean.lists.get(key, [])
         # The lines of a list in the place of the clean list's lines, each against the one it took

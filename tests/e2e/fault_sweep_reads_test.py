@@ -270,6 +270,15 @@ class FaultedReadJudge(unittest.TestCase):
             ("its detail", DETAIL, DETAIL.replace("      physicaldrive 1I:1:1\n         Port: 1I\n         Status: OK",
                                                   "      physicaldrive 1I:1:???\n         Port: 1I\n         Status: "
                                                   "Failed"), DRIVE_IDENTIFY, "refusal", "complete, marked"),
+            ("its array failed", DETAIL, DETAIL.replace("      Status: OK\n\n      Logical Drive",
+                                                        "      Status: Failed\n\n      Logical Drive"), DRIVE_IDENTIFY,
+             "refusal", "complete, marked"),
+            ("its array failed after another read failed", DETAIL,
+             DETAIL.replace("      Status: OK\n\n      Logical Drive", "      Status: Failed\n\n      Logical Drive"),
+             CONTROLLER_IDENTIFY, "refusal", "FALSE VALUE"),
+            ("its logical drive failed", DETAIL, DETAIL.replace("         Status: OK\n         Mirror",
+                                                                "         Status: Failed\n         Mirror"),
+             DRIVE_IDENTIFY, "refusal", "FALSE VALUE"),
             ("its detail after another read failed", DETAIL, DETAIL.replace(
                 "      physicaldrive 1I:1:1\n         Port: 1I\n         Status: OK",
                 "      physicaldrive 1I:1:???\n         Port: 1I\n         Status: Failed"), CONTROLLER_IDENTIFY,
