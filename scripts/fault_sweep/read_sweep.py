@@ -38,7 +38,8 @@ judged against the clean listing:
   number its detail prints, or for the only one missing.
   After a drive's identify failed, a drive line named with "???" for the pieces not read stands
   for the one drive of that kind and place that the clean listing names and it does not, whose
-  name is equal but for those pieces, and may show the status "Failed". Under a garbage reply to
+  name is equal but for those pieces, and may show the status "Failed", as may an array, whose
+  reader takes a drive that did not answer for a failed one. Under a garbage reply to
   a record that has no check of its own (no length, signature or bounded count: the controller
   parameters, the monitor and performance status), a value shown otherwise is taken from the
   record ("complete, values from a garbled record"); a device hidden or an error is judged as
