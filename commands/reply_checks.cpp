@@ -152,6 +152,13 @@ bool boxIdentityIsText(const Reply& reply) {
                      sizeof(_BOX_INQUIRY_DATA::sProductRevision));
 }
 
+// The inquiry record holds the answers of three inquiries: it counts no more.
+constexpr std::uint64_t kInquiriesHeld = 3;
+
+bool inquiriesWithinRecord(const Reply& reply) {
+    return reply.at(offsetof(_PASS_THROUGH_SPECIAL_INQUIRY, dwNumberInquiryCommands), 4) <= kInquiriesHeld;
+}
+
 struct ContentsCheck {
     const StructureLayout* layout;
     bool (*holds)(const Reply&);
@@ -166,6 +173,7 @@ const ContentsCheck kContentsChecks[] = {
     {&ControllerStructures::LayoutOf<_CONNECTION_NAME_INTIATORID_ENTRIES>::layout, connectionNamesAreText},
     {&ControllerStructures::LayoutOf<_SUBSYSTEM_PARAMETERS>::layout, subsystemNamesAreText},
     {&ControllerStructures::LayoutOf<_EXTERNAL_BOX_PARAMETERS>::layout, boxIdentityIsText},
+    {&ControllerStructures::LayoutOf<_PASS_THROUGH_SPECIAL_INQUIRY>::layout, inquiriesWithinRecord},
 };
 
 // Blocks that are read to be written back whole carry every byte they read into the write.

@@ -1,5 +1,6 @@
 #include "commands/reportphysicallunstype2.h"
 
+#include "commands/reply_checks.h"
 #include "common/byteorder.h"
 
 #include <cstring>
@@ -25,6 +26,19 @@ bool readList(SCSIDevice& device, SCSIDevice::SCSIRequest& request, uint8_t* buf
     return device.sendSCSICommand(request) && request.scsiStatus == 0;
 }
 
+uint32_t statedLength(uint8_t* header) {
+    uint32_t length = 0;
+    ConvertBigEndianByteArrayToValue<uint32_t>(header, 4, length);
+    return length;
+}
+
+// Fails the read with an answer that is none, which the next ask must not be given again.
+bool unsound(SCSIDevice& device, SCSIDevice::SCSIRequest& request) {
+    request.lowLevelStatus = ReplyChecks::UNSOUND_REPLY;
+    device.forgetAnswer(request);
+    return false;
+}
+
 }  // namespace
 
 ReportPhysicalLunsType2::ReportPhysicalLunsType2() {}
@@ -35,20 +49,23 @@ ReportPhysicalLunsType2::EntryList::const_iterator ReportPhysicalLunsType2::end(
 bool ReportPhysicalLunsType2::sendCommand(SCSIDevice& device, SCSIDevice::SCSIRequest& request) {
     uint8_t header[kHeaderLength] = {};
     if (!readList(device, request, header, sizeof(header))) return false;
-    if (header[4] != kExtendedFormat) return false;
-
-    uint32_t listLength = 0;
-    ConvertBigEndianByteArrayToValue<uint32_t>(header, 4, listLength);
-    // A length no controller can hold is refused rather than allocated.
-    if (listLength > kLargestList) return false;
+    const uint32_t listLength = statedLength(header);
+    // A header of another format, or a length no controller can hold, is no answer.
+    if (header[4] != kExtendedFormat || listLength > kLargestList) return unsound(device, request);
     std::vector<uint8_t> list(listLength + kHeaderLength, 0);
-    if (readList(device, request, list.data(), static_cast<uint32_t>(list.size()))) {
-        const uint32_t count = listLength / kEntryLength;
-        for (uint32_t i = 0; i < count; ++i) {
-            _REPORT_PHYSICAL_LUNS_TYPE_2_ENTRY entry;
-            std::memcpy(&entry, &list[kHeaderLength + i * kEntryLength], kEntryLength);
-            m_entries.push_back(entry);
-        }
+    const uint32_t size = static_cast<uint32_t>(list.size());
+    // A list that was not read names no device, which is not a list of none; a whole one starts
+    // with the header read before it and reaches the end that header states.
+    ReplyChecks::markAnswer(list.data(), size);
+    if (!readList(device, request, list.data(), size)) return false;
+    if (ReplyChecks::answerStoppedShort(list.data(), size, size) || list[4] != kExtendedFormat ||
+        statedLength(list.data()) != listLength)
+        return unsound(device, request);
+    const uint32_t count = listLength / kEntryLength;
+    for (uint32_t i = 0; i < count; ++i) {
+        _REPORT_PHYSICAL_LUNS_TYPE_2_ENTRY entry;
+        std::memcpy(&entry, &list[kHeaderLength + i * kEntryLength], kEntryLength);
+        m_entries.push_back(entry);
     }
     return true;
 }

@@ -1,5 +1,7 @@
 #include "commands/sepconfigurationmode.h"
 
+#include "commands/reply_checks.h"
+
 namespace {
 
 const uint8_t kReadConfiguration = 0x26;
@@ -18,7 +20,13 @@ bool ReadSEPConfigurationMode::sendCommand(SCSIDevice& device, SCSIDevice::SCSIR
     request.cdbLength = sizeof(cdb);
     request.buffer = m_pBuffer;
     request.bufferLength = sizeof(*m_pBuffer);
-    return exchange(device, request);
+    if (!exchange(device, request)) return false;
+    // A mode no processor has is no answer.
+    if (m_pBuffer->bStoredMode < SEP_CONFIGURATION_MODES && m_pBuffer->bCurrentMode < SEP_CONFIGURATION_MODES)
+        return true;
+    request.lowLevelStatus = ReplyChecks::UNSOUND_REPLY;
+    device.forgetAnswer(request);
+    return false;
 }
 
 WriteSEPConfigurationMode::WriteSEPConfigurationMode(unsigned char const& mode) : m_bMode(mode) {}

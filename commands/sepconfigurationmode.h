@@ -4,6 +4,9 @@
 #include "commands/structures/enclosure_page_structures.h"
 #include "commands/scsicommand.h"
 
+// The modes a processor can be in, numbered from 0.
+constexpr unsigned int SEP_CONFIGURATION_MODES = 8;
+
 class ReadSEPConfigurationMode : public ScsiCommand {
 public:
     explicit ReadSEPConfigurationMode(_SEP_CONFIGURATION_MODE_BUFFER& buffer);

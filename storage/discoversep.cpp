@@ -44,18 +44,19 @@ namespace S = Interface::StorageMod::SEP;
 constexpr unsigned int kSepNumberSlots = 16;
 constexpr double kModesFromFirmware = 2.0;
 
-const char* const kNvramModes[] = {S::ATTR_VALUE_NVRAM_CONFIGURATION_MODE_0, S::ATTR_VALUE_NVRAM_CONFIGURATION_MODE_1,
-                                   S::ATTR_VALUE_NVRAM_CONFIGURATION_MODE_2, S::ATTR_VALUE_NVRAM_CONFIGURATION_MODE_3,
-                                   S::ATTR_VALUE_NVRAM_CONFIGURATION_MODE_4, S::ATTR_VALUE_NVRAM_CONFIGURATION_MODE_5,
-                                   S::ATTR_VALUE_NVRAM_CONFIGURATION_MODE_6, S::ATTR_VALUE_NVRAM_CONFIGURATION_MODE_7};
-const char* const kCurrentModes[] = {
+const char* const kNvramModes[SEP_CONFIGURATION_MODES] = {
+    S::ATTR_VALUE_NVRAM_CONFIGURATION_MODE_0, S::ATTR_VALUE_NVRAM_CONFIGURATION_MODE_1,
+    S::ATTR_VALUE_NVRAM_CONFIGURATION_MODE_2, S::ATTR_VALUE_NVRAM_CONFIGURATION_MODE_3,
+    S::ATTR_VALUE_NVRAM_CONFIGURATION_MODE_4, S::ATTR_VALUE_NVRAM_CONFIGURATION_MODE_5,
+    S::ATTR_VALUE_NVRAM_CONFIGURATION_MODE_6, S::ATTR_VALUE_NVRAM_CONFIGURATION_MODE_7};
+const char* const kCurrentModes[SEP_CONFIGURATION_MODES] = {
     S::ATTR_VALUE_CURRENT_CONFIGURATION_MODE_0, S::ATTR_VALUE_CURRENT_CONFIGURATION_MODE_1,
     S::ATTR_VALUE_CURRENT_CONFIGURATION_MODE_2, S::ATTR_VALUE_CURRENT_CONFIGURATION_MODE_3,
     S::ATTR_VALUE_CURRENT_CONFIGURATION_MODE_4, S::ATTR_VALUE_CURRENT_CONFIGURATION_MODE_5,
     S::ATTR_VALUE_CURRENT_CONFIGURATION_MODE_6, S::ATTR_VALUE_CURRENT_CONFIGURATION_MODE_7};
 
-Common::string modeText(const char* const (&table)[8], unsigned char mode) {
-    return mode < 8 ? Common::string(table[mode]) : Common::string();
+Common::string modeText(const char* const (&table)[SEP_CONFIGURATION_MODES], unsigned char mode) {
+    return mode < SEP_CONFIGURATION_MODES ? Common::string(table[mode]) : Common::string();
 }
 
 // A product identification without the blanks that pad it to its field.

@@ -145,8 +145,9 @@ struct DiscoverStorageEnclosure::Walk {
     // A location failed without the answer of an empty one (the controller carried the command out
     // and the target reported its status): what it holds was not read.
     bool locationUnread = false;
-    // The box indices whose read failed so.
+    // The box indices whose read failed so, and those whose read failed in any way.
     std::vector<unsigned char> unreadBoxes{};
+    std::vector<unsigned char> failedBoxes{};
 };
 
 DiscoverStorageEnclosure::DiscoverStorageEnclosure() : NamedOperation(TYPE_MODIFIER_ALL) {}
@@ -175,8 +176,11 @@ Core::OperationReturn DiscoverStorageEnclosure::visit(Core::Device& device, Conc
             unsigned int found = 0;
             for (unsigned int box = 0; found < enclosures && box <= kLastBoxIndex; ++box)
                 if (discover(walk, static_cast<unsigned char>(box), 0)) ++found;
-            markDrivesRead(device, kEnclosureReplyFailed, enclosuresAllRead(walk.replyFailed, found, enclosures));
-            listSepsOfUnreadBoxes(walk);
+            const bool allRead = enclosuresAllRead(walk.replyFailed, found, enclosures);
+            markDrivesRead(device, kEnclosureReplyFailed, allRead);
+            // While an enclosure the controller counts was not found, any box that failed its read
+            // may be it, whatever the controller answered.
+            listSepsOfUnreadBoxes(walk, allRead ? walk.unreadBoxes : walk.failedBoxes);
         } else {
             const unsigned int chips = id.bProtocolChipCount;
             for (unsigned int target = 0; target < 2; ++target)
@@ -200,6 +204,7 @@ bool DiscoverStorageEnclosure::discover(Walk& walk, unsigned char a, unsigned ch
         walk.replyFailed = true;
         walk.locationUnread = walk.locationUnread || reading->unread;
         if (reading->unread && walk.sas) walk.unreadBoxes.push_back(a);
+        if (walk.sas) walk.failedBoxes.push_back(a);
         return false;
     }
     const _SENSE_BUS_PARAMETERS& bus = *reading->reply.get();
@@ -234,13 +239,13 @@ bool DiscoverStorageEnclosure::discover(Walk& walk, unsigned char a, unsigned ch
     return true;
 }
 
-void DiscoverStorageEnclosure::listSepsOfUnreadBoxes(Walk& walk) {
+void DiscoverStorageEnclosure::listSepsOfUnreadBoxes(Walk& walk, const std::vector<unsigned char>& boxes) {
     // A storage system names a box's processors in the box's own read, which failed.
     ConcreteSCSIDevice* scsi = dynamic_cast<ConcreteSCSIDevice*>(&walk.device);
     if (scsi == nullptr || !isController(walk.device)) return;
     void* const handle = scsi->handle();
     DiscoverSEP seps;
-    for (unsigned char box : walk.unreadBoxes) seps.discover(walk.device, walk.bmic, *scsi, handle, box);
+    for (unsigned char box : boxes) seps.discover(walk.device, walk.bmic, *scsi, handle, box);
 }
 
 Common::shared_ptr<Core::Filter> DiscoverStorageEnclosure::pFilterImpl() const {

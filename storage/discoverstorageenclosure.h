@@ -2,6 +2,8 @@
 // enclosure however many locations it answers at; enclosures no longer reported are removed.
 #pragma once
 
+#include <vector>
+
 #include "commands/structures/controller_identity_structures.h"
 #include "common/ctllist.h"
 #include "core/namedoperation.h"
@@ -38,7 +40,7 @@ private:
     bool discover(Walk& walk, unsigned char first, unsigned char second);
     // A box whose read failed has no enclosure: a host controller lists the processors the
     // physical-LUN report places in it itself.
-    void listSepsOfUnreadBoxes(Walk& walk);
+    void listSepsOfUnreadBoxes(Walk& walk, const std::vector<unsigned char>& boxes);
 };
 
 }  // namespace Operations

@@ -2,6 +2,8 @@
 // fields of the controller replies they read, and publishing a text attribute.
 #pragma once
 
+#include <initializer_list>
+
 #include "commands/drive_map_bindings.h"
 #include "commands/structures/enclosure_bus_inquiry_structures.h"
 #include "commands/structures/controller_identity_structures.h"
@@ -145,13 +147,20 @@ inline bool enclosuresAllRead(bool replyFailed, unsigned int found, unsigned int
 }
 
 // Whether the device or anything below it carries one of the marks.
-inline bool drivesNotAllRead(const Core::Device& device) {
-    for (const char* mark : {kDriveIdentifyFailed, kEnclosureReplyFailed, kCageReplyFailed})
+inline bool marked(const Core::Device& device, std::initializer_list<const char*> marks) {
+    for (const char* mark : marks)
         if (device.hasPrivateAttribute(mark)) return true;
     for (Core::DeviceIterator it = device.beginChild(); it != device.endChild(); ++it)
-        if (drivesNotAllRead(**it)) return true;
+        if (marked(**it, marks)) return true;
     return false;
 }
+
+inline bool drivesNotAllRead(const Core::Device& device) {
+    return marked(device, {kDriveIdentifyFailed, kEnclosureReplyFailed, kCageReplyFailed});
+}
+
+// Whether a drive below the device could not be identified, so that what it is is not known.
+inline bool drivesNotAllIdentified(const Core::Device& device) { return marked(device, {kDriveIdentifyFailed}); }
 
 // Bits of `drives` that `data` does not hold.
 inline PhysicalDriveMap withoutDrives(const PhysicalDriveMap& drives, const PhysicalDriveMap& data) {

@@ -76,8 +76,7 @@ Core::OperationReturn ReadArrayControllerInfo::visit(Schema::ArrayController& co
     publishText(controller, AC::ATTR_NAME_STATUS, AC::ATTR_VALUE_STATUS_OK);
     revokeAttribute(controller, AC::ATTR_NAME_CONTROLLER_STATE);
     // Judged on what discovery or the previous read left: this read's identify comes later.
-    if (needsFirmwareUpgrade(controller))
-        controller.SetControllerStatusNotOk(AC::ATTR_VALUE_CONTROLLER_STATE_MARNAVEL_204_FIRMWARE_NEEDS_UPGRADE);
+    const bool upgrade = needsFirmwareUpgrade(controller);
 
     ConcreteBMICDevice& bmic = controller;
     SenseControllerCommand<IdentifyControllerTrait> identify(0, 0);
@@ -109,6 +108,10 @@ Core::OperationReturn ReadArrayControllerInfo::visit(Schema::ArrayController& co
     }
     if (!reads.going())
         controller.SetControllerStatusNotOk(AC::ATTR_VALUE_CONTROLLER_STATE_CONTROLLER_COMMUNICATION_ERROR);
+    // The upgrade state is what keeps a controller whose firmware risks data loss from being
+    // configured: it outranks every other mark, a failed read's above all.
+    if (upgrade)
+        controller.SetControllerStatusNotOk(AC::ATTR_VALUE_CONTROLLER_STATE_MARNAVEL_204_FIRMWARE_NEEDS_UPGRADE);
     return reads.result();
 }
 

@@ -8,6 +8,7 @@
 #include "schema/array.h"
 #include "schema/physicaldrive.h"
 #include "storage/array_space.h"
+#include "storage/discovery_support.h"
 #include "storage/finders/controller_finders.h"
 #include "storage/reader_publishing.h"
 
@@ -128,12 +129,16 @@ bool ReadArrayInfo::publishCommonDriveSize(Schema::Array& array, Core::Operation
     unsigned int risBlocks = 0;
     unsigned short blockSize = 0;
     Common::string interface;
+    bool allIdentified = true;
     const PhysicalDriveMap& drives = array.dataDriveList();
     for (unsigned int n = drives.next(0); allDrivesOk && n < drives.size(); n = drives.after(n)) {
         Common::copy_ptr<_PHYSICAL_DRIVE_STATUS> status;
         const bool identified =
             Schema::PhysicalDrive::identifyPhysicalDrive(top, bmic, static_cast<unsigned short>(n), status);
         const _PHYSICAL_DRIVE_STATUS& record = *status.get();
+        // A drive that did not answer leaves the array's reading without it: the array is marked
+        // so, and what it shows of its drives comes from their own readings.
+        allIdentified = allIdentified && identified;
         allDrivesOk = identified && (record.bDeviceFlags & 0x01) != 0;
         if (allDrivesOk) {
             const unsigned long long total = record.dwTotalBlocks;
@@ -154,6 +159,7 @@ bool ReadArrayInfo::publishCommonDriveSize(Schema::Array& array, Core::Operation
     publishText(array, AR::ATTR_NAME_RIS_BLOCKS_PER_PHYSICAL_DRIVE, decimal(risBlocks));
     publishText(array, AR::ATTR_NAME_PHYSICAL_DRIVE_BLOCK_SIZE, decimal(blockSize));
     publishText(array, AR::ATTR_NAME_INTERFACE, interface);
+    DiscoverySupport::markDrivesRead(array, DiscoverySupport::kDriveIdentifyFailed, allIdentified);
     return allDrivesOk;
 }
 

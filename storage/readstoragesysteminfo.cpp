@@ -1,9 +1,11 @@
 #include "storage/readstoragesysteminfo.h"
 
+#include "commands/reply_checks.h"
 #include "commands/accesscontrolkey.h"
 #include "commands/commandtraits.h"
 #include "commands/drive_map_bindings.h"
 #include "commands/hostmodecommands.h"
+#include "commands/reply_checks.h"
 #include "commands/sensecontrollercommand.h"
 #include "core/devicefinder.h"
 #include "core/kelmmod.h"
@@ -159,10 +161,14 @@ Core::OperationReturn ReadStorageSystemInfo::visit(Schema::StorageSystem& storag
     if (reads.read(parameters, bmic)) {
         ReadArrayControllerInfo::publishParameterInfo(storageSystem, identify, parameters.result(),
                                                       storageSystem.productID());
-        Common::string boxName = wireText(parameters.result()->sHardwareName);
-        if (boxName.empty() && storageSystem.hasAttribute(SS::ATTR_NAME_CHASSIS_SERIAL_NUMBER))
-            boxName = storageSystem.getValueFor(SS::ATTR_NAME_CHASSIS_SERIAL_NUMBER);
-        publishAlways(storageSystem, SS::ATTR_NAME_BOX_NAME, boxName);
+        const auto& name = parameters.result()->sHardwareName;
+        // A name that is no text is not the one the box was given: its name is not known.
+        if (ReplyChecks::textOrZeros(name, sizeof(name))) {
+            Common::string boxName = wireText(name);
+            if (boxName.empty() && storageSystem.hasAttribute(SS::ATTR_NAME_CHASSIS_SERIAL_NUMBER))
+                boxName = storageSystem.getValueFor(SS::ATTR_NAME_CHASSIS_SERIAL_NUMBER);
+            publishAlways(storageSystem, SS::ATTR_NAME_BOX_NAME, boxName);
+        }
     }
 
     if (reads.going()) publishOptionalStatus(storageSystem, identify);

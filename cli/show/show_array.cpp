@@ -44,6 +44,8 @@ struct CSpaceOfReadDrives {
 
 CSpaceOfReadDrives spaceOfReadDrives(const DevicePtr& array) {
     CSpaceOfReadDrives space;
+    // The array's own reading may have been made without a drive that answered its own read.
+    space.applies = array->hasPrivateAttribute(DiscoverySupport::kDriveIdentifyFailed);
     const std::vector<DevicePtr> drives = TargetSearch::associated(array, ASSOCIATION_DATA_DRIVE);
     bool read = false;
     bool failed = false;

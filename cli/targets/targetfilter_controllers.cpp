@@ -37,6 +37,9 @@ bool TargetFilter::processCtrlList(const std::string& selector) {
     if (m_targets.empty() && CError::isOK() && !m_firmwareRefused) {
         if (selector == CliWord::all)
             CError::log("No controllers detected.", "", 1);
+        else if (name != CliWord::slot && Schema::remoteControllersNotAllRead(*root()))
+            // A controller of a box that discovery could not identify may be the one asked for.
+            CError::log(CliMessage::communicationError(selector), "", 1);
         else
             CError::log("The controller identified by \"" + selector + "\" was not detected.", "", 1);
     }

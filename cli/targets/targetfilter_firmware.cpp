@@ -1,6 +1,8 @@
 // The firmware check of target loading: controllers that must not be configured are shown and
 // explained on the console and left out.
+#include "cli/base/clierror.h"
 #include "cli/base/cliformatter.h"
+#include "cli/base/climessages.h"
 #include "cli/show/device_printers.h"
 #include "cli/targets/targetfilter.h"
 #include "cli/model/target_search.h"
@@ -55,7 +57,13 @@ bool TargetFilter::isFirmwareOK(DevicePtr controller) {
     }
     const std::vector<DevicePtr> unsupported = TargetSearch::find(
         start, {{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_PHYSICAL_DRIVE}, {ATTR_NAME_STATUS, ATTR_VALUE_STATUS_NOT_SUPPORTED}});
-    if (unsupported.empty()) return true;
+    if (unsupported.empty()) {
+        // A drive that could not be identified again may be one the controller does not support:
+        // the controller cannot be let through unchecked.
+        if (!DiscoverySupport::drivesNotAllIdentified(*start)) return true;
+        CError::log(CliMessage::communicationError(m_controllerWord), "", 1);
+        return false;
+    }
     std::string listing = "Unsupported drives:";
     for (const DevicePtr& drive : unsupported)
         listing += "\n   Box " + attributeText(drive, ATTR_NAME_BOX) + "   Bay " + attributeText(drive, ATTR_NAME_BAY);

@@ -121,6 +121,7 @@ class Command:
     clean: runs.Run = None  # the clean run itself
     faults: list = field(default_factory=list)
     needed: dict = field(default_factory=dict)  # a read's position: why the listing needs it, or None
+    faulted_reads: dict = field(default_factory=dict)  # a read's position: the read, as the judge tells reads
 
     @property
     def seed(self):

@@ -31,6 +31,14 @@ GROUPS = ("unassigned", "Unsupported drives:")
 # name, "<model> in Slot <n>" or "<model> in <box name>", then the summary's identifiers in
 # parentheses after two blanks or more. No message line has " in " before a colon.
 CONTROLLER_LINE = re.compile(r"(?P<name>[^:]+? in [^:]+?)(?: {2,}\((?P<ids>.*)\))?$")
+# The catalogue's name of a controller whose model or box name was not read, in place of it.
+UNKNOWN_NAME = "Unknown Controller"
+UNKNOWN_CONTROLLER = re.compile(r"(?P<name>%s)(?: {2,}\((?P<ids>.*)\))?$" % UNKNOWN_NAME)
+# Where a controller's line prints no identifiers, the label of the one its detail prints.
+SERIAL_LABEL = "Serial Number"
+# The identifiers of a controller's line, which name it where they are printed: its name may be
+# the catalogue's mark for a name not read.
+CONTROLLER_IDS = ("sn:", "csn:", "wwn:")
 # A drive's pieces that make it a spare.
 SPARE_PIECES = ("spare", "active spare")
 # Lines that are values of their own form: a logical drive's mask for a host.
@@ -45,6 +53,10 @@ ERROR_LINE = "Error: "
 ERROR_CONTINUATION = " " * len(ERROR_LINE)
 # The firmware check's texts that refuse a controller.
 REFUSALS = ("FIRMWARE UPGRADE REQUIRED: ", "There are one or more unsupported drives that must be removed")
+# A drive whose own identify failed is shown with the pieces of its name that the other readings
+# do not give as this mark, and this status.
+UNREAD_PIECE = "???"
+FAILED_STATUS = "Failed"
 
 # What the printers show for a value that was not read, instead of a value: the label it may
 # stand under (None for any) and the pattern of the shown value, with why it is no false value.
@@ -82,6 +94,20 @@ class Listing:
     lists: dict = field(default_factory=dict)  # (place, labels): the pieces of each device line under them
     errors: list = field(default_factory=list)  # each error message, its wrapped lines joined
     refusals: list = field(default_factory=list)  # (controller, refusal)
+    controllers: list = field(default_factory=list)  # the places of the controller lines
+
+
+@dataclass
+class Allowance:
+    """What a faulted listing may show otherwise than the clean one by the fault it ran under: the
+    failed status of the drives that stand for those whose identify failed (their places), and of
+    a drive line of a list whose name is marked unread; after a drive's identify failed, the failed
+    status of an array, whose reader takes a drive that did not answer for a failed one."""
+    failed: set = field(default_factory=set)
+    failed_in_lists: bool = False
+
+    def failed_status(self, place):
+        return place in self.failed or self.failed_in_lists and place[-1].startswith("array ")
 
 
 def normal(text):
@@ -167,12 +193,13 @@ def read(text):
             listing.refusals.append((controller, next(r for r in REFUSALS if text_.startswith(r))))
             continue
         if indent == 0 and text_ not in GROUPS:
-            found = CONTROLLER_LINE.fullmatch(line.rstrip())
+            found = CONTROLLER_LINE.fullmatch(line.rstrip()) or UNKNOWN_CONTROLLER.fullmatch(line.rstrip())
             if found:
-                node.kind, node.name = "controller", normal(found.group("name"))
+                ids = pieces_of("(%s)" % found.group("ids")) if found.group("ids") else []
+                named = [piece for piece in ids if piece.startswith(CONTROLLER_IDS)]
+                node.kind, node.name = "controller", ", ".join(named) or normal(found.group("name"))
                 controller = node.name
-                read_device(listing, node, pieces_of("(%s)" % found.group("ids")) if found.group("ids") else [],
-                            counted)
+                read_device(listing, node, [normal(found.group("name"))] + ids if named else ids, counted)
             continue
         owner, labels = owner_of(node)
         named = device_of(text_)
@@ -189,6 +216,8 @@ def read_device(listing, node, pieces, counted):
         return
     place = place_of(node, node.section)
     listing.devices.setdefault(place, node.text)
+    if node.kind == "controller":
+        listing.controllers.append(place)
     if node.kind == "physicaldrive" and any(piece in SPARE_PIECES for piece in pieces):
         spare = place[:-1] + ("spare %s" % node.name,)
         listing.devices.setdefault(spare, node.text)
@@ -232,18 +261,81 @@ def hidden(clean, faulted):
             for place, line in clean.devices.items() if place not in faulted.devices]
 
 
-def false_values(clean, faulted):
+def name_pattern(name):
+    """What a device name with unread pieces may stand for: each piece marked unread any piece."""
+    return re.compile("[^:]+".join(re.escape(part) for part in name.split(UNREAD_PIECE)) + r"\Z")
+
+
+def stand_ins(clean, faulted):
+    """The devices of the faulted listing named with unread pieces, each matched one to one with a
+    device the clean listing names and the faulted one does not: the same place above it, the same
+    kind, the name equal but for the unread pieces. The faulted place against the clean one."""
+    missing = [place for place in clean.devices if place not in faulted.devices]
+    found = {}
+    for place in faulted.devices:
+        kind, _, name = place[-1].partition(" ")
+        if UNREAD_PIECE not in name or place in clean.devices:
+            continue
+        pattern = name_pattern(name)
+        for theirs in missing:
+            their_kind, _, their_name = theirs[-1].partition(" ")
+            if (theirs[:-1], their_kind) == (place[:-1], kind) and pattern.match(their_name) \
+                    and theirs not in found.values():
+                found[place] = theirs
+                break
+    return found
+
+
+def unknown_controllers(clean, faulted):
+    """The controllers the faulted listing names by the catalogue's name for a name not read, on a
+    line without identifiers, each matched with the controller of the clean listing it stands for:
+    in the same place, missing from the faulted listing, of the same serial number where the detail
+    prints one, else the only one such. The faulted place against the clean one."""
+    found = {}
+    for place in faulted.controllers:
+        if place[-1] != UNKNOWN_NAME or place in clean.devices:
+            continue
+        candidates = [theirs for theirs in clean.controllers
+                      if theirs[:-1] == place[:-1] and theirs not in faulted.devices and theirs not in found.values()]
+        serial = faulted.values.get((place, (), SERIAL_LABEL, 0))
+        if serial is not None:
+            candidates = [theirs for theirs in candidates if clean.values.get((theirs, (), SERIAL_LABEL, 0)) == serial]
+        if len(candidates) == 1 or serial is not None and candidates:
+            found[place] = candidates[0]
+    return found
+
+
+def renamed(listing, places):
+    """The listing with each of the places given, and what stands below it, named as the place it
+    stands for."""
+    def moved(place):
+        for length in range(len(place), 0, -1):
+            if place[:length] in places:
+                return places[place[:length]] + place[length:]
+        return place
+    new = Listing(errors=listing.errors, refusals=[(moved((controller,))[0] if controller else controller, refusal)
+                                                   for controller, refusal in listing.refusals],
+                  controllers=[moved(place) for place in listing.controllers])
+    new.devices = {moved(place): line for place, line in listing.devices.items()}
+    new.values = {(moved(key[0]),) + key[1:]: value for key, value in listing.values.items()}
+    new.pieces = {(moved(key[0]),) + key[1:]: pieces for key, pieces in listing.pieces.items()}
+    new.lists = {(moved(key[0]),) + key[1:]: lines for key, lines in listing.lists.items()}
+    return new
+
+
+def false_values(clean, faulted, allowance=Allowance()):
     """The values the faulted listing shows that the clean one shows otherwise, not as a mark: a
     labelled value, or a piece of a device line in the place of another (or in no place of the
     clean line: a piece added, as a spare's mark on a drive that is none)."""
     found = []
     for key, value in faulted.values.items():
-        if key in clean.values and clean.values[key] != value and not marked(key[2], value):
+        failed = allowance.failed_status(key[0]) and key[2] == "Status" and value == FAILED_STATUS
+        if key in clean.values and clean.values[key] != value and not marked(key[2], value) and not failed:
             found.append("%s: %s: %s (clean: %s)" % (shown_place(key[0]), " / ".join(key[1] + (key[2],)), value,
                                                      clean.values[key]))
     for key, pieces in faulted.pieces.items():
         if key in clean.pieces:
-            found += false_pieces(shown_place(key[0]), clean.pieces[key], pieces)
+            found += false_pieces(shown_place(key[0]), clean.pieces[key], pieces, allowance.failed_status(key[0]))
     for key, lines in faulted.lists.items():
         theirs = clean.lists.get(key, [])
         # The lines of a list in the place of the clean list's lines, each against the one it took
@@ -253,17 +345,21 @@ def false_values(clean, faulted):
         for tag, a, b, c, d in matcher.get_opcodes():
             if tag == "replace":
                 for clean_line, line in zip(theirs[a:b], lines[c:d]):
-                    found += false_pieces("%s: %s" % (shown_place(key[0]), " / ".join(key[1])), clean_line, line)
+                    failed = allowance.failed_in_lists and UNREAD_PIECE in line[0] \
+                        and name_pattern(line[0]).match(clean_line[0]) is not None
+                    found += false_pieces("%s: %s" % (shown_place(key[0]), " / ".join(key[1])), clean_line, line,
+                                          failed)
     return found
 
 
-def false_pieces(place, theirs, pieces):
+def false_pieces(place, theirs, pieces, failed=False):
     """The pieces of a line that stand in the place of other pieces of the clean line, or of none,
-    and are no mark."""
+    and are no mark (nor the failed status of a drive whose identify failed)."""
     found = []
     for tag, a, b, c, d in difflib.SequenceMatcher(None, theirs, pieces, autojunk=False).get_opcodes():
         if tag in ("replace", "insert"):
-            shown = [piece for piece in pieces[c:d] if not marked(None, piece)]
+            shown = [piece for piece in pieces[c:d]
+                     if not marked(None, piece) and not (failed and piece == FAILED_STATUS)]
             if shown:
                 found.append("%s: %s (clean: %s)"
                              % (place, ", ".join(shown), ", ".join(theirs[a:b]) or "nothing there"))

@@ -32,15 +32,26 @@ judged against the clean listing:
   under the same label of the same device, or a piece of the same device line, shown otherwise
   and not as the printers' mark for a value not read ("???", "Unknown", a host's "Default" host
   mode). A progress percentage moves by itself. A value left out is no false value. A controller
-  the clean run refused (its firmware, its unsupported drives) is refused again;
+  the clean run refused (its firmware, its unsupported drives) is refused again. A controller is
+  named by its identifiers where its line prints them, so its name may be "Unknown Controller";
+  a line "Unknown Controller" without them stands for the missing controller of the serial
+  number its detail prints, or for the only one missing.
+  After a drive's identify failed, a drive line named with "???" for the pieces not read stands
+  for the one drive of that kind and place that the clean listing names and it does not, whose
+  name is equal but for those pieces, and may show the status "Failed", as may an array, whose
+  reader takes a drive that did not answer for a failed one. Under a garbage reply to
+  a record that has no check of its own (no length, signature or bounded count: the controller
+  parameters, the monitor and performance status), a value shown otherwise is taken from the
+  record ("complete, values from a garbled record"); a device hidden or an error is judged as
+  ever;
 - exit 1 with an error the clean run did not print means the selection's communication error ("An
   error occurred when communicating to the controller specified by ...") or the SSP display's
   "There is no ssp information available for this device.", after a failed read the listing
   cannot go on without (the controller's identify, subsystem, redundancy, cache, parameter,
   surface and monitor reads, the logical drives' configuration and status reads, and an
-  enclosure processor's or expander's identify and a processor's configuration mode); never the
-  communication error after the status of a failed read. What it listed before holds no false
-  value;
+  enclosure processor's or expander's identify and a processor's configuration mode), whatever
+  that read ended with; never the communication error after the status of a failed read the
+  listing can go on without. What it listed before holds no false value;
 - it leaves the instance lock free and each storage system's lock as it found it, leaves the
   state signature alone, prints no sanitizer report and does not hang.
 The two clean runs must print the same listing and leave the state signature alone, or the sweep
@@ -188,6 +199,7 @@ def faults_of(command, requests):
             fault.what += ", " + PROCESSOR_READ
         made += faults
         command.needed[request.seq] = reads.necessity(request.kind, request.opcode, processor)
+        command.faulted_reads[request.seq] = reads.FaultedRead(request.kind, request.opcode, processor)
     return made
 
 
@@ -245,7 +257,8 @@ def fault_one(job):
     _, run, found = faulted_run(command, first.arguments(first.skip))
     outcome, missing, false, errors = reads.outcome(run, _clean_listings[number], command.clean.text(),
                                                     command.clean.status, found, command.old, command.seed_locks,
-                                                    command.needed[first.index], first.label)
+                                                    command.needed[first.index], first.label,
+                                                    command.faulted_reads[first.index])
     result = Result(command.topology, command.name, str(first.index), first.what, first.label, outcome,
                     len(missing), len(false), errors[0] if errors else "")
     if result.broken():

@@ -9,39 +9,54 @@ other read fails soft.
 """
 import collections
 import re
+from dataclasses import dataclass
 
 from fault_sweep import judge, listing
 
 # The reads a listing cannot go on without, by kind and opcode, and why: the reader or discovery
-# that sends it stops there and returns the failure, and the refresh of a selected controller that
-# returns one fails the selection with the communication error. A read that fails soft is left out
-# or shown as the printers' mark, and the command goes on.
+# that sends it stops there and returns the failure, whatever the read ended with, and the refresh
+# of a selected controller that returns one fails the selection with the communication error. A
+# read that fails soft is left out or shown as the printers' mark, and the command goes on.
 NECESSARY_READS = {
-    ("bmic", 0x11): "identify controller: the controller's and the storage system's readers, and the array, "
-                    "drive, enclosure, tape and initiator discoveries, stop and return its failure",
-    ("bmic", 0x66): "subsystem information: the controller's and the storage system's readers stop and return "
-                    "its failure",
-    ("bmic", 0x82): "redundant parameters: the readers of a storage system and of its controllers stop and "
-                    "return its failure",
-    ("bmic", 0xC1): "cache configuration: the controller's and the storage system's readers stop and return "
-                    "its failure",
-    ("bmic", 0x64): "controller parameters: the controller's and the storage system's readers stop and return "
-                    "its failure",
-    ("bmic", 0x70): "surface status: the reader of a controller in the host stops and returns its failure",
-    ("bmic", 0x72): "monitor and performance status: the reader of a controller in the host stops and returns "
-                    "its failure",
+    ("bmic", 0x11): "identify controller: the readers of a controller and of a storage system send it first "
+                    "through their return and stop on its failure, and the array, drive, enclosure, tape and "
+                    "initiator discoveries stop and return it",
+    ("bmic", 0x66): "subsystem information: the reader of a controller, in the host or in a storage system, sends "
+                    "it through its return after the identify, and so does the storage system's reader, last; "
+                    "each returns its failure",
+    ("bmic", 0x82): "redundant parameters: the reader of a controller in a storage system and the storage "
+                    "system's reader send it through their return and return its failure",
+    ("bmic", 0xC1): "cache configuration: the readers of every controller and of a storage system send it "
+                    "through their return and return its failure",
+    ("bmic", 0x64): "controller parameters: the reader of a controller in the host and the storage system's "
+                    "reader send it through their return and return its failure",
+    ("bmic", 0x70): "surface status: the reader of a controller in the host sends it through its return and "
+                    "returns its failure (a storage system's reader sends it outside its return and goes on)",
+    ("bmic", 0x72): "monitor and performance status: as the surface status, for a controller in the host",
     ("bmic", 0x50): "logical drive configuration: the array and drive discoveries and the array and "
                     "logical-drive readers stop and return its failure",
     ("bmic", 0x12): "logical drive status: the array and drive discoveries and the array, logical-drive and "
                     "progress readers stop and return its failure",
     ("bmic", 0x55): "original logical drive configuration: the array and drive discoveries stop and return its "
                     "failure",
-    ("scsi", 0x26): "an enclosure processor's configuration mode: its discovery lists the processor without it "
-                    "and returns the failure",
+    ("scsi", 0x26): "an enclosure processor's configuration mode: its discovery sends it through its return, "
+                    "lists the processor without it and returns the failure",
 }
 # A drive's identify fails soft; the identify of an enclosure processor or an expander does not.
+DRIVE_IDENTIFY = ("bmic", 0x15)
 PROCESSOR_IDENTIFY = ("the identify of an enclosure processor or an expander: its discovery, and the phy "
                       "discovery of an expander, stop and return its failure")
+# The records that carry no check of their own (no total length, no signature, no count the record
+# bounds), with what they hold. The program cannot tell a whole garbled one from a true one: under
+# the garbage fault a value shown from one is no false value of its making, but a device hidden or
+# an error given is.
+UNCHECKED_RECORDS = {
+    ("bmic", 0x64): "controller parameters: 512 bytes of settings, flags and counts, no total-length field "
+                    "and no signature; of its two names, texts, a name that is no text is not taken",
+    ("bmic", 0x72): "monitor and performance status: three words (the drive monitored, the time left, the "
+                    "delay) and reserved bytes, no length or signature",
+}
+GARBAGE = "garbage reply"
 # The fault kinds that are statuses of a failed read, not of a failed communication: the
 # controller stays selected and a listing goes on without what the read would have given.
 READ_STATUSES = ("buffer overrun", "buffer underrun", "invalid field in CDB", "invalid field in parameter list")
@@ -58,11 +73,26 @@ STOPPING_ERRORS = (
 )
 COMMUNICATION_ERROR = STOPPING_ERRORS[0][0]
 # The outcomes in the order the summary lists them; those in capitals break the rules.
-OUTCOMES = ("as clean", "complete, marked", "stopped on a necessary read",
+OUTCOMES = ("as clean", "complete, marked", "complete, values from a garbled record", "stopped on a necessary read",
             "HIDES A DEVICE", "FALSE VALUE", "REFUSAL LEFT OUT", "FAILED ON AN OPTIONAL READ",
             "READ STATUS TAKEN AS COMMUNICATION ERROR", "ANOTHER ERROR", "ERROR LEFT OUT", "EXIT 1 WITHOUT ERROR",
             "STATE CHANGED", "CRASH", "SANITIZER REPORT", "HANG", "LOCK LEFT HELD", "BOX LOCK LEFT HELD",
             "FAULT NOT REACHED")
+
+
+@dataclass(frozen=True)
+class FaultedRead:
+    """The request a run faulted: its kind and opcode, and whether it identifies an enclosure
+    processor or an expander."""
+    kind: str
+    opcode: int
+    processor: bool = False
+
+    def identifies_drive(self):
+        return (self.kind, self.opcode) == DRIVE_IDENTIFY and not self.processor
+
+    def unchecked(self):
+        return (self.kind, self.opcode) in UNCHECKED_RECORDS
 
 
 def necessity(kind, opcode, processor_identify):
@@ -95,15 +125,17 @@ def run_outcome(run, output, inspection, old, seed_locks):
 
 
 def error_outcome(new_errors, needed, label):
-    """The outcome of a run that stopped with an error the clean run did not print."""
+    """The outcome of a run that stopped with an error the clean run did not print. A read the
+    listing cannot go on without keeps its error whatever status it ended with; a read status is no
+    communication error only where the listing can go on without the read."""
     first = new_errors[0]
     if not stopping_error(first):
         return "ANOTHER ERROR"
+    if needed:
+        return "stopped on a necessary read"
     if COMMUNICATION_ERROR.match(first) and label in READ_STATUSES:
         return "READ STATUS TAKEN AS COMMUNICATION ERROR"
-    if not needed:
-        return "FAILED ON AN OPTIONAL READ"
-    return "stopped on a necessary read"
+    return "FAILED ON AN OPTIONAL READ"
 
 
 def new_errors(clean, faulted):
@@ -118,33 +150,44 @@ def new_errors(clean, faulted):
     return found
 
 
-def outcome(run, clean, clean_text, clean_status, inspection, old, seed_locks, needed, label):
+def outcome(run, clean, clean_text, clean_status, inspection, old, seed_locks, needed, label, read=None):
     """The outcome of a faulted run of a show command against the clean run (its listing read back,
     its output and exit status), with the devices the run hid, the values it showed falsely (each a
     line) and its errors past the clean run's. needed: why the listing cannot go on without the
-    faulted read (None when it can); label: the fault's kind."""
+    faulted read (None when it can); label: the fault's kind; read: the faulted request, a
+    FaultedRead (None for one that is neither a drive's identify nor a record without checks)."""
     output = judge.Output(run)
     ended = run_outcome(run, output, inspection, old, seed_locks)
     if ended:
         return ended, [], [], []
     faulted = listing.read(run.text())
-    false = listing.false_values(clean, faulted)
+    # A controller whose name was not read stands where the clean listing names it.
+    faulted = listing.renamed(faulted, listing.unknown_controllers(clean, faulted))
+    failed = set()
+    if read is not None and read.identifies_drive():
+        # A drive whose identify failed stands where the clean listing names it.
+        stand_ins = listing.stand_ins(clean, faulted)
+        faulted, failed = listing.renamed(faulted, stand_ins), set(stand_ins.values())
+    false = listing.false_values(clean, faulted, listing.Allowance(failed, read is not None and read.identifies_drive()))
+    garbled = label == GARBAGE and read is not None and read.unchecked()
     errors = new_errors(clean, faulted)
     if run.status == 1 and not faulted.errors:
         return "EXIT 1 WITHOUT ERROR", [], false, errors
     if errors:
         # What the listing showed before it stopped holds no false value either.
         ended = error_outcome(errors, needed, label)
-        return ("FALSE VALUE" if false and not breaks_rules(ended) else ended), [], false, errors
+        return ("FALSE VALUE" if false and not garbled and not breaks_rules(ended) else ended), [], false, errors
     missing = listing.hidden(clean, faulted)
     if missing:
         return "HIDES A DEVICE", missing, false, errors
-    if false:
+    if false and not garbled:
         return "FALSE VALUE", missing, false, errors
     if listing.refusals_left_out(clean, faulted):
         return "REFUSAL LEFT OUT", [], [], errors
     if run.status != clean_status or len(faulted.errors) < len(clean.errors):
         return "ERROR LEFT OUT", [], [], errors
+    if false:
+        return "complete, values from a garbled record", [], false, errors
     return ("as clean" if run.text() == clean_text else "complete, marked"), [], [], errors
 
 

@@ -303,4 +303,21 @@ TEST_F(OneUnreadableDrive, TheOtherDrivesKeepTheirNamesWhenTheFirstDriveIsTheOne
     EXPECT_EQ(shown.status, 0);
 }
 
+// The array's own read of one of its drives fails once, the drive's own read does not: the drive
+// is shown as read, and the array's interface and unused space come from its drives' readings, as
+// when every read succeeds, instead of an array line without its interface and with no unused
+// space.
+TEST_F(OneUnreadableDrive, AnArrayWhoseReadOfADriveFailedShowsWhatItsDrivesOwnReadsTell) {
+    const std::vector<std::string> words = {"ctrl", "all", "show", "config"};
+    const kdxtest::CliRun clean = run("erase.json", words);
+    ASSERT_EQ(clean.status, 0);
+    kdxtest::runSimTool(m_setup, "load " + m_setup.topology);
+    // The first drive identify of the listing is the array reader's.
+    kdxtest::runSimTool(m_setup, "fault bmic 0x15 1 command=4");
+    const kdxtest::CliRun faulted = run("erase.json", words);
+    EXPECT_NE(faulted.out.find("\n   array A (SAS, Unused Space: "), std::string::npos) << faulted.out;
+    EXPECT_EQ(faulted.out, clean.out);
+    EXPECT_EQ(faulted.status, 0);
+}
+
 }  // namespace

@@ -107,12 +107,12 @@ NO_SSP = "\nError: There is no ssp information available for this device.\n\n"
 NEEDED = "a read the listing cannot go on without"
 
 
-def outcome(clean, faulted, status=0, clean_status=0, needed=None, label="refusal", left=0, state="loaded"):
+def outcome(clean, faulted, status=0, clean_status=0, needed=None, label="refusal", left=0, state="loaded", read=None):
     """The judge's outcome of a faulted run that printed a text and ended with a status."""
     run = runs.Run(status, faulted.encode(), b"", False)
     inspection = runs.Inspection(left, state, [], [])
     old = runs.Inspection(0, "loaded", [], []).signature()
-    return reads.outcome(run, listing.read(clean), clean, clean_status, inspection, old, [], needed, label)[:3]
+    return reads.outcome(run, listing.read(clean), clean, clean_status, inspection, old, [], needed, label, read)[:3]
 
 
 class ListingJudge(unittest.TestCase):
@@ -204,9 +204,128 @@ class ListingJudge(unittest.TestCase):
     def test_the_hidden_devices_and_false_values_are_named(self):
         judged, hidden, false = outcome(CONFIG, CONFIG.replace(DRIVE_2, "").replace("Unused Space: 0", "Unused Space: 9"))
         self.assertEqual(judged, "HIDES A DEVICE")
-        self.assertEqual(hidden, ["KDX Weskil 60 in Slot 3 / array A / physicaldrive 1I:1:2 (clean: physicaldrive "
+        # The controller is named by its identifiers where its line prints them.
+        self.assertEqual(hidden, ["sn: KDXC00001 / array A / physicaldrive 1I:1:2 (clean: physicaldrive "
                                   "1I:1:2 (port 1I:box 1:bay 2, SAS, 299.9 GB, OK))"])
-        self.assertEqual(false, ["KDX Weskil 60 in Slot 3 / array A: Unused Space: 9 MB (clean: Unused Space: 0 MB)"])
+        self.assertEqual(false, ["sn: KDXC00001 / array A: Unused Space: 9 MB (clean: Unused Space: 0 MB)"])
+
+
+DRIVE_IDENTIFY = reads.FaultedRead("bmic", 0x15)
+PROCESSOR_IDENTIFY = reads.FaultedRead("bmic", 0x15, processor=True)
+CONTROLLER_IDENTIFY = reads.FaultedRead("bmic", 0x11)
+PARAMETERS = reads.FaultedRead("bmic", 0x64)
+FAILED_2 = "      physicaldrive 1I:1:??? (port 1I:box 1:bay ???, ???, ??? GB, Failed)\n"
+SETTINGS = """
+KDX Weskil 60 in Slot 3
+   Controller Status: OK
+   Rebuild Priority: Medium
+   Post Prompt Timeout: 15 secs
+   tapedrive 1I:1:15 (port 1I:box 1:bay 15, OK)
+
+"""
+
+
+TWO = """
+KDX Weskil 60 in Slot 3
+   Serial Number: KDXC00001
+   Controller Status: OK
+
+KDX Voskar 50 Storage in fixture box
+   Serial Number: KDXC00002
+   Controller Status: OK
+
+"""
+TWO_BARE = TWO.replace("   Serial Number: KDXC00001\n", "").replace("   Serial Number: KDXC00002\n", "")
+
+
+class FaultedReadJudge(unittest.TestCase):
+    def check(self, cases):
+        for name, clean, faulted, read, label, expected in cases:
+            with self.subTest(name):
+                self.assertEqual(outcome(clean, faulted, read=read, label=label)[0], expected)
+
+    def test_a_drive_whose_identify_failed_stands_where_the_clean_listing_names_it(self):
+        last_of_a = "      physicaldrive 1I:1:3 (port 1I:box 1:bay 3, SAS, 299.9 GB, OK, spare)\n"
+        moved = CONFIG.replace(DRIVE_2, "").replace(last_of_a, last_of_a + FAILED_2)
+        self.check([
+            ("in its place, failed, its unread pieces marked", CONFIG, moved, DRIVE_IDENTIFY, "refusal",
+             "complete, marked"),
+            ("under a read status", CONFIG, moved, DRIVE_IDENTIFY, "buffer underrun", "complete, marked"),
+            ("after another read failed", CONFIG, moved, CONTROLLER_IDENTIFY, "refusal", "HIDES A DEVICE"),
+            ("after a processor's identify failed", CONFIG, moved, PROCESSOR_IDENTIFY, "refusal", "HIDES A DEVICE"),
+            ("in another place", CONFIG, CONFIG.replace(DRIVE_2, "").replace("   unassigned\n\n", "   unassigned\n\n"
+                                                                               + FAILED_2), DRIVE_IDENTIFY, "refusal",
+             "HIDES A DEVICE"),
+            ("on another port", CONFIG, CONFIG.replace(DRIVE_2, FAILED_2.replace("1I:1:???", "2I:1:???")),
+             DRIVE_IDENTIFY, "refusal", "HIDES A DEVICE"),
+            ("one line for two drives", CONFIG,
+             CONFIG.replace(DRIVE_2, FAILED_2).replace("      physicaldrive 1I:1:1 (port 1I:box 1:bay 1, SAS, 299.9 GB, "
+                                                       "OK)\n", ""), DRIVE_IDENTIFY, "refusal", "HIDES A DEVICE"),
+            ("with a value it does not have", CONFIG, CONFIG.replace(DRIVE_2, FAILED_2.replace("??? GB", "146.8 GB")),
+             DRIVE_IDENTIFY, "refusal", "FALSE VALUE"),
+            ("in a mirror group", DETAIL, DETAIL.replace(
+                "physicaldrive 1I:1:2 (port 1I:box 1:bay 2, SAS, 299.9 GB, OK)",
+                "physicaldrive 1I:1:??? (port 1I:box 1:bay ???, ???, ??? GB, Failed)"), DRIVE_IDENTIFY, "refusal",
+             "complete, marked"),
+            ("its detail", DETAIL, DETAIL.replace("      physicaldrive 1I:1:1\n         Port: 1I\n         Status: OK",
+                                                  "      physicaldrive 1I:1:???\n         Port: 1I\n         Status: "
+                                                  "Failed"), DRIVE_IDENTIFY, "refusal", "complete, marked"),
+            ("its array failed", DETAIL, DETAIL.replace("      Status: OK\n\n      Logical Drive",
+                                                        "      Status: Failed\n\n      Logical Drive"), DRIVE_IDENTIFY,
+             "refusal", "complete, marked"),
+            ("its array failed after another read failed", DETAIL,
+             DETAIL.replace("      Status: OK\n\n      Logical Drive", "      Status: Failed\n\n      Logical Drive"),
+             CONTROLLER_IDENTIFY, "refusal", "FALSE VALUE"),
+            ("its logical drive failed", DETAIL, DETAIL.replace("         Status: OK\n         Mirror",
+                                                                "         Status: Failed\n         Mirror"),
+             DRIVE_IDENTIFY, "refusal", "FALSE VALUE"),
+            ("its detail after another read failed", DETAIL, DETAIL.replace(
+                "      physicaldrive 1I:1:1\n         Port: 1I\n         Status: OK",
+                "      physicaldrive 1I:1:???\n         Port: 1I\n         Status: Failed"), CONTROLLER_IDENTIFY,
+             "refusal", "HIDES A DEVICE"),
+        ])
+
+    def test_a_garbled_record_without_checks_of_its_own_passes_for_a_reply(self):
+        false = SETTINGS.replace("Rebuild Priority: Medium", "Rebuild Priority: High")
+        self.check([
+            ("a value of a garbled record", SETTINGS, false, PARAMETERS, "garbage reply",
+             "complete, values from a garbled record"),
+            ("the same value when the record was cut short", SETTINGS, false, PARAMETERS, "4-byte reply",
+             "FALSE VALUE"),
+            ("a value of a garbled record that has checks", SETTINGS, false, CONTROLLER_IDENTIFY, "garbage reply",
+             "FALSE VALUE"),
+            ("a device hidden after a garbled record", SETTINGS,
+             false.replace("   tapedrive 1I:1:15 (port 1I:box 1:bay 15, OK)\n", ""), PARAMETERS, "garbage reply",
+             "HIDES A DEVICE"),
+            ("a controller said not to be there after a garbled record", SETTINGS, NOT_DETECTED, PARAMETERS,
+             "garbage reply", "ANOTHER ERROR"),
+        ])
+
+    def test_a_controller_is_named_by_its_identifiers_where_they_are_printed(self):
+        unknown = "Unknown Controller                   (sn: KDXC00001     )"
+        self.check([
+            ("its name not read", CONFIG, CONFIG.replace("KDX Weskil 60 in Slot 3              (sn: KDXC00001     )",
+                                                         unknown), None, "refusal", "complete, marked"),
+            ("another controller's name", CONFIG, CONFIG.replace("Weskil 60 in Slot 3 ", "Weskil 60 in Slot 4 "), None,
+             "refusal", "FALSE VALUE"),
+            ("another serial number", CONFIG, CONFIG.replace("KDXC00001", "KDXC00002"), None, "refusal",
+             "HIDES A DEVICE"),
+            ("refused under the name not read", REFUSED, REFUSED.replace("KDX Holvane SAS LFF Enclosure in odd shelf",
+                                                                         "Unknown Controller               "), None,
+             "refusal", "complete, marked"),
+            ("its detail, the only controller", DETAIL, DETAIL.replace("KDX Weskil 60 in Slot 3", "Unknown Controller"),
+             None, "refusal", "complete, marked"),
+            ("its detail, by the serial number it prints", TWO, TWO.replace("KDX Voskar 50 Storage in fixture box",
+                                                                            "Unknown Controller"), None, "refusal",
+             "complete, marked"),
+            ("its detail, with another serial number", TWO,
+             TWO.replace("KDX Voskar 50 Storage in fixture box", "Unknown Controller").replace("KDXC00002", "KDXC00009"),
+             None, "refusal", "HIDES A DEVICE"),
+            ("two controllers not named, no serial number", TWO_BARE,
+             TWO_BARE.replace("KDX Weskil 60 in Slot 3", "Unknown Controller")
+             .replace("KDX Voskar 50 Storage in fixture box", "Unknown Controller"), None, "refusal",
+             "HIDES A DEVICE"),
+        ])
 
 
 class ErrorJudge(unittest.TestCase):
@@ -215,10 +334,15 @@ class ErrorJudge(unittest.TestCase):
             ("a necessary read refused", COMMUNICATION, 1, NEEDED, "refusal", "stopped on a necessary read"),
             ("a necessary read cut short", COMMUNICATION, 1, NEEDED, "4-byte reply", "stopped on a necessary read"),
             ("an optional read refused", COMMUNICATION, 1, None, "refusal", "FAILED ON AN OPTIONAL READ"),
+            # A read the listing cannot go on without keeps its error whatever it ended with.
             ("a necessary read ended with underrun", COMMUNICATION, 1, NEEDED, "buffer underrun",
-             "READ STATUS TAKEN AS COMMUNICATION ERROR"),
+             "stopped on a necessary read"),
             ("a necessary read ended with invalid field in CDB", COMMUNICATION, 1, NEEDED, "invalid field in CDB",
+             "stopped on a necessary read"),
+            ("an optional read ended with underrun", COMMUNICATION, 1, None, "buffer underrun",
              "READ STATUS TAKEN AS COMMUNICATION ERROR"),
+            ("an optional read ended with invalid field in parameter list", COMMUNICATION, 1, None,
+             "invalid field in parameter list", "READ STATUS TAKEN AS COMMUNICATION ERROR"),
             ("a controller said not to be there", NOT_DETECTED, 1, NEEDED, "refusal", "ANOTHER ERROR"),
             ("no error at all", "\n", 1, NEEDED, "refusal", "EXIT 1 WITHOUT ERROR"),
             ("a false value before the error", CONFIG.replace("OK, spare)", "Failed, spare)") + COMMUNICATION, 1,

@@ -233,4 +233,79 @@ TEST_F(FaultedListing, AListingOfEveryControllerEndsWithAnErrorWhenABoxCouldNotB
     }
 }
 
+// The discovery fixture's box answers its first subsystem read; the second, its controller's,
+// fails, so discovery cannot tell the box's serial numbers. A selection by one of them finds no
+// controller, and says that the controller that may be it could not be read, not that none is
+// there. A selection no box could answer (a slot) still says it was not detected.
+TEST_F(FaultedListing, ASelectionThatAControllerNotIdentifiedMayAnswerEndsWithTheCommunicationError) {
+    const auto communication = [](const std::string& word) {
+        return "\nError: An error occurred when communicating to the controller specified by\n       \"" + word +
+               "\". Check hardware and connections.\n\n";
+    };
+    const struct {
+        std::vector<std::string> words;
+        std::string expected;
+    } cases[] = {
+        {{"ctrl", "csn=KDXS40500", "pd", "all", "show"}, communication("chassisserialnumber=KDXS40500")},
+        {{"ctrl", "sn=KDXC40501", "show"}, communication("serialnumber=kdxc40501")},
+        {{"ctrl", "slot=9", "show"}, "\nError: The controller identified by \"slot=9\" was not detected.\n\n"},
+    };
+    for (const auto& c : cases) {
+        for (const char* failure : kFailures) {
+            SCOPED_TRACE(c.words[1] + ", " + failure);
+            prepare("discovery.json", failingThe(2, "0x66", failure));
+            expectRun("discovery.json", c.words, c.expected, 1);
+        }
+    }
+}
+
+// A read that tells which processors or tape drives there are, answered with a status, cut short
+// or garbled: the device is listed with what the other reads give, or the listing ends with the
+// error of a read it cannot go on without; never is the device said not to be there.
+TEST_F(FaultedListing, AProcessorOrTapeDriveWhoseReadFailedIsNeverSaidNotToBeThere) {
+    const std::string sep = "\nKDX Weskil 60 in Slot 3\n   sep 128 (WWID: 502AB5D008BA5893, Port: 1I, Box: 1)\n\n";
+    const std::vector<std::string> seps = {"ctrl", "slot=3", "sep", "all", "show"};
+    const struct {
+        const char* fault;
+        std::vector<std::string> words;
+        std::string expected;
+        int status;
+    } cases[] = {
+        // The box's read answered with a check condition: its processor is the controller's.
+        {"fault bmic 0x65 1 scsi=2 key=4 asc=0x44", seps, sep, 0},
+        {"fault bmic 0x65 1 scsi=2 key=5 asc=0x24", seps, sep, 0},
+        // The physical-LUN report cut or garbled, its header or its list, is asked again.
+        {"fault scsi 0xC3 1 reply=short length=4", seps, sep, 0},
+        {"fault scsi 0xC3 1 reply=garbage", seps, sep, 0},
+        {"fault scsi 0xC3 1 reply=short length=0xFFFFFFFF then scsi 0xC3 1 reply=short length=4", seps, sep, 0},
+        {"fault scsi 0xC3 1 reply=short length=0xFFFFFFFF then scsi 0xC3 1 reply=short length=100", seps, sep, 0},
+        {"fault scsi 0xC3 1 reply=short length=0xFFFFFFFF then scsi 0xC3 1 reply=garbage", seps, sep, 0},
+        // A configuration mode no processor has is a failed read of it.
+        {"fault scsi 0x26 1 reply=patch offset=0 bytes=09090909", seps,
+         "\nError: An error occurred when communicating to the controller specified by\n"
+         "       \"slot=3\". Check hardware and connections.\n\n",
+         1},
+        // A garbled inquiry says nothing of the tape drive the library lists.
+        {"fault bmic 0x92 1 reply=garbage",
+         {"ctrl", "csn=KDXS40500", "td", "all", "show"},
+         "\nKDX Voskar 50 Storage in fixture box\n   tapedrive 1:5   (port 1:id 5, ???)\n\n",
+         0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        prepare("discovery.json", c.fault);
+        expectRun("discovery.json", c.words, c.expected, c.status);
+    }
+}
+
+// The box's parameters garbled: a name that is no text is not shown; the controller is listed
+// under the catalogue's name for one whose name is not known, and the listing goes on.
+TEST_F(FaultedListing, ABoxNameThatIsNoTextIsNotShown) {
+    prepare("discovery.json", failingThe(2, "0x64", "reply=garbage"));
+    expectRun("discovery.json", {"ctrl", "all", "show"},
+              "\n" + pad("KDX Weskil 60 in Slot 3", 35) + "  (" + pad("sn: KDXC40001", 18) + ")\n" +
+                  pad("Unknown Controller", 35) + "  (" + pad("sn: KDXC40501", 18) + pad(", csn: KDXS40500", 22) +
+                  pad(", wwn: 502AB5D200000451", 18) + ")\n\n");
+}
+
 }  // namespace faulted_listing_e2e_test

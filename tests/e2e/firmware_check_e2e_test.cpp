@@ -65,4 +65,58 @@ TEST_F(FirmwareCheck, OtherControllersAreStillShown) {
     EXPECT_EQ(all.status, 0);
 }
 
+// A controller whose firmware must be upgraded stays refused when a read of it fails, as a read
+// the listing goes on without or as one that stops its reader: the failure must not let it be
+// configured. A write to it sends nothing.
+TEST_F(FirmwareCheck, AControllerWhoseFirmwareMustBeUpgradedStaysRefusedWhenItsReadFails) {
+    for (const char* opcode : {"0x70", "0x72", "0xC1"})
+        for (const char* failure : {"command=4", "status=0x8000000C", "reply=short length=4"}) {
+            SCOPED_TRACE(std::string(opcode) + " " + failure);
+            useTopology("variety.json");
+            kdxtest::runSimTool(m_setup, "load " + m_setup.topology);
+            const std::string fault = std::string("fault bmic ") + opcode + " 1 controller=KDXC10004 " + failure;
+            kdxtest::runSimTool(m_setup, fault);
+            const CliRun all = run("variety.json", {"ctrl", "all", "show"});
+            EXPECT_EQ(all.out.rfind(kdxtest::varietySlot4Refusal(), 0), 0u) << all.out;
+            EXPECT_EQ(all.out.find("Tolvast", 1), all.out.rfind("Tolvast")) << all.out;
+            EXPECT_EQ(all.status, 0);
+            kdxtest::runSimTool(m_setup, fault);
+            const CliRun write = run("variety.json", {"ctrl", "slot=4", "modify", "rebuildpriority=low"});
+            EXPECT_EQ(write.out, kdxtest::varietySlot4Refusal());
+            EXPECT_EQ(write.status, 1);
+            EXPECT_TRUE(writes().empty());
+        }
+}
+
+// The unsupported drive that no read reaches may be one the controller does not support: the
+// check cannot be made, and the selection ends with the communication error instead of letting
+// the controller be used.
+TEST_F(FirmwareCheck, AControllerWhoseDrivesCannotBeReadIsNotLetThrough) {
+    const std::string error =
+        "\nError: An error occurred when communicating to the controller specified by\n"
+        "       \"all\". Check hardware and connections.\n\n";
+    const std::vector<std::pair<std::vector<std::string>, std::string>> commands = {
+        {{"ctrl", "all", "show"}, error},
+        {{"ctrl", "all", "modify", "rebuildpriority=low"}, error},
+    };
+    for (const auto& command : commands) {
+        useTopology(kTopology);
+        kdxtest::runSimTool(m_setup, "load " + m_setup.topology);
+        // The drive of bay 3 is the controller's second.
+        kdxtest::runSimTool(m_setup, "fault bmic 0x15 100 drive=1 command=4");
+        expectRun(kTopology, command.first, command.second, 1);
+    }
+    EXPECT_TRUE(writes().empty());
+    // A box whose read failed while its drives were identified is checked by those drives: the
+    // variety topology's box of that model holds no unsupported drive and is listed.
+    useTopology("variety.json");
+    kdxtest::runSimTool(m_setup, "load " + m_setup.topology);
+    kdxtest::runSimTool(m_setup, "fault bmic 0x65 1 command=4");
+    const CliRun listed = run("variety.json", {"ctrl", "all", "show"});
+    EXPECT_NE(listed.out.find("\nKDX Holvane SAS LFF Enclosure in sas shelf  (sn: KDXC10101"), std::string::npos)
+        << listed.out;
+    EXPECT_EQ(listed.out.find("Error"), std::string::npos) << listed.out;
+    EXPECT_EQ(listed.status, 0);
+}
+
 }  // namespace
