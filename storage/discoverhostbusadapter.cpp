@@ -174,6 +174,7 @@ Core::OperationReturn DiscoverHostBusAdapter::visit(Schema::ModRoot& root) {
         publishControllerPorts(*adapter, controller, controllers.getAccessID(*it));
         publish(root, device);
     }
+    markRead(root, kAdapterPortsUnread, controllers.everyControllerAnswered());
     return Core::OperationReturn(Interface::KELMMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
 }
 

@@ -222,11 +222,13 @@ bool DiscoverInitiator::getLocalInitiatorIDs(const Common::string& busType, Sche
     Core::DeviceList adapters;
     finder.find(adapters, Core::DeviceFinder::DOWN);
     typedef Common::list<Core::AttributeValue, Common::DefaultAllocator> AddressList;
-    bool whole = true;
+    // The local controllers' ports name this host on a box of a SCSI bus: ports not read (of an
+    // adapter, or of a controller that did not answer at all) leave the list short.
+    const bool controllerPorts = busType == AC::ATTR_VALUE_BUS_TYPE_SCSI;
+    bool whole = !(controllerPorts && root->hasPrivateAttribute(kAdapterPortsUnread));
     for (Core::DeviceList::iterator it = adapters.begin(); it != adapters.end(); ++it) {
         const Core::Device& adapter = **it;
-        // A controller's ports name the host on a box of this bus; ports not read leave the list short.
-        if (busType == AC::ATTR_VALUE_BUS_TYPE_SCSI && adapter.hasPrivateAttribute(kAdapterPortsUnread)) whole = false;
+        if (controllerPorts && adapter.hasPrivateAttribute(kAdapterPortsUnread)) whole = false;
         if (busType == AC::ATTR_VALUE_BUS_TYPE_FIBRE && adapter.hasAttribute(HBA::ATTR_NAME_WWN_PORT)) {
             ids.push_back(adapter.getValueFor(HBA::ATTR_NAME_WWN_PORT));
         } else if (busType == AC::ATTR_VALUE_BUS_TYPE_SCSI && adapter.hasAttribute(HBA::ATTR_NAME_SAS_ADDRESS)) {

@@ -291,9 +291,11 @@ TEST_P(UnreadOwnPorts, NoHostIsShownAsAnotherHostsAndNoPresentationIsWritten) {
                     .empty());
 }
 
-// The first identify and subsystem reads are those of the host-adapter discovery.
+// The first settings, identify and subsystem reads are those of the host-adapter discovery (the
+// settings read, unanswered, leaves the controller out of the host's list there).
 const char* const kOwnPortsUnread[] = {"bmic 0x11 1 status=0 command=4", "bmic 0x11 1 status=0x8000000C",
-                                       "bmic 0x66 1 reply=short length=4", "bmic 0x66 1 status=0x8000000D"};
+                                       "bmic 0x66 1 reply=short length=4", "bmic 0x66 1 status=0x8000000D",
+                                       "bmic 0x64 1 status=0 command=4"};
 
 INSTANTIATE_TEST_SUITE_P(EachRead, UnreadOwnPorts, ::testing::ValuesIn(kOwnPortsUnread),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::to_string(info.index); });

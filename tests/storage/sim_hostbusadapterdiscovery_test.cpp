@@ -336,6 +336,19 @@ TEST_F(SimHostBusAdapterDiscovery, ASasControllerWhoseSubsystemReadFailsWarnsOfN
     }
 }
 
+// A controller that does not answer the host's listing read has no adapter: the root is marked, as
+// what its ports would have told is not known, until a discovery lists every controller again.
+TEST_F(SimHostBusAdapterDiscovery, AControllerLeftOutOfTheHostsListMarksTheRoot) {
+    useTopologyText(kOneSasController);
+    ASSERT_EQ(simulatorTool("fault bmic 0x64 1 command=4"), 0);
+    discover();
+    EXPECT_TRUE(childKeys(root).empty());
+    EXPECT_TRUE(root->hasPrivateAttribute(DiscoverySupport::kAdapterPortsUnread));
+    discover();
+    EXPECT_EQ(childKeys(root), std::vector<std::string>{"HBA:502AB5D0000051A1"});
+    EXPECT_FALSE(root->hasPrivateAttribute(DiscoverySupport::kAdapterPortsUnread));
+}
+
 // The identify tells how a controller's ports are named; without it the adapter is marked, and
 // the next discovery that reads it whole takes the mark off the adapter it finds again.
 TEST_F(SimHostBusAdapterDiscovery, AnAdapterWhoseIdentifyFailedIsMarkedUntilItIsRead) {
