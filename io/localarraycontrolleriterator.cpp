@@ -40,7 +40,10 @@ void LocalArrayControllerIterator::examine(IMHANDLE child) {
     if (InfoMgrGetObjectInfo2(child, InfoMgr::kInfoHostDevice, 0, &info, &size) != InfoMgr::kStatusSuccess) return;
     if (info.dwDeviceKind != InfoMgr::kDeviceKindArrayController || info.dwBoardId < kMinimumBoardIdentifier) return;
     Common::string accessId;
-    if (!senseControllerParameters(child, accessId)) return;
+    if (!senseControllerParameters(child, accessId)) {
+        m_everyAnswered = false;
+        return;
+    }
     Insert(child);
     m_accessIds[child] = accessId;
     m_hostDeviceInfo[child] = info;

@@ -15,10 +15,14 @@ public:
 
     Common::string getAccessID(IMHANDLE handle);
     _INFOMGR_HOST_DEVICE_INFO getHostDeviceInfo(IMHANDLE handle);
+    // False when a controller of the host's list did not answer the read and was left out: what
+    // it would have told (its ports, its access id) is not known.
+    bool everyControllerAnswered() const { return m_everyAnswered; }
 
 private:
     void examine(IMHANDLE child);
 
+    bool m_everyAnswered = true;
     Common::map<IMHANDLE, Common::string> m_accessIds;
     Common::map<IMHANDLE, _INFOMGR_HOST_DEVICE_INFO> m_hostDeviceInfo;
 };

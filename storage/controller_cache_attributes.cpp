@@ -139,6 +139,16 @@ const char* const kRebuiltNames[] = {AC::ATTR_NAME_CACHE_SIZE_READ,
                                      AC::ATTR_NAME_BATTERY_STATUS,
                                      AC::ATTR_NAME_BATTERY_FAILED_LIST};
 
+// What the cache read gives besides those: its status and state, the board, the parity counts
+// and the cache transformations may use.
+const char* const kCacheAttributes[] = {AC::ATTR_NAME_CACHE_STATUS,
+                                        AC::ATTR_NAME_CACHE_STATE,
+                                        AC::ATTR_NAME_CACHE_BOARD_PRESENT,
+                                        AC::ATTR_NAME_CACHE_PARITY_READ_ERRORS,
+                                        AC::ATTR_NAME_CACHE_PARITY_WRITE_ERRORS,
+                                        AC::ATTR_NAME_TRANSFORMATION_CACHE_SIZE,
+                                        AC::ATTR_NAME_CACHE_HAS_BBWC};
+
 // A cache that is not configured but disabled: permanently or for now, its state from the
 // disable code, and a code of a board or cache fault marks the whole controller not OK.
 const char* disabledStatus(Schema::ArrayController& controller, const _CACHE_CONFIG_STATUS& record,
@@ -212,7 +222,7 @@ void ReadArrayControllerInfo::publishAcceleratorInfo(Schema::ArrayController& co
                                                      const Common::copy_ptr<_IDENTIFY_CONTROLLER>& identify) {
     const _CACHE_CONFIG_STATUS& record = *cache.get();
     publishCacheState(controller, record);
-    for (const char* name : kRebuiltNames) revokeAttribute(controller, name);
+    revokeAll(controller, kRebuiltNames);
     if (!publishBoard(controller, cache)) return;
     publishCacheSizeInfo(controller, cache, identify);
 }
@@ -282,6 +292,18 @@ void ReadArrayControllerInfo::publishCacheRatioInfo(Core::Device& device,
         current = Schema::cacheRatioName(readPercent, 100 - readPercent);
     }
     publishText(device, AC::ATTR_NAME_CACHE_RATIO, current);
+}
+
+void ReadArrayControllerInfo::forgetAcceleratorInfo(Core::Device& controller) {
+    revokeAll(controller, kCacheAttributes);
+    revokeAll(controller, kRebuiltNames);
+    Core::PrivateAttributePublisher::RevokePrivateAttribute(controller, AC::ATTR_NAME_CACHE_SIZE_TOTAL);
+    forgetCacheRatioInfo(controller);
+}
+
+void ReadArrayControllerInfo::forgetCacheRatioInfo(Core::Device& device) {
+    revokeAttribute(device, AC::ATTR_NAME_CACHE_RATIO);
+    Core::PrivateAttributePublisher::RevokePrivateAttribute(device, AC::ATTR_NAME_DEFAULT_CACHE_RATIO);
 }
 
 }  // namespace Operations

@@ -29,6 +29,18 @@ const QueueDepthRow kQueueDepths[] = {
 // by its whole inquiry product identification.
 const char kDriveWriteCacheEnclosure[] = "KDX SAS BOX 2000";
 
+// What the controller-parameter read gives.
+const char* const kParameterAttributes[] = {
+    AC::ATTR_NAME_POST_PROMPT_TIMEOUT,
+    AC::ATTR_NAME_EXPAND_PRIORITY,
+    AC::ATTR_NAME_REBUILD_PRIORITY,
+    AC::ATTR_NAME_ELEVATOR_SORT,
+    AC::ATTR_NAME_QUEUE_DEPTH,
+    AC::ATTR_NAME_DEGRADED_PERFORMANCE_OPTIMIZATION,
+    AC::ATTR_NAME_INCONSISTENCY_REPAIR_POLICY,
+    AC::ATTR_NAME_DRIVE_WRITE_CACHE,
+};
+
 // The surface-scan attributes, all revoked on each read.
 const char* const kSurfaceAttributes[] = {
     AC::ATTR_NAME_SURFACE_ANALYSIS_PRIORITY, AC::ATTR_NAME_SURFACE_ANALYSIS_DELAY,
@@ -117,7 +129,7 @@ void ReadArrayControllerInfo::publishParameterInfo(Core::Device& device,
 void ReadArrayControllerInfo::publishSurfaceStatusInfo(Core::Device& device,
                                                        const Common::copy_ptr<_IDENTIFY_CONTROLLER>& identify,
                                                        const Common::copy_ptr<_SURFACE_STATUS>& surface) {
-    for (const char* name : kSurfaceAttributes) revokeAttribute(device, name);
+    revokeAll(device, kSurfaceAttributes);
     const uint32_t flags = identify->dwYetMoreControllerFlags;
     if ((flags & kAlternateSurfaceDelay) != 0) return;
     const uint16_t tenths = surface->wSurfaceDelay;
@@ -146,6 +158,14 @@ void ReadArrayControllerInfo::publishMNPStatusInfo(Core::Device& device,
     if (!extendedParameters(device)) return;
     const uint16_t delay = configuredCount(identify) != 0 ? static_cast<uint16_t>(mnp->wMNPDelay) : MNP_DEFAULT;
     publishText(device, AC::ATTR_NAME_MNP_DELAY, decimal(delay));
+}
+
+void ReadArrayControllerInfo::forgetParameterInfo(Core::Device& device) { revokeAll(device, kParameterAttributes); }
+
+void ReadArrayControllerInfo::forgetSurfaceStatusInfo(Core::Device& device) { revokeAll(device, kSurfaceAttributes); }
+
+void ReadArrayControllerInfo::forgetMNPStatusInfo(Core::Device& device) {
+    revokeAttribute(device, AC::ATTR_NAME_MNP_DELAY);
 }
 
 }  // namespace Operations

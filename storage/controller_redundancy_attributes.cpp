@@ -20,6 +20,11 @@ using namespace ReaderPublishing;
 
 const char kNoPortName[] = "0000000000000000";
 
+// What the redundant-parameter read gives a controller inside a storage system.
+const char* const kRedundancyAttributes[] = {AC::ATTR_NAME_IO_SLOT, AC::ATTR_NAME_SUPPORTS_DISABLE_OTHER_CONTROLLER,
+                                             AC::ATTR_NAME_REDUNDANT_STATE, AC::ATTR_NAME_REDUNDANCY_STATE,
+                                             AC::ATTR_NAME_REDUNDANCY_STATUS};
+
 bool isRemote(const Core::Device& controller) {
     return controller.getValueFor(AC::ATTR_NAME_LOCATION) == AC::ATTR_VALUE_LOCATION_REMOTE;
 }
@@ -74,6 +79,10 @@ void ReadArrayControllerInfo::publishRedundantControllerParameters(
     } else {
         publishText(controller, AC::ATTR_NAME_REDUNDANCY_STATUS, AC::ATTR_VALUE_REDUNDANCY_STATUS_OK);
     }
+}
+
+void ReadArrayControllerInfo::forgetRedundantControllerParameters(Core::Device& controller) {
+    revokeAll(controller, kRedundancyAttributes);
 }
 
 bool ReadArrayControllerInfo::checkHBAAccessID(Schema::ArrayController& controller) {

@@ -56,12 +56,14 @@ void publishHostInfo(Core::Device* adapter, const _INFOMGR_HOST_DEVICE_INFO& inf
     publishText(*adapter, HBA::ATTR_NAME_STATUS, HBA::ATTR_VALUE_STATUS_OK);
 }
 
-// The SAS addresses of a controller's ports, internal ones first; empty ports are left out.
-void publishSasAddresses(Schema::HostBusAdapter& adapter, ConcreteBMICDevice& controller) {
+// The SAS addresses of a controller's ports, internal ones first; empty ports are left out. False
+// when the controller's subsystem read failed: its ports are not known.
+bool publishSasAddresses(Schema::HostBusAdapter& adapter, ConcreteBMICDevice& controller) {
     typedef Common::list<Core::AttributeValue, Common::DefaultAllocator> AddressList;
     AddressList addresses;
     SenseControllerCommand<SenseSubsystemInformationTrait> subsystem(0, 0);
-    if (subsystem(controller)) {
+    const bool read = subsystem(controller);
+    if (read) {
         const _SUBSYSTEM_PARAMETERS& reply = *subsystem.result().get();
         const unsigned int internal = reply.bInternalPortCount, external = reply.bExternalPortCount;
         const unsigned char* const internalPorts =
@@ -84,6 +86,24 @@ void publishSasAddresses(Schema::HostBusAdapter& adapter, ConcreteBMICDevice& co
             adapter, Core::Attribute(HBA::ATTR_NAME_SAS_ADDRESS, Core::AttributeValue(addresses)), false);
     if (!adapter.hasAttribute(HBA::ATTR_NAME_SAS_ADDRESS))
         publishText(adapter, HBA::ATTR_NAME_STATUS, HBA::ATTR_VALUE_STATUS_WARNING_NO_SAS_ADDRESS);
+    return read;
+}
+
+// How the host names a local controller's ports: by their SAS addresses or by the access id. A
+// failed identify leaves the form as the zero-filled reply tells it, and the adapter is marked: its
+// ports are not all known, so no host may be taken for another host's for want of them.
+void publishControllerPorts(Schema::HostBusAdapter& adapter, ConcreteBMICDevice& controller,
+                            const Common::string& accessId) {
+    SenseControllerCommand<IdentifyControllerTrait> identify(0, 0);
+    bool read = identify(controller);
+    if (isSas(*identify.result().get())) {
+        read = publishSasAddresses(adapter, controller) && read;
+    } else {
+        publishText(adapter, HBA::ATTR_NAME_ACCESS_ID, accessId);
+        if (!adapter.hasAttribute(HBA::ATTR_NAME_ACCESS_ID))
+            publishText(adapter, HBA::ATTR_NAME_STATUS, HBA::ATTR_VALUE_STATUS_WARNING_NO_ACCESS_ID);
+    }
+    markRead(adapter, kAdapterPortsUnread, read);
 }
 
 }  // namespace
@@ -130,6 +150,8 @@ void DiscoverHostBusAdapter::PublishSubsystemID(Core::Device* device, unsigned i
 }
 
 Core::OperationReturn DiscoverHostBusAdapter::visit(Schema::ModRoot& root) {
+    // An adapter found again takes this visit's marks, not an earlier one's.
+    unmarkChildren(root, HBA::ATTR_VALUE_TYPE_HBA, kAdapterPortsUnread);
     FibreHBAIterator fibre;
     for (FibreHBAIterator::iterator it = fibre.begin(); it != fibre.end(); ++it) {
         const _INFOMGR_FIBRE_DEVICE_INFO names = fibre.getFibreDeviceInfo(*it);
@@ -148,18 +170,11 @@ Core::OperationReturn DiscoverHostBusAdapter::visit(Schema::ModRoot& root) {
         const DevicePtr device(adapter);
         ConcreteBMICDevice controller(*it, false, LayoutLimits::FIXED_LOGICAL_DRIVES,
                                       LayoutLimits::FIXED_PHYSICAL_DRIVES);
-        SenseControllerCommand<IdentifyControllerTrait> identify(0, 0);
-        identify(controller);
         publishHostInfo(adapter, host);
-        if (isSas(*identify.result().get())) {
-            publishSasAddresses(*adapter, controller);
-        } else {
-            publishText(*adapter, HBA::ATTR_NAME_ACCESS_ID, controllers.getAccessID(*it));
-            if (!adapter->hasAttribute(HBA::ATTR_NAME_ACCESS_ID))
-                publishText(*adapter, HBA::ATTR_NAME_STATUS, HBA::ATTR_VALUE_STATUS_WARNING_NO_ACCESS_ID);
-        }
+        publishControllerPorts(*adapter, controller, controllers.getAccessID(*it));
         publish(root, device);
     }
+    markRead(root, kAdapterPortsUnread, controllers.everyControllerAnswered());
     return Core::OperationReturn(Interface::KELMMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
 }
 

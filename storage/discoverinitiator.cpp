@@ -222,8 +222,13 @@ bool DiscoverInitiator::getLocalInitiatorIDs(const Common::string& busType, Sche
     Core::DeviceList adapters;
     finder.find(adapters, Core::DeviceFinder::DOWN);
     typedef Common::list<Core::AttributeValue, Common::DefaultAllocator> AddressList;
+    // The local controllers' ports name this host on a box of a SCSI bus: ports not read (of an
+    // adapter, or of a controller that did not answer at all) leave the list short.
+    const bool controllerPorts = busType == AC::ATTR_VALUE_BUS_TYPE_SCSI;
+    bool whole = !(controllerPorts && root->hasPrivateAttribute(kAdapterPortsUnread));
     for (Core::DeviceList::iterator it = adapters.begin(); it != adapters.end(); ++it) {
         const Core::Device& adapter = **it;
+        if (controllerPorts && adapter.hasPrivateAttribute(kAdapterPortsUnread)) whole = false;
         if (busType == AC::ATTR_VALUE_BUS_TYPE_FIBRE && adapter.hasAttribute(HBA::ATTR_NAME_WWN_PORT)) {
             ids.push_back(adapter.getValueFor(HBA::ATTR_NAME_WWN_PORT));
         } else if (busType == AC::ATTR_VALUE_BUS_TYPE_SCSI && adapter.hasAttribute(HBA::ATTR_NAME_SAS_ADDRESS)) {
@@ -234,7 +239,7 @@ bool DiscoverInitiator::getLocalInitiatorIDs(const Common::string& busType, Sche
             ids.push_back(adapter.getValueFor(HBA::ATTR_NAME_ACCESS_ID));
         }
     }
-    return true;
+    return whole;
 }
 
 bool DiscoverInitiator::getHostModes(Schema::StorageSystem& storageSystem, IdMap& modes, IdList& ids) {
@@ -303,7 +308,8 @@ void DiscoverInitiator::readHosts(Schema::StorageSystem& storageSystem, bool bin
     hosts.allRead &= hosts.loggedOutKnown;
     hosts.allRead &= getLogggedInInitiatorIDs(binaryIds, busType, storageSystem, hosts.loggedIn, 1, refused) || refused;
     Merge(hosts.merged, hosts.loggedIn);
-    getLocalInitiatorIDs(busType, storageSystem, hosts.local);
+    hosts.remoteKnown = getLocalInitiatorIDs(busType, storageSystem, hosts.local);
+    hosts.allRead &= hosts.remoteKnown;
     Merge(hosts.merged, hosts.local);
     hosts.hostModeBox = static_cast<bool>(FilterIsHostModeController().apply(self));
     IdList withModes;
@@ -312,8 +318,8 @@ void DiscoverInitiator::readHosts(Schema::StorageSystem& storageSystem, bool bin
 }
 
 // One initiator, with what the sources tell of it: its connection name (published even when
-// empty), whether it is a port of this host, whether it is logged in and, on a box that keeps
-// host modes, its mode.
+// empty), whether it is a port of this host (not told of a host outside a short list of this
+// host's ports), whether it is logged in and, on a box that keeps host modes, its mode.
 DevicePtr DiscoverInitiator::initiatorOf(const Common::string& id, const Hosts& hosts) const {
     Schema::Initiator* initiator = new Schema::Initiator(id);
     const DevicePtr device(initiator);
@@ -323,8 +329,10 @@ DevicePtr DiscoverInitiator::initiatorOf(const Common::string& id, const Hosts& 
         Core::Attribute(I::ATTR_NAME_CONNECTION_NAME,
                         Core::AttributeValue(name != hosts.names.end() ? (*name).second : Common::string())),
         true);
-    publishText(*initiator, I::ATTR_NAME_LOCATION,
-                contains(hosts.local, id) ? I::ATTR_VALUE_LOCATION_LOCAL : I::ATTR_VALUE_LOCATION_REMOTE);
+    if (contains(hosts.local, id))
+        publishText(*initiator, I::ATTR_NAME_LOCATION, I::ATTR_VALUE_LOCATION_LOCAL);
+    else if (hosts.remoteKnown)
+        publishText(*initiator, I::ATTR_NAME_LOCATION, I::ATTR_VALUE_LOCATION_REMOTE);
     if (contains(hosts.loggedIn, id))
         publishText(*initiator, I::ATTR_NAME_STATUS, I::ATTR_VALUE_STATUS_ONLINE);
     else if (hosts.loggedOutKnown)

@@ -16,8 +16,9 @@ namespace Operations {
 // cannot be read (refused, unanswered or not read whole) leaves out what it would have told and
 // marks the storage system (`DiscoverySupport::presentationNotAllRead`), so that no presentation
 // write is made from it, while the others are still read and the discovery succeeds. A host whose
-// logged-in state the lists did not tell gets no status. Only the controller's identify, which says
-// how identifiers are written, fails it.
+// logged-in state the lists did not tell gets no status, and one that is not among this host's
+// ports while some of them could not be read gets no location. Only the controller's identify,
+// which says how identifiers are written, fails it.
 class DiscoverInitiator
     : public Schema::VisitorStorageSystem,
       public Core::NamedOperation<Interface::StorageMod::StorageSystem::OPERATION_DISCOVER_INITIATORS,
@@ -38,6 +39,7 @@ public:
     // list that did not arrive.
     bool getLogggedInInitiatorIDs(bool binaryIds, const Common::string& busType, Schema::StorageSystem& storageSystem,
                                   IdList& ids, unsigned int listType, bool& refused);
+    // False when an adapter whose ports would be listed could not be read (the list is short).
     bool getLocalInitiatorIDs(const Common::string& busType, Schema::StorageSystem& storageSystem, IdList& ids);
     bool getHostModes(Schema::StorageSystem& storageSystem, IdMap& modes, IdList& ids);
     static void Merge(IdList& into, const IdList& from);
@@ -55,6 +57,8 @@ private:
         bool allRead = true;
         // The first logged-in list was read: a host on neither list is known to be logged out.
         bool loggedOutKnown = false;
+        // Every adapter of this host was read: a host not among their ports is known to be another's.
+        bool remoteKnown = false;
     };
 
     void readHosts(Schema::StorageSystem& storageSystem, bool binaryIds, const Common::string& busType, Hosts& hosts);

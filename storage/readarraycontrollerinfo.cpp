@@ -29,6 +29,17 @@ bool isLocation(const Core::Device& controller, const char* location) {
            controller.getValueFor(AC::ATTR_NAME_LOCATION) == location;
 }
 
+// Whether the controller is one of several in its storage system.
+bool pairedInBox(const Schema::ArrayController& controller) {
+    if (!controller.hasParent()) return false;
+    const Common::shared_ptr<Core::Device> box = controller.pParent();
+    unsigned int controllers = 0;
+    for (Core::DeviceIterator it = box->beginChild(); it != box->endChild(); ++it)
+        if ((*it)->getValueFor(Interface::KELMMod::Device::ATTR_NAME_TYPE) == AC::ATTR_VALUE_TYPE_ARRAY_CONTROLLER)
+            ++controllers;
+    return controllers > 1;
+}
+
 bool needsFirmwareUpgrade(const Core::Device& controller) {
     if (!controller.hasAttribute(AC::ATTR_NAME_FIRMWARE_VERSION) ||
         controller.getValueFor(AC::ATTR_NAME_FIRMWARE_VERSION) != kFirmwareNeedingUpgrade)
@@ -85,24 +96,7 @@ Core::OperationReturn ReadArrayControllerInfo::visit(Schema::ArrayController& co
         const unsigned short configured = ConfiguredLogicalDriveCount(identify.result());
         if (checkConfigModMajorVersionInfo(controller, configured)) {
             publishIdentifyInfo(controller, identify.result());
-            SenseControllerCommand<SenseSubsystemInformationTrait> subsystem(0, 0);
-            if (reads.read(subsystem, bmic)) publishStorageSystemInfo(controller, subsystem.result());
-            if (isLocation(controller, AC::ATTR_VALUE_LOCATION_REMOTE)) {
-                SenseControllerCommand<SenseRedundantParameterTrait> redundant(0, 0);
-                if (reads.read(redundant, bmic)) publishRedundantControllerParameters(controller, redundant.result());
-            }
-            SenseControllerCommand<SenseControllerCacheConfigStatusTrait> cache(0, 0);
-            if (reads.read(cache, bmic)) publishAcceleratorInfo(controller, cache.result(), identify.result());
-            if (isLocation(controller, AC::ATTR_VALUE_LOCATION_LOCAL)) {
-                SenseControllerCommand<SenseControllerParametersTrait> parameters(0, 0);
-                if (reads.read(parameters, bmic))
-                    publishParameterInfo(controller, identify.result(), parameters.result(), Common::string());
-                SenseControllerCommand<SenseSurfaceStatusTrait> surface(0, 0);
-                if (reads.read(surface, bmic))
-                    publishSurfaceStatusInfo(controller, identify.result(), surface.result());
-                SenseControllerCommand<SenseMNPStatusTrait> mnp(0, 0);
-                if (reads.read(mnp, bmic)) publishMNPStatusInfo(controller, identify.result(), mnp.result());
-            }
+            readSettings(controller, identify.result(), reads);
         }
         checkHBAAccessID(controller);
     }
@@ -113,6 +107,36 @@ Core::OperationReturn ReadArrayControllerInfo::visit(Schema::ArrayController& co
     if (upgrade)
         controller.SetControllerStatusNotOk(AC::ATTR_VALUE_CONTROLLER_STATE_MARNAVEL_204_FIRMWARE_NEEDS_UPGRADE);
     return reads.result();
+}
+
+void ReadArrayControllerInfo::readSettings(Schema::ArrayController& controller,
+                                           const Common::copy_ptr<_IDENTIFY_CONTROLLER>& identify, VisitReads& reads) {
+    ConcreteBMICDevice& bmic = controller;
+    SenseControllerCommand<SenseSubsystemInformationTrait> subsystem(0, 0);
+    if (reads.read(subsystem, bmic)) publishStorageSystemInfo(controller, subsystem.result());
+    if (isLocation(controller, AC::ATTR_VALUE_LOCATION_REMOTE)) {
+        SenseControllerCommand<SenseRedundantParameterTrait> redundant(0, 0);
+        // Of two controllers in one box, only the role tells which one the box is reached by: without
+        // it the standby would be listed as though active.
+        const bool read =
+            pairedInBox(controller)
+                ? reads.readNeeded(redundant, bmic)
+                : reads.readOrForget(redundant, bmic, [&] { forgetRedundantControllerParameters(controller); });
+        if (read) publishRedundantControllerParameters(controller, redundant.result());
+    }
+    SenseControllerCommand<SenseControllerCacheConfigStatusTrait> cache(0, 0);
+    if (reads.readOrForget(cache, bmic, [&] { forgetAcceleratorInfo(controller); }))
+        publishAcceleratorInfo(controller, cache.result(), identify);
+    if (!isLocation(controller, AC::ATTR_VALUE_LOCATION_LOCAL)) return;
+    SenseControllerCommand<SenseControllerParametersTrait> parameters(0, 0);
+    if (reads.readOrForget(parameters, bmic, [&] { forgetParameterInfo(controller); }))
+        publishParameterInfo(controller, identify, parameters.result(), Common::string());
+    SenseControllerCommand<SenseSurfaceStatusTrait> surface(0, 0);
+    if (reads.readOrForget(surface, bmic, [&] { forgetSurfaceStatusInfo(controller); }))
+        publishSurfaceStatusInfo(controller, identify, surface.result());
+    SenseControllerCommand<SenseMNPStatusTrait> mnp(0, 0);
+    if (reads.readOrForget(mnp, bmic, [&] { forgetMNPStatusInfo(controller); }))
+        publishMNPStatusInfo(controller, identify, mnp.result());
 }
 
 bool ReadArrayControllerInfo::checkConfigModMajorVersionInfo(Schema::ArrayController& controller,

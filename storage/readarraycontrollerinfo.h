@@ -16,6 +16,8 @@
 
 namespace Operations {
 
+class VisitReads;
+
 // Performed on every controller by re-enumeration. A command that fails stops the read, and the
 // controller then shows a communication error; one the controller refused or answered at the
 // wrong length under an outcome of its own name only leaves out what it gives (the identity, from
@@ -75,8 +77,25 @@ public:
     static void publishMNPStatusInfo(Core::Device& device, const Common::copy_ptr<_IDENTIFY_CONTROLLER>& identify,
                                      const Common::copy_ptr<_MNP_STATUS>& mnp);
 
+    // What each reading above gives, left unknown when its read failed while the visit went on:
+    // the device is then shown, and an earlier reading's values are not this reading's. The
+    // serial numbers, port name and count of the subsystem read are the controller's identity,
+    // by which the next command line finds it, and are kept.
+    static void forgetRedundantControllerParameters(Core::Device& controller);
+    static void forgetAcceleratorInfo(Core::Device& controller);
+    static void forgetCacheRatioInfo(Core::Device& device);
+    static void forgetParameterInfo(Core::Device& device);
+    static void forgetSurfaceStatusInfo(Core::Device& device);
+    static void forgetMNPStatusInfo(Core::Device& device);
+
 protected:
     Common::shared_ptr<Core::Filter> pFilterImpl() const override;
+
+private:
+    // The reads composed with the identity: serial numbers, redundancy, cache, settings, surface
+    // scan and MNP.
+    void readSettings(Schema::ArrayController& controller, const Common::copy_ptr<_IDENTIFY_CONTROLLER>& identify,
+                      VisitReads& reads);
 };
 
 // The state of the batteries of one cache record: empty when it has none or no board.

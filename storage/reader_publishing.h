@@ -2,6 +2,7 @@
 // decimal numbers and the upper-case hexadecimal form of identifier bytes.
 #pragma once
 
+#include <cstddef>
 #include <type_traits>
 #include <vector>
 
@@ -33,6 +34,12 @@ inline void publishAlways(Core::AttributeSubscriber& device, const char* name, c
 
 inline void revokeAttribute(Core::AttributeSubscriber& device, const char* name) {
     Core::AttributePublisher::Revoke(device, Common::sharedTextOf(name));
+}
+
+// Revokes each of the attributes: what a reading gives, when that reading failed.
+template <std::size_t N>
+void revokeAll(Core::AttributeSubscriber& device, const char* const (&names)[N]) {
+    for (const char* name : names) revokeAttribute(device, name);
 }
 
 inline void publishPrivate(Core::PrivateAttributeSubscriber& device, const char* name, const Common::Any& value) {

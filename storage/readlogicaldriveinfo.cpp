@@ -127,7 +127,10 @@ Core::OperationReturn ReadLogicalDriveInfo::visit(Schema::LogicalDrive& drive) {
     }
     if (result) {
         SenseControllerCommand<SenseSurfaceStatusTrait> surface(0, 0);
-        if (surface(bmic)) publishSurfaceInfo(drive, surface.result());
+        if (surface(bmic))
+            publishSurfaceInfo(drive, surface.result());
+        else
+            forgetSurfaceInfo(drive);
     }
     return result;
 }
@@ -158,6 +161,9 @@ void ReadLogicalDriveInfo::publishGeneralInfo(Schema::LogicalDrive& drive,
         publishText(drive, LD::ATTR_NAME_LOGICAL_DRIVE_NAME, wireText(identify.result()->sVolumeLabel));
         const uint8_t* page83 = identify.result()->bPage83Identifier;
         if (!allZero(page83, 16)) publishText(drive, LD::ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER, hexBytes(page83, 16));
+    } else {
+        // The label of an earlier reading is not this reading's.
+        revokeAttribute(drive, LD::ATTR_NAME_LOGICAL_DRIVE_NAME);
     }
     if (!drive.hasAttribute(LD::ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER)) {
         _VolumeIdentifier identifier = {};
@@ -275,11 +281,15 @@ void ReadLogicalDriveInfo::publishPhysDriveRebuildingInfo(Common::shared_ptr<Cor
     if (rebuilding.get() != 0) publishText(*rebuilding, PD::ATTR_NAME_STATUS, PD::ATTR_VALUE_STATUS_REBUILDING);
 }
 
+void ReadLogicalDriveInfo::forgetSurfaceInfo(Schema::LogicalDrive& drive) {
+    static const char* const kSurfaceAttributes[] = {
+        LD::ATTR_NAME_PARITY_INITIALIZATION_STATUS, LD::ATTR_NAME_SURFACE_ANALYSIS_PASS_TIME,
+        LD::ATTR_NAME_SURFACE_ANALYSIS_PASS_COUNT, LD::ATTR_NAME_SURFACE_ANALYSIS_BLOCKS_REASSIGNED};
+    revokeAll(drive, kSurfaceAttributes);
+}
+
 void ReadLogicalDriveInfo::publishSurfaceInfo(Schema::LogicalDrive& drive, const SurfaceRecord& surface) {
-    revokeAttribute(drive, LD::ATTR_NAME_PARITY_INITIALIZATION_STATUS);
-    revokeAttribute(drive, LD::ATTR_NAME_SURFACE_ANALYSIS_PASS_TIME);
-    revokeAttribute(drive, LD::ATTR_NAME_SURFACE_ANALYSIS_PASS_COUNT);
-    revokeAttribute(drive, LD::ATTR_NAME_SURFACE_ANALYSIS_BLOCKS_REASSIGNED);
+    forgetSurfaceInfo(drive);
     // A drive whose level is unknown is not taken for one with parity.
     if (!drive.hasAttribute(LD::ATTR_NAME_RAID)) return;
     // Without parity there is nothing to initialise.

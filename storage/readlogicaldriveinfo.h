@@ -32,6 +32,8 @@ public:
     // Marks the physical drive that the controller reports by `index` as rebuilding.
     void publishPhysDriveRebuildingInfo(Common::shared_ptr<Core::Device> unit, unsigned short index);
     void publishSurfaceInfo(Schema::LogicalDrive& drive, const Common::copy_ptr<_SURFACE_STATUS>& surface);
+    // What the surface read gives: none of it known when that read failed.
+    void forgetSurfaceInfo(Schema::LogicalDrive& drive);
 
 private:
     // Blocks left and percentage of the rebuild or expansion the status names.

@@ -340,7 +340,12 @@ void ReadPhysicalDriveInfo::ReadMNPInfo(Common::shared_ptr<Core::Device> unit, S
         static_cast<unsigned short>(drive.physicalDriveNumber() + DriveReading::driveNumberBias(unit));
     SenseMNPStatistics statistics(number, 0, kStatisticsSelector);
     BMICDevice& bmic = drive;
-    if (!statistics(bmic)) return;
+    if (!statistics(bmic)) {
+        // The counters of an earlier reading are not this reading's.
+        revokeAttribute(drive, PD::ATTR_NAME_MNP_SERVICE_HOURS);
+        for (const CounterRow& row : kCounters) revokeAttribute(drive, row.name);
+        return;
+    }
     const unsigned char* record = reinterpret_cast<const unsigned char*>(statistics.result().get());
     const unsigned int minutes = statistics.result()->dwReferenceTime;
     publishText(drive, PD::ATTR_NAME_MNP_SERVICE_HOURS, decimal(minutes / 60));

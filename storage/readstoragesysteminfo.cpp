@@ -55,13 +55,18 @@ LogicalDriveMap ownershipOf(const BMICDevice& device, const Common::copy_ptr<_RE
     return ownership;
 }
 
-void publishRedundancy(Schema::StorageSystem& storageSystem, const _IDENTIFY_CONTROLLER& identify,
-                       const Common::copy_ptr<_REDUNDANT_CONTROLLER_PARAMETERS>& rcp) {
-    const _REDUNDANT_CONTROLLER_PARAMETERS& record = *rcp.get();
+// The redundancy of the box: none known until its read gives it.
+void forgetRedundancy(Schema::StorageSystem& storageSystem) {
     revokeAttribute(storageSystem, SS::ATTR_NAME_REDUNDANCY_MODE);
     revokeAttribute(storageSystem, SS::ATTR_NAME_ASYMMETRICAL_ACTIVE_ACTIVE_SUBMODE);
     revokeAttribute(storageSystem, SS::ATTR_NAME_REDUNDANCY_MODES_SUPPORTED);
     storageSystem.ActiveActiveSettings(false, LogicalDriveMap());
+}
+
+void publishRedundancy(Schema::StorageSystem& storageSystem, const _IDENTIFY_CONTROLLER& identify,
+                       const Common::copy_ptr<_REDUNDANT_CONTROLLER_PARAMETERS>& rcp) {
+    const _REDUNDANT_CONTROLLER_PARAMETERS& record = *rcp.get();
+    forgetRedundancy(storageSystem);
     const uint8_t current = record.bCurrentControllerMode;
     if (current != 0) {
         const RedundancyModeRow* mode = nullptr;
@@ -122,14 +127,32 @@ Common::shared_ptr<Core::Capability> hostModeClass(const HostModeTable& modes) {
 }
 
 // The surface and MNP status are optional: a box that does not answer them still reads
-// successfully.
+// successfully, and shows neither.
 void publishOptionalStatus(Schema::StorageSystem& storageSystem,
                            const Common::copy_ptr<_IDENTIFY_CONTROLLER>& identify) {
     ConcreteBMICDevice& bmic = storageSystem;
     SenseControllerCommand<SenseSurfaceStatusTrait> surface(0, 0);
-    if (surface(bmic)) ReadArrayControllerInfo::publishSurfaceStatusInfo(storageSystem, identify, surface.result());
+    if (surface(bmic))
+        ReadArrayControllerInfo::publishSurfaceStatusInfo(storageSystem, identify, surface.result());
+    else
+        ReadArrayControllerInfo::forgetSurfaceStatusInfo(storageSystem);
     SenseControllerCommand<SenseMNPStatusTrait> mnp(0, 0);
-    if (mnp(bmic)) ReadArrayControllerInfo::publishMNPStatusInfo(storageSystem, identify, mnp.result());
+    if (mnp(bmic))
+        ReadArrayControllerInfo::publishMNPStatusInfo(storageSystem, identify, mnp.result());
+    else
+        ReadArrayControllerInfo::forgetMNPStatusInfo(storageSystem);
+}
+
+// What the box's read gives but its identity (the box and node names by which it is found): none
+// of it is known when the identify, with which all of it is composed, failed.
+void forgetSettings(Schema::StorageSystem& storageSystem) {
+    revokeAttribute(storageSystem, SS::ATTR_NAME_LOGICAL_DRIVE_COUNT);
+    revokeAttribute(storageSystem, SS::ATTR_NAME_PHYSICAL_DRIVE_COUNT);
+    ReadArrayControllerInfo::forgetCacheRatioInfo(storageSystem);
+    ReadArrayControllerInfo::forgetParameterInfo(storageSystem);
+    ReadArrayControllerInfo::forgetSurfaceStatusInfo(storageSystem);
+    ReadArrayControllerInfo::forgetMNPStatusInfo(storageSystem);
+    forgetRedundancy(storageSystem);
 }
 
 }  // namespace
@@ -144,7 +167,7 @@ Core::OperationReturn ReadStorageSystemInfo::visit(Schema::StorageSystem& storag
     ConcreteBMICDevice& bmic = storageSystem;
     SenseControllerCommand<IdentifyControllerTrait> identifyCommand(0, 0);
     // Every other reading is composed with the identity.
-    if (!reads.read(identifyCommand, bmic)) return reads.result();
+    if (!reads.readOrForget(identifyCommand, bmic, [&] { forgetSettings(storageSystem); })) return reads.result();
     const Common::copy_ptr<_IDENTIFY_CONTROLLER>& identify = identifyCommand.result();
 
     const unsigned short configured = ConfiguredLogicalDriveCount(identify);
@@ -154,11 +177,11 @@ Core::OperationReturn ReadStorageSystemInfo::visit(Schema::StorageSystem& storag
     publishText(storageSystem, SS::ATTR_NAME_PHYSICAL_DRIVE_COUNT, decimal(present.count()));
 
     SenseControllerCommand<SenseControllerCacheConfigStatusTrait> cache(0, 0);
-    if (reads.read(cache, bmic))
+    if (reads.readOrForget(cache, bmic, [&] { ReadArrayControllerInfo::forgetCacheRatioInfo(storageSystem); }))
         ReadArrayControllerInfo::publishCacheRatioInfo(storageSystem, identify, cache.result());
 
     SenseControllerCommand<SenseControllerParametersTrait> parameters(0, 0);
-    if (reads.read(parameters, bmic)) {
+    if (reads.readOrForget(parameters, bmic, [&] { ReadArrayControllerInfo::forgetParameterInfo(storageSystem); })) {
         ReadArrayControllerInfo::publishParameterInfo(storageSystem, identify, parameters.result(),
                                                       storageSystem.productID());
         const auto& name = parameters.result()->sHardwareName;
@@ -174,7 +197,8 @@ Core::OperationReturn ReadStorageSystemInfo::visit(Schema::StorageSystem& storag
     if (reads.going()) publishOptionalStatus(storageSystem, identify);
 
     SenseControllerCommand<SenseRedundantParameterTrait> redundant(0, 0);
-    if (reads.read(redundant, bmic)) publishRedundancy(storageSystem, *identify.get(), redundant.result());
+    if (reads.readOrForget(redundant, bmic, [&] { forgetRedundancy(storageSystem); }))
+        publishRedundancy(storageSystem, *identify.get(), redundant.result());
 
     SenseControllerCommand<SenseSubsystemInformationTrait> subsystem(0, 0);
     if (reads.read(subsystem, bmic) && !allZero(subsystem.result()->bNodeName, 8))

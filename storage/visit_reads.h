@@ -34,6 +34,14 @@ public:
         if (going()) m_stopped = plainFailureOf(m_named);
         return false;
     }
+    // The same, leaving what the read gives unknown (`forget`) when it failed alone: the visit goes
+    // on, so the device is shown, and an earlier reading's values are not this reading's.
+    template <class Command, class Forget>
+    bool readOrForget(Command& command, BMICDevice& device, Forget forget) {
+        if (read(command, device)) return true;
+        if (going()) forget();
+        return false;
+    }
     bool going() const { return m_stopped; }
     // The failure that stopped the visit, else the first read that failed alone, else success.
     const Core::OperationReturn& result() const { return going() ? m_named : m_stopped; }

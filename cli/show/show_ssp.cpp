@@ -18,6 +18,10 @@ std::string displayText(const DevicePtr& device, const char* name) {
         Common::GUITranslator::getDisplayValue(name, device->getValueFor(name), Common::string("")));
 }
 
+std::string displayOrUnknown(const DevicePtr& device, const char* name) {
+    return device->hasAttribute(name) ? displayText(device, name) : std::string(kUnknownValue);
+}
+
 bool holdsInitiator(const DevicePtr& device, const std::string& initiatorId) {
     for (const DevicePtr& initiator : TargetSearch::associated(device, ASSOCIATION_INITIATOR_WITH_ACCESS)) {
         if (hasAttributeValue(initiator, ATTR_NAME_INITIATOR_ID, initiatorId)) return true;
@@ -45,8 +49,9 @@ void CShowOp::ShowSSP(const DevicePtr& storageSystem) {
         return;
     }
     m_printer.print_ln(CMFacade::deviceName(storageSystem, 0));
-    // A host whose logged-in state could not be read has no status: it is listed, its status not known.
-    static const char* const required[] = {ATTR_NAME_INITIATOR_ID, ATTR_NAME_CONNECTION_NAME, ATTR_NAME_LOCATION};
+    // A host whose logged-in state, or whether it is a port of this host, was not read is listed
+    // with the mark of a value not known.
+    static const char* const required[] = {ATTR_NAME_INITIATOR_ID, ATTR_NAME_CONNECTION_NAME};
     for (const DevicePtr& initiator : initiators) {
         bool complete = true;
         for (const char* name : required) complete = complete && initiator->hasAttribute(name);
@@ -60,10 +65,8 @@ void CShowOp::ShowSSP(const DevicePtr& storageSystem) {
         m_printer.print_ln("   Adapter ID:        " + id);
         m_printer.print_ln(connectionName.empty() ? "      connectionname: Unknown"
                                                   : "      connectionname: " + connectionName);
-        m_printer.print_ln("      Location:       " + displayText(initiator, ATTR_NAME_LOCATION));
-        m_printer.print_ln("      Status:         " + (initiator->hasAttribute(ATTR_NAME_STATUS)
-                                                           ? displayText(initiator, ATTR_NAME_STATUS)
-                                                           : std::string(kUnknownValue)));
+        m_printer.print_ln("      Location:       " + displayOrUnknown(initiator, ATTR_NAME_LOCATION));
+        m_printer.print_ln("      Status:         " + displayOrUnknown(initiator, ATTR_NAME_STATUS));
         if (initiator->hasAttribute(ATTR_NAME_HOST_MODE))
             m_printer.print_ln("      Host Mode:      " + attributeText(initiator, ATTR_NAME_HOST_MODE));
 

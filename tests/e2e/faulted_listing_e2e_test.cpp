@@ -132,11 +132,8 @@ TEST_F(FaultedListing, AConsoleLineReadsTheBoxAgainThatTheLineBeforeCouldNotRead
                                                     "ctrl slot=3 pd 1i:1:1 show status\n"
                                                     "ctrl slot=3 array b add spares=1i:1:8\n"
                                                     "ctrl slot=3 pd 1i:1:8 show status\nexit\n");
-    EXPECT_EQ(session.out,
-              "QV Kadex CLI 8.25-5.0\nDetecting Controllers...Done.\n"
-              "Type \"help\" for a list of supported commands.\nType \"exit\" to close the console.\n\n"
-              "=> " +
-                  listed + "\n=> => \n" + statusLine("1I:1:8", "299.9 GB", ", spare): OK") + "\n=> ");
+    EXPECT_EQ(session.out, std::string(kdxtest::kConsoleBanner) + "=> " + listed + "\n=> => \n" +
+                               statusLine("1I:1:8", "299.9 GB", ", spare): OK") + "\n=> ");
     EXPECT_EQ(session.status, 0);
 }
 

@@ -9,9 +9,7 @@
 
 namespace implicit_target_e2e_test {
 
-const char kBanner[] =
-    "QV Kadex CLI 8.25-5.0\nDetecting Controllers...Done.\nType \"help\" for a list of supported commands.\n"
-    "Type \"exit\" to close the console.\n\n";
+using kdxtest::kConsoleBanner;
 
 std::string error(const std::string& wrapped) { return "\nError: " + wrapped + "\n\n"; }
 
@@ -29,7 +27,7 @@ TEST_F(ImplicitTargetE2e, ATargetSetInTheConsoleIsShownUsedAndCleared) {
         "target\nset target ctrl slot=3\nshow target\narray z show\nctrl slot=9 show\nclear target\ntarget\n"
         "ld 1 show\nexit\n");
     EXPECT_EQ(run.out,
-              std::string(kBanner) + "=> \n   Target not set.\n\n" + "=> \n   \"controller slot=3\"\n\n" +
+              std::string(kConsoleBanner) + "=> \n   Target not set.\n\n" + "=> \n   \"controller slot=3\"\n\n" +
                   "=> \n   controller slot=3\n\n" + "=> " +
                   error("Controller identified by \"slot=3\" does not have an array identified by\n       \"Z\".") +
                   "=> " + error("The controller identified by \"slot=9\" was not detected.") +
@@ -42,7 +40,7 @@ TEST_F(ImplicitTargetE2e, ATargetThatSelectsNothingLeavesTheStoredOneInForce) {
     const kdxtest::CliRun run =
         console("set target ctrl slot=9\nset target ctrl slot=3\nset target ctrl slot=8\narray z show\nexit\n");
     EXPECT_EQ(run.out,
-              std::string(kBanner) + "=> " + error("The controller identified by \"slot=9\" was not detected.") +
+              std::string(kConsoleBanner) + "=> " + error("The controller identified by \"slot=9\" was not detected.") +
                   "   The target was not set.\n\n" + "=> \n   \"controller slot=3\"\n\n" + "=> " +
                   error("The controller identified by \"slot=8\" was not detected.") +
                   "   The target was not changed. Current target: \"controller slot=3\"\n\n" + "=> " +

@@ -30,9 +30,7 @@ struct Case {
     std::string expected;
 };
 
-const char kBanner[] =
-    "QV Kadex CLI 8.25-5.0\nDetecting Controllers...Done.\nType \"help\" for a list of supported commands.\n"
-    "Type \"exit\" to close the console.\n\n";
+using kdxtest::kConsoleBanner;
 
 std::string error(const std::string& wrapped) { return "\nError: " + wrapped + "\n\n"; }
 
@@ -431,7 +429,7 @@ TEST_F(KdxCli, ShowConfigOnAnArrayIsRefusedAndLeftoverParametersAreNamed) {
 
 TEST_F(KdxCli, TheConsoleRunsLinesUntilExitAndEndsWithStatusZero) {
     const CliRun result = run({}, "\nversion\nctrl slot=9 show\nEXIT\nversion\n");
-    EXPECT_EQ(result.out, std::string(kBanner) +
+    EXPECT_EQ(result.out, std::string(kConsoleBanner) +
                               "=> => \n   KDX CLI Version: 8.25-5.0\n   KelmAPI Version: 5.0-46\n\n=> " +
                               error("The controller identified by \"slot=9\" was not detected.") + "=> ");
     EXPECT_EQ(result.err, "");
@@ -441,7 +439,7 @@ TEST_F(KdxCli, TheConsoleRunsLinesUntilExitAndEndsWithStatusZero) {
 TEST_F(KdxCli, TheConsoleEndsAtQuitAndAtTheEndOfInput) {
     for (const std::string& input : {std::string("quit\nversion\n"), std::string()}) {
         const CliRun result = run({}, input);
-        EXPECT_EQ(result.out, std::string(kBanner) + "=> ");
+        EXPECT_EQ(result.out, std::string(kConsoleBanner) + "=> ");
         EXPECT_EQ(result.status, 0);
     }
 }
@@ -451,11 +449,11 @@ TEST_F(KdxCli, AConsoleLineOf1023CharactersRunsAndOneOf1024EndsTheConsole) {
     line += std::string(1023 - line.size() - 5, ' ') + " show";
     ASSERT_EQ(line.size(), 1023u);
     const CliRun runs = run({}, line + "\nexit\n");
-    EXPECT_EQ(runs.out, std::string(kBanner) + "=> " +
+    EXPECT_EQ(runs.out, std::string(kConsoleBanner) + "=> " +
                             error("The controller identified by \"slot=9\" was not detected.") + "=> ");
 
     const CliRun ends = run({}, line + " \nversion\n");
-    EXPECT_EQ(ends.out, std::string(kBanner) + "=> ");
+    EXPECT_EQ(ends.out, std::string(kConsoleBanner) + "=> ");
     EXPECT_EQ(ends.status, 0);
 }
 

@@ -11,6 +11,7 @@
 
 #include "tests/e2e/config_listing.h"
 #include "tests/e2e/sim_fixture.h"
+#include "tests/support/request_log.h"
 
 namespace {
 
@@ -67,6 +68,9 @@ std::string controllerWithout(const std::string& read) {
     return text + "\n";
 }
 
+// The controller as shown with every read answered.
+std::string wholeController() { return controllerWithout("every read answered"); }
+
 // The reads of the controller that can end so on their own: the ones its discovery does not
 // make first. 0x72 gives nothing this controller shows.
 const char* const kControllerReads[] = {"0x66", "0xC1", "0x70", "0x72"};
@@ -82,6 +86,18 @@ protected:
         useTopology(topology);
         kdxtest::runSimTool(m_setup, "load " + m_setup.topology);
         kdxtest::runSimTool(m_setup, "fault bmic " + opcode + kEveryRead + GetParam());
+    }
+    // How many BMIC reads of the opcode ("0xC1") a console given the input sends on a fresh state
+    // of the controllers of its own.
+    int consoleReads(const std::string& opcode, const std::string& input) {
+        kdxtest::CliSetup probe = m_setup;
+        probe.topology = std::string(KDX_SOURCE_DIR) + "/sim/topologies/" + kControllers;
+        probe.stateFile = m_directory + "/console-probe.db";
+        kdxtest::runSimTool(probe, "load " + probe.topology);
+        kdxtest::runCli(probe, {}, input);
+        return static_cast<int>(readRequestLog(probe.stateFile, "call = 'bmic' AND opcode = " +
+                                                                    std::to_string(std::stoi(opcode, nullptr, 16)))
+                                    .size());
     }
 };
 
@@ -100,6 +116,33 @@ TEST_P(NamedOutcome, EachReadOfTheControllerEndingSoLeavesOutOnlyWhatItGives) {
         const kdxtest::CliRun shown = run(kControllers, {"ctrl", "slot=4", "show"});
         EXPECT_EQ(shown.out, controllerWithout(read));
         EXPECT_EQ(shown.status, 0);
+    }
+}
+
+// In the console each line reads the controller again. A line whose read ends with the outcome
+// shows the controller without what that read gives, not what the line before read; the serial
+// numbers are the controller's identity, by which the next line finds it, and stay. The settings
+// read (0x64) is the discovery's on a command line but the controller's own on a later line.
+TEST_P(NamedOutcome, AConsoleLineShowsNoValueOfAReadThatFailedOnThatLine) {
+    const std::string line = "ctrl slot=4 show\n";
+    const struct {
+        const char* read;
+        std::string shown;  // by the second line
+    } cases[] = {{"0xC1", controllerWithout("0xC1")},
+                 {"0x70", controllerWithout("0x70")},
+                 {"0x64", controllerWithout("0x64")},
+                 {"0x66", wholeController()}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.read);
+        const int firstLine = consoleReads(c.read, line + "exit\n");
+        ASSERT_GT(firstLine, 0);
+        useTopology(kControllers);
+        kdxtest::runSimTool(m_setup, "load " + m_setup.topology);
+        faultAfter(c.read, firstLine, GetParam());
+        const kdxtest::CliRun session = kdxtest::runCli(m_setup, {}, line + line + "exit\n");
+        EXPECT_EQ(session.out,
+                  std::string(kdxtest::kConsoleBanner) + "=> " + wholeController() + "=> " + c.shown + "=> ");
+        EXPECT_EQ(session.status, 0);
     }
 }
 
@@ -125,6 +168,19 @@ TEST_P(NamedOutcome, AStorageSystemWhoseCacheReadEndsSoIsStillFoundByItsBoxName)
     EXPECT_EQ(shown.out.find("Array Accelerator"), std::string::npos) << shown.out;
     EXPECT_NE(shown.out.find("         Preferred Controller Chassis Slot: 1\n"), std::string::npos) << shown.out;
     EXPECT_EQ(shown.status, 0);
+}
+
+// Every redundancy read (0x82) of a box with an active and a standby controller ending with the
+// outcome: which of the two the box is reached by is not known, so the standby is not listed as
+// though it were active; the box's controllers cannot be read.
+TEST_P(NamedOutcome, AStandbyWhoseRoleWasNotReadIsNotListedAsActive) {
+    for (const char* topology : {"storage-system.json", "two-paths.json"}) {
+        SCOPED_TRACE(topology);
+        faultEveryRead(topology, "0x82");
+        const kdxtest::CliRun shown = run(topology, {"ctrl", "all", "show"});
+        EXPECT_EQ(shown.out, kUnreadController);
+        EXPECT_EQ(shown.status, 1);
+    }
 }
 
 // A logical drive's status (0x12) ends with the outcome while the arrays are discovered: the

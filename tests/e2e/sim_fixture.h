@@ -98,6 +98,11 @@ protected:
     CliSetup m_setup;
 };
 
+// What the console prints before its first prompt.
+inline const char kConsoleBanner[] =
+    "QV Kadex CLI 8.25-5.0\nDetecting Controllers...Done.\nType \"help\" for a list of supported commands.\n"
+    "Type \"exit\" to close the console.\n\n";
+
 // The text followed by blanks up to the width; a longer text as it is.
 inline std::string pad(const std::string& text, std::size_t width) {
     return text.size() < width ? text + std::string(width - text.size(), ' ') : text;

@@ -257,4 +257,47 @@ TEST_P(LoggedInLists, OnlyTheFirstTellsThatAHostIsNotLoggedIn) {
 INSTANTIATE_TEST_SUITE_P(EachList, LoggedInLists, ::testing::ValuesIn(kLoggedInCases),
                          [](const ::testing::TestParamInfo<LoggedInCase>& info) { return std::to_string(info.index); });
 
+// A box on a SAS port of this host's controller, which tells through its own reads which hosts are
+// this host's ports. When discovery cannot read them (the controller's identify, which says how
+// they are named, or the read of its SAS addresses fails), no host of the box is known to be
+// another host's, so no location is shown as though it were known; a port of this host that only
+// that read names cannot be listed. The box is marked: no presentation write is made from it.
+class UnreadOwnPorts : public kdxtest::SimTopologyTest, public ::testing::WithParamInterface<const char*> {
+protected:
+    static constexpr const char* kOwnPortsBox = "own-ports-box.json";
+    kdxtest::CliRun faulted(const std::vector<std::string>& arguments) {
+        useTestTopology(kOwnPortsBox);
+        kdxtest::runSimTool(m_setup, "load " + m_setup.topology);
+        kdxtest::runSimTool(m_setup, std::string("fault ") + GetParam());
+        return kdxtest::runCli(m_setup, arguments);
+    }
+};
+
+// Both hosts the box knows, neither with a location, and the drive's access as the box reports it.
+TEST_P(UnreadOwnPorts, NoHostIsShownAsAnotherHostsAndNoPresentationIsWritten) {
+    const kdxtest::CliRun listing = faulted({"ctrl", "csn=KDXS60100", "show", "ssp"});
+    EXPECT_EQ(listing.out, "\nKDX Holvane SAS LFF Enclosure in own shelf\n" +
+                               sspAdapter("502AB5D3000006A2", "this host", "???", "Online", "Linux") +
+                               "      logicaldrive 1 is unmasked\n" +
+                               sspAdapter("502AB5D5000006F1", "other host", "???", "Online", "Windows") +
+                               "      logicaldrive 1 is masked\n\n");
+    EXPECT_EQ(listing.status, 0);
+    const kdxtest::CliRun changed =
+        faulted({"ctrl", "csn=KDXS60100", "modify", "connectionname=other host", "hostmode=Linux"});
+    EXPECT_EQ(changed.out, kdxtest::kFailedCommandReport);
+    EXPECT_EQ(changed.status, 1);
+    EXPECT_TRUE(readRequestLog(m_setup.stateFile,
+                               "(call = 'scsi' AND opcode = 135) OR (call = 'bmic' AND opcode = 214 AND direction = 2)")
+                    .empty());
+}
+
+// The first settings, identify and subsystem reads are those of the host-adapter discovery (the
+// settings read, unanswered, leaves the controller out of the host's list there).
+const char* const kOwnPortsUnread[] = {"bmic 0x11 1 status=0 command=4", "bmic 0x11 1 status=0x8000000C",
+                                       "bmic 0x66 1 reply=short length=4", "bmic 0x66 1 status=0x8000000D",
+                                       "bmic 0x64 1 status=0 command=4"};
+
+INSTANTIATE_TEST_SUITE_P(EachRead, UnreadOwnPorts, ::testing::ValuesIn(kOwnPortsUnread),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::to_string(info.index); });
+
 }  // namespace

@@ -9,6 +9,7 @@
 #include "schema/hostbusadapter.h"
 #include "schema/modroot.h"
 #include "storage/discoverhostbusadapter.h"
+#include "storage/discovery_support.h"
 #include "tests/support/hand_built_tree.h"
 #include "tests/support/simulated_state_fixture.h"
 
@@ -313,12 +314,15 @@ TEST_F(SimHostBusAdapterDiscovery, FibreCardsComeFirstThenEachLocalControllerWit
             "ATTR_NAME_IO_CHASSIS=(none)", "ATTR_NAME_SUBSYSTEM_ID=1244338817"}));
 }
 
-// A controller whose subsystem read fails has no address to tell, even where part of the reply came.
+const char kOneSasController[] = R"({"name": "one", "controllers": [{"slot": 1, "model_code": "0x4A2B1A7C",
+  "serial": "KDXC05011", "pci": {"domain": 0, "bus": 5, "device": 0, "function": 0},
+  "ports": [{"name": "1I", "sas_address": "502AB5D0000051A1"}]}]})";
+
+// A controller whose subsystem read fails has no address to tell, even where part of the reply
+// came; its adapter is marked, since its ports are not known.
 TEST_F(SimHostBusAdapterDiscovery, ASasControllerWhoseSubsystemReadFailsWarnsOfNoAddress) {
     for (const char* fault : {"command=4", "reply=short length=1000"}) {
-        useTopologyText(R"({"name": "one", "controllers": [{"slot": 1, "model_code": "0x4A2B1A7C",
-          "serial": "KDXC05011", "pci": {"domain": 0, "bus": 5, "device": 0, "function": 0},
-          "ports": [{"name": "1I", "sas_address": "502AB5D0000051A1"}]}]})");
+        useTopologyText(kOneSasController);
         ASSERT_EQ(simulatorTool(std::string("fault bmic 0x66 1 ") + fault), 0) << fault;
         Schema::ModRoot freshRoot;
         const DevicePtr top = freshRoot.getDevicePtr();
@@ -328,7 +332,37 @@ TEST_F(SimHostBusAdapterDiscovery, ASasControllerWhoseSubsystemReadFailsWarnsOfN
                   (std::vector<std::string>{"ATTR_NAME_SAS_ADDRESS=(none)",
                                             "ATTR_NAME_STATUS=ATTR_VALUE_STATUS_WARNING_NO_SAS_ADDRESS"}))
             << fault;
+        EXPECT_TRUE((*top->beginChild())->hasPrivateAttribute(DiscoverySupport::kAdapterPortsUnread)) << fault;
     }
+}
+
+// A controller that does not answer the host's listing read has no adapter: the root is marked, as
+// what its ports would have told is not known, until a discovery lists every controller again.
+TEST_F(SimHostBusAdapterDiscovery, AControllerLeftOutOfTheHostsListMarksTheRoot) {
+    useTopologyText(kOneSasController);
+    ASSERT_EQ(simulatorTool("fault bmic 0x64 1 command=4"), 0);
+    discover();
+    EXPECT_TRUE(childKeys(root).empty());
+    EXPECT_TRUE(root->hasPrivateAttribute(DiscoverySupport::kAdapterPortsUnread));
+    discover();
+    EXPECT_EQ(childKeys(root), std::vector<std::string>{"HBA:502AB5D0000051A1"});
+    EXPECT_FALSE(root->hasPrivateAttribute(DiscoverySupport::kAdapterPortsUnread));
+}
+
+// The identify tells how a controller's ports are named; without it the adapter is marked, and
+// the next discovery that reads it whole takes the mark off the adapter it finds again.
+TEST_F(SimHostBusAdapterDiscovery, AnAdapterWhoseIdentifyFailedIsMarkedUntilItIsRead) {
+    useTopologyText(R"({"name": "one", "controllers": [{"slot": 1, "model_code": "0x4A2B1A81",
+      "serial": "KDXC05012", "sas": false, "access_id": "KDXHOST7"}]})");
+    for (const char* fault : {"status=0x8000000D", "command=4"}) {
+        ASSERT_EQ(simulatorTool(std::string("fault bmic 0x11 1 ") + fault), 0) << fault;
+        discover();
+        ASSERT_EQ(childKeys(root), std::vector<std::string>{"HBA:1_KDXHOST7"}) << fault;
+        EXPECT_TRUE((*root->beginChild())->hasPrivateAttribute(DiscoverySupport::kAdapterPortsUnread)) << fault;
+    }
+    discover();
+    ASSERT_EQ(childKeys(root), std::vector<std::string>{"HBA:1_KDXHOST7"});
+    EXPECT_FALSE((*root->beginChild())->hasPrivateAttribute(DiscoverySupport::kAdapterPortsUnread));
 }
 
 }  // namespace

@@ -304,6 +304,72 @@ TEST_F(SimReaderVisits, AStorageSystemReadEndingWithANamedOutcomeStillReadsTheRe
     EXPECT_EQ(attribute(box, "ATTR_NAME_NODE_NAME"), "502AB5D100000500");
 }
 
+// A second reading of the box whose read ends with a named outcome: what that read gives is not
+// known, and none of it is left as the first reading read it; the box and node names, by which
+// the box is found, stay. The identify, with which all the rest is composed, leaves all of it.
+TEST_F(SimReaderVisits, AStorageSystemsSecondReadingLeavesWhatItsFailedReadGivesUnknown) {
+    useTopologyFile(shippedTopology("storage-system.json"));
+    discover();
+    DevicePtr box = childKeyed(root, "SS:KDXS00500");
+    ASSERT_TRUE(box.get());
+    const struct {
+        const char* opcode;
+        std::vector<const char*> unknown;
+    } cases[] = {
+        {"0xC1", {"ATTR_NAME_CACHE_RATIO"}},
+        {"0x64", {"ATTR_NAME_REBUILD_PRIORITY", "ATTR_NAME_POST_PROMPT_TIMEOUT"}},
+        {"0x70", {"ATTR_NAME_SURFACE_ANALYSIS_DELAY"}},
+        {"0x82", {"ATTR_NAME_REDUNDANCY_MODE", "ATTR_NAME_REDUNDANCY_MODES_SUPPORTED"}},
+        {"0x11",
+         {"ATTR_NAME_LOGICAL_DRIVE_COUNT", "ATTR_NAME_CACHE_RATIO", "ATTR_NAME_REBUILD_PRIORITY",
+          "ATTR_NAME_SURFACE_ANALYSIS_DELAY", "ATTR_NAME_REDUNDANCY_MODE"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.opcode);
+        visit(box, new Operations::ReadStorageSystemInfo());
+        for (const char* name : c.unknown) ASSERT_NE(attribute(box, name), "(none)") << name;
+        ASSERT_EQ(simulatorTool(std::string("fault bmic ") + c.opcode + " 1 " + kOverrun), 0);
+        visit(box, new Operations::ReadStorageSystemInfo());
+        for (const char* name : c.unknown) EXPECT_EQ(attribute(box, name), "(none)") << name;
+        EXPECT_EQ(attribute(box, "ATTR_NAME_BOX_NAME"), "lab array");
+        EXPECT_EQ(attribute(box, "ATTR_NAME_NODE_NAME"), "502AB5D100000500");
+    }
+}
+
+// Of the two controllers of a box, only their roles tell which one the box is reached by: a
+// controller's redundancy read that ends with a named outcome stops its read as a plain failure.
+TEST_F(SimReaderVisits, AControllersRoleIsNeededBesideASecondController) {
+    useTopologyFile(shippedTopology("two-paths.json"));
+    discover();
+    DevicePtr standby = childKeyed(childKeyed(root, "SS:KDXS20000"), "AC:KDXC20002");
+    ASSERT_TRUE(standby.get());
+    ASSERT_EQ(simulatorTool(std::string("fault bmic 0x82 1 ") + kOverrun), 0);
+    Core::OperationReturn result;
+    EXPECT_EQ(visit(standby, new Operations::ReadArrayControllerInfo(), &result), (Sent{"11", "50", "66", "82"}));
+    EXPECT_EQ(statusOf(result), "ATTR_VALUE_STATUS_FAILURE");
+    EXPECT_EQ(attribute(standby, "ATTR_NAME_CONTROLLER_STATE"),
+              "ATTR_VALUE_CONTROLLER_STATE_CONTROLLER_COMMUNICATION_ERROR");
+}
+
+// Alone in its box, the controller is read on without its role, and shows none of an earlier reading.
+TEST_F(SimReaderVisits, AControllerAloneInItsBoxIsReadOnWithoutItsRole) {
+    useTopologyFile(shippedTopology("unsupported-drive.json"));
+    discover();
+    DevicePtr box = childKeyed(root, "SS:KDXS40100");
+    ASSERT_TRUE(box.get());
+    ASSERT_NE(box->beginChild(), box->endChild());
+    DevicePtr alone = *box->beginChild();
+    visit(alone, new Operations::ReadArrayControllerInfo());
+    ASSERT_EQ(attribute(alone, "ATTR_NAME_IO_SLOT"), "0");
+    ASSERT_EQ(simulatorTool(std::string("fault bmic 0x82 1 ") + kOverrun), 0);
+    Core::OperationReturn result;
+    visit(alone, new Operations::ReadArrayControllerInfo(), &result);
+    EXPECT_EQ(statusOf(result), "ATTR_VALUE_STATUS_LOW_LEVEL_BUFFER_OVERRUN");
+    EXPECT_EQ(attribute(alone, "ATTR_NAME_IO_SLOT"), "(none)");
+    EXPECT_EQ(attribute(alone, "ATTR_NAME_SUPPORTS_DISABLE_OTHER_CONTROLLER"), "(none)");
+    EXPECT_NE(attribute(alone, "ATTR_NAME_CONTROLLER_SERIAL_NUMBER"), "(none)");
+}
+
 // The devices below the host controller of the default topology, built by hand as discovery
 // would: drives 0 and 1 carry the first array's mirror, logical drive 0.
 class SimDriveReaderVisits : public SimReaderVisits {
@@ -388,6 +454,37 @@ TEST_F(SimDriveReaderVisits, ALogicalDriveWhoseStatusReadFailsKeepsItsConfigurat
     ASSERT_EQ(simulatorTool(std::string("fault bmic 0x50 1 unit=1 ") + kFails), 0);
     EXPECT_EQ(visit(volume, new Operations::ReadLogicalDriveInfo(), &result), (Sent{"50:u1"}));
     EXPECT_EQ(statusOf(result), "ATTR_VALUE_STATUS_FAILURE");
+}
+
+// A second reading of a drive whose optional read fails: what that read gives is not known,
+// and none of it is left as the first reading read it.
+TEST_F(SimDriveReaderVisits, ADrivesSecondReadingLeavesWhatItsFailedReadGivesUnknown) {
+    DevicePtr volume = adopt(controller, logicalDrive(1));
+    set(volume, "ATTR_NAME_DRIVE_NUMBER", "1");
+    DevicePtr drive = adopt(controller, physicalDrive(0));
+    const struct {
+        const char* fault;
+        DevicePtr device;
+        const char* name;
+    } cases[] = {
+        {"0x10 1 unit=1", volume, "ATTR_NAME_LOGICAL_DRIVE_NAME"},
+        {"0x70 1", volume, "ATTR_NAME_PARITY_INITIALIZATION_STATUS"},
+        {"0xA0 1", drive, "ATTR_NAME_MNP_SERVICE_HOURS"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        const auto reader = [&]() -> Core::DeviceOperation* {
+            if (c.device == drive) return new Operations::ReadPhysicalDriveInfo();
+            return new Operations::ReadLogicalDriveInfo();
+        };
+        visit(c.device, reader());
+        ASSERT_NE(attribute(c.device, c.name), "(none)");
+        ASSERT_EQ(simulatorTool(std::string("fault bmic ") + c.fault + " " + kFails), 0);
+        Core::OperationReturn result;
+        visit(c.device, reader(), &result);
+        EXPECT_EQ(statusOf(result), "ATTR_VALUE_STATUS_SUCCESS") << "an optional read";
+        EXPECT_EQ(attribute(c.device, c.name), "(none)");
+    }
 }
 
 DevicePtr arrayOf(std::initializer_list<unsigned short> drives, std::initializer_list<unsigned short> volumes) {
