@@ -42,8 +42,10 @@ public:
 
 // The string-keyed public attributes of a device, result, verdict or
 // capability, kept in ascending name order: a map's list of pairs, each name at most once.
-// A source of more than a few pairs also keeps each pair's place in that order, so a name is
-// found, and a new one placed, by halving instead of by a walk of every pair.
+// A source of more than a few pairs also keeps each pair's place in that order, so that a new name
+// is placed by halving instead of by a walk of every pair, and a table of its pairs by a hash of
+// their names, so that a name is found by one or two probes: device names share long prefixes,
+// which each halving step compares again.
 class AttributeSource : public AttributeSubscriber {
 public:
     typedef Common::list<HeldAttribute, Common::PooledAllocator> HeldAttributes;
@@ -79,6 +81,8 @@ public:
 
 private:
     typedef std::vector<HeldAttributes::iterator> Places;
+    // Open addressing with linear probing; an empty slot holds the null iterator.
+    typedef std::vector<HeldAttributes::iterator> Slots;
 
     // Where a name stands, or where it would be put: the first pair whose name is not less than it.
     template <class Iterator>
@@ -92,13 +96,19 @@ private:
                                   bool placing);
     Place<HeldAttributes::iterator> locate(const char* name, unsigned int length, bool placing);
     Place<const_iterator> locate(const char* name, unsigned int length) const;
+    // The pair of the name by the table; null when absent. Only while the table is kept.
+    const HeldAttributes::iterator* indexed(const char* name, unsigned int length) const;
+    void index(HeldAttributes::iterator pair);
     void keepPlaces();
+    void keepSlots();
 
     // The attribute map's pairs in ascending name order, kept as the map keeps them.
     HeldAttributes m_attributes;
     unsigned int m_count;  // the list counts by walking
     // Each pair's position in name order; empty until the source holds kPlacesFrom pairs.
     Places m_places;
+    // Every pair by its name's hash, a power of two of slots at most half full; kept with m_places.
+    Slots m_slots;
 };
 
 }  // namespace Core

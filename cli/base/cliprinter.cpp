@@ -4,13 +4,20 @@
 
 void defaultHelper(std::string&) {}
 
-CLIPrinter::CLIPrinter(std::ostream* out) : m_enabled(true), m_stream(out) {}
+CLIPrinter::CLIPrinter(std::ostream* out, Flushing flushing)
+    : m_enabled(true), m_stream(out), m_flushing(flushing), m_lineOpen(false) {}
+
+CLIPrinter::~CLIPrinter() {
+    if (m_lineOpen) m_stream->flush();
+}
 
 void CLIPrinter::print(const std::string& text, unsigned width) {
     if (!m_enabled) return;
     std::string padded = text;
     bufferLine(padded, static_cast<int>(width));
-    *m_stream << padded << std::flush;
+    *m_stream << padded;
+    m_lineOpen = m_flushing == Flushing::LineEnds && (padded.empty() || padded.back() != '\n');
+    if (!m_lineOpen) m_stream->flush();
 }
 
 void CLIPrinter::print_ln(const std::string& text, unsigned width) { print(text + "\n", width); }

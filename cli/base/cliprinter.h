@@ -1,5 +1,5 @@
-// Console output of the shell: texts padded to a column width on one stream, flushed at once;
-// the printer can be switched off.
+// Console output of the shell: texts padded to a column width on one stream, flushed at once or,
+// for a listing, at each line's end; the printer can be switched off.
 #pragma once
 
 #include <ostream>
@@ -10,11 +10,17 @@ void defaultHelper(std::string& text);
 
 class CLIPrinter {
 public:
+    // When what is printed reaches the stream's reader: at once (a prompt, a question, a line of
+    // progress), or at the end of each line, where a listing made of many pieces per line would
+    // cost a write of the descriptor for each piece. A printer of lines flushes what it holds of a
+    // last unended line when it goes.
+    enum class Flushing { EachPrint, LineEnds };
+
     // The stream is not owned and must outlive the printer.
-    explicit CLIPrinter(std::ostream* out);
+    explicit CLIPrinter(std::ostream* out, Flushing flushing = Flushing::EachPrint);
     CLIPrinter(const CLIPrinter& other) = default;
     CLIPrinter& operator=(const CLIPrinter& other) = default;
-    virtual ~CLIPrinter() = default;
+    virtual ~CLIPrinter();
 
     // The text, then blanks up to width characters; no newline is added.
     void print(const std::string& text, unsigned width = 0);
@@ -35,4 +41,6 @@ public:
 private:
     bool m_enabled;
     std::ostream* m_stream;
+    Flushing m_flushing;
+    bool m_lineOpen;  // a piece of a line was printed and not yet flushed
 };

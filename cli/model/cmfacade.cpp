@@ -2,9 +2,12 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
-#include <map>
+#include <initializer_list>
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "common/conversion.h"
@@ -60,31 +63,52 @@ DevicePtr firstDriveBelow(const DevicePtr& device, bool tape) {
 
 // The drives at or below a device by the places a drive list names them by (port, box and bay;
 // box and bay; bus and id), each place with the first drive the downward search meets there, and
-// the unassigned ones apart: one walk for every drive a list names.
+// the unassigned ones apart: one walk for every drive a list names. A place is one key of its
+// pieces, each behind its length, so that two lists of pieces share a key only when equal.
 struct DrivePlaces {
-    typedef std::map<std::vector<std::string>, DevicePtr> ByPlace;
+    typedef std::unordered_map<std::string, DevicePtr> ByPlace;
     ByPlace all;
     ByPlace unassigned;
 };
+
+// The first piece of a place: how it names the drive.
+const std::string kByPort("port"), kByBox("box"), kByBus("bus");
+
+std::string placeKey(std::initializer_list<const std::string*> pieces) {
+    std::string key;
+    for (const std::string* piece : pieces) {
+        const std::uint32_t length = static_cast<std::uint32_t>(piece->size());
+        key.append(reinterpret_cast<const char*>(&length), sizeof length).append(*piece);
+    }
+    return key;
+}
+
+// The text of an attribute the drive holds; false when it holds none.
+bool readText(const DevicePtr& drive, const char* name, std::string& text) {
+    const Core::AttributeValue* value = drive->valueFor(name);
+    if (value == nullptr) return false;
+    text = textOf(Common::string(*value));
+    return true;
+}
 
 std::shared_ptr<const DrivePlaces> placesBelow(const DevicePtr& root) {
     static const Common::string physical(ATTR_VALUE_TYPE_PHYSICAL_DRIVE);
     const auto places = std::make_shared<DrivePlaces>();
     Core::DeviceList unkept;
     const Core::DeviceList& drives = Core::TypeSearch::all(root, physical, unkept);
+    std::string boxText, bayText, portText, busText, idText;
     for (Core::DeviceList::const_iterator it = drives.begin(); it != drives.end(); ++it) {
         const DevicePtr& drive = *it;
-        std::vector<std::vector<std::string>> keys;
-        if (drive->hasAttribute(ATTR_NAME_BOX) && drive->hasAttribute(ATTR_NAME_BAY)) {
-            const std::string box = attributeText(drive, ATTR_NAME_BOX), bay = attributeText(drive, ATTR_NAME_BAY);
-            if (drive->hasAttribute(ATTR_NAME_PORT))
-                keys.push_back({"port", attributeText(drive, ATTR_NAME_PORT), box, bay});
-            keys.push_back({"box", box, bay});
+        std::vector<std::string> keys;
+        if (readText(drive, ATTR_NAME_BOX, boxText) && readText(drive, ATTR_NAME_BAY, bayText)) {
+            if (readText(drive, ATTR_NAME_PORT, portText))
+                keys.push_back(placeKey({&kByPort, &portText, &boxText, &bayText}));
+            keys.push_back(placeKey({&kByBox, &boxText, &bayText}));
         }
-        if (drive->hasAttribute(ATTR_NAME_SCSI_BUS) && drive->hasAttribute(ATTR_NAME_SCSI_ID))
-            keys.push_back({"bus", attributeText(drive, ATTR_NAME_SCSI_BUS), attributeText(drive, ATTR_NAME_SCSI_ID)});
+        if (readText(drive, ATTR_NAME_SCSI_BUS, busText) && readText(drive, ATTR_NAME_SCSI_ID, idText))
+            keys.push_back(placeKey({&kByBus, &busText, &idText}));
         const bool unassigned = hasAttributeValue(drive, ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_UNASSIGNED);
-        for (const std::vector<std::string>& key : keys) {
+        for (const std::string& key : keys) {
             places->all.emplace(key, drive);
             if (unassigned) places->unassigned.emplace(key, drive);
         }
@@ -227,13 +251,15 @@ DevicePtr CMFacade::findDrive(const DevicePtr& device, const std::vector<std::st
     if (ids.size() < 2 || (portBoxBay && ids.size() != 3) || (!portBoxBay && ids.size() != 2)) return DevicePtr();
 
     const std::string last = StripSkippableTag(ids.back());
-    std::vector<std::string> place;
-    if (!isBoxBay(root, false))
-        place = {"bus", toZeroIndex(ids[0]), StripSkippableTag(ids[1])};
-    else if (ids.size() == 3)
-        place = {"port", ids[0], ids[1], last};
-    else
-        place = {"box", ids[0], last};
+    std::string place;
+    if (!isBoxBay(root, false)) {
+        const std::string number = toZeroIndex(ids[0]), id = StripSkippableTag(ids[1]);
+        place = placeKey({&kByBus, &number, &id});
+    } else if (ids.size() == 3) {
+        place = placeKey({&kByPort, &ids[0], &ids[1], &last});
+    } else {
+        place = placeKey({&kByBox, &ids[0], &last});
+    }
     // Kept while a search pass stands (a list of drives looked up one by one), else made afresh.
     const std::shared_ptr<const DrivePlaces> places = Core::TypeSearch::kept<std::shared_ptr<const DrivePlaces>>(
         root.get(), "drives by place", [&] { return placesBelow(root); });

@@ -58,7 +58,7 @@ const char* batteryStatus(const std::string& status) {
 
 CShowOp::CShowOp(bool detail, std::ostream* out, bool ssp, bool config, bool ldBreakDone, bool pdBreakDone,
                  bool arrayBreakDone)
-    : m_printer(out),
+    : m_printer(out, CLIPrinter::Flushing::LineEnds),
       m_out(out),
       m_detail(detail),
       m_config(config),

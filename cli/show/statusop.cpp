@@ -49,7 +49,7 @@ std::string driveAddress(const DevicePtr& drive) {
 
 }  // namespace
 
-CStatusOp::CStatusOp(std::ostream* out) : m_printer(out) {}
+CStatusOp::CStatusOp(std::ostream* out) : m_printer(out, CLIPrinter::Flushing::LineEnds) {}
 
 void CStatusOp::operator()(const DevicePtr& device) {
     Common::shared_ptr<Core::DeviceOperation> operation;

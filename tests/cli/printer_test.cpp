@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "cli/base/clierror.h"
 #include "cli/base/cliformatter.h"
@@ -137,6 +139,46 @@ TEST(CLIPrinterPrint, CopiesPrintToTheSameStreamWithTheSwitchAsCopied) {
     copy.enable();
     copy("shown");
     EXPECT_EQ(out.str(), "shown");
+}
+
+// A stream buffer that records what had reached it at each flush.
+class FlushRecorder : public std::stringbuf {
+public:
+    std::vector<std::string> flushed;
+
+protected:
+    int sync() override {
+        flushed.push_back(str());
+        return 0;
+    }
+};
+
+// A printer flushes each print, or, for a listing, each line as it ends and, when it goes, the
+// piece of a line still open; pieces printed between flushes reach the stream in their order.
+TEST(CLIPrinterPrint, FlushesEachPrintOrEachLineEnd) {
+    struct Case {
+        CLIPrinter::Flushing flushing;
+        std::vector<std::string> flushed;
+    };
+    const Case cases[] = {
+        {CLIPrinter::Flushing::EachPrint, {"a", "ab ", "ab c\n", "ab c\nd", "ab c\nd", "ab c\nde\n", "ab c\nde\nf"}},
+        {CLIPrinter::Flushing::LineEnds, {"ab c\n", "ab c\nde\n", "ab c\nde\nf"}},
+    };
+    for (const Case& c : cases) {
+        FlushRecorder recorder;
+        std::ostream out(&recorder);
+        {
+            CLIPrinter printer(&out, c.flushing);
+            printer.print("a");
+            printer.print("b", 2);
+            printer.print_ln("c");
+            printer("d");
+            printer("");
+            printer.print_ln("e");
+            printer("f");
+        }
+        EXPECT_EQ(recorder.flushed, c.flushed);
+    }
 }
 
 void bracket(std::string& text) { text = "[" + text + "]"; }

@@ -152,17 +152,20 @@ std::vector<std::string> pairsOf(const Core::AttributeMap& map) {
     return seen;
 }
 
-// A source past a few pairs finds and places names by halving: after every change it holds what
-// the map it stands for holds, in the same order, and finds what the map finds, across names that
-// share long prefixes, names that sort equal up to an embedded NUL, removals, copies and
-// assignments.
+// A source past a few pairs places names by halving and finds them by a hash: after every change
+// it holds what the map it stands for holds, in the same order, and finds what the map finds,
+// across names that share long prefixes or long endings, names that sort equal up to an embedded
+// NUL, enough names to outgrow the table twice, removals, copies and assignments.
 TEST(AttributeSource, AManyPairSourceHoldsAndFindsWhatItsMapWould) {
     std::vector<Common::string> names;
-    for (const char* name : {"ATTR_NAME_TYPE", "ATTR_NAME_STATUS", "ATTR_NAME_A", "ATTR_NAME_UNIQUE_ID", "ATTR_NAME_B",
-                             "ATTR_NAME_", "ATTR_NAME_TYPES", "ATTR_NAME_S", "Z", "", "ATTR_NAME_AB", "ATTR_NAME_T"})
+    for (const char* name :
+         {"ATTR_NAME_TYPE", "ATTR_NAME_STATUS", "ATTR_NAME_A", "ATTR_NAME_UNIQUE_ID", "ATTR_NAME_B", "ATTR_NAME_",
+          "ATTR_NAME_TYPES", "ATTR_NAME_S", "Z", "", "ATTR_NAME_AB", "ATTR_NAME_T", "FIRST_ENDS_WITH_THE_SAME_SIXTEEN",
+          "OTHER_ENDS_WITH_THE_SAME_SIXTEEN", "A_ENDS_WITH_THE_SAME_SIXTEEN"})
         names.push_back(Common::string(name));
     names.push_back(Common::string("ATTR_NAME_T\0X", 13));
     names.push_back(Common::string("ATTR_NAME_T\0A", 13));
+    for (int i = 0; i < 20; ++i) names.push_back(Common::string(("ATTR_NAME_GROWN_" + std::to_string(i)).c_str()));
 
     AttributeSource source;
     Core::AttributeMap expected;
