@@ -1,8 +1,14 @@
 // The answers of a simulated controller, one function per BMIC opcode, grouped by what they
-// report. Each has the shape of a BmicHandler.
+// report. Each has the shape of a BmicHandler (bmic_responder.h).
 #pragma once
 
-#include "sim/bmic_responder.h"
+#include "sim/bmic_command.h"
+#include "sim/control_outcome.h"
+#include "sim/sim_database.h"
+#include "sim/state_rows.h"
+
+#include <cstdint>
+#include <vector>
 
 namespace Sim {
 

@@ -77,13 +77,6 @@ const BmicReply kReplies[] = {
 
 }  // namespace
 
-std::optional<int64_t> addressedDevice(const ControllerRow& c, const BmicCommand& command, bool reversedOnRemote) {
-    uint32_t index = reversedOnRemote && c.remote() ? (command.detail & 0xFFu) : ((command.detail >> 24) & 0xFFu);
-    index |= command.unit & 0xFF00u;
-    if (index < c.deviceIndexBias()) return std::nullopt;
-    return index - c.deviceIndexBias();
-}
-
 ControlOutcome answerBmic(Database& db, const ControllerRow& c, const BmicCommand& command,
                           std::vector<uint8_t>& reply) {
     if (auto outcome = answerLogicalDriveData(db, c, command, reply)) return *outcome;

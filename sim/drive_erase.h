@@ -5,7 +5,13 @@
 // that has ended gives the drive back to use.
 #pragma once
 
-#include "sim/bmic_responder.h"
+#include "sim/bmic_command.h"
+#include "sim/control_outcome.h"
+#include "sim/sim_database.h"
+#include "sim/state_rows.h"
+
+#include <cstdint>
+#include <vector>
 
 namespace Sim {
 

@@ -2,7 +2,13 @@
 // boot flag) of an existing one. A write the controller refuses changes nothing.
 #pragma once
 
-#include "sim/bmic_responder.h"
+#include "sim/bmic_command.h"
+#include "sim/control_outcome.h"
+#include "sim/sim_database.h"
+#include "sim/state_rows.h"
+
+#include <cstdint>
+#include <vector>
 
 namespace Sim {
 

@@ -2,9 +2,14 @@
 // configuration: block reads and writes, configuration writes.
 #pragma once
 
-#include "sim/bmic_responder.h"
+#include "sim/bmic_command.h"
+#include "sim/control_outcome.h"
+#include "sim/sim_database.h"
+#include "sim/state_rows.h"
 
+#include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace Sim {
 

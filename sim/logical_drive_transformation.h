@@ -4,7 +4,13 @@
 // the change replaced.
 #pragma once
 
-#include "sim/bmic_responder.h"
+#include "sim/bmic_command.h"
+#include "sim/control_outcome.h"
+#include "sim/sim_database.h"
+#include "sim/state_rows.h"
+
+#include <cstdint>
+#include <vector>
 
 namespace Sim {
 

@@ -4,7 +4,7 @@
 
 #include "sim/control_outcome.h"
 #include "sim/object_handles.h"
-#include "sim/scsi_responder.h"
+#include "sim/scsi_call.h"
 #include "sim/sim_database.h"
 
 #include <cstdint>

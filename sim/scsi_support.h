@@ -2,7 +2,7 @@
 #pragma once
 
 #include "sim/control_outcome.h"
-#include "sim/scsi_responder.h"
+#include "sim/scsi_call.h"
 
 #include <cstdint>
 #include <vector>

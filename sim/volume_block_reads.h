@@ -3,7 +3,7 @@
 #pragma once
 
 #include "sim/control_outcome.h"
-#include "sim/scsi_responder.h"
+#include "sim/scsi_call.h"
 #include "sim/sim_database.h"
 
 #include <cstdint>
