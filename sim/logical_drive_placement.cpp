@@ -1,6 +1,6 @@
 #include "sim/logical_drive_placement.h"
 
-#include "sim/physical_drive_blocks.h"
+#include "sim/configuration_area.h"
 #include "sim/raid_layout.h"
 
 #include <algorithm>

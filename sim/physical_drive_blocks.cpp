@@ -1,5 +1,6 @@
 #include "sim/physical_drive_blocks.h"
 
+#include "sim/configuration_area.h"
 #include "sim/scsi_support.h"
 #include "sim/state_rows.h"
 
@@ -38,10 +39,6 @@ std::string configurationRecord(Database& db, int64_t driveRow) {
 }
 
 }  // namespace
-
-uint64_t configurationAreaStart(uint64_t driveBlocks) {
-    return driveBlocks > kConfigurationAreaBlocks ? driveBlocks - kConfigurationAreaBlocks : 0;
-}
 
 ControlOutcome answerPhysicalDriveRead10(Database& db, int64_t driveRow, const ScsiCall& call,
                                          std::vector<uint8_t>& reply) {

@@ -11,11 +11,6 @@
 
 namespace Sim {
 
-constexpr uint32_t kConfigurationAreaBlocks = 16;
-constexpr uint32_t kSimulatedBlockLength = 512;
-
-uint64_t configurationAreaStart(uint64_t driveBlocks);
-
 ControlOutcome answerPhysicalDriveRead10(Database& db, int64_t driveRow, const ScsiCall& call,
                                          std::vector<uint8_t>& reply);
 

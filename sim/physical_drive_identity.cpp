@@ -1,9 +1,9 @@
 #include "sim/bmic_replies.h"
+#include "sim/configuration_area.h"
 #include "sim/drive_erase.h"
 #include "sim/enclosure_rows.h"
 #include "sim/enclosure_state.h"
 #include "sim/inquiry_pages.h"
-#include "sim/physical_drive_blocks.h"
 #include "sim/reply_record.h"
 #include "sim/wire_text.h"
 

@@ -1,9 +1,9 @@
 #include "sim/topology_configuration.h"
 
+#include "sim/configuration_area.h"
 #include "sim/enclosure_state.h"
 #include "sim/fixed_forms.h"
 #include "sim/object_handles.h"
-#include "sim/physical_drive_blocks.h"
 #include "sim/raid_layout.h"
 #include "sim/state_rows.h"
 #include "sim/wire_text.h"

@@ -1,6 +1,6 @@
 #include "sim/volume_block_reads.h"
 
-#include "sim/physical_drive_blocks.h"
+#include "sim/configuration_area.h"
 #include "sim/scsi_support.h"
 
 #include <algorithm>
