@@ -7,6 +7,8 @@ cd "$(dirname "$0")/.."
 
 # What every folder of the shell may use below it: the hardware only through modules/ (no io/).
 shell_below="common core wire ports commands schema vocabulary text finders filters storage operations diagnostics cachemod presentationmod modules"
+# All that the stand-in shares with the product: the wire and the library's calling conventions.
+sim_shares="abi wire"
 
 declare -A may_use=(
   [common]=""
@@ -36,7 +38,14 @@ declare -A may_use=(
   [cli/targets]="$shell_below cli/base cli/words cli/model cli/show"
   [cli/commands]="$shell_below cli/base cli/words cli/model cli/show cli/report cli/targets"
   [cli/program]="$shell_below cli/base cli/words cli/model cli/show cli/report cli/targets cli/commands"
-  [sim]="abi wire"                            # the stand-in shares only the wire and the ABI
+  # The stand-in, one row per folder of sim/ (a file straight in sim/ has none).
+  [sim/base]="$sim_shares"                    # outcomes, handles, fixed forms, text fields
+  [sim/state]="$sim_shares sim/base"          # the state file and its rows
+  [sim/topology]="$sim_shares sim/base sim/state"  # the loader uses no answer
+  [sim/scsi]="$sim_shares sim/base sim/state"
+  [sim/bmic]="$sim_shares sim/base sim/state sim/scsi"
+  [sim/library]="$sim_shares sim/base sim/state sim/topology sim/scsi sim/bmic"
+  [sim/tool]="$sim_shares sim/base sim/state sim/topology sim/scsi sim/bmic sim/library"
   [scripts]="abi"                             # measuring tools in front of the library
   [glarvix]=""
 )
@@ -62,7 +71,7 @@ folder_by_path() {
     modules/presentationmod/*) REPLY=presentationmod ;;
     storage/finders/*) REPLY=finders ;;
     operations/filters/*) REPLY=filters ;;
-    cli/*/*) local rest=${path#cli/}; REPLY=cli/${rest%%/*} ;;
+    cli/*/* | sim/*/*) local rest=${path#*/}; REPLY=${path%%/*}/${rest%%/*} ;;
     *) REPLY=${path%%/*} ;;
   esac
 }

@@ -49,7 +49,7 @@ if [ ! -x "$program" ] || [ ! -f "$built" ] || changed_since_built; then
   mv "$built.next" "$built"
 fi
 
-# The same default state file as kdxsim's (sim/kdxsim_main.cpp).
+# The same default state file as kdxsim's (sim/tool/kdxsim_main.cpp).
 state_dir="${XDG_STATE_HOME:-$HOME/.local/state}/kdx"
 # A topology named while the state file holds the state of another is not loaded: say so, and how
 # to. kdxsim, which knows what the state came from, is asked only when the file holds something.

@@ -81,7 +81,7 @@ COLUMNS = ()
 PROBE_KEY_SOURCE = ("commands/accesscontrolkey.h", re.compile(r'PROBE_KEY = "([^"]*)"'))
 # The stand-in's handles, in the header that makes them: the object's kind above the row of its
 # table, a controller in the host by its own row, a storage system's controller by its path's.
-HANDLES_SOURCE = "sim/object_handles.h"
+HANDLES_SOURCE = "sim/base/object_handles.h"
 # What a faulted request's description adds when it reads an enclosure processor or expander.
 PROCESSOR_READ = "an enclosure processor's or expander's"
 

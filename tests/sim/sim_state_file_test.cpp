@@ -2,8 +2,8 @@
 // only a new file or a state of the simulated controllers is ever taken for one.
 #include "tests/sim/sim_fixture.h"
 
-#include "sim/sim_database.h"
-#include "sim/topology_loader.h"
+#include "sim/state/sim_database.h"
+#include "sim/topology/topology_loader.h"
 
 #include <sqlite3.h>
 #include <sys/stat.h>

@@ -1,8 +1,8 @@
 #include "tests/sim/sim_fixture.h"
 
 #include "commands/structures/physical_drive_structures.h"
-#include "sim/sim_database.h"
-#include "sim/topology_loader.h"
+#include "sim/state/sim_database.h"
+#include "sim/topology/topology_loader.h"
 
 #include <signal.h>
 #include <sys/wait.h>

@@ -1,7 +1,7 @@
 #include "tests/sim/sim_fixture.h"
 
-#include "sim/raid_layout.h"
-#include "sim/topology_loader.h"
+#include "sim/base/raid_layout.h"
+#include "sim/topology/topology_loader.h"
 
 #include <nlohmann/json.hpp>
 
