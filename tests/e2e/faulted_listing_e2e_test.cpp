@@ -285,7 +285,8 @@ TEST_F(FaultedListing, AProcessorOrTapeDriveWhoseReadFailedIsNeverSaidNotToBeThe
         // A garbled inquiry says nothing of the tape drive the library lists.
         {"fault bmic 0x92 1 reply=garbage",
          {"ctrl", "csn=KDXS40500", "td", "all", "show"},
-         "\nKDX Voskar 50 Storage in fixture box\n   tapedrive 1:5   (port 1:id 5, ???)\n\n",
+         "\nKDX Voskar 50 Storage in fixture box\n   tapedrive 1:5   (port 1:id 5, ???"
+         ")\n\n",
          0},
     };
     for (const auto& c : cases) {
