@@ -14,8 +14,14 @@ const uint32_t kHeaderLength = 8;
 const uint32_t kEntryLength = sizeof(_REPORT_PHYSICAL_LUNS_TYPE_2_ENTRY);
 const uint32_t kLargestList = 0xFFFFFF;
 
-bool readList(SCSIDevice& device, SCSIDevice::SCSIRequest& request, uint8_t* buffer, uint32_t length) {
-    uint8_t cdb[12] = {kReportPhysicalLuns, kExtendedFormat};
+typedef uint8_t Cdb[12];
+
+// The request keeps pointing at the CDB, which the caller holds for as long as the request may
+// still be forgotten by it.
+bool readList(SCSIDevice& device, SCSIDevice::SCSIRequest& request, Cdb& cdb, uint8_t* buffer, uint32_t length) {
+    std::memset(cdb, 0, sizeof(cdb));
+    cdb[0] = kReportPhysicalLuns;
+    cdb[1] = kExtendedFormat;
     ConvertValueToBigEndianByteArray<uint32_t>(&cdb[6], 4, length);
     request.transferType = ScsiCommand::DATA_FROM_DEVICE;
     request.cdb = cdb;
@@ -47,8 +53,9 @@ ReportPhysicalLunsType2::EntryList::const_iterator ReportPhysicalLunsType2::begi
 ReportPhysicalLunsType2::EntryList::const_iterator ReportPhysicalLunsType2::end() const { return m_entries.end(); }
 
 bool ReportPhysicalLunsType2::sendCommand(SCSIDevice& device, SCSIDevice::SCSIRequest& request) {
+    Cdb cdb;
     uint8_t header[kHeaderLength] = {};
-    if (!readList(device, request, header, sizeof(header))) return false;
+    if (!readList(device, request, cdb, header, sizeof(header))) return false;
     const uint32_t listLength = statedLength(header);
     // A header of another format, or a length no controller can hold, is no answer.
     if (header[4] != kExtendedFormat || listLength > kLargestList) return unsound(device, request);
@@ -57,7 +64,7 @@ bool ReportPhysicalLunsType2::sendCommand(SCSIDevice& device, SCSIDevice::SCSIRe
     // A list that was not read names no device, which is not a list of none; a whole one starts
     // with the header read before it and reaches the end that header states.
     ReplyChecks::markAnswer(list.data(), size);
-    if (!readList(device, request, list.data(), size)) return false;
+    if (!readList(device, request, cdb, list.data(), size)) return false;
     if (ReplyChecks::answerStoppedShort(list.data(), size, size) || list[4] != kExtendedFormat ||
         statedLength(list.data()) != listLength)
         return unsound(device, request);

@@ -72,6 +72,8 @@ TEST(ProgramHeap, ABlockFreedByAnotherThreadLeavesBothThreadsBlocksGood) {
 
 // A request the heap cannot meet fails as the standard operator new fails.
 TEST(ProgramHeap, ARequestTooLargeThrowsBadAlloc) {
+    // The sanitizer's own operator new ends the process on such a request instead.
+    if (!kPooled) GTEST_SKIP() << "the sanitizer build keeps the standard operator new";
     // Read at run time, so that no call is folded away.
     volatile std::size_t huge = static_cast<std::size_t>(-1) - 8;
     EXPECT_THROW(::operator delete(::operator new(huge)), std::bad_alloc);
