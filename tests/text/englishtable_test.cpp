@@ -62,7 +62,7 @@ TEST(EnglishTable, FamiliesHoldTheirRowsEmptyRowsAndPatterns) {
     const std::map<std::string, Count> expected = {
         {"ASSOCIATION_", {7, 3, 0}},
         {"ATTR_NAME_", {214, 48, 0}},
-        {"ATTR_VALUE_", {380 + static_cast<int>(kAddedEnglishValueRows), 45, 1}},
+        {"ATTR_VALUE_", {380 + static_cast<int>(addedEnglishValueRows()), 45, 1}},
         {"OPERATION_", {87, 46, 1}},
         {"STR_", {501, 16, 110}},
         {"GUI_", {94, 44, 0}},

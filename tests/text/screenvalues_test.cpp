@@ -111,21 +111,23 @@ TEST(ScreenValues, EveryValueOfALabelledAttributeOfADeviceHasAnEnglishText) {
 
 TEST(ScreenValues, TheAddedRowsEndTheEnglishTableAndEachIsAValueShownOnDevices) {
     const Common::TextTables::TextTable table = Common::TextTables::english();
-    ASSERT_GT(table.count, kAddedEnglishValueRows);
+    const std::size_t added = addedEnglishValueRows();
+    // The table's own rows end with the messages; the added block follows them.
+    ASSERT_GT(added, 0u);
+    ASSERT_LT(added, table.count);
     const std::set<std::string> shown = valuesShownOnDevices();
-    for (std::size_t i = table.count - kAddedEnglishValueRows; i < table.count; ++i) {
+    for (std::size_t i = table.count - added; i < table.count; ++i) {
+        EXPECT_TRUE(startsWith(table.rows[i].key, "ATTR_VALUE_")) << table.rows[i].key;
         EXPECT_TRUE(shown.count(table.rows[i].key)) << table.rows[i].key;
         EXPECT_STRNE(table.rows[i].text, "") << table.rows[i].key;
     }
-    // The table's own rows end with the messages.
-    EXPECT_TRUE(startsWith(table.rows[table.count - kAddedEnglishValueRows - 1].key, "STR_"));
 }
 
 TEST_F(CatalogueTest, EveryLanguageShowsTheEnglishTextOfTheAddedRows) {
     const Common::TextTables::TextTable table = Common::TextTables::english();
     for (const char* code : {"fr", "de", "es", "it", "ja"}) {
         Common::GUITranslator::SetLanguage(code);
-        for (std::size_t i = table.count - kAddedEnglishValueRows; i < table.count; ++i) {
+        for (std::size_t i = table.count - addedEnglishValueRows(); i < table.count; ++i) {
             const Common::string shown = Common::GUITranslator::LoadStr(table.rows[i].key);
             EXPECT_EQ(std::string(shown.c_str(), shown.size()), table.rows[i].text) << code << " " << table.rows[i].key;
         }

@@ -463,7 +463,7 @@ TEST(JapaneseTable, HoldsTheCharacterSetRowFirstThenTheSharedKeysFamilyByFamily)
     }
     for (int f = 0; f < 7; ++f) EXPECT_EQ(counted[f], expected[f]) << kFamilies[f];
     // The English keys that keep their English text under Japanese, the character-set row aside.
-    EXPECT_EQ(english().size() - keys.size() - 1, 292u + kAddedEnglishValueRows);
+    EXPECT_EQ(english().size() - keys.size() - 1, 292u + addedEnglishValueRows());
 }
 
 TEST(JapaneseTable, EmptyRowsAreExactlyTheSharedKeysWhoseEnglishTextIsEmpty) {

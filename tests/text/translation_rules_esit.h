@@ -575,7 +575,7 @@ inline void expectSharedKeySet(const Common::TextTables::TextTable& table) {
         const std::size_t models = std::string(family.prefix) == "ATTR_VALUE_" ? std::size(kModelKeys) : 0;
         EXPECT_EQ(perFamily[family.prefix], family.count + models) << family.prefix;
     }
-    EXPECT_EQ(englishRows().size() - seen.size(), 293u + kAddedEnglishValueRows)
+    EXPECT_EQ(englishRows().size() - seen.size(), 293u + addedEnglishValueRows())
         << "English keys no translated table carries";
 }
 
