@@ -14,6 +14,9 @@ public:
     LocalArrayControllerIterator();
 
     Common::string getAccessID(IMHANDLE handle);
+    // False when the controller answered with an access id that is no text: it has none here,
+    // but which id it has is not known.
+    bool accessIDRead(IMHANDLE handle) const;
     _INFOMGR_HOST_DEVICE_INFO getHostDeviceInfo(IMHANDLE handle);
     // False when a controller of the host's list did not answer the read and was left out: what
     // it would have told (its ports, its access id) is not known.
@@ -24,5 +27,6 @@ private:
 
     bool m_everyAnswered = true;
     Common::map<IMHANDLE, Common::string> m_accessIds;
+    Common::map<IMHANDLE, bool> m_accessIdsUnread;
     Common::map<IMHANDLE, _INFOMGR_HOST_DEVICE_INFO> m_hostDeviceInfo;
 };

@@ -91,14 +91,16 @@ bool publishSasAddresses(Schema::HostBusAdapter& adapter, ConcreteBMICDevice& co
 
 // How the host names a local controller's ports: by their SAS addresses or by the access id. A
 // failed identify leaves the form as the zero-filled reply tells it, and the adapter is marked: its
-// ports are not all known, so no host may be taken for another host's for want of them.
+// ports are not all known, so no host may be taken for another host's for want of them. So is one
+// whose access id came back as no text.
 void publishControllerPorts(Schema::HostBusAdapter& adapter, ConcreteBMICDevice& controller,
-                            const Common::string& accessId) {
+                            const Common::string& accessId, bool accessIdRead) {
     SenseControllerCommand<IdentifyControllerTrait> identify(0, 0);
     bool read = identify(controller);
     if (isSas(*identify.result().get())) {
         read = publishSasAddresses(adapter, controller) && read;
     } else {
+        read = read && accessIdRead;
         publishText(adapter, HBA::ATTR_NAME_ACCESS_ID, accessId);
         if (!adapter.hasAttribute(HBA::ATTR_NAME_ACCESS_ID))
             publishText(adapter, HBA::ATTR_NAME_STATUS, HBA::ATTR_VALUE_STATUS_WARNING_NO_ACCESS_ID);
@@ -171,7 +173,7 @@ Core::OperationReturn DiscoverHostBusAdapter::visit(Schema::ModRoot& root) {
         ConcreteBMICDevice controller(*it, false, LayoutLimits::FIXED_LOGICAL_DRIVES,
                                       LayoutLimits::FIXED_PHYSICAL_DRIVES);
         publishHostInfo(adapter, host);
-        publishControllerPorts(*adapter, controller, controllers.getAccessID(*it));
+        publishControllerPorts(*adapter, controller, controllers.getAccessID(*it), controllers.accessIDRead(*it));
         publish(root, device);
     }
     markRead(root, kAdapterPortsUnread, controllers.everyControllerAnswered());

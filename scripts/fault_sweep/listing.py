@@ -255,10 +255,11 @@ def shown_place(place):
     return " / ".join(place)
 
 
-def hidden(clean, faulted):
-    """The devices the clean listing names that the faulted one does not, each with its place."""
+def hidden(clean, faulted, excused=frozenset()):
+    """The devices the clean listing names that the faulted one does not, each with its place; the
+    places excused may be left out."""
     return ["%s (clean: %s)" % (shown_place(place), normal(line))
-            for place, line in clean.devices.items() if place not in faulted.devices]
+            for place, line in clean.devices.items() if place not in faulted.devices and place not in excused]
 
 
 def name_pattern(name):

@@ -43,7 +43,9 @@ judged against the clean listing:
   a record that has no check of its own (no length, signature or bounded count: the controller
   parameters, the monitor and performance status), a value shown otherwise is taken from the
   record ("complete, values from a garbled record"); a device hidden or an error is judged as
-  ever;
+  ever. After a failed read that gives a controller in the host its adapter's own identifiers
+  (that controller's first parameters, identify or subsystem read), a port of that adapter that
+  the clean listing shows as "Local" may be left out of a storage system's hosts;
 - exit 1 with an error the clean run did not print means the selection's communication error ("An
   error occurred when communicating to the controller specified by ...") or the SSP display's
   "There is no ssp information available for this device.", after a failed read the listing
@@ -82,6 +84,9 @@ PROBE_KEY_SOURCE = ("commands/accesscontrolkey.h", re.compile(r'PROBE_KEY = "([^
 # The stand-in's handles, in the header that makes them: the object's kind above the row of its
 # table, a controller in the host by its own row, a storage system's controller by its path's.
 HANDLES_SOURCE = "sim/base/object_handles.h"
+# Where the controller parameters hold the access id, in the program's header of their layout.
+ACCESS_ID_SOURCE = ("commands/structures/controller_parameter_structures.h",
+                    re.compile(r"A\((\d+), sAccessID, CHAR, (\d+)\)"))
 # What a faulted request's description adds when it reads an enclosure processor or expander.
 PROCESSOR_READ = "an enclosure processor's or expander's"
 
@@ -159,6 +164,36 @@ def processors(seed):
         db.close()
 
 
+def access_id_field():
+    path, pattern = ACCESS_ID_SOURCE
+    with open(os.path.join(ROOT, path)) as source:
+        offset, size = pattern.search(source.read()).groups()
+    return int(offset), int(size)
+
+
+def adapter_identifiers(seed):
+    """The identifiers that each controller in the host gives its host adapter, by the controller's
+    row: the SAS addresses of its ports, and its access id."""
+    offset, size = access_id_field()
+    db = states.read_only(seed)
+    try:
+        found = {}
+        for row, address in db.execute(
+                "SELECT p.controller_id, hex(p.sas_address) FROM controller_ports p"
+                " JOIN controllers c ON c.id = p.controller_id WHERE c.storage_system_id IS NULL"):
+            if address:
+                found.setdefault(row, set()).add(address)
+        for row, record in db.execute(
+                "SELECT r.controller_id, r.bytes FROM controller_records r JOIN controllers c ON c.id = r.controller_id"
+                " WHERE c.storage_system_id IS NULL AND r.kind = 'parameters'"):
+            access_id = record[offset:offset + size].split(b"\0")[0].decode("latin-1")
+            if access_id:
+                found.setdefault(row, set()).add(access_id)
+        return {row: frozenset(ids) for row, ids in found.items()}
+    finally:
+        db.close()
+
+
 def handle_layout():
     with open(os.path.join(ROOT, HANDLES_SOURCE)) as source:
         text = source.read()
@@ -179,15 +214,29 @@ def identifies_processor(request, found, paths, layout):
     return kind == remote and (paths.get(row), request.detail & 0xFF) in found
 
 
+def adapter_read(request, layout, asked):
+    """The row of the controller in the host whose host adapter's own identifiers a request is the
+    first to read (its parameters, identify or subsystem information), or None; asked: the
+    (row, opcode) pairs already sent."""
+    bits, local, _ = layout
+    kind, row = request.handle >> bits, request.handle & ((1 << bits) - 1)
+    if kind != local or (request.kind, request.opcode) not in reads.ADAPTER_READS or (row, request.opcode) in asked:
+        return None
+    asked.add((row, request.opcode))
+    return row
+
+
 def faults_of(command, requests):
     """The faulted runs to make of a clean run's requests (the sample: of the first of each opcode,
     and of the first identify of a drive beside that of an enclosure processor), and the reason
     each faulted request is one the listing cannot go on without."""
-    made, seen, key = [], set(), probe_key()
+    made, seen, key, asked = [], set(), probe_key(), set()
     found, paths = processors(command.seed)
+    adapters = adapter_identifiers(command.seed)
     layout = handle_layout()
     for request in requests:
         processor = identifies_processor(request, found, paths, layout)
+        adapter = adapter_read(request, layout, asked)
         if SETTING.sample and (request.kind, request.opcode, processor) in seen:
             continue
         seen.add((request.kind, request.opcode, processor))
@@ -199,7 +248,8 @@ def faults_of(command, requests):
             fault.what += ", " + PROCESSOR_READ
         made += faults
         command.needed[request.seq] = reads.necessity(request.kind, request.opcode, processor)
-        command.faulted_reads[request.seq] = reads.FaultedRead(request.kind, request.opcode, processor)
+        command.faulted_reads[request.seq] = reads.FaultedRead(request.kind, request.opcode, processor,
+                                                               adapters.get(adapter, frozenset()))
     return made
 
 

@@ -52,10 +52,20 @@ PROCESSOR_IDENTIFY = ("the identify of an enclosure processor or an expander: it
 # an error given is.
 UNCHECKED_RECORDS = {
     ("bmic", 0x64): "controller parameters: 512 bytes of settings, flags and counts, no total-length field "
-                    "and no signature; of its two names, texts, a name that is no text is not taken",
+                    "and no signature; of its two names, texts, a name that is no text is not taken, nor an "
+                    "access id that is no text",
     ("bmic", 0x72): "monitor and performance status: three words (the drive monitored, the time left, the "
                     "delay) and reserved bytes, no length or signature",
 }
+# The reads of a controller in the host that give its host adapter its own identifiers: the
+# parameters (its access id; a controller that does not answer them gets no adapter), the identify
+# (whether its ports are named by SAS address) and the subsystem information (the addresses). The
+# adapter's discovery sends each first, once, and no other reader gives an adapter its
+# identifiers: after one of them failed, a port of this host that no storage system names by
+# another source (its connection names, logged-in lists, host attributes, access list) is not
+# known, and a storage system's hosts may leave it out; each other host of it then shows no
+# location.
+ADAPTER_READS = (("bmic", 0x64), ("bmic", 0x11), ("bmic", 0x66))
 GARBAGE = "garbage reply"
 # The fault kinds that are statuses of a failed read, not of a failed communication: the
 # controller stays selected and a listing goes on without what the read would have given.
@@ -82,17 +92,27 @@ OUTCOMES = ("as clean", "complete, marked", "complete, values from a garbled rec
 
 @dataclass(frozen=True)
 class FaultedRead:
-    """The request a run faulted: its kind and opcode, and whether it identifies an enclosure
-    processor or an expander."""
+    """The request a run faulted: its kind and opcode, whether it identifies an enclosure
+    processor or an expander, and the identifiers of the host adapter whose own identifiers it
+    reads (empty for any other read)."""
     kind: str
     opcode: int
     processor: bool = False
+    adapter_ports: frozenset = frozenset()
 
     def identifies_drive(self):
         return (self.kind, self.opcode) == DRIVE_IDENTIFY and not self.processor
 
     def unchecked(self):
         return (self.kind, self.opcode) in UNCHECKED_RECORDS
+
+
+def unread_adapter_ports(clean, read):
+    """The hosts of the clean listing that are this host's ports of the adapter whose own
+    identifiers the faulted read would have given: the places a faulted listing may leave out."""
+    hosts = {"host " + port for port in (read.adapter_ports if read is not None else ())}
+    return {place for place in clean.devices
+            if place[-1] in hosts and clean.values.get((place, (), "Location", 0)) == "Local"}
 
 
 def necessity(kind, opcode, processor_identify):
@@ -177,7 +197,7 @@ def outcome(run, clean, clean_text, clean_status, inspection, old, seed_locks, n
         # What the listing showed before it stopped holds no false value either.
         ended = error_outcome(errors, needed, label)
         return ("FALSE VALUE" if false and not garbled and not breaks_rules(ended) else ended), [], false, errors
-    missing = listing.hidden(clean, faulted)
+    missing = listing.hidden(clean, faulted, unread_adapter_ports(clean, read))
     if missing:
         return "HIDES A DEVICE", missing, false, errors
     if false and not garbled:

@@ -328,6 +328,32 @@ class FaultedReadJudge(unittest.TestCase):
         ])
 
 
+class UnreadAdapterJudge(unittest.TestCase):
+    """After a read that gives a host adapter its own identifiers failed, the ports of that adapter
+    that the clean listing shows as this host's may be left out; no other host may."""
+    ADAPTER = "\n   Adapter ID:"
+
+    def without(self, adapter_id):
+        """The SSP listing with that host's block left out."""
+        blocks = SSP.split(self.ADAPTER)
+        return self.ADAPTER.join(block for block in blocks if not block.lstrip().startswith(adapter_id))
+
+    def test_only_the_unread_adapters_own_ports_may_be_left_out(self):
+        own = reads.FaultedRead("bmic", 0x66, adapter_ports=frozenset({"502AB5D400000401"}))
+        remote = reads.FaultedRead("bmic", 0x66, adapter_ports=frozenset({"502AB5D5000004EF"}))
+        another = reads.FaultedRead("bmic", 0x66, adapter_ports=frozenset({"502AB5D400000402"}))
+        cases = [
+            ("its own port", self.without("502AB5D400000401"), own, "complete, marked"),
+            ("a port of another adapter", self.without("502AB5D400000401"), another, "HIDES A DEVICE"),
+            ("after a read of no adapter", self.without("502AB5D400000401"), CONTROLLER_IDENTIFY, "HIDES A DEVICE"),
+            ("a host the clean listing shows as another host's", self.without("502AB5D5000004EF"), remote,
+             "HIDES A DEVICE"),
+        ]
+        for name, faulted, read, expected in cases:
+            with self.subTest(name):
+                self.assertEqual(outcome(SSP, faulted, read=read)[0], expected)
+
+
 class ErrorJudge(unittest.TestCase):
     def test_an_error_is_the_selections_and_only_after_a_necessary_read(self):
         cases = [
@@ -399,6 +425,22 @@ class SweptRequests(unittest.TestCase):
                                                                  found, paths, (bits, local, remote)), expected)
         self.assertFalse(read_sweep.identifies_processor(Request("bmic", 0x11, "", local << bits | 1, 0x80000000),
                                                          found, paths, (bits, local, remote)))
+
+    def test_only_the_first_of_each_adapter_read_to_a_controller_in_the_host_reads_its_identifiers(self):
+        bits, local, remote = read_sweep.handle_layout()
+        asked = set()
+        cases = [
+            ("the first identify of controller 1", "bmic", 0x11, local << bits | 1, 1),
+            ("its subsystem information", "bmic", 0x66, local << bits | 1, 1),
+            ("its second identify", "bmic", 0x11, local << bits | 1, None),
+            ("the first identify of controller 2", "bmic", 0x11, local << bits | 2, 2),
+            ("a storage system's controller", "bmic", 0x64, remote << bits | 1, None),
+            ("another read", "bmic", 0x12, local << bits | 3, None),
+        ]
+        for name, kind, opcode, handle, expected in cases:
+            with self.subTest(name):
+                self.assertEqual(read_sweep.adapter_read(Request(kind, opcode, "", handle), (bits, local, remote),
+                                                         asked), expected)
 
 
 if __name__ == "__main__":

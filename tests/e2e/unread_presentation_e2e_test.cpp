@@ -300,4 +300,59 @@ const char* const kOwnPortsUnread[] = {"bmic 0x11 1 status=0 command=4", "bmic 0
 INSTANTIATE_TEST_SUITE_P(EachRead, UnreadOwnPorts, ::testing::ValuesIn(kOwnPortsUnread),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::to_string(info.index); });
 
+// The box of a SAS controller in a host with a second controller, which names this host by its
+// access id. When discovery cannot read one controller's own identifiers (its parameters refused,
+// or answered with an access id that is no text; its identify refused), the other controller's
+// are still this host's: they are listed as local, the box's other host shows no location, and
+// only the ports of the controller not read that no other source names are left out.
+struct OtherAdapterCase {
+    const char* what;
+    std::string fault;
+    std::string hosts;  // the hosts "show ssp" lists under the fault
+};
+
+void PrintTo(const OtherAdapterCase& c, std::ostream* out) { *out << c.what; }
+
+const char kThisHost[] = "502AB5D3000006A2";
+const char kOtherHost[] = "502AB5D5000006F1";
+const char kUnnamedPort[] = "502AB5D3000006A1";
+const char kAccessId[] = "KDXA0602";
+const char kUnmasked[] = "      logicaldrive 1 is unmasked\n";
+const char kMasked[] = "      logicaldrive 1 is masked\n";
+
+// The second controller's parameters read, in the host's list of controllers, answered so.
+std::string secondParameters(const std::string& answer) {
+    return "bmic 0x64 1 reply=short length=0xFFFFFFFF then bmic 0x64 1 " + answer;
+}
+
+const std::string kSecondUnread = sspAdapter(kThisHost, "this host", "Local", "Online", "Linux") + kUnmasked +
+                                  sspAdapter(kOtherHost, "other host", "???", "Online", "Windows") + kMasked +
+                                  sspAdapter(kUnnamedPort, "Unknown", "Local", "Offline", "Default") + kMasked;
+
+const OtherAdapterCase kOtherAdapterCases[] = {
+    {"the second controller's access id no text", secondParameters("reply=garbage"), kSecondUnread},
+    {"the second controller's parameters refused", secondParameters("status=0 command=4"), kSecondUnread},
+    {"the first controller's identify refused", "bmic 0x11 1 status=0 command=4",
+     sspAdapter(kThisHost, "this host", "???", "Online", "Linux") + kUnmasked +
+         sspAdapter(kOtherHost, "other host", "???", "Online", "Windows") + kMasked +
+         sspAdapter(kAccessId, "Unknown", "Local", "Offline", "Default") + kMasked},
+};
+
+class OtherAdapterUnread : public kdxtest::SimTopologyTest, public ::testing::WithParamInterface<OtherAdapterCase> {};
+
+TEST_P(OtherAdapterUnread, TheOtherControllersPortsAreStillThisHosts) {
+    const char kTwoAdapters[] = "two-adapters-box.json";
+    useTestTopology(kTwoAdapters);
+    kdxtest::runSimTool(m_setup, "load " + m_setup.topology);
+    kdxtest::runSimTool(m_setup, "fault " + GetParam().fault);
+    const kdxtest::CliRun listing = kdxtest::runCli(m_setup, {"ctrl", "csn=KDXS60100", "show", "ssp"});
+    EXPECT_EQ(listing.out, "\nKDX Holvane SAS LFF Enclosure in own shelf\n" + GetParam().hosts + "\n");
+    EXPECT_EQ(listing.status, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachRead, OtherAdapterUnread, ::testing::ValuesIn(kOtherAdapterCases),
+                         [](const ::testing::TestParamInfo<OtherAdapterCase>& info) {
+                             return std::to_string(info.index);
+                         });
+
 }  // namespace
