@@ -45,7 +45,9 @@ judged against the clean listing:
   record ("complete, values from a garbled record"); a device hidden or an error is judged as
   ever. After a failed read that gives a controller in the host its adapter's own identifiers
   (that controller's first parameters, identify or subsystem read), a port of that adapter that
-  the clean listing shows as "Local" may be left out of a storage system's hosts;
+  the clean listing shows as "Local" may be left out of a storage system's hosts; after a failed
+  read of a storage system's connection-name table, so may a host of it that nothing else names
+  (the clean listing shows it offline, with no host mode and no access line);
 - exit 1 with an error the clean run did not print means the selection's communication error ("An
   error occurred when communicating to the controller specified by ...") or the SSP display's
   "There is no ssp information available for this device.", after a failed read the listing
@@ -194,6 +196,31 @@ def adapter_identifiers(seed):
         db.close()
 
 
+def table_hosts(seed):
+    """The hosts of each storage system's connection-name table, by the row of each path to its
+    controllers."""
+    db = states.read_only(seed)
+    try:
+        found = {}
+        for path, wwpn in db.execute(
+                "SELECT p.id, hex(i.wwpn) FROM remote_paths p JOIN controllers c ON c.id = p.controller_id"
+                " JOIN initiators i ON i.storage_system_id = c.storage_system_id"):
+            found.setdefault(path, set()).add(wwpn)
+        return {path: frozenset(hosts) for path, hosts in found.items()}
+    finally:
+        db.close()
+
+
+def table_read(request, layout, named):
+    """The hosts of the connection-name table a request reads: a read of the table (BMIC 0xD7)
+    sent to a storage system's controller; empty for any other request."""
+    bits, _, remote = layout
+    kind, row = request.handle >> bits, request.handle & ((1 << bits) - 1)
+    if kind != remote or (request.kind, request.opcode) != reads.CONNECTION_NAMES:
+        return frozenset()
+    return named.get(row, frozenset())
+
+
 def handle_layout():
     with open(os.path.join(ROOT, HANDLES_SOURCE)) as source:
         text = source.read()
@@ -233,6 +260,7 @@ def faults_of(command, requests):
     made, seen, key, asked = [], set(), probe_key(), set()
     found, paths = processors(command.seed)
     adapters = adapter_identifiers(command.seed)
+    named = table_hosts(command.seed)
     layout = handle_layout()
     for request in requests:
         processor = identifies_processor(request, found, paths, layout)
@@ -249,7 +277,8 @@ def faults_of(command, requests):
         made += faults
         command.needed[request.seq] = reads.necessity(request.kind, request.opcode, processor)
         command.faulted_reads[request.seq] = reads.FaultedRead(request.kind, request.opcode, processor,
-                                                               adapters.get(adapter, frozenset()))
+                                                               adapters.get(adapter, frozenset()),
+                                                               table_read(request, layout, named))
     return made
 
 

@@ -66,6 +66,10 @@ UNCHECKED_RECORDS = {
 # known, and a storage system's hosts may leave it out; each other host of it then shows no
 # location.
 ADAPTER_READS = (("bmic", 0x64), ("bmic", 0x11), ("bmic", 0x66))
+# A storage system's connection-name table: its failure marks the box and the listing goes on
+# without the names. A host of the box that nothing else names (the clean listing shows it offline,
+# with no host mode and no access line) is then not known, and may be left out of the box's hosts.
+CONNECTION_NAMES = ("bmic", 0xD7)
 GARBAGE = "garbage reply"
 # The fault kinds that are statuses of a failed read, not of a failed communication: the
 # controller stays selected and a listing goes on without what the read would have given.
@@ -99,6 +103,8 @@ class FaultedRead:
     opcode: int
     processor: bool = False
     adapter_ports: frozenset = frozenset()
+    # The hosts of the box whose connection-name table a read of that table reads.
+    table_hosts: frozenset = frozenset()
 
     def identifies_drive(self):
         return (self.kind, self.opcode) == DRIVE_IDENTIFY and not self.processor
@@ -113,6 +119,21 @@ def unread_adapter_ports(clean, read):
     hosts = {"host " + port for port in (read.adapter_ports if read is not None else ())}
     return {place for place in clean.devices
             if place[-1] in hosts and clean.values.get((place, (), "Location", 0)) == "Local"}
+
+
+def named_by_table_alone(clean, place):
+    """Whether the clean listing shows a host as only a connection-name table tells of it: offline,
+    with no host mode and no access line."""
+    labels = {key[2] for key in clean.values if key[0] == place}
+    return (clean.values.get((place, (), "Status", 0)) == "Offline" and "Host Mode" not in labels
+            and not any(label.startswith("logicaldrive ") for label in labels))
+
+
+def unread_table_hosts(clean, read):
+    """The hosts of the clean listing that only the connection-name table the faulted read would
+    have given names: the places a faulted listing may leave out."""
+    hosts = {"host " + port for port in (read.table_hosts if read is not None else ())}
+    return {place for place in clean.devices if place[-1] in hosts and named_by_table_alone(clean, place)}
 
 
 def necessity(kind, opcode, processor_identify):
@@ -197,7 +218,7 @@ def outcome(run, clean, clean_text, clean_status, inspection, old, seed_locks, n
         # What the listing showed before it stopped holds no false value either.
         ended = error_outcome(errors, needed, label)
         return ("FALSE VALUE" if false and not garbled and not breaks_rules(ended) else ended), [], false, errors
-    missing = listing.hidden(clean, faulted, unread_adapter_ports(clean, read))
+    missing = listing.hidden(clean, faulted, unread_adapter_ports(clean, read) | unread_table_hosts(clean, read))
     if missing:
         return "HIDES A DEVICE", missing, false, errors
     if false and not garbled:

@@ -354,6 +354,51 @@ class UnreadAdapterJudge(unittest.TestCase):
                 self.assertEqual(outcome(SSP, faulted, read=read)[0], expected)
 
 
+class UnreadConnectionNamesJudge(unittest.TestCase):
+    """After a box's connection-name table was not read, a host of it that nothing else names (shown
+    offline, with no host mode and no access line) may be left out; no other host may."""
+    LISTING = """
+KDX Parvish CL Storage in scsi shelf
+
+   Adapter ID:        502AB5D500000201
+      connectionname: scsi host
+      Location:       Remote
+      Status:         Online
+
+   Adapter ID:        502AB5D500000202
+      connectionname: old scsi host
+      Location:       Remote
+      Status:         Offline
+
+   Adapter ID:        502AB5D500000203
+      connectionname: masked host
+      Location:       Remote
+      Status:         Offline
+      logicaldrive 1 is masked
+
+"""
+
+    def without(self, adapter_id):
+        """The listing with that host's block left out."""
+        blocks = self.LISTING.split(UnreadAdapterJudge.ADAPTER)
+        return UnreadAdapterJudge.ADAPTER.join(block for block in blocks if not block.lstrip().startswith(adapter_id))
+
+    def test_only_a_host_the_table_alone_names_may_be_left_out(self):
+        box = frozenset({"502AB5D500000201", "502AB5D500000202", "502AB5D500000203"})
+        table = reads.FaultedRead("bmic", 0xD7, table_hosts=box)
+        other_box = reads.FaultedRead("bmic", 0xD7, table_hosts=frozenset({"502AB5D500000101"}))
+        cases = [
+            ("an offline host without mode or access", self.without("502AB5D500000202"), table, "complete, marked"),
+            ("a logged-in host", self.without("502AB5D500000201"), table, "HIDES A DEVICE"),
+            ("a host with an access line", self.without("502AB5D500000203"), table, "HIDES A DEVICE"),
+            ("after another box's table", self.without("502AB5D500000202"), other_box, "HIDES A DEVICE"),
+            ("after a read of no table", self.without("502AB5D500000202"), CONTROLLER_IDENTIFY, "HIDES A DEVICE"),
+        ]
+        for name, faulted, read, expected in cases:
+            with self.subTest(name):
+                self.assertEqual(outcome(self.LISTING, faulted, read=read)[0], expected)
+
+
 class ErrorJudge(unittest.TestCase):
     def test_an_error_is_the_selections_and_only_after_a_necessary_read(self):
         cases = [
@@ -425,6 +470,20 @@ class SweptRequests(unittest.TestCase):
                                                                  found, paths, (bits, local, remote)), expected)
         self.assertFalse(read_sweep.identifies_processor(Request("bmic", 0x11, "", local << bits | 1, 0x80000000),
                                                          found, paths, (bits, local, remote)))
+
+    def test_a_connection_name_read_to_a_storage_systems_controller_reads_its_boxs_hosts(self):
+        bits, local, remote = read_sweep.handle_layout()
+        named = {1: frozenset({"502AB5D500000202"})}
+        cases = [
+            ("the table of the box of path 1", "bmic", 0xD7, remote << bits | 1, named[1]),
+            ("the table of a box with no host", "bmic", 0xD7, remote << bits | 2, frozenset()),
+            ("another read of that box", "bmic", 0xD8, remote << bits | 1, frozenset()),
+            ("a controller in the host", "bmic", 0xD7, local << bits | 1, frozenset()),
+        ]
+        for name, kind, opcode, handle, expected in cases:
+            with self.subTest(name):
+                self.assertEqual(read_sweep.table_read(Request(kind, opcode, "", handle), (bits, local, remote),
+                                                       named), expected)
 
     def test_only_the_first_of_each_adapter_read_to_a_controller_in_the_host_reads_its_identifiers(self):
         bits, local, remote = read_sweep.handle_layout()
