@@ -123,6 +123,31 @@ TEST_F(FaultedListing, ADriveOfABoxThatFailedItsReadIsListedAsEveryOtherDrive) {
     }
 }
 
+// variety.json's array A rebuilds its failed 1I:1:2 onto its active spare 1I:1:5. Box 1's bus read
+// failing lists its drives under their controller, so they are read after the arrays: the drive's
+// own reading, which knows nothing of the rebuild, must not turn the logical drive's Rebuilding
+// into OK.
+TEST_F(FaultedListing, ASpareRebuildingInABoxThatFailedItsReadIsStillShownRebuilding) {
+    const std::string title = "\nKDX Weskil 60 in Slot 1 (1,2,3,4,5)\n\n   array A (Failed)\n\n";
+    const struct {
+        std::vector<std::string> words;
+        std::string expected;
+    } cases[] = {
+        {{"ctrl", "slot=1", "array", "a", "pd", "all", "show"},
+         title + standardDrive("1I:1:1") + driveLine("1I:1:2", "299.9 GB", "Failed") + standardDrive("1I:1:3") +
+             standardDrive("1I:1:4") + driveLine("1I:1:5", "299.9 GB", "Rebuilding", ", active spare") + "\n"},
+        {{"ctrl", "slot=1", "pd", "1i:1:5", "show", "status"},
+         "\n" + statusLine("1I:1:5", "299.9 GB", ", active spare): Rebuilding") + "\n"},
+    };
+    for (const auto& c : cases) {
+        for (const char* failure : kFailures) {
+            SCOPED_TRACE(c.words[3] + ", " + failure);
+            prepare("variety.json", failingThe(1, "0x65", failure));
+            expectRun("variety.json", c.words, c.expected);
+        }
+    }
+}
+
 // One console line is one command line: a box that failed its read on one line is read again on
 // the next, which writes to one of its drives as if nothing had failed.
 TEST_F(FaultedListing, AConsoleLineReadsTheBoxAgainThatTheLineBeforeCouldNotRead) {
