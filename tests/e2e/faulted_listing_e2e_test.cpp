@@ -1,4 +1,4 @@
-// Listings after one read of a box, a tape drive or a storage system failed: what a command line
+// Listings after one read of a box, a drive, a tape drive or a storage system failed: what a command line
 // reads of a box is one answer for every discovery that asks, so a listing that ends with exit 0
 // names every device the controllers reported, with the unknown mark where a value could not be
 // read, or the command ends with an error.
@@ -144,6 +144,39 @@ TEST_F(FaultedListing, ASpareRebuildingInABoxThatFailedItsReadIsStillShownRebuil
             SCOPED_TRACE(c.words[3] + ", " + failure);
             prepare("variety.json", failingThe(1, "0x65", failure));
             expectRun("variety.json", c.words, c.expected);
+        }
+    }
+}
+
+// erase.json's second controller, with SAS features, holds one drive and no cage: when that
+// drive's identify fails, nothing else tells its place. It is still written by port, box and bay,
+// as its controller places every drive, each piece of it not known, never by SCSI bus and id.
+TEST_F(FaultedListing, ALoneDriveWhoseIdentifyFailedIsWrittenByPortBoxAndBay) {
+    const std::string title = "\nKDX Dunmeric 12 in Slot 2\n\n   unassigned\n\n";
+    const struct {
+        const char* form;
+        std::string expected;
+    } cases[] = {
+        {"", title + "      physicaldrive ???:???:??? (port ???:box ???:bay ???, ???, ??? GB, Failed)\n\n"},
+        {"status", "\n   physicaldrive ???:???:??? (port ???:box ???:bay ???, ??? GB): Failed\n\n"},
+        {"detail", title + "      physicaldrive ???:???:???\n"
+                           "         Port: ???\n"
+                           "         Box: ???\n"
+                           "         Bay: ???\n"
+                           "         Status: Failed\n"
+                           "         Drive Type: Unassigned Drive\n"
+                           "         Interface Type: ???\n"
+                           "         Size: ??? GB\n"
+                           "         PHY Count: 1\n"
+                           "         PHY Transfer Rate: Unknown\n\n"},
+    };
+    for (const auto& c : cases) {
+        for (const char* failure : kFailures) {
+            SCOPED_TRACE(std::string(c.form) + ", " + failure);
+            prepare("erase.json", failingThe(1, "0x15", failure));
+            std::vector<std::string> words = {"ctrl", "slot=2", "pd", "all", "show"};
+            if (*c.form != '\0') words.push_back(c.form);
+            expectRun("erase.json", words, c.expected);
         }
     }
 }
