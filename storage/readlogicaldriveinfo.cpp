@@ -278,7 +278,7 @@ void ReadLogicalDriveInfo::publishPhysDriveRebuildingInfo(Common::shared_ptr<Cor
         Core::Attribute(Interface::KELMMod::Device::ATTR_NAME_TYPE, PD::ATTR_VALUE_TYPE_PHYSICAL_DRIVE));
     finder.AddAttribute(Core::Attribute(PD::ATTR_NAME_DEVICE_NUMBER, decimal(number)));
     Common::shared_ptr<Core::Device> rebuilding = finder.find(Core::DeviceFinder::DOWN);
-    if (rebuilding.get() != 0) publishText(*rebuilding, PD::ATTR_NAME_STATUS, PD::ATTR_VALUE_STATUS_REBUILDING);
+    if (rebuilding.get() != 0) DriveReading::publishRebuilding(*rebuilding);
 }
 
 void ReadLogicalDriveInfo::forgetSurfaceInfo(Schema::LogicalDrive& drive) {

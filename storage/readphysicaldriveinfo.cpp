@@ -304,9 +304,11 @@ Core::OperationReturn ReadPhysicalDriveInfo::visit(Schema::PhysicalDrive& drive)
     ReadMNPInfo(unit, drive);
     if (!identified) {
         publishText(drive, PD::ATTR_NAME_STATUS, PD::ATTR_VALUE_STATUS_FAILED);
+        DriveReading::keepRebuilding(drive);
         return Core::OperationReturn(Interface::KELMMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
     }
     publishStatus(drive, record);
+    DriveReading::keepRebuilding(drive);
     publishIdentity(drive, record, sas);
     publishRotationalSpeed(drive, record);
     if (record.bDeviceType == kParallel) ReadParallelPhysicalDriveInfo(drive, status);

@@ -1,7 +1,7 @@
 // How the printers write a physical drive's place: by box and bay, with the port in front where
 // the drive has one, or by SCSI bus and id. A drive whose identify failed is written as the
-// drives beside it are, with the pieces the other readings gave it and the mark of a value not
-// known for the rest.
+// drives beside it are (with none beside it, as its controller or storage system places drives),
+// with the pieces the other readings gave it and the mark of a value not known for the rest.
 #pragma once
 
 #include "cli/model/cmfacade.h"

@@ -215,6 +215,8 @@ PROCESSOR_IDENTIFY = reads.FaultedRead("bmic", 0x15, processor=True)
 CONTROLLER_IDENTIFY = reads.FaultedRead("bmic", 0x11)
 PARAMETERS = reads.FaultedRead("bmic", 0x64)
 FAILED_2 = "      physicaldrive 1I:1:??? (port 1I:box 1:bay ???, ???, ??? GB, Failed)\n"
+# The drive when no other reading gives any piece of its place, in its controller's form.
+UNPLACED_2 = "      physicaldrive ???:???:??? (port ???:box ???:bay ???, ???, ??? GB, Failed)\n"
 SETTINGS = """
 KDX Weskil 60 in Slot 3
    Controller Status: OK
@@ -261,6 +263,17 @@ class FaultedReadJudge(unittest.TestCase):
             ("one line for two drives", CONFIG,
              CONFIG.replace(DRIVE_2, FAILED_2).replace("      physicaldrive 1I:1:1 (port 1I:box 1:bay 1, SAS, 299.9 GB, "
                                                        "OK)\n", ""), DRIVE_IDENTIFY, "refusal", "HIDES A DEVICE"),
+            ("every piece of its place unknown", CONFIG, CONFIG.replace(DRIVE_2, UNPLACED_2), DRIVE_IDENTIFY,
+             "refusal", "complete, marked"),
+            ("every piece unknown, in the parallel form", CONFIG,
+             CONFIG.replace(DRIVE_2, "      physicaldrive ???:??? (port ???:id ???, ???, ??? GB, Failed)\n"),
+             DRIVE_IDENTIFY, "refusal", "HIDES A DEVICE"),
+            ("every piece unknown, one line for two drives", CONFIG,
+             CONFIG.replace(DRIVE_2, UNPLACED_2).replace("      physicaldrive 1I:1:1 (port 1I:box 1:bay 1, SAS, 299.9 GB, "
+                                                         "OK)\n", ""), DRIVE_IDENTIFY, "refusal", "HIDES A DEVICE"),
+            ("every piece unknown, in another group", CONFIG,
+             CONFIG.replace(DRIVE_2, "").replace("   unassigned\n\n", "   unassigned\n\n" + UNPLACED_2),
+             DRIVE_IDENTIFY, "refusal", "HIDES A DEVICE"),
             ("with a value it does not have", CONFIG, CONFIG.replace(DRIVE_2, FAILED_2.replace("??? GB", "146.8 GB")),
              DRIVE_IDENTIFY, "refusal", "FALSE VALUE"),
             ("in a mirror group", DETAIL, DETAIL.replace(

@@ -1,4 +1,4 @@
-// Listings after one read of a box, a tape drive or a storage system failed: what a command line
+// Listings after one read of a box, a drive, a tape drive or a storage system failed: what a command line
 // reads of a box is one answer for every discovery that asks, so a listing that ends with exit 0
 // names every device the controllers reported, with the unknown mark where a value could not be
 // read, or the command ends with an error.
@@ -119,6 +119,64 @@ TEST_F(FaultedListing, ADriveOfABoxThatFailedItsReadIsListedAsEveryOtherDrive) {
             expectRun(c.topology, c.words, c.expected);
             const std::string location = "opcode = 101 AND detail = " + std::to_string(c.location);
             EXPECT_EQ(readRequestLog(m_setup.stateFile, location).size(), 1u);
+        }
+    }
+}
+
+// variety.json's array A rebuilds its failed 1I:1:2 onto its active spare 1I:1:5. Box 1's bus read
+// failing lists its drives under their controller, so they are read after the arrays: the drive's
+// own reading, which knows nothing of the rebuild, must not turn the logical drive's Rebuilding
+// into OK.
+TEST_F(FaultedListing, ASpareRebuildingInABoxThatFailedItsReadIsStillShownRebuilding) {
+    const std::string title = "\nKDX Weskil 60 in Slot 1 (1,2,3,4,5)\n\n   array A (Failed)\n\n";
+    const struct {
+        std::vector<std::string> words;
+        std::string expected;
+    } cases[] = {
+        {{"ctrl", "slot=1", "array", "a", "pd", "all", "show"},
+         title + standardDrive("1I:1:1") + driveLine("1I:1:2", "299.9 GB", "Failed") + standardDrive("1I:1:3") +
+             standardDrive("1I:1:4") + driveLine("1I:1:5", "299.9 GB", "Rebuilding", ", active spare") + "\n"},
+        {{"ctrl", "slot=1", "pd", "1i:1:5", "show", "status"},
+         "\n" + statusLine("1I:1:5", "299.9 GB", ", active spare): Rebuilding") + "\n"},
+    };
+    for (const auto& c : cases) {
+        for (const char* failure : kFailures) {
+            SCOPED_TRACE(c.words[3] + ", " + failure);
+            prepare("variety.json", failingThe(1, "0x65", failure));
+            expectRun("variety.json", c.words, c.expected);
+        }
+    }
+}
+
+// erase.json's second controller, with SAS features, holds one drive and no cage: when that
+// drive's identify fails, nothing else tells its place. It is still written by port, box and bay,
+// as its controller places every drive, each piece of it not known, never by SCSI bus and id.
+TEST_F(FaultedListing, ALoneDriveWhoseIdentifyFailedIsWrittenByPortBoxAndBay) {
+    const std::string title = "\nKDX Dunmeric 12 in Slot 2\n\n   unassigned\n\n";
+    const struct {
+        const char* form;
+        std::string expected;
+    } cases[] = {
+        {"", title + "      physicaldrive ???:???:??? (port ???:box ???:bay ???, ???, ??? GB, Failed)\n\n"},
+        {"status", "\n   physicaldrive ???:???:??? (port ???:box ???:bay ???, ??? GB): Failed\n\n"},
+        {"detail", title + "      physicaldrive ???:???:???\n"
+                           "         Port: ???\n"
+                           "         Box: ???\n"
+                           "         Bay: ???\n"
+                           "         Status: Failed\n"
+                           "         Drive Type: Unassigned Drive\n"
+                           "         Interface Type: ???\n"
+                           "         Size: ??? GB\n"
+                           "         PHY Count: 1\n"
+                           "         PHY Transfer Rate: Unknown\n\n"},
+    };
+    for (const auto& c : cases) {
+        for (const char* failure : kFailures) {
+            SCOPED_TRACE(std::string(c.form) + ", " + failure);
+            prepare("erase.json", failingThe(1, "0x15", failure));
+            std::vector<std::string> words = {"ctrl", "slot=2", "pd", "all", "show"};
+            if (*c.form != '\0') words.push_back(c.form);
+            expectRun("erase.json", words, c.expected);
         }
     }
 }
