@@ -173,18 +173,23 @@ def access_id_field():
     return int(offset), int(size)
 
 
+def grouped(db, query):
+    """The values of a query's (key, value) rows as a set by key, empty values left out."""
+    found = {}
+    for key, value in db.execute(query):
+        if value:
+            found.setdefault(key, set()).add(value)
+    return found
+
+
 def adapter_identifiers(seed):
     """The identifiers that each controller in the host gives its host adapter, by the controller's
     row: the SAS addresses of its ports, and its access id."""
     offset, size = access_id_field()
     db = states.read_only(seed)
     try:
-        found = {}
-        for row, address in db.execute(
-                "SELECT p.controller_id, hex(p.sas_address) FROM controller_ports p"
-                " JOIN controllers c ON c.id = p.controller_id WHERE c.storage_system_id IS NULL"):
-            if address:
-                found.setdefault(row, set()).add(address)
+        found = grouped(db, "SELECT p.controller_id, hex(p.sas_address) FROM controller_ports p"
+                            " JOIN controllers c ON c.id = p.controller_id WHERE c.storage_system_id IS NULL")
         for row, record in db.execute(
                 "SELECT r.controller_id, r.bytes FROM controller_records r JOIN controllers c ON c.id = r.controller_id"
                 " WHERE c.storage_system_id IS NULL AND r.kind = 'parameters'"):
@@ -201,11 +206,8 @@ def table_hosts(seed):
     controllers."""
     db = states.read_only(seed)
     try:
-        found = {}
-        for path, wwpn in db.execute(
-                "SELECT p.id, hex(i.wwpn) FROM remote_paths p JOIN controllers c ON c.id = p.controller_id"
-                " JOIN initiators i ON i.storage_system_id = c.storage_system_id"):
-            found.setdefault(path, set()).add(wwpn)
+        found = grouped(db, "SELECT p.id, hex(i.wwpn) FROM remote_paths p JOIN controllers c ON c.id = p.controller_id"
+                            " JOIN initiators i ON i.storage_system_id = c.storage_system_id")
         return {path: frozenset(hosts) for path, hosts in found.items()}
     finally:
         db.close()
