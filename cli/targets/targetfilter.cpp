@@ -1,5 +1,6 @@
 #include "cli/targets/targetfilter.h"
 
+#include <cstddef>
 #include <set>
 
 #include "cli/base/clierror.h"
@@ -18,6 +19,11 @@
 namespace {
 
 using CLI_HELPERS::textOf;
+
+template <std::size_t N>
+bool hasStatus(const Core::AttributeValue& status, const char (&text)[N]) {
+    return status.hasText(text, N - 1);
+}
 
 }  // namespace
 
@@ -142,8 +148,10 @@ void TargetFilter::LoadTargetList(Core::DeviceFinder& finder, bool reread) {
             const Core::OperationReturnList returns = refresh(base);
             for (Core::OperationReturnList::const_iterator it = returns.begin(); it != returns.end(); ++it) {
                 if (!CError::isOK()) break;
-                const std::string status = textOf(it->getValueFor(ATTR_NAME_STATUS));
-                if (status == ATTR_VALUE_STATUS_COMMUNICATION_ERROR || status == ATTR_VALUE_STATUS_FAILURE) {
+                // Read in place: a reread returns a result per device, and a copy of each status costs allocations.
+                const Core::AttributeValue* status = it->valueFor(ATTR_NAME_STATUS);
+                if (status != nullptr && (hasStatus(*status, ATTR_VALUE_STATUS_COMMUNICATION_ERROR) ||
+                                          hasStatus(*status, ATTR_VALUE_STATUS_FAILURE))) {
                     CError::log(CliMessage::communicationError(m_controllerWord), "", 1);
                 }
             }
