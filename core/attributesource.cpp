@@ -183,7 +183,9 @@ void AttributeSource::Receive(const Attribute& attribute) {
         (*place.at).second = attribute.second;
         return;
     }
-    const HeldAttributes::iterator added = m_attributes.insert(place.at, HeldAttribute());
+    // The node copies a blank kept per thread: a blank built for each new pair cost as much again.
+    thread_local const HeldAttribute blank;
+    const HeldAttributes::iterator added = m_attributes.insert(place.at, blank);
     static_cast<Attribute&>(*added) = attribute;
     ++m_count;
     if (!m_places.empty()) {
