@@ -64,12 +64,6 @@ bool AccessControl::exchangeReport(SCSIDevice& device, SCSIDevice::SCSIRequest& 
     const uint64_t stated = request.bufferLength < 4 ? 0 : uint64_t(bigEndian32(answer)) + 4;
     const uint64_t end = std::min<uint64_t>(std::max<uint64_t>(stated, ANSWER_HEADER_LENGTH), request.bufferLength);
     if (ReplyChecks::answerStoppedShort(request.buffer, request.bufferLength, static_cast<uint32_t>(end)))
-        return unsoundAnswer(device, request);
+        return ScsiCommand::unsoundAnswer(device, request);
     return true;
-}
-
-bool AccessControl::unsoundAnswer(SCSIDevice& device, SCSIDevice::SCSIRequest& request) {
-    request.lowLevelStatus = ReplyChecks::UNSOUND_REPLY;
-    device.forgetAnswer(request);
-    return false;
 }

@@ -40,8 +40,6 @@ const unsigned int ANSWER_HEADER_LENGTH = 8;
 // One exchange of a report into the request's buffer; false, the answer forgotten, also when it
 // stopped short of the length it states (as far as the buffer reaches).
 bool exchangeReport(SCSIDevice& device, SCSIDevice::SCSIRequest& request);
-// Fails the request as an answer that failed its own checks, and forgets the answer; false.
-bool unsoundAnswer(SCSIDevice& device, SCSIDevice::SCSIRequest& request);
 
 // Points the request at one 16-byte access-control CDB and its data.
 inline void describeRequest(SCSIDevice::SCSIRequest& request, uint32_t transferType, uint8_t* cdb, void* buffer,

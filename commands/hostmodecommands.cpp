@@ -52,7 +52,7 @@ bool ReportHostModes::sendCommand(SCSIDevice& device, SCSIDevice::SCSIRequest& r
         const uint8_t* descriptor = &answer[AccessControl::ANSWER_HEADER_LENGTH + i * kModeDescriptorLength];
         if (!ReplyChecks::textOrZeros(descriptor + 4, kModeNameLength)) {
             m_pModes->clear();
-            return AccessControl::unsoundAnswer(device, request);
+            return ScsiCommand::unsoundAnswer(device, request);
         }
         const char* name = reinterpret_cast<const char*>(descriptor + 4);
         const void* end = std::memchr(name, 0, kModeNameLength);
@@ -80,7 +80,7 @@ bool ReportHostAttributes::sendCommand(SCSIDevice& device, SCSIDevice::SCSIReque
         // The alias goes back in the write as read: one that is not text is no alias of the box's.
         if (!ReplyChecks::textOrZeros(descriptor + 16, sizeof(HOST_MODE_ATTRIBUTE::bHostAlias))) {
             m_pAttributes->clear();
-            return AccessControl::unsoundAnswer(device, request);
+            return ScsiCommand::unsoundAnswer(device, request);
         }
         HOST_MODE_ATTRIBUTE attribute;
         attribute.bHostModeNumber = descriptor[0];

@@ -38,13 +38,6 @@ uint32_t statedLength(uint8_t* header) {
     return length;
 }
 
-// Fails the read with an answer that is none, which the next ask must not be given again.
-bool unsound(SCSIDevice& device, SCSIDevice::SCSIRequest& request) {
-    request.lowLevelStatus = ReplyChecks::UNSOUND_REPLY;
-    device.forgetAnswer(request);
-    return false;
-}
-
 }  // namespace
 
 ReportPhysicalLunsType2::ReportPhysicalLunsType2() {}
@@ -58,7 +51,7 @@ bool ReportPhysicalLunsType2::sendCommand(SCSIDevice& device, SCSIDevice::SCSIRe
     if (!readList(device, request, cdb, header, sizeof(header))) return false;
     const uint32_t listLength = statedLength(header);
     // A header of another format, or a length no controller can hold, is no answer.
-    if (header[4] != kExtendedFormat || listLength > kLargestList) return unsound(device, request);
+    if (header[4] != kExtendedFormat || listLength > kLargestList) return ScsiCommand::unsoundAnswer(device, request);
     std::vector<uint8_t> list(listLength + kHeaderLength, 0);
     const uint32_t size = static_cast<uint32_t>(list.size());
     // A list that was not read names no device, which is not a list of none; a whole one starts
@@ -67,7 +60,7 @@ bool ReportPhysicalLunsType2::sendCommand(SCSIDevice& device, SCSIDevice::SCSIRe
     if (!readList(device, request, cdb, list.data(), size)) return false;
     if (ReplyChecks::answerStoppedShort(list.data(), size, size) || list[4] != kExtendedFormat ||
         statedLength(list.data()) != listLength)
-        return unsound(device, request);
+        return ScsiCommand::unsoundAnswer(device, request);
     const uint32_t count = listLength / kEntryLength;
     for (uint32_t i = 0; i < count; ++i) {
         _REPORT_PHYSICAL_LUNS_TYPE_2_ENTRY entry;

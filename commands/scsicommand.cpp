@@ -1,5 +1,7 @@
 #include "commands/scsicommand.h"
 
+#include "commands/reply_checks.h"
+
 ScsiCommand::ScsiCommand() : m_bNoCache(false), m_bPassThrough(false), m_bSelectiveCache(false), m_dwTimeout(0) {}
 
 ScsiCommand::~ScsiCommand() {}
@@ -15,6 +17,12 @@ bool ScsiCommand::exchange(SCSIDevice& device, SCSIDevice::SCSIRequest& request)
     // A command status other than a short or long transfer fails the exchange, so a command of
     // several exchanges does not go on from an answer that never came.
     return request.commandStatus == 0 || request.commandStatus == 2 || request.commandStatus == 3;
+}
+
+bool ScsiCommand::unsoundAnswer(SCSIDevice& device, SCSIDevice::SCSIRequest& request) {
+    request.lowLevelStatus = ReplyChecks::UNSOUND_REPLY;
+    device.forgetAnswer(request);
+    return false;
 }
 
 void ScsiCommand::offerWholeSenseBuffer(SCSIDevice::SCSIRequest& request) {

@@ -33,6 +33,10 @@ public:
     // of a short or long transfer.
     static bool exchange(SCSIDevice& device, SCSIDevice::SCSIRequest& request);
 
+    // Fails the request as an answer that failed its own checks, and forgets the answer, so that
+    // the next ask is not given it again; false.
+    static bool unsoundAnswer(SCSIDevice& device, SCSIDevice::SCSIRequest& request);
+
 protected:
     // Builds the CDB, exchanges it with the device and reads the answer.
     virtual bool sendCommand(SCSIDevice& device, SCSIDevice::SCSIRequest& request) = 0;

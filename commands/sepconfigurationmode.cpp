@@ -1,7 +1,5 @@
 #include "commands/sepconfigurationmode.h"
 
-#include "commands/reply_checks.h"
-
 namespace {
 
 const uint8_t kReadConfiguration = 0x26;
@@ -24,9 +22,7 @@ bool ReadSEPConfigurationMode::sendCommand(SCSIDevice& device, SCSIDevice::SCSIR
     // A mode no processor has is no answer.
     if (m_pBuffer->bStoredMode < SEP_CONFIGURATION_MODES && m_pBuffer->bCurrentMode < SEP_CONFIGURATION_MODES)
         return true;
-    request.lowLevelStatus = ReplyChecks::UNSOUND_REPLY;
-    device.forgetAnswer(request);
-    return false;
+    return unsoundAnswer(device, request);
 }
 
 WriteSEPConfigurationMode::WriteSEPConfigurationMode(unsigned char const& mode) : m_bMode(mode) {}

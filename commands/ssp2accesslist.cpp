@@ -124,7 +124,7 @@ bool SSP2ReportACL::sendCommand(SCSIDevice& device, SCSIDevice::SCSIRequest& req
     if (!AccessControl::exchangeReport(device, request)) return false;
     const auto unsound = [&] {
         m_pEntries->clear();
-        return AccessControl::unsoundAnswer(device, request);
+        return ScsiCommand::unsoundAnswer(device, request);
     };
     // The list is the one its header described: another generation, and it changed in between or
     // one of the two answers is not the storage system's.
