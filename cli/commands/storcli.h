@@ -18,6 +18,8 @@
 
 class CCompletionReport;
 
+class CCompletionReport;
+
 class StorageCLI : public CLineShell {
 public:
     explicit StorageCLI(std::ostream* out);
@@ -67,7 +69,9 @@ private:
     void ExecuteDeleteCommand();
     void ExecuteAddCommand();
     // Spares for the target arrays: added to their present spares, or (replaceMode) in their place.
-    void ExecuteAddSpareCommand(bool replaceMode);
+    // A step that wrote before them in the same command line passes its report, so that a failure
+    // tells what that step did too.
+    void ExecuteAddSpareCommand(bool replaceMode, const CCompletionReport* earlierStep = nullptr);
     // The remove command as typed: a shrink, or the removal of the spares it names.
     void ExecuteRemoveCommand();
     // The remove command: a shrink when its first word names drives, else spare removal (every

@@ -130,13 +130,13 @@ bool addSparesTo(const DevicePtr& array, std::string& spares, bool replaceMode, 
 
 }  // namespace
 
-void StorageCLI::ExecuteAddSpareCommand(bool replaceMode) {
+void StorageCLI::ExecuteAddSpareCommand(bool replaceMode, const CCompletionReport* earlierStep) {
     std::string spares;
     if (!takeSparesList(m_targets, m_params, m_commandLine, m_printer, spares)) return;
     // What the command changed before a failure is told below the error. After a move that came
-    // first (modify drives= spares=) the tree is still the one read before the move, so the move
-    // is told too.
-    const CCompletionReport report(m_targets.front());
+    // first (modify drives= spares=) the note is the move's, taken before its writes: a failure
+    // here tells the move too, even when this step sent nothing.
+    const CCompletionReport report = earlierStep ? *earlierStep : CCompletionReport(m_targets.front());
     CTargetRun run(m_targets);
     for (const DevicePtr& target : m_targets) {
         const CTargetRun::Step step = run.take(target);

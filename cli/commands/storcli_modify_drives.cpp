@@ -73,7 +73,7 @@ void StorageCLI::ModifyArrayDrives() {
         QRMCommon::Reread(controller, WritingLineReenumeratePredicate());
         if (newArray->hasParent() && !holdsLogicalDrive(newArray)) create.DeleteArray(newArray);
     }
-    if (sparesPresent && sparesValue != CliWord::none) ExecuteAddSpareCommand(true);
+    if (sparesPresent && sparesValue != CliWord::none) ExecuteAddSpareCommand(true, &report);
 }
 
 void StorageCLI::ModifyArraySpares() {

@@ -772,6 +772,31 @@ TEST_F(AddRemove, AMoveWhoseSparesFailSaysTheMoveWasDone) {
     EXPECT_EQ(drives(), moved().listing());
 }
 
+// The move is done and the spares' first read of array B's record fails, so no spare is written:
+// the error says the move was done, never that the drives named could not be spares.
+TEST_F(AddRemove, AMoveWhoseSparesCouldNotBeReadSaysTheMoveWasDone) {
+    const int sensesBeforeTheMove = readsBeforeFirstWrite(on("b", kMoveWords), "0x50");
+    ASSERT_GE(sensesBeforeTheMove, 0);
+    // The second logical drive's move reads its record once more before writing it.
+    const int sensesBeforeTheSpares = sensesBeforeTheMove + 1;
+    DriveGroups movedWithoutSpares = moved();
+    movedWithoutSpares.bSpares.clear();
+    for (const char* fault : kReplyFaults) {
+        SCOPED_TRACE(fault);
+        TearDown();
+        SetUp();
+        ASSERT_EQ(drives(), DriveGroups().listing());
+        faultAfter("0x50", sensesBeforeTheSpares, fault);
+        expectRun(
+            kTopology, on("b", kMoveWords),
+            kdxtest::stoppedAfterLines("       Completed before the failure: logicaldrives 6 and 10 were changed;\n"
+                                       "       physicaldrive 2I:2:3 was removed from the spares of array B."),
+            1);
+        EXPECT_EQ(settledLogicalDrives(*this, logicalDrives()), kdxtest::seededListing());
+        EXPECT_EQ(drives(), movedWithoutSpares.listing());
+    }
+}
+
 // A RAID 50 logical drive of two parity groups (on 1I:1:6-1I:1:11, which becomes array B) grows by
 // one drive per group: one drive is refused with the step, two are taken.
 TEST_F(AddRemove, AParityGroupedArrayGrowsByWholeSteps) {
