@@ -34,7 +34,10 @@ bytes, a garbage reply. Every faulted run is judged against the clean one:
   run never read, so it is a wrong write, unless the run ends with exit 1 in the old state:
   then it took back what it had made. A command of several targets goes on to the targets after
   a failed one, so its writes are the clean run's in their order with the failed targets' left
-  out: a write that is not one of those is a wrong write;
+  out: a write that is not one of those is a wrong write. A write of the redundant-controller
+  parameters sent through the box's other controller, as that controller's own record (its slot
+  bit and the two controllers' identifiers in their places for it) with the same settings, is
+  the clean run's write: a controller whose identify failed takes no write;
   A storage system's release of its lock comes after the command: an exit 1 whose error says
   "The command itself completed." means the requested state, the release's error aside;
 - it leaves the instance lock free and each storage system's lock as it found it or released

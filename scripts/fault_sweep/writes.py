@@ -47,6 +47,29 @@ def _fewer_disabled(write, clean):
     return fewer or not on
 
 
+def _through_other_controller(write, clean):
+    """A write of the redundant-controller parameters (bmic 0x81) sent through the box's other
+    controller: the record that controller itself reads, the same but for the slot bit of its slot
+    flags (byte 8) and the identifiers of the controller sending (bytes 16 to 47) and of the one
+    linked to it (48 to 79), which trade places. A controller whose identify failed takes no write,
+    so the box is set through the controller that answered."""
+    if not write.startswith("bmic 2 129 ") or not clean.startswith("bmic 2 129 ") or len(write) != len(clean):
+        return False
+    data, base = write.split()[-1], clean.split()[-1]
+    if write[:len(write) - len(data)] != clean[:len(clean) - len(base)] or len(data) < 160:
+        return False
+    current, linked = slice(32, 96), slice(96, 160)
+    if data[current] != base[linked] or data[linked] != base[current] or data[current] == data[linked]:
+        return False
+    if _byte_at(data, 8) ^ _byte_at(base, 8) != 1:
+        return False
+    return data[:16] == base[:16] and data[18:32] == base[18:32] and data[160:] == base[160:]
+
+
+def _same_write(write, clean):
+    return write == clean or _through_other_controller(write, clean)
+
+
 def past_prefix(writes, clean, gaps=False):
     """The writes that are not, in order, the start of the clean run's (with gaps: that are not, in
     order, among the clean run's, as a command of several targets that goes on after a failed one
@@ -57,10 +80,10 @@ def past_prefix(writes, clean, gaps=False):
             while at < len(clean):
                 theirs = clean[at]
                 at += 1
-                if write == theirs or _fewer_lights(write, theirs) or _fewer_disabled(write, theirs):
+                if _same_write(write, theirs) or _fewer_lights(write, theirs) or _fewer_disabled(write, theirs):
                     break
             else:
                 return writes[position:]
-        elif position >= len(clean) or write != clean[position]:
+        elif position >= len(clean) or not _same_write(write, clean[position]):
             return writes[position:]
     return []

@@ -2,13 +2,14 @@
 """The write sweep's outcome of a faulted run (scripts/fault_sweep/judge.py) whose completion line
 makes a claim the state does not bear out: whatever the exit status and the state, the run is a
 FALSE CLAIM. The line is read as the sweep reads it; the state's verdict on each claim is given.
-No program runs."""
+And which of a run's writes are past the clean run's (scripts/fault_sweep/writes.py). No program
+runs."""
 import os
 import sys
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
-from fault_sweep import judge, runs, state  # noqa: E402
+from fault_sweep import judge, runs, state, writes  # noqa: E402
 
 
 class Verdicts:
@@ -51,6 +52,39 @@ class FalseClaim(unittest.TestCase):
                 self.assertEqual(outcome(status, reached, deleted), "FALSE CLAIM")
                 # The same run with every claim holding is judged by its state alone.
                 self.assertEqual(outcome(status, reached, {}), held)
+
+
+def redundant_record(slot_flags, sending, linked, preferred):
+    """A write of the redundant-controller parameters as the stand-in logs it: the slot flags, the
+    sending and the linked controller's identifiers, the box's, and the preferred ownership map."""
+    def text(value, size):
+        return value.encode().hex().upper().ljust(2 * size, "0")
+    record = ("0C080400" + "00000000" + "%02X" % slot_flags + "00" * 7 + text(sending, 32) + text(linked, 32) +
+              text("KDXS10100", 32) + "00" * 16 + "%08X" % preferred)
+    return "bmic 2 129 0 0  " + record.ljust(1024, "0")
+
+
+class OtherController(unittest.TestCase):
+    CLEAN = redundant_record(0x80, "KDXC10101", "KDXC10102", 0x00020000)
+
+    def past(self, write):
+        return writes.past_prefix([write], [self.CLEAN])
+
+    def test_the_same_record_through_the_other_controller_is_the_clean_run_s_write(self):
+        self.assertEqual(self.past(redundant_record(0x81, "KDXC10102", "KDXC10101", 0x00020000)), [])
+
+    def test_any_other_difference_is_a_write_past_the_clean_run_s(self):
+        cases = [
+            ("another ownership", redundant_record(0x81, "KDXC10102", "KDXC10101", 0x00030000)),
+            ("the slot bit kept", redundant_record(0x80, "KDXC10102", "KDXC10101", 0x00020000)),
+            ("the identifiers kept", redundant_record(0x81, "KDXC10101", "KDXC10102", 0x00020000)),
+            ("another flag too", redundant_record(0x83, "KDXC10102", "KDXC10101", 0x00020000)),
+            ("another opcode", redundant_record(0x81, "KDXC10102", "KDXC10101", 0x00020000).replace(
+                "bmic 2 129", "bmic 2 130")),
+        ]
+        for name, write in cases:
+            with self.subTest(name):
+                self.assertEqual(self.past(write), [write])
 
 
 if __name__ == "__main__":
