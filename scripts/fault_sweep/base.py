@@ -110,6 +110,8 @@ class Command:
     name: str
     setup: str
     line: str
+    # The reads the write sweep's sample faults too, named as a faulted run names its request.
+    guarded: set = field(default_factory=set)
     folder: str = ""
     reproduce: str = ""  # the lines that make the command's seed on a fresh state
     shown: str = ""  # the command line as a reproduction runs it, with its standard input

@@ -29,9 +29,9 @@ on every topology in sim/topologies, each judged against its clean listing. The 
 (build by default) holds kdxcli and kdxsim.
   --reads             the show commands instead of the write commands
   --sample            the CI subset: of the writes, the first command of each family on each
-                      topology, its write requests and the first read after its first write; of
-                      the reads, four commands on one topology and the first request of each
-                      opcode
+                      topology and those with guarded reads, their write requests, the first read
+                      after each write and the guarded reads; of the reads, four commands on one
+                      topology and the first request of each opcode
   --double            faults again, after the first fault, each run that ended with the
                       completion line (writes)
   --from-first-write  faults only the requests from the clean run's first write on (writes)

@@ -52,8 +52,8 @@ its first one (the read back that line is built from, and what follows it): refu
 also answered with garbage. Those runs are judged by the same rules; their line must say what
 was done, or that it is not known, wherever the state changed.
 The sample faults only a command's write requests (refused; of the same opcode the first two,
-since a stop at a later one repeats the stop at the second) and the first read after its first
-write (garbage reply), after one clean run. The full sweep faults every request the clean run
+since a stop at a later one repeats the stop at the second), the first read after each write
+and the reads its line guards (garbage reply), after one clean run. The full sweep faults every request the clean run
 sent with all four. With --double, the sample takes of each command one run that ended with the
 completion line, and its second fault is a refusal of the first request of each opcode after the
 first fault. --from-first-write leaves out the requests before the first write, whose fault
@@ -81,15 +81,16 @@ def read_commands(sample, only, topology):
             if row.startswith("#") or not row.strip():
                 continue
             fields = [part.strip() for part in row.rstrip("\n").split("|")]
-            fields += [""] * (5 - len(fields))
-            top, family, name, setup, line = fields[:5]
+            fields += [""] * (6 - len(fields))
+            top, family, name, setup, line, guarded = fields[:6]
             if topology and top != topology or only and name != only:
                 continue
             if sample:
-                if (top, family) in seen:
+                if (top, family) in seen and not guarded:
                     continue
                 seen.add((top, family))
-            kept.append(Command(len(kept) + 1, top, family, name, setup, line))
+            kept.append(Command(len(kept) + 1, top, family, name, setup, line,
+                                guarded={read.strip() for read in guarded.split(",") if read.strip()}))
     return kept
 
 
@@ -132,17 +133,17 @@ def commands(options, pool, each_at_once):
     return read_commands(options["sample"], options["only"], options["topology"])
 
 
-def faults_of(requests):
-    """The faulted runs to make of a clean run's requests."""
-    made, first_write, nth, read_taken, written = [], False, 0, False, {}
+def faults_of(requests, guarded):
+    """The faulted runs to make of a clean run's requests; guarded: the reads the sample faults too."""
+    made, first_write, nth, read_taken, written = [], False, 0, True, {}
     for request in requests:
         if request.write:
-            first_write = True
+            first_write, read_taken = True, False
             written[(request.kind, request.opcode)] = nth = written.get((request.kind, request.opcode), 0) + 1
         if SETTING.from_first_write and not first_write:
             continue
-        taken = not SETTING.sample or (request.write and nth <= 2)
-        if not taken and not request.write and first_write and request.direction in (1, 81):
+        taken = not SETTING.sample or (request.write and nth <= 2) or request.what() in guarded
+        if not taken and not request.write and request.direction in (1, 81):
             taken, read_taken = not read_taken, True
         if not taken:
             continue
@@ -194,7 +195,7 @@ def prepare(command, loads):
         raise Stop("fault-sweep: the clean run of '%s' on %s changes nothing; its sweep would prove nothing"
                    % (command.line, command.topology))
     command.new, command.clean_writes = clean.signature(), clean.writes
-    command.faults = faults_of(runs.requests_of(command.clean_state, SETTING.writes_filter))
+    command.faults = faults_of(runs.requests_of(command.clean_state, SETTING.writes_filter), command.guarded)
     return command
 
 
