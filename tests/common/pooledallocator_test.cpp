@@ -7,6 +7,7 @@
 #include <cstring>
 #include <set>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -47,6 +48,35 @@ TEST(PooledAllocator, BlocksAreAlignedApartAndAFreedOneServesTheNextOfItsSize) {
         for (unsigned char* block : blocks) pool.deallocate(block);
     }
     pool.deallocate(nullptr);
+}
+
+// Blocks of several sizes taken in turn, far more than one slab or one mapped region holds: each
+// keeps its bytes apart from every other, and each freed block is taken again at its own size.
+TEST(PooledAllocator, ManySlabsAndRegionsOfMixedSizesKeepEachBlockApart) {
+    const Common::PooledAllocator pool;
+    const unsigned int sizes[] = {8u, 24u, 72u, 128u, 200u};
+    std::vector<std::pair<unsigned char*, unsigned int>> blocks;
+    for (int i = 0; i < 60000; ++i) {
+        const unsigned int size = sizes[i % 5];
+        auto* block = static_cast<unsigned char*>(pool.allocate(size));
+        ASSERT_TRUE(aligned(block));
+        std::memset(block, i & 0xFF, size);
+        blocks.push_back({block, size});
+    }
+    for (std::size_t i = 0; i < blocks.size(); ++i)
+        for (unsigned int byte = 0; byte < blocks[i].second; ++byte) ASSERT_EQ(blocks[i].first[byte], i & 0xFF) << i;
+    std::set<unsigned char*> distinct;
+    for (const auto& block : blocks) distinct.insert(block.first);
+    EXPECT_EQ(distinct.size(), blocks.size());
+    // Freed in the order taken, a size's blocks come back last freed first.
+    for (const auto& block : blocks) pool.deallocate(block.first);
+    for (std::size_t i = blocks.size(); i-- > blocks.size() - 5;) {
+        void* again = pool.allocate(blocks[i].second);
+        if (kReusesBlocks && blocks[i].second <= 128) {
+            EXPECT_EQ(again, blocks[i].first) << blocks[i].second;
+        }
+        pool.deallocate(again);
+    }
 }
 
 // A block freed by another thread than the one that took it stays good for the next taker.
