@@ -28,9 +28,10 @@
 # the order given (an earlier build first, for instance). Figures are medians over the runs; each
 # run starts from a freshly loaded state, outside the timed process.
 # Last, the program's own CPU per request sent (the process's CPU less the stand-in's, by the
-# interposer) and, where valgrind is installed, its own instructions per request (callgrind, one run,
-# nothing counted inside the library's entry points: a count the machine's load does not move) for
-# "ctrl all show config" at 1x1000, 1x5000 and 8x256 and "ctrl all show config detail" at 8x256.
+# interposer; the builds take turns in each run) and, where valgrind is installed, its own
+# instructions per request (callgrind, one run, nothing counted inside the library's entry points: a
+# count the machine's load does not move) for "ctrl all show config" at 1x1000, 1x5000 and 8x256 and
+# "ctrl all show config detail" at 8x256, each also over the first build's.
 # With --own-only only that last part runs. With --beside-first only the figures of
 # "ctrl all show config" at 1x5000 and of a create on two freed drives at 1x1000 and 1x5000 (the
 # topology less its last array) run: CPU, the program's own CPU, the instructions of the whole
@@ -140,27 +141,31 @@ freed_drives() {
          END { sub(/.*"drives": \[/, "", last); sub(/\].*/, "", last); gsub(/[" ]/, "", last); print last }' "$1"
 }
 
-# The program's own CPU and instructions per request sent, for each build and case.
+# The program's own CPU and instructions per request sent, for each build and case. The builds take
+# turns within each run, so that a change in the machine's load weighs on each alike; each build's
+# own CPU per request is then given over the first build's.
 own_per_request() {
     local cases=("show config:1x1000" "show config:1x5000" "show config:8x256" "show config detail:8x256")
-    local toggles=() entry
+    local toggles=() entry build
+    local -A owns sent instructions
     for entry in InitStatus OpenObject CloseObject EnumObject GetObjectInfo SetObjectInfo ControlObject; do
         toggles+=("--toggle-collect=InfoMgr$entry")
     done
     for size in 1x1000 1x5000 8x256; do
         [ -f "$work/$size.json" ] || scripts/scale-topology.sh "${size%x*}" "${size#*x}" >"$work/$size.json"
     done
-    echo "== the program's own CPU and instructions per request (CPU medians of $runs runs; instructions of one run)"
-    printf '%-14s %-20s %-7s %9s %8s %12s %14s %12s\n' build command size sent own_s own_ms/req own_instr instr/req
-    for build in "${builds[@]}"; do
-        for entry in "${cases[@]}"; do
-            local form=${entry%:*} size=${entry#*:} owns=() sent instructions="" per=""
-            for ((run = 0; run < runs; ++run)); do
+    for entry in "${cases[@]}"; do
+        local form=${entry%:*} size=${entry#*:}
+        for ((run = 0; run < runs; ++run)); do
+            for build in "${builds[@]}"; do
                 # shellcheck disable=SC2086
                 read -r total library <<<"$(split_cpu "$work/$size.json" ctrl all $form)"
-                owns+=("$(echo "$total $library" | awk '{ printf "%.3f", $1 - $2 }')")
+                owns[$build,$entry]+="$(echo "$total $library" | awk '{ printf "%.3f", $1 - $2 }') "
+                sent[$build,$entry]=$(requests | awk '{ print $1 }')
             done
-            sent=$(requests | awk '{ print $1 }')
+        done
+        for build in "${builds[@]}"; do
+            instructions[$build,$entry]=""
             if command -v valgrind >/dev/null; then
                 kdxsim load "$work/$size.json"
                 # Collection runs outside the library's entry points only; the options after the toggles
@@ -170,12 +175,34 @@ own_per_request() {
                     valgrind --tool=callgrind "${toggles[@]}" --collect-atstart=yes \
                     --callgrind-out-file="$work/callgrind.out" "$build/cli/program/kdxcli" ctrl all $form \
                     >/dev/null 2>"$work/callgrind.txt" || true
-                instructions=$(awk '/Collected :/ { print $NF }' "$work/callgrind.txt")
-                per=$(echo "$instructions $sent" | awk '{ printf "%.0f", $1 / $2 }')
+                instructions[$build,$entry]=$(awk '/Collected :/ { print $NF }' "$work/callgrind.txt")
             fi
-            own=$(printf '%s\n' "${owns[@]}" | median)
-            printf '%-14s %-20s %-7s %9d %8.3f %12.4f %14s %12s\n' "$(basename "$build")" "$form" "$size" "$sent" \
-                "$own" "$(echo "$own $sent" | awk '{ printf "%.4f", 1000 * $1 / $2 }')" "${instructions:--}" "${per:--}"
+        done
+    done
+    echo "== the program's own CPU and instructions per request (CPU medians of $runs runs, the builds in turn;" \
+        "instructions of one run)"
+    printf '%-14s %-20s %-7s %9s %8s %12s %14s %12s %10s %10s\n' build command size sent own_s own_ms/req own_instr \
+        instr/req own/first instr/first
+    local first=${builds[0]}
+    for build in "${builds[@]}"; do
+        for entry in "${cases[@]}"; do
+            local form=${entry%:*} size=${entry#*:} own mine base per="-" ratio instr_ratio="-"
+            # Each run's figure is a word of the list.
+            # shellcheck disable=SC2086
+            own=$(printf '%s\n' ${owns[$build,$entry]} | median)
+            # shellcheck disable=SC2086
+            base=$(printf '%s\n' ${owns[$first,$entry]} | median)
+            mine=${instructions[$build,$entry]}
+            [ -n "$mine" ] && per=$(echo "$mine ${sent[$build,$entry]}" | awk '{ printf "%.0f", $1 / $2 }')
+            # Per request: the builds may send different numbers of requests.
+            ratio=$(echo "$own ${sent[$build,$entry]} $base ${sent[$first,$entry]}" |
+                awk '{ printf "%.3f", ($1 / $2) / ($3 / $4) }')
+            [ -n "$mine" ] && [ -n "${instructions[$first,$entry]}" ] &&
+                instr_ratio=$(echo "$mine ${sent[$build,$entry]} ${instructions[$first,$entry]} ${sent[$first,$entry]}" |
+                    awk '{ printf "%.3f", ($1 / $2) / ($3 / $4) }')
+            printf '%-14s %-20s %-7s %9d %8.3f %12.4f %14s %12s %10s %10s\n' "$(basename "$build")" "$form" "$size" \
+                "${sent[$build,$entry]}" "$own" "$(echo "$own ${sent[$build,$entry]}" | awk '{ printf "%.4f", 1000 * $1 / $2 }')" \
+                "${mine:--}" "$per" "$ratio" "$instr_ratio"
         done
     done
 }
