@@ -147,7 +147,7 @@ freed_drives() {
 own_per_request() {
     local cases=("show config:1x1000" "show config:1x5000" "show config:8x256" "show config detail:8x256")
     local toggles=() entry build
-    local -A owns sent instructions
+    local -A own_runs sent instructions
     for entry in InitStatus OpenObject CloseObject EnumObject GetObjectInfo SetObjectInfo ControlObject; do
         toggles+=("--toggle-collect=InfoMgr$entry")
     done
@@ -160,7 +160,7 @@ own_per_request() {
             for build in "${builds[@]}"; do
                 # shellcheck disable=SC2086
                 read -r total library <<<"$(split_cpu "$work/$size.json" ctrl all $form)"
-                owns[$build,$entry]+="$(echo "$total $library" | awk '{ printf "%.3f", $1 - $2 }') "
+                own_runs[$build,$entry]+="$(echo "$total $library" | awk '{ printf "%.3f", $1 - $2 }') "
                 sent[$build,$entry]=$(requests | awk '{ print $1 }')
             done
         done
@@ -189,9 +189,9 @@ own_per_request() {
             local form=${entry%:*} size=${entry#*:} own mine base per="-" ratio instr_ratio="-"
             # Each run's figure is a word of the list.
             # shellcheck disable=SC2086
-            own=$(printf '%s\n' ${owns[$build,$entry]} | median)
+            own=$(printf '%s\n' ${own_runs[$build,$entry]} | median)
             # shellcheck disable=SC2086
-            base=$(printf '%s\n' ${owns[$first,$entry]} | median)
+            base=$(printf '%s\n' ${own_runs[$first,$entry]} | median)
             mine=${instructions[$build,$entry]}
             [ -n "$mine" ] && per=$(echo "$mine ${sent[$build,$entry]}" | awk '{ printf "%.0f", $1 / $2 }')
             # Per request: the builds may send different numbers of requests.
@@ -241,28 +241,36 @@ figures_beside_first() {
     done
     echo "== CPU (medians of $runs runs), own CPU, instructions (one run) and peak memory, each build beside the first"
     printf '%-14s %-18s %8s %8s %14s %14s %8s\n' build case cpu_s own_s instructions own_instr peak_MB
-    declare -A first
+    declare -A first cpu_runs own_runs peak_runs
+    local build
     for entry in "${cases[@]}"; do
         IFS='|' read -r name file line <<<"$entry"
-        for build in "${builds[@]}"; do
-            local cpus=() owns=() peaks=() all own
-            for ((run = 0; run < runs; ++run)); do
+        cpu_runs=() own_runs=() peak_runs=()
+        # The builds take turns in each run, so that a change in the machine's load weighs on each alike.
+        for ((run = 0; run < runs; ++run)); do
+            for build in "${builds[@]}"; do
                 kdxsim load "$file"
                 # shellcheck disable=SC2086
                 kdxcli_timed $line
                 read -r _ user sys peak <"$work/time.txt"
-                cpus+=("$(echo "$user $sys" | awk '{ printf "%.3f", $1 + $2 }')")
-                peaks+=("$peak")
+                cpu_runs[$build]+="$(echo "$user $sys" | awk '{ printf "%.3f", $1 + $2 }') "
+                peak_runs[$build]+="$peak "
                 # shellcheck disable=SC2086
                 read -r total library <<<"$(split_cpu "$file" $line)"
-                owns+=("$(echo "$total $library" | awk '{ printf "%.3f", $1 - $2 }')")
+                own_runs[$build]+="$(echo "$total $library" | awk '{ printf "%.3f", $1 - $2 }') "
             done
+        done
+        for build in "${builds[@]}"; do
+            local all own
             all=- own=-
             # shellcheck disable=SC2086
             if command -v valgrind >/dev/null; then read -r all own <<<"$(instructions_of "$file" $line)"; fi
             local figures
-            figures="$(printf '%s\n' "${cpus[@]}" | median) $(printf '%s\n' "${owns[@]}" | median) $all $own"
-            figures="$figures $(printf '%s\n' "${peaks[@]}" | median | awk '{ printf "%.1f", $1 / 1024 }')"
+            # Each run's figure is a word of the lists.
+            # shellcheck disable=SC2086
+            figures="$(printf '%s\n' ${cpu_runs[$build]} | median) $(printf '%s\n' ${own_runs[$build]} | median) $all $own"
+            # shellcheck disable=SC2086
+            figures="$figures $(printf '%s\n' ${peak_runs[$build]} | median | awk '{ printf "%.1f", $1 / 1024 }')"
             read -r c o i oi p <<<"$figures"
             printf '%-14s %-18s %8.3f %8.3f %14s %14s %8.1f\n' "$(basename "$build")" "$name" "$c" "$o" "$i" "$oi" "$p"
             if [ -z "${first[$name]:-}" ]; then
