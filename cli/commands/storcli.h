@@ -18,8 +18,6 @@
 
 class CCompletionReport;
 
-class CCompletionReport;
-
 class StorageCLI : public CLineShell {
 public:
     explicit StorageCLI(std::ostream* out);

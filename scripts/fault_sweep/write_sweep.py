@@ -53,12 +53,12 @@ also answered with garbage. Those runs are judged by the same rules; their line 
 was done, or that it is not known, wherever the state changed.
 The sample faults only a command's write requests (refused; of the same opcode the first two,
 since a stop at a later one repeats the stop at the second), the first read after each write
-and the reads its line guards (garbage reply), after one clean run. The full sweep faults every request the clean run
-sent with all four. With --double, the sample takes of each command one run that ended with the
-completion line, and its second fault is a refusal of the first request of each opcode after the
-first fault. --from-first-write leaves out the requests before the first write, whose fault
-stops the command before anything is done; with --double it is the shorter way to the second
-faults of every command.
+and the reads its line guards (garbage reply), after one clean run. The full sweep faults every
+request the clean run sent with all four. With --double, the sample takes of each command one
+run that ended with the completion line, and its second fault is a refusal of the first request
+of each opcode after the first fault. --from-first-write leaves out the requests before the
+first write, whose fault stops the command before anything is done; with --double it is the
+shorter way to the second faults of every command.
 """
 COMMANDS_FILE = "scripts/fault-sweep-commands"
 LABELS = ("refusal", "library failure", "4-byte reply", "garbage reply")
