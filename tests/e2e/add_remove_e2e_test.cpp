@@ -817,6 +817,26 @@ TEST_F(AddRemove, AMoveWhoseSparesCouldNotBeReadSaysTheMoveWasDone) {
     }
 }
 
+// The console's lines share one reading of the controller: a move whose spare was refused leaves
+// no array made for it behind, so the next line lists two arrays and moves onto the same drives.
+TEST_F(AddRemove, AConsoleMoveWhoseSpareIsRefusedLeavesNothingForTheNextLine) {
+    const kdxtest::CliRun session =
+        answer({},
+               "ctrl slot=4 array b modify drives=1i:1:6,1i:1:7,1i:1:8 spares=2i:2:1\n"
+               "ctrl slot=4 array all show\n"
+               "ctrl slot=4 array b modify drives=1i:1:6,1i:1:7,1i:1:8 spares=1i:1:9\nexit\n");
+    EXPECT_EQ(session.out, std::string(kdxtest::kConsoleBanner) + "=> " + kSmallSpare +
+                               "=> \nKDX Weskil 60 in Slot 4\n\n"
+                               "   array A (SAS, Unused Space: 372922 MB)\n"
+                               "   array B (SAS, Unused Space: 409969 MB)\n\n"
+                               "=> => ");
+    EXPECT_EQ(settledLogicalDrives(*this, logicalDrives()), kdxtest::seededListing());
+    DriveGroups after;
+    after.bData = {"1I:1:6", "1I:1:7", "1I:1:8"};
+    after.bSpares = {"1I:1:9"};
+    EXPECT_EQ(drives(), after.listing());
+}
+
 // A RAID 50 logical drive of two parity groups (on 1I:1:6-1I:1:11, which becomes array B) grows by
 // one drive per group: one drive is refused with the step, two are taken.
 TEST_F(AddRemove, AParityGroupedArrayGrowsByWholeSteps) {
