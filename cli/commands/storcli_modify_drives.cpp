@@ -80,6 +80,7 @@ void StorageCLI::ModifyArrayDrives() {
         PerformWithPairs(target, OPERATION_WRITE_REPLACE_ARRAY, replacement, &report);
     if (!CError::isOK()) {
         // The empty array made for the move is not left behind; one that holds a logical drive is.
+        // No spares follow a move that failed.
         QRMCommon::Reread(controller, WritingLineReenumeratePredicate());
         if (newArray->hasParent() && !holdsLogicalDrive(newArray)) create.DeleteArray(newArray);
         return;
