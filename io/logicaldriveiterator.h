@@ -34,7 +34,7 @@ public:
 private:
     // An empty listing.
     LogicalDriveIterator() = default;
-    // False when a record of the child could not be read.
+    // False when a record of the child could not be read whole.
     bool examine(IMHANDLE child);
 
     bool m_complete = true;
