@@ -8,9 +8,21 @@
 #include "cli/words/targetgrammar.h"
 #include "common/compoundlist.h"
 #include "schema/storagesystem.h"
+#include "storage/discovery_support.h"
 #include "text/keys.h"
 
 using TargetSearch::finderFor;
+
+namespace {
+
+// Whether discovery left an adapter of this host or a path to a box out of its readings for a
+// failed read.
+bool pathsNotAllRead(Core::Device& root) {
+    return Schema::remoteControllersNotAllRead(root) || root.hasPrivateAttribute(DiscoverySupport::kFibrePortsUnread) ||
+           root.hasPrivateAttribute(DiscoverySupport::kAdapterPortsUnread);
+}
+
+}  // namespace
 
 bool TargetFilter::processCtrlList(const std::string& selector) {
     const std::pair<std::string, std::string> pair = CTargetGrammar::SplitIntoNameValuePair(selector, "=");
@@ -98,6 +110,10 @@ bool TargetFilter::selectByControllerPath(const std::string& word, const std::st
     const std::vector<DevicePtr> adapters =
         TargetSearch::find(root(), {{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_HBA}, {ATTR_NAME_SLOT, pieces[0]}});
     const DevicePtr adapter = adapters.empty() ? DevicePtr() : adapters.front();
+    // An adapter or a path that discovery could not read may be the one the path names.
+    const auto notFound = [&](const std::string& text) {
+        CError::log(pathsNotAllRead(*root()) ? CliMessage::communicationError(word) : text, "", 1);
+    };
     if (adapter.get() && adapter->hasAssociation(ASSOCIATION_INTERCONNECT_PATH)) {
         const std::string port = CMFacade::toZeroIndex(pieces[1]);
         for (const DevicePtr& device : TargetSearch::associated(adapter, ASSOCIATION_INTERCONNECT_PATH)) {
@@ -107,16 +123,13 @@ bool TargetFilter::selectByControllerPath(const std::string& word, const std::st
             LoadTargetList(finder, true);
             break;
         }
-        if (m_targets.empty() && !m_firmwareRefused && CError::isOK()) {
-            CError::log("The controller identified by \"" + word +
-                            "\" was not detected. There was no device found connected to \"host bus adapter port " +
-                            pieces[1] + "\".",
-                        "", 1);
-        }
+        if (m_targets.empty() && !m_firmwareRefused && CError::isOK())
+            notFound("The controller identified by \"" + word +
+                     "\" was not detected. There was no device found connected to \"host bus adapter port " +
+                     pieces[1] + "\".");
     } else if (!m_firmwareRefused) {
-        CError::log("The controller identified by \"" + word +
-                        "\" was not detected. There was no host bus adapter found in \"slot " + pieces[0] + "\".",
-                    "", 1);
+        notFound("The controller identified by \"" + word +
+                 "\" was not detected. There was no host bus adapter found in \"slot " + pieces[0] + "\".");
     }
     return true;
 }

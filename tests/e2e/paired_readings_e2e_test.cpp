@@ -100,6 +100,31 @@ TEST_F(PairedReadings, ARemoteControllerLeftOutForAFailedReadIsTold) {
     }
 }
 
+// A controller path joins the same two readings: the host's adapter in its slot, then the box's
+// controller on its port. While an adapter or a path was left out for a failed read, the one it
+// names may be that one: the selection ends with the communication error, not "was not detected".
+TEST_F(PairedReadings, AControllerPathThroughAnAdapterOrPathLeftOutIsACommunicationError) {
+    const std::vector<std::string> path = {"ctrl", "ctrlpath=1:3", "show"};
+    const kdxtest::CliRun whole = runWith("two-adapters-box.json", true, "", path);
+    EXPECT_EQ(whole.out.rfind("\nKDX Holvane SAS LFF Enclosure in own shelf\n", 0), 0u) << whole.out;
+    EXPECT_EQ(whole.status, 0);
+    const struct {
+        const char* what;
+        const char* fault;
+    } cases[] = {
+        {"the first host controller's host record failed", "info 1 1 status=1"},
+        {"the first host controller's list entry failed", "enum 0x8000 2 status=1 index=0"},
+        {"the box's remote controller's record failed", "info 6 1 status=1"},
+        {"the box's remote controller's list entry failed", "enum 0xC001 1 status=1 index=0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const kdxtest::CliRun shown = runWith("two-adapters-box.json", true, c.fault, path);
+        EXPECT_EQ(shown.out, communicationError("ctrlpath=1:3"));
+        EXPECT_EQ(shown.status, 1);
+    }
+}
+
 // named-volumes.json: one array with logical drives 1 and 2, named by the host "kdxvol1" and
 // "kdxvol2".
 std::string volume(const std::string& number, const std::string& serialDigit, const std::string& diskName,
