@@ -49,8 +49,10 @@ bool TargetFilter::processCtrlList(const std::string& selector) {
     if (m_targets.empty() && CError::isOK() && !m_firmwareRefused) {
         if (selector == CliWord::all)
             CError::log("No controllers detected.", "", 1);
-        else if (name != CliWord::slot && Schema::remoteControllersNotAllRead(*root()))
-            // A controller of a box that discovery could not identify may be the one asked for.
+        else if ((name != CliWord::slot && Schema::remoteControllersNotAllRead(*root())) ||
+                 root()->hasPrivateAttribute(DiscoverySupport::kLocalControllersNotAllRead))
+            // A controller that discovery could not identify, of a box or of this host, may be the
+            // one asked for.
             CError::log(CliMessage::communicationError(selector), "", 1);
         else
             CError::log("The controller identified by \"" + selector + "\" was not detected.", "", 1);
@@ -65,9 +67,10 @@ bool TargetFilter::selectAllControllers() {
     // without which no controller would count as configured and its settings could not be changed.
     LoadTargetList(finder, true);
     // A command that writes to every controller must not leave out a storage system whose
-    // controllers discovery could not all identify, nor a listing of every controller end as if
-    // it had shown them all.
-    if (Schema::remoteControllersNotAllRead(*root())) {
+    // controllers discovery could not all identify, or a controller of this host left out of its
+    // list, nor a listing of every controller end as if it had shown them all.
+    if (Schema::remoteControllersNotAllRead(*root()) ||
+        root()->hasPrivateAttribute(DiscoverySupport::kLocalControllersNotAllRead)) {
         m_targets.clear();
         CError::log(m_lockControllers ? std::string(CliMessage::operationFailed)
                                       : CliMessage::communicationError(m_controllerWord),

@@ -125,6 +125,46 @@ TEST_F(PairedReadings, AControllerPathThroughAnAdapterOrPathLeftOutIsACommunicat
     }
 }
 
+// two-adapters-box.json: the host's controllers in slots 1 and 2. One left out of the host's list of
+// controllers for a failed read (its list entry, or its parameters read) is not there to be shown
+// or written: a listing or write of every controller, and a selection that finds nothing, end with
+// the communication error; the other controller is still shown and written as usual.
+TEST_F(PairedReadings, AHostControllerLeftOutForAFailedReadIsTold) {
+    const char* const faults[] = {
+        "enum 0x8000 2 status=1 index=1",
+        "bmic 0x64 2 status=0 command=4 controller=KDXC60002",
+    };
+    const std::vector<std::string> first = {"ctrl", "slot=1", "show"};
+    const kdxtest::CliRun whole = runWith("two-adapters-box.json", true, "", first);
+    ASSERT_EQ(whole.status, 0);
+    for (const char* fault : faults) {
+        SCOPED_TRACE(fault);
+        for (const std::vector<std::string>& every :
+             {std::vector<std::string>{"ctrl", "all", "show"}, {"ctrl", "all", "show", "config"}}) {
+            const kdxtest::CliRun listed = runWith("two-adapters-box.json", true, fault, every);
+            EXPECT_EQ(listed.out, communicationError("all"));
+            EXPECT_EQ(listed.status, 1);
+        }
+        const kdxtest::CliRun second = runWith("two-adapters-box.json", true, fault, {"ctrl", "slot=2", "show"});
+        EXPECT_EQ(second.out, communicationError("slot=2"));
+        EXPECT_EQ(second.status, 1);
+        const kdxtest::CliRun shown = runWith("two-adapters-box.json", true, fault, first);
+        EXPECT_EQ(shown.out, whole.out);
+        EXPECT_EQ(shown.status, 0);
+        const kdxtest::CliRun created = runWith("two-adapters-box.json", true, fault,
+                                                {"ctrl", "slot=1", "create", "type=ld", "drives=1I:1:1", "raid=0"});
+        EXPECT_EQ(created.out, "");
+        EXPECT_EQ(created.status, 0);
+        EXPECT_FALSE(writes().empty());
+    }
+    // erase.json: two host controllers; a change of every controller under the fault writes nothing.
+    const kdxtest::CliRun changed =
+        runWith("erase.json", false, faults[0], {"ctrl", "all", "modify", "rebuildpriority=low"});
+    EXPECT_EQ(changed.out, kdxtest::kFailedCommandReport);
+    EXPECT_EQ(changed.status, 1);
+    EXPECT_TRUE(writes().empty());
+}
+
 // named-volumes.json: one array with logical drives 1 and 2, named by the host "kdxvol1" and
 // "kdxvol2".
 std::string volume(const std::string& number, const std::string& serialDigit, const std::string& diskName,
