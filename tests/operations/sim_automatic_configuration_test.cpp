@@ -292,6 +292,32 @@ TEST_F(SimControllerWithAFailedSataDrive, TheWorkingDrivesOfTheNextInterfaceForm
               "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED");
 }
 
+// The same controller with two of its unassigned drives, 2 and 3, working SATA drives: both
+// interfaces offer usable drives.
+class SimControllerWithTwoInterfaces : public SimAutomaticConfiguration {
+protected:
+    void SetUp() override {
+        std::string topology = kTopology;
+        for (const char* serial : {"KXA00003", "KXA00004"}) {
+            const std::string drive = std::string("\"serial\": \"") + serial + "\"}";
+            topology.replace(topology.find(drive), drive.size(),
+                             std::string("\"serial\": \"") + serial + "\", \"interface\": \"SATA\"}");
+        }
+        useTopologyText(topology);
+        ASSERT_NE(discover("KDXC01401").get(), nullptr);
+    }
+};
+
+// Each array is made of one interface's drives, the first interface's first: the SATA pair, then
+// the four SAS drives.
+TEST_F(SimControllerWithTwoInterfaces, TheFirstInterfaceThatOffersDrivesFormsTheFirstArray) {
+    const Core::OperationReturn result =
+        perform(controller, kConfigureUnassigned, {{"ATTR_NAME_RAID", "ATTR_VALUE_RAID_0"}});
+    ASSERT_TRUE(result) << statusOf(result);
+    rescan();
+    EXPECT_EQ(arrayLayouts(), (std::vector<std::string>{"0 1 |", "2 3 |", "4 5 6 7 |"}));
+}
+
 // Drives of an interface no array choice holds: create array is offered for them, but none can
 // be taken, so the operation fails with nothing made instead of reporting them configured.
 TEST_F(SimAutomaticConfiguration, UsableDrivesThatNoChoiceHoldsFailTheOperation) {
