@@ -354,6 +354,17 @@ TEST_F(FaultedListing, AProcessorOrTapeDriveWhoseReadFailedIsNeverSaidNotToBeThe
     }
 }
 
+// Slot 1 of the variety topology counts two boxes (its identify says so) and finds both past the
+// first, whose read fails with a status: every box it counts was found elsewhere, and the processor
+// the physical-LUN report places in the unread box is listed all the same, under the controller.
+TEST_F(FaultedListing, AProcessorOfAnUnreadBoxIsListedWhenEveryCountedBoxWasFoundElsewhere) {
+    prepare("variety.json",
+            "fault bmic 0x11 100 controller=KDXC10001 reply=patch offset=160 bytes=02"
+            " then bmic 0x65 1 controller=KDXC10001 detail=0 status=5");
+    expectRun("variety.json", {"ctrl", "slot=1", "sep", "all", "show"},
+              "\nKDX Weskil 60 in Slot 1 (1,2,3,4,5)\n   sep 128 (WWID: 502AB5D975F420B7, Port: 1I, Box: 1)\n\n");
+}
+
 // The box's parameters garbled: a name that is no text is not shown; the controller is listed
 // under the catalogue's name for one whose name is not known, and the listing goes on.
 TEST_F(FaultedListing, ABoxNameThatIsNoTextIsNotShown) {
