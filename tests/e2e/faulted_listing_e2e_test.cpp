@@ -195,6 +195,27 @@ TEST_F(FaultedListing, AConsoleLineReadsTheBoxAgainThatTheLineBeforeCouldNotRead
     EXPECT_EQ(session.status, 0);
 }
 
+// A drive on a parallel bus without an enclosure is listed under its controller, its bus read or
+// not. The console's start-up cannot read the bus (a status at both targets), so its drives are
+// marked as placed by no reading of their cage; the first line reads the bus whole, which takes
+// the mark off, and the next line's write that names one of them goes through.
+TEST_F(FaultedListing, ADriveOfABusReadWholeAgainIsWrittenAsIfNothingHadFailed) {
+    useTestTopology("scsi-bus.json");
+    kdxtest::runSimTool(m_setup, "load " + m_setup.topology);
+    kdxtest::runSimTool(m_setup, "fault bmic 0x65 2 status=5");
+    const auto drives = [](const std::string& third) {
+        return "\n   physicaldrive 1:0 (port 1:id 0, 73.4 GB): OK\n   physicaldrive 1:1 (port 1:id 1, 73.4 GB): OK\n"
+               "   physicaldrive 1:2 (port 1:id 2, 73.4 GB" +
+               third + "): OK\n\n";
+    };
+    const kdxtest::CliRun session = kdxtest::runCli(m_setup, {},
+                                                    "ctrl slot=2 pd all show status\n"
+                                                    "ctrl slot=2 array a add spares=1:2\n"
+                                                    "ctrl slot=2 pd all show status\nexit\n");
+    EXPECT_EQ(session.out, std::string(kdxtest::kConsoleBanner) + "=> " + drives("") + "=> => " + drives(", spare") + "=> ");
+    EXPECT_EQ(session.status, 0);
+}
+
 // A write ends the reading it was composed from: the controller refuses the new spare, and the read
 // back that tells what was done asks the box again instead of taking the answer read before.
 TEST_F(FaultedListing, TheReadBackAfterAWriteReadsTheBoxAgain) {
