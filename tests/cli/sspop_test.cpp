@@ -159,6 +159,16 @@ TEST_F(SspFunctor, AKeywordThatIsAConnectionNameIsTakenAsTheNameWithAWarning) {
     EXPECT_EQ(result.second, std::vector<std::vector<std::string>>{removeAndAdd({m_fourth}, {})});
 }
 
+// Discovery publishes the connection name of an initiator that has none as the empty text: the
+// empty item a stray comma leaves names no initiator all the same.
+TEST_F(SspFunctor, AnEmptyItemNamesNoInitiatorPublishedWithAnEmptyName) {
+    set(m_fourth, ATTR_NAME_CONNECTION_NAME, "");
+    const auto result = accessChange("5001,", "");
+    EXPECT_EQ(result.first,
+              kdxtest::errorReport("The adapterid  was not found. SSP operation was not performed."));
+    EXPECT_TRUE(result.second.empty());
+}
+
 TEST_F(SspFunctor, ConnectionNamesThatLeadBackToEachOtherAreExpandedOnceEach) {
     set(m_first, ATTR_NAME_CONNECTION_NAME, "50AB");
     set(m_second, ATTR_NAME_CONNECTION_NAME, "5001  ");
