@@ -164,8 +164,7 @@ TEST_F(SspFunctor, AKeywordThatIsAConnectionNameIsTakenAsTheNameWithAWarning) {
 TEST_F(SspFunctor, AnEmptyItemNamesNoInitiatorPublishedWithAnEmptyName) {
     set(m_fourth, ATTR_NAME_CONNECTION_NAME, "");
     const auto result = accessChange("5001,", "");
-    EXPECT_EQ(result.first,
-              kdxtest::errorReport("The adapterid  was not found. SSP operation was not performed."));
+    EXPECT_EQ(result.first, kdxtest::errorReport("The adapterid  was not found. SSP operation was not performed."));
     EXPECT_TRUE(result.second.empty());
 }
 

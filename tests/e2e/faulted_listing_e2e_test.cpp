@@ -212,7 +212,8 @@ TEST_F(FaultedListing, ADriveOfABusReadWholeAgainIsWrittenAsIfNothingHadFailed) 
                                                     "ctrl slot=2 pd all show status\n"
                                                     "ctrl slot=2 array a add spares=1:2\n"
                                                     "ctrl slot=2 pd all show status\nexit\n");
-    EXPECT_EQ(session.out, std::string(kdxtest::kConsoleBanner) + "=> " + drives("") + "=> => " + drives(", spare") + "=> ");
+    EXPECT_EQ(session.out,
+              std::string(kdxtest::kConsoleBanner) + "=> " + drives("") + "=> => " + drives(", spare") + "=> ");
     EXPECT_EQ(session.status, 0);
 }
 
