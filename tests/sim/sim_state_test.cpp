@@ -1,6 +1,7 @@
 #include "tests/sim/sim_fixture.h"
 
 #include "commands/structures/physical_drive_structures.h"
+#include "sim/state/request_log_batch.h"
 #include "sim/state/sim_database.h"
 #include "sim/topology/topology_loader.h"
 
@@ -92,11 +93,12 @@ TEST_F(SimState, RowsKeptFromAStateLoadedAnewAreNeverWritten) {
 TEST_F(SimState, TheRowOfATransactionRolledBackIsNotLogged) {
     useTopology("default");
     Sim::Database db(m_dbPath);
-    const auto keep = [&db](int64_t opcode) {
+    Sim::RequestLogBatch log(db);
+    const auto keep = [&db, &log](int64_t opcode) {
         Sim::RequestLogRow row;
         row.request.call = "bmic";
         row.request.opcode = opcode;
-        db.requestLog().add(db.stateVersion().schema, row);
+        log.add(db.stateVersion().schema, row);
     };
     {
         Sim::Transaction rolledBack(db, Sim::Transaction::Kind::Write);
@@ -107,7 +109,7 @@ TEST_F(SimState, TheRowOfATransactionRolledBackIsNotLogged) {
         keep(0x12);
         committed.commit();
     }
-    db.flushRequestLog();
+    log.flush();
     EXPECT_EQ(query("SELECT printf('%x', opcode) FROM request_log"), std::vector<std::string>{"12"});
 }
 
