@@ -335,11 +335,8 @@ TEST_F(FaultedListing, AProcessorOrTapeDriveWhoseReadFailedIsNeverSaidNotToBeThe
         {"fault scsi 0xC3 1 reply=short length=0xFFFFFFFF then scsi 0xC3 1 reply=short length=4", seps, sep, 0},
         {"fault scsi 0xC3 1 reply=short length=0xFFFFFFFF then scsi 0xC3 1 reply=short length=100", seps, sep, 0},
         {"fault scsi 0xC3 1 reply=short length=0xFFFFFFFF then scsi 0xC3 1 reply=garbage", seps, sep, 0},
-        // A configuration mode no processor has is a failed read of it.
-        {"fault scsi 0x26 1 reply=patch offset=0 bytes=09090909", seps,
-         "\nError: An error occurred when communicating to the controller specified by\n"
-         "       \"slot=3\". Check hardware and connections.\n\n",
-         1},
+        // A whole mode reply is the processor's: a byte above 7 publishes no mode for it.
+        {"fault scsi 0x26 1 reply=patch offset=0 bytes=0309", seps, sep, 0},
         // A garbled inquiry says nothing of the tape drive the library lists.
         {"fault bmic 0x92 1 reply=garbage",
          {"ctrl", "csn=KDXS40500", "td", "all", "show"},

@@ -1,0 +1,167 @@
+// The configuration-mode read of an enclosure processor (the discovery fixture's cage processor
+// answers modes 2 and 2; variety's slot 1 has one too). A reply that came whole is the
+// processor's: a mode byte that names no mode publishes no mode, and the processor and its
+// controller are listed. A read the processor refused, or the library answered at another length,
+// leaves only the modes unknown. A read that got no answer fails the controller's discovery.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/e2e/config_listing.h"
+#include "tests/e2e/named_outcome_faults.h"
+#include "tests/e2e/sim_fixture.h"
+#include "tests/support/request_log.h"
+
+namespace sep_modes_e2e_test {
+
+using kdxtest::CliRun;
+using kdxtest::pad;
+
+const char kFixture[] = "discovery.json";
+
+// The request log's opcode of the mode read.
+const char kModeRead[] = "call = 'passthru' AND opcode = 38";
+
+// "ctrl slot=3 show config" on the fixture: two arrays and three unassigned drives in box 1.
+std::string slot3Config() {
+    using kdxtest::standardDrives;
+    return kdxtest::configListing(
+        {kdxtest::arrayBlock("A", "1137454", {"1 (2.0 GB, RAID 1+0, OK)", "2 (2.0 GB, RAID 5, OK)"},
+                             standardDrives({"1I:1:1", "1I:1:2", "1I:1:3", "1I:1:4"}, "1I:1:13")),
+         kdxtest::arrayBlock("B", "1713350", {"3 (2.0 GB, RAID 50, OK)"},
+                             standardDrives({"1I:1:5", "1I:1:6", "1I:1:7", "1I:1:8", "1I:1:9", "1I:1:10"})),
+         kdxtest::unassignedBlock(standardDrives({"1I:1:11", "1I:1:12", "1I:1:14"}))},
+        pad("KDX Weskil 60 in Slot 3", 35) + "  (" + pad("sn: KDXC40001", 18) + ")");
+}
+
+// "ctrl all show" on the fixture: its storage system and its controller in the host.
+std::string fixtureControllers() {
+    return "\n" + pad("KDX Voskar 50 Storage in fixture box", 35) + "  (" + pad("sn: KDXC40501", 18) +
+           pad(", csn: KDXS40500", 22) + pad(", wwn: 502AB5D200000451", 18) + ")\n" +
+           pad("KDX Weskil 60 in Slot 3", 35) + "  (" + pad("sn: KDXC40001", 18) + ")\n\n";
+}
+
+// The processor in detail, its modes' lines as given.
+std::string processorDetail(const std::string& modes) {
+    return "\nKDX Weskil 60 in Slot 3\n\n   sep 128\n      Device Number: 128\n      Firmware Version: 2.10\n"
+           "      WWID: 502AB5D008BA5893\n      Port: 1I\n      Box: 1\n      Vendor ID: QV      \n"
+           "      Product ID: KDX SEP MODES\n" +
+           modes + "\n";
+}
+
+const char kCommunicationError[] =
+    "\nError: An error occurred when communicating to the controller specified by\n"
+    "       \"slot=3\". Check hardware and connections.\n\n";
+
+class SepModes : public kdxtest::SimTopologyTest {
+protected:
+    // A fresh state of the topology whose every mode read is given the fault's answer.
+    void faultEveryModeRead(const char* topology, const std::string& answer) {
+        useTopology(topology);
+        kdxtest::runSimTool(m_setup, "load " + m_setup.topology);
+        kdxtest::runSimTool(m_setup, "fault scsi 0x26 200 " + answer);
+    }
+    // The controller is selected and read as with every read answered: its listing, a change of
+    // its settings, and the listing of every controller.
+    void expectControllerGoesOn() {
+        expectRun(kFixture, {"ctrl", "slot=3", "show", "config"}, slot3Config());
+        const std::size_t before = writes().size();
+        expectRun(kFixture, {"ctrl", "slot=3", "modify", "rebuildpriority=low"}, "");
+        EXPECT_GT(writes().size(), before);
+        expectRun(kFixture, {"ctrl", "all", "show"}, fixtureControllers());
+    }
+    // Variety's six controllers are all listed, slot 4 as the firmware check refuses it.
+    void expectVarietyListsEveryController() {
+        const CliRun all = run("variety.json", {"ctrl", "all", "show"});
+        EXPECT_EQ(all.out.rfind(kdxtest::varietySlot4Refusal(), 0), 0u) << all.out;
+        for (const char* name :
+             {"KDX Holvane SAS LFF Enclosure in sas shelf  (", "KDX Parvish CL Storage in scsi shelf  (",
+              "\nKDX Ulvane 1 in Slot 3 ", "\nKDX Weskil 60 in Slot 1 (1,2,3,4,5)  (", "\nKaldren in Slot 2 "})
+            EXPECT_NE(all.out.find(name), std::string::npos) << name << "\n" << all.out;
+        EXPECT_EQ(all.out.find("Error"), std::string::npos) << all.out;
+        EXPECT_EQ(all.status, 0);
+    }
+};
+
+// Whole replies with a mode byte above 7: the current mode alone (byte 1), and the saved mode 3
+// with the current mode 9. Each byte above 7 publishes no mode; the other is shown.
+TEST_F(SepModes, AWholeReplyWithAByteThatNamesNoModeListsTheProcessorWithoutThatMode) {
+    const struct {
+        const char* patch;
+        const char* modes;
+    } cases[] = {
+        {"offset=1 bytes=09", "      Saved Configuration Mode: 2\n"},
+        {"offset=0 bytes=0309", "      Saved Configuration Mode: 3\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.patch);
+        faultEveryModeRead(kFixture, std::string("reply=patch ") + c.patch);
+        expectControllerGoesOn();
+        expectRun(kFixture, {"ctrl", "slot=3", "sep", "all", "show", "detail"}, processorDetail(c.modes));
+        faultEveryModeRead("variety.json", std::string("reply=patch ") + c.patch);
+        expectVarietyListsEveryController();
+    }
+}
+
+// A read that got no answer: the library failed it, the controller failed the command, or the
+// reply stopped short of its four bytes. The processor's discovery fails, and with it the
+// controller's; nothing is written.
+TEST_F(SepModes, AModeReadWithoutAWholeAnswerFailsTheControllersDiscovery) {
+    for (const char* failure : {"status=0x80000001", "command=4", "reply=short length=2", "reply=short length=0"}) {
+        SCOPED_TRACE(failure);
+        faultEveryModeRead(kFixture, failure);
+        expectRun(kFixture, {"ctrl", "slot=3", "show", "config"}, kCommunicationError, 1);
+        expectRun(kFixture, {"ctrl", "slot=3", "modify", "rebuildpriority=low"}, kCommunicationError, 1);
+        EXPECT_TRUE(writes().empty());
+    }
+}
+
+// A reply cut once is asked again; a whole answer the second time is the processor's.
+TEST_F(SepModes, AModeReadCutOnceIsAskedAgain) {
+    useTopology(kFixture);
+    kdxtest::runSimTool(m_setup, "load " + m_setup.topology);
+    kdxtest::runSimTool(m_setup, "fault scsi 0x26 1 reply=short length=2");
+    expectRun(kFixture, {"ctrl", "slot=3", "sep", "all", "show", "detail"},
+              processorDetail("      Current Configuration Mode: 2\n      Saved Configuration Mode: 2\n"));
+}
+
+// In the console each line reads the processor again: a line whose reply names no current mode
+// shows none, not the mode the line before read.
+TEST_F(SepModes, AConsoleLineShowsOnlyTheModesItsOwnReadGave) {
+    const std::string line = "ctrl slot=3 sep all show detail\n";
+    kdxtest::CliSetup probe = m_setup;
+    probe.topology = std::string(KDX_SOURCE_DIR) + "/sim/topologies/" + kFixture;
+    probe.stateFile = m_directory + "/console-probe.db";
+    kdxtest::runSimTool(probe, "load " + probe.topology);
+    kdxtest::runCli(probe, {}, line + "exit\n");
+    const std::size_t firstLine = readRequestLog(probe.stateFile, kModeRead).size();
+    ASSERT_GT(firstLine, 0u);
+
+    useTopology(kFixture);
+    kdxtest::runSimTool(m_setup, "load " + m_setup.topology);
+    kdxtest::runSimTool(m_setup,
+                        "fault scsi 0x26 " + std::to_string(firstLine) +
+                            " reply=short length=0xFFFFFFFF then scsi 0x26 200 reply=patch offset=0 bytes=0309");
+    const CliRun session = kdxtest::runCli(m_setup, {}, line + line + "exit\n");
+    EXPECT_EQ(session.out,
+              std::string(kdxtest::kConsoleBanner) + "=> " +
+                  processorDetail("      Current Configuration Mode: 2\n      Saved Configuration Mode: 2\n") + "=> " +
+                  processorDetail("      Saved Configuration Mode: 3\n") + "=> ");
+}
+
+class SepModeNamedOutcome : public SepModes, public ::testing::WithParamInterface<const char*> {};
+
+// A mode read that ends with one of the outcomes the storage module names fails only what it
+// would have read: the controller stays selected, and its reads and writes go on.
+TEST_P(SepModeNamedOutcome, LeavesOnlyTheModesUnknown) {
+    faultEveryModeRead(kFixture, GetParam());
+    expectControllerGoesOn();
+    faultEveryModeRead("variety.json", GetParam());
+    expectVarietyListsEveryController();
+}
+
+INSTANTIATE_TEST_SUITE_P(EachOutcome, SepModeNamedOutcome, ::testing::ValuesIn(kdxtest::kNamedOutcomes),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::to_string(info.index); });
+
+}  // namespace sep_modes_e2e_test
