@@ -44,10 +44,11 @@ bool SEP::operator==(const Core::Device& other) const {
 }
 
 void SEP::UpdateWith(DevicePtr other) {
-    // Only the attributes of the new reading remain after the merge: a mode this reading did not
-    // give is not known.
+    // Only the attributes and marks of the new reading remain after the merge: a mode this reading
+    // did not give is not known.
     if (dynamic_cast<const SEP*>(other.get()) == 0) return;
     Clear();
+    ClearPrivateAttribute();
 }
 
 Common::string SEP::sepType(const unsigned char& code) {

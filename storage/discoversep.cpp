@@ -205,9 +205,11 @@ Core::OperationReturn DiscoverSEP::publishIdentified(Core::Device& target, const
             // A byte that names no mode publishes none.
             publishText(sep, S::ATTR_NAME_NVRAM_CONFIGURATION_MODE, modeText(kNvramModes, modes.bStoredMode));
             publishText(sep, S::ATTR_NAME_CURRENT_CONFIGURATION_MODE, modeText(kCurrentModes, modes.bCurrentMode));
-        } else if (!DeviceCommandReturn::failedWithNamedOutcome(modeRead)) {
-            // Only a read that got no answer fails the discovery; one the processor refused, or
-            // answered at another length, leaves its modes unknown and the rest as read.
+        } else if (DeviceCommandReturn::failedWithNamedOutcome(modeRead)) {
+            // Refused, or answered at another length: only the modes are not known.
+            markRead(sep, kSepModesUnread, false);
+        } else {
+            // A read that got no answer fails the discovery.
             result = modeRead;
         }
     }

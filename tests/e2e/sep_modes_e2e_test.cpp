@@ -20,8 +20,9 @@ using kdxtest::pad;
 
 const char kFixture[] = "discovery.json";
 
-// The request log's opcode of the mode read.
+// The request log's mode reads and mode writes.
 const char kModeRead[] = "call = 'passthru' AND opcode = 38";
+const char kModeWrite[] = "call = 'passthru' AND opcode = 39";
 
 // "ctrl slot=3 show config" on the fixture: two arrays and three unassigned drives in box 1.
 std::string slot3Config() {
@@ -126,37 +127,53 @@ TEST_F(SepModes, AModeReadCutOnceIsAskedAgain) {
               processorDetail("      Current Configuration Mode: 2\n      Saved Configuration Mode: 2\n"));
 }
 
-// In the console each line reads the processor again: a line whose reply names no current mode
-// shows none, not the mode the line before read.
+// How many mode reads a console given the input sends, on a fresh state of its own.
+std::size_t consoleModeReads(kdxtest::CliSetup probe, const std::string& directory, const std::string& input) {
+    probe.topology = std::string(KDX_SOURCE_DIR) + "/sim/topologies/" + kFixture;
+    probe.stateFile = directory + "/console-probe.db";
+    kdxtest::runSimTool(probe, "load " + probe.topology);
+    kdxtest::runCli(probe, {}, input);
+    return readRequestLog(probe.stateFile, kModeRead).size();
+}
+
+// In the console each line reads the processor again and shows what its own read gave: not the
+// current mode of the line before when the reply names none, and, after a line whose read was
+// refused, none of that line's doubt when the next reply names no saved mode (the processor's
+// mode cannot be set, so it is not selected).
 TEST_F(SepModes, AConsoleLineShowsOnlyTheModesItsOwnReadGave) {
     const std::string line = "ctrl slot=3 sep all show detail\n";
-    kdxtest::CliSetup probe = m_setup;
-    probe.topology = std::string(KDX_SOURCE_DIR) + "/sim/topologies/" + kFixture;
-    probe.stateFile = m_directory + "/console-probe.db";
-    kdxtest::runSimTool(probe, "load " + probe.topology);
-    kdxtest::runCli(probe, {}, line + "exit\n");
-    const std::size_t firstLine = readRequestLog(probe.stateFile, kModeRead).size();
-    ASSERT_GT(firstLine, 0u);
-
+    const std::size_t first = consoleModeReads(m_setup, m_directory, line + "exit\n");
+    const std::size_t each = consoleModeReads(m_setup, m_directory, line + line + "exit\n") - first;
+    ASSERT_GT(first, 0u);
+    ASSERT_GT(each, 0u);
+    const std::string next = " then scsi 0x26 " + std::to_string(each) + " ";
     useTopology(kFixture);
     kdxtest::runSimTool(m_setup, "load " + m_setup.topology);
-    kdxtest::runSimTool(m_setup,
-                        "fault scsi 0x26 " + std::to_string(firstLine) +
-                            " reply=short length=0xFFFFFFFF then scsi 0x26 200 reply=patch offset=0 bytes=0309");
-    const CliRun session = kdxtest::runCli(m_setup, {}, line + line + "exit\n");
+    kdxtest::runSimTool(m_setup, "fault scsi 0x26 " + std::to_string(first) + " reply=short length=0xFFFFFFFF" + next +
+                                     "reply=patch offset=0 bytes=0309" + next + "status=0x8000000C" + next +
+                                     "reply=patch offset=0 bytes=0903");
+    const CliRun session = kdxtest::runCli(m_setup, {}, line + line + line + line + "exit\n");
     EXPECT_EQ(session.out,
               std::string(kdxtest::kConsoleBanner) + "=> " +
                   processorDetail("      Current Configuration Mode: 2\n      Saved Configuration Mode: 2\n") + "=> " +
-                  processorDetail("      Saved Configuration Mode: 3\n") + "=> ");
+                  processorDetail("      Saved Configuration Mode: 3\n") + "=> " + processorDetail("") + "=> " +
+                  "\nError: The specified device does not have any SEPs.\n\n=> ");
 }
 
 class SepModeNamedOutcome : public SepModes, public ::testing::WithParamInterface<const char*> {};
 
 // A mode read that ends with one of the outcomes the storage module names fails only what it
-// would have read: the controller stays selected, and its reads and writes go on.
+// would have read: the controller stays selected, and its reads and writes go on. The processor
+// is listed without its modes, which cannot be set while they are not known.
 TEST_P(SepModeNamedOutcome, LeavesOnlyTheModesUnknown) {
     faultEveryModeRead(kFixture, GetParam());
     expectControllerGoesOn();
+    expectRun(kFixture, {"ctrl", "slot=3", "sep", "all", "show", "detail"}, processorDetail(""));
+    const std::size_t before = readRequestLog(m_setup.stateFile, kModeWrite).size();
+    const CliRun set = run(kFixture, {"ctrl", "slot=3", "sep", "all", "modify", "configurationmode=3"});
+    EXPECT_EQ(set.out.rfind("\nError: ", 0), 0u) << set.out;
+    EXPECT_EQ(set.status, 1);
+    EXPECT_EQ(readRequestLog(m_setup.stateFile, kModeWrite).size(), before);
     faultEveryModeRead("variety.json", GetParam());
     expectVarietyListsEveryController();
 }
