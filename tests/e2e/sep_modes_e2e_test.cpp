@@ -24,18 +24,6 @@ const char kFixture[] = "discovery.json";
 const char kModeRead[] = "call = 'passthru' AND opcode = 38";
 const char kModeWrite[] = "call = 'passthru' AND opcode = 39";
 
-// "ctrl slot=3 show config" on the fixture: two arrays and three unassigned drives in box 1.
-std::string slot3Config() {
-    using kdxtest::standardDrives;
-    return kdxtest::configListing(
-        {kdxtest::arrayBlock("A", "1137454", {"1 (2.0 GB, RAID 1+0, OK)", "2 (2.0 GB, RAID 5, OK)"},
-                             standardDrives({"1I:1:1", "1I:1:2", "1I:1:3", "1I:1:4"}, "1I:1:13")),
-         kdxtest::arrayBlock("B", "1713350", {"3 (2.0 GB, RAID 50, OK)"},
-                             standardDrives({"1I:1:5", "1I:1:6", "1I:1:7", "1I:1:8", "1I:1:9", "1I:1:10"})),
-         kdxtest::unassignedBlock(standardDrives({"1I:1:11", "1I:1:12", "1I:1:14"}))},
-        pad("KDX Weskil 60 in Slot 3", 35) + "  (" + pad("sn: KDXC40001", 18) + ")");
-}
-
 // "ctrl all show" on the fixture: its storage system and its controller in the host.
 std::string fixtureControllers() {
     return "\n" + pad("KDX Voskar 50 Storage in fixture box", 35) + "  (" + pad("sn: KDXC40501", 18) +
@@ -66,7 +54,7 @@ protected:
     // The controller is selected and read as with every read answered: its listing, a change of
     // its settings, and the listing of every controller.
     void expectControllerGoesOn() {
-        expectRun(kFixture, {"ctrl", "slot=3", "show", "config"}, slot3Config());
+        expectRun(kFixture, {"ctrl", "slot=3", "show", "config"}, kdxtest::discoverySlot3Config());
         const std::size_t before = writes().size();
         expectRun(kFixture, {"ctrl", "slot=3", "modify", "rebuildpriority=low"}, "");
         EXPECT_GT(writes().size(), before);
