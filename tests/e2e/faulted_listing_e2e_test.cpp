@@ -363,9 +363,9 @@ TEST_F(FaultedListing, ABoxNameThatIsNoTextIsNotShown) {
 
 // The storage system's box name is "lab array" in a 32-byte field (from byte 82 of its
 // parameters), a NUL after it. The name is what comes before the NUL: bytes that are no text
-// after it leave the name whole, so the box is listed, selected and renamed by it. A byte that is
-// no text inside the name makes it no name; the box is still listed, under the catalogue's name
-// for a controller whose name is not known.
+// after it leave the name whole, so the box is listed, selected and renamed by it, and its settings
+// written. A byte that is no text inside the name makes it no name; the box is still listed, under
+// the catalogue's name for a controller whose name is not known.
 TEST_F(FaultedListing, ABoxNameIsTheTextBeforeItsFirstNul) {
     const char kBox[] = "storage-system.json";
     const auto summary = [](const std::string& name) {
@@ -383,6 +383,10 @@ TEST_F(FaultedListing, ABoxNameIsTheTextBeforeItsFirstNul) {
     EXPECT_EQ(shown.status, 0);
     expectRun(kBox, {"ctrl", "csn=KDXS00500", "modify", "chassisname=newname"}, "");
     expectRun(kBox, {"ctrl", "all", "show"}, summary("KDX Voskar 50 Storage in newname"));
+    // A setting of the same block is written back with the name, the bytes after its NUL as they were.
+    expectRun(kBox, {"ctrl", "csn=KDXS00500", "modify", "rebuildpriority=low"}, "");
+    const kdxtest::CliRun detail = run(kBox, {"ctrl", "csn=KDXS00500", "show", "detail"});
+    EXPECT_NE(detail.out.find("\n   Rebuild Priority: Low\n"), std::string::npos) << detail.out;
 
     // Two bytes inside the name (field bytes 2 and 3).
     prepare(kBox, "fault bmic 0x64 200 reply=patch offset=84 bytes=FF01");
