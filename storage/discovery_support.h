@@ -131,6 +131,10 @@ inline void unmarkChildren(Core::Device& device, const char* type, const char* m
         if ((*it)->hasPrivateAttribute(mark) && isOfType(**it, type)) markRead(**it, mark, true);
 }
 
+// The mark of an enclosure processor whose configuration-mode read failed alone: its modes are not
+// known, and so neither is whether they can be set.
+inline const char* const kSepModesUnread = "SepModesUnread";
+
 // The mark of a storage system whose presentation state, access list, connection names, logged-in
 // hosts or host modes discovery could not all read: what its initiators show is not known to be
 // the box's, so no presentation write may be composed from it.
@@ -142,9 +146,12 @@ inline bool presentationNotAllRead(const Core::Device& storageSystem) {
 
 // The mark of a local controller's host adapter whose ports discovery could not read (the
 // controller's identify, which tells how its ports are named, or the read of its SAS addresses
-// failed), and of the root when a local controller did not answer at all and has no adapter:
-// which hosts are this host's ports is then not all known.
+// failed), and of the root when a local controller was left out of the host's list for a failed
+// read and has no adapter: which hosts are this host's ports on a SCSI bus is then not all known.
 inline const char* const kAdapterPortsUnread = "AdapterPortsUnread";
+// The root's mark when a fibre adapter was left out of the host's list for a failed read: which
+// hosts are this host's ports on a fibre bus is then not all known.
+inline const char* const kFibrePortsUnread = "FibrePortsUnread";
 
 // Whether a walk of SAS box numbers read every enclosure: box numbers may have gaps that do not
 // answer, but a reported enclosure never found after a failed reply may be the one that failed.
