@@ -2,6 +2,7 @@
 // library (no command line reaches them): unassigned drives formed into arrays with or without
 // spares, an array's free space filled, and the whole controller configured in one step.
 #include <algorithm>
+#include <initializer_list>
 #include <iterator>
 #include <set>
 #include <string>
@@ -55,6 +56,17 @@ class SimAutomaticConfiguration : public ConfiguredController {
 protected:
     void SetUp() override {
         useTopologyText(kTopology);
+        ASSERT_NE(discover("KDXC01401").get(), nullptr);
+    }
+
+    // The controller again, the keys (", \"status\": \"failed\"") added to each drive of the serials.
+    void useDrivesWith(std::initializer_list<const char*> serials, const std::string& keys) {
+        std::string topology = kTopology;
+        for (const char* serial : serials) {
+            const std::string drive = std::string("\"serial\": \"") + serial + "\"";
+            topology.insert(topology.find(drive + "}") + drive.size(), keys);
+        }
+        useTopologyText(topology);
         ASSERT_NE(discover("KDXC01401").get(), nullptr);
     }
 
@@ -230,16 +242,7 @@ namespace sim_automatic_configuration_test {
 // The same controller with three of its six unassigned drives failed, 6 to 8.
 class SimControllerWithFailedDrives : public SimAutomaticConfiguration {
 protected:
-    void SetUp() override {
-        std::string topology = kTopology;
-        for (const char* serial : {"KXA00006", "KXA00007", "KXA00008"}) {
-            const std::string drive = std::string("\"serial\": \"") + serial + "\"}";
-            topology.replace(topology.find(drive), drive.size(),
-                             std::string("\"serial\": \"") + serial + "\", \"status\": \"failed\"}");
-        }
-        useTopologyText(topology);
-        ASSERT_NE(discover("KDXC01401").get(), nullptr);
-    }
+    void SetUp() override { useDrivesWith({"KXA00006", "KXA00007", "KXA00008"}, ", \"status\": \"failed\""); }
 };
 
 // A failed drive would keep every logical drive off an array it joined: the working drives of
@@ -270,14 +273,7 @@ namespace sim_automatic_configuration_test {
 // offer SATA drives before SAS ones.
 class SimControllerWithAFailedSataDrive : public SimAutomaticConfiguration {
 protected:
-    void SetUp() override {
-        std::string topology = kTopology;
-        const std::string drive = "\"serial\": \"KXA00003\"}";
-        topology.replace(topology.find(drive), drive.size(),
-                         "\"serial\": \"KXA00003\", \"interface\": \"SATA\", \"status\": \"failed\"}");
-        useTopologyText(topology);
-        ASSERT_NE(discover("KDXC01401").get(), nullptr);
-    }
+    void SetUp() override { useDrivesWith({"KXA00003"}, ", \"interface\": \"SATA\", \"status\": \"failed\""); }
 };
 
 // The SATA choice holds only the failed drive: the five SAS drives still form the array, and the
@@ -296,16 +292,7 @@ TEST_F(SimControllerWithAFailedSataDrive, TheWorkingDrivesOfTheNextInterfaceForm
 // interfaces offer usable drives.
 class SimControllerWithTwoInterfaces : public SimAutomaticConfiguration {
 protected:
-    void SetUp() override {
-        std::string topology = kTopology;
-        for (const char* serial : {"KXA00003", "KXA00004"}) {
-            const std::string drive = std::string("\"serial\": \"") + serial + "\"}";
-            topology.replace(topology.find(drive), drive.size(),
-                             std::string("\"serial\": \"") + serial + "\", \"interface\": \"SATA\"}");
-        }
-        useTopologyText(topology);
-        ASSERT_NE(discover("KDXC01401").get(), nullptr);
-    }
+    void SetUp() override { useDrivesWith({"KXA00003", "KXA00004"}, ", \"interface\": \"SATA\""); }
 };
 
 // Each array is made of one interface's drives, the first interface's first: the SATA pair, then
