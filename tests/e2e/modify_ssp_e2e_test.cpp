@@ -54,7 +54,7 @@ protected:
     std::string listing(const std::string& hostA, const std::string& hostB) {
         return "\nKDX Voskar 50 Storage in lab array\n" +
                sspAdapter("502AB5D400000001", "hostA", "Local", "Online", "Windows") + "      logicaldrive 1 is " +
-               hostA + "\n" + sspAdapter("502AB5D5000000EF", "hostB", "Remote", "Online", "Linux") +
+               hostA + "\n" + sspAdapter("502AB5D5000000EF", "hostB", "Remote", "Online", "Server") +
                "      logicaldrive 1 is " + hostB + "\n\n";
     }
     void expectListing(const std::string& hostA, const std::string& hostB) {
@@ -351,7 +351,7 @@ TEST_F(ModifySsp, MaskingAsksAndUnmaskingDoesNot) {
                   "\nKDX Voskar 50 Storage in fixture box\n" +
                       sspAdapter("502AB5D400000401", "hostA", "Local", "Online", "Windows") +
                       "      logicaldrive 1 is unmasked\n" +
-                      sspAdapter("502AB5D5000004EF", "hostB", "Remote", "Offline", "Linux") +
+                      sspAdapter("502AB5D5000004EF", "hostB", "Remote", "Offline", "Server") +
                       "      logicaldrive 1 is " + hostB + "\n\n");
     };
     const auto writes = [&] {
@@ -380,6 +380,22 @@ TEST_F(ModifySsp, MaskingAsksAndUnmaskingDoesNot) {
     expectRun(kFixture, drive + std::vector<std::string>{"mask=none"}, "");
     expectRun(kFixture, drive + std::vector<std::string>{"unmask=none"}, kAccessQuestion);
     expectFixture("unmasked");
+}
+
+// The connection names hang on the storage system's initiators. With hostB named "none", "none"
+// names that host: masking it takes its access away and asks, and unmasking it asks nothing.
+TEST_F(ModifySsp, AHostNamedNoneIsMaskedByThatNameWithTheQuestion) {
+    expectRun(kBox, onController({"connectionname=none", "adapterid=502AB5D5000000EF"}), "");
+    const std::size_t before = accessWrites();
+    const kdxtest::CliRun masked = run(kBox, onDrive({"mask=none"}), "n\n");
+    EXPECT_EQ(masked.out, kAccessQuestion);
+    EXPECT_EQ(masked.status, 0);
+    EXPECT_EQ(accessWrites(), before) << "a declined question writes nothing";
+    const kdxtest::CliRun unmasked = run(kBox, onDrive({"unmask=none"}), "n\n");
+    EXPECT_EQ(unmasked.out.rfind("\nWarning: \"none\" has been detected as an existing connection name.", 0), 0u)
+        << unmasked.out;
+    EXPECT_EQ(unmasked.out.find("Continue? (y/n)"), std::string::npos) << unmasked.out;
+    EXPECT_EQ(unmasked.status, 0);
 }
 
 // On the lab array both hosts start out reaching every logical drive. Each line's change is seen
@@ -426,7 +442,7 @@ TEST_F(ModifySsp, MaskingOneDriveOfAHostThatReachesEveryDriveLeavesItTheOthers) 
         EXPECT_EQ(shown.out, "\nKDX Voskar 50 Storage in two volumes\n" +
                                  sspAdapter("502AB5D400000601", "hostA", "Local", "Online", "Windows") +
                                  "      logicaldrive 1 is unmasked\n      logicaldrive 2 is unmasked\n" +
-                                 sspAdapter("502AB5D5000006EF", "hostB", "Remote", "Online", "Linux") +
+                                 sspAdapter("502AB5D5000006EF", "hostB", "Remote", "Online", "Server") +
                                  "      logicaldrive 1 is " + hostB1 + "\n      logicaldrive 2 is " + hostB2 + "\n\n");
     };
     expectTwoVolumes("unmasked", "unmasked");
@@ -473,7 +489,7 @@ TEST_F(ModifySsp, ParameterChecksAndTheirMessages) {
              "connectionname=\"Host1\" forced\n" +
              error("\"forced\"  See help for usage."),
          1},
-        {onController({"hostmode=Linux", "connectionname=nobody"}),
+        {onController({"hostmode=Server", "connectionname=nobody"}),
          error("Specifier nobody was not found. Could not change hostmode."), 1},
     };
     run(kBox, line(kController, {"show"}));
@@ -491,8 +507,8 @@ TEST_F(ModifySsp, ParameterChecksAndTheirMessages) {
 
 TEST_F(ModifySsp, AHostModeQueryListsTheModesAndChangesNothing) {
     expectRun(kBox, onController({"adapterid=502AB5D400000001", "hostmode=?"}),
-              "\nAvailable options are:\n   Default (default value)\n   Windows (current value)\n   Linux\n"
-              "   Unix\n   Cluster\n   Virtual\n   Legacy\n\n");
+              "\nAvailable options are:\n   Default (default value)\n   Windows (current value)\n   Server\n"
+              "   Workstation\n   Cluster\n   Virtual\n   Legacy\n\n");
     expectListing("unmasked", "unmasked");
 }
 
