@@ -53,6 +53,7 @@ bool LogicalDriveIterator::examine(IMHANDLE child) {
     const bool read = HandleEnumeration::readWholeRecord(child, InfoMgr::kInfoLogicalDriveHostAccess, access);
     _LOGICAL_DRIVE_INFO& info = m_driveInfo[child];
     info.number = address.bLogicalDriveNumber;
+    info.hostAccessRead = read;
     if (read) {
         info.inUse = (access.bFlags & kInUseByHost) != 0;
         info.accessName.assign(access.sAccessName, strnlen(access.sAccessName, sizeof(access.sAccessName)));
@@ -78,3 +79,5 @@ uint16_t LogicalDriveIterator::getLogicalDriveNumber(IMHANDLE handle) { return m
 bool LogicalDriveIterator::isLogicalDriveInUse(IMHANDLE handle) { return m_driveInfo[handle].inUse; }
 
 Common::string LogicalDriveIterator::getDriveAccessName(IMHANDLE handle) { return m_driveInfo[handle].accessName; }
+
+bool LogicalDriveIterator::hostAccessRead(IMHANDLE handle) { return m_driveInfo[handle].hostAccessRead; }

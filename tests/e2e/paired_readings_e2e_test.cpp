@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/config_write_fixture.h"
 #include "tests/e2e/sim_fixture.h"
 
 namespace {
@@ -165,8 +166,8 @@ TEST_F(PairedReadings, AHostControllerLeftOutForAFailedReadIsTold) {
     EXPECT_TRUE(writes().empty());
 }
 
-// named-volumes.json: one array with logical drives 1 and 2, named by the host "kdxvol1" and
-// "kdxvol2".
+// named-volumes.json: array A with logical drives 1 and 2, which the host names "kdxvol1" and
+// "kdxvol2" and uses, array B with logical drive 3, "kdxvol3", which it does not use.
 std::string volume(const std::string& number, const std::string& serialDigit, const std::string& diskName,
                    const std::string& label) {
     return "\nKDX Weskil 60 in Slot 3\n\n   array A\n\n      Logical Drive: " + number +
@@ -207,6 +208,44 @@ TEST_F(PairedReadings, ALogicalDriveIsShownWithItsOwnRecordsOrWithoutThem) {
         EXPECT_EQ(shown.out, c.shown);
         EXPECT_EQ(shown.status, 0);
     }
+}
+
+// Whether the host uses a logical drive whose host access was not read is not known, nor is it what
+// an earlier line read: the drive is not deleted. The drive the host uses is refused as on a clean
+// run; the one it does not use, deleted on a clean run, is refused too and nothing is written.
+TEST_F(PairedReadings, ALogicalDriveWhoseHostAccessWasNotReadIsNotDeleted) {
+    const std::string everyHostAccessFailed = "info 7 100 status=1";
+    const std::vector<std::string> deleteUsed = {"ctrl", "slot=3", "logicaldrive", "2", "delete", "forced"};
+    const std::vector<std::string> deleteUnused = {"ctrl", "slot=3", "logicaldrive", "3", "delete", "forced"};
+    const std::string usedRefused = kdxtest::error(
+        "Unable to delete logicaldrive 2. Please verify that the logical drive is\n"
+        "       the last logical drive on the array and no other operations are being\n"
+        "       performed on it.");
+    const std::string unusedRefused = kdxtest::arrayWarning() + kdxtest::error("Could not delete array B");
+
+    const kdxtest::CliRun used = runWith("named-volumes.json", true, everyHostAccessFailed, deleteUsed);
+    EXPECT_EQ(used.out, usedRefused);
+    EXPECT_EQ(used.status, 1);
+    EXPECT_TRUE(writes().empty());
+    const kdxtest::CliRun unused = runWith("named-volumes.json", true, everyHostAccessFailed, deleteUnused);
+    EXPECT_EQ(unused.out, unusedRefused);
+    EXPECT_EQ(unused.status, 1);
+    EXPECT_TRUE(writes().empty());
+
+    // A console whose first line reads the drives whole and whose second line's reads fail.
+    useTestTopology("named-volumes.json");
+    kdxtest::runSimTool(m_setup, "load " + m_setup.topology);
+    kdxtest::runSimTool(m_setup, "fault info 7 3 reply=short length=0xFFFFFFFF then " + everyHostAccessFailed);
+    const kdxtest::CliRun session =
+        kdxtest::runCli(m_setup, {}, "ctrl slot=3 ld 3 show\nctrl slot=3 ld 3 delete forced\nexit\n");
+    const std::string tail = "=> " + unusedRefused + "=> ";
+    ASSERT_GE(session.out.size(), tail.size());
+    EXPECT_EQ(session.out.substr(session.out.size() - tail.size()), tail);
+    EXPECT_TRUE(writes().empty());
+
+    // On a clean run the drive the host does not use is deleted.
+    runWith("named-volumes.json", true, "", deleteUnused);
+    EXPECT_FALSE(writes().empty());
 }
 
 }  // namespace

@@ -386,7 +386,9 @@ TEST_F(IteratorFilters, LogicalDrivesKeepTheirFactsOrDefaults) {
     EXPECT_EQ(drives.getLogicalDriveNumber(object(1)), 4);
     EXPECT_TRUE(drives.isLogicalDriveInUse(object(1)));
     EXPECT_EQ(drives.getDriveAccessName(object(1)), Common::string(std::string(24, 'n').c_str()));
+    EXPECT_TRUE(drives.hostAccessRead(object(1)));
     EXPECT_EQ(drives.getLogicalDriveNumber(object(2)), 9) << "host access unreadable: its own number";
+    EXPECT_FALSE(drives.hostAccessRead(object(2)));
     EXPECT_FALSE(drives.isLogicalDriveInUse(object(2))) << "and default facts";
     EXPECT_EQ(drives.getDriveAccessName(object(2)), Common::string(""));
 }
@@ -429,6 +431,7 @@ TEST_F(IteratorFilters, ALogicalDriveRecordCutShortIsAFailedRead) {
                   c.listed ? (std::vector<IMHANDLE>{object(1), object(2)}) : (std::vector<IMHANDLE>{object(1)}));
         if (!c.listed) continue;
         EXPECT_EQ(drives.getLogicalDriveNumber(object(2)), 6);
+        EXPECT_EQ(drives.hostAccessRead(object(2)), c.factsRead);
         EXPECT_EQ(drives.isLogicalDriveInUse(object(2)), c.factsRead);
         EXPECT_EQ(drives.getDriveAccessName(object(2)), Common::string(c.factsRead ? "hostname" : ""));
     }
