@@ -41,22 +41,20 @@ Common::shared_ptr<LogicalDriveIterator> LogicalDriveIterator::keptFor(IMHANDLE 
     return known.listing;
 }
 
-// A drive whose host access cannot be read is still listed, with default facts.
+// A drive whose address cannot be read whole is left out. One whose host access cannot be read
+// whole is still listed, under the number its address gives, with default facts: no drive takes
+// another's number.
 bool LogicalDriveIterator::examine(IMHANDLE child) {
-    _INFOMGR_LOGICAL_DRIVE_ADDRESS address{};
-    uint32_t addressSize = sizeof(address);
-    if (InfoMgrGetObjectInfo2(child, InfoMgr::kInfoLogicalDriveAddress, 0, &address, &addressSize) !=
-        InfoMgr::kStatusSuccess)
-        return false;
+    _INFOMGR_LOGICAL_DRIVE_ADDRESS address;
+    if (!HandleEnumeration::readWholeRecord(child, InfoMgr::kInfoLogicalDriveAddress, address)) return false;
     Insert(child);
     m_order.push_back(child);
-    _INFOMGR_LOGICAL_DRIVE_HOST_ACCESS access{};
-    uint32_t accessSize = sizeof(access);
-    const bool read = InfoMgrGetObjectInfo2(child, InfoMgr::kInfoLogicalDriveHostAccess, 0, &access, &accessSize) ==
-                      InfoMgr::kStatusSuccess;
+    _INFOMGR_LOGICAL_DRIVE_HOST_ACCESS access;
+    const bool read = HandleEnumeration::readWholeRecord(child, InfoMgr::kInfoLogicalDriveHostAccess, access);
     _LOGICAL_DRIVE_INFO& info = m_driveInfo[child];
+    info.number = address.bLogicalDriveNumber;
+    info.hostAccessRead = read;
     if (read) {
-        info.number = address.bLogicalDriveNumber;
         info.inUse = (access.bFlags & kInUseByHost) != 0;
         info.accessName.assign(access.sAccessName, strnlen(access.sAccessName, sizeof(access.sAccessName)));
     }
@@ -81,3 +79,5 @@ uint16_t LogicalDriveIterator::getLogicalDriveNumber(IMHANDLE handle) { return m
 bool LogicalDriveIterator::isLogicalDriveInUse(IMHANDLE handle) { return m_driveInfo[handle].inUse; }
 
 Common::string LogicalDriveIterator::getDriveAccessName(IMHANDLE handle) { return m_driveInfo[handle].accessName; }
+
+bool LogicalDriveIterator::hostAccessRead(IMHANDLE handle) { return m_driveInfo[handle].hostAccessRead; }

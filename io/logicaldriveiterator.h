@@ -14,8 +14,9 @@ class LogicalDriveIterator : public IMHandleIterator {
 public:
     struct _LOGICAL_DRIVE_INFO {
         uint16_t number = 0;
-        bool inUse = false;         // in use by the host
-        Common::string accessName;  // the host's name for the drive
+        bool inUse = false;           // in use by the host
+        Common::string accessName;    // the host's name for the drive
+        bool hostAccessRead = false;  // whether the two facts above were read, not defaults
     };
 
     explicit LogicalDriveIterator(IMHANDLE controllerHandle);
@@ -28,13 +29,16 @@ public:
     uint16_t getLogicalDriveNumber(IMHANDLE handle);
     bool isLogicalDriveInUse(IMHANDLE handle);
     Common::string getDriveAccessName(IMHANDLE handle);
+    // False when the drive's host access could not be read whole: its in-use flag and name are
+    // then defaults, not what the host has.
+    bool hostAccessRead(IMHANDLE handle);
     // The drives whose numbers the map holds, in the listing's order.
     std::vector<IMHANDLE> numbered(const DriveMap& numbers);
 
 private:
     // An empty listing.
     LogicalDriveIterator() = default;
-    // False when a record of the child could not be read.
+    // False when a record of the child could not be read whole.
     bool examine(IMHANDLE child);
 
     bool m_complete = true;

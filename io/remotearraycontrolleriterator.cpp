@@ -15,14 +15,17 @@ constexpr char kGenericProductId[] = "ARRAY CONTROLLER";
 
 RemoteArrayControllerIterator::RemoteArrayControllerIterator(IMHANDLE adapterHandle) {
     if (InfoMgrInitStatus() != InfoMgr::kStatusSuccess) return;
-    HandleEnumeration::forEachChild(adapterHandle, InfoMgr::kEnumRemoteDevices,
-                                    [this](IMHANDLE child) { examine(child); });
+    if (!HandleEnumeration::forEachChild(adapterHandle, InfoMgr::kEnumRemoteDevices,
+                                         [this](IMHANDLE child) { examine(child); }))
+        m_everyAnswered = false;
 }
 
 void RemoteArrayControllerIterator::examine(IMHANDLE child) {
-    _INFOMGR_REMOTE_DEVICE_INFO info{};
-    uint32_t size = sizeof(info);
-    if (InfoMgrGetObjectInfo2(child, InfoMgr::kInfoRemoteDevice, 0, &info, &size) != InfoMgr::kStatusSuccess) return;
+    _INFOMGR_REMOTE_DEVICE_INFO info;
+    if (!HandleEnumeration::readWholeRecord(child, InfoMgr::kInfoRemoteDevice, info)) {
+        m_everyAnswered = false;
+        return;
+    }
     static_assert(sizeof(kGenericProductId) - 1 == sizeof(info.sProductId), "identification width");
     if (info.wDeviceType != InfoMgr::kRemoteTypeArrayController ||
         std::memcmp(info.sProductId, kGenericProductId, sizeof(info.sProductId)) == 0)

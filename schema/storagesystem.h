@@ -82,13 +82,14 @@ private:
 
 // Finds every storage system reachable now, keyed by chassis serial number;
 // the caller owns the storage systems it returns. False when a remote
-// controller could not be identified. Discovery installs it.
+// controller could not be identified or listed. Discovery installs it.
 typedef bool (*StorageSystemFinderFunction)(
     Common::map<Common::string, StorageSystem*, Common::DefaultAllocator>& found);
 void SetStorageSystemFinder(StorageSystemFinderFunction finder);
 
 // The private mark of the root while a remote controller could not be
-// identified: a storage system may lack the path through it, or be missing.
+// identified or listed: a storage system may lack the path through it, or be
+// missing.
 inline const char* const kRemoteControllersNotAllRead = "RemoteControllersNotAllRead";
 bool remoteControllersNotAllRead(Core::Device& device);
 

@@ -1,7 +1,11 @@
 #include "storage/associationoperations.h"
 
+#include <set>
+
 #include "core/devicefinder.h"
 #include "operations/filters/filtercontrollerstatus.h"
+#include "schema/hostbusadapter.h"
+#include "schema/storagesystem.h"
 #include "storage/controllerassociationpredicates.h"
 #include "storage/discovery_support.h"
 #include "storage/driveroleassociationpredicates.h"
@@ -33,12 +37,32 @@ Core::FilterReturn notOnHostController(const DevicePtr& device) {
     return isLocal(*device) ? Core::FilterReturn(kNotApplicable) : Core::FilterReturn();
 }
 
+// Whether the root holds the adapter of every path that reaches the controller, and no path can be
+// missing: the adapters' and the paths' lists are two readings of the host's ports.
+bool everyPathsAdapterListed(const DevicePtr& controller, Core::Device& root) {
+    if (Schema::remoteControllersNotAllRead(root)) return false;
+    const DevicePtr unit = storageSystemFinder(controller);
+    const Schema::StorageSystem* storage = dynamic_cast<const Schema::StorageSystem*>(unit.get());
+    if (storage == nullptr || !controller->hasAttribute(AC::ATTR_NAME_CONTROLLER_SERIAL_NUMBER)) return true;
+    std::set<IMHANDLE> adapters;
+    for (Core::DeviceIterator it = root.beginChild(); it != root.endChild(); ++it)
+        if (const auto* adapter = dynamic_cast<const Schema::HostBusAdapter*>((*it).get()))
+            adapters.insert(static_cast<const ConcreteSCSIDevice&>(*adapter).handle());
+    const Common::string serial = controller->getValueFor(AC::ATTR_NAME_CONTROLLER_SERIAL_NUMBER);
+    const Schema::StorageSystem::PathList paths = storage->storageSystemPathList();
+    for (Schema::StorageSystem::PathList::const_iterator it = paths.begin(); it != paths.end(); ++it)
+        if ((*it).controllerSerialNumber == serial && adapters.count((*it).hostHandle) == 0) return false;
+    return true;
+}
+
 }  // namespace
 
 Core::OperationReturn AssociationArrayControllerHostBusAdapter::visit(Core::Device& device) {
     const DevicePtr self = device.getDevicePtr();
+    const DevicePtr root = rootAbove(self);
     ArrayControllerToHostBusAdapterInterconnectPathPredicate path(AC::ASSOCIATION_INTERCONNECT_PATH, kBoth);
-    buildAssociation(self, path, rootAbove(self));
+    buildAssociation(self, path, root);
+    markRead(device, kInterconnectPathsUnread, root.get() == nullptr || everyPathsAdapterListed(self, *root));
     return linked();
 }
 

@@ -11,6 +11,7 @@
 #include "schema/modroot.h"
 #include "schema/storagesystem.h"
 #include "storage/discovery_models.h"
+#include "storage/discovery_support.h"
 #include "storage/wire_text.h"
 #include "storage/writeallowedcontrollerdiscovery.h"
 
@@ -184,6 +185,8 @@ Core::OperationReturn DiscoverArrayController::visit(Schema::ModRoot& root) {
         static_cast<ConcreteSCSIDevice&>(*controller).rescanScsiBus();
         publish(root, device);
     }
+    DiscoverySupport::markRead(root, DiscoverySupport::kLocalControllersNotAllRead,
+                               controllers.everyControllerAnswered());
     return result;
 }
 

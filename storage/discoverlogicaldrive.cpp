@@ -11,6 +11,26 @@ namespace Operations {
 
 using Interface::KELMMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS;
 
+namespace {
+
+namespace LD = Interface::StorageMod::LogicalDrive;
+
+void revokeHostAccess(Core::Device& drive) {
+    Core::AttributePublisher::Revoke(drive, LD::ATTR_NAME_DRIVE_IN_USE_BY_OS);
+    Core::AttributePublisher::Revoke(drive, LD::ATTR_NAME_DRIVE_ACCESS_NAME);
+}
+
+// A drive whose host access was not read carries no in-use flag and no name, nor keeps an earlier
+// reading's: whether the host uses it is not known, and without the flag it is taken as in use,
+// so nothing deletes or erases it.
+void forgetHostAccess(Core::Device& array, Core::Device& drive) {
+    revokeHostAccess(drive);
+    for (Core::DeviceIterator it = array.beginChild(); it != array.endChild(); ++it)
+        if (**it == drive) revokeHostAccess(**it);
+}
+
+}  // namespace
+
 DiscoverLogicalDrive::DiscoverLogicalDrive() : NamedOperation(TYPE_MODIFIER_ALL) {}
 
 DiscoverLogicalDrive::~DiscoverLogicalDrive() {}
@@ -22,9 +42,11 @@ Core::OperationReturn DiscoverLogicalDrive::visit(Schema::Array& array) {
     if (controller == nullptr) return result;
     const Common::shared_ptr<LogicalDriveIterator> volumes = LogicalDriveIterator::keptFor(controller->handle());
     for (IMHANDLE handle : volumes->numbered(array.logicalDriveMap())) {
-        publish(array, DiscoverySupport::DevicePtr(new Schema::LogicalDrive(
-                           volumes->getLogicalDriveNumber(handle), handle, volumes->isLogicalDriveInUse(handle),
-                           volumes->getDriveAccessName(handle))));
+        const DiscoverySupport::DevicePtr drive(new Schema::LogicalDrive(volumes->getLogicalDriveNumber(handle), handle,
+                                                                         volumes->isLogicalDriveInUse(handle),
+                                                                         volumes->getDriveAccessName(handle)));
+        if (!volumes->hostAccessRead(handle)) forgetHostAccess(array, *drive);
+        publish(array, drive);
     }
     return result;
 }

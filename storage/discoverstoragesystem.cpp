@@ -25,14 +25,16 @@ typedef Schema::StorageSystem::_STORAGE_SYSTEM_PATH Path;
 constexpr uint8_t kBusScsi = 3;
 
 // Host ports that remote controllers hang behind: the fibre adapters first, then the host's
-// own controllers.
-HandleList hostHandles() {
+// own controllers. `allListed` is false when a port may have been left out for a failed read:
+// the remote controllers behind it are then not known.
+HandleList hostHandles(bool& allListed) {
     HandleList hosts;
     FibreHBAIterator adapters;
     for (FibreHBAIterator::iterator it = adapters.begin(); it != adapters.end(); ++it) hosts.push_back(*it);
     LocalArrayControllerIterator controllers;
     for (LocalArrayControllerIterator::iterator it = controllers.begin(); it != controllers.end(); ++it)
         hosts.push_back(*it);
+    allListed = adapters.everyAdapterAnswered() && controllers.everyControllerAnswered();
     return hosts;
 }
 
@@ -102,9 +104,10 @@ DiscoverStorageSystem::~DiscoverStorageSystem() {}
 
 bool DiscoverStorageSystem::FindStorageSystems(StorageSystemMap& systems) {
     bool allRead = true;
-    const HandleList hosts = hostHandles();
+    const HandleList hosts = hostHandles(allRead);
     for (HandleList::const_iterator host = hosts.begin(); host != hosts.end(); ++host) {
         RemoteArrayControllerIterator remotes(*host);
+        allRead = remotes.everyDeviceAnswered() && allRead;
         for (RemoteArrayControllerIterator::iterator it = remotes.begin(); it != remotes.end(); ++it)
             allRead = addRemoteController(systems, *host, *it, remotes.getRemoteDeviceInfo(*it)) && allRead;
     }

@@ -29,7 +29,8 @@ public:
     // the storage systems. A box of an unknown or masked model is left out, and so is a remote
     // controller that tells no chassis or no serial number of its own: grouped under an empty
     // key it would merge distinct boxes. False when a remote controller could not tell its
-    // chassis: the box it belongs to lacks its path, or is missing.
+    // chassis, or a host port or a remote controller may have been left out of its list for a
+    // failed read: the box it belongs to lacks its path, or is missing.
     static bool FindStorageSystems(StorageSystemMap& systems);
     // Whether the remote controller behind `device` is the active one, and its slot.
     static void IsControllerActive(ConcreteBMICDevice device, bool& active, unsigned char& slot);

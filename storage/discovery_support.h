@@ -152,6 +152,14 @@ inline const char* const kAdapterPortsUnread = "AdapterPortsUnread";
 // The root's mark when a fibre adapter was left out of the host's list for a failed read: which
 // hosts are this host's ports on a fibre bus is then not all known.
 inline const char* const kFibrePortsUnread = "FibrePortsUnread";
+// The root's mark when a controller of this host was left out of the host's list of controllers
+// for a failed read (its list entry, its host record, missing or short, or its parameters read):
+// the controllers listed may not be all there are.
+inline const char* const kLocalControllersNotAllRead = "LocalControllersNotAllRead";
+// The mark of a storage system's controller whose host adapters are not all known: the tree lacks
+// the adapter of a path that reaches it, or a path may be missing. Which adapter is its first is
+// then not known.
+inline const char* const kInterconnectPathsUnread = "InterconnectPathsUnread";
 
 // Whether a walk of SAS box numbers read every enclosure: box numbers may have gaps that do not
 // answer, but a reported enclosure never found after a failed reply may be the one that failed.

@@ -7,6 +7,7 @@
 #include "cli/show/device_printers.h"
 #include "cli/words/schedule_days.h"
 #include "cli/model/target_search.h"
+#include "storage/discovery_support.h"
 #include "text/guitranslator.h"
 #include "text/keys.h"
 #include "cli/words/clihelpers.h"
@@ -258,8 +259,10 @@ void CShowOp::showBatteries(const std::vector<DevicePtr>& controllers) {
 }
 
 void CShowOp::showHostBusAdapter(const DevicePtr& device) {
+    // The first adapter is only known when every adapter the controller is reached through is.
     const std::vector<DevicePtr> adapters = TargetSearch::associated(device, ASSOCIATION_INTERCONNECT_PATH);
-    if (!adapters.empty()) Show(adapters.front(), ATTR_NAME_SLOT, "Host Bus Adapter Slot: ", "\n", 1, 0);
+    if (!adapters.empty() && !device->hasPrivateAttribute(DiscoverySupport::kInterconnectPathsUnread))
+        Show(adapters.front(), ATTR_NAME_SLOT, "Host Bus Adapter Slot: ", "\n", 1, 0);
     static const ShowLine adapter[] = {
         {"Host Bus Adapter Port: ", ATTR_NAME_HBA_PORT, "\n"},
         {"SATA NCQ Supported: ", ATTR_NAME_NCQ_SUPPORTED, "\n"},

@@ -8,9 +8,21 @@
 #include "cli/words/targetgrammar.h"
 #include "common/compoundlist.h"
 #include "schema/storagesystem.h"
+#include "storage/discovery_support.h"
 #include "text/keys.h"
 
 using TargetSearch::finderFor;
+
+namespace {
+
+// Whether discovery left an adapter of this host or a path to a box out of its readings for a
+// failed read.
+bool pathsNotAllRead(Core::Device& root) {
+    return Schema::remoteControllersNotAllRead(root) || root.hasPrivateAttribute(DiscoverySupport::kFibrePortsUnread) ||
+           root.hasPrivateAttribute(DiscoverySupport::kAdapterPortsUnread);
+}
+
+}  // namespace
 
 bool TargetFilter::processCtrlList(const std::string& selector) {
     const std::pair<std::string, std::string> pair = CTargetGrammar::SplitIntoNameValuePair(selector, "=");
@@ -37,8 +49,10 @@ bool TargetFilter::processCtrlList(const std::string& selector) {
     if (m_targets.empty() && CError::isOK() && !m_firmwareRefused) {
         if (selector == CliWord::all)
             CError::log("No controllers detected.", "", 1);
-        else if (name != CliWord::slot && Schema::remoteControllersNotAllRead(*root()))
-            // A controller of a box that discovery could not identify may be the one asked for.
+        else if ((name != CliWord::slot && Schema::remoteControllersNotAllRead(*root())) ||
+                 root()->hasPrivateAttribute(DiscoverySupport::kLocalControllersNotAllRead))
+            // A controller that discovery could not identify, of a box or of this host, may be the
+            // one asked for.
             CError::log(CliMessage::communicationError(selector), "", 1);
         else
             CError::log("The controller identified by \"" + selector + "\" was not detected.", "", 1);
@@ -53,9 +67,10 @@ bool TargetFilter::selectAllControllers() {
     // without which no controller would count as configured and its settings could not be changed.
     LoadTargetList(finder, true);
     // A command that writes to every controller must not leave out a storage system whose
-    // controllers discovery could not all identify, nor a listing of every controller end as if
-    // it had shown them all.
-    if (Schema::remoteControllersNotAllRead(*root())) {
+    // controllers discovery could not all identify, or a controller of this host left out of its
+    // list, nor a listing of every controller end as if it had shown them all.
+    if (Schema::remoteControllersNotAllRead(*root()) ||
+        root()->hasPrivateAttribute(DiscoverySupport::kLocalControllersNotAllRead)) {
         m_targets.clear();
         CError::log(m_lockControllers ? std::string(CliMessage::operationFailed)
                                       : CliMessage::communicationError(m_controllerWord),
@@ -98,6 +113,10 @@ bool TargetFilter::selectByControllerPath(const std::string& word, const std::st
     const std::vector<DevicePtr> adapters =
         TargetSearch::find(root(), {{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_HBA}, {ATTR_NAME_SLOT, pieces[0]}});
     const DevicePtr adapter = adapters.empty() ? DevicePtr() : adapters.front();
+    // An adapter or a path that discovery could not read may be the one the path names.
+    const auto notFound = [&](const std::string& text) {
+        CError::log(pathsNotAllRead(*root()) ? CliMessage::communicationError(word) : text, "", 1);
+    };
     if (adapter.get() && adapter->hasAssociation(ASSOCIATION_INTERCONNECT_PATH)) {
         const std::string port = CMFacade::toZeroIndex(pieces[1]);
         for (const DevicePtr& device : TargetSearch::associated(adapter, ASSOCIATION_INTERCONNECT_PATH)) {
@@ -107,16 +126,13 @@ bool TargetFilter::selectByControllerPath(const std::string& word, const std::st
             LoadTargetList(finder, true);
             break;
         }
-        if (m_targets.empty() && !m_firmwareRefused && CError::isOK()) {
-            CError::log("The controller identified by \"" + word +
-                            "\" was not detected. There was no device found connected to \"host bus adapter port " +
-                            pieces[1] + "\".",
-                        "", 1);
-        }
+        if (m_targets.empty() && !m_firmwareRefused && CError::isOK())
+            notFound("The controller identified by \"" + word +
+                     "\" was not detected. There was no device found connected to \"host bus adapter port " +
+                     pieces[1] + "\".");
     } else if (!m_firmwareRefused) {
-        CError::log("The controller identified by \"" + word +
-                        "\" was not detected. There was no host bus adapter found in \"slot " + pieces[0] + "\".",
-                    "", 1);
+        notFound("The controller identified by \"" + word +
+                 "\" was not detected. There was no host bus adapter found in \"slot " + pieces[0] + "\".");
     }
     return true;
 }

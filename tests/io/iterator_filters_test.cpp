@@ -327,6 +327,45 @@ TEST_F(IteratorFilters, RemoteControllersByTypeAndIdentification) {
     EXPECT_EQ(library().calls[1].handle, object(0));
 }
 
+TEST_F(IteratorFilters, ARemoteControllerLeftOutForAFailedReadIsTold) {
+    const std::vector<LeftOutCase> cases = {
+        {"nothing failed", [](ScriptedLibrary&) {}, true, false},
+        {"its list entry failed",
+         [](ScriptedLibrary& library) {
+             library.children.erase({InfoMgr::kEnumRemoteDevices, 1});
+             library.failEnumeration = [](uint32_t, uint32_t index) -> IMSTATUS {
+                 return index == 1 ? 0x8000AB30 : InfoMgr::kStatusNoMoreObjects;
+             };
+         },
+         false, true},
+        {"its record missing", dropRecord(InfoMgr::kInfoRemoteDevice), false, true},
+        {"its record cut before its port", cutRecord(InfoMgr::kInfoRemoteDevice, 32), false, true},
+        {"its record one byte short", cutRecord(InfoMgr::kInfoRemoteDevice, 75), false, true},
+        {"another type",
+         [](ScriptedLibrary& library) {
+             library.records[{object(2), InfoMgr::kInfoRemoteDevice}][0] = 11;
+         },
+         false, false},
+    };
+    for (const LeftOutCase& c : cases) {
+        library().reset();
+        for (int i : {1, 2}) {
+            child(InfoMgr::kEnumRemoteDevices, static_cast<uint32_t>(i - 1), object(i));
+            _INFOMGR_REMOTE_DEVICE_INFO info{};
+            info.wDeviceType = InfoMgr::kRemoteTypeArrayController;
+            std::memcpy(info.sProductId, "KDX SAS BOX 2000", 16);
+            info.bHbaPort = 2;
+            record(object(i), InfoMgr::kInfoRemoteDevice, info);
+        }
+        c.fault(library());
+        RemoteArrayControllerIterator iterator(object(0));
+        expectLeftOut(c, handles(iterator), iterator.everyDeviceAnswered());
+        if (c.secondListed) {
+            EXPECT_EQ(iterator.getRemoteDeviceInfo(object(2)).bHbaPort, 2);
+        }
+    }
+}
+
 TEST_F(IteratorFilters, LogicalDrivesKeepTheirFactsOrDefaults) {
     child(InfoMgr::kEnumLogicalDrives, 0, object(1));
     child(InfoMgr::kEnumLogicalDrives, 1, object(2));
@@ -347,9 +386,55 @@ TEST_F(IteratorFilters, LogicalDrivesKeepTheirFactsOrDefaults) {
     EXPECT_EQ(drives.getLogicalDriveNumber(object(1)), 4);
     EXPECT_TRUE(drives.isLogicalDriveInUse(object(1)));
     EXPECT_EQ(drives.getDriveAccessName(object(1)), Common::string(std::string(24, 'n').c_str()));
-    EXPECT_EQ(drives.getLogicalDriveNumber(object(2)), 0) << "host access unreadable: default facts";
-    EXPECT_FALSE(drives.isLogicalDriveInUse(object(2)));
+    EXPECT_TRUE(drives.hostAccessRead(object(1)));
+    EXPECT_EQ(drives.getLogicalDriveNumber(object(2)), 9) << "host access unreadable: its own number";
+    EXPECT_FALSE(drives.hostAccessRead(object(2)));
+    EXPECT_FALSE(drives.isLogicalDriveInUse(object(2))) << "and default facts";
     EXPECT_EQ(drives.getDriveAccessName(object(2)), Common::string(""));
+}
+
+// A record cut short is a failed read: a drive whose address came short is left out; one whose
+// host access came short is listed under its own number with default facts, never with a name or
+// flag taken from the zeros past the cut. Each case scripts the second of two drives.
+TEST_F(IteratorFilters, ALogicalDriveRecordCutShortIsAFailedRead) {
+    const struct {
+        const char* what;
+        uint32_t code;
+        std::size_t length;
+        bool listed;
+        bool factsRead;
+    } cases[] = {
+        {"nothing cut", InfoMgr::kInfoLogicalDriveAddress, sizeof(_INFOMGR_LOGICAL_DRIVE_ADDRESS), true, true},
+        {"its address cut before the number", InfoMgr::kInfoLogicalDriveAddress, 1, false, false},
+        {"its address cut after the number", InfoMgr::kInfoLogicalDriveAddress, 2, false, false},
+        {"its host access cut before the flags", InfoMgr::kInfoLogicalDriveHostAccess, 24, true, false},
+        {"its host access cut in the name", InfoMgr::kInfoLogicalDriveHostAccess, 4, true, false},
+        {"its host access one byte short", InfoMgr::kInfoLogicalDriveHostAccess, 25, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        library().reset();
+        for (int i : {1, 2}) {
+            child(InfoMgr::kEnumLogicalDrives, static_cast<uint32_t>(i - 1), object(i));
+            _INFOMGR_LOGICAL_DRIVE_ADDRESS address{};
+            address.bLogicalDriveNumber = static_cast<uint8_t>(3 * i);
+            record(object(i), InfoMgr::kInfoLogicalDriveAddress, address);
+            _INFOMGR_LOGICAL_DRIVE_HOST_ACCESS access{};
+            std::memcpy(access.sAccessName, "hostname", 8);
+            access.bFlags = 0x01;
+            record(object(i), InfoMgr::kInfoLogicalDriveHostAccess, access);
+        }
+        library().records[{object(2), c.code}].resize(c.length);
+        int controller = 0;
+        LogicalDriveIterator drives(&controller);
+        EXPECT_EQ(handles(drives),
+                  c.listed ? (std::vector<IMHANDLE>{object(1), object(2)}) : (std::vector<IMHANDLE>{object(1)}));
+        if (!c.listed) continue;
+        EXPECT_EQ(drives.getLogicalDriveNumber(object(2)), 6);
+        EXPECT_EQ(drives.hostAccessRead(object(2)), c.factsRead);
+        EXPECT_EQ(drives.isLogicalDriveInUse(object(2)), c.factsRead);
+        EXPECT_EQ(drives.getDriveAccessName(object(2)), Common::string(c.factsRead ? "hostname" : ""));
+    }
 }
 
 TEST_F(IteratorFilters, DriveEnumerationsTouchBothRootsFirst) {

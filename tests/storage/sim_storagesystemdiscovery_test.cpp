@@ -91,6 +91,54 @@ TEST_F(SimStorageSystemDiscovery, AControllerThatCannotTellItsChassisAddsNoPath)
               (std::vector<std::string>{"KDXC20001 active 255", "KDXC20001 active 255"}));
 }
 
+// Two host controllers, a box behind the first on its port 2.
+const char kBoxBehindAHostController[] = R"({"name": "box behind a host controller", "controllers": [
+    {"slot": 1, "model_code": "0x4A2B1A7C", "serial": "KDXC00B01", "sas": true,
+     "ports": [{"name": "1I", "sas_address": "502AB5D300000B01"}, {"name": "2E", "sas_address": "502AB5D300000B02"}],
+     "storage_systems": [{"port": 2, "product_id": "KDX SAS BOX 2000", "chassis_serial": "KDXS00B00",
+                          "controllers": [{"serial": "KDXC00B11", "model_code": "0x4A2B3002"}]}]},
+    {"slot": 2, "model_code": "0x4A2B1A81", "serial": "KDXC00B02", "sas": false, "access_id": "KDXA0B02"}]})";
+
+// A host port or a remote controller left out of its list for a failed read (a list entry, a record
+// missing or cut short) is told: the boxes behind it are not known. A box is still found through
+// what was read.
+TEST_F(SimStorageSystemDiscovery, AHostPortOrRemoteControllerLeftOutOfItsListIsTold) {
+    const struct {
+        const char* topology;  // of sim/topologies; null for the box behind a host controller
+        const char* fault;
+        bool told;
+        std::vector<std::string> chassis;
+    } cases[] = {
+        {"two-paths.json", "", false, {"KDXS20000"}},
+        {"two-paths.json", "enum 0x8000 1 status=1 index=0", true, {"KDXS20000"}},
+        {"two-paths.json", "info 1 1 status=1", true, {"KDXS20000"}},
+        {"two-paths.json", "info 2 1 reply=short length=8", true, {"KDXS20000"}},
+        {"two-paths.json", "enum 0xC001 1 status=1 index=0", true, {"KDXS20000"}},
+        {"two-paths.json", "info 6 1 status=1", true, {"KDXS20000"}},
+        {"two-paths.json", "info 6 1 reply=short length=75", true, {"KDXS20000"}},
+        {nullptr, "", false, {"KDXS00B00"}},
+        // No fibre adapter (its list answers "no more" at once), the second controller's entry failed.
+        {nullptr, "enum 0x8000 1 status=3 index=0 then enum 0x8000 1 status=1 index=1", true, {"KDXS00B00"}},
+        {nullptr, "info 6 1 reply=short length=32", true, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.topology ? c.topology : "box behind a host controller") + ": " + c.fault);
+        if (c.topology)
+            useTopologyFile(shippedTopology(c.topology));
+        else
+            useTopologyText(kBoxBehindAHostController);
+        if (*c.fault != '\0') {
+            ASSERT_EQ(simulatorTool(std::string("fault ") + c.fault), 0);
+        }
+        for (auto& entry : found) delete entry.second;
+        found.clear();
+        EXPECT_EQ(DiscoverStorageSystem::FindStorageSystems(found), !c.told);
+        std::vector<std::string> keys;
+        for (auto it = found.begin(); it != found.end(); ++it) keys.push_back(text((*it).first));
+        EXPECT_EQ(keys, c.chassis);
+    }
+}
+
 TEST_F(SimStorageSystemDiscovery, BoxesWithoutAChassisSerialAreLeftOutRatherThanMerged) {
     useTopologyText(R"({"name": "unnamed boxes", "hbas": [
         {"slot": 2, "model_code": "0x4A2B2001", "node_wwn": "502AB5D400000090", "port_wwn": "502AB5D400000091",
