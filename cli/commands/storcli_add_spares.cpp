@@ -137,7 +137,7 @@ void StorageCLI::ExecuteAddSpareCommand(bool replaceMode, const CCompletionRepor
     // first (modify drives= spares=) the note is the move's, taken before its writes: a failure
     // here tells the move too, even when this step sent nothing.
     const CCompletionReport report = earlierStep ? *earlierStep : CCompletionReport(m_targets.front());
-    CTargetRun run(m_targets);
+    CTargetRun run(m_targets, TargetReadings::spares());
     for (const DevicePtr& target : m_targets) {
         const CTargetRun::Step step = run.take(target);
         if (!addSparesTo(CMFacade::array(target), spares, replaceMode, report, m_printer)) return;

@@ -177,7 +177,9 @@ void StorageCLI::ModifySurfaceScanPriority() {
     typed.priority = CLI_HELPERS::popValue(m_params, CliWord::surfacescanpriority, "");
     typed.schedule = CLI_HELPERS::popValue(m_params, CliWord::surfacescanschedule, "");
     typed.delay = CLI_HELPERS::popValue(m_params, CliWord::surfacescandelay, "");
-    CTargetRun run(m_targets);
+    std::vector<std::string> settings = {ATTR_NAME_SURFACE_ANALYSIS_PRIORITY, ATTR_NAME_SURFACE_ANALYSIS_DELAY};
+    for (const ScheduleDay& day : kScheduleDays) settings.insert(settings.end(), {day.start, day.duration});
+    CTargetRun run(m_targets, TargetReadings::attributes(settings));
     for (const DevicePtr& target : m_targets) {
         const CTargetRun::Step step = run.take(target);
         if (!CError::isOK() || !setSurfaceScan(surfaceOwner(target), typed, m_printer)) return;
@@ -185,5 +187,5 @@ void StorageCLI::ModifySurfaceScanPriority() {
 }
 
 void StorageCLI::ModifySurfaceScanDelay() {
-    ModifyWithHandler(CliWord::surfacescandelay, &StorageCLI::SurfaceScanDelay);
+    ModifyWithHandler(CliWord::surfacescandelay, &StorageCLI::SurfaceScanDelay, ATTR_NAME_SURFACE_ANALYSIS_DELAY);
 }
