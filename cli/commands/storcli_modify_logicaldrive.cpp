@@ -12,6 +12,7 @@
 #include "cli/commands/paramchecks.h"
 #include "cli/commands/storcli.h"
 #include "cli/report/target_run.h"
+#include "schema/storagemodnames.h"
 #include "text/keys.h"
 
 namespace {
@@ -158,7 +159,9 @@ void StorageCLI::ModifyReenable() {
     bool stop = false;
     CParamChecks::forcedCheck(stop, forced, kReenableQuestion);
     if (stop) return;
-    CTargetRun run(m_targets, TargetReadings::attributes({ATTR_NAME_STATUS}));
+    // A drive held out of service shows why; back in service it shows neither.
+    CTargetRun run(m_targets, TargetReadings::attributes({ATTR_NAME_STATUS, ATTR_NAME_EXPAND_FAILURE,
+                                                          Interface::StorageMod::LogicalDrive::ATTR_NAME_MEDIA_EXCHANGE_READY}));
     for (const DevicePtr& target : m_targets) {
         const CTargetRun::Step step = run.take(target);
         ReenableLD(target);
