@@ -26,7 +26,8 @@ bytes, a garbage reply. Every faulted run is judged against the clean one:
   removed from an array's spares, a controller, box, array, drive or host mode named as done)
   holds in the stand-in's state file after the run against the one before it: what it names
   as made is there and was not, what it names as gone was there and is not, and a target named
-  as changed differs from before or already was as the clean run leaves it. A line that says
+  as changed differs from before (one that already held what the command writes, as the clean
+  run leaves it, was not changed, whatever was sent to it). A line that says
   what was done is not known describes the state only when every claim it makes holds;
 - the writes it carried out (configuration writes the controller accepted, in order, byte for
   byte but for the fresh signature of a new logical drive) are the first N writes of the clean
