@@ -73,8 +73,8 @@ void StorageCLI::ModifyMigration() {
     // A new layout shows at once in the status, however far the move has come.
     ProcessOp(OPERATION_WRITE_MIGRATE_LOGICAL_DRIVE,
               {{ATTR_NAME_RAID, raid}, {ATTR_NAME_PARITY_GROUP_COUNT, groups}, {ATTR_NAME_STRIPE_SIZE, stripe}},
-              TargetReadings::attributes({ATTR_NAME_RAID, ATTR_NAME_PARITY_GROUP_COUNT, ATTR_NAME_STRIPE_SIZE,
-                                          ATTR_NAME_STATUS}));
+              TargetReadings::attributes(
+                  {ATTR_NAME_RAID, ATTR_NAME_PARITY_GROUP_COUNT, ATTR_NAME_STRIPE_SIZE, ATTR_NAME_STATUS}));
 }
 
 void StorageCLI::ModifyExtension() {
@@ -160,8 +160,9 @@ void StorageCLI::ModifyReenable() {
     CParamChecks::forcedCheck(stop, forced, kReenableQuestion);
     if (stop) return;
     // A drive held out of service shows why; back in service it shows neither.
-    CTargetRun run(m_targets, TargetReadings::attributes({ATTR_NAME_STATUS, ATTR_NAME_EXPAND_FAILURE,
-                                                          Interface::StorageMod::LogicalDrive::ATTR_NAME_MEDIA_EXCHANGE_READY}));
+    CTargetRun run(m_targets,
+                   TargetReadings::attributes({ATTR_NAME_STATUS, ATTR_NAME_EXPAND_FAILURE,
+                                               Interface::StorageMod::LogicalDrive::ATTR_NAME_MEDIA_EXCHANGE_READY}));
     for (const DevicePtr& target : m_targets) {
         const CTargetRun::Step step = run.take(target);
         ReenableLD(target);
