@@ -64,6 +64,7 @@ void StorageCLI::ModifyRedundantController() {
                                                CliMessage::controllerTarget, stop);
     CParamChecks::valueCheck(stop, value, CliWord::disable, "", "", "");
     CParamChecks::forcedCheck(stop, forced, kDisableRedundantQuestion);
-    // No reading of the target shows its partner disabled: the write names it.
-    if (!stop) ProcessOp(OPERATION_WRITE_DISABLE_OTHER_CONTROLLER, {}, TargetReader());
+    // A partner disabled shows in the redundancy the box reports.
+    if (!stop)
+        ProcessOp(OPERATION_WRITE_DISABLE_OTHER_CONTROLLER, {}, TargetReadings::attributes({ATTR_NAME_REDUNDANCY_STATUS}));
 }

@@ -148,8 +148,9 @@ void StorageCLI::ModifyPreferredSlot() {
         CTargetRun::fail(kManualPathModeNeeded);
         stop = true;
     }
-    // No reading of a logical drive shows its preferred slot: the write names it.
-    if (!stop) ProcessOp(OPERATION_WRITE_SET_PREFERRED_PATH, {{ATTR_NAME_IO_SLOT, slot}}, TargetReader());
+    if (!stop)
+        ProcessOp(OPERATION_WRITE_SET_PREFERRED_PATH, {{ATTR_NAME_IO_SLOT, slot}},
+                  TargetReadings::associated(ASSOCIATION_PREFERRED_PATH));
 }
 
 void StorageCLI::ModifyReenable() {

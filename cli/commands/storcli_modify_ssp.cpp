@@ -57,7 +57,7 @@ void StorageCLI::ModifyAccessLists() {
         (!mask.empty() && (mask != CliWord::none || !maskIsKeyword)) || (unmask == CliWord::none && unmaskIsKeyword);
     if (accessLoss) CParamChecks::forcedCheck(stop, forced, kAccessLossQuestion);
     if (stop) return;
-    CTargetRun run(m_targets, TargetReadings::presented(TargetReadings::access()));
+    CTargetRun run(m_targets, TargetReadings::presented(TargetReadings::associated(ASSOCIATION_INITIATOR_WITH_ACCESS)));
     for (const DevicePtr& target : m_targets) {
         const CTargetRun::Step step = run.take(target);
         CSSPOp each(ssp);

@@ -8,6 +8,7 @@
 #include "text/keys.h"
 
 CTargetReading::Verdict CTargetReading::since(const CTargetReading& before, bool reread) const {
+    if (members && !reread) return kNotKnown;
     // A value read on both sides that differs was read afresh: a failed read publishes nothing.
     for (const auto& value : before.values) {
         const auto now = values.find(value.first);
@@ -33,6 +34,7 @@ DevicePtr settingsHolder(const DevicePtr& target) {
 // The unique ids of the devices associated with the device, as one value.
 CTargetReading associatedWith(const DevicePtr& device, const char* association) {
     CTargetReading reading;
+    reading.members = true;
     std::vector<std::string> ids;
     for (const DevicePtr& member : TargetSearch::associated(device, association))
         ids.push_back(attributeText(member, ATTR_NAME_UNIQUE_ID));
@@ -62,16 +64,17 @@ TargetReader TargetReadings::spares() {
     return [](const DevicePtr& target) {
         const DevicePtr array = target.get() ? CMFacade::array(target) : target;
         if (!array.get()) return CTargetReading();
-        CTargetReading reading = associatedWith(array, ASSOCIATION_SPARE_DRIVE);
         // The drives' roles come from the reading of every drive of the controller.
-        reading.whole = allDrivesRead(array);
-        return reading;
+        if (allDrivesRead(array)) return associatedWith(array, ASSOCIATION_SPARE_DRIVE);
+        CTargetReading unread;
+        unread.whole = false;
+        return unread;
     };
 }
 
-TargetReader TargetReadings::access() {
-    return [](const DevicePtr& target) {
-        return target.get() ? associatedWith(target, ASSOCIATION_INITIATOR_WITH_ACCESS) : CTargetReading();
+TargetReader TargetReadings::associated(const char* association) {
+    return [association](const DevicePtr& target) {
+        return target.get() ? associatedWith(target, association) : CTargetReading();
     };
 }
 

@@ -16,6 +16,9 @@ struct CTargetReading {
     std::map<std::string, std::string> values;
     // False when a read the setting's values come from could not be made whole.
     bool whole = true;
+    // True when the values are the devices an association holds: a failed read leaves a device out
+    // of it, where it revokes an attribute, so they count only after a re-read that succeeded.
+    bool members = false;
 
     enum Verdict { kChanged, kUnchanged, kNotKnown };
     // The verdict on a target read as `before` at the command's start and as this after a re-read,
@@ -33,8 +36,8 @@ namespace TargetReadings {
 TargetReader attributes(std::vector<std::string> names);
 // The spare drives of the target's array.
 TargetReader spares();
-// The hosts that have access to a target logical drive.
-TargetReader access();
+// The devices the target's association of that name holds.
+TargetReader associated(const char* association);
 // What the reader reads from the presentation reads of the target's storage system: nothing
 // while one of those reads failed, since the readers then show what they do not know (every
 // host in the default host mode).
