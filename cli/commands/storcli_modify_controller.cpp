@@ -66,5 +66,6 @@ void StorageCLI::ModifyRedundantController() {
     CParamChecks::forcedCheck(stop, forced, kDisableRedundantQuestion);
     // A partner disabled shows in the redundancy the box reports.
     if (!stop)
-        ProcessOp(OPERATION_WRITE_DISABLE_OTHER_CONTROLLER, {}, TargetReadings::attributes({ATTR_NAME_REDUNDANCY_STATUS}));
+        ProcessOp(OPERATION_WRITE_DISABLE_OTHER_CONTROLLER, {},
+                  TargetReadings::attributes({ATTR_NAME_REDUNDANCY_STATUS}));
 }
