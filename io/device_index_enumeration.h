@@ -6,7 +6,6 @@
 #include "io/handle_enumeration.h"
 #include "io/imhandleiterator.h"
 #include "io/infomgr_binding.h"
-#include "io/infomgr_cache_entries.h"
 
 namespace DeviceIndexEnumeration {
 
@@ -19,11 +18,9 @@ bool collect(IMHANDLE controllerHandle, uint32_t enumerationCode, IMHandleIterat
     if (InfoMgrInitStatus() != InfoMgr::kStatusSuccess) return false;
     bool everyIndexRead = true;
     HandleEnumeration::forEachChild(controllerHandle, enumerationCode, [&](IMHANDLE child) {
-        _INFOMGR_DEVICE_INDEX index{};
-        uint32_t size = sizeof(index);
+        _INFOMGR_DEVICE_INDEX index;
         // An index shorter than its field is no index: the zeroed rest would name another drive.
-        if (InfoMgrGetObjectInfo2(child, InfoMgr::kInfoDeviceIndex, 0, &index, &size) != InfoMgr::kStatusSuccess ||
-            size < sizeof(index)) {
+        if (!HandleEnumeration::readWholeRecord(child, InfoMgr::kInfoDeviceIndex, index)) {
             everyIndexRead = false;
             return;
         }

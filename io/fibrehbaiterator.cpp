@@ -2,24 +2,24 @@
 
 #include "io/handle_enumeration.h"
 #include "io/infomgr_binding.h"
-#include "io/infomgr_cache_entries.h"
 
 FibreHBAIterator::FibreHBAIterator() {
     if (InfoMgrInitStatus() != InfoMgr::kStatusSuccess) return;
     HandleEnumeration::ClassRoot root(InfoMgr::kClassFibreHostBusAdapters);
     if (!root.isOpen()) return;
-    HandleEnumeration::forEachChild(root.handle(), InfoMgr::kEnumHostDevices,
-                                    [this](IMHANDLE child) { examine(child); });
+    if (!HandleEnumeration::forEachChild(root.handle(), InfoMgr::kEnumHostDevices,
+                                         [this](IMHANDLE child) { examine(child); }))
+        m_everyAnswered = false;
 }
 
 void FibreHBAIterator::examine(IMHANDLE child) {
-    _INFOMGR_HOST_DEVICE_INFO host{};
-    uint32_t hostSize = sizeof(host);
-    if (InfoMgrGetObjectInfo2(child, InfoMgr::kInfoHostDevice, 0, &host, &hostSize) != InfoMgr::kStatusSuccess) return;
-    _INFOMGR_FIBRE_DEVICE_INFO fibre{};
-    uint32_t fibreSize = sizeof(fibre);
-    if (InfoMgrGetObjectInfo2(child, InfoMgr::kInfoFibreDevice, 0, &fibre, &fibreSize) != InfoMgr::kStatusSuccess)
+    _INFOMGR_HOST_DEVICE_INFO host;
+    _INFOMGR_FIBRE_DEVICE_INFO fibre;
+    if (!HandleEnumeration::readWholeRecord(child, InfoMgr::kInfoHostDevice, host) ||
+        !HandleEnumeration::readWholeRecord(child, InfoMgr::kInfoFibreDevice, fibre)) {
+        m_everyAnswered = false;
         return;
+    }
     Insert(child);
     m_hostDeviceInfo[child] = host;
     m_fibreDeviceInfo[child] = fibre;

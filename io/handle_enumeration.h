@@ -30,26 +30,41 @@ private:
 void touchClassRoots();
 
 // Calls examine(child) for every child the library lists under the parent,
-// until it answers "no more objects".
+// until it answers "no more objects". False when the library failed an index:
+// whatever it would have listed there is not known.
 template <class Examine>
-void forEachChild(IMHANDLE parent, uint32_t enumerationCode, Examine examine);
+bool forEachChild(IMHANDLE parent, uint32_t enumerationCode, Examine examine);
+
+// Reads a child's information record into `record`; false unless it came whole.
+template <class Record>
+bool readWholeRecord(IMHANDLE child, uint32_t infoCode, Record& record);
 
 }  // namespace HandleEnumeration
 
 #include "io/infomgr_cache_entries.h"
 
 template <class Examine>
-void HandleEnumeration::forEachChild(IMHANDLE parent, uint32_t enumerationCode, Examine examine) {
+bool HandleEnumeration::forEachChild(IMHANDLE parent, uint32_t enumerationCode, Examine examine) {
     unsigned failures = 0;
+    bool everyIndexListed = true;
     for (uint32_t index = 0;; ++index) {
         IMHANDLE child = nullptr;
         IMSTATUS status = InfoMgrEnumObject2(parent, enumerationCode, index, &child, 0, 0);
-        if (status == InfoMgr::kStatusNoMoreObjects) return;
+        if (status == InfoMgr::kStatusNoMoreObjects) return everyIndexListed;
         if (status != InfoMgr::kStatusSuccess) {
-            if (++failures >= kMaxConsecutiveFailures) return;
+            everyIndexListed = false;
+            if (++failures >= kMaxConsecutiveFailures) return false;
             continue;
         }
         failures = 0;
         examine(child);
     }
+}
+
+template <class Record>
+bool HandleEnumeration::readWholeRecord(IMHANDLE child, uint32_t infoCode, Record& record) {
+    record = Record{};
+    uint32_t size = sizeof(record);
+    return InfoMgrGetObjectInfo2(child, infoCode, 0, &record, &size) == InfoMgr::kStatusSuccess &&
+           size >= sizeof(record);
 }

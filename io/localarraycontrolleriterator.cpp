@@ -7,7 +7,6 @@
 #include "io/concretebmicdevice.h"
 #include "io/handle_enumeration.h"
 #include "io/infomgr_binding.h"
-#include "io/infomgr_cache_entries.h"
 
 #include <cstring>
 
@@ -34,14 +33,17 @@ LocalArrayControllerIterator::LocalArrayControllerIterator() {
     if (InfoMgrInitStatus() != InfoMgr::kStatusSuccess) return;
     HandleEnumeration::ClassRoot root(InfoMgr::kClassLocalArrayControllers);
     if (!root.isOpen()) return;
-    HandleEnumeration::forEachChild(root.handle(), InfoMgr::kEnumHostDevices,
-                                    [this](IMHANDLE child) { examine(child); });
+    if (!HandleEnumeration::forEachChild(root.handle(), InfoMgr::kEnumHostDevices,
+                                         [this](IMHANDLE child) { examine(child); }))
+        m_everyAnswered = false;
 }
 
 void LocalArrayControllerIterator::examine(IMHANDLE child) {
-    _INFOMGR_HOST_DEVICE_INFO info{};
-    uint32_t size = sizeof(info);
-    if (InfoMgrGetObjectInfo2(child, InfoMgr::kInfoHostDevice, 0, &info, &size) != InfoMgr::kStatusSuccess) return;
+    _INFOMGR_HOST_DEVICE_INFO info;
+    if (!HandleEnumeration::readWholeRecord(child, InfoMgr::kInfoHostDevice, info)) {
+        m_everyAnswered = false;
+        return;
+    }
     if (info.dwDeviceKind != InfoMgr::kDeviceKindArrayController || info.dwBoardId < kMinimumBoardIdentifier) return;
     Common::string accessId;
     bool accessIdRead = true;

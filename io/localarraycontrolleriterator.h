@@ -18,8 +18,9 @@ public:
     // but which id it has is not known.
     bool accessIDRead(IMHANDLE handle) const;
     _INFOMGR_HOST_DEVICE_INFO getHostDeviceInfo(IMHANDLE handle);
-    // False when a controller of the host's list did not answer the read and was left out: what
-    // it would have told (its ports, its access id) is not known.
+    // False when a controller of the host's list may have been left out for a failed read (its
+    // listing entry, its record or the parameters read): what it would have told (its ports, its
+    // access id) is not known.
     bool everyControllerAnswered() const { return m_everyAnswered; }
 
 private:

@@ -165,6 +165,7 @@ Core::OperationReturn DiscoverHostBusAdapter::visit(Schema::ModRoot& root) {
         publishHostInfo(adapter, host);
         if (adapter->hasAttribute(HBA::ATTR_NAME_WWN_PORT)) publish(root, device);
     }
+    markRead(root, kFibrePortsUnread, fibre.everyAdapterAnswered());
     LocalArrayControllerIterator controllers;
     for (LocalArrayControllerIterator::iterator it = controllers.begin(); it != controllers.end(); ++it) {
         const _INFOMGR_HOST_DEVICE_INFO host = controllers.getHostDeviceInfo(*it);

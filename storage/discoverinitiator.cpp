@@ -102,6 +102,14 @@ Common::string busTypeOf(Schema::StorageSystem& storageSystem) {
                : Common::string(storageSystem.busType());
 }
 
+// The mark of the root or an adapter whose reading left this host's ports on the bus not all
+// known; none for a bus on which no port of this host is read.
+const char* portsUnreadMark(const Common::string& busType) {
+    if (busType == AC::ATTR_VALUE_BUS_TYPE_FIBRE) return kFibrePortsUnread;
+    if (busType == AC::ATTR_VALUE_BUS_TYPE_SCSI) return kAdapterPortsUnread;
+    return nullptr;
+}
+
 // Only storage systems of the second generation, configured and reached through an active
 // controller, have initiators to find.
 Core::FilterReturn availability(const DevicePtr& device) {
@@ -222,13 +230,13 @@ bool DiscoverInitiator::getLocalInitiatorIDs(const Common::string& busType, Sche
     Core::DeviceList adapters;
     finder.find(adapters, Core::DeviceFinder::DOWN);
     typedef Common::list<Core::AttributeValue, Common::DefaultAllocator> AddressList;
-    // The local controllers' ports name this host on a box of a SCSI bus: ports not read (of an
-    // adapter, or of a controller that did not answer at all) leave the list short.
-    const bool controllerPorts = busType == AC::ATTR_VALUE_BUS_TYPE_SCSI;
-    bool whole = !(controllerPorts && root->hasPrivateAttribute(kAdapterPortsUnread));
+    // Ports not read (of an adapter, or of an adapter or controller left out of the host's list)
+    // leave the list short: the fibre adapters' on a fibre bus, the local controllers' on a SCSI bus.
+    const char* const unread = portsUnreadMark(busType);
+    bool whole = unread == nullptr || !root->hasPrivateAttribute(unread);
     for (Core::DeviceList::iterator it = adapters.begin(); it != adapters.end(); ++it) {
         const Core::Device& adapter = **it;
-        if (controllerPorts && adapter.hasPrivateAttribute(kAdapterPortsUnread)) whole = false;
+        if (unread != nullptr && adapter.hasPrivateAttribute(unread)) whole = false;
         if (busType == AC::ATTR_VALUE_BUS_TYPE_FIBRE && adapter.hasAttribute(HBA::ATTR_NAME_WWN_PORT)) {
             ids.push_back(adapter.getValueFor(HBA::ATTR_NAME_WWN_PORT));
         } else if (busType == AC::ATTR_VALUE_BUS_TYPE_SCSI && adapter.hasAttribute(HBA::ATTR_NAME_SAS_ADDRESS)) {

@@ -142,9 +142,12 @@ inline bool presentationNotAllRead(const Core::Device& storageSystem) {
 
 // The mark of a local controller's host adapter whose ports discovery could not read (the
 // controller's identify, which tells how its ports are named, or the read of its SAS addresses
-// failed), and of the root when a local controller did not answer at all and has no adapter:
-// which hosts are this host's ports is then not all known.
+// failed), and of the root when a local controller was left out of the host's list for a failed
+// read and has no adapter: which hosts are this host's ports on a SCSI bus is then not all known.
 inline const char* const kAdapterPortsUnread = "AdapterPortsUnread";
+// The root's mark when a fibre adapter was left out of the host's list for a failed read: which
+// hosts are this host's ports on a fibre bus is then not all known.
+inline const char* const kFibrePortsUnread = "FibrePortsUnread";
 
 // The mark of a controller whose surface-status read failed: whether it has a scan priority, and
 // so which way its scan settings are set, is not known.

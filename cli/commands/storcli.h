@@ -18,6 +18,7 @@
 #include "cli/report/target_reading.h"
 
 class CCompletionReport;
+struct CSpareSet;
 
 class StorageCLI : public CLineShell {
 public:
@@ -68,9 +69,12 @@ private:
     void ExecuteDeleteCommand();
     void ExecuteAddCommand();
     // Spares for the target arrays: added to their present spares, or (replaceMode) in their place.
-    // A step that wrote before them in the same command line passes its report, so that a failure
-    // tells what that step did too.
-    void ExecuteAddSpareCommand(bool replaceMode, const CCompletionReport* earlierStep = nullptr);
+    void ExecuteAddSpareCommand(bool replaceMode);
+    // The spare step of a move (modify drives= spares=) up to its write, taken before the move is
+    // sent: the spares that are to replace the target's, checked against the drives it moves onto
+    // (those of `onto`), and the failed-spare question asked. False when the command stops there,
+    // so that nothing changes; the report is the command's, noted before the move.
+    bool ChooseSparesForMove(const DevicePtr& onto, const CCompletionReport& report, CSpareSet& chosen);
     // The remove command as typed: a shrink, or the removal of the spares it names.
     void ExecuteRemoveCommand();
     // The remove command: a shrink when its first word names drives, else spare removal (every

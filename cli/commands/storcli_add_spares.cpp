@@ -11,6 +11,7 @@
 #include "cli/commands/drive_choice.h"
 #include "cli/model/drivelistelements.h"
 #include "cli/commands/paramchecks.h"
+#include "cli/commands/spare_set.h"
 #include "cli/commands/storcli.h"
 #include "cli/report/target_run.h"
 #include "text/keys.h"
@@ -87,34 +88,22 @@ bool chooseSpares(const DevicePtr& array, const std::string& spares, CLIPrinter&
     return true;
 }
 
-// Perform: the spare set handed to the operation. The bad state or size the failure message blames
-// is a guess, given only when the controller read back whole shows nothing taken; otherwise the
-// failure says what it took, or that this is not known.
-void performSpares(const DevicePtr& array, const OperationPtr& operation, const std::vector<DevicePtr>& spareSet,
-                   const CCompletionReport& report) {
-    // A drive both present and named again is passed once: setting an argument drops its twin.
-    setDriveArguments(operation, spareSet);
-    CTargetRun::ended(array->perform(operation), report,
-                      "One or more drives could not be added as spares because either they are in a bad state or are "
-                      "too small for the targeted array. Check the status of the drives and make sure that the size of "
-                      "each spare specified is greater than or equal to the smallest physical drive on the array.");
-}
-
-// One target array's spares: false when the command stops before its write. Each array starts
-// afresh: the drives gathered for one array never become another's.
-bool addSparesTo(const DevicePtr& array, std::string& spares, bool replaceMode, const CCompletionReport& report,
-                 CLIPrinter& printer) {
+// One array's spare step up to its write: the checks, with the drives named judged against the
+// drives of `judgedOn` (the array's own, or those of the array it is about to move onto), and the
+// failed-spare question. False when the command stops there: a refusal is reported, a "no" says
+// nothing.
+bool chooseSpareSet(const DevicePtr& array, const DevicePtr& judgedOn, std::string& spares, bool replaceMode,
+                    const CCompletionReport& report, CLIPrinter& printer, CSpareSet& chosen) {
     if (!array->hasOperation(OPERATION_WRITE_MANAGE_SPARE_DRIVE)) {
         CTargetRun::fail(CliMessage::notSupported);
         return false;
     }
-    const OperationPtr operation = array->getOperation(OPERATION_WRITE_MANAGE_SPARE_DRIVE);
     bool failedSpare = false;
     const std::vector<DevicePtr> present = sparesOf(array, failedSpare);
     spares = CRangeExpander::expandDriveNumbers(spares, CTargetRun::fail);
     if (!CError::isOK()) return false;
     std::vector<DevicePtr> added;
-    if (!chooseSpares(array, spares, printer, added)) return false;
+    if (!chooseSpares(judgedOn, spares, printer, added)) return false;
     // The present spares are passed again and must be known: one that was not read would be
     // dropped from the array.
     if (!replaceMode && unreadSpareStays(array, present, {})) {
@@ -122,24 +111,33 @@ bool addSparesTo(const DevicePtr& array, std::string& spares, bool replaceMode, 
         return false;
     }
     if (failedSpare && !CLI_HELPERS::userResponse(CliMessage::failedSparesQuestion)) return false;
-    std::vector<DevicePtr> spareSet = replaceMode ? std::vector<DevicePtr>() : present;
-    spareSet.insert(spareSet.end(), added.begin(), added.end());
-    performSpares(array, operation, spareSet, report);
+    chosen.array = array;
+    chosen.operation = array->getOperation(OPERATION_WRITE_MANAGE_SPARE_DRIVE);
+    chosen.drives = replaceMode ? std::vector<DevicePtr>() : present;
+    chosen.drives.insert(chosen.drives.end(), added.begin(), added.end());
     return true;
 }
 
 }  // namespace
 
-void StorageCLI::ExecuteAddSpareCommand(bool replaceMode, const CCompletionReport* earlierStep) {
+void StorageCLI::ExecuteAddSpareCommand(bool replaceMode) {
     std::string spares;
     if (!takeSparesList(m_targets, m_params, m_commandLine, m_printer, spares)) return;
-    // What the command changed before a failure is told below the error. After a move that came
-    // first (modify drives= spares=) the note is the move's, taken before its writes: a failure
-    // here tells the move too, even when this step sent nothing.
-    const CCompletionReport report = earlierStep ? *earlierStep : CCompletionReport(m_targets.front());
+    const CCompletionReport report(m_targets.front());
     CTargetRun run(m_targets, TargetReadings::spares());
     for (const DevicePtr& target : m_targets) {
         const CTargetRun::Step step = run.take(target);
-        if (!addSparesTo(CMFacade::array(target), spares, replaceMode, report, m_printer)) return;
+        // Each array starts afresh: the drives gathered for one array never become another's.
+        CSpareSet chosen;
+        if (!chooseSpareSet(CMFacade::array(target), CMFacade::array(target), spares, replaceMode, report, m_printer,
+                            chosen))
+            return;
+        chosen.write(report);
     }
+}
+
+bool StorageCLI::ChooseSparesForMove(const DevicePtr& onto, const CCompletionReport& report, CSpareSet& chosen) {
+    std::string spares;
+    return takeSparesList(m_targets, m_params, m_commandLine, m_printer, spares) &&
+           chooseSpareSet(CMFacade::array(m_targets.front()), onto, spares, true, report, m_printer, chosen);
 }

@@ -13,6 +13,7 @@
 #include "cli/commands/createop.h"
 #include "cli/model/drivelistelements.h"
 #include "cli/commands/paramchecks.h"
+#include "cli/commands/spare_set.h"
 #include "cli/commands/storcli.h"
 #include "cli/report/target_run.h"
 #include "core/devicefinder.h"
@@ -65,15 +66,26 @@ void StorageCLI::ModifyArrayDrives() {
     // The one target moves; a move that stops part-way is told what it had done.
     const DevicePtr target = m_targets.front();
     const CCompletionReport report(target);
+    // The spares are settled before the move, on the drives it moves onto: a spare refused, or a
+    // "no" to dropping failed spares, leaves the array where it is, and the array made for the
+    // move, which only the tree holds, goes again.
+    const bool withSpares = sparesPresent && sparesValue != CliWord::none;
+    CSpareSet spares;
+    if (withSpares && !ChooseSparesForMove(newArray, report, spares)) {
+        create.DeleteArray(newArray);
+        return;
+    }
     CNameValueList replacement = {{ATTR_NAME_UNIQUE_ID, attributeText(newArray, ATTR_NAME_UNIQUE_ID)}};
     if (CMFacade::processParams(target, OPERATION_WRITE_REPLACE_ARRAY, replacement, CTargetRun::fail))
         PerformWithPairs(target, OPERATION_WRITE_REPLACE_ARRAY, replacement, &report);
     if (!CError::isOK()) {
         // The empty array made for the move is not left behind; one that holds a logical drive is.
+        // No spares follow a move that failed.
         QRMCommon::Reread(controller, WritingLineReenumeratePredicate());
         if (newArray->hasParent() && !holdsLogicalDrive(newArray)) create.DeleteArray(newArray);
+        return;
     }
-    if (sparesPresent && sparesValue != CliWord::none) ExecuteAddSpareCommand(true, &report);
+    if (withSpares) spares.write(report);
 }
 
 void StorageCLI::ModifyArraySpares() {

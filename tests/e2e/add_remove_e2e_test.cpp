@@ -223,6 +223,26 @@ INSTANTIATE_TEST_SUITE_P(
                   1, DriveGroups()}),
     [](const ::testing::TestParamInfo<SpareCase>& info) { return std::string(info.param.name); });
 
+// A move's spares are checked, on the drives it moves onto, before the move is sent: a refused
+// spare leaves the array on its drives with its spare.
+INSTANTIATE_TEST_SUITE_P(
+    MoveWithSpares, SpareOutcome,
+    ::testing::Values(
+        SpareCase{"SmallDrive", on("b", {"modify", "drives=1i:1:6,1i:1:7,1i:1:8", "spares=2i:2:1"}), kSmallSpare, 1,
+                  DriveGroups()},
+        SpareCase{"FailedDrive", on("b", {"modify", "drives=1i:1:6,1i:1:7,1i:1:8", "spares=2i:2:4"}),
+                  notEligibleSpare("2I:2:4"), 1, DriveGroups()},
+        // A drive the array is to move onto cannot be its spare too.
+        SpareCase{"DriveMovedOnto", on("b", {"modify", "drives=1i:1:6,1i:1:7,1i:1:8", "spares=1i:1:8"}),
+                  notEligibleSpare("1I:1:8"), 1, DriveGroups()},
+        SpareCase{"EveryBadDriveReported",
+                  on("b", {"modify", "drives=1i:1:6,1i:1:7,1i:1:8", "spares=2i:2:1,1i:1:9,2i:2:4"}),
+                  kSmallSpare + notEligibleSpare("2I:2:4"), 1, DriveGroups()},
+        SpareCase{"Leftover", on("b", {"modify", "drives=1i:1:6,1i:1:7,1i:1:8", "spares=1i:1:9", "raid=5"}),
+                  leftover("controller slot=4 array B modify drives=1i:1:6,1i:1:7,1i:1:8 spares=1i:1:9 raid=5", "raid"),
+                  1, DriveGroups()}),
+    [](const ::testing::TestParamInfo<SpareCase>& info) { return std::string(info.param.name); });
+
 const std::string kRemoveUsage = error(
     "Expecting \"<target> remove drives=#:#,#:#,...\n"
     "       [modifyparitygroups=yes|no]\"\n"
@@ -797,6 +817,26 @@ TEST_F(AddRemove, AMoveWhoseSparesCouldNotBeReadSaysTheMoveWasDone) {
     }
 }
 
+// The console's lines share one reading of the controller: a move whose spare was refused leaves
+// no array made for it behind, so the next line lists two arrays and moves onto the same drives.
+TEST_F(AddRemove, AConsoleMoveWhoseSpareIsRefusedLeavesNothingForTheNextLine) {
+    const kdxtest::CliRun session =
+        answer({},
+               "ctrl slot=4 array b modify drives=1i:1:6,1i:1:7,1i:1:8 spares=2i:2:1\n"
+               "ctrl slot=4 array all show\n"
+               "ctrl slot=4 array b modify drives=1i:1:6,1i:1:7,1i:1:8 spares=1i:1:9\nexit\n");
+    EXPECT_EQ(session.out, std::string(kdxtest::kConsoleBanner) + "=> " + kSmallSpare +
+                               "=> \nKDX Weskil 60 in Slot 4\n\n"
+                               "   array A (SAS, Unused Space: 372922 MB)\n"
+                               "   array B (SAS, Unused Space: 409969 MB)\n\n"
+                               "=> => ");
+    EXPECT_EQ(settledLogicalDrives(*this, logicalDrives()), kdxtest::seededListing());
+    DriveGroups after;
+    after.bData = {"1I:1:6", "1I:1:7", "1I:1:8"};
+    after.bSpares = {"1I:1:9"};
+    EXPECT_EQ(drives(), after.listing());
+}
+
 // A RAID 50 logical drive of two parity groups (on 1I:1:6-1I:1:11, which becomes array B) grows by
 // one drive per group: one drive is refused with the step, two are taken.
 TEST_F(AddRemove, AParityGroupedArrayGrowsByWholeSteps) {
@@ -944,6 +984,26 @@ TEST_F(FailedSpare, ADriveOfAnotherInterfaceIsRefused) {
     EXPECT_EQ(listing(), failedSpareListing({"1I:1:3", "1I:1:4"}, {"1I:1:5", "1I:1:6"}));
 }
 
+// Yes to the question of a move: the move is sent, and then the new spare set, without the failed
+// spare; array A ends on the new drives with 1I:1:4 its only spare.
+TEST_F(FailedSpare, AMoveAnsweredYesMovesTheArrayAndSetsItsSpares) {
+    const kdxtest::CliRun result =
+        answered({"ctrl", "slot=4", "array", "a", "modify", "drives=1i:1:5,1i:1:6", "spares=1i:1:4"}, "y\n");
+    EXPECT_EQ(result.out, kFailedSparesQuestion);
+    EXPECT_EQ(result.status, 0);
+    const std::vector<std::string> sent = writes();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_NE(sent[0].find(" op=0x54 "), std::string::npos) << "the move first";
+    EXPECT_NE(sent[1].find(" op=0x51 "), std::string::npos) << "then the spares";
+    std::string after = listing();
+    // Each read carries the move on, until the old drives are no longer part of it.
+    for (int read = 0; read < 40 && after.find("transient") != std::string::npos; ++read) after = listing();
+    EXPECT_EQ(after, "\nKDX Weskil 60 in Slot 4\n\n   array A\n\n" + pdLine("1I:1:5") + pdLine("1I:1:6") +
+                         pdLine("1I:1:4", true) + "\n   unassigned\n\n" + pdLine("1I:1:1") + pdLine("1I:1:2") +
+                         "      physicaldrive 1I:1:3 (port 1I:box 1:bay 3, SAS, 299.9 GB, Failed)\n" +
+                         pdLine("1I:1:7", false, "SATA") + "\n");
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Answers, FailedSpareQuestion,
     ::testing::Values(
@@ -980,7 +1040,14 @@ INSTANTIATE_TEST_SUITE_P(
         QuestionCase{
             "ModifySparesNoneNo", {"modify", "spares=none"}, "n\n", {"1I:1:3", "1I:1:4"}, {"1I:1:5", "1I:1:6"}, false},
         QuestionCase{
-            "RemoveBlank", {"remove", "spares=1i:1:4"}, " y\n", {"1I:1:3", "1I:1:4"}, {"1I:1:5", "1I:1:6"}, false}),
+            "RemoveBlank", {"remove", "spares=1i:1:4"}, " y\n", {"1I:1:3", "1I:1:4"}, {"1I:1:5", "1I:1:6"}, false},
+        // A move that replaces the spares asks before it is sent: no, and the array stays where it is.
+        QuestionCase{"MoveNo",
+                     {"modify", "drives=1i:1:5,1i:1:6", "spares=1i:1:4"},
+                     "n\n",
+                     {"1I:1:3", "1I:1:4"},
+                     {"1I:1:5", "1I:1:6"},
+                     false}),
     [](const ::testing::TestParamInfo<QuestionCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

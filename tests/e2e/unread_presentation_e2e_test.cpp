@@ -329,13 +329,14 @@ const std::string kSecondUnread = sspAdapter(kThisHost, "this host", "Local", "O
                                   sspAdapter(kOtherHost, "other host", "???", "Online", "Windows") + kMasked +
                                   sspAdapter(kUnnamedPort, "Unknown", "Local", "Offline", "Default") + kMasked;
 
+const std::string kFirstControllerUnread = sspAdapter(kThisHost, "this host", "???", "Online", "Linux") + kUnmasked +
+                                           sspAdapter(kOtherHost, "other host", "???", "Online", "Windows") + kMasked +
+                                           sspAdapter(kAccessId, "Unknown", "Local", "Offline", "Default") + kMasked;
+
 const OtherAdapterCase kOtherAdapterCases[] = {
     {"the second controller's access id no text", secondParameters("reply=garbage"), kSecondUnread},
     {"the second controller's parameters refused", secondParameters("status=0 command=4"), kSecondUnread},
-    {"the first controller's identify refused", "bmic 0x11 1 status=0 command=4",
-     sspAdapter(kThisHost, "this host", "???", "Online", "Linux") + kUnmasked +
-         sspAdapter(kOtherHost, "other host", "???", "Online", "Windows") + kMasked +
-         sspAdapter(kAccessId, "Unknown", "Local", "Offline", "Default") + kMasked},
+    {"the first controller's identify refused", "bmic 0x11 1 status=0 command=4", kFirstControllerUnread},
 };
 
 class OtherAdapterUnread : public kdxtest::SimTopologyTest, public ::testing::WithParamInterface<OtherAdapterCase> {};
@@ -354,5 +355,101 @@ INSTANTIATE_TEST_SUITE_P(EachRead, OtherAdapterUnread, ::testing::ValuesIn(kOthe
                          [](const ::testing::TestParamInfo<OtherAdapterCase>& info) {
                              return std::to_string(info.index);
                          });
+
+// A host adapter of this host, or a controller in it, left out of the host's list for a failed read
+// (its entry in the list failed, or one of its records failed or came short), over a fibre bus and
+// a SAS one: its ports are not known, so no host of a box is shown as another host's for want of
+// them. The ports that were read are still this host's; the box is listed, with exit 0, and marked,
+// so its presentation writes are refused and nothing is written.
+struct LeftOutCase {
+    const char* what;
+    const char* topology;  // of sim/topologies, or of tests/e2e when `fixture`
+    bool fixture;
+    std::string fault;
+    std::vector<std::string> listing;  // the "show ssp" command
+    std::string shown;                 // and what it shows under the fault
+    std::vector<std::string> write;    // a presentation write on the box
+    bool writesWhenRead;               // whether that write writes on the box read whole
+};
+
+void PrintTo(const LeftOutCase& c, std::ostream* out) { *out << c.what; }
+
+// two-paths.json: the first fibre adapter's port not read, the second's read.
+const std::string kFirstFibrePortLeftOut =
+    "\nKDX Voskar 50 Storage in two path array\n" +
+    sspAdapter("502AB5D400000011", "first port", "???", "Online", "Linux") + kUnmasked +
+    sspAdapter("502AB5D400000021", "second port", "Local", "Online", "Linux") + kUnmasked +
+    sspAdapter("502AB5D5000000F1", "offline host", "???", "Offline", "Windows") + kMasked + "\n";
+const std::vector<std::string> kTwoPathsListing = {"ctrl", "all", "show", "ssp"};
+const std::vector<std::string> kTwoPathsWrite = {"ctrl",   "ch=two path array", "logicaldrive", "1",
+                                                 "modify", "mask=second port",  "forced"};
+
+// two-adapters-box.json: a SAS controller whose box names this host, and a second controller.
+const std::string kOwnShelf = "\nKDX Holvane SAS LFF Enclosure in own shelf\n";
+const std::vector<std::string> kOwnShelfListing = {"ctrl", "csn=KDXS60100", "show", "ssp"};
+const std::vector<std::string> kOwnShelfWrite = {"ctrl", "csn=KDXS60100", "modify", "connectionname=other host",
+                                                 "hostmode=Linux"};
+
+const LeftOutCase kLeftOutCases[] = {
+    {"a fibre adapter's host record failed", "two-paths.json", false, "info 1 1 status=1", kTwoPathsListing,
+     kFirstFibrePortLeftOut, kTwoPathsWrite, false},
+    {"a fibre adapter's fibre record failed", "two-paths.json", false, "info 2 1 status=1", kTwoPathsListing,
+     kFirstFibrePortLeftOut, kTwoPathsWrite, false},
+    {"a fibre adapter's list entry failed", "two-paths.json", false, "enum 0x8000 1 status=1 index=0", kTwoPathsListing,
+     kFirstFibrePortLeftOut, kTwoPathsWrite, false},
+    {"a fibre adapter's fibre record cut short",
+     "storage-system.json",
+     false,
+     "info 2 1 reply=short length=8",
+     {"ctrl", "ch=lab array", "show", "ssp"},
+     "\nKDX Voskar 50 Storage in lab array\n" + sspAdapter(kHostA, "hostA", "???", "Online", "Windows") + kUnmasked +
+         sspAdapter(kHostB, "hostB", "???", "Online", "Linux") + kUnmasked + "\n",
+     {"ctrl", "ch=lab array", "modify", "connectionname=hostB", "hostmode=Windows"},
+     true},
+    {"the second controller's list entry failed", "two-adapters-box.json", true, "enum 0x8000 1 status=1 index=1",
+     kOwnShelfListing, kOwnShelf + kSecondUnread + "\n", kOwnShelfWrite, true},
+    {"the first controller's host record failed", "two-adapters-box.json", true, "info 1 1 status=1", kOwnShelfListing,
+     kOwnShelf + kFirstControllerUnread + "\n", kOwnShelfWrite, true},
+};
+
+class LeftOutOfTheHostsList : public kdxtest::SimTopologyTest, public ::testing::WithParamInterface<LeftOutCase> {
+protected:
+    // A fresh state of the row's topology, with its fault prepared when one is given.
+    void fresh(const std::string& fault) {
+        const LeftOutCase& c = GetParam();
+        if (c.fixture)
+            useTestTopology(c.topology);
+        else
+            useTopology(c.topology);
+        kdxtest::runSimTool(m_setup, "load " + m_setup.topology);
+        if (!fault.empty()) kdxtest::runSimTool(m_setup, "fault " + fault);
+    }
+    // The ACCESS CONTROL OUT requests and the connection-name table's writes sent so far.
+    std::size_t presentationWrites() {
+        return readRequestLog(m_setup.stateFile,
+                              "(call = 'scsi' AND opcode = 135) OR (call = 'bmic' AND opcode = 214 AND direction = 2)")
+            .size();
+    }
+};
+
+TEST_P(LeftOutOfTheHostsList, NoHostIsShownAsAnotherHostsAndNoPresentationIsWritten) {
+    const LeftOutCase& c = GetParam();
+    fresh(c.fault);
+    const kdxtest::CliRun listing = kdxtest::runCli(m_setup, c.listing);
+    EXPECT_EQ(listing.out, c.shown);
+    EXPECT_EQ(listing.status, 0);
+    fresh(c.fault);
+    const kdxtest::CliRun refused = kdxtest::runCli(m_setup, c.write);
+    EXPECT_EQ(refused.out, kdxtest::kFailedCommandReport);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(presentationWrites(), 0u);
+    // The same write on the box read whole: the refusal above was the fault's.
+    fresh("");
+    kdxtest::runCli(m_setup, c.write);
+    EXPECT_EQ(presentationWrites() > 0, c.writesWhenRead);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachRead, LeftOutOfTheHostsList, ::testing::ValuesIn(kLeftOutCases),
+                         [](const ::testing::TestParamInfo<LeftOutCase>& info) { return std::to_string(info.index); });
 
 }  // namespace

@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <initializer_list>
 #include <vector>
 
 namespace {
@@ -216,6 +218,86 @@ TEST_F(IteratorFilters, FibreAdaptersNeedBothRecords) {
     EXPECT_EQ(iterator.getFibreDeviceInfo(object(1)).bPortWwn[7], 0x42);
     EXPECT_EQ(iterator.getHostDeviceInfo(object(1)).dwBoardId, 5u);
     EXPECT_EQ(library().calls[1].code, InfoMgr::kClassFibreHostBusAdapters);
+}
+
+// An adapter or controller left out of the host's list for a failed read (its list entry, or a
+// record missing or cut short) is told; one left out for what a record read whole says is not.
+// Each case scripts the second of two objects of the list.
+struct LeftOutCase {
+    const char* what;
+    std::function<void(ScriptedLibrary&)> fault;
+    bool secondListed;
+    bool told;
+};
+
+void failSecondEntry(ScriptedLibrary& library) {
+    library.children.erase({InfoMgr::kEnumHostDevices, 1});
+    library.failEnumeration = [](uint32_t, uint32_t index) -> IMSTATUS {
+        return index == 1 ? 0x8000AB30 : InfoMgr::kStatusNoMoreObjects;
+    };
+}
+
+std::function<void(ScriptedLibrary&)> dropRecord(uint32_t code) {
+    return [code](ScriptedLibrary& library) { library.records.erase({object(2), code}); };
+}
+
+std::function<void(ScriptedLibrary&)> cutRecord(uint32_t code, std::size_t length) {
+    return [code, length](ScriptedLibrary& library) { library.records[{object(2), code}].resize(length); };
+}
+
+// The cases of both lists, whose objects all have a host record.
+std::vector<LeftOutCase> hostListCases(std::initializer_list<LeftOutCase> more) {
+    std::vector<LeftOutCase> cases = {
+        {"nothing failed", [](ScriptedLibrary&) {}, true, false},
+        {"its list entry failed", failSecondEntry, false, true},
+        {"its host record missing", dropRecord(InfoMgr::kInfoHostDevice), false, true},
+        {"its host record cut short past its kind and board", cutRecord(InfoMgr::kInfoHostDevice, 600), false, true},
+    };
+    cases.insert(cases.end(), more);
+    return cases;
+}
+
+void expectLeftOut(const LeftOutCase& c, const std::vector<IMHANDLE>& listed, bool answered) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(listed.size(), c.secondListed ? 2u : 1u);
+    EXPECT_EQ(listed.front(), object(1));
+    EXPECT_EQ(answered, !c.told);
+}
+
+TEST_F(IteratorFilters, AFibreAdapterLeftOutForAFailedReadIsTold) {
+    for (const LeftOutCase& c : hostListCases({
+             {"its fibre record missing", dropRecord(InfoMgr::kInfoFibreDevice), false, true},
+             {"its fibre record cut short", cutRecord(InfoMgr::kInfoFibreDevice, 8), false, true},
+         })) {
+        library().reset();
+        for (int i : {1, 2}) {
+            child(InfoMgr::kEnumHostDevices, static_cast<uint32_t>(i - 1), object(i));
+            hostDevice(object(i), 2, 5);
+            record(object(i), InfoMgr::kInfoFibreDevice, _INFOMGR_FIBRE_DEVICE_INFO{});
+        }
+        c.fault(library());
+        FibreHBAIterator iterator;
+        expectLeftOut(c, handles(iterator), iterator.everyAdapterAnswered());
+    }
+}
+
+TEST_F(IteratorFilters, ALocalControllerLeftOutForAFailedReadIsTold) {
+    for (const LeftOutCase& c : hostListCases({
+             {"its parameters read failed", [](ScriptedLibrary&) { controllersAnswer({object(2)}); }, false, true},
+             {"another kind", [](ScriptedLibrary&) { hostDevice(object(2), 1, kBoard); }, false, false},
+             {"a board below the minimum", [](ScriptedLibrary&) { hostDevice(object(2), 2, kBoard - 1); }, false,
+              false},
+         })) {
+        library().reset();
+        for (int i : {1, 2}) {
+            child(InfoMgr::kEnumHostDevices, static_cast<uint32_t>(i - 1), object(i));
+            hostDevice(object(i), 2, kBoard);
+        }
+        controllersAnswer({});
+        c.fault(library());
+        LocalArrayControllerIterator iterator;
+        expectLeftOut(c, handles(iterator), iterator.everyControllerAnswered());
+    }
 }
 
 TEST_F(IteratorFilters, RemoteControllersByTypeAndIdentification) {

@@ -349,6 +349,23 @@ TEST_F(SimHostBusAdapterDiscovery, AControllerLeftOutOfTheHostsListMarksTheRoot)
     EXPECT_FALSE(root->hasPrivateAttribute(DiscoverySupport::kAdapterPortsUnread));
 }
 
+// A fibre adapter left out of the host's list for a failed read marks the root for the fibre
+// bus alone (the local controllers' ports were all read), until a discovery lists it again.
+TEST_F(SimHostBusAdapterDiscovery, AFibreAdapterLeftOutOfTheHostsListMarksTheRootForTheFibreBus) {
+    useTopologyText(R"({"name": "one", "hbas": [{"slot": 2, "model_code": "0x4A2B2001",
+      "node_wwn": "502AB5D400005010", "port_wwn": "502AB5D400005011"}],
+      "controllers": [{"slot": 1, "model_code": "0x4A2B1A7C", "serial": "KDXC05011",
+      "ports": [{"name": "1I", "sas_address": "502AB5D0000051A1"}]}]})");
+    ASSERT_EQ(simulatorTool("fault info 2 1 status=1"), 0);
+    discover();
+    EXPECT_EQ(childKeys(root), std::vector<std::string>{"HBA:502AB5D0000051A1"});
+    EXPECT_TRUE(root->hasPrivateAttribute(DiscoverySupport::kFibrePortsUnread));
+    EXPECT_FALSE(root->hasPrivateAttribute(DiscoverySupport::kAdapterPortsUnread));
+    discover();
+    EXPECT_EQ(childKeys(root), (std::vector<std::string>{"HBA:502AB5D0000051A1", "HBA:502AB5D400005011"}));
+    EXPECT_FALSE(root->hasPrivateAttribute(DiscoverySupport::kFibrePortsUnread));
+}
+
 // The identify tells how a controller's ports are named; without it the adapter is marked, and
 // the next discovery that reads it whole takes the mark off the adapter it finds again.
 TEST_F(SimHostBusAdapterDiscovery, AnAdapterWhoseIdentifyFailedIsMarkedUntilItIsRead) {
