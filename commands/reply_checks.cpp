@@ -123,12 +123,22 @@ bool labelIsText(const Reply& reply) {
     return true;
 }
 
+// A name the controller keeps ends at its field's first NUL: the characters before it are text,
+// and the bytes after it are no part of the name.
+bool nameHoldsText(const Reply& reply, std::size_t offset, std::size_t size) {
+    if (!reply.buffer || offset > reply.length) return true;
+    const std::size_t held = reply.length - offset < size ? reply.length - offset : size;
+    const unsigned char* name = static_cast<const unsigned char*>(reply.buffer) + offset;
+    const void* end = std::memchr(name, 0, held);
+    return textOrZeros(name, end ? static_cast<const unsigned char*>(end) - name : held);
+}
+
 // The names a controller keeps in its parameters are text, as its chassis name is written.
 bool parameterNamesAreText(const Reply& reply) {
-    return holdsText(reply, offsetof(_CONTROLLER_PARAMETERS, sSoftwareName),
-                     sizeof(_CONTROLLER_PARAMETERS::sSoftwareName)) &&
-           holdsText(reply, offsetof(_CONTROLLER_PARAMETERS, sHardwareName),
-                     sizeof(_CONTROLLER_PARAMETERS::sHardwareName));
+    return nameHoldsText(reply, offsetof(_CONTROLLER_PARAMETERS, sSoftwareName),
+                         sizeof(_CONTROLLER_PARAMETERS::sSoftwareName)) &&
+           nameHoldsText(reply, offsetof(_CONTROLLER_PARAMETERS, sHardwareName),
+                         sizeof(_CONTROLLER_PARAMETERS::sHardwareName));
 }
 
 // The serial numbers and product a controller reports of itself and its box are text.

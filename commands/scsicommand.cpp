@@ -19,6 +19,19 @@ bool ScsiCommand::exchange(SCSIDevice& device, SCSIDevice::SCSIRequest& request)
     return request.commandStatus == 0 || request.commandStatus == 2 || request.commandStatus == 3;
 }
 
+bool ScsiCommand::exchangeWhole(SCSIDevice& device, SCSIDevice::SCSIRequest& request) {
+    // The library does not say how much came: the buffer's end is marked before the send, and an
+    // answer that stopped short leaves the mark's end in place. A whole answer may end as the mark
+    // does; asked again under the inverse mark, it no longer does.
+    for (const bool inverse : {false, true}) {
+        ReplyChecks::markTail(request.buffer, request.bufferLength, inverse);
+        if (!exchange(device, request)) return false;
+        if (ReplyChecks::markLeft(request.buffer, request.bufferLength, inverse) == ReplyChecks::MarkLeft::None)
+            return true;
+    }
+    return unsoundAnswer(device, request);
+}
+
 bool ScsiCommand::unsoundAnswer(SCSIDevice& device, SCSIDevice::SCSIRequest& request) {
     request.lowLevelStatus = ReplyChecks::UNSOUND_REPLY;
     device.forgetAnswer(request);

@@ -33,6 +33,10 @@ public:
     // of a short or long transfer.
     static bool exchange(SCSIDevice& device, SCSIDevice::SCSIRequest& request);
 
+    // One exchange of a read that every whole answer fills to the end of its buffer: an answer
+    // that stopped short of the end fails as one that failed its own checks.
+    static bool exchangeWhole(SCSIDevice& device, SCSIDevice::SCSIRequest& request);
+
     // Fails the request as an answer that failed its own checks, and forgets the answer, so that
     // the next ask is not given it again; false.
     static bool unsoundAnswer(SCSIDevice& device, SCSIDevice::SCSIRequest& request);

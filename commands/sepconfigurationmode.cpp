@@ -18,11 +18,9 @@ bool ReadSEPConfigurationMode::sendCommand(SCSIDevice& device, SCSIDevice::SCSIR
     request.cdbLength = sizeof(cdb);
     request.buffer = m_pBuffer;
     request.bufferLength = sizeof(*m_pBuffer);
-    if (!exchange(device, request)) return false;
-    // A mode no processor has is no answer.
-    if (m_pBuffer->bStoredMode < SEP_CONFIGURATION_MODES && m_pBuffer->bCurrentMode < SEP_CONFIGURATION_MODES)
-        return true;
-    return unsoundAnswer(device, request);
+    // A whole answer is the processor's, whatever its mode bytes hold; what they name is for the
+    // reader to tell.
+    return exchangeWhole(device, request);
 }
 
 WriteSEPConfigurationMode::WriteSEPConfigurationMode(unsigned char const& mode) : m_bMode(mode) {}

@@ -43,6 +43,14 @@ bool SEP::operator==(const Core::Device& other) const {
     return m_deviceIndex == sep->bmicIndex();
 }
 
+void SEP::UpdateWith(DevicePtr other) {
+    // Only the attributes and marks of the new reading remain after the merge: a mode this reading
+    // did not give is not known.
+    if (dynamic_cast<const SEP*>(other.get()) == 0) return;
+    Clear();
+    ClearPrivateAttribute();
+}
+
 Common::string SEP::sepType(const unsigned char& code) {
     switch (code) {
         case 1:

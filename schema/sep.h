@@ -21,6 +21,7 @@ public:
     ~SEP() override;
 
     bool operator==(const Core::Device& other) const override;
+    void UpdateWith(DevicePtr other) override;
     unsigned short bmicIndex() const;
 
     static Common::string sepType(const unsigned char& code);

@@ -200,9 +200,17 @@ Core::OperationReturn DiscoverSEP::publishIdentified(Core::Device& target, const
         _SEP_CONFIGURATION_MODE_BUFFER modes;
         std::memset(&modes, 0, sizeof(modes));
         ReadSEPConfigurationMode read(modes);
-        if (DeviceCommandReturn::executeCommand(read, static_cast<ConcretePassThruDevice&>(sep), result) && result) {
+        Core::OperationReturn modeRead(ATTR_VALUE_STATUS_SUCCESS);
+        if (DeviceCommandReturn::executeCommand(read, static_cast<ConcretePassThruDevice&>(sep), modeRead)) {
+            // A byte that names no mode publishes none.
             publishText(sep, S::ATTR_NAME_NVRAM_CONFIGURATION_MODE, modeText(kNvramModes, modes.bStoredMode));
             publishText(sep, S::ATTR_NAME_CURRENT_CONFIGURATION_MODE, modeText(kCurrentModes, modes.bCurrentMode));
+        } else if (DeviceCommandReturn::failedWithNamedOutcome(modeRead)) {
+            // Refused, or answered at another length: only the modes are not known.
+            markRead(sep, kSepModesUnread, false);
+        } else {
+            // A read that got no answer fails the discovery.
+            result = modeRead;
         }
     }
     publish(target, device);

@@ -131,6 +131,10 @@ inline void unmarkChildren(Core::Device& device, const char* type, const char* m
         if ((*it)->hasPrivateAttribute(mark) && isOfType(**it, type)) markRead(**it, mark, true);
 }
 
+// The mark of an enclosure processor whose configuration-mode read failed alone: its modes are not
+// known, and so neither is whether they can be set.
+inline const char* const kSepModesUnread = "SepModesUnread";
+
 // The mark of a storage system whose presentation state, access list, connection names, logged-in
 // hosts or host modes discovery could not all read: what its initiators show is not known to be
 // the box's, so no presentation write may be composed from it.

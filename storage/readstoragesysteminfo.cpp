@@ -184,10 +184,10 @@ Core::OperationReturn ReadStorageSystemInfo::visit(Schema::StorageSystem& storag
     if (reads.readOrForget(parameters, bmic, [&] { ReadArrayControllerInfo::forgetParameterInfo(storageSystem); })) {
         ReadArrayControllerInfo::publishParameterInfo(storageSystem, identify, parameters.result(),
                                                       storageSystem.productID());
-        const auto& name = parameters.result()->sHardwareName;
-        // A name that is no text is not the one the box was given: its name is not known.
-        if (ReplyChecks::textOrZeros(name, sizeof(name))) {
-            Common::string boxName = wireText(name);
+        // The name ends at the field's first NUL; the bytes after it are no part of it. A name
+        // that is no text is not the one the box was given: its name is not known.
+        Common::string boxName = wireText(parameters.result()->sHardwareName);
+        if (ReplyChecks::textOrZeros(boxName.c_str(), boxName.size())) {
             if (boxName.empty() && storageSystem.hasAttribute(SS::ATTR_NAME_CHASSIS_SERIAL_NUMBER))
                 boxName = storageSystem.getValueFor(SS::ATTR_NAME_CHASSIS_SERIAL_NUMBER);
             publishAlways(storageSystem, SS::ATTR_NAME_BOX_NAME, boxName);

@@ -12,6 +12,7 @@
 #include "cli/model/target_search.h"
 #include "cli/words/targetgrammar.h"
 #include "core/deviceoperation.h"
+#include "storage/discovery_support.h"
 #include "text/keys.h"
 
 namespace {
@@ -190,7 +191,10 @@ bool TargetFilter::processSEPList(const std::string& word) {
                                                           {ATTR_NAME_DEVICE_NUMBER, upperCase(number)}});
     m_targets.clear();
     for (const DevicePtr& sep : found) {
-        if (isModesProduct(sep) && sep->hasOperation(OPERATION_WRITE_SET_SEP_CONFIGURATION_MODE))
+        // One whose modes could not be read may be one whose mode can be set: it is listed, and not
+        // said not to be there.
+        if (isModesProduct(sep) && (sep->hasOperation(OPERATION_WRITE_SET_SEP_CONFIGURATION_MODE) ||
+                                    sep->hasPrivateAttribute(DiscoverySupport::kSepModesUnread)))
             m_targets.push_back(sep);
     }
     if (!m_targets.empty()) return true;

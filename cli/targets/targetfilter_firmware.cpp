@@ -64,12 +64,14 @@ bool TargetFilter::isFirmwareOK(DevicePtr controller) {
         CError::log(CliMessage::communicationError(m_controllerWord), "", 1);
         return false;
     }
-    std::string listing = "Unsupported drives:";
+    std::string listing = "Unsupported drives:\n";
     for (const DevicePtr& drive : unsupported)
-        listing += "\n   Box " + attributeText(drive, ATTR_NAME_BOX) + "   Bay " + attributeText(drive, ATTR_NAME_BAY);
+        listing +=
+            "   Box " + attributeText(drive, ATTR_NAME_BOX) + "   Bay " + attributeText(drive, ATTR_NAME_BAY) + "\n";
     showController();
     explain(m_printer, kUnsupportedText, "");
-    // Each line is far narrower than the console; written as it is, its indent stays.
+    // Each line is far narrower than the console; written as it is, its indent stays. The
+    // listing's own last line end is followed by the two that close every explanation.
     m_printer.print("\n" + listing + "\n\n");
     return false;
 }

@@ -8,6 +8,7 @@
 #include "cli/base/clierror.h"
 #include "cli/base/cliformatter.h"
 #include "cli/base/cliprinter.h"
+#include "tests/cli/flush_recorder.h"
 #include "tests/cli/standardstreams.h"
 
 namespace {
@@ -140,18 +141,6 @@ TEST(CLIPrinterPrint, CopiesPrintToTheSameStreamWithTheSwitchAsCopied) {
     copy("shown");
     EXPECT_EQ(out.str(), "shown");
 }
-
-// A stream buffer that records what had reached it at each flush.
-class FlushRecorder : public std::stringbuf {
-public:
-    std::vector<std::string> flushed;
-
-protected:
-    int sync() override {
-        flushed.push_back(str());
-        return 0;
-    }
-};
 
 // A printer flushes each print, or, for a listing, each line as it ends and, when it goes, the
 // piece of a line still open; pieces printed between flushes reach the stream in their order.

@@ -7,6 +7,7 @@
 
 #include "cli/show/showop.h"
 #include "core/attributevalue.h"
+#include "tests/cli/flush_recorder.h"
 #include "tests/support/hand_built_tree.h"
 #include "text/keys.h"
 
@@ -187,6 +188,27 @@ TEST(ShowLabelledLine, EachItemOfACompoundValueRepeatsIndentAndLabelAndWidthPads
     op.Show(controller, ATTR_NAME_SLOT, "Slot: ", "", 0, 18);
     op.Show(controller, ATTR_NAME_SLOT, "Slot: ", "", 0, 3);
     EXPECT_EQ(out.str(), "      Name: a\n      Name: b\nSlot: 3" + std::string(11, ' ') + "Slot: 3");
+}
+
+// A listing reaches its reader a line at a time: each flush ends a line, however many pieces make
+// it, and a line still open is flushed when the printer goes.
+TEST(ShowFlushing, AListingIsFlushedAtEachLineEndAndAnOpenLineWhenItsPrinterGoes) {
+    DevicePtr root(new Schema::ModRoot());
+    const DevicePtr controller = hostController(root, "C1");
+    set(controller, ATTR_NAME_CONTROLLER_SERIAL_NUMBER, "P12345");
+    set(controller, ATTR_NAME_CHASSIS_SERIAL_NUMBER, "C1");
+    FlushRecorder recorder;
+    std::ostream out(&recorder);
+    {
+        CShowOp op(false, &out, false, false);
+        op(controller);
+        ASSERT_FALSE(recorder.flushed.empty());
+        for (const std::string& flushed : recorder.flushed) EXPECT_EQ(flushed.back(), '\n') << flushed;
+        EXPECT_EQ(recorder.flushed.back(), recorder.str());
+        op.Show(controller, ATTR_NAME_SLOT, "Slot: ", "", 0, 0);
+        EXPECT_NE(recorder.flushed.back(), recorder.str());
+    }
+    EXPECT_EQ(recorder.flushed.back(), recorder.str());
 }
 
 }  // namespace showop_test

@@ -3,6 +3,7 @@
 // of kinds without a status.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "core/deviceassociation.h"
 #include "schema/logicaldrive.h"
 #include "schema/tapedrive.h"
+#include "tests/cli/flush_recorder.h"
 #include "tests/support/hand_built_tree.h"
 #include "text/keys.h"
 
@@ -62,6 +64,23 @@ TEST_F(StatusLines, ABoxBayDriveShowsItsPortOnlyWhenTheDriveKnowsIt) {
     EXPECT_EQ(status(boxBayDrive("1E")), "   physicaldrive 1E:1:3 (port 1E:" + tail);
     EXPECT_EQ(status(boxBayDrive(ATTR_VALUE_PORT_UNKNOWN)), "   physicaldrive 1:3 (" + tail);
     EXPECT_EQ(status(boxBayDrive(nullptr)), "   physicaldrive 1:3 (" + tail);
+}
+
+// The status lines reach their reader a line at a time, whatever pieces make each: the
+// controller's name and its line end are two.
+TEST_F(StatusLines, EachFlushEndsALine) {
+    set(m_controller, ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK);
+    FlushRecorder recorder;
+    std::ostream out(&recorder);
+    {
+        CStatusOp op(&out);
+        op(m_controller);
+        op(boxBayDrive("1E"));
+    }
+    const std::string shown = recorder.str();
+    ASSERT_EQ(recorder.flushed.size(), static_cast<std::size_t>(std::count(shown.begin(), shown.end(), '\n'))) << shown;
+    for (const std::string& flushed : recorder.flushed) EXPECT_EQ(flushed.back(), '\n') << flushed;
+    EXPECT_EQ(recorder.flushed.back(), shown);
 }
 
 TEST_F(StatusLines, AScsiDriveCountsItsBusFromOneButNotItsId) {

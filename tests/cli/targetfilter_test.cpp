@@ -181,7 +181,7 @@ TEST_F(TargetResolution, TheBlockingModelIsRefusedWhileAnUnsupportedDriveIsAttac
     const Resolution refused = resolve("ctrl slot=1 show");
     EXPECT_TRUE(refused.targets.empty());
     EXPECT_NE(refused.output.find("\nThere are one or more unsupported drives that must be removed before you can\n"
-                                  "use this controller.\n\n\nUnsupported drives:\n   Box 1   Bay 4\n\n"),
+                                  "use this controller.\n\n\nUnsupported drives:\n   Box 1   Bay 4\n\n\n"),
               std::string::npos)
         << refused.output;
 }

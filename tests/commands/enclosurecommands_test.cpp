@@ -4,6 +4,7 @@
 #include "commands/autorevnumber.h"
 #include "commands/chassisserialnumber.h"
 #include "commands/flashsepfirmware.h"
+#include "commands/reply_checks.h"
 #include "commands/scsipause.h"
 #include "commands/sepconfigurationmode.h"
 #include "commands/switchconfiguration.h"
@@ -52,6 +53,42 @@ TEST_F(EnclosureCommands, SepConfigurationModeIsReadIntoTheCallersBufferAndSetIn
     EXPECT_EQ(device.seen[1].cdb, (std::vector<uint8_t>{0x27, 0, 2, 0, 0, 0, 0x10, 0, 0, 0}));
     EXPECT_EQ(device.seen[1].transferType, 2u);
     EXPECT_FALSE(device.seen[1].hasBuffer);
+}
+
+// A whole reply is the processor's, mode bytes above 7 included; one that stopped short of its
+// four bytes, asked again and cut again, is no answer and is forgotten. A whole reply that happens
+// to end as the buffer's mark does is told apart by the second ask.
+TEST_F(EnclosureCommands, SepConfigurationModeReadTakesEveryWholeReplyAndNoCutOne) {
+    uint8_t mark[sizeof(_SEP_CONFIGURATION_MODE_BUFFER)];
+    ReplyChecks::markTail(mark, sizeof(mark));
+    const struct {
+        const char* name;
+        std::vector<std::vector<uint8_t>> replies;
+        bool read;
+        std::size_t sends;
+    } cases[] = {
+        {"modes 3 and 9", {{3, 9, 0, 0}}, true, 1},
+        {"cut to two bytes twice", {{3, 1}, {3, 1}}, false, 2},
+        {"nothing twice", {{}, {}}, false, 2},
+        {"cut, then whole", {{3, 1}, {3, 1, 0, 0}}, true, 2},
+        {"whole and ending as the mark",
+         {std::vector<uint8_t>(mark, mark + sizeof(mark)), std::vector<uint8_t>(mark, mark + sizeof(mark))},
+         true,
+         2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedScsiDevice processor;
+        for (const std::vector<uint8_t>& data : c.replies) processor.reply(data);
+        _SEP_CONFIGURATION_MODE_BUFFER mode = {};
+        ReadSEPConfigurationMode read(mode);
+        EXPECT_EQ(read(processor), c.read);
+        EXPECT_EQ(processor.seen.size(), c.sends);
+        EXPECT_EQ(processor.forgotten.size(), c.read ? 0u : 1u);
+        if (c.read) {
+            EXPECT_EQ(std::memcmp(&mode, c.replies.back().data(), sizeof(mode)), 0);
+        }
+    }
 }
 
 TEST_F(EnclosureCommands, ChassisSerialNumberWriteWaitsUntilTheEnclosureAnswersAgain) {

@@ -73,4 +73,15 @@ inline std::string seededConfigListing(const std::string& heading = kConfigHeadi
                          heading);
 }
 
+// "ctrl slot=3 show config" on the discovery fixture: two arrays and three unassigned drives in
+// box 1.
+inline std::string discoverySlot3Config() {
+    return configListing({arrayBlock("A", "1137454", {"1 (2.0 GB, RAID 1+0, OK)", "2 (2.0 GB, RAID 5, OK)"},
+                                     standardDrives({"1I:1:1", "1I:1:2", "1I:1:3", "1I:1:4"}, "1I:1:13")),
+                          arrayBlock("B", "1713350", {"3 (2.0 GB, RAID 50, OK)"},
+                                     standardDrives({"1I:1:5", "1I:1:6", "1I:1:7", "1I:1:8", "1I:1:9", "1I:1:10"})),
+                          unassignedBlock(standardDrives({"1I:1:11", "1I:1:12", "1I:1:14"}))},
+                         "KDX Weskil 60 in Slot 3              (sn: KDXC40001     )");
+}
+
 }  // namespace kdxtest

@@ -92,6 +92,7 @@ use this controller.
 Unsupported drives:
    Box 1   Bay 3
 
+
 """
 BANNER = ('QV Kadex CLI 8.25-5.0\nDetecting Controllers...Done.\nType "help" for a list of supported commands.\n'
           'Type "exit" to close the console.\n\n')

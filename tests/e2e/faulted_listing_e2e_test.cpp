@@ -335,11 +335,8 @@ TEST_F(FaultedListing, AProcessorOrTapeDriveWhoseReadFailedIsNeverSaidNotToBeThe
         {"fault scsi 0xC3 1 reply=short length=0xFFFFFFFF then scsi 0xC3 1 reply=short length=4", seps, sep, 0},
         {"fault scsi 0xC3 1 reply=short length=0xFFFFFFFF then scsi 0xC3 1 reply=short length=100", seps, sep, 0},
         {"fault scsi 0xC3 1 reply=short length=0xFFFFFFFF then scsi 0xC3 1 reply=garbage", seps, sep, 0},
-        // A configuration mode no processor has is a failed read of it.
-        {"fault scsi 0x26 1 reply=patch offset=0 bytes=09090909", seps,
-         "\nError: An error occurred when communicating to the controller specified by\n"
-         "       \"slot=3\". Check hardware and connections.\n\n",
-         1},
+        // A whole mode reply is the processor's: a byte above 7 publishes no mode for it.
+        {"fault scsi 0x26 1 reply=patch offset=0 bytes=0309", seps, sep, 0},
         // A garbled inquiry says nothing of the tape drive the library lists.
         {"fault bmic 0x92 1 reply=garbage",
          {"ctrl", "csn=KDXS40500", "td", "all", "show"},
@@ -362,6 +359,40 @@ TEST_F(FaultedListing, ABoxNameThatIsNoTextIsNotShown) {
               "\n" + pad("KDX Weskil 60 in Slot 3", 35) + "  (" + pad("sn: KDXC40001", 18) + ")\n" +
                   pad("Unknown Controller", 35) + "  (" + pad("sn: KDXC40501", 18) + pad(", csn: KDXS40500", 22) +
                   pad(", wwn: 502AB5D200000451", 18) + ")\n\n");
+}
+
+// The storage system's box name is "lab array" in a 32-byte field (from byte 82 of its
+// parameters), a NUL after it. The name is what comes before the NUL: bytes that are no text
+// after it leave the name whole, so the box is listed, selected and renamed by it, and its settings
+// written. A byte that is no text inside the name makes it no name; the box is still listed, under
+// the catalogue's name for a controller whose name is not known.
+TEST_F(FaultedListing, ABoxNameIsTheTextBeforeItsFirstNul) {
+    const char kBox[] = "storage-system.json";
+    const auto summary = [](const std::string& name) {
+        return "\n" + pad(name, 35) + "  (" + pad("sn: KDXC00501", 18) + pad(", csn: KDXS00500", 22) +
+               pad(", wwn: 502AB5D200000501", 18) + ")\n\n";
+    };
+    const std::vector<std::string> selected = {"ctrl", "chassisname=lab array", "show"};
+
+    // Two bytes after the NUL (field bytes 18 and 19).
+    prepare(kBox, "fault bmic 0x64 200 reply=patch offset=100 bytes=FF01");
+    expectRun(kBox, {"ctrl", "all", "show"}, summary("KDX Voskar 50 Storage in lab array"));
+    const kdxtest::CliRun shown = run(kBox, selected);
+    EXPECT_EQ(shown.out.rfind("\nKDX Voskar 50 Storage in lab array\n", 0), 0u) << shown.out;
+    EXPECT_NE(shown.out.find("\n   Chassis Name: lab array\n"), std::string::npos) << shown.out;
+    EXPECT_EQ(shown.status, 0);
+    expectRun(kBox, {"ctrl", "csn=KDXS00500", "modify", "chassisname=newname"}, "");
+    expectRun(kBox, {"ctrl", "all", "show"}, summary("KDX Voskar 50 Storage in newname"));
+    // A setting of the same block is written back with the name, the bytes after its NUL as they were.
+    expectRun(kBox, {"ctrl", "csn=KDXS00500", "modify", "rebuildpriority=low"}, "");
+    const kdxtest::CliRun detail = run(kBox, {"ctrl", "csn=KDXS00500", "show", "detail"});
+    EXPECT_NE(detail.out.find("\n   Rebuild Priority: Low\n"), std::string::npos) << detail.out;
+
+    // Two bytes inside the name (field bytes 2 and 3).
+    prepare(kBox, "fault bmic 0x64 200 reply=patch offset=84 bytes=FF01");
+    expectRun(kBox, {"ctrl", "all", "show"}, summary("Unknown Controller"));
+    expectRun(kBox, selected, "\nError: The controller identified by \"chassisname=lab array\" was not detected.\n\n",
+              1);
 }
 
 }  // namespace faulted_listing_e2e_test

@@ -16,14 +16,15 @@ using kdxtest::pad;
 const char kTopology[] = "unsupported-drive.json";
 
 // The controller's summary line, then the explanation wrapped at 79 columns and the listing of the
-// drives, each behind a line end and followed by two.
+// drives, each behind a line end and followed by two: the last drive's line is followed by two
+// empty lines.
 const std::string kRefusal = "\n" + std::string("KDX Holvane SAS LFF Enclosure in odd shelf") + "  (" +
                              pad("sn: KDXC40101", 18) + pad(", csn: KDXS40100", 22) +
                              pad(", wwn: 502AB5D200040101", 18) +
                              ")\n"
                              "\nThere are one or more unsupported drives that must be removed before you can\n"
                              "use this controller.\n\n"
-                             "\nUnsupported drives:\n   Box 1   Bay 3\n\n";
+                             "\nUnsupported drives:\n   Box 1   Bay 3\n\n\n";
 
 class FirmwareCheck : public kdxtest::SimTopologyTest {};
 

@@ -382,6 +382,22 @@ TEST_F(ModifySsp, MaskingAsksAndUnmaskingDoesNot) {
     expectFixture("unmasked");
 }
 
+// The connection names hang on the storage system's initiators. With hostB named "none", "none"
+// names that host: masking it takes its access away and asks, and unmasking it asks nothing.
+TEST_F(ModifySsp, AHostNamedNoneIsMaskedByThatNameWithTheQuestion) {
+    expectRun(kBox, onController({"connectionname=none", "adapterid=502AB5D5000000EF"}), "");
+    const std::size_t before = accessWrites();
+    const kdxtest::CliRun masked = run(kBox, onDrive({"mask=none"}), "n\n");
+    EXPECT_EQ(masked.out, kAccessQuestion);
+    EXPECT_EQ(masked.status, 0);
+    EXPECT_EQ(accessWrites(), before) << "a declined question writes nothing";
+    const kdxtest::CliRun unmasked = run(kBox, onDrive({"unmask=none"}), "n\n");
+    EXPECT_EQ(unmasked.out.rfind("\nWarning: \"none\" has been detected as an existing connection name.", 0), 0u)
+        << unmasked.out;
+    EXPECT_EQ(unmasked.out.find("Continue? (y/n)"), std::string::npos) << unmasked.out;
+    EXPECT_EQ(unmasked.status, 0);
+}
+
 // On the lab array both hosts start out reaching every logical drive. Each line's change is seen
 // by the next listing: by connection name, by adapter id, "all", and "none" (masking no one
 // unmasks everyone; unmasking no one masks everyone).

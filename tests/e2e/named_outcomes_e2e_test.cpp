@@ -10,17 +10,13 @@
 #include <vector>
 
 #include "tests/e2e/config_listing.h"
+#include "tests/e2e/named_outcome_faults.h"
 #include "tests/e2e/sim_fixture.h"
 #include "tests/support/request_log.h"
 
 namespace {
 
 const char kControllers[] = "config.json";
-
-// The four named outcomes, as a controller or the library gives them.
-const char* const kNamedOutcomes[] = {"status=0 command=0xFF scsi=2 key=5 asc=0x24 ascq=0",
-                                      "status=0 command=0xFF scsi=2 key=5 asc=0x26 ascq=0", "status=0x8000000D",
-                                      "status=0x8000000C"};
 
 // Enough for every read of the opcode in the runs of one test.
 const char kEveryRead[] = " 200 ";
@@ -192,7 +188,7 @@ TEST_P(NamedOutcome, ADiscoveryReadEndingSoStillFailsTheListing) {
     EXPECT_EQ(shown.status, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(EachOutcome, NamedOutcome, ::testing::ValuesIn(kNamedOutcomes),
+INSTANTIATE_TEST_SUITE_P(EachOutcome, NamedOutcome, ::testing::ValuesIn(kdxtest::kNamedOutcomes),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::to_string(info.index); });
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/config_listing.h"
 #include "tests/e2e/sim_fixture.h"
 
 namespace {
@@ -358,6 +359,26 @@ TEST_F(ShowConfig, AMirroredLogicalDriveListsTheDrivesOfEachMirrorGroup) {
                                    "         Mirror Group 1:\n      " + sas("1I", "1", "3", k300) + "      " +
                                    sas("1I", "1", "4", k300)) +
             "\n");
+}
+
+// The drive-pair read (0x5D) of the logical drives failing, cut or ending with an outcome that has
+// a name: which drives mirror which is not known, so the mirror groups are left out and nothing
+// else; the listing ends with exit 0, every drive under its array.
+TEST_F(ShowConfig, AFailedDrivePairReadLeavesOnlyTheMirrorGroupsOut) {
+    for (const char* failure : {"status=0x80000001", "reply=short length=4", "status=0x8000000C"}) {
+        SCOPED_TRACE(failure);
+        useTopology("discovery.json");
+        kdxtest::runSimTool(m_setup, "load " + m_setup.topology);
+        kdxtest::runSimTool(m_setup, std::string("fault bmic 0x5D 200 ") + failure);
+        expectRun("discovery.json", {"ctrl", "slot=3", "ld", "1", "show"},
+                  "\nKDX Weskil 60 in Slot 3\n\n   array A\n\n" +
+                      logicalDriveDetail("1", "2.0 GB", "RAID 1+0", "128 KB",
+                                         "         Status: OK\n         Array Accelerator: Enabled\n",
+                                         volumeId("KDXC40001", 0),
+                                         "         Mount Points: None\n         Logical Drive Label: mirrored\n") +
+                      "\n");
+        expectRun("discovery.json", {"ctrl", "slot=3", "show", "config"}, kdxtest::discoverySlot3Config());
+    }
 }
 
 TEST_F(ShowConfig, ALogicalDriveOfAStorageSystemNamesItsPreferredSlotAndTheHostsThatSeeIt) {

@@ -470,6 +470,7 @@ TEST_F(SimDriveReaderVisits, ADrivesSecondReadingLeavesWhatItsFailedReadGivesUnk
         {"0x10 1 unit=1", volume, "ATTR_NAME_LOGICAL_DRIVE_NAME"},
         {"0x70 1", volume, "ATTR_NAME_PARITY_INITIALIZATION_STATUS"},
         {"0xA0 1", drive, "ATTR_NAME_MNP_SERVICE_HOURS"},
+        {"0xA0 1", drive, "ATTR_NAME_MNP_SECTORS_READ"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fault);
