@@ -23,9 +23,9 @@ namespace Sim {
 
 namespace {
 
-void logRequest(Database& db, LoggedCall call, const ControlOutcome& outcome) {
-    db.requestLog().add(db.stateVersion().schema,
-                        {getpid(), std::move(call), outcome.status, outcome.scsiStatus, outcome.commandStatus});
+void logRequest(Database& db, RequestLogBatch& log, LoggedCall call, const ControlOutcome& outcome) {
+    log.add(db.stateVersion().schema,
+            {getpid(), std::move(call), outcome.status, outcome.scsiStatus, outcome.commandStatus});
 }
 
 std::string hex(const uint8_t* bytes, size_t length) {
@@ -135,7 +135,8 @@ ScsiTargetAddress scsiTargetAddress(Database& db, const ObjectRef& target) {
 
 constexpr uint8_t kIdentifyPhysicalDrive = 0x15;
 
-IMSTATUS bmicRequest(Database& db, IMHANDLE handle, uint32_t direction, _INFOMGR_BMIC_REQUEST& r) {
+IMSTATUS bmicRequest(Database& db, RequestLogBatch& log, IMHANDLE handle, uint32_t direction,
+                     _INFOMGR_BMIC_REQUEST& r) {
     auto controller = controllerFor(db, decodeHandle(handle));
     if (!controller) return kStatusUnknownHandle;
     LoggedCall entry{"bmic",    handle, InfoMgr::kControlBmic, direction, r.bOpcode, r.dwDetail, r.wUnit,
@@ -151,7 +152,7 @@ IMSTATUS bmicRequest(Database& db, IMHANDLE handle, uint32_t direction, _INFOMGR
     ControlOutcome outcome =
         fault && fault->reply == FaultReply::Outcome ? fault->outcome : answerBmic(db, *controller, command, reply);
     if (fault) fault->shape(reply);
-    logRequest(db, std::move(entry), outcome);
+    logRequest(db, log, std::move(entry), outcome);
     if (outcome.status != InfoMgr::kStatusSuccess) return outcome.status;
     r.dwSenseLength = deliver(outcome, reply, r.pBuffer, r.dwBufferLength, r.pSenseBuffer, r.dwSenseLength);
     r.bScsiStatus = outcome.scsiStatus;
@@ -159,8 +160,8 @@ IMSTATUS bmicRequest(Database& db, IMHANDLE handle, uint32_t direction, _INFOMGR
     return InfoMgr::kStatusSuccess;
 }
 
-IMSTATUS scsiRequest(Database& db, IMHANDLE handle, uint32_t code, uint32_t direction, _INFOMGR_SCSI_REQUEST& r,
-                     const uint8_t* busAddress = nullptr) {
+IMSTATUS scsiRequest(Database& db, RequestLogBatch& log, IMHANDLE handle, uint32_t code, uint32_t direction,
+                     _INFOMGR_SCSI_REQUEST& r, const uint8_t* busAddress = nullptr) {
     auto target = scsiTarget(db, decodeHandle(handle));
     if (!target) return kStatusUnknownHandle;
     if (!r.pCdb || r.bCdbLength == 0) return kStatusNullArgument;
@@ -192,7 +193,7 @@ IMSTATUS scsiRequest(Database& db, IMHANDLE handle, uint32_t code, uint32_t dire
     ControlOutcome outcome =
         fault && fault->reply == FaultReply::Outcome ? fault->outcome : answerScsi(db, *target, call, reply);
     if (fault) fault->shape(reply);
-    logRequest(db, std::move(entry), outcome);
+    logRequest(db, log, std::move(entry), outcome);
     if (outcome.status != InfoMgr::kStatusSuccess) return outcome.status;
     const bool dataIn = direction == InfoMgr::kDirectionFromDevice || direction == InfoMgr::kDirectionExtendedRead;
     r.dwSenseLength = deliver(outcome, dataIn ? reply : std::vector<uint8_t>(), r.pBuffer, r.dwBufferLength,
@@ -236,25 +237,27 @@ Record* recordOf(void* record, const uint32_t* size) {
 
 }  // namespace
 
-IMSTATUS controlObject(Database& db, IMHANDLE handle, uint32_t code, uint32_t direction, void* record, uint32_t* size) {
+IMSTATUS controlObject(Database& db, RequestLogBatch& log, IMHANDLE handle, uint32_t code, uint32_t direction,
+                       void* record, uint32_t* size) {
     if (!record || !size) return kStatusNullArgument;
     Transaction transaction(db, Transaction::Kind::Write);
     IMSTATUS status = kStatusUnknownCode;
     if (code == InfoMgr::kControlBmic) {
         auto* r = recordOf<_INFOMGR_BMIC_REQUEST>(record, size);
-        status = r ? bmicRequest(db, handle, direction, *r) : kStatusBadRecordSize;
+        status = r ? bmicRequest(db, log, handle, direction, *r) : kStatusBadRecordSize;
     } else if (code == InfoMgr::kControlScsi) {
         auto* r = recordOf<_INFOMGR_SCSI_REQUEST>(record, size);
-        status = r ? scsiRequest(db, handle, code, direction, *r) : kStatusBadRecordSize;
+        status = r ? scsiRequest(db, log, handle, code, direction, *r) : kStatusBadRecordSize;
     } else if (code == InfoMgr::kControlPassThrough) {
         auto* r = recordOf<_INFOMGR_PASSTHRU_REQUEST>(record, size);
-        status = r ? scsiRequest(db, handle, code, direction, r->request, r->bBusAddress) : kStatusBadRecordSize;
+        status = r ? scsiRequest(db, log, handle, code, direction, r->request, r->bBusAddress) : kStatusBadRecordSize;
     }
     transaction.commit();
     return status;
 }
 
-IMSTATUS setObjectInfo(Database& db, IMHANDLE handle, uint32_t code, void* buffer, uint32_t* size) {
+IMSTATUS setObjectInfo(Database& db, RequestLogBatch& log, IMHANDLE handle, uint32_t code, void* buffer,
+                       uint32_t* size) {
     if (!size) return kStatusNullArgument;
     Transaction transaction(db, Transaction::Kind::Write);
     ControlOutcome outcome;
@@ -274,7 +277,7 @@ IMSTATUS setObjectInfo(Database& db, IMHANDLE handle, uint32_t code, void* buffe
             outcome.status = kStatusUnknownCode;
             break;
     }
-    logRequest(db, std::move(entry), outcome);
+    logRequest(db, log, std::move(entry), outcome);
     transaction.commit();
     return outcome.status;
 }

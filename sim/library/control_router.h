@@ -3,12 +3,14 @@
 #pragma once
 
 #include "io/infomgr_abi.h"
+#include "sim/state/request_log_batch.h"
 #include "sim/state/sim_database.h"
 
 namespace Sim {
 
-IMSTATUS controlObject(Database& db, IMHANDLE handle, uint32_t controlCode, uint32_t direction, void* record,
-                       uint32_t* inOutRecordSize);
-IMSTATUS setObjectInfo(Database& db, IMHANDLE handle, uint32_t setCode, void* buffer, uint32_t* inOutSize);
+IMSTATUS controlObject(Database& db, RequestLogBatch& log, IMHANDLE handle, uint32_t controlCode, uint32_t direction,
+                       void* record, uint32_t* inOutRecordSize);
+IMSTATUS setObjectInfo(Database& db, RequestLogBatch& log, IMHANDLE handle, uint32_t setCode, void* buffer,
+                       uint32_t* inOutSize);
 
 }  // namespace Sim

@@ -71,14 +71,19 @@ KDXSIM_EXPORT IMSTATUS InfoMgrGetObjectInfo(IMHANDLE handle, uint32_t code, uint
 KDXSIM_EXPORT IMSTATUS InfoMgrSetObjectInfo(IMHANDLE handle, uint32_t code, uint32_t, void* buffer,
                                             uint32_t* inOutSize) {
     Sim::countCall("SetObjectInfo", code);
-    return guarded([&] { return Sim::setObjectInfo(Sim::currentDatabase(), handle, code, buffer, inOutSize); });
+    return guarded([&] {
+        Sim::Database& db = Sim::currentDatabase();
+        return Sim::setObjectInfo(db, Sim::currentRequestLog(), handle, code, buffer, inOutSize);
+    });
 }
 
 KDXSIM_EXPORT IMSTATUS InfoMgrControlObject(IMHANDLE handle, uint32_t code, uint32_t direction, void* record,
                                             uint32_t* inOutRecordSize, void*, uint32_t) {
     Sim::countCall("ControlObject", code);
-    return guarded(
-        [&] { return Sim::controlObject(Sim::currentDatabase(), handle, code, direction, record, inOutRecordSize); });
+    return guarded([&] {
+        Sim::Database& db = Sim::currentDatabase();
+        return Sim::controlObject(db, Sim::currentRequestLog(), handle, code, direction, record, inOutRecordSize);
+    });
 }
 
 // Nothing calls these four; they accept their words and do nothing.

@@ -19,6 +19,8 @@ struct Session {
     pid_t pid = 0;
     std::string path;
     std::unique_ptr<Database> db;
+    // Rides on db's transactions, so it goes before db does.
+    std::unique_ptr<RequestLogBatch> log;
 };
 
 Session& session() {
@@ -30,10 +32,10 @@ Session& session() {
 // A child that inherited its parent's connection leaves the parent's rows alone.
 void flushAtExit() {
     Session& s = session();
-    if (!s.db || s.pid != getpid()) return;
-    s.db->requestLog().writeEachRow();
+    if (!s.log || s.pid != getpid()) return;
+    s.log->writeEachRow();
     try {
-        s.db->flushRequestLog();
+        s.log->flush();
     } catch (const DatabaseError&) {
         // The state can no longer be written: the last reads go unlogged, as in a killed run.
     }
@@ -52,9 +54,12 @@ Database& currentDatabase() {
     if (path.empty()) path = kPrivateDatabase;
     if (s.db && s.pid == getpid() && s.path == path) return *s.db;
     if (s.pid != getpid()) {
-        // A connection inherited across fork must not be touched, not even closed.
+        // A connection inherited across fork must not be touched, not even closed, nor the rows
+        // the parent keeps back for it.
+        (void)s.log.release();
         (void)s.db.release();
     }
+    s.log.reset();
     s.db.reset();
     std::string topology = environment(kTopologyVariable);
     // A state file is made only for a topology that can be read.
@@ -70,18 +75,25 @@ Database& currentDatabase() {
         db->createSchema();
         transaction.commit();
     }
-    if (!environment(kLogEachRequestVariable).empty()) db->requestLog().writeEachRow();
+    auto log = std::make_unique<RequestLogBatch>(*db);
+    if (!environment(kLogEachRequestVariable).empty()) log->writeEachRow();
     static const bool sFlushedAtExit = std::atexit(flushAtExit) == 0;
     (void)sFlushedAtExit;
     s.db = std::move(db);
+    s.log = std::move(log);
     s.pid = getpid();
     s.path = path;
     return *s.db;
 }
 
+RequestLogBatch& currentRequestLog() {
+    currentDatabase();
+    return *session().log;
+}
+
 void flushRequestLog() {
     Session& s = session();
-    if (s.db && s.pid == getpid()) s.db->flushRequestLog();
+    if (s.log && s.pid == getpid()) s.log->flush();
 }
 
 }  // namespace Sim

@@ -4,6 +4,7 @@
 // lives in memory for the life of the process).
 #pragma once
 
+#include "sim/state/request_log_batch.h"
 #include "sim/state/sim_database.h"
 
 namespace Sim {
@@ -17,9 +18,11 @@ constexpr const char* kLogEachRequestVariable = "KDXSIM_LOG_EACH_REQUEST";
 // The connection for the current process and settings, opened on first use and
 // again after a fork or a change of KDXSIM_DB. Throws on failure.
 Database& currentDatabase();
+// The request log of that connection's requests (see RequestLogBatch).
+RequestLogBatch& currentRequestLog();
 
-// Writes the request log's rows that this process's connection keeps back (see RequestLogBatch);
-// also run when the process exits, after which each row is written with its request.
+// Writes the request log's rows that this process's connection keeps back; also run when the
+// process exits, after which each row is written with its request.
 void flushRequestLog();
 
 }  // namespace Sim

@@ -3,7 +3,8 @@
 namespace Sim {
 
 const std::vector<std::string>& hostModeNames() {
-    static const std::vector<std::string> names{"Default", "Windows", "Linux", "Unix", "Cluster", "Virtual", "Legacy"};
+    static const std::vector<std::string> names{"Default", "Windows", "Server", "Workstation",
+                                                "Cluster", "Virtual", "Legacy"};
     return names;
 }
 

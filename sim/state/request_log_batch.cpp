@@ -1,6 +1,6 @@
 #include "sim/state/request_log_batch.h"
 
-#include "sim/state/sim_database.h"
+#include <utility>
 
 namespace Sim {
 
@@ -69,26 +69,57 @@ void insertRows(Database& db, const std::vector<RequestLogRow>& rows) {
 
 }  // namespace
 
+RequestLogBatch::RequestLogBatch(Database& db) : m_db(db) { m_db.carry(this); }
+
+RequestLogBatch::~RequestLogBatch() {
+    try {
+        flush();
+    } catch (const DatabaseError&) {
+        // The state can no longer be written: the last reads go unlogged, as in a killed run.
+    }
+    m_db.carry(nullptr);
+}
+
 void RequestLogBatch::add(int64_t schema, RequestLogRow row) {
     if (schema != m_schema) m_rows.clear();
     m_schema = schema;
     m_rows.push_back(std::move(row));
 }
 
-size_t RequestLogBatch::writeIfDue(Database& db, bool stateWritten) {
-    if (m_rows.empty() || !(stateWritten || m_eachRow || m_rows.size() >= kBatchRows || db.flushing())) return 0;
-    if (db.stateVersion().schema != m_schema) {
-        m_rows.clear();
-        return 0;
+void RequestLogBatch::flush() {
+    if (m_db.inTransaction() || m_rows.empty()) return;
+    m_flushing = true;
+    try {
+        Transaction transaction(m_db, Transaction::Kind::Write);
+        transaction.commit();
+    } catch (...) {
+        m_flushing = false;
+        throw;
     }
-    db.writeUnwatched([&] { insertRows(db, m_rows); });
-    return m_rows.size();
+    m_flushing = false;
 }
 
-void RequestLogBatch::forgetWritten(size_t rows) { m_rows.erase(m_rows.begin(), m_rows.begin() + rows); }
+void RequestLogBatch::began() {
+    m_rowsAtBegin = m_rows.size();
+    m_written = 0;
+}
 
-void RequestLogBatch::dropFrom(size_t row) {
-    if (row < m_rows.size()) m_rows.erase(m_rows.begin() + row, m_rows.end());
+void RequestLogBatch::beforeCommit(bool stateWritten) {
+    if (m_rows.empty() || !(stateWritten || m_eachRow || m_rows.size() >= kBatchRows || m_flushing)) return;
+    if (m_db.stateVersion().schema != m_schema) {
+        m_rows.clear();
+        return;
+    }
+    m_db.writeUnwatched([&] { insertRows(m_db, m_rows); });
+    m_written = m_rows.size();
+}
+
+void RequestLogBatch::ended(bool committed) {
+    if (committed)
+        m_rows.erase(m_rows.begin(), m_rows.begin() + static_cast<std::ptrdiff_t>(m_written));
+    else if (m_rowsAtBegin < m_rows.size())
+        m_rows.erase(m_rows.begin() + static_cast<std::ptrdiff_t>(m_rowsAtBegin), m_rows.end());
+    m_written = 0;
 }
 
 }  // namespace Sim

@@ -235,11 +235,6 @@ Database::Database(const std::string& path) : m_path(path), m_serial(++sConnecti
 }
 
 Database::~Database() {
-    try {
-        flushRequestLog();
-    } catch (const DatabaseError&) {
-        // A connection closing on a state it can no longer write loses the rows of its last reads.
-    }
     for (auto& idle : m_idleStatements)
         for (sqlite3_stmt* statement : idle.second.statements) sqlite3_finalize(statement);
     for (sqlite3_stmt* statement : {m_begin, m_beginImmediate, m_commit, m_rollback}) sqlite3_finalize(statement);
@@ -295,41 +290,27 @@ void Database::begin(bool write) {
     m_versionsRead = false;
     m_writeTransaction = write;
     m_changesAtBegin = sqlite3_total_changes64(m_db);
-    m_logRowsAtBegin = m_requestLog.size();
+    if (m_rider) m_rider->began();
 }
 
 void Database::commit() {
-    // Only a transaction that holds the write lock may add the kept rows: a read one could not
+    // Only a transaction that holds the write lock may write for its rider: a read one could not
     // take it without the risk of finding its snapshot outdated.
-    const size_t logged =
-        m_writeTransaction ? m_requestLog.writeIfDue(*this, sqlite3_total_changes64(m_db) != m_changesAtBegin) : 0;
+    if (m_rider && m_writeTransaction) m_rider->beforeCommit(sqlite3_total_changes64(m_db) != m_changesAtBegin);
     runKept(m_commit);
-    m_requestLog.forgetWritten(logged);
     m_inTransaction = false;
     m_versionsRead = false;
+    if (m_rider) m_rider->ended(true);
 }
 
 void Database::rollback() {
     sqlite3_step(m_rollback);
     sqlite3_reset(m_rollback);
-    m_requestLog.dropFrom(m_logRowsAtBegin);
     m_inTransaction = false;
     m_versionsRead = false;
     // What was read inside the transaction may be gone.
     ++m_discarded;
-}
-
-void Database::flushRequestLog() {
-    if (m_inTransaction || m_requestLog.empty()) return;
-    m_flushing = true;
-    try {
-        Transaction transaction(*this, Transaction::Kind::Write);
-        transaction.commit();
-    } catch (...) {
-        m_flushing = false;
-        throw;
-    }
-    m_flushing = false;
+    if (m_rider) m_rider->ended(false);
 }
 
 Database::IdleStatements& Database::idleStatementsOf(const char* sql) {

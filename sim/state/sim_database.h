@@ -4,8 +4,6 @@
 
 #include <sqlite3.h>
 
-#include "sim/state/request_log_batch.h"
-
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -34,6 +32,19 @@ struct StateVersion {
 };
 
 class Transaction;
+
+// What rides on a connection's transactions besides the state (the request log's rows kept back,
+// see RequestLogBatch): told when one begins, given the chance to write before a write one commits
+// (knowing whether it changed the state), and told how it ended.
+class TransactionRider {
+public:
+    virtual void began() = 0;
+    virtual void beforeCommit(bool stateWritten) = 0;
+    virtual void ended(bool committed) = 0;
+
+protected:
+    ~TransactionRider() = default;
+};
 
 class Database {
 public:
@@ -74,11 +85,10 @@ public:
     sqlite3_stmt* takeStatement(const char* sql, IdleStatements*& home);
     void returnStatement(IdleStatements& home, sqlite3_stmt* statement);
 
-    // The request log's rows not yet written; see RequestLogBatch.
-    RequestLogBatch& requestLog() { return m_requestLog; }
-    // Writes every row kept back, in one transaction; outside a transaction only.
-    void flushRequestLog();
-    bool flushing() const { return m_flushing; }
+    // The rider of the connection's transactions from now on (null: none), kept alive by its owner
+    // while it rides.
+    void carry(TransactionRider* rider) { m_rider = rider; }
+    bool inTransaction() const { return m_inTransaction; }
 
 private:
     friend class Transaction;
@@ -96,11 +106,10 @@ private:
     uint64_t m_discarded = 0;
     // What the open transaction reads as the data and schema versions, once asked.
     bool m_inTransaction = false, m_versionsRead = false;
-    // The open transaction's kind, the changes made and the log rows kept when it began.
-    bool m_writeTransaction = false, m_flushing = false;
+    // The open transaction's kind and the changes made when it began.
+    bool m_writeTransaction = false;
     int64_t m_changesAtBegin = 0;
-    size_t m_logRowsAtBegin = 0;
-    RequestLogBatch m_requestLog;
+    TransactionRider* m_rider = nullptr;
     int64_t m_dataVersion = 0, m_schemaVersion = 0;
     // BEGIN, BEGIN IMMEDIATE, COMMIT and ROLLBACK, prepared once: every request runs in a transaction.
     sqlite3_stmt* m_begin = nullptr;

@@ -30,6 +30,8 @@ const char* const kUsage =
     "A listing fault (enum, the enumeration code as opcode): status=N, or reply=short (the listing\n"
     "ends there); it matches controller=SERIAL (the controller listed) and index=N. A record fault\n"
     "(info, the information code): the answer as above; it matches controller=SERIAL and drive=N.\n"
+    "Listings and records are not requests: the log shows neither. A run walks a listing again after\n"
+    "a walk that met a fault, so a count of 1 may leave no trace; see docs/simulated-controllers.md.\n"
     "origin prints what the state was loaded from when it holds one not loaded from that topology.\n"
     "The state lives in the database that KDXSIM_DB names, by default the run command's:\n"
     "$XDG_STATE_HOME/kdx/kdxsim.db, or ~/.local/state/kdx/kdxsim.db when XDG_STATE_HOME is unset.\n";

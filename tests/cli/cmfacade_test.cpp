@@ -213,8 +213,8 @@ TEST(FacadeCapabilities, AChoiceNoTypedWordSelectsIsNotOffered) {
     option(stripes, "2048");
     EXPECT_EQ(CMFacade::capOptions(stripes, ATTR_NAME_STRIPE_SIZE), "\nAvailable options are:\n   1024 kb\n");
     const CapabilityPtr modes = listClass(ATTR_NAME_HOST_MODE);
-    option(modes, "OpenVMS");
-    EXPECT_EQ(CMFacade::capOptions(modes, ATTR_NAME_HOST_MODE), "\nAvailable options are:\n   OpenVMS\n");
+    option(modes, "ClusterNode");
+    EXPECT_EQ(CMFacade::capOptions(modes, ATTR_NAME_HOST_MODE), "\nAvailable options are:\n   ClusterNode\n");
 }
 
 TEST(FacadeCapabilities, AValueSelectsItsInstanceExactly) {

@@ -19,7 +19,7 @@ using HandBuiltTree::text;
 const char kHostA[] = "SS:KDXS00500,I:502AB5D400000001";
 
 // The shipped box "lab array": SSP on, logical drive 1, initiators hostA (Windows) and hostB
-// (Linux).
+// (Server).
 class SimSspFunctor : public SimDiscoveredTree {
 protected:
     void SetUp() override {
@@ -32,7 +32,7 @@ protected:
 TEST_F(SimSspFunctor, AHostModeQueryListsTheModesTheStorageSystemReports) {
     kdxtest::StandardStreams streams;
     const std::string options =
-        "\nAvailable options are:\n   Default (default value)\n   Windows (current value)\n   Linux\n   Unix\n"
+        "\nAvailable options are:\n   Default (default value)\n   Windows (current value)\n   Server\n   Workstation\n"
         "   Cluster\n   Virtual\n   Legacy\n";
     CSSPOp ssp("", "", &std::cout);
     ssp.SetHostModes(find("AC:KDXC00501"), "hostA", "?");

@@ -34,7 +34,7 @@ CapabilityPtr hostModeTree() {
     const CapabilityPtr modes = kdxtest::below(root, kdxtest::listClass(ATTR_NAME_HOST_MODE));
     kdxtest::option(modes, "Default", true);
     kdxtest::option(modes, "Windows");
-    kdxtest::option(modes, "Linux");
+    kdxtest::option(modes, "Server");
     return root;
 }
 
@@ -157,6 +157,15 @@ TEST_F(SspFunctor, AKeywordThatIsAConnectionNameIsTakenAsTheNameWithAWarning) {
                                                     "Warning: ", 79) +
                                 "\n\n");
     EXPECT_EQ(result.second, std::vector<std::vector<std::string>>{removeAndAdd({m_fourth}, {})});
+}
+
+// Discovery publishes the connection name of an initiator that has none as the empty text: the
+// empty item a stray comma leaves names no initiator all the same.
+TEST_F(SspFunctor, AnEmptyItemNamesNoInitiatorPublishedWithAnEmptyName) {
+    set(m_fourth, ATTR_NAME_CONNECTION_NAME, "");
+    const auto result = accessChange("5001,", "");
+    EXPECT_EQ(result.first, kdxtest::errorReport("The adapterid  was not found. SSP operation was not performed."));
+    EXPECT_TRUE(result.second.empty());
 }
 
 TEST_F(SspFunctor, ConnectionNamesThatLeadBackToEachOtherAreExpandedOnceEach) {
@@ -327,26 +336,26 @@ TEST_F(SspNames, WithSspOffOnlyThatIsReported) {
     const std::string sspOff = kdxtest::errorReport("SSP must be enabled in order to perform this operation.");
     EXPECT_EQ(run([&](CSSPOp& ssp) { ssp.SetConnectionName(m_controller, "50AB", "bad;name"); }),
               std::make_pair(sspOff, std::vector<std::string>{}));
-    EXPECT_EQ(run([&](CSSPOp& ssp) { ssp.SetHostModes(m_controller, "50AB", "Linux"); }),
+    EXPECT_EQ(run([&](CSSPOp& ssp) { ssp.SetHostModes(m_controller, "50AB", "Server"); }),
               std::make_pair(sspOff, std::vector<std::string>{}));
-    EXPECT_EQ(run([&](CSSPOp& ssp) { ssp.SetHostModes(m_tree.controller, "50AB", "Linux"); }),
+    EXPECT_EQ(run([&](CSSPOp& ssp) { ssp.SetHostModes(m_tree.controller, "50AB", "Server"); }),
               std::make_pair(sspOff, std::vector<std::string>{}))
         << "a controller in the host has no SSP";
     EXPECT_EQ(run([&](CSSPOp& ssp) { ssp.SetConnectionName(m_tree.controller, "50AB", "x"); }).first, sspOff);
 }
 
 TEST_F(SspNames, HostModesAreSetForEveryInitiatorTheSpecifierNames) {
-    const std::string options = "\nAvailable options are:\n   Default (default value)\n   Windows\n   Linux\n";
-    EXPECT_EQ(run([&](CSSPOp& ssp) { ssp.SetHostModes(m_controller, "hostA", "Linux"); }).second,
-              (std::vector<std::string>{named(m_first, "=ATTR_NAME_HOST_MODE=Linux"),
-                                        named(m_third, "=ATTR_NAME_HOST_MODE=Linux")}));
+    const std::string options = "\nAvailable options are:\n   Default (default value)\n   Windows\n   Server\n";
+    EXPECT_EQ(run([&](CSSPOp& ssp) { ssp.SetHostModes(m_controller, "hostA", "Server"); }).second,
+              (std::vector<std::string>{named(m_first, "=ATTR_NAME_HOST_MODE=Server"),
+                                        named(m_third, "=ATTR_NAME_HOST_MODE=Server")}));
     EXPECT_EQ(run([&](CSSPOp& ssp) { ssp.SetHostModes(m_controller, "5001,50AB", "?"); }),
               std::make_pair(options + "\n" + options + "\n", std::vector<std::string>{}));
     EXPECT_EQ(run([&](CSSPOp& ssp) { ssp.SetHostModes(m_controller, "50AB", "linux"); }),
               std::make_pair("\nError: \"hostmode=linux\" is not a valid option for " +
                                  CMFacade::deviceName(m_controller, 0) + "\n" + options + "\n",
                              std::vector<std::string>{}));
-    EXPECT_EQ(run([&](CSSPOp& ssp) { ssp.SetHostModes(m_controller, "5001,nothere", "Linux"); }),
+    EXPECT_EQ(run([&](CSSPOp& ssp) { ssp.SetHostModes(m_controller, "5001,nothere", "Server"); }),
               std::make_pair(kdxtest::errorReport("Specifier nothere was not found. Could not change hostmode."),
                              std::vector<std::string>{}))
         << "an error stops the ids found before it too";
@@ -354,10 +363,10 @@ TEST_F(SspNames, HostModesAreSetForEveryInitiatorTheSpecifierNames) {
     EXPECT_EQ(run([&](CSSPOp& ssp) { ssp.SetHostModes(m_controller, "50AB", "Windows"); }).second,
               std::vector<std::string>{named(m_second, "=ATTR_NAME_HOST_MODE=Windows")})
         << "an adapter id before a connection name";
-    EXPECT_EQ(run([&](CSSPOp& ssp) { ssp.SetHostModes(m_controller, "5004", "Linux"); }).first,
+    EXPECT_EQ(run([&](CSSPOp& ssp) { ssp.SetHostModes(m_controller, "5004", "Server"); }).first,
               kdxtest::errorReport("This controller does not have host mode modification capability."));
     EXPECT_EQ(
-        run([&](CSSPOp& ssp) { ssp.SetHostModes(m_ld, "50AB", "Linux"); }),
+        run([&](CSSPOp& ssp) { ssp.SetHostModes(m_ld, "50AB", "Server"); }),
         std::make_pair(kdxtest::errorReport("The specified target must be a controller."), std::vector<std::string>{}));
 }
 

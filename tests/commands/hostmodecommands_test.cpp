@@ -44,7 +44,7 @@ std::map<int, std::string> asMap(const HostModeTable& modes) {
 
 TEST(ReportHostModes, ReadsNamesUpToTheirFirstZeroAndALaterNumberTakesTheLaterName) {
     std::vector<uint8_t> body;
-    for (auto d : {modeDescriptor(1, "Linux"), modeDescriptor(7, "SIXTEEN-CHARS-XY"), modeDescriptor(1, "Windows")})
+    for (auto d : {modeDescriptor(1, "Server"), modeDescriptor(7, "SIXTEEN-CHARS-XY"), modeDescriptor(1, "Windows")})
         body.insert(body.end(), d.begin(), d.end());
     ScriptedScsiDevice device;
     device.reply(answerOf(42, 4 + 60, body));
@@ -180,7 +180,7 @@ void expectEachAnswerFailsTheRead(const std::vector<std::vector<uint8_t>>& answe
 
 TEST(ReportHostModes, AnAnswerCutShortOrWithANameThatIsNotTextFailsTheRead) {
     std::vector<uint8_t> body = modeDescriptor(0, "Default");
-    const auto second = modeDescriptor(2, "Linux");
+    const auto second = modeDescriptor(2, "Server");
     body.insert(body.end(), second.begin(), second.end());
     expectEachAnswerFailsTheRead<ReportHostModes, HostModeTable>(unsoundAnswers(answerOf(7, 44, body), 8 + 20 + 6));
 }

@@ -122,7 +122,7 @@ TEST_F(SimStorageSystemQueries, HostAttributesNameEachInitiatorWithItsModeFromTh
     for (auto it = attributes.begin(); it != attributes.end(); ++it)
         seen.push_back(std::string(it->bHostAlias, 5) + "=" + modes[it->bHostModeNumber].c_str() + "/" +
                        std::to_string(it->bWWPN[7]));
-    EXPECT_EQ(seen, (std::vector<std::string>{"hostA=Windows/1", "hostB=Linux/239"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"hostA=Windows/1", "hostB=Server/239"}));
     EXPECT_EQ(generation, 1u);
 }
 

@@ -33,7 +33,7 @@ std::string storageSystemWith(const std::string& accessControl, const std::strin
 
 const char* kThreeInitiators = R"([
   {"wwpn": "502AB5D900AABB01", "connection_name": "hostA", "host_mode": "Windows"},
-  {"wwpn": "502AB5D1C9ABCDEF", "connection_name": "hostB", "host_mode": "Linux", "access": [0]},
+  {"wwpn": "502AB5D1C9ABCDEF", "connection_name": "hostB", "host_mode": "Server", "access": [0]},
   {"wwpn": "502AB5D1C9000001", "connection_name": "hostC", "host_mode": "Default", "access": "none"}])";
 
 std::string hex(const uint8_t* bytes, size_t length) {
@@ -264,7 +264,7 @@ TEST_F(SimScsiAccessControl, WrittenHostAttributesShowInTheNextReport) {
 TEST_F(SimScsiAccessControl, AFirstGenerationStorageSystemKeepsItsOwnListAndSwitch) {
     open(storageSystemWith(R"({"format": 1})", R"([
     {"wwpn": "502AB5D900AABB01", "node_wwn": "502AB5D900AABB00", "connection_name": "hostA", "host_mode": "Windows"},
-    {"wwpn": "502AB5D1C9ABCDEF", "connection_name": "hostB", "host_mode": "Linux"}])"));
+    {"wwpn": "502AB5D1C9ABCDEF", "connection_name": "hostB", "host_mode": "Server"}])"));
     bool enabled = false;
     SSP1AccessList list;
     SSP1ReportACL read(&enabled, &list);

@@ -35,7 +35,7 @@ const char* kDevices = R"({
     "storage_systems": [{
       "product_id": "QV SERVENTA 1000", "chassis_serial": "SS1",
       "controllers": [{"serial": "KDXC00501", "sas": false, "model_code": "0x4A2B3001"}],
-      "initiators": [{"wwpn": "502AB5D1C9ABCDEF", "connection_name": "hostB", "host_mode": "Linux"}]
+      "initiators": [{"wwpn": "502AB5D1C9ABCDEF", "connection_name": "hostB", "host_mode": "Server"}]
     }]
   }]
 })";

@@ -65,7 +65,7 @@ KDX Voskar 50 Storage in fixture box
       connectionname: this host
       Location:       Local
       Status:         Online
-      Host Mode:      Linux
+      Host Mode:      Server
       logicaldrive 1 is unmasked
 
    Adapter ID:        502AB5D5000004EF
@@ -159,7 +159,7 @@ class ListingJudge(unittest.TestCase):
             ("a logical drive's status in the status form", STATUS, STATUS.replace("Recovering", "Failed"),
              "FALSE VALUE"),
             ("a mask", SSP, SSP.replace("is unmasked", "is masked"), "FALSE VALUE"),
-            ("a host mode that is another mode", SSP, SSP.replace("Host Mode:      Linux", "Host Mode:      Windows"),
+            ("a host mode that is another mode", SSP, SSP.replace("Host Mode:      Server", "Host Mode:      Windows"),
              "FALSE VALUE"),
         ])
 
@@ -178,7 +178,7 @@ class ListingJudge(unittest.TestCase):
             ("a progress that moved", STATUS, STATUS.replace("50.0%", "62.5%"), "complete, marked"),
             ("the masks left out", SSP, SSP.replace("      logicaldrive 1 is unmasked\n", "")
              .replace("      logicaldrive 1 is masked\n", ""), "complete, marked"),
-            ("a host mode not read", SSP, SSP.replace("Host Mode:      Linux", "Host Mode:      Default"),
+            ("a host mode not read", SSP, SSP.replace("Host Mode:      Server", "Host Mode:      Default"),
              "complete, marked"),
             ("a connection name not known", SSP, SSP.replace("connectionname: this host", "connectionname: Unknown"),
              "complete, marked"),

@@ -195,6 +195,28 @@ TEST_F(FaultedListing, AConsoleLineReadsTheBoxAgainThatTheLineBeforeCouldNotRead
     EXPECT_EQ(session.status, 0);
 }
 
+// A drive on a parallel bus without an enclosure is listed under its controller, its bus read or
+// not. The console's start-up cannot read the bus (a status at both targets), so its drives are
+// marked as placed by no reading of their cage; the first line reads the bus whole, which takes
+// the mark off, and the next line's write that names one of them goes through.
+TEST_F(FaultedListing, ADriveOfABusReadWholeAgainIsWrittenAsIfNothingHadFailed) {
+    useTestTopology("scsi-bus.json");
+    kdxtest::runSimTool(m_setup, "load " + m_setup.topology);
+    kdxtest::runSimTool(m_setup, "fault bmic 0x65 2 status=5");
+    const auto drives = [](const std::string& third) {
+        return "\n   physicaldrive 1:0 (port 1:id 0, 73.4 GB): OK\n   physicaldrive 1:1 (port 1:id 1, 73.4 GB): OK\n"
+               "   physicaldrive 1:2 (port 1:id 2, 73.4 GB" +
+               third + "): OK\n\n";
+    };
+    const kdxtest::CliRun session = kdxtest::runCli(m_setup, {},
+                                                    "ctrl slot=2 pd all show status\n"
+                                                    "ctrl slot=2 array a add spares=1:2\n"
+                                                    "ctrl slot=2 pd all show status\nexit\n");
+    EXPECT_EQ(session.out,
+              std::string(kdxtest::kConsoleBanner) + "=> " + drives("") + "=> => " + drives(", spare") + "=> ");
+    EXPECT_EQ(session.status, 0);
+}
+
 // A write ends the reading it was composed from: the controller refuses the new spare, and the read
 // back that tells what was done asks the box again instead of taking the answer read before.
 TEST_F(FaultedListing, TheReadBackAfterAWriteReadsTheBoxAgain) {
@@ -349,6 +371,17 @@ TEST_F(FaultedListing, AProcessorOrTapeDriveWhoseReadFailedIsNeverSaidNotToBeThe
         prepare("discovery.json", c.fault);
         expectRun("discovery.json", c.words, c.expected, c.status);
     }
+}
+
+// Slot 1 of the variety topology counts two boxes (its identify says so) and finds both past the
+// first, whose read fails with a status: every box it counts was found elsewhere, and the processor
+// the physical-LUN report places in the unread box is listed all the same, under the controller.
+TEST_F(FaultedListing, AProcessorOfAnUnreadBoxIsListedWhenEveryCountedBoxWasFoundElsewhere) {
+    prepare("variety.json",
+            "fault bmic 0x11 100 controller=KDXC10001 reply=patch offset=160 bytes=02"
+            " then bmic 0x65 1 controller=KDXC10001 detail=0 status=5");
+    expectRun("variety.json", {"ctrl", "slot=1", "sep", "all", "show"},
+              "\nKDX Weskil 60 in Slot 1 (1,2,3,4,5)\n   sep 128 (WWID: 502AB5D975F420B7, Port: 1I, Box: 1)\n\n");
 }
 
 // The box's parameters garbled: a name that is no text is not shown; the controller is listed

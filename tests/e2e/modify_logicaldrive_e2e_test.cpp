@@ -377,16 +377,26 @@ TEST_F(ModifyBoxDrive, ASlotTheBoxRefusesIsReportedAndTheDriveStays) {
 }
 
 // On a box whose controllers hold 64 logical drives the ownership maps lie past the record's fixed
-// part, where its offset fields say. When the record the move reads back names a place outside
-// the record for the current map, the map cannot be written: the move fails and sends nothing.
-TEST_F(ModifyBoxDrive, AMoveWhoseRecordCannotHoldTheOwnershipMapFailsAndSendsNothing) {
+// part, where its offset fields say: the current map's at byte 136, the preferred map's at 138.
+// When the record the move reads back names a place outside the record for either map, that map
+// cannot be written: the move fails and sends nothing.
+struct OwnershipMapField {
+    const char* map;
+    int offsetField;
+};
+
+void PrintTo(const OwnershipMapField& field, std::ostream* os) { *os << field.map; }
+
+class ModifyBoxDriveMapPlace : public ModifyBoxDrive, public ::testing::WithParamInterface<OwnershipMapField> {};
+
+TEST_P(ModifyBoxDriveMapPlace, AMoveWhoseRecordCannotHoldTheOwnershipMapFailsAndSendsNothing) {
     const std::vector<std::string> move = {"ctrl", "ch=wide pair", "ld", "1", "modify", "chassisslot=2"};
     const int reads =
         bmicReadsBeforeFirstWrite(std::string(KDX_SOURCE_DIR) + "/tests/e2e/wide-pair-box.json", move, "0x82");
     ASSERT_GT(reads, 0);
     useTestTopology("wide-pair-box.json");
     ASSERT_EQ(kdxtest::runCli(m_setup, {"ctrl", "all", "show"}).status, 0);
-    faultAfter("0x82", reads - 1, "reply=patch offset=136 bytes=FFFF");
+    faultAfter("0x82", reads - 1, "reply=patch offset=" + std::to_string(GetParam().offsetField) + " bytes=FFFF");
     const kdxtest::CliRun moved = kdxtest::runCli(m_setup, move);
     EXPECT_EQ(moved.out, kdxtest::kFailedCommandReport);
     EXPECT_EQ(moved.status, 1);
@@ -395,6 +405,10 @@ TEST_F(ModifyBoxDrive, AMoveWhoseRecordCannotHoldTheOwnershipMapFailsAndSendsNot
                           "Preferred Controller Chassis Slot"),
               std::vector<std::string>{"1"});
 }
+
+INSTANTIATE_TEST_SUITE_P(OwnershipMaps, ModifyBoxDriveMapPlace,
+                         ::testing::Values(OwnershipMapField{"Current", 136}, OwnershipMapField{"Preferred", 138}),
+                         [](const ::testing::TestParamInfo<OwnershipMapField>& info) { return info.param.map; });
 
 TEST_F(ModifyBoxDrive, ASlotOutsideTheBoxIsRefusedWithTheChoices) {
     expectRun(kVariety, {"ctrl", "ch=sas shelf", "ld", "1", "modify", "chassisslot=3"},

@@ -58,16 +58,16 @@ TEST_F(ModifyPathsAndHosts, APreferredPathModeSetIsShownByTheNextRun) {
 }
 
 TEST_F(ModifyPathsAndHosts, AHostModeSetByAdapterIdOrConnectionNameIsShownByTheNextRun) {
-    expectHosts("hostA", "Windows", "hostB", "Linux");
-    expectRun(kBox, onBox({"adapterid=502AB5D400000001", "hostmode=Linux"}), "");
-    expectHosts("hostA", "Linux", "hostB", "Linux");
+    expectHosts("hostA", "Windows", "hostB", "Server");
+    expectRun(kBox, onBox({"adapterid=502AB5D400000001", "hostmode=Server"}), "");
+    expectHosts("hostA", "Server", "hostB", "Server");
     expectRun(kBox, onBox({"connectionname=hostB", "hostmode=Default"}), "");
-    expectHosts("hostA", "Linux", "hostB", "Default");
+    expectHosts("hostA", "Server", "hostB", "Default");
 }
 
 TEST_F(ModifyPathsAndHosts, AConnectionNameGivenOrRemovedIsShownByTheNextRun) {
     expectRun(kBox, onBox({"adapterid=502AB5D5000000EF", "connectionname=backup server"}), "");
-    expectHosts("hostA", "Windows", "backup server", "Linux");
+    expectHosts("hostA", "Windows", "backup server", "Server");
     // A name goes only once its host is back in the default mode.
     expectRun(kBox, onBox({"connectionname=backup server", "hostmode=Default"}), "");
     expectRun(kBox, onBox({"adapterid=502AB5D5000000EF", "connectionname="}), "");
@@ -79,11 +79,11 @@ TEST_F(ModifyPathsAndHosts, AConnectionNameGivenOrRemovedIsShownByTheNextRun) {
 TEST_F(ModifyPathsAndHosts, ANameOrModeTheBoxRefusesIsReportedAndTheListingStays) {
     expectRefusedWrite(kBox, "bmic 0xD6 1 scsi=2 key=5 asc=0x26 ascq=0",
                        onBox({"adapterid=502AB5D5000000EF", "connectionname=backup server"}));
-    expectHosts("hostA", "Windows", "hostB", "Linux");
+    expectHosts("hostA", "Windows", "hostB", "Server");
     // Refused with the access key and again without one.
     expectRefusedWrite(kBox, "scsi 0x87 2 action=0x19 scsi=2 key=5 asc=0x26 ascq=0",
-                       onBox({"adapterid=502AB5D400000001", "hostmode=Linux"}));
-    expectHosts("hostA", "Windows", "hostB", "Linux");
+                       onBox({"adapterid=502AB5D400000001", "hostmode=Server"}));
+    expectHosts("hostA", "Windows", "hostB", "Server");
 }
 
 // Another writer has replaced host A's port name in every host-attribute entry: no entry is host
@@ -93,7 +93,7 @@ TEST_F(ModifyPathsAndHosts, AHostModeForAHostWithoutAnEntryFailsAndWritesNothing
     run(kBox, {"ctrl", "all", "show"});
     kdxtest::runSimTool(m_setup, "fault scsi 0x86 100 action=0x19 reply=patch offset=16 bytes=502AB5D4000000AA");
     const std::size_t before = hostWrites();
-    expectRun(kBox, onBox({"connectionname=hostA", "hostmode=Linux"}), kdxtest::kFailedCommandReport, 1);
+    expectRun(kBox, onBox({"connectionname=hostA", "hostmode=Server"}), kdxtest::kFailedCommandReport, 1);
     EXPECT_EQ(hostWrites(), before);
 }
 

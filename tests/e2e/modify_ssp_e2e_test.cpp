@@ -54,7 +54,7 @@ protected:
     std::string listing(const std::string& hostA, const std::string& hostB) {
         return "\nKDX Voskar 50 Storage in lab array\n" +
                sspAdapter("502AB5D400000001", "hostA", "Local", "Online", "Windows") + "      logicaldrive 1 is " +
-               hostA + "\n" + sspAdapter("502AB5D5000000EF", "hostB", "Remote", "Online", "Linux") +
+               hostA + "\n" + sspAdapter("502AB5D5000000EF", "hostB", "Remote", "Online", "Server") +
                "      logicaldrive 1 is " + hostB + "\n\n";
     }
     void expectListing(const std::string& hostA, const std::string& hostB) {
@@ -351,7 +351,7 @@ TEST_F(ModifySsp, MaskingAsksAndUnmaskingDoesNot) {
                   "\nKDX Voskar 50 Storage in fixture box\n" +
                       sspAdapter("502AB5D400000401", "hostA", "Local", "Online", "Windows") +
                       "      logicaldrive 1 is unmasked\n" +
-                      sspAdapter("502AB5D5000004EF", "hostB", "Remote", "Offline", "Linux") +
+                      sspAdapter("502AB5D5000004EF", "hostB", "Remote", "Offline", "Server") +
                       "      logicaldrive 1 is " + hostB + "\n\n");
     };
     const auto writes = [&] {
@@ -442,7 +442,7 @@ TEST_F(ModifySsp, MaskingOneDriveOfAHostThatReachesEveryDriveLeavesItTheOthers) 
         EXPECT_EQ(shown.out, "\nKDX Voskar 50 Storage in two volumes\n" +
                                  sspAdapter("502AB5D400000601", "hostA", "Local", "Online", "Windows") +
                                  "      logicaldrive 1 is unmasked\n      logicaldrive 2 is unmasked\n" +
-                                 sspAdapter("502AB5D5000006EF", "hostB", "Remote", "Online", "Linux") +
+                                 sspAdapter("502AB5D5000006EF", "hostB", "Remote", "Online", "Server") +
                                  "      logicaldrive 1 is " + hostB1 + "\n      logicaldrive 2 is " + hostB2 + "\n\n");
     };
     expectTwoVolumes("unmasked", "unmasked");
@@ -489,7 +489,7 @@ TEST_F(ModifySsp, ParameterChecksAndTheirMessages) {
              "connectionname=\"Host1\" forced\n" +
              error("\"forced\"  See help for usage."),
          1},
-        {onController({"hostmode=Linux", "connectionname=nobody"}),
+        {onController({"hostmode=Server", "connectionname=nobody"}),
          error("Specifier nobody was not found. Could not change hostmode."), 1},
     };
     run(kBox, line(kController, {"show"}));
@@ -507,8 +507,8 @@ TEST_F(ModifySsp, ParameterChecksAndTheirMessages) {
 
 TEST_F(ModifySsp, AHostModeQueryListsTheModesAndChangesNothing) {
     expectRun(kBox, onController({"adapterid=502AB5D400000001", "hostmode=?"}),
-              "\nAvailable options are:\n   Default (default value)\n   Windows (current value)\n   Linux\n"
-              "   Unix\n   Cluster\n   Virtual\n   Legacy\n\n");
+              "\nAvailable options are:\n   Default (default value)\n   Windows (current value)\n   Server\n"
+              "   Workstation\n   Cluster\n   Virtual\n   Legacy\n\n");
     expectListing("unmasked", "unmasked");
 }
 

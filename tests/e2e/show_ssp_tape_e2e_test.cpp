@@ -22,7 +22,7 @@ TEST_F(ShowSsp, EveryInitiatorOfTheBoxSeesTheLogicalDriveItsAccessGrants) {
               "KDX Voskar 50 Storage in lab array\n" +
                   sspAdapter("502AB5D400000001", "hostA", "Local", "Online", "Windows") +
                   "      logicaldrive 1 is unmasked\n" +
-                  sspAdapter("502AB5D5000000EF", "hostB", "Remote", "Online", "Linux") +
+                  sspAdapter("502AB5D5000000EF", "hostB", "Remote", "Online", "Server") +
                   "      logicaldrive 1 is unmasked\n"
                   "\n");
 }
@@ -33,9 +33,9 @@ TEST_F(ShowSsp, AnInitiatorWithoutAccessSeesTheLogicalDriveMasked) {
     expectRun("two-paths.json", {"ctrl", "ch=two path array", "show", "ssp"},
               "\n"
               "KDX Voskar 50 Storage in two path array\n" +
-                  sspAdapter("502AB5D400000011", "first port", "Local", "Online", "Linux") +
+                  sspAdapter("502AB5D400000011", "first port", "Local", "Online", "Server") +
                   "      logicaldrive 1 is unmasked\n" +
-                  sspAdapter("502AB5D400000021", "second port", "Local", "Online", "Linux") +
+                  sspAdapter("502AB5D400000021", "second port", "Local", "Online", "Server") +
                   "      logicaldrive 1 is unmasked\n" +
                   sspAdapter("502AB5D5000000F1", "offline host", "Remote", "Offline", "Windows") +
                   "      logicaldrive 1 is masked\n"
@@ -46,7 +46,8 @@ TEST_F(ShowSsp, AnInitiatorWithoutAccessSeesTheLogicalDriveMasked) {
 std::string boxListing(const char* firstHostMode = "Windows") {
     return "\nKDX Voskar 50 Storage in lab array\n" +
            sspAdapter("502AB5D400000001", "hostA", "Local", "Online", firstHostMode) +
-           "      logicaldrive 1 is unmasked\n" + sspAdapter("502AB5D5000000EF", "hostB", "Remote", "Online", "Linux") +
+           "      logicaldrive 1 is unmasked\n" +
+           sspAdapter("502AB5D5000000EF", "hostB", "Remote", "Online", "Server") +
            "      logicaldrive 1 is unmasked\n\n";
 }
 

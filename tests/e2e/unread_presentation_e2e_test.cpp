@@ -123,7 +123,7 @@ TEST_F(UnreadPresentation, AnUnansweredProbeLeavesThePresentationStateOut) {
         const kdxtest::CliRun listing = faulted(fault, {"ctrl", "ch=lab array", "show", "ssp"});
         EXPECT_EQ(listing.out, "\nKDX Voskar 50 Storage in lab array\n" +
                                    sspAdapter(kHostA, "hostA", "Local", "Online", "Windows") +
-                                   sspAdapter(kHostB, "hostB", "Remote", "Online", "Linux") + "\n");
+                                   sspAdapter(kHostB, "hostB", "Remote", "Online", "Server") + "\n");
         EXPECT_EQ(listing.status, 0);
         const kdxtest::CliRun detail = faulted(fault, {"ctrl", "ch=lab array", "show", "detail"});
         EXPECT_EQ(detail.status, 0);
@@ -147,7 +147,7 @@ void PrintTo(const UnreadSource& source, std::ostream* out) { *out << source.wha
 
 const std::string kTitle = "\nKDX Voskar 50 Storage in lab array\n";
 const std::string kHostsNoAccess = kTitle + sspAdapter(kHostA, "hostA", "Local", "Online", "Windows") +
-                                   sspAdapter(kHostB, "hostB", "Remote", "Online", "Linux") + "\n";
+                                   sspAdapter(kHostB, "hostB", "Remote", "Online", "Server") + "\n";
 
 // The listing of both hosts with their access to logical drive 1, each shown with the name,
 // status and mode given.
@@ -179,13 +179,13 @@ const UnreadSource kUnreadSources[] = {
     {"the host modes cut short", "scsi 0x86 1 action=0x18 reply=short length=4",
      withAccess("hostA", "hostB", "Online", "Default", "Default"), "Enabled"},
     {"the connection names refused", "bmic 0xd7 1 status=0 command=4",
-     withAccess("Unknown", "Unknown", "Online", "Windows", "Linux"), "Enabled"},
+     withAccess("Unknown", "Unknown", "Online", "Windows", "Server"), "Enabled"},
     {"the connection names cut short", "bmic 0xd7 1 reply=short length=4",
-     withAccess("Unknown", "Unknown", "Online", "Windows", "Linux"), "Enabled"},
+     withAccess("Unknown", "Unknown", "Online", "Windows", "Server"), "Enabled"},
     // Whether a host is logged in is not known: its status is shown with the missing-value mark.
-    {"the logged-in hosts refused", kFirstLoggedInListRefused, withAccess("hostA", "hostB", "???", "Windows", "Linux"),
+    {"the logged-in hosts refused", kFirstLoggedInListRefused, withAccess("hostA", "hostB", "???", "Windows", "Server"),
      "Enabled"},
-    {"the logged-in hosts cut short", kFirstLoggedInListCut, withAccess("hostA", "hostB", "???", "Windows", "Linux"),
+    {"the logged-in hosts cut short", kFirstLoggedInListCut, withAccess("hostA", "hostB", "???", "Windows", "Server"),
      "Enabled"},
 };
 
@@ -245,9 +245,9 @@ TEST_P(LoggedInLists, OnlyTheFirstTellsThatAHostIsNotLoggedIn) {
     kdxtest::runSimTool(m_setup, "fault " + c.fault);
     const kdxtest::CliRun listing = run(kTwoPaths, {"ctrl", "all", "show", "ssp"});
     EXPECT_EQ(listing.out, "\nKDX Voskar 50 Storage in two path array\n" +
-                               sspAdapter("502AB5D400000011", "first port", "Local", c.online, "Linux") +
+                               sspAdapter("502AB5D400000011", "first port", "Local", c.online, "Server") +
                                "      logicaldrive 1 is unmasked\n" +
-                               sspAdapter("502AB5D400000021", "second port", "Local", c.online, "Linux") +
+                               sspAdapter("502AB5D400000021", "second port", "Local", c.online, "Server") +
                                "      logicaldrive 1 is unmasked\n" +
                                sspAdapter("502AB5D5000000F1", "offline host", "Remote", c.offline, "Windows") +
                                "      logicaldrive 1 is masked\n\n");
@@ -277,13 +277,13 @@ protected:
 TEST_P(UnreadOwnPorts, NoHostIsShownAsAnotherHostsAndNoPresentationIsWritten) {
     const kdxtest::CliRun listing = faulted({"ctrl", "csn=KDXS60100", "show", "ssp"});
     EXPECT_EQ(listing.out, "\nKDX Holvane SAS LFF Enclosure in own shelf\n" +
-                               sspAdapter("502AB5D3000006A2", "this host", "???", "Online", "Linux") +
+                               sspAdapter("502AB5D3000006A2", "this host", "???", "Online", "Server") +
                                "      logicaldrive 1 is unmasked\n" +
                                sspAdapter("502AB5D5000006F1", "other host", "???", "Online", "Windows") +
                                "      logicaldrive 1 is masked\n\n");
     EXPECT_EQ(listing.status, 0);
     const kdxtest::CliRun changed =
-        faulted({"ctrl", "csn=KDXS60100", "modify", "connectionname=other host", "hostmode=Linux"});
+        faulted({"ctrl", "csn=KDXS60100", "modify", "connectionname=other host", "hostmode=Server"});
     EXPECT_EQ(changed.out, kdxtest::kFailedCommandReport);
     EXPECT_EQ(changed.status, 1);
     EXPECT_TRUE(readRequestLog(m_setup.stateFile,
@@ -325,11 +325,11 @@ std::string secondParameters(const std::string& answer) {
     return "bmic 0x64 1 reply=short length=0xFFFFFFFF then bmic 0x64 1 " + answer;
 }
 
-const std::string kSecondUnread = sspAdapter(kThisHost, "this host", "Local", "Online", "Linux") + kUnmasked +
+const std::string kSecondUnread = sspAdapter(kThisHost, "this host", "Local", "Online", "Server") + kUnmasked +
                                   sspAdapter(kOtherHost, "other host", "???", "Online", "Windows") + kMasked +
                                   sspAdapter(kUnnamedPort, "Unknown", "Local", "Offline", "Default") + kMasked;
 
-const std::string kFirstControllerUnread = sspAdapter(kThisHost, "this host", "???", "Online", "Linux") + kUnmasked +
+const std::string kFirstControllerUnread = sspAdapter(kThisHost, "this host", "???", "Online", "Server") + kUnmasked +
                                            sspAdapter(kOtherHost, "other host", "???", "Online", "Windows") + kMasked +
                                            sspAdapter(kAccessId, "Unknown", "Local", "Offline", "Default") + kMasked;
 
@@ -377,8 +377,8 @@ void PrintTo(const LeftOutCase& c, std::ostream* out) { *out << c.what; }
 // two-paths.json: the first fibre adapter's port not read, the second's read.
 const std::string kFirstFibrePortLeftOut =
     "\nKDX Voskar 50 Storage in two path array\n" +
-    sspAdapter("502AB5D400000011", "first port", "???", "Online", "Linux") + kUnmasked +
-    sspAdapter("502AB5D400000021", "second port", "Local", "Online", "Linux") + kUnmasked +
+    sspAdapter("502AB5D400000011", "first port", "???", "Online", "Server") + kUnmasked +
+    sspAdapter("502AB5D400000021", "second port", "Local", "Online", "Server") + kUnmasked +
     sspAdapter("502AB5D5000000F1", "offline host", "???", "Offline", "Windows") + kMasked + "\n";
 const std::vector<std::string> kTwoPathsListing = {"ctrl", "all", "show", "ssp"};
 const std::vector<std::string> kTwoPathsWrite = {"ctrl",   "ch=two path array", "logicaldrive", "1",
@@ -388,7 +388,7 @@ const std::vector<std::string> kTwoPathsWrite = {"ctrl",   "ch=two path array", 
 const std::string kOwnShelf = "\nKDX Holvane SAS LFF Enclosure in own shelf\n";
 const std::vector<std::string> kOwnShelfListing = {"ctrl", "csn=KDXS60100", "show", "ssp"};
 const std::vector<std::string> kOwnShelfWrite = {"ctrl", "csn=KDXS60100", "modify", "connectionname=other host",
-                                                 "hostmode=Linux"};
+                                                 "hostmode=Server"};
 
 const LeftOutCase kLeftOutCases[] = {
     {"a fibre adapter's host record failed", "two-paths.json", false, "info 1 1 status=1", kTwoPathsListing,
@@ -403,7 +403,7 @@ const LeftOutCase kLeftOutCases[] = {
      "info 2 1 reply=short length=8",
      {"ctrl", "ch=lab array", "show", "ssp"},
      "\nKDX Voskar 50 Storage in lab array\n" + sspAdapter(kHostA, "hostA", "???", "Online", "Windows") + kUnmasked +
-         sspAdapter(kHostB, "hostB", "???", "Online", "Linux") + kUnmasked + "\n",
+         sspAdapter(kHostB, "hostB", "???", "Online", "Server") + kUnmasked + "\n",
      {"ctrl", "ch=lab array", "modify", "connectionname=hostB", "hostmode=Windows"},
      true},
     {"the second controller's list entry failed", "two-adapters-box.json", true, "enum 0x8000 1 status=1 index=1",

@@ -64,6 +64,12 @@ std::vector<UnreadCase> allCases() {
                                "storage-system.json",
                                "bmic 0x15 100 command=4",
                                {"ctrl", "ch=lab array", "modify", "connectionname=hostB", "hostmode=Windows"}});
+    // The storage system's parallel buses all fail their box read with a status: which drives sit
+    // on them is not known, unassigned 1:5 among them.
+    cases.push_back(UnreadCase{"AddDrivesWithTheBusesOfTheBoxFailed",
+                               "storage-system.json",
+                               "bmic 0x65 100 status=5",
+                               {"ctrl", "csn=KDXS00500", "array", "A", "add", "drives=1:5", "forced"}});
     return cases;
 }
 

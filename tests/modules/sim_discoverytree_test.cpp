@@ -348,9 +348,10 @@ TEST_F(SimDiscoveryTree, AStorageSystemHoldsItsDuplexEnclosureOnTwoBusesWithATap
     EXPECT_EQ(attributesOf(local, initiator), (std::vector<std::string>{"ATTR_NAME_CONNECTION_NAME=hostA",
                                                                         "ATTR_NAME_LOCATION=ATTR_VALUE_LOCATION_LOCAL",
                                                                         "ATTR_NAME_HOST_MODE=Windows"}));
-    EXPECT_EQ(attributesOf(remote, initiator),
-              (std::vector<std::string>{"ATTR_NAME_CONNECTION_NAME=hostB",
-                                        "ATTR_NAME_LOCATION=ATTR_VALUE_LOCATION_REMOTE", "ATTR_NAME_HOST_MODE=Linux"}));
+    EXPECT_EQ(
+        attributesOf(remote, initiator),
+        (std::vector<std::string>{"ATTR_NAME_CONNECTION_NAME=hostB", "ATTR_NAME_LOCATION=ATTR_VALUE_LOCATION_REMOTE",
+                                  "ATTR_NAME_HOST_MODE=Server"}));
     EXPECT_EQ(text(box->getValueFor("ATTR_NAME_SSP_STATE")), "ATTR_VALUE_SSP_STATE_ENABLED");
 }
 

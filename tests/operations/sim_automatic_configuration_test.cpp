@@ -2,6 +2,7 @@
 // library (no command line reaches them): unassigned drives formed into arrays with or without
 // spares, an array's free space filled, and the whole controller configured in one step.
 #include <algorithm>
+#include <initializer_list>
 #include <iterator>
 #include <set>
 #include <string>
@@ -55,6 +56,17 @@ class SimAutomaticConfiguration : public ConfiguredController {
 protected:
     void SetUp() override {
         useTopologyText(kTopology);
+        ASSERT_NE(discover("KDXC01401").get(), nullptr);
+    }
+
+    // The controller again, the keys (", \"status\": \"failed\"") added to each drive of the serials.
+    void useDrivesWith(std::initializer_list<const char*> serials, const std::string& keys) {
+        std::string topology = kTopology;
+        for (const char* serial : serials) {
+            const std::string drive = std::string("\"serial\": \"") + serial + "\"";
+            topology.insert(topology.find(drive + "}") + drive.size(), keys);
+        }
+        useTopologyText(topology);
         ASSERT_NE(discover("KDXC01401").get(), nullptr);
     }
 
@@ -230,16 +242,7 @@ namespace sim_automatic_configuration_test {
 // The same controller with three of its six unassigned drives failed, 6 to 8.
 class SimControllerWithFailedDrives : public SimAutomaticConfiguration {
 protected:
-    void SetUp() override {
-        std::string topology = kTopology;
-        for (const char* serial : {"KXA00006", "KXA00007", "KXA00008"}) {
-            const std::string drive = std::string("\"serial\": \"") + serial + "\"}";
-            topology.replace(topology.find(drive), drive.size(),
-                             std::string("\"serial\": \"") + serial + "\", \"status\": \"failed\"}");
-        }
-        useTopologyText(topology);
-        ASSERT_NE(discover("KDXC01401").get(), nullptr);
-    }
+    void SetUp() override { useDrivesWith({"KXA00006", "KXA00007", "KXA00008"}, ", \"status\": \"failed\""); }
 };
 
 // A failed drive would keep every logical drive off an array it joined: the working drives of
@@ -270,14 +273,7 @@ namespace sim_automatic_configuration_test {
 // offer SATA drives before SAS ones.
 class SimControllerWithAFailedSataDrive : public SimAutomaticConfiguration {
 protected:
-    void SetUp() override {
-        std::string topology = kTopology;
-        const std::string drive = "\"serial\": \"KXA00003\"}";
-        topology.replace(topology.find(drive), drive.size(),
-                         "\"serial\": \"KXA00003\", \"interface\": \"SATA\", \"status\": \"failed\"}");
-        useTopologyText(topology);
-        ASSERT_NE(discover("KDXC01401").get(), nullptr);
-    }
+    void SetUp() override { useDrivesWith({"KXA00003"}, ", \"interface\": \"SATA\", \"status\": \"failed\""); }
 };
 
 // The SATA choice holds only the failed drive: the five SAS drives still form the array, and the
@@ -290,6 +286,23 @@ TEST_F(SimControllerWithAFailedSataDrive, TheWorkingDrivesOfTheNextInterfaceForm
     EXPECT_EQ(arrayLayouts(), (std::vector<std::string>{"0 1 |", "3 4 5 6 7 |"}));
     EXPECT_EQ(text(keyed("AC:KDXC01401,PD:2")->getValueFor("ATTR_NAME_DRIVE_TYPE")),
               "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED");
+}
+
+// The same controller with two of its unassigned drives, 2 and 3, working SATA drives: both
+// interfaces offer usable drives.
+class SimControllerWithTwoInterfaces : public SimAutomaticConfiguration {
+protected:
+    void SetUp() override { useDrivesWith({"KXA00003", "KXA00004"}, ", \"interface\": \"SATA\""); }
+};
+
+// Each array is made of one interface's drives, the first interface's first: the SATA pair, then
+// the four SAS drives.
+TEST_F(SimControllerWithTwoInterfaces, TheFirstInterfaceThatOffersDrivesFormsTheFirstArray) {
+    const Core::OperationReturn result =
+        perform(controller, kConfigureUnassigned, {{"ATTR_NAME_RAID", "ATTR_VALUE_RAID_0"}});
+    ASSERT_TRUE(result) << statusOf(result);
+    rescan();
+    EXPECT_EQ(arrayLayouts(), (std::vector<std::string>{"0 1 |", "2 3 |", "4 5 6 7 |"}));
 }
 
 // Drives of an interface no array choice holds: create array is offered for them, but none can

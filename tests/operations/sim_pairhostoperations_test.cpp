@@ -256,7 +256,7 @@ TEST_F(SimPairAndHostOperations, AHostModeIsWrittenInItsEntryAndReadAtTheNextDis
     ASSERT_EQ(valueOf(initiator(kHostA), "ATTR_NAME_HOST_MODE"), "Windows");
     EXPECT_TRUE(Operations::WriteManageHostMode().pFilter()->apply(initiator(kHostA)));
     EXPECT_EQ(
-        status(perform(initiator(kHostA), new Operations::WriteManageHostMode(), {{"ATTR_NAME_HOST_MODE", "Linux"}})),
+        status(perform(initiator(kHostA), new Operations::WriteManageHostMode(), {{"ATTR_NAME_HOST_MODE", "Server"}})),
         OR::ATTR_VALUE_STATUS_SUCCESS);
     std::vector<std::string> order;
     for (const LoggedRequest& r : requestLog("call = 'bmic' OR cdb LIKE '86%' OR cdb LIKE '87%'"))
@@ -273,23 +273,23 @@ TEST_F(SimPairAndHostOperations, AHostModeIsWrittenInItsEntryAndReadAtTheNextDis
     for (size_t at = 28; at + 40 <= attributes[0].data.size(); at += 40)
         if (std::vector<uint8_t>(attributes[0].data.begin() + at + 8, attributes[0].data.begin() + at + 16) == port) {
             found = true;
-            EXPECT_EQ(attributes[0].data[at], 2) << "Linux is the controller's mode 2";
+            EXPECT_EQ(attributes[0].data[at], 2) << "Server is the controller's mode 2";
         }
     EXPECT_TRUE(found);
     EXPECT_EQ(rowsOf(bmicSent(0xD6).back().data),
               (std::vector<NameRow>{{"hostA", portField(kHostA)}, {"hostB", portField(kHostB)}}))
         << "the name table goes back as it was";
     discover();
-    EXPECT_EQ(valueOf(initiator(kHostA), "ATTR_NAME_HOST_MODE"), "Linux");
+    EXPECT_EQ(valueOf(initiator(kHostA), "ATTR_NAME_HOST_MODE"), "Server");
     EXPECT_EQ(valueOf(initiator(kHostA), "ATTR_NAME_CONNECTION_NAME"), "hostA");
-    EXPECT_EQ(valueOf(initiator(kHostB), "ATTR_NAME_HOST_MODE"), "Linux");
+    EXPECT_EQ(valueOf(initiator(kHostB), "ATTR_NAME_HOST_MODE"), "Server");
 }
 
 TEST_F(SimPairAndHostOperations, AHostModeChangeStoppedAtTheNameTableWritesNoMode) {
     start("storage-system.json");
     refuse("bmic 0xD7 1 scsi=2 key=5 asc=0x24 ascq=0");
     EXPECT_NE(
-        status(perform(initiator(kHostA), new Operations::WriteManageHostMode(), {{"ATTR_NAME_HOST_MODE", "Linux"}})),
+        status(perform(initiator(kHostA), new Operations::WriteManageHostMode(), {{"ATTR_NAME_HOST_MODE", "Server"}})),
         OR::ATTR_VALUE_STATUS_SUCCESS);
     EXPECT_TRUE(requestLog("cdb LIKE '8719%'").empty());
     EXPECT_TRUE(bmicSent(0xD6).empty());

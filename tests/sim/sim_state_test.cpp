@@ -1,6 +1,7 @@
 #include "tests/sim/sim_fixture.h"
 
 #include "commands/structures/physical_drive_structures.h"
+#include "sim/state/request_log_batch.h"
 #include "sim/state/sim_database.h"
 #include "sim/topology/topology_loader.h"
 
@@ -71,6 +72,45 @@ TEST_F(SimState, LoadingATopologyReplacesTheWholeState) {
     ASSERT_EQ(runCli(std::string("load ") + KDXSIM_TOPOLOGY_DIR + "/large.json"), 0);
     EXPECT_EQ(physicalDriveCount(), 146u);
     EXPECT_TRUE(query("SELECT seq FROM request_log").empty());
+}
+
+// The rows a process keeps back belong to the state it read: once another process has loaded a
+// topology anew, they are written neither when the log is next read nor with the next request.
+TEST_F(SimState, RowsKeptFromAStateLoadedAnewAreNeverWritten) {
+    useTopology("default");
+    bmic(firstLocalController(), kIdentifyController, 0, 0, 512);
+    loadTopology("variety");
+    EXPECT_TRUE(query("SELECT seq FROM request_log").empty());
+    bmic(firstLocalController(), kIdentifyController, 0, 0, 512);
+    bmic(firstLocalController(), kIdentifyController, 0, 0, 512);
+    loadTopology("default");
+    bmic(firstLocalController(), kIdentifyController, 0, 0, 512);
+    EXPECT_EQ(query("SELECT count(*) FROM request_log"), std::vector<std::string>{"1"});
+}
+
+// A request whose transaction is rolled back leaves no row, as a row inserted in it would not have
+// stayed; the row of the next request, whose transaction commits, is written.
+TEST_F(SimState, TheRowOfATransactionRolledBackIsNotLogged) {
+    useTopology("default");
+    Sim::Database db(m_dbPath);
+    Sim::RequestLogBatch log(db);
+    const auto keep = [&db, &log](int64_t opcode) {
+        Sim::RequestLogRow row;
+        row.request.call = "bmic";
+        row.request.opcode = opcode;
+        log.add(db.stateVersion().schema, row);
+    };
+    {
+        Sim::Transaction rolledBack(db, Sim::Transaction::Kind::Write);
+        keep(0x11);
+    }
+    {
+        Sim::Transaction committed(db, Sim::Transaction::Kind::Write);
+        keep(0x12);
+        committed.commit();
+    }
+    log.flush();
+    EXPECT_EQ(query("SELECT printf('%x', opcode) FROM request_log"), std::vector<std::string>{"12"});
 }
 
 TEST_F(SimState, ProcessKilledInsideAWriteLeavesThePreviousState) {

@@ -330,8 +330,9 @@ TEST_F(SimTopology, AValueOfAnotherKindOrBeyondItsFieldIsRefusedNamingItsPlace) 
         {behindAdapter(R"(, "redundancy": {"mode": "active-passive"})"),
          "hbas[0].storage_systems[0].redundancy.mode is \"active-passive\", not none, active-standby, "
          "primary-secondary, asymmetric-active-active or symmetric-active-active"},
-        {behindAdapter(R"(, "initiators": [{"wwpn": "502AB5D900AABB02", "host_mode": "Plan9"}])"),
-         "hbas[0].storage_systems[0].initiators[0].host_mode is \"Plan9\", not Default, Windows, Linux, Unix, "
+        {behindAdapter(R"(, "initiators": [{"wwpn": "502AB5D900AABB02", "host_mode": "Mainframe"}])"),
+         "hbas[0].storage_systems[0].initiators[0].host_mode is \"Mainframe\", not Default, Windows, Server, "
+         "Workstation, "
          "Cluster, Virtual or Legacy"},
         {behindAdapter(R"(, "initiators": [{"wwpn": "502AB5D900AABB02", "access": [16384]}])"),
          "hbas[0].storage_systems[0].initiators[0].access[0] is 16384, not a whole number from 0 to 16383"},

@@ -188,7 +188,7 @@ TEST_F(SimRaidCapability, AControllerInABoxAnswersNothingAndTheBoxAnswersLevelsA
     CapabilityPtr modes = classOf(tree, "ATTR_NAME_HOST_MODE");
     ASSERT_TRUE(modes.get());
     // The simulated controller's host modes, numbered from 0 in this order.
-    const char* const names[] = {"Default", "Windows", "Linux", "Unix", "Cluster", "Virtual", "Legacy"};
+    const char* const names[] = {"Default", "Windows", "Server", "Workstation", "Cluster", "Virtual", "Legacy"};
     std::vector<std::string> offered, expected;
     for (auto it = modes->beginChild(); it != modes->endChild(); ++it) {
         std::string entry = instanceText(**it, *modes);
