@@ -33,6 +33,8 @@ Device::Device()
       m_parent(0),
       m_listed(nullptr),
       m_stale(false),
+      m_foundBy(nullptr),
+      m_discovering(nullptr),
       m_writesLeftOut(false),
       m_writesOnDemand(false),
       m_registry(nullptr),
@@ -54,6 +56,8 @@ Device::Device(const Device& other)
       m_associations(other.m_associations),
       m_unavailableReasons(other.m_unavailableReasons),
       m_stale(other.m_stale),
+      m_foundBy(other.m_foundBy),
+      m_discovering(nullptr),
       m_writesLeftOut(other.m_writesLeftOut),
       m_writesOnDemand(false),
       m_registry(nullptr),
@@ -243,6 +247,7 @@ bool Device::receive(Common::shared_ptr<Device> device) {
     if (found == endChild()) {
         if (device->m_useParentMutex) device->m_mutex = m_mutex;
         device->m_stale = false;
+        device->m_foundBy = m_discovering;
         const bool adopted = addChildImpl(device);
         TypeSearch::treeChanged();
         device->m_parent = this;
@@ -254,6 +259,7 @@ bool Device::receive(Common::shared_ptr<Device> device) {
     Common::shared_ptr<Device> existing = *found;
     Lock childLock(existing->mutex());
     existing->m_stale = false;
+    if (m_discovering != nullptr) existing->m_foundBy = m_discovering;
     existing->UpdateWith(device);
     existing->Receive(static_cast<const AttributeSource&>(*device));
     existing->ReceivePrivateAttribute(static_cast<const PrivateAttributeSource&>(*device));

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <typeinfo>
+#include <vector>
 
 #include "common/ctlsharedptr.h"
 #include "common/localstaticallocator.h"
@@ -122,7 +123,10 @@ protected:
 
 private:
     friend class DeviceComposite;
-    void removeStaleChildren(bool discoveryComplete);
+    // Removes the children still marked stale, but those a discovery of this re-enumeration found
+    // before and could not confirm (it failed, or its filter refused it); a child not known to be
+    // found by a discovery is kept when any could not confirm its children.
+    void removeStaleChildren(const std::vector<const DeviceOperation*>& unconfirmed);
     void purgeAssociationsTo(const DeviceList& pruned);
     void markLeftOutWritesOnDemand();
     // Checks the writes left out here, if they are to be checked when asked for: every reader of
@@ -150,6 +154,10 @@ private:
     mutable AssociationList m_associations;
     mutable ReasonList m_unavailableReasons;
     bool m_stale;
+    // The discovery of the parent that last found this device (null when none is known), and the
+    // discovery of this device running now (null while none runs): a child it reports is found by it.
+    const DeviceOperation* m_foundBy;
+    const DeviceOperation* m_discovering;
     // The last write registration here left out operations its predicate declined; and they are
     // to be checked when first asked for (a filter decides on the tree, not when it runs).
     mutable bool m_writesLeftOut;

@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <vector>
+
 #include "common/conversion.h"
 #include "common/sharedtext.h"
 #include "common/synchronizationtime.h"
@@ -147,9 +150,9 @@ void Device::ReenumerateChildrenFor(Common::shared_ptr<Device> device, const Ree
         for (DeviceIterator it = p.beginChild(); it != p.endChild(); ++it)
             if ((*it)->isDeletable()) (*it)->m_stale = true;
 
-    // Children are removed only when every discovery of this device that
-    // could have reported them ran and succeeded.
-    bool discoveryTrustworthy = true;
+    // A child is removed only when the discovery that found it ran again and succeeded without
+    // reporting it.
+    std::vector<const DeviceOperation*> unconfirmed;
     const OperationRegistry* registry = p.operationRegistry();
     if (registry != 0) {
         for (OperationIterator it = registry->beginRegisteredOperation(); it != registry->endRegisteredOperation();
@@ -163,7 +166,7 @@ void Device::ReenumerateChildrenFor(Common::shared_ptr<Device> device, const Ree
                 p.m_unavailableReasons.push_back(reasonFor(verdict, *operation));
                 // Only a discovery this re-enumeration would have run could have confirmed children.
                 if (discovery && predicate.canPerformDiscoverFor(device, operation->name()))
-                    discoveryTrustworthy = false;
+                    unconfirmed.push_back(operation.get());
                 continue;
             }
             if (runsDuringReenumeration(
@@ -172,9 +175,12 @@ void Device::ReenumerateChildrenFor(Common::shared_ptr<Device> device, const Ree
                 const bool allowed = discovery ? predicate.canPerformDiscoverFor(device, name)
                                                : predicate.canPerformReadFor(device, name);
                 if (allowed) {
+                    const DeviceOperation* const running = p.m_discovering;
+                    if (discovery) p.m_discovering = operation.get();
                     OperationReturn result = p.perform(operation);
+                    p.m_discovering = running;
                     if (discovery && !result) {
-                        discoveryTrustworthy = false;
+                        unconfirmed.push_back(operation.get());
                         reportAsFailure(result);
                     }
                     returns.push_back(result);
@@ -183,7 +189,7 @@ void Device::ReenumerateChildrenFor(Common::shared_ptr<Device> device, const Ree
             p.m_operations.push_back(operation);
         }
     }
-    if (pruning) p.removeStaleChildren(discoveryTrustworthy);
+    if (pruning) p.removeStaleChildren(unconfirmed);
 
     if (predicate.canReenumerateChildrenFor(device)) {
         DeviceList children = childrenOf(p);
@@ -192,12 +198,15 @@ void Device::ReenumerateChildrenFor(Common::shared_ptr<Device> device, const Ree
     }
 }
 
-void Device::removeStaleChildren(bool discoveryTrustworthy) {
+void Device::removeStaleChildren(const std::vector<const DeviceOperation*>& unconfirmed) {
     DeviceList pruned;
     DeviceIterator it = beginChild();
     while (it != endChild()) {
         Common::shared_ptr<Device> child = *it;
-        if (child->m_stale && discoveryTrustworthy) {
+        const bool kept = child->m_foundBy != nullptr
+                              ? std::find(unconfirmed.begin(), unconfirmed.end(), child->m_foundBy) != unconfirmed.end()
+                              : !unconfirmed.empty();
+        if (child->m_stale && !kept) {
             collectSubtree(child, pruned);
             it = clear(child);
         } else {

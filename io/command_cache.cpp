@@ -1,6 +1,8 @@
 #include "io/command_cache.h"
 
 #include <map>
+#include <unordered_set>
+#include <vector>
 
 #include "io/listing_replay.h"
 
@@ -74,6 +76,31 @@ std::unordered_map<IMHANDLE, unsigned long>& lastEmptying() {
 
 void noteEmptied(IMHANDLE handle) { lastEmptying()[handle] = ++g_emptyings; }
 
+// Each write and each forgetting of every handle is counted on one clock; each handle keeps its
+// count of the last write that went to it or to a handle listed below it (kept when the handles
+// are forgotten, as the emptyings by a write are).
+unsigned long g_hardwareEvents = 0;
+unsigned long g_lastForgetting = 0;
+std::unordered_map<IMHANDLE, unsigned long>& writesWithin() {
+    static auto* written = new std::unordered_map<IMHANDLE, unsigned long>();
+    return *written;
+}
+
+// Marks the handle written to and every handle whose list holds it, at any depth, each once.
+void noteWrittenWithin(IMHANDLE handle, unsigned long write) {
+    std::vector<IMHANDLE> pending(1, handle);
+    std::unordered_set<IMHANDLE> seen;
+    while (!pending.empty()) {
+        const IMHANDLE next = pending.back();
+        pending.pop_back();
+        if (!seen.insert(next).second) continue;
+        writesWithin()[next] = write;
+        const auto parents = listingParents().find(next);
+        if (parents == listingParents().end()) continue;
+        for (const auto& parent : parents->second) pending.push_back(parent.first);
+    }
+}
+
 // Empties the handle's caches and, when recursive, those of every child that inherits from it;
 // a write (its count, 0 for none) marks each handle it empties.
 void emptyFrom(IMHANDLE handle, bool recursive, unsigned long write) {
@@ -116,6 +143,7 @@ void RecordEnumeratedChild(IMHANDLE parent, uint32_t index, IMHANDLE child) {
 }
 
 void ForgetHandles() {
+    g_lastForgetting = ++g_hardwareEvents;
     lastEmptying().clear();
     g_allForgotten = ++g_emptyings;
     g_cacheStateMap.clear();
@@ -173,6 +201,7 @@ IMHANDLE findInheritedParent(IMHANDLE handle) {
 
 void invalidateBeforeWrite(IMHANDLE handle) {
     ++g_writesSent;
+    noteWrittenWithin(handle, ++g_hardwareEvents);
     emptyFrom(findInheritedParent(handle), true, g_writesSent);
 }
 
@@ -184,6 +213,12 @@ unsigned long cacheReading(IMHANDLE handle) {
     const auto found = lastEmptying().find(handle);
     const unsigned long emptied = found == lastEmptying().end() ? 0 : found->second;
     return (emptied > g_allForgotten ? emptied : g_allForgotten) + 1;
+}
+
+unsigned long writtenWithin(IMHANDLE handle) {
+    const auto found = writesWithin().find(handle);
+    const unsigned long written = found == writesWithin().end() ? 0 : found->second;
+    return written > g_lastForgetting ? written : g_lastForgetting;
 }
 
 unsigned long lastWriteEmptying(IMHANDLE handle) {

@@ -68,6 +68,11 @@ unsigned long cacheReading(IMHANDLE handle);
 // inheriting tree it is sent into, from its top down): a reading of the handle taken at that count
 // or later is still what it holds. 0 when no write has.
 unsigned long lastWriteEmptying(IMHANDLE handle);
+// A number for what the hardware behind the handle holds: it changes when a write is sent to the
+// handle or to a handle listed below it, and when every handle is forgotten; never when cached
+// answers are only emptied (a read afresh, or a write elsewhere that empties the tree it climbs).
+// Two equal numbers mean nothing was written there between them.
+unsigned long writtenWithin(IMHANDLE handle);
 // The requests so far that may change what the hardware holds, whether the cache saw them or not:
 // every setting and every control request that does not only read, sent or staged. Two equal counts
 // mean nothing was written between them.

@@ -1,22 +1,28 @@
 #include "storage/box_readings.h"
 
+#include <algorithm>
 #include <map>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "core/reenumeration_pass.h"
 #include "io/command_cache.h"
 #include "io/concretebmicdevice.h"
+#include "schema/storagesystem.h"
 #include "storage/finders/controller_finders.h"
 
 namespace BoxReadings {
 
 namespace {
 
-// The answers of one reading of a unit: the cache's reading they belong to, or with the cache off
-// the re-enumeration.
+// The answers of one reading of a unit: with the cache on, taken since the last write to the
+// unit's hardware in this command line (an emptying of its cached answers alone, by a read
+// afresh or by a write to another unit, leaves them standing); with the cache off, in one
+// re-enumeration.
 struct UnitAnswers {
-    unsigned long reading = 0;
+    bool cached = false;
+    unsigned long written = 0;
     unsigned long pass = 0;
     std::map<std::pair<uint8_t, uint32_t>, std::shared_ptr<const void>> answers;
 };
@@ -26,18 +32,34 @@ std::unordered_map<IMHANDLE, UnitAnswers>& units() {
     return *kept;
 }
 
+// The other paths of a storage system by the handle of its unit: a write through any of them
+// reaches its box.
+std::unordered_map<IMHANDLE, std::vector<IMHANDLE>>& pathsOfUnits() {
+    static auto* paths = new std::unordered_map<IMHANDLE, std::vector<IMHANDLE>>();
+    return *paths;
+}
+
+unsigned long lastWriteTo(IMHANDLE unit) {
+    unsigned long written = writtenWithin(unit);
+    const auto paths = pathsOfUnits().find(unit);
+    if (paths != pathsOfUnits().end())
+        for (IMHANDLE path : paths->second) written = std::max(written, writtenWithin(path));
+    return written;
+}
+
 // The answers of the unit's reading that stands now, those of an earlier one dropped; null when no
 // reading stands (the cache off and no re-enumeration running).
 UnitAnswers* standing(IMHANDLE unit) {
     if (unit == nullptr) return nullptr;
-    const unsigned long reading = cacheReading(unit);
-    const unsigned long pass =
-        reading == 0 && Core::ReenumerationPass::isOpen() ? Core::ReenumerationPass::current() : 0;
-    if (reading == 0 && pass == 0) return nullptr;
+    const bool cached = cacheReading(unit) != 0;
+    const unsigned long pass = !cached && Core::ReenumerationPass::isOpen() ? Core::ReenumerationPass::current() : 0;
+    if (!cached && pass == 0) return nullptr;
+    const unsigned long written = cached ? lastWriteTo(unit) : 0;
     UnitAnswers& answers = units()[unit];
-    if (answers.reading != reading || answers.pass != pass) {
+    if (answers.cached != cached || answers.written != written || answers.pass != pass) {
         answers.answers.clear();
-        answers.reading = reading;
+        answers.cached = cached;
+        answers.written = written;
         answers.pass = pass;
     }
     return &answers;
@@ -50,7 +72,14 @@ void forgetAll() { units().clear(); }
 IMHANDLE unitOf(const Core::Device& device) {
     const Common::shared_ptr<Core::Device> unit = storageSystemFinder(device.getDevicePtr());
     const ConcreteBMICDevice* bmic = dynamic_cast<const ConcreteBMICDevice*>(unit.get());
-    return bmic != nullptr ? bmic->handle() : nullptr;
+    if (bmic == nullptr) return nullptr;
+    if (const auto* box = dynamic_cast<const Schema::StorageSystem*>(unit.get())) {
+        std::vector<IMHANDLE>& paths = pathsOfUnits()[bmic->handle()];
+        paths.clear();
+        const Schema::StorageSystem::PathList listed = box->storageSystemPathList();
+        for (auto it = listed.begin(); it != listed.end(); ++it) paths.push_back(static_cast<IMHANDLE>((*it).handle));
+    }
+    return bmic->handle();
 }
 
 namespace Kept {

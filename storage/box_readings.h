@@ -2,9 +2,9 @@
 // asks about a location (the storage systems a remote controller belongs to, the enclosures, their
 // cages, the drives, tapes and processors that sit in them) gets the answer the first ask was
 // given, failed or not, so that no two of them see two different boxes. The reading lasts for one
-// command line while the command cache answers for the unit from one reading (until the cache is
-// emptied: a read afresh, a write), or, with the cache off, for one re-enumeration; the next
-// reading of the hardware asks again.
+// command line until a write goes to the unit's hardware (a read afresh of the unit within the
+// line, or a write to another unit that empties its cached answers, asks nothing again), or, with
+// the cache off, for one re-enumeration; the next reading of the hardware asks again.
 #pragma once
 
 #include <cstdint>

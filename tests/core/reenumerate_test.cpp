@@ -108,6 +108,27 @@ TEST_F(ReenumerateTest, FailedOrRefusedDiscoveryPrunesNothing) {
     EXPECT_TRUE(childIds(*ac).empty());
 }
 
+// A discovery that could not run again keeps what it found, and only that: the children of a
+// discovery that ran and no longer reports them go.
+TEST_F(ReenumerateTest, AStaleChildIsKeptOnlyWhileTheDiscoveryThatFoundItCannotConfirmIt) {
+    const std::string other = "OPERATION_DISCOVER_OTHER_TEST@AC:1";
+    bind(Controller::operations(), new ScriptedDiscover("OPERATION_DISCOVER_OTHER_TEST"));
+    hw.children[other] = {{"array", "z", {}}};
+    all();
+    DevicePtr ac = controller();
+    EXPECT_EQ((std::vector<std::string>{"A:a", "A:b", "PD:1", "PD:2", "A:z"}), childIds(*ac));
+    hw.children["AC:1"] = {{"array", "a", {}}, {"drive", "1", {{"ARRAY", "a"}}}};
+    hw.children[other] = {};
+    for (std::set<std::string>* unable : {&hw.refusedDiscovery, &hw.failingDiscovery}) {
+        unable->insert(other);
+        all();
+        EXPECT_EQ((std::vector<std::string>{"A:a", "PD:1", "A:z"}), childIds(*ac));
+        unable->clear();
+    }
+    all();
+    EXPECT_EQ((std::vector<std::string>{"A:a", "PD:1"}), childIds(*ac));
+}
+
 TEST_F(ReenumerateTest, SubtreeRunsNeitherDuplicateNorStrandLinks) {
     // A drive outside the controller links to an array inside it.
     hw.children["MR:0"] = {{"controller", "1", {}}, {"drive", "x", {{"ARRAY", "a"}}}};

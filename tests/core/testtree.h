@@ -163,19 +163,29 @@ inline DevicePtr make(const ChildRecord& record) {
 
 inline std::string idOf(const Core::Device& device) { return device.toString().c_str(); }
 
-// Refuses on devices listed in the hardware's refused set.
+// Refuses on devices listed in the hardware's refused set, by their id alone or, for the
+// operation named, as "operation@id".
 class RefusingFilter : public Core::Filter {
+public:
+    explicit RefusingFilter(const std::string& operation = "") : m_operation(operation) {}
+
 protected:
     Core::FilterReturn applyImpl(DevicePtr device) const override {
         Hardware& hw = Hardware::instance();
         std::lock_guard<std::mutex> guard(hw.lock);
-        if (device.get() != nullptr && hw.refusedDiscovery.count(idOf(*device)))
+        if (device.get() != nullptr &&
+            (hw.refusedDiscovery.count(idOf(*device)) || hw.refusedDiscovery.count(m_operation + "@" + idOf(*device))))
             return Core::FilterReturn("ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE");
         return Core::FilterReturn();
     }
+
+private:
+    std::string m_operation;
 };
 
-// Publishes the children the hardware lists for the device.
+// Publishes the children the hardware lists for the device: under "operation@id" when the
+// hardware lists any there for this operation, else under the id. It fails where the failing set
+// names the id or "operation@id".
 class ScriptedDiscover : public Core::DeviceOperation {
 public:
     explicit ScriptedDiscover(const char* name = "OPERATION_DISCOVER_TEST")
@@ -183,13 +193,14 @@ public:
     Core::OperationReturn visit(Core::Device& device) override {
         Hardware& hw = Hardware::instance();
         const std::string id = idOf(device);
-        hw.record(std::string(m_name.c_str()) + "@" + id);
+        const std::string own = std::string(m_name.c_str()) + "@" + id;
+        hw.record(own);
         std::vector<ChildRecord> found;
         {
             std::lock_guard<std::mutex> guard(hw.lock);
-            if (hw.failingDiscovery.count(id))
+            if (hw.failingDiscovery.count(id) || hw.failingDiscovery.count(own))
                 return Core::OperationReturn(Interface::KELMMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
-            found = hw.children[id];
+            found = hw.children.count(own) ? hw.children[own] : hw.children[id];
         }
         for (const ChildRecord& record : found) publish(device, make(record));
         return Core::OperationReturn();
@@ -199,7 +210,7 @@ protected:
     Common::string nameImpl() const override { return m_name; }
     EnOperationType eTypeImpl() const override { return TYPE_DISCOVER; }
     Common::shared_ptr<Core::Filter> pFilterImpl() const override {
-        return Common::shared_ptr<Core::Filter>(new RefusingFilter());
+        return Common::shared_ptr<Core::Filter>(new RefusingFilter(m_name.c_str()));
     }
 
 private:

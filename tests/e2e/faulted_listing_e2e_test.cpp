@@ -92,6 +92,12 @@ protected:
         kdxtest::runSimTool(m_setup, "load " + m_setup.topology);
         kdxtest::runSimTool(m_setup, fault);
     }
+    // The same on a topology file of tests/e2e.
+    void prepareFixture(const char* topology, const std::string& fault) {
+        useTestTopology(topology);
+        kdxtest::runSimTool(m_setup, "load " + m_setup.topology);
+        kdxtest::runSimTool(m_setup, fault);
+    }
 };
 
 // A box whose bus read fails has no enclosure and no cage; its drives are listed under their
@@ -120,6 +126,55 @@ TEST_F(FaultedListing, ADriveOfABoxThatFailedItsReadIsListedAsEveryOtherDrive) {
             const std::string location = "opcode = 101 AND detail = " + std::to_string(c.location);
             EXPECT_EQ(readRequestLog(m_setup.stateFile, location).size(), 1u);
         }
+    }
+}
+
+// How often the text holds the piece.
+std::size_t occurrences(const std::string& text, const std::string& piece) {
+    std::size_t found = 0;
+    for (std::string::size_type at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++found;
+    return found;
+}
+
+// twin-boxes.json: two storage systems behind one adapter, one drive each at box 1, bay 1. The
+// first box's bus read fails; reading the other box's enclosure writes to it, which empties what
+// the cache holds of both boxes, and the listing reads the first box again. That read takes the
+// line's answer: the box is asked once, and its drive is listed once, where that answer puts it.
+TEST_F(FaultedListing, ABoxReadAgainWithinTheLineKeepsTheLinesAnswer) {
+    for (const bool detail : {false, true}) {
+        for (const char* failure : kFailures) {
+            SCOPED_TRACE(std::string(detail ? "config detail, " : "config, ") + failure);
+            prepareFixture("twin-boxes.json", failingThe(1, "0x65", failure));
+            std::vector<std::string> words = {"ctrl", "all", "show", "config"};
+            if (detail) words.push_back("detail");
+            const kdxtest::CliRun result = kdxtest::runCli(m_setup, words);
+            EXPECT_EQ(result.status, 0);
+            EXPECT_EQ(occurrences(result.out, "physicaldrive 1:1"), 2u) << result.out;
+            if (detail) {
+                EXPECT_EQ(occurrences(result.out, "Serial Number: KXS00611\n"), 1u);
+                EXPECT_EQ(occurrences(result.out, "Serial Number: KXS00621\n"), 1u);
+            }
+            const std::vector<LoggedRequest> boxReads =
+                readRequestLog(m_setup.stateFile, "opcode = 101 AND detail = 0");
+            ASSERT_EQ(boxReads.size(), 2u) << "each box once";
+            EXPECT_NE(boxReads[0].handle, boxReads[1].handle);
+        }
+    }
+}
+
+// The next console line reads the box afresh and is answered: the drive the line before listed
+// under its storage system now sits in its cage, and is listed there alone.
+TEST_F(FaultedListing, ADriveTheLineBeforePlacedUnderItsStorageSystemIsListedOnceWhenItsCageIsRead) {
+    for (const char* failure : kFailures) {
+        SCOPED_TRACE(failure);
+        prepareFixture("twin-boxes.json", failingThe(1, "0x65", failure));
+        const std::string line = "ctrl csn=KDXS00610 pd all show detail\n";
+        const kdxtest::CliRun session = kdxtest::runCli(m_setup, {}, line + line + "exit\n");
+        EXPECT_EQ(session.status, 0);
+        const std::string::size_type second = session.out.find("=> ", session.out.find("=> ") + 1);
+        ASSERT_NE(second, std::string::npos);
+        EXPECT_EQ(occurrences(session.out.substr(0, second), "Serial Number: KXS00611\n"), 1u) << session.out;
+        EXPECT_EQ(occurrences(session.out.substr(second), "Serial Number: KXS00611\n"), 1u) << session.out;
     }
 }
 

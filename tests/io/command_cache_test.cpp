@@ -338,6 +338,24 @@ TEST_F(CommandCache, AWriteMarksEveryHandleItEmpties) {
     EXPECT_EQ(lastWriteEmptying(h(kC)), write);
 }
 
+// What a handle's hardware holds changes with a write to it or below it: the write to a drive
+// empties its sibling too, but only the drive and the handles that list it were written; emptying
+// on request writes nothing, and forgetting every handle ends what any of them was known to hold.
+TEST_F(CommandCache, AWriteChangesWhatTheHandleWrittenAndThoseAboveItHold) {
+    std::map<uintptr_t, unsigned long> before;
+    for (uintptr_t handle : {kC, kD, kL1, kL2}) before[handle] = writtenWithin(h(handle));
+    bmic(kL1, 0x52, InfoMgr::kDirectionNone);
+    for (uintptr_t handle : {kC, kL1}) EXPECT_GT(writtenWithin(h(handle)), before[handle]) << handle;
+    EXPECT_EQ(lastWriteEmptying(h(kL2)), writesSent());
+    for (uintptr_t handle : {kD, kL2}) EXPECT_EQ(writtenWithin(h(handle)), before[handle]) << handle;
+    const unsigned long drive = writtenWithin(h(kL1));
+    EmptyCacheFor(h(kC), true);
+    EXPECT_EQ(writtenWithin(h(kL1)), drive);
+    setPolicy(1, 1, 1, 1);
+    setPolicy(2, 1, 2, 2);
+    for (uintptr_t handle : {kC, kD, kL1, kL2}) EXPECT_GT(writtenWithin(h(handle)), drive) << handle;
+}
+
 TEST_F(CommandCache, AWriteClimbsToTheLowestHandleThatStillListsTheDrive) {
     g_library.children[{kD, 0}] = kL1;
     enumerate(kD);

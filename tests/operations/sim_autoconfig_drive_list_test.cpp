@@ -22,13 +22,15 @@ protected:
     }
 };
 
-// Box 2 (box index 1) holds unassigned drives; its drive cage is read again and does not answer.
+// Box 2 (box index 1) holds unassigned drives; on the next command line its drive cage is read
+// again and does not answer.
 TEST_F(SimDriveCageNotAnswering, AutoconfigWritesNothing) {
     DevicePtr box2;
     for (const std::string& key : keysOfType(kEnclosure))
         if (key.find("KDXE30002") != std::string::npos) box2 = keyed(key);
     ASSERT_NE(box2.get(), nullptr);
     ASSERT_FALSE(DiscoverySupport::drivesNotAllRead(*controller));
+    QRMCommon::BeginCommandLine();
     QRMCommon::ClearCacheModCache(controller);
     ASSERT_EQ(simulatorTool("fault bmic 0x65 1 detail=1 command=4"), 0);
     box2->perform(Common::shared_ptr<Core::DeviceOperation>(new Operations::DiscoverDriveCage()));
