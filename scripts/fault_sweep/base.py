@@ -24,6 +24,8 @@ TOPOLOGIES = {
     "scale-2x16": "scripts/scale-topology.sh 2 16",
 }
 SHIPPED_TOPOLOGIES = "sim/topologies"
+# The topologies the end-to-end tests load, beside their tests.
+FIXTURE_TOPOLOGIES = "tests/e2e"
 # label: kdxsim fault settings. A check condition whose sense asks for a retry (unit attention, or
 # not ready and becoming ready) would be sent again for minutes: the one here does not.
 FAULTS = {
@@ -42,13 +44,23 @@ FAULTS = {
 PASS_THROUGH = ["reply=short", "length=0xFFFFFFFF"]
 
 
+def topologies_in(folder):
+    """The topologies of a folder of the repository, by their file names."""
+    found = {}
+    for name in sorted(os.listdir(os.path.join(ROOT, folder))):
+        if name.endswith(".json"):
+            found[name[:-len(".json")]] = "%s/%s" % (folder, name)
+    return found
+
+
 def shipped_topologies():
     """The topologies that come with the stand-in, by their file names."""
-    found = {}
-    for name in sorted(os.listdir(os.path.join(ROOT, SHIPPED_TOPOLOGIES))):
-        if name.endswith(".json"):
-            found[name[:-len(".json")]] = "%s/%s" % (SHIPPED_TOPOLOGIES, name)
-    return found
+    return topologies_in(SHIPPED_TOPOLOGIES)
+
+
+def fixture_topologies():
+    """The topologies of the end-to-end tests, by their file names."""
+    return topologies_in(FIXTURE_TOPOLOGIES)
 
 
 class Stop(Exception):

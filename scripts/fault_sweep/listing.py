@@ -89,6 +89,7 @@ class Node:
 @dataclass
 class Listing:
     devices: dict = field(default_factory=dict)  # a device's place: the line it was read from
+    named: dict = field(default_factory=dict)  # a device's place: how many device lines name it there
     values: dict = field(default_factory=dict)  # (place, label path, occurrence): the value shown
     pieces: dict = field(default_factory=dict)  # (place, occurrence): a device line's pieces
     lists: dict = field(default_factory=dict)  # (place, labels): the pieces of each device line under them
@@ -216,11 +217,13 @@ def read_device(listing, node, pieces, counted):
         return
     place = place_of(node, node.section)
     listing.devices.setdefault(place, node.text)
+    listing.named[place] = listing.named.get(place, 0) + 1
     if node.kind == "controller":
         listing.controllers.append(place)
     if node.kind == "physicaldrive" and any(piece in SPARE_PIECES for piece in pieces):
         spare = place[:-1] + ("spare %s" % node.name,)
         listing.devices.setdefault(spare, node.text)
+        listing.named[spare] = listing.named.get(spare, 0) + 1
     if pieces:
         key = (place, counted.setdefault(("pieces", place), 0))
         counted[("pieces", place)] += 1
@@ -260,6 +263,13 @@ def hidden(clean, faulted, excused=frozenset()):
     places excused may be left out."""
     return ["%s (clean: %s)" % (shown_place(place), normal(line))
             for place, line in clean.devices.items() if place not in faulted.devices and place not in excused]
+
+
+def repeated(clean, faulted):
+    """The devices the faulted listing names in a place more often than the clean one names them
+    there (a drive listed once from each of two answers about its box), each with the two counts."""
+    return ["%s (%d times, clean: %d)" % (shown_place(place), times, clean.named.get(place, 0))
+            for place, times in faulted.named.items() if place in clean.named and times > clean.named[place]]
 
 
 def name_pattern(name):
@@ -318,6 +328,8 @@ def renamed(listing, places):
                                                    for controller, refusal in listing.refusals],
                   controllers=[moved(place) for place in listing.controllers])
     new.devices = {moved(place): line for place, line in listing.devices.items()}
+    for place, times in listing.named.items():
+        new.named[moved(place)] = new.named.get(moved(place), 0) + times
     new.values = {(moved(key[0]),) + key[1:]: value for key, value in listing.values.items()}
     new.pieces = {(moved(key[0]),) + key[1:]: pieces for key, pieces in listing.pieces.items()}
     new.lists = {(moved(key[0]),) + key[1:]: lines for key, lines in listing.lists.items()}

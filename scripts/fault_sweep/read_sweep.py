@@ -1,5 +1,5 @@
-"""The read sweep: the show commands on every shipped topology, their clean runs, and their faulted
-runs with their outcomes."""
+"""The read sweep: the show commands on every shipped topology (and, asked, on the end-to-end tests'
+topologies), their clean runs, and their faulted runs with their outcomes."""
 import difflib
 import os
 import re
@@ -9,11 +9,13 @@ from dataclasses import dataclass
 from fault_sweep import base, listing, reads, runs
 from fault_sweep import state as states
 from fault_sweep.base import (ROOT, SETTING, Command, Stop, command_folder, faulted_run, faults_on, inspect,
-                              progress_line, reproduction, run_on, shell_words, shipped_topologies, topology_seed)
+                              fixture_topologies, progress_line, reproduction, run_on, shell_words, shipped_topologies,
+                              topology_seed)
 
 WHAT = "Faults each request of the show commands on every topology in sim/topologies"
 RULES = """\
-The show commands: on every topology in sim/topologies, of all controllers "show", "show detail",
+The show commands: on every topology in sim/topologies (with --fixtures, in tests/e2e as well), of
+all controllers "show", "show detail",
 "show config", "show config detail", "show status" and, where the topology has a storage system,
 "show ssp"; the console, given "ctrl all show config detail" and "ctrl all show status" (each
 line's listing judged in its own place); of each controller and storage system "pd all show",
@@ -26,10 +28,11 @@ error), a reply cut to 4 bytes, a garbage reply, and each status of a failed rea
 enforces its access list: that probe is given none of the check conditions). Every faulted run is
 judged against the clean listing:
 - exit 0 (or the clean run's exit 1 with its errors alone) means every device the clean listing
-  names, in its place (its controller, its array or the unassigned drives): controllers, storage
-  systems, arrays, logical and physical drives, spares, tape drives, enclosure processors, hosts
-  and the drives that block a controller; and no false value: a value the clean listing shows
-  under the same label of the same device, or a piece of the same device line, shown otherwise
+  names, in its place (its controller, its array or the unassigned drives) and never more often
+  there than the clean listing names it: controllers, storage systems, arrays, logical and
+  physical drives, spares, tape drives, enclosure processors, hosts and the drives that block a
+  controller; and no false value: a value the clean listing shows under the same label of the
+  same device, or a piece of the same device line, shown otherwise
   and not as the printers' mark for a value not read ("???", "Unknown", a host's "Default" host
   mode). A progress percentage moves by itself. A value left out is no false value. A controller
   the clean run refused (its firmware, its unsupported drives) is refused again. A controller is
@@ -55,22 +58,30 @@ judged against the clean listing:
   surface and monitor reads, the logical drives' configuration and status reads, and an
   enclosure processor's or expander's identify and a processor's configuration mode), whatever
   that read ended with; never the communication error after the status of a failed read the
-  listing can go on without. What it listed before holds no false value;
+  listing can go on without. What it listed before holds no false value and names no device more
+  often than the clean listing;
 - it leaves the instance lock free and each storage system's lock as it found it, leaves the
   state signature alone, prints no sanitizer report and does not hang.
 The two clean runs must print the same listing and leave the state signature alone, or the sweep
 stops: its judgement would mean nothing.
 The sample runs on the discovery topology "show config detail", "show ssp", and the tape drives
 and enclosure processors of slot 3, and faults of each of their clean runs the first request of
-each opcode (and the first identify of a drive beside an enclosure processor's): refused, cut to
-4 bytes, with buffer underrun and with invalid field in CDB. The full sweep faults every request
-the clean run sent with all eight.
+each opcode (and the first identify of a drive beside an enclosure processor's); and on the
+twin-boxes fixture (two storage systems behind one adapter) "show config", of whose clean run it
+faults the first bus read alone: each refused, cut to 4 bytes, with buffer underrun and with
+invalid field in CDB. The full sweep faults every request the clean run sent with all eight.
 """
 LABELS = ("refusal", "check condition", "4-byte reply", "garbage reply") + reads.READ_STATUSES
 SAMPLE_LABELS = ("refusal", "4-byte reply", "buffer underrun", "invalid field in CDB")
-SAMPLE_TOPOLOGY = "discovery"
-SAMPLE_LINES = ("ctrl all show config detail", "ctrl all show ssp", "ctrl slot=3 tapedrive all show",
-                "ctrl slot=3 sep all show detail")
+# The sample's topologies: the command lines of each, and the requests of their clean runs it
+# faults, by kind and opcode (None: the first of each).
+SAMPLE = {
+    "discovery": (("ctrl all show config detail", "ctrl all show ssp", "ctrl slot=3 tapedrive all show",
+                   "ctrl slot=3 sep all show detail"), None),
+    # The first box's bus read failed, and reading the other box's enclosure emptied the cached
+    # answers of both: its drive was once listed from each of two answers.
+    "twin-boxes": (("ctrl all show config",), {("bmic", 0x65)}),
+}
 ALL_FORMS = ("show", "show detail", "show config", "show config detail", "show status")
 SSP_FORM = "show ssp"
 # The lines of a console run: each is read afresh, so a fault the first took leaves the second whole.
@@ -94,13 +105,15 @@ PROCESSOR_READ = "an enclosure processor's or expander's"
 
 
 def topologies():
-    return shipped_topologies()
+    return dict(shipped_topologies(), **fixture_topologies())
 
 
 def topologies_of(options):
     if options["sample"]:
-        return [SAMPLE_TOPOLOGY]
-    return sorted(name for name in shipped_topologies() if not options["topology"] or name == options["topology"])
+        return sorted(SAMPLE)
+    if options["topology"]:
+        return [options["topology"]]
+    return sorted(topologies() if options["fixtures"] else shipped_topologies())
 
 
 def targets(name):
@@ -130,7 +143,7 @@ def commands(options, _pool, _each_at_once):
     made = []
     for name in topologies_of(options):
         for line, kind in candidates(name):
-            if options["sample"] and line not in SAMPLE_LINES or options["only"] and line != options["only"]:
+            if options["sample"] and line not in SAMPLE[name][0] or options["only"] and line != options["only"]:
                 continue
             # A read command's family is the kind of device its listing must name.
             made.append(Command(len(made) + 1, name, kind, line, "", line,
@@ -255,6 +268,12 @@ def adapter_read(request, layout, asked):
     return row
 
 
+def sampled(topology, request):
+    """Whether the sample faults requests of this kind and opcode on the topology."""
+    opcodes = SAMPLE[topology][1]
+    return opcodes is None or (request.kind, request.opcode) in opcodes
+
+
 def faults_of(command, requests):
     """The faulted runs to make of a clean run's requests (the sample: of the first of each opcode,
     and of the first identify of a drive beside that of an enclosure processor), and the reason
@@ -267,7 +286,8 @@ def faults_of(command, requests):
     for request in requests:
         processor = identifies_processor(request, found, paths, layout)
         adapter = adapter_read(request, layout, asked)
-        if SETTING.sample and (request.kind, request.opcode, processor) in seen:
+        if SETTING.sample and ((request.kind, request.opcode, processor) in seen or
+                               not sampled(command.topology, request)):
             continue
         seen.add((request.kind, request.opcode, processor))
         labels = SAMPLE_LABELS if SETTING.sample else LABELS
@@ -315,7 +335,7 @@ def prepare(command, loads):
 
 @dataclass
 class Result(base.Result):
-    hidden: int  # devices of the clean listing it hid
+    hidden: int  # devices of the clean listing it hid, or named more often than the clean listing
     false: int  # values it showed falsely
     said: str  # its first error line the clean run did not print
     details: str = ""
@@ -345,7 +365,8 @@ def fault_one(job):
     if result.broken():
         lines = ["=== %s: %s, request %s (%s), %s: %s" % (command.topology, command.name, result.index, result.what,
                                                          result.label, outcome)] + reproduction(command, first)
-        lines += ["--- hidden: " + line for line in missing] + ["--- false: " + line for line in false]
+        named = "named more often" if outcome == reads.REPEATED else "hidden"
+        lines += ["--- %s: %s" % (named, line) for line in missing] + ["--- false: " + line for line in false]
         lines += ["--- the output against the clean run's:"] + list(difflib.unified_diff(
             command.clean.text().splitlines(), run.text().splitlines(), "clean", "faulted", lineterm="", n=2))
         result.details = "\n".join(lines) + "\n"

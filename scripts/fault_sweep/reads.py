@@ -1,8 +1,10 @@
 """How a faulted run of a show command ended, judged against the command's clean run: its outcome,
-by the rules the read sweep's help prints, with the devices it hid and the false values it showed.
+by the rules the read sweep's help prints, with the devices it hid or named too often and the false
+values it showed.
 
-A listing that ends with exit 0 names every device the clean listing names, each in its place, and
-shows no value the clean listing shows otherwise, but as the printers' mark for a value not read.
+A listing that ends with exit 0 names every device the clean listing names, each in its place and
+never more often there than the clean listing does, and shows no value the clean listing shows otherwise,
+but as the printers' mark for a value not read.
 It may end with exit 1 only with the error the selection of a controller gives when a refresh of
 it fails, and only for a read without which the listing cannot go on (the table below); any
 other read fails soft.
@@ -86,9 +88,11 @@ STOPPING_ERRORS = (
      "the SSP display of a storage system whose hosts could not be discovered"),
 )
 COMMUNICATION_ERROR = STOPPING_ERRORS[0][0]
+# A device named in its place more often than the clean listing names it there.
+REPEATED = "REPEATS A DEVICE"
 # The outcomes in the order the summary lists them; those in capitals break the rules.
 OUTCOMES = ("as clean", "complete, marked", "complete, values from a garbled record", "stopped on a necessary read",
-            "HIDES A DEVICE", "FALSE VALUE", "REFUSAL LEFT OUT", "FAILED ON AN OPTIONAL READ",
+            "HIDES A DEVICE", REPEATED, "FALSE VALUE", "REFUSAL LEFT OUT", "FAILED ON AN OPTIONAL READ",
             "READ STATUS TAKEN AS COMMUNICATION ERROR", "ANOTHER ERROR", "ERROR LEFT OUT", "EXIT 1 WITHOUT ERROR",
             "STATE CHANGED", "CRASH", "SANITIZER REPORT", "HANG", "LOCK LEFT HELD", "BOX LOCK LEFT HELD",
             "FAULT NOT REACHED")
@@ -193,8 +197,8 @@ def new_errors(clean, faulted):
 
 def outcome(run, clean, clean_text, clean_status, inspection, old, seed_locks, needed, label, read=None):
     """The outcome of a faulted run of a show command against the clean run (its listing read back,
-    its output and exit status), with the devices the run hid, the values it showed falsely (each a
-    line) and its errors past the clean run's. needed: why the listing cannot go on without the
+    its output and exit status), with the devices the run hid or named more often than the clean
+    run, the values it showed falsely (each a line) and its errors past the clean run's. needed: why the listing cannot go on without the
     faulted read (None when it can); label: the fault's kind; read: the faulted request, a
     FaultedRead (None for one that is neither a drive's identify nor a record without checks)."""
     output = judge.Output(run)
@@ -214,13 +218,21 @@ def outcome(run, clean, clean_text, clean_status, inspection, old, seed_locks, n
     errors = new_errors(clean, faulted)
     if run.status == 1 and not faulted.errors:
         return "EXIT 1 WITHOUT ERROR", [], false, errors
+    twice = listing.repeated(clean, faulted)
     if errors:
-        # What the listing showed before it stopped holds no false value either.
+        # What the listing showed before it stopped holds no false value either, nor a device named
+        # more often than the clean listing names it.
         ended = error_outcome(errors, needed, label)
-        return ("FALSE VALUE" if false and not garbled and not breaks_rules(ended) else ended), [], false, errors
+        if breaks_rules(ended):
+            return ended, [], false, errors
+        if twice:
+            return REPEATED, twice, false, errors
+        return ("FALSE VALUE" if false and not garbled else ended), [], false, errors
     missing = listing.hidden(clean, faulted, unread_adapter_ports(clean, read) | unread_table_hosts(clean, read))
     if missing:
         return "HIDES A DEVICE", missing, false, errors
+    if twice:
+        return REPEATED, twice, false, errors
     if false and not garbled:
         return "FALSE VALUE", missing, false, errors
     if listing.refusals_left_out(clean, faulted):

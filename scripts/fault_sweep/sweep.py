@@ -18,20 +18,22 @@ USAGE = """\
 Usage: scripts/fault-sweep.py [--sample] [--double] [--from-first-write] [--check] [--jobs N]
                               [--failures FILE] [--details FILE] [--only COMMAND] [--topology NAME]
                               [build directory]
-       scripts/fault-sweep.py --reads [--sample] [--check] [--jobs N] [--failures FILE]
+       scripts/fault-sweep.py --reads [--sample] [--fixtures] [--check] [--jobs N] [--failures FILE]
                               [--details FILE] [--only COMMAND LINE] [--topology NAME]
                               [build directory]
        scripts/fault-sweep.py [--reads] --list [build directory] | --help
 Faults each request of the write commands that scripts/fault-sweep-commands lists, one at a time,
 each command on its simulated topology after its setup lines, and prints per command how the
 faulted runs ended; progress goes to standard error. With --reads, the same for the show commands
-on every topology in sim/topologies, each judged against its clean listing. The build directory
+on every topology in sim/topologies (and tests/e2e with --fixtures), each judged against its clean
+listing. The build directory
 (build by default) holds kdxcli and kdxsim.
   --reads             the show commands instead of the write commands
   --sample            the CI subset: of the writes, the first command of each family on each
                       topology and those with guarded reads, their write requests, the first read
                       after each write and the guarded reads; of the reads, four commands on one
                       topology and the first request of each opcode
+  --fixtures          the topologies of the end-to-end tests (tests/e2e) as well (reads)
   --double            faults again, after the first fault, each run that ended with the
                       completion line (writes)
   --from-first-write  faults only the requests from the clean run's first write on (writes)
@@ -115,11 +117,11 @@ def refuse(message, usage=False):
 
 
 def parse(arguments):
-    options = {"reads": False, "sample": False, "double": False, "from_first_write": False, "check": False,
-               "list": False, "jobs": str(len(os.sched_getaffinity(0))), "failures": os.devnull,
+    options = {"reads": False, "sample": False, "fixtures": False, "double": False, "from_first_write": False,
+               "check": False, "list": False, "jobs": str(len(os.sched_getaffinity(0))), "failures": os.devnull,
                "details": os.devnull, "only": "", "topology": ""}
-    flags = {"--reads": "reads", "--sample": "sample", "--double": "double", "--from-first-write": "from_first_write",
-             "--check": "check", "--list": "list"}
+    flags = {"--reads": "reads", "--sample": "sample", "--fixtures": "fixtures", "--double": "double",
+             "--from-first-write": "from_first_write", "--check": "check", "--list": "list"}
     valued = {"--jobs": "jobs", "--failures": "failures", "--details": "details", "--only": "only",
               "--topology": "topology"}
     rest = list(arguments)
@@ -143,6 +145,8 @@ def parse(arguments):
         refuse("--jobs takes a number of runs at once, not '%s'" % options["jobs"])
     if options["reads"] and (options["double"] or options["from_first_write"]):
         refuse("--double and --from-first-write fault writes; the show commands make none", usage=True)
+    if options["fixtures"] and not options["reads"]:
+        refuse("--fixtures adds topologies to the show commands; the write commands name their own", usage=True)
     options["build"] = rest[0] if rest else "build"
     return options
 

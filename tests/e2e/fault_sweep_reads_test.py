@@ -27,6 +27,17 @@ KDX Weskil 60 in Slot 3              (sn: KDXC00001     )
 
 """
 DRIVE_2 = "      physicaldrive 1I:1:2 (port 1I:box 1:bay 2, SAS, 299.9 GB, OK)\n"
+SPARE_3 = "      physicaldrive 1I:1:3 (port 1I:box 1:bay 3, SAS, 299.9 GB, OK, spare)\n"
+# A storage system's config form with its one unassigned drive, as the twin-boxes fixture lists it.
+TWIN_DRIVE = "      physicaldrive 1:1 (box 1:bay 1, Parallel SCSI, 73.4 GB, OK)\n"
+TWIN = """
+KDX Voskar 50 Storage in twin        (sn: KDXC00611     , csn: KDXS00610      , wwn: 502AB5D200000611)
+
+
+
+   unassigned
+
+""" + TWIN_DRIVE + "\n"
 DETAIL = """
 KDX Weskil 60 in Slot 3
    Bus Interface: PCI
@@ -171,7 +182,7 @@ class ListingJudge(unittest.TestCase):
             ("a line of a detail form left out", DETAIL, DETAIL.replace("   Firmware Version: 2.50\n", ""),
              "complete, marked"),
             ("the mirror groups left out", DETAIL, DETAIL.split("         Mirror Group 0:")[0]
-             + DETAIL.split("Bay: 2, SAS, 299.9 GB, OK)\n")[-1], "complete, marked"),
+             + DETAIL.split("bay 2, SAS, 299.9 GB, OK)\n")[-1], "complete, marked"),
             ("a mirror group's drive not read", DETAIL, DETAIL.replace(
                 "physicaldrive 1I:1:2 (port 1I:box 1:bay 2, SAS, 299.9 GB, OK)",
                 "physicaldrive 1I:1:??? (port 1I:box 1:bay ???, ???, ??? GB, OK)"), "complete, marked"),
@@ -201,6 +212,22 @@ class ListingJudge(unittest.TestCase):
         self.assertEqual(outcome(REFUSED, REFUSED)[0], "as clean")
         self.assertEqual(outcome(REFUSED, passed.replace("   Box 1", "Unsupported drives:\n   Box 1"))[0],
                          "REFUSAL LEFT OUT")
+
+    def test_a_device_named_more_often_than_the_clean_listing_names_it_is_repeated(self):
+        unassigned = "      physicaldrive 1I:1:4 (port 1I:box 1:bay 4, SAS, 299.9 GB, OK)\n"
+        boxes = TWIN + TWIN.replace("KDXC00611", "KDXC00621")
+        shared = CONFIG.replace("   unassigned\n", "   array B (SAS, Unused Space: 0 MB)\n\n" + SPARE_3 + "\n   unassigned\n")
+        self.check([
+            ("an unassigned drive listed twice", CONFIG, CONFIG.replace(unassigned, unassigned * 2),
+             "REPEATS A DEVICE"),
+            ("a storage system's only drive listed twice beside another box's", boxes,
+             boxes.replace(TWIN_DRIVE, TWIN_DRIVE * 2, 1), "REPEATS A DEVICE"),
+            ("a spare under each array it serves", shared, shared, "as clean"),
+            ("the same drive on each console line", CONSOLE, CONSOLE, "as clean"),
+        ])
+        self.assertEqual(outcome(CONFIG, CONFIG.replace(unassigned, unassigned * 2) + COMMUNICATION, 1,
+                                 needed=NEEDED)[:2],
+                         ("REPEATS A DEVICE", ["sn: KDXC00001 / unassigned / physicaldrive 1I:1:4 (2 times, clean: 1)"]))
 
     def test_the_hidden_devices_and_false_values_are_named(self):
         judged, hidden, false = outcome(CONFIG, CONFIG.replace(DRIVE_2, "").replace("Unused Space: 0", "Unused Space: 9"))
@@ -390,6 +417,12 @@ KDX Parvish CL Storage in scsi shelf
       Status:         Offline
       logicaldrive 1 is masked
 
+   Adapter ID:        502AB5D500000204
+      connectionname: moded host
+      Location:       Remote
+      Status:         Offline
+      Host Mode:      Windows
+
 """
 
     def without(self, adapter_id):
@@ -398,13 +431,14 @@ KDX Parvish CL Storage in scsi shelf
         return UnreadAdapterJudge.ADAPTER.join(block for block in blocks if not block.lstrip().startswith(adapter_id))
 
     def test_only_a_host_the_table_alone_names_may_be_left_out(self):
-        box = frozenset({"502AB5D500000201", "502AB5D500000202", "502AB5D500000203"})
+        box = frozenset({"502AB5D500000201", "502AB5D500000202", "502AB5D500000203", "502AB5D500000204"})
         table = reads.FaultedRead("bmic", 0xD7, table_hosts=box)
         other_box = reads.FaultedRead("bmic", 0xD7, table_hosts=frozenset({"502AB5D500000101"}))
         cases = [
             ("an offline host without mode or access", self.without("502AB5D500000202"), table, "complete, marked"),
             ("a logged-in host", self.without("502AB5D500000201"), table, "HIDES A DEVICE"),
             ("a host with an access line", self.without("502AB5D500000203"), table, "HIDES A DEVICE"),
+            ("an offline host with a host mode", self.without("502AB5D500000204"), table, "HIDES A DEVICE"),
             ("after another box's table", self.without("502AB5D500000202"), other_box, "HIDES A DEVICE"),
             ("after a read of no table", self.without("502AB5D500000202"), CONTROLLER_IDENTIFY, "HIDES A DEVICE"),
         ]
@@ -441,6 +475,8 @@ class ErrorJudge(unittest.TestCase):
         clean = SSP + NO_SSP
         self.assertEqual(outcome(clean, clean, status=1, clean_status=1)[0], "as clean")
         self.assertEqual(outcome(clean, SSP, status=0, clean_status=1)[0], "ERROR LEFT OUT")
+        # Two boxes without their hosts cleanly; under the fault one error is gone, the exit the same.
+        self.assertEqual(outcome(clean + NO_SSP, clean, status=1, clean_status=1)[0], "ERROR LEFT OUT")
         self.assertEqual(outcome(clean, SSP.replace("is masked", "is unmasked") + NO_SSP, status=1, clean_status=1)[0],
                          "FALSE VALUE")
         # The storage system's hosts not read: the display's error once more than the clean run's.
