@@ -204,8 +204,9 @@ void publishCagePlace(Schema::PhysicalDrive& drive) {
 void publishEraseStatus(Schema::PhysicalDrive& drive) {
     BMICDevice& bmic = drive;
     SenseControllerCommand<SenseDriveEraseProgressTrait> erase(0, 0);
+    // Which of its erase states the drive is in only the record tells: without it, no status.
     if (!erase(bmic)) {
-        publishText(drive, PD::ATTR_NAME_STATUS, PD::ATTR_VALUE_STATUS_ERASE_IN_PROGRESS);
+        revokeAttribute(drive, PD::ATTR_NAME_STATUS);
         return;
     }
     const EraseWord word(*PhysicalDriveEraseWords(bmic, erase.result())[drive.physicalDriveNumber()]);

@@ -80,7 +80,9 @@ void CStatusOp::ShowPhysicalDriveStatus(const DevicePtr& drive) {
     if (drive->hasAssociation(ASSOCIATION_SPARE_DRIVE))
         line += hasAttributeValue(drive, ATTR_NAME_IS_ACTIVE_SPARE, ATTR_VALUE_IS_ACTIVE_SPARE_TRUE) ? ", active spare"
                                                                                                      : ", spare";
-    m_printer.print_ln(line + "): " + CMFacade::attrVal(drive, ATTR_NAME_STATUS));
+    // The line ends with a status: one not read is shown as not known.
+    const std::string status = CMFacade::attrVal(drive, ATTR_NAME_STATUS);
+    m_printer.print_ln(line + "): " + (status.empty() ? std::string(kUnknownValue) : status));
 }
 
 void CStatusOp::ShowLogicalDriveStatus(const DevicePtr& logicalDrive) {

@@ -178,6 +178,24 @@ TEST_F(FaultedListing, ADriveTheLineBeforePlacedUnderItsStorageSystemIsListedOnc
     }
 }
 
+// drive-actions.json's 1I:1:6 has been erased. Which erase state it is in only the erase record
+// tells: when that read fails, the drive is shown with no status (the status form's mark for one
+// not known), never as still being erased.
+TEST_F(FaultedListing, ADriveWhoseEraseRecordWasNotReadShowsNoEraseState) {
+    for (const char* failure : kFailures) {
+        SCOPED_TRACE(failure);
+        prepareFixture("drive-actions.json", std::string("fault bmic 0xE5 1 ") + failure);
+        const kdxtest::CliRun status = kdxtest::runCli(m_setup, {"ctrl", "slot=2", "pd", "1I:1:6", "show", "status"});
+        EXPECT_EQ(status.out, "\n   physicaldrive 1I:1:6 (port 1I:box 1:bay 6, 299.9 GB): ???\n\n");
+        EXPECT_EQ(status.status, 0);
+        prepareFixture("drive-actions.json", std::string("fault bmic 0xE5 1 ") + failure);
+        const kdxtest::CliRun detail = kdxtest::runCli(m_setup, {"ctrl", "slot=2", "pd", "1I:1:6", "show"});
+        EXPECT_NE(detail.out.find("Bay: 6\n         Drive Type: Unassigned Drive\n"), std::string::npos) << detail.out;
+        EXPECT_EQ(detail.out.find("Erase"), std::string::npos) << detail.out;
+        EXPECT_EQ(detail.status, 0);
+    }
+}
+
 // variety.json's array A rebuilds its failed 1I:1:2 onto its active spare 1I:1:5. Box 1's bus read
 // failing lists its drives under their controller, so they are read after the arrays: the drive's
 // own reading, which knows nothing of the rebuild, must not turn the logical drive's Rebuilding
