@@ -139,6 +139,7 @@ void TargetFilter::LoadTargetList(Core::DeviceFinder& finder, bool reread) {
             m_firmwareRefused = true;
         }
     }
+    std::vector<DevicePtr> selected;
     for (const DevicePtr& target : m_targets) {
         if (!CError::isOK()) break;
         if (reread) {
@@ -155,9 +156,14 @@ void TargetFilter::LoadTargetList(Core::DeviceFinder& finder, bool reread) {
                     CError::log(CliMessage::communicationError(m_controllerWord), "", 1);
                 }
             }
+            // A role the rescan could not read may come with the re-read: the standby it shows is
+            // the other controller's box, no target of its own.
+            if (CLI_HELPERS::isRedundantStandby(target)) continue;
         }
         m_controllers.push_back(target);
+        selected.push_back(target);
     }
+    m_targets.swap(selected);
     if (!CError::isOK()) {
         m_controllers.clear();
         m_targets.clear();

@@ -178,6 +178,20 @@ TEST_F(FaultedListing, ADriveTheLineBeforePlacedUnderItsStorageSystemIsListedOnc
     }
 }
 
+// wide-pair-box.json: a box of two active controllers, listed by the first, the second shown as
+// its redundant controller. The second's role read (the fourth redundancy read) fails in the
+// rescan that finds the targets and is answered by their re-read: the box is listed once.
+TEST_F(FaultedListing, AControllerWhoseRoleOnlyTheRereadGaveIsNotListedAsABoxOfItsOwn) {
+    for (const char* failure : kFailures) {
+        SCOPED_TRACE(failure);
+        prepareFixture("wide-pair-box.json", failingThe(4, "0x82", failure));
+        const kdxtest::CliRun result = kdxtest::runCli(m_setup, {"ctrl", "all", "show", "config"});
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(occurrences(result.out, "KDX Holvane SAS LFF Enclosure in wide pair"), 1u) << result.out;
+        EXPECT_EQ(result.out.find("KDXC00703"), std::string::npos) << result.out;
+    }
+}
+
 // drive-actions.json's 1I:1:6 has been erased. Which erase state it is in only the erase record
 // tells: when that read fails, the drive is shown with no status (the status form's mark for one
 // not known), never as still being erased.
