@@ -110,12 +110,18 @@ void StorageSystem::AddACLEntry(const ACLEntry& entry) { m_aclEntries.push_back(
 void StorageSystem::ClearACLList() { m_aclEntries.clear(); }
 
 Core::OperationReturn StorageSystem::refreshHandles() {
-    Common::map<Common::string, StorageSystem*, Common::DefaultAllocator> found;
-    // Only a whole discovery clears the mark: this pass updates this box alone.
-    if (s_finder != 0 && !s_finder(found))
-        Core::PrivateAttributePublisher::PublishPrivateAttribute(
-            rootOf(*this), Core::PrivateAttribute(kRemoteControllersNotAllRead, Common::Any(true)));
+    FoundBoxes found;
     Common::string own = getValueFor(Interface::StorageMod::StorageSystem::ATTR_NAME_CHASSIS_SERIAL_NUMBER);
+    if (s_finder != 0) {
+        // This reading of every box decides the mark, but a box it found that the tree does not
+        // hold whole stays unread: this pass updates this box alone.
+        const bool allRead = s_finder(found) && treeHoldsEvery(found, own);
+        if (allRead)
+            Core::PrivateAttributePublisher::RevokePrivateAttribute(rootOf(*this), kRemoteControllersNotAllRead);
+        else
+            Core::PrivateAttributePublisher::PublishPrivateAttribute(
+                rootOf(*this), Core::PrivateAttribute(kRemoteControllersNotAllRead, Common::Any(true)));
+    }
     bool matched = false;
     for (Common::map<Common::string, StorageSystem*, Common::DefaultAllocator>::iterator it = found.begin();
          it != found.end(); ++it) {
@@ -132,6 +138,23 @@ Core::OperationReturn StorageSystem::refreshHandles() {
         return Core::OperationReturn(Interface::KELMMod::OperationReturn::ATTR_VALUE_STATUS_FAILURE);
     }
     return Core::OperationReturn(Interface::KELMMod::OperationReturn::ATTR_VALUE_STATUS_SUCCESS);
+}
+
+bool StorageSystem::treeHoldsEvery(const FoundBoxes& found, const Common::string& own) {
+    Core::Device& root = rootOf(*this);
+    for (auto it = found.begin(); it != found.end(); ++it) {
+        if ((*it).first == own) continue;
+        bool held = false;
+        for (Core::DeviceIterator child = root.beginChild(); child != root.endChild() && !held; ++child) {
+            const StorageSystem* box = dynamic_cast<const StorageSystem*>(child->get());
+            held = box != nullptr &&
+                   box->getValueFor(Interface::StorageMod::StorageSystem::ATTR_NAME_CHASSIS_SERIAL_NUMBER) ==
+                       (*it).first &&
+                   box->m_paths.size() >= (*it).second->m_paths.size();
+        }
+        if (!held) return false;
+    }
+    return true;
 }
 
 Core::OperationReturnList StorageSystem::Reenumerate(const ReenumeratePredicate& predicate) {

@@ -70,7 +70,10 @@ protected:
     Core::OperationReturn performImpl(Core::VisitorDevice& visitor) override;
 
 private:
+    typedef Common::map<Common::string, StorageSystem*, Common::DefaultAllocator> FoundBoxes;
     void sortAndRebind();
+    // Whether the tree holds each box found but this one, with as many paths as found.
+    bool treeHoldsEvery(const FoundBoxes& found, const Common::string& own);
 
     ACLList m_aclEntries;
     PathList m_paths;

@@ -56,8 +56,21 @@ bool TargetFilter::processCtrlList(const std::string& selector) {
             CError::log(CliMessage::communicationError(selector), "", 1);
         else
             CError::log("The controller identified by \"" + selector + "\" was not detected.", "", 1);
+    } else if (!m_lockControllers && selectsAStorageSystem() && Schema::remoteControllersNotAllRead(*root())) {
+        // The box may be the one of a controller discovery could not identify: its listing would
+        // leave out what that controller alone reaches (a write sees the box as it is, and refuses
+        // what would need the controller).
+        m_targets.clear();
+        m_controllers.clear();
+        CError::log(CliMessage::communicationError(selector), "", 1);
     }
     return CError::isOK();
+}
+
+bool TargetFilter::selectsAStorageSystem() const {
+    for (const DevicePtr& target : m_targets)
+        if (TargetSearch::storageSystemParentOr(target).get() != target.get()) return true;
+    return false;
 }
 
 bool TargetFilter::selectAllControllers() {

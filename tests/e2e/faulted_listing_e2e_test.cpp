@@ -330,6 +330,27 @@ TEST_F(FaultedListing, TheNextConsoleLineAsksAgainForAControllerThatCouldNotBeId
               1);
 }
 
+// values-in-words.json: a box of two controllers, the first of which cannot be identified. The box
+// found through the second lacks what only the first reaches, its arrays and drives: a listing of
+// it ends with the communication error, as one of every controller does.
+TEST_F(FaultedListing, AListingOfABoxWhileAControllerCouldNotBeIdentifiedEndsWithTheCommunicationError) {
+    const std::string error =
+        "\nError: An error occurred when communicating to the controller specified by\n"
+        "       \"chassisserialnumber=KDXS00700\". Check hardware and connections.\n\n";
+    for (const char* form : {"pd", "array", ""}) {
+        for (const char* failure : kFailures) {
+            SCOPED_TRACE(std::string(form) + ", " + failure);
+            prepareFixture("values-in-words.json", failingThe(1, "0x66", failure));
+            std::vector<std::string> words = {"ctrl", "csn=KDXS00700"};
+            if (*form != '\0') words.insert(words.end(), {form, "all"});
+            words.push_back("show");
+            const kdxtest::CliRun result = kdxtest::runCli(m_setup, words);
+            EXPECT_EQ(result.out, error);
+            EXPECT_EQ(result.status, 1);
+        }
+    }
+}
+
 // The processor that the physical-LUN report places in the discovery fixture's box: when the box
 // fails its read, it has no enclosure to sit in, and its controller lists it with what its identify
 // gives.

@@ -92,6 +92,8 @@ TEST(StorageSystemPaths, BufferLimitOnlyForScsiAttachedBoxes) {
 // the storage systems it built are still alive.
 std::vector<std::pair<std::string, std::vector<Path> > > g_found;
 int g_built = 0;
+// Whether the finder identified every remote controller.
+bool g_identified = true;
 
 class CountedStorageSystem : public StorageSystem {
 public:
@@ -107,7 +109,7 @@ bool scriptedFinder(Common::map<Common::string, StorageSystem*, Common::DefaultA
         for (size_t j = 1; j < g_found[i].second.size(); ++j) box->AddStorageSystemPath(g_found[i].second[j]);
         found[g_found[i].first.c_str()] = box;
     }
-    return true;
+    return g_identified;
 }
 
 class RefreshHandles : public ::testing::Test {
@@ -115,6 +117,7 @@ protected:
     void SetUp() override {
         g_found.clear();
         g_built = 0;
+        g_identified = true;
         Schema::SetStorageSystemFinder(&scriptedFinder);
     }
     void TearDown() override {
@@ -162,6 +165,32 @@ TEST_F(RefreshHandles, ReenumerateGoesOnWhenTheBoxIsFound) {
     for (Core::OperationReturnList::const_iterator it = returns.begin(); it != returns.end(); ++it)
         EXPECT_NE(std::string(OR::ATTR_VALUE_STATUS_FAILURE), text((*it).getValueFor(OR::ATTR_NAME_STATUS)));
     expectBoundTo(static_cast<StorageSystem&>(*box), 0x50);
+}
+
+// The mark of a controller not identified follows this reading of every box, once the tree holds
+// each box found but the one read, which takes its new paths now, with every path found.
+TEST_F(RefreshHandles, TheMarkOfAControllerNotIdentifiedFollowsTheReadingOfEveryBox) {
+    Schema::ModRoot root;
+    DevicePtr box(new StorageSystem(path(0x10, true, 0, 0, 1), 32, 128, "CH1", "old", "fibre"));
+    DevicePtr other(new StorageSystem(path(0x20, true, 0, 0, 1), 32, 128, "CH2", "old", "fibre"));
+    root.getDevicePtr()->receive(box);
+    root.getDevicePtr()->receive(other);
+    const auto markedAfterRead = [&] {
+        static_cast<StorageSystem&>(*box).refreshHandles();
+        return Schema::remoteControllersNotAllRead(*box);
+    };
+    g_found = {{"CH1", {path(0x10, true, 0, 0, 1)}}, {"CH2", {path(0x20, true, 0, 0, 1)}}};
+    g_identified = false;
+    EXPECT_TRUE(markedAfterRead());
+    g_identified = true;
+    EXPECT_FALSE(markedAfterRead());
+    g_found[1].second.push_back(path(0x21, false, 0, 0, 2));
+    EXPECT_TRUE(markedAfterRead()) << "the other box has a path the tree does not hold";
+    g_found[1].second.pop_back();
+    g_found[0].second.push_back(path(0x11, false, 0, 0, 2));
+    EXPECT_FALSE(markedAfterRead()) << "the box read takes its new path";
+    g_found.push_back({"CH3", {path(0x30, true, 0, 0, 1)}});
+    EXPECT_TRUE(markedAfterRead()) << "a box the tree does not hold";
 }
 
 TEST(StorageSystemUpdate, AnotherKindChangesNothing) {
