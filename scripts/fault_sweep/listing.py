@@ -36,6 +36,13 @@ UNKNOWN_NAME = "Unknown Controller"
 UNKNOWN_CONTROLLER = re.compile(r"(?P<name>%s)(?: {2,}\((?P<ids>.*)\))?$" % UNKNOWN_NAME)
 # Where a controller's line prints no identifiers, the label of the one its detail prints.
 SERIAL_LABEL = "Serial Number"
+# A controller's identifier, and the label of its detail, that name the storage system it lists.
+CHASSIS_ID = "csn:"
+CHASSIS_LABEL = "Chassis Serial Number"
+# Controllers of one name on lines without identifiers (the detail forms of two boxes of one name)
+# are told apart by the serial number their detail prints ("... in twin [KDXC00611]"), else by their
+# order ("... in twin [2]").
+REPEATED_MARK = " ["
 # The identifiers of a controller's line, which name it where they are printed: its name may be
 # the catalogue's mark for a name not read.
 CONTROLLER_IDS = ("sn:", "csn:", "wwn:")
@@ -90,6 +97,7 @@ class Node:
 class Listing:
     devices: dict = field(default_factory=dict)  # a device's place: the line it was read from
     named: dict = field(default_factory=dict)  # a device's place: how many device lines name it there
+    boxes: dict = field(default_factory=dict)  # (place above, chassis serial): how many controller lines name it
     values: dict = field(default_factory=dict)  # (place, label path, occurrence): the value shown
     pieces: dict = field(default_factory=dict)  # (place, occurrence): a device line's pieces
     lists: dict = field(default_factory=dict)  # (place, labels): the pieces of each device line under them
@@ -198,7 +206,8 @@ def read(text):
             if found:
                 ids = pieces_of("(%s)" % found.group("ids")) if found.group("ids") else []
                 named = [piece for piece in ids if piece.startswith(CONTROLLER_IDS)]
-                node.kind, node.name = "controller", ", ".join(named) or normal(found.group("name"))
+                node.kind, node.name = "controller", ", ".join(named) or repeated_name(
+                    normal(found.group("name")), section, counted)
                 controller = node.name
                 read_device(listing, node, [normal(found.group("name"))] + ids if named else ids, counted)
             continue
@@ -209,7 +218,46 @@ def read(text):
             read_device(listing, node, pieces_of(rest), counted)
             continue
         read_value(listing, owner, labels, text_, counted, section)
+    listing = named_by_serial(listing)
+    count_boxes(listing)
     return listing
+
+
+def count_boxes(listing):
+    """Counts the storage systems the controller lines name, by the chassis serial number their
+    identifiers or their detail print: a box is named once, by the controller it is listed by."""
+    for place in listing.controllers:
+        line = CONTROLLER_LINE.fullmatch(listing.devices[place]) or UNKNOWN_CONTROLLER.fullmatch(listing.devices[place])
+        ids = pieces_of("(%s)" % line.group("ids")) if line and line.group("ids") else []
+        chassis = next((piece[len(CHASSIS_ID):].strip() for piece in ids if piece.startswith(CHASSIS_ID)),
+                       listing.values.get((place, (), CHASSIS_LABEL, 0)))
+        if chassis:
+            key = (place[:-1], chassis)
+            listing.boxes[key] = listing.boxes.get(key, 0) + 1
+
+
+def repeated_name(name, section, counted):
+    """A controller's name on a line without identifiers; the second of that name in the output (two
+    boxes of one name in a detail form) and those after it with their order."""
+    key = ("controller", section, name)
+    seen = counted.setdefault(key, 0)
+    counted[key] += 1
+    return name if seen == 0 or name == UNKNOWN_NAME else "%s%s%d]" % (name, REPEATED_MARK, seen + 1)
+
+
+def named_by_serial(listing):
+    """The listing with each controller whose name another line without identifiers also prints
+    named by the serial number its detail prints, where it prints one no other of them does."""
+    groups = {}
+    for place in listing.controllers:
+        groups.setdefault(place[:-1] + (place[-1].split(REPEATED_MARK)[0],), []).append(place)
+    places = {}
+    for key, group in groups.items():
+        serials = [listing.values.get((place, (), SERIAL_LABEL, 0)) for place in group]
+        for place, serial in zip(group, serials):
+            if len(group) > 1 and serial is not None and serials.count(serial) == 1:
+                places[place] = key[:-1] + ("%s%s%s]" % (key[-1], REPEATED_MARK, serial),)
+    return renamed(listing, places) if places else listing
 
 
 def read_device(listing, node, pieces, counted):
@@ -267,9 +315,16 @@ def hidden(clean, faulted, excused=frozenset()):
 
 def repeated(clean, faulted):
     """The devices the faulted listing names in a place more often than the clean one names them
-    there (a drive listed once from each of two answers about its box), each with the two counts."""
-    return ["%s (%d times, clean: %d)" % (shown_place(place), times, clean.named.get(place, 0))
-            for place, times in faulted.named.items() if place in clean.named and times > clean.named[place]]
+    there (a drive listed once from each of two answers about its box), and the storage systems
+    its controller lines name more often (a box listed by each of its controllers), each with the
+    two counts."""
+    devices = ["%s (%d times, clean: %d)" % (shown_place(place), times, clean.named.get(place, 0))
+               for place, times in faulted.named.items() if place in clean.named and times > clean.named[place]]
+    boxes = ["%sstorage system %s (%d times, clean: %d)" % ("".join(p + " / " for p in above), chassis, times,
+                                                           clean.boxes[(above, chassis)])
+             for (above, chassis), times in faulted.boxes.items()
+             if (above, chassis) in clean.boxes and times > clean.boxes[(above, chassis)]]
+    return devices + boxes
 
 
 def name_pattern(name):
@@ -294,6 +349,23 @@ def stand_ins(clean, faulted):
                     and theirs not in found.values():
                 found[place] = theirs
                 break
+    return found
+
+
+def serial_matches(clean, faulted):
+    """The controllers of the faulted listing that the clean one names otherwise (one of two boxes
+    of one name in either listing is named by its serial number), each matched with the controller
+    of the clean listing in the same place whose detail prints the same serial number and that the
+    faulted listing does not name. The faulted place against the clean one."""
+    found = {}
+    for place in faulted.controllers:
+        serial = faulted.values.get((place, (), SERIAL_LABEL, 0))
+        if place in clean.devices or serial is None:
+            continue
+        theirs = [other for other in clean.controllers if other[:-1] == place[:-1] and other not in faulted.devices
+                  and clean.values.get((other, (), SERIAL_LABEL, 0)) == serial]
+        if len(theirs) == 1:
+            found[place] = theirs[0]
     return found
 
 
@@ -328,6 +400,7 @@ def renamed(listing, places):
                                                    for controller, refusal in listing.refusals],
                   controllers=[moved(place) for place in listing.controllers])
     new.devices = {moved(place): line for place, line in listing.devices.items()}
+    new.boxes = dict(listing.boxes)
     for place, times in listing.named.items():
         new.named[moved(place)] = new.named.get(moved(place), 0) + times
     new.values = {(moved(key[0]),) + key[1:]: value for key, value in listing.values.items()}

@@ -38,7 +38,11 @@ judged against the clean listing:
   the clean run refused (its firmware, its unsupported drives) is refused again. A controller is
   named by its identifiers where its line prints them, so its name may be "Unknown Controller";
   a line "Unknown Controller" without them stands for the missing controller of the serial
-  number its detail prints, or for the only one missing.
+  number its detail prints, or for the only one missing. Two controllers of one name on lines
+  without identifiers (two boxes of one name in a detail form) are each the one of the serial
+  number its detail prints. A storage system is named once, by the chassis serial number of the
+  controller line it is listed by: listed by two of its controllers where the clean run lists
+  it by one, it is named more often.
   After a drive's identify failed, a drive line named with "???" for the pieces not read stands
   for the one drive of that kind and place that the clean listing names and it does not, whose
   name is equal but for those pieces, and may show the status "Failed", as may an array, whose

@@ -206,6 +206,8 @@ def outcome(run, clean, clean_text, clean_status, inspection, old, seed_locks, n
     if ended:
         return ended, [], [], []
     faulted = listing.read(run.text())
+    # A box of one name is the one of its serial number, whichever listing names two of that name.
+    faulted = listing.renamed(faulted, listing.serial_matches(clean, faulted))
     # A controller whose name was not read stands where the clean listing names it.
     faulted = listing.renamed(faulted, listing.unknown_controllers(clean, faulted))
     failed = set()

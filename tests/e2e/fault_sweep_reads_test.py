@@ -238,6 +238,35 @@ class ListingJudge(unittest.TestCase):
         self.assertEqual(false, ["sn: KDXC00001 / array A: Unused Space: 9 MB (clean: Unused Space: 0 MB)"])
 
 
+# Two storage systems of one name in the detail form, each with its one drive.
+TWIN_DETAIL = "".join("""
+KDX Voskar 50 Storage in twin
+   Serial Number: KDXC006%s1
+   Chassis Serial Number: KDXS006%s0
+   Controller Status: OK
+
+   unassigned
+
+      physicaldrive 1:1
+         Box: 1
+         Bay: 1
+         Status: OK
+         Serial Number: KXS006%s1
+""" % (n, n, n) for n in "12") + "\n"
+# The first box's drive when its identify failed.
+TWIN_UNREAD = TWIN_DETAIL.replace("""      physicaldrive 1:1
+         Box: 1
+         Bay: 1
+         Status: OK
+         Serial Number: KXS00611
+""", """      physicaldrive ???:???
+         Box: ???
+         Bay: ???
+         Status: Failed
+""")
+# wide-pair-box.json's box as its first controller lists it, and as its second would.
+PAIR = "\nKDX Holvane SAS LFF Enclosure in wide pair  (sn: KDXC00702     , csn: KDXS00700      )\n\n"
+PAIR_SECOND = PAIR.replace("KDXC00702", "KDXC00703")
 DRIVE_IDENTIFY = reads.FaultedRead("bmic", 0x15)
 PROCESSOR_IDENTIFY = reads.FaultedRead("bmic", 0x15, processor=True)
 CONTROLLER_IDENTIFY = reads.FaultedRead("bmic", 0x11)
@@ -324,6 +353,17 @@ class FaultedReadJudge(unittest.TestCase):
                 "      physicaldrive 1I:1:1\n         Port: 1I\n         Status: OK",
                 "      physicaldrive 1I:1:???\n         Port: 1I\n         Status: Failed"), CONTROLLER_IDENTIFY,
              "refusal", "HIDES A DEVICE"),
+        ])
+
+    def test_boxes_of_one_name_are_told_apart_by_their_serial_numbers(self):
+        self.check([
+            ("the first box's drive not read", TWIN_DETAIL, TWIN_UNREAD, DRIVE_IDENTIFY, "refusal", "complete, marked"),
+            ("the second box's drive shown in the first", TWIN_DETAIL,
+             TWIN_DETAIL.replace("KXS00611", "KXS00621", 1), None, "refusal", "FALSE VALUE"),
+            ("a box listed by both its controllers", PAIR, PAIR + PAIR_SECOND, None, "refusal", "REPEATS A DEVICE"),
+            ("a box listed by both its controllers in the detail form", TWIN_DETAIL.split("\n   unassigned")[0] + "\n",
+             TWIN_DETAIL.split("\n   unassigned")[0] + "\n" + TWIN_DETAIL.split("\n   unassigned")[0].replace(
+                 "KDXC00611", "KDXC00612") + "\n", None, "refusal", "REPEATS A DEVICE"),
         ])
 
     def test_a_garbled_record_without_checks_of_its_own_passes_for_a_reply(self):
