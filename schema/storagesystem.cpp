@@ -32,6 +32,13 @@ bool remoteControllersNotAllRead(Core::Device& device) {
     return rootOf(device).hasPrivateAttribute(kRemoteControllersNotAllRead);
 }
 
+void ageRemoteControllersMark(Core::Device& device) {
+    Core::Device& root = rootOf(device);
+    if (root.hasPrivateAttribute(kRemoteControllersNotAllRead))
+        Core::PrivateAttributePublisher::PublishPrivateAttribute(
+            root, Core::PrivateAttribute(kRemoteControllersNotAllRead, Common::Any(false)));
+}
+
 bool StorageSystem::_STORAGE_SYSTEM_PATH::operator<(const _STORAGE_SYSTEM_PATH& other) const {
     if (active != other.active) return active;
     if (slot != other.slot) return slot < other.slot;
@@ -113,14 +120,16 @@ Core::OperationReturn StorageSystem::refreshHandles() {
     FoundBoxes found;
     Common::string own = getValueFor(Interface::StorageMod::StorageSystem::ATTR_NAME_CHASSIS_SERIAL_NUMBER);
     if (s_finder != 0) {
-        // This reading of every box decides the mark, but a box it found that the tree does not
-        // hold whole stays unread: this pass updates this box alone.
-        const bool allRead = s_finder(found) && treeHoldsEvery(found, own);
-        if (allRead)
-            Core::PrivateAttributePublisher::RevokePrivateAttribute(rootOf(*this), kRemoteControllersNotAllRead);
-        else
+        // A reading of every box that finds them all takes off an earlier line's mark, not this
+        // line's (the line keeps its first answer), nor while a box it found is not in the tree
+        // whole: this pass updates this box alone.
+        Core::Device& root = rootOf(*this);
+        if (!s_finder(found) || !treeHoldsEvery(found, own))
             Core::PrivateAttributePublisher::PublishPrivateAttribute(
-                rootOf(*this), Core::PrivateAttribute(kRemoteControllersNotAllRead, Common::Any(true)));
+                root, Core::PrivateAttribute(kRemoteControllersNotAllRead, Common::Any(true)));
+        else if (root.hasPrivateAttribute(kRemoteControllersNotAllRead) &&
+                 !root.getPrivateValueFor(kRemoteControllersNotAllRead).value<bool>())
+            Core::PrivateAttributePublisher::RevokePrivateAttribute(root, kRemoteControllersNotAllRead);
     }
     bool matched = false;
     for (Common::map<Common::string, StorageSystem*, Common::DefaultAllocator>::iterator it = found.begin();

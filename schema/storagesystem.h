@@ -95,5 +95,8 @@ void SetStorageSystemFinder(StorageSystemFinderFunction finder);
 // missing.
 inline const char* const kRemoteControllersNotAllRead = "RemoteControllersNotAllRead";
 bool remoteControllersNotAllRead(Core::Device& device);
+// A new command line begins: the mark stands for what an earlier line read, until a reading of
+// this line decides it.
+void ageRemoteControllersMark(Core::Device& device);
 
 }  // namespace Schema

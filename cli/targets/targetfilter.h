@@ -88,8 +88,9 @@ private:
     bool processCtrlList(const std::string& selector);
     // Every controller, each read again; false, reported, when one a writing command needs was
     // not identified.
-    // Whether a selected controller belongs to a storage system.
-    bool selectsAStorageSystem() const;
+    // Whether a selected controller belongs to a storage system that none of its paths reaches
+    // through an active controller.
+    bool selectsABoxWithoutAnActivePath() const;
     bool selectAllControllers();
     // The controllers whose attribute holds the value, each read again.
     void selectByControllerValue(const char* name, const std::string& value);

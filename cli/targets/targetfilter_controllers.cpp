@@ -56,10 +56,10 @@ bool TargetFilter::processCtrlList(const std::string& selector) {
             CError::log(CliMessage::communicationError(selector), "", 1);
         else
             CError::log("The controller identified by \"" + selector + "\" was not detected.", "", 1);
-    } else if (!m_lockControllers && selectsAStorageSystem() && Schema::remoteControllersNotAllRead(*root())) {
-        // The box may be the one of a controller discovery could not identify: its listing would
-        // leave out what that controller alone reaches (a write sees the box as it is, and refuses
-        // what would need the controller).
+    } else if (!m_lockControllers && selectsABoxWithoutAnActivePath() && Schema::remoteControllersNotAllRead(*root())) {
+        // The box lacks the controller it is reached by, which discovery may not have identified:
+        // its listing would leave out what only that controller reaches (a write sees the box as
+        // it is, and refuses what would need the controller).
         m_targets.clear();
         m_controllers.clear();
         CError::log(CliMessage::communicationError(selector), "", 1);
@@ -67,9 +67,16 @@ bool TargetFilter::processCtrlList(const std::string& selector) {
     return CError::isOK();
 }
 
-bool TargetFilter::selectsAStorageSystem() const {
-    for (const DevicePtr& target : m_targets)
-        if (TargetSearch::storageSystemParentOr(target).get() != target.get()) return true;
+bool TargetFilter::selectsABoxWithoutAnActivePath() const {
+    for (const DevicePtr& target : m_targets) {
+        const DevicePtr unit = TargetSearch::storageSystemParentOr(target);
+        const Schema::StorageSystem* box = dynamic_cast<const Schema::StorageSystem*>(unit.get());
+        if (box == nullptr) continue;
+        bool active = false;
+        const Schema::StorageSystem::PathList paths = box->storageSystemPathList();
+        for (auto it = paths.begin(); it != paths.end() && !active; ++it) active = (*it).active;
+        if (!active) return true;
+    }
     return false;
 }
 

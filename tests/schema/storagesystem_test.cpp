@@ -167,30 +167,36 @@ TEST_F(RefreshHandles, ReenumerateGoesOnWhenTheBoxIsFound) {
     expectBoundTo(static_cast<StorageSystem&>(*box), 0x50);
 }
 
-// The mark of a controller not identified follows this reading of every box, once the tree holds
-// each box found but the one read, which takes its new paths now, with every path found.
-TEST_F(RefreshHandles, TheMarkOfAControllerNotIdentifiedFollowsTheReadingOfEveryBox) {
+// The mark of a controller not identified that an earlier command line set comes off with a
+// reading of every box that finds them all, once the tree holds each box found but the one read
+// (which takes its new paths now) with every path found; the mark a line sets stands for the line.
+TEST_F(RefreshHandles, AReadingOfEveryBoxTakesOffTheMarkOfAnEarlierLine) {
     Schema::ModRoot root;
     DevicePtr box(new StorageSystem(path(0x10, true, 0, 0, 1), 32, 128, "CH1", "old", "fibre"));
     DevicePtr other(new StorageSystem(path(0x20, true, 0, 0, 1), 32, 128, "CH2", "old", "fibre"));
     root.getDevicePtr()->receive(box);
     root.getDevicePtr()->receive(other);
-    const auto markedAfterRead = [&] {
+    const auto markedAfterRead = [&](bool newLine) {
+        if (newLine) Schema::ageRemoteControllersMark(*box);
         static_cast<StorageSystem&>(*box).refreshHandles();
         return Schema::remoteControllersNotAllRead(*box);
     };
     g_found = {{"CH1", {path(0x10, true, 0, 0, 1)}}, {"CH2", {path(0x20, true, 0, 0, 1)}}};
     g_identified = false;
-    EXPECT_TRUE(markedAfterRead());
+    EXPECT_TRUE(markedAfterRead(true));
     g_identified = true;
-    EXPECT_FALSE(markedAfterRead());
+    EXPECT_TRUE(markedAfterRead(false)) << "the line keeps its first answer";
+    EXPECT_FALSE(markedAfterRead(true));
     g_found[1].second.push_back(path(0x21, false, 0, 0, 2));
-    EXPECT_TRUE(markedAfterRead()) << "the other box has a path the tree does not hold";
+    g_identified = false;
+    EXPECT_TRUE(markedAfterRead(true));
+    g_identified = true;
+    EXPECT_TRUE(markedAfterRead(true)) << "the other box has a path the tree does not hold";
     g_found[1].second.pop_back();
     g_found[0].second.push_back(path(0x11, false, 0, 0, 2));
-    EXPECT_FALSE(markedAfterRead()) << "the box read takes its new path";
+    EXPECT_FALSE(markedAfterRead(true)) << "the box read takes its new path";
     g_found.push_back({"CH3", {path(0x30, true, 0, 0, 1)}});
-    EXPECT_TRUE(markedAfterRead()) << "a box the tree does not hold";
+    EXPECT_TRUE(markedAfterRead(true)) << "a box the tree does not hold";
 }
 
 TEST(StorageSystemUpdate, AnotherKindChangesNothing) {
