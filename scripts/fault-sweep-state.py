@@ -5,9 +5,9 @@ the fault sweep does for each of its runs.
   fault-sweep-state.py claims --before STATE --after STATE [--requested STATE] --command LINE OUTPUT...
       holds each claim of the completion lines ("Completed before the failure: ...", "Completed
       after the failure: ...") in the outputs of a run of the kdxcli command line against the
-      state before the run and the state after it. --requested is the state a run without a
-      fault leaves: a target named as changed shows a change, or already was as the command
-      leaves it. Prints each claim with its verdict, "not known" when a line says that what was
+      state before the run and the state after it: a target named as changed shows a change (one
+      that already held what the command writes was not changed). --requested is the state a
+      run without a fault leaves, whose box names a line may use. Prints each claim with its verdict, "not known" when a line says that what was
       done is not known in whole or in part, and exits 1 when a claim is false or cannot be read
       (2 when a state cannot be read).
 """

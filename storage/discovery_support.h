@@ -161,6 +161,12 @@ inline const char* const kLocalControllersNotAllRead = "LocalControllersNotAllRe
 // then not known.
 inline const char* const kInterconnectPathsUnread = "InterconnectPathsUnread";
 
+// The mark of a controller whose surface-status read failed: whether it has a scan priority, and
+// so which way its scan settings are set, is not known.
+inline const char* const kSurfaceStatusUnread = "SurfaceStatusUnread";
+
+inline bool surfaceStatusUnread(const Core::Device& device) { return device.hasPrivateAttribute(kSurfaceStatusUnread); }
+
 // Whether a walk of SAS box numbers read every enclosure: box numbers may have gaps that do not
 // answer, but a reported enclosure never found after a failed reply may be the one that failed.
 inline bool enclosuresAllRead(bool replyFailed, unsigned int found, unsigned int reported) {

@@ -5,6 +5,7 @@
 #include "commands/sensecontrollercommand.h"
 #include "core/kelmmod.h"
 #include "schema/arraycontroller.h"
+#include "storage/discovery_support.h"
 #include "storage/finders/controller_finders.h"
 #include "storage/lookupbyteword.h"
 #include "storage/readstoragesysteminfo.h"
@@ -132,8 +133,9 @@ void ReadArrayControllerInfo::readSettings(Schema::ArrayController& controller,
     if (reads.readOrForget(parameters, bmic, [&] { forgetParameterInfo(controller); }))
         publishParameterInfo(controller, identify, parameters.result(), Common::string());
     SenseControllerCommand<SenseSurfaceStatusTrait> surface(0, 0);
-    if (reads.readOrForget(surface, bmic, [&] { forgetSurfaceStatusInfo(controller); }))
-        publishSurfaceStatusInfo(controller, identify, surface.result());
+    const bool surfaceRead = reads.readOrForget(surface, bmic, [&] { forgetSurfaceStatusInfo(controller); });
+    if (surfaceRead) publishSurfaceStatusInfo(controller, identify, surface.result());
+    DiscoverySupport::markRead(controller, DiscoverySupport::kSurfaceStatusUnread, surfaceRead);
     SenseControllerCommand<SenseMNPStatusTrait> mnp(0, 0);
     if (reads.readOrForget(mnp, bmic, [&] { forgetMNPStatusInfo(controller); }))
         publishMNPStatusInfo(controller, identify, mnp.result());

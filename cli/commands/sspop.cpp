@@ -330,7 +330,7 @@ void CSSPOp::SetHostModes(const DevicePtr& controller, const std::string& specif
     std::vector<std::pair<DevicePtr, std::string>> hosts;
     for (const std::string& id : ids)
         hosts.emplace_back(initiatorBelow(parentOf(controller), id), "the host mode of " + StripTrailingWS(id));
-    CTargetRun run(hosts);
+    CTargetRun run(hosts, TargetReadings::presented(TargetReadings::attributes({ATTR_NAME_HOST_MODE})));
     for (size_t i = 0; i < ids.size(); ++i) {
         const CTargetRun::Step step = run.take(hosts[i].first);
         SetHostMode(controller, ids[i], hostMode);

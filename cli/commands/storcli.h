@@ -15,6 +15,7 @@
 #include "cli/targets/implicittarget.h"
 #include "cli/commands/lineshell.h"
 #include "cli/targets/targetfilter.h"
+#include "cli/report/target_reading.h"
 
 class CCompletionReport;
 struct CSpareSet;
@@ -87,8 +88,8 @@ private:
 
     // The modify command, whose first parameter picks the group that runs.
     // Performs the operation with the pairs on each selected target (a controller's storage system
-    // where it has one) until an error is reported.
-    void ProcessOp(const std::string& operationName, CNameValueList pairs);
+    // where it has one) until an error is reported; the reader reads what it sets on a target.
+    void ProcessOp(const std::string& operationName, CNameValueList pairs, const TargetReader& reader);
     // The last steps of ProcessOp on one device: the checked pairs, but those left "default", become
     // the operation's arguments, and it is performed. A failure tells what changed since `report`
     // was noted, when one is given.
@@ -102,7 +103,8 @@ private:
     // The groups of controller settings: a timing value to its handler on each target, the drives'
     // write cache and the redundant controller after their questions.
     typedef void (StorageCLI::*Handler)(const DevicePtr& device, const std::string& value);
-    void ModifyWithHandler(const char* keyword, Handler handler);
+    // The setting is the attribute that shows what the handler sets.
+    void ModifyWithHandler(const char* keyword, Handler handler, const char* setting);
     void ModifyMNPDelay();
     void ModifyPostPromptTimeout();
     void ModifyDriveWriteCache();
@@ -137,9 +139,11 @@ private:
     void ModifyPreferredSlot();
     void ModifyReenable();
     // Takes the keyword's value and, once the leftover and target checks pass (in the order asked
-    // for), hands it to the handler for each selected target.
+    // for), hands it to the handler for each selected target; the setting is the attribute that
+    // shows what the handler sets.
     typedef void (StorageCLI::*LogicalDriveHandler)(const DevicePtr&, const std::string&);
-    void HandEachLogicalDrive(const char* keyword, bool targetCheckFirst, LogicalDriveHandler handler);
+    void HandEachLogicalDrive(const char* keyword, bool targetCheckFirst, LogicalDriveHandler handler,
+                              const char* setting);
     void ChangeArrayAccel(const DevicePtr& device, const std::string& value);
     void ReenableLD(const DevicePtr& device);
     void SetLDLabel(const DevicePtr& device, const std::string& label);

@@ -124,7 +124,7 @@ void StorageCLI::ExecuteAddSpareCommand(bool replaceMode) {
     std::string spares;
     if (!takeSparesList(m_targets, m_params, m_commandLine, m_printer, spares)) return;
     const CCompletionReport report(m_targets.front());
-    CTargetRun run(m_targets);
+    CTargetRun run(m_targets, TargetReadings::spares());
     for (const DevicePtr& target : m_targets) {
         const CTargetRun::Step step = run.take(target);
         // Each array starts afresh: the drives gathered for one array never become another's.

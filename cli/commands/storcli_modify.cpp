@@ -38,8 +38,8 @@ void StorageCLI::ExecuteModifyCommand() {
     }
 }
 
-void StorageCLI::ProcessOp(const std::string& operationName, CNameValueList pairs) {
-    CTargetRun run(m_targets);
+void StorageCLI::ProcessOp(const std::string& operationName, CNameValueList pairs, const TargetReader& reader) {
+    CTargetRun run(m_targets, reader);
     for (const DevicePtr& target : m_targets) {
         const CTargetRun::Step step = run.take(target);
         if (!CError::isOK()) return;

@@ -67,7 +67,7 @@ void StorageCLI::ModifyChassisName() {
     const std::string name = CLI_HELPERS::popValue(m_params, CliWord::chassisname, "");
     CParamChecks::extraneousCheck(stop, m_params, m_commandLine, m_printer);
     if (stop) return;
-    CTargetRun run(m_targets);
+    CTargetRun run(m_targets, TargetReadings::attributes({ATTR_NAME_BOX_NAME}));
     for (const DevicePtr& target : m_targets) {
         const CTargetRun::Step step = run.take(target);
         ChangeBoxname(target, name);

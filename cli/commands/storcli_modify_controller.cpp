@@ -28,22 +28,22 @@ const char kDisableRedundantQuestion[] =
 
 // Each target is handed to the handler, which reports its own errors; one target's error does
 // not keep the next from being set.
-void StorageCLI::ModifyWithHandler(const char* keyword, Handler handler) {
+void StorageCLI::ModifyWithHandler(const char* keyword, Handler handler, const char* setting) {
     bool stop = false;
     const std::string value =
         TakeCheckedValue(keyword, ATTR_VALUE_TYPE_ARRAY_CONTROLLER, CliMessage::controllerTarget, stop);
     if (stop) return;
-    CTargetRun run(m_targets);
+    CTargetRun run(m_targets, TargetReadings::attributes({setting}));
     for (const DevicePtr& target : m_targets) {
         const CTargetRun::Step step = run.take(target);
         (this->*handler)(target, value);
     }
 }
 
-void StorageCLI::ModifyMNPDelay() { ModifyWithHandler(CliWord::mnpdelay, &StorageCLI::MNPDelay); }
+void StorageCLI::ModifyMNPDelay() { ModifyWithHandler(CliWord::mnpdelay, &StorageCLI::MNPDelay, ATTR_NAME_MNP_DELAY); }
 
 void StorageCLI::ModifyPostPromptTimeout() {
-    ModifyWithHandler(CliWord::postprompttimeout, &StorageCLI::PostPromptTimeout);
+    ModifyWithHandler(CliWord::postprompttimeout, &StorageCLI::PostPromptTimeout, ATTR_NAME_POST_PROMPT_TIMEOUT);
 }
 
 void StorageCLI::ModifyDriveWriteCache() {
@@ -52,7 +52,9 @@ void StorageCLI::ModifyDriveWriteCache() {
     const std::string value = TakeCheckedValue(CliWord::drivewritecache, ATTR_VALUE_TYPE_ARRAY_CONTROLLER,
                                                CliMessage::controllerTarget, stop);
     if (value == CliWord::enable) CParamChecks::forcedCheck(stop, forced, kDriveWriteCacheQuestion);
-    if (!stop) ProcessOp(OPERATION_WRITE_SET_DRIVE_WRITE_CACHE, {{ATTR_NAME_DRIVE_WRITE_CACHE, value}});
+    if (!stop)
+        ProcessOp(OPERATION_WRITE_SET_DRIVE_WRITE_CACHE, {{ATTR_NAME_DRIVE_WRITE_CACHE, value}},
+                  TargetReadings::attributes({ATTR_NAME_DRIVE_WRITE_CACHE}));
 }
 
 void StorageCLI::ModifyRedundantController() {
@@ -62,5 +64,8 @@ void StorageCLI::ModifyRedundantController() {
                                                CliMessage::controllerTarget, stop);
     CParamChecks::valueCheck(stop, value, CliWord::disable, "", "", "");
     CParamChecks::forcedCheck(stop, forced, kDisableRedundantQuestion);
-    if (!stop) ProcessOp(OPERATION_WRITE_DISABLE_OTHER_CONTROLLER, {});
+    // A partner disabled shows in the redundancy the box reports.
+    if (!stop)
+        ProcessOp(OPERATION_WRITE_DISABLE_OTHER_CONTROLLER, {},
+                  TargetReadings::attributes({ATTR_NAME_REDUNDANCY_STATUS}));
 }

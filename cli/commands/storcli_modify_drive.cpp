@@ -61,7 +61,7 @@ void StorageCLI::ModifyErase() {
     const std::string pattern = CLI_HELPERS::popValue(m_params, CliWord::erasepattern, CliWord::defaultValue);
     const std::string withDelete = CLI_HELPERS::popValue(m_params, CliWord::deleteaftererase, "");
     // The erase asks nothing: "forced" is not one of its words, so it is reported as left over.
-    CTargetRun run(m_targets);
+    CTargetRun run(m_targets, TargetReadings::attributes({ATTR_NAME_STATUS, ATTR_NAME_ERASE_STATUS}));
     for (const DevicePtr& target : m_targets) {
         const CTargetRun::Step step = run.take(target);
         if (!target->hasOperation(OPERATION_WRITE_ERASE_DRIVE)) {
@@ -89,7 +89,7 @@ void StorageCLI::ModifyErase() {
 }
 
 void StorageCLI::ModifyStopErase() {
-    CTargetRun run(m_targets);
+    CTargetRun run(m_targets, TargetReadings::attributes({ATTR_NAME_STATUS, ATTR_NAME_ERASE_STATUS}));
     for (const DevicePtr& target : m_targets) {
         const CTargetRun::Step step = run.take(target);
         performFirstOffered(target, {OPERATION_WRITE_STOP_DRIVE_ERASE});
@@ -98,7 +98,7 @@ void StorageCLI::ModifyStopErase() {
 
 // A drive still erasing is stopped first; one whose erase completed is returned to use.
 void StorageCLI::ModifyEnableErasedDrive() {
-    CTargetRun run(m_targets);
+    CTargetRun run(m_targets, TargetReadings::attributes({ATTR_NAME_STATUS, ATTR_NAME_ERASE_STATUS}));
     for (const DevicePtr& target : m_targets) {
         const CTargetRun::Step step = run.take(target);
         performFirstOffered(target, {OPERATION_WRITE_STOP_DRIVE_ERASE, OPERATION_WRITE_ENABLE_ERASED_DRIVE});
@@ -111,6 +111,7 @@ void StorageCLI::ModifyLed() {
     CParamChecks::extraneousCheck(stop, m_params, m_commandLine, m_printer);
     CParamChecks::valueCheck(stop, value, CliWord::on, CliWord::off, "", "");
     if (stop) return;
+    // No reading shows a drive's light: a light the controller took is named by its write.
     CTargetRun run(m_targets);
     for (const DevicePtr& target : m_targets) {
         const CTargetRun::Step step = run.take(target);

@@ -12,6 +12,7 @@
 #include "cli/commands/paramchecks.h"
 #include "cli/commands/storcli.h"
 #include "cli/report/target_run.h"
+#include "schema/storagemodnames.h"
 #include "text/keys.h"
 
 namespace {
@@ -69,8 +70,11 @@ void StorageCLI::ModifyMigration() {
     const std::string groups = CLI_HELPERS::popValue(m_params, CliWord::numberparitygroups, CliWord::current);
     const std::string stripe = CLI_HELPERS::popValue(m_params, CliWord::stripesize, CliWord::current);
     if (!isReadyForNewLayout()) return;
+    // A new layout shows at once in the status, however far the move has come.
     ProcessOp(OPERATION_WRITE_MIGRATE_LOGICAL_DRIVE,
-              {{ATTR_NAME_RAID, raid}, {ATTR_NAME_PARITY_GROUP_COUNT, groups}, {ATTR_NAME_STRIPE_SIZE, stripe}});
+              {{ATTR_NAME_RAID, raid}, {ATTR_NAME_PARITY_GROUP_COUNT, groups}, {ATTR_NAME_STRIPE_SIZE, stripe}},
+              TargetReadings::attributes(
+                  {ATTR_NAME_RAID, ATTR_NAME_PARITY_GROUP_COUNT, ATTR_NAME_STRIPE_SIZE, ATTR_NAME_STATUS}));
 }
 
 void StorageCLI::ModifyExtension() {
@@ -80,7 +84,8 @@ void StorageCLI::ModifyExtension() {
     bool stop = false;
     if (size != CliWord::query) CParamChecks::forcedCheck(stop, forced, kExtensionQuestion);
     if (stop) return;
-    ProcessOp(OPERATION_WRITE_EXTEND_LOGICAL_DRIVE, {{ATTR_NAME_USEABLE_BLOCKS, size}});
+    ProcessOp(OPERATION_WRITE_EXTEND_LOGICAL_DRIVE, {{ATTR_NAME_USEABLE_BLOCKS, size}},
+              TargetReadings::attributes({ATTR_NAME_USEABLE_BLOCKS, ATTR_NAME_STATUS}));
 }
 
 void StorageCLI::ModifyRenumber() {
@@ -108,14 +113,15 @@ void StorageCLI::ModifyRenumber() {
 }
 
 void StorageCLI::ModifyLogicalDriveLabel() {
-    HandEachLogicalDrive(CliWord::logicaldrivelabel, false, &StorageCLI::SetLDLabel);
+    HandEachLogicalDrive(CliWord::logicaldrivelabel, false, &StorageCLI::SetLDLabel, ATTR_NAME_LOGICAL_DRIVE_NAME);
 }
 
 void StorageCLI::ModifyArrayAccelerator() {
-    HandEachLogicalDrive(CliWord::arrayaccelerator, true, &StorageCLI::ChangeArrayAccel);
+    HandEachLogicalDrive(CliWord::arrayaccelerator, true, &StorageCLI::ChangeArrayAccel, ATTR_NAME_ARRAY_ACCELERATOR);
 }
 
-void StorageCLI::HandEachLogicalDrive(const char* keyword, bool targetCheckFirst, LogicalDriveHandler handler) {
+void StorageCLI::HandEachLogicalDrive(const char* keyword, bool targetCheckFirst, LogicalDriveHandler handler,
+                                      const char* setting) {
     bool stop = false;
     const std::string value = CLI_HELPERS::popValue(m_params, keyword, "");
     if (targetCheckFirst)
@@ -124,7 +130,7 @@ void StorageCLI::HandEachLogicalDrive(const char* keyword, bool targetCheckFirst
     if (!targetCheckFirst)
         CParamChecks::targetCheck(stop, m_targets, ATTR_VALUE_TYPE_LOGICAL_DRIVE, CliMessage::logicalDriveTarget);
     if (stop) return;
-    CTargetRun run(m_targets);
+    CTargetRun run(m_targets, TargetReadings::attributes({setting}));
     for (const DevicePtr& target : m_targets) {
         const CTargetRun::Step step = run.take(target);
         (this->*handler)(target, value);
@@ -142,7 +148,9 @@ void StorageCLI::ModifyPreferredSlot() {
         CTargetRun::fail(kManualPathModeNeeded);
         stop = true;
     }
-    if (!stop) ProcessOp(OPERATION_WRITE_SET_PREFERRED_PATH, {{ATTR_NAME_IO_SLOT, slot}});
+    if (!stop)
+        ProcessOp(OPERATION_WRITE_SET_PREFERRED_PATH, {{ATTR_NAME_IO_SLOT, slot}},
+                  TargetReadings::associated(ASSOCIATION_PREFERRED_PATH));
 }
 
 void StorageCLI::ModifyReenable() {
@@ -152,7 +160,10 @@ void StorageCLI::ModifyReenable() {
     bool stop = false;
     CParamChecks::forcedCheck(stop, forced, kReenableQuestion);
     if (stop) return;
-    CTargetRun run(m_targets);
+    // A drive held out of service shows why; back in service it shows neither.
+    CTargetRun run(m_targets,
+                   TargetReadings::attributes({ATTR_NAME_STATUS, ATTR_NAME_EXPAND_FAILURE,
+                                               Interface::StorageMod::LogicalDrive::ATTR_NAME_MEDIA_EXCHANGE_READY}));
     for (const DevicePtr& target : m_targets) {
         const CTargetRun::Step step = run.take(target);
         ReenableLD(target);

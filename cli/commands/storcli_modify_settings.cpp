@@ -42,7 +42,9 @@ void StorageCLI::ModifySetting() {
         if (keyword != setting.keyword) continue;
         bool stop = false;
         const std::string value = TakeCheckedValue(setting.keyword, setting.targetType, setting.targetMessage, stop);
-        if (!stop) ProcessOp(setting.operation, {{CliVocabulary::argumentOf(keyword), value}});
+        if (!stop)
+            ProcessOp(setting.operation, {{CliVocabulary::argumentOf(keyword), value}},
+                      TargetReadings::attributes({CliVocabulary::argumentOf(keyword)}));
         return;
     }
 }

@@ -33,7 +33,7 @@ void StorageCLI::ModifySSPState() {
     if (value == CliWord::on) CParamChecks::forcedCheck(stop, forced, kAccessLossQuestion);
     if (stop) return;
     CSSPOp ssp("", "", m_out);
-    CTargetRun run(m_targets);
+    CTargetRun run(m_targets, TargetReadings::presented(TargetReadings::attributes({ATTR_NAME_SSP_STATE})));
     for (const DevicePtr& target : m_targets) {
         const CTargetRun::Step step = run.take(target);
         const bool controller = CMFacade::isTargetType(target, ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
@@ -57,7 +57,7 @@ void StorageCLI::ModifyAccessLists() {
         (!mask.empty() && (mask != CliWord::none || !maskIsKeyword)) || (unmask == CliWord::none && unmaskIsKeyword);
     if (accessLoss) CParamChecks::forcedCheck(stop, forced, kAccessLossQuestion);
     if (stop) return;
-    CTargetRun run(m_targets);
+    CTargetRun run(m_targets, TargetReadings::presented(TargetReadings::associated(ASSOCIATION_INITIATOR_WITH_ACCESS)));
     for (const DevicePtr& target : m_targets) {
         const CTargetRun::Step step = run.take(target);
         CSSPOp each(ssp);

@@ -14,6 +14,7 @@
 #include "cli/report/target_run.h"
 #include "common/compoundlist.h"
 #include "common/conversion.h"
+#include "storage/discovery_support.h"
 #include "text/keys.h"
 
 namespace {
@@ -112,8 +113,14 @@ DevicePtr surfaceOwner(const DevicePtr& target) {
 }
 
 // The priority with the delay and schedule it takes, what is not typed kept from the device's
-// current settings, written in one go; false when a query or a bad schedule ends the command.
-bool setSurfaceScan(const DevicePtr& owner, const TypedSurfaceScan& typed, CLIPrinter& printer) {
+// current settings, written in one go; false when a query or a bad schedule ends the command. A
+// device whose surface record could not be read is reported as the controller the word names.
+bool setSurfaceScan(const DevicePtr& owner, const TypedSurfaceScan& typed, CLIPrinter& printer,
+                    const std::string& controllerWord) {
+    if (DiscoverySupport::surfaceStatusUnread(*owner)) {
+        CTargetRun::fail(CliMessage::communicationError(controllerWord));
+        return false;
+    }
     std::string priority = priorityOf(typed.priority);
     if (priority.empty()) priority = attributeText(owner, ATTR_NAME_SURFACE_ANALYSIS_PRIORITY);
     if (priority == CliWord::query) {
@@ -164,8 +171,13 @@ bool setSurfaceScan(const DevicePtr& owner, const TypedSurfaceScan& typed, CLIPr
 
 void StorageCLI::ModifySurfaceScan() {
     if (m_targets.empty()) return;
-    if (surfaceOwner(m_targets.front())->hasAttribute(ATTR_NAME_SURFACE_ANALYSIS_PRIORITY))
+    const DevicePtr owner = surfaceOwner(m_targets.front());
+    if (owner->hasAttribute(ATTR_NAME_SURFACE_ANALYSIS_PRIORITY))
         ModifySurfaceScanPriority();
+    else if (DiscoverySupport::surfaceStatusUnread(*owner))
+        // Without its surface record the way to set the controller's scan is not known: its read
+        // failed, not the line.
+        CTargetRun::fail(CliMessage::communicationError(m_targetFilter.controllerWord()));
     else
         ModifySurfaceScanDelay();
 }
@@ -177,13 +189,16 @@ void StorageCLI::ModifySurfaceScanPriority() {
     typed.priority = CLI_HELPERS::popValue(m_params, CliWord::surfacescanpriority, "");
     typed.schedule = CLI_HELPERS::popValue(m_params, CliWord::surfacescanschedule, "");
     typed.delay = CLI_HELPERS::popValue(m_params, CliWord::surfacescandelay, "");
-    CTargetRun run(m_targets);
+    std::vector<std::string> settings = {ATTR_NAME_SURFACE_ANALYSIS_PRIORITY, ATTR_NAME_SURFACE_ANALYSIS_DELAY};
+    for (const ScheduleDay& day : kScheduleDays) settings.insert(settings.end(), {day.start, day.duration});
+    CTargetRun run(m_targets, TargetReadings::attributes(settings));
     for (const DevicePtr& target : m_targets) {
         const CTargetRun::Step step = run.take(target);
-        if (!CError::isOK() || !setSurfaceScan(surfaceOwner(target), typed, m_printer)) return;
+        if (!CError::isOK() || !setSurfaceScan(surfaceOwner(target), typed, m_printer, m_targetFilter.controllerWord()))
+            return;
     }
 }
 
 void StorageCLI::ModifySurfaceScanDelay() {
-    ModifyWithHandler(CliWord::surfacescandelay, &StorageCLI::SurfaceScanDelay);
+    ModifyWithHandler(CliWord::surfacescandelay, &StorageCLI::SurfaceScanDelay, ATTR_NAME_SURFACE_ANALYSIS_DELAY);
 }

@@ -109,7 +109,7 @@ void StorageCLI::ExecuteRemoveSpareCommand(bool selectAll) {
     std::string spares;
     if (!takeRemovedSpares(m_targets, m_params, m_commandLine, m_printer, spares)) return;
     const CCompletionReport report(m_targets.front());
-    CTargetRun run(m_targets);
+    CTargetRun run(m_targets, TargetReadings::spares());
     for (const DevicePtr& target : m_targets) {
         const CTargetRun::Step step = run.take(target);
         if (!removeSparesFrom(CMFacade::array(target), spares, selectAll, report)) return;

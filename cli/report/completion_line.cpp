@@ -62,8 +62,17 @@ std::string CompletionLine::line(const std::vector<CCompletedTargets>& done, con
         none, none, none, none, none, none, none, none));
 }
 
-std::string CompletionLine::after(const CCompletedTargets& targets) {
-    return "Completed after the failure: " + sentence(targets.names, targets.done) + ".";
+std::string CompletionLine::after(const CCompletedTargets& targets, bool allRead) {
+    static const char kAfter[] = "Completed after the failure: ";
+    if (allRead) return kAfter + sentence(targets.names, targets.done) + ".";
+    // The line of what is known before the failure, said of what came after it.
+    CChanges known;
+    known.allRead = false;
+    const std::string told =
+        line(targets.names.empty() ? std::vector<CCompletedTargets>() : std::vector<CCompletedTargets>{targets}, known);
+    const std::string form = CLI_HELPERS::textOf(Common::GUITranslator::LoadStr(STR_COMPLETED_BEFORE_FAILURE));
+    const std::string head = form.substr(0, form.find('<'));
+    return told.compare(0, head.size(), head) == 0 ? kAfter + told.substr(head.size()) : told;
 }
 
 std::string CompletionLine::detail(const std::string& line) {

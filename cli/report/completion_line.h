@@ -35,8 +35,9 @@ namespace CompletionLine {
 // The line for the targets done and the changes found, the targets first; an empty text only when
 // nothing was done and all was read.
 std::string line(const std::vector<CCompletedTargets>& done, const CChanges& changes);
-// The line for targets a command with several had done after its last error.
-std::string after(const CCompletedTargets& targets);
+// The line for targets a command with several had done after its last error; with `allRead`
+// false, it says that whether more was done is not known.
+std::string after(const CCompletedTargets& targets, bool allRead = true);
 // "logicaldrive 2 was ", "logicaldrives 2 and 3 were ", "physicaldrives 1I:1:1, 1I:1:2 and 1I:1:3 were "
 // followed by done; names of several kinds, or of a kind named without such a word (a controller),
 // in full.

@@ -19,31 +19,52 @@ CTargetRun::CTargetRun(const std::vector<std::pair<DevicePtr, std::string>>& nam
     s_current = this;
 }
 
+CTargetRun::CTargetRun(const std::vector<DevicePtr>& targets, TargetReader reader) : CTargetRun(targets) {
+    m_reader = std::move(reader);
+    noteReadings();
+}
+
+CTargetRun::CTargetRun(const std::vector<std::pair<DevicePtr, std::string>>& named, TargetReader reader)
+    : CTargetRun(named) {
+    m_reader = std::move(reader);
+    noteReadings();
+}
+
+void CTargetRun::noteReadings() {
+    if (!m_reader) return;
+    for (const auto& named : m_named) m_before[named.first.get()] = m_reader(named.first);
+}
+
 CTargetRun::~CTargetRun() {
     s_current = m_outer;
-    if (!m_errorReported || m_doneNames.size() <= m_namedByError) return;
-    const std::vector<std::string> after(m_doneNames.begin() + static_cast<std::ptrdiff_t>(m_namedByError),
-                                         m_doneNames.end());
-    std::cout << CompletionLine::detail(CompletionLine::after(CCompletedTargets{m_done, after})) << "\n" << std::flush;
+    if (!m_errorReported || m_doneTargets.size() <= m_namedByError) return;
+    settle(this);
+    const std::vector<std::string> after = changedNames(m_namedByError);
+    if (after.empty() && !notKnownFrom(m_namedByError)) return;
+    std::cout << CompletionLine::detail(
+                     CompletionLine::after(CCompletedTargets{m_done, after}, !notKnownFrom(m_namedByError)))
+              << "\n"
+              << std::flush;
 }
 
 CTargetRun::Step CTargetRun::take(const DevicePtr& target) {
     std::string name = CMFacade::deviceName(target, 0);
     for (const auto& named : m_named)
         if (named.first.get() == target.get()) name = named.second;
-    return Step(*this, name);
+    return Step(*this, name, target);
 }
 
-CTargetRun::Step::Step(CTargetRun& run, std::string name)
-    : m_run(run), m_name(std::move(name)), m_writesBefore(QRMCommon::WritesSoFar()) {
+CTargetRun::Step::Step(CTargetRun& run, std::string name, DevicePtr target)
+    : m_run(run), m_name(std::move(name)), m_target(std::move(target)), m_writesBefore(QRMCommon::WritesSoFar()) {
     m_run.m_stepName = m_name;
+    m_run.m_stepTarget = m_target;
     m_run.m_performed = false;
     m_run.m_failed = false;
 }
 
 CTargetRun::Step::~Step() {
     if (m_run.m_performed && !m_run.m_failed && QRMCommon::WritesSoFar() != m_writesBefore)
-        m_run.m_doneNames.push_back(m_name);
+        m_run.m_doneTargets.push_back(Done{m_name, m_target, false, CTargetReading::kChanged});
 }
 
 // A step of an inner run is part of the step under way in each run around it.
@@ -52,7 +73,10 @@ bool CTargetRun::ended(const Core::OperationReturn& result, const CChanges& chan
         for (CTargetRun* run = s_current; run; run = run->m_outer) run->m_performed = true;
         return true;
     }
-    if (stepChanged && s_current) s_current->m_doneNames.push_back(s_current->m_stepName);
+    // What the return names as done was done, whatever a reading shows.
+    if (stepChanged && s_current)
+        s_current->m_doneTargets.push_back(
+            Done{s_current->m_stepName, s_current->m_stepTarget, true, CTargetReading::kChanged});
     failed(changes);
     return false;
 }
@@ -61,7 +85,7 @@ bool CTargetRun::ended(const Core::OperationReturn& result, const CCompletionRep
                        const char* ifNothingDone) {
     if (result) return ended(result);
     const CChanges changes = report.afterFailure();
-    if (ifNothingDone && CompletionLine::line(doneSoFar(), changes).empty())
+    if (ifNothingDone && CompletionLine::line(doneSoFar(), changes).empty() && !notKnownSoFar())
         fail(ifNothingDone);
     else
         failed(changes);
@@ -72,23 +96,80 @@ void CTargetRun::failed(const CChanges& changes) { report(CliMessage::operationF
 
 void CTargetRun::fail(const std::string& message, const std::string& detail) { report(message, detail, CChanges()); }
 
+void CTargetRun::settle(CTargetRun* innermost) {
+    // Each device the settings are read from is read again once, and only when a reading needs it.
+    std::map<const Core::Device*, bool> reread;
+    for (CTargetRun* run = innermost; run; run = run->m_outer) {
+        for (Done& done : run->m_doneTargets) {
+            if (done.settled) continue;
+            done.settled = true;
+            if (!run->m_reader) continue;
+            if (!done.target.get()) {
+                done.verdict = CTargetReading::kNotKnown;
+                continue;
+            }
+            DevicePtr holder = CMFacade::configurationHolder(done.target);
+            if (!holder.get()) holder = CMFacade::storagesystem(done.target);
+            auto read = reread.find(holder.get());
+            if (read == reread.end()) {
+                bool succeeded = holder.get() != nullptr;
+                if (succeeded) {
+                    const Core::OperationReturnList returns = QRMCommon::Reread(holder);
+                    for (auto it = returns.begin(); it != returns.end(); ++it) succeeded = succeeded && *it;
+                }
+                read = reread.emplace(holder.get(), succeeded).first;
+            }
+            const auto before = run->m_before.find(done.target.get());
+            done.verdict = before == run->m_before.end()
+                               ? CTargetReading::kNotKnown
+                               : run->m_reader(done.target).since(before->second, read->second);
+        }
+    }
+}
+
+std::vector<std::string> CTargetRun::changedNames(std::size_t from) const {
+    std::vector<std::string> names;
+    for (std::size_t i = from; i < m_doneTargets.size(); ++i)
+        if (m_doneTargets[i].verdict == CTargetReading::kChanged) names.push_back(m_doneTargets[i].name);
+    return names;
+}
+
+bool CTargetRun::notKnownFrom(std::size_t from) const {
+    for (std::size_t i = from; i < m_doneTargets.size(); ++i)
+        if (m_doneTargets[i].verdict == CTargetReading::kNotKnown) return true;
+    return false;
+}
+
 std::vector<CCompletedTargets> CTargetRun::doneSoFar() {
+    settle(s_current);
     std::vector<CCompletedTargets> done;
-    for (const CTargetRun* run = s_current; run; run = run->m_outer)
-        if (!run->m_doneNames.empty()) done.insert(done.begin(), CCompletedTargets{run->m_done, run->m_doneNames});
+    for (const CTargetRun* run = s_current; run; run = run->m_outer) {
+        const std::vector<std::string> names = run->changedNames(0);
+        if (!names.empty()) done.insert(done.begin(), CCompletedTargets{run->m_done, names});
+    }
     return done;
+}
+
+bool CTargetRun::notKnownSoFar() {
+    settle(s_current);
+    for (const CTargetRun* run = s_current; run; run = run->m_outer)
+        if (run->notKnownFrom(0)) return true;
+    return false;
 }
 
 void CTargetRun::noteError() {
     for (CTargetRun* run = s_current; run; run = run->m_outer) {
         run->m_failed = true;
         run->m_errorReported = true;
-        run->m_namedByError = run->m_doneNames.size();
+        run->m_namedByError = run->m_doneTargets.size();
     }
 }
 
 void CTargetRun::report(const std::string& message, const std::string& detail, const CChanges& changes) {
     noteError();
-    const std::string line = CompletionLine::line(doneSoFar(), changes);
+    CChanges known = changes;
+    const std::vector<CCompletedTargets> done = doneSoFar();
+    if (notKnownSoFar()) known.allRead = false;
+    const std::string line = CompletionLine::line(done, known);
     CError::log(message, detail + CompletionLine::detail(line), 1);
 }

@@ -1,6 +1,9 @@
 // One command line's way through the several targets it writes to, in their order. A target whose
 // step performed an operation that succeeded, wrote to the controller and reported no error, is
-// done: one that already had what was asked, so that nothing was written, is not changed. An error
+// done: one that already had what was asked, so that nothing was written, is not changed. A run
+// given a reader of its setting names as changed only a done target that, read again when the
+// line is made, differs from what it held at the command's start: a write of the value it had
+// changed nothing, and where the reading fails whether it changed is not known. An error
 // reported while the targets are taken names below it, in the completion line, the targets done
 // before it. The targets after a failed one are still taken: those done after the last error are
 // named when the run ends, in a line of their own.
@@ -10,6 +13,7 @@
 #pragma once
 
 #include <cstddef>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,6 +21,7 @@
 #include "cli/model/cmfacade.h"
 #include "cli/report/completion_line.h"
 #include "cli/report/completion_report.h"
+#include "cli/report/target_reading.h"
 
 class CTargetRun {
 public:
@@ -29,9 +34,10 @@ public:
 
     private:
         friend class CTargetRun;
-        Step(CTargetRun& run, std::string name);
+        Step(CTargetRun& run, std::string name, DevicePtr target);
         CTargetRun& m_run;
         std::string m_name;
+        DevicePtr m_target;
         // The writes requested before the step began: a step that requested none changed nothing.
         unsigned long m_writesBefore;
     };
@@ -42,6 +48,9 @@ public:
     // Targets the caller names, of a kind the listings give no name.
     explicit CTargetRun(const std::vector<std::pair<DevicePtr, std::string>>& named,
                         const char* done = CCompletedTargets::kChanged);
+    // Targets whose setting the reader reads, noted now; without a reader the run is as above.
+    CTargetRun(const std::vector<DevicePtr>& targets, TargetReader reader);
+    CTargetRun(const std::vector<std::pair<DevicePtr, std::string>>& named, TargetReader reader);
     ~CTargetRun();
     CTargetRun(const CTargetRun&) = delete;
     CTargetRun& operator=(const CTargetRun&) = delete;
@@ -65,10 +74,25 @@ public:
     // An error that is no operation's failure, with its detail, reported at code 1. Every error of
     // the commands is reported so: outside any run, it is the error alone.
     static void fail(const std::string& message, const std::string& detail = std::string());
-    // The targets done so far by the runs under way, the outermost first.
+    // The targets done so far by the runs under way, the outermost first: those a reader judges
+    // are read again first, and only those it finds changed are given.
     static std::vector<CCompletedTargets> doneSoFar();
+    // Whether a target done so far could not be read again to judge it.
+    static bool notKnownSoFar();
 
 private:
+    // A target done, as far as the run knows it.
+    struct Done {
+        std::string name;
+        DevicePtr target;
+        bool settled;
+        CTargetReading::Verdict verdict;
+    };
+    void noteReadings();
+    // Reads again what the run and those around it must still judge, and judges it.
+    static void settle(CTargetRun* innermost);
+    std::vector<std::string> changedNames(std::size_t from) const;
+    bool notKnownFrom(std::size_t from) const;
     // Every run under way has met an error, which names the targets done so far.
     static void noteError();
     // Prints the error with the completion line below its detail.
@@ -76,12 +100,15 @@ private:
 
     std::vector<std::pair<DevicePtr, std::string>> m_named;
     const char* m_done;
-    std::vector<std::string> m_doneNames;
+    TargetReader m_reader;
+    std::map<const Core::Device*, CTargetReading> m_before;
+    std::vector<Done> m_doneTargets;
     std::string m_stepName;
+    DevicePtr m_stepTarget;
     bool m_performed = false;
     bool m_failed = false;
     bool m_errorReported = false;
-    // How many of the done targets the last error's completion line could name.
+    // How many of the done targets the last error's completion line has judged.
     std::size_t m_namedByError = 0;
     CTargetRun* m_outer;
     static CTargetRun* s_current;

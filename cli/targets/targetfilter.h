@@ -55,6 +55,8 @@ public:
         for (const DevicePtr& device : m_targets) out->push_back(device);
     }
 
+    // The controller word of the last resolution, as typed ("slot=4").
+    const std::string& controllerWord() const { return m_controllerWord; }
     // The array word of the last "all" physical-drive selection (empty outside an array).
     const std::string& arrayWord() const { return m_arrayWord; }
     // The controllers the last resolution selected, in selection order.

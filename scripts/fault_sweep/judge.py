@@ -15,7 +15,11 @@ RELEASE_AFTER_COMPLETION = "The command itself completed."
 LOCK_MAY_BE_HELD = "The lock may still be held by this host;"
 SANITIZER_REPORT = re.compile(r"ERROR: (Address|Leak)Sanitizer|runtime error:")
 # The outcomes in the order the summary lists them; those in capitals break the rules.
+# A state half made and untold because a garbled answer the program cannot tell from a true one
+# showed it a target it changed as it was (the write sweep decides when).
+GARBLED_READ_BACK = "half-made, read back garbled"
 OUTCOMES = ("absorbed, full state", "clean refusal", "half-made, reported", "done, reported", "not known, reported",
+            GARBLED_READ_BACK,
             "made, release failed", "FALSE SUCCESS", "FALSE CLAIM",
             "HALF-MADE, UNREPORTED", "DONE, REPORTED FAILED", "COMPLETION CLAIMED, NOT MADE", "EXIT 1 WITHOUT ERROR",
             "CRASH", "SANITIZER REPORT", "HANG", "LOCK LEFT HELD", "BOX LOCK LEFT HELD", "FAULT NOT REACHED")

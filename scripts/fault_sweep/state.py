@@ -179,16 +179,16 @@ class Judge:
 
     def __init__(self, before, after, requested, command):
         self.states = [s for s in (before, after, requested) if s]
-        self.before, self.after, self.requested = before, after, requested
+        self.before, self.after = before, after
         self.owners = owners_of(before, command)
 
     def configurations(self, state):
         return [Configuration(state, owner) for owner in self.owners]
 
     def changed(self, slice_of):
-        """A target's slice differs from the one before, or it was already as the command leaves it."""
-        then, now = slice_of(self.before), slice_of(self.after)
-        return then != now or (self.requested is not None and now == slice_of(self.requested))
+        """A target's slice differs from the one before: one that already held what the command
+        writes was not changed, whatever was sent to it."""
+        return slice_of(self.before) != slice_of(self.after)
 
     def logical_drive(self, number, done):
         reasons = []
@@ -355,24 +355,29 @@ class Judge:
         return self.array(kind.group(2), done)
 
 
+# The shell's own head of the line for the targets a command of several did after its last error,
+# which it puts in the place of the catalogue's head.
+AFTER_HEAD = "Completed after the failure: "
+
+
 @functools.lru_cache(maxsize=None)
 def catalogue_forms():
-    """The completion line's forms as the text catalogue writes them, the done part as a group."""
+    """The completion line's forms as the text catalogue writes them, the done part as a group, each
+    also with the head of the line after the failure; and the two lines that say nothing is known."""
     rows = {}
     with open(os.path.join(ROOT, "text", "rows", "en.def"), encoding="utf-8") as catalogue:
         for row in catalogue:
             found = re.match(r'KDX_TEXT\((STR_COMPLETED_BEFORE_FAILURE\w*), "(.*)"\)$', row.strip())
             if found:
                 rows[found.group(1)] = found.group(2)
+    head = rows["STR_COMPLETED_BEFORE_FAILURE"].split("<0done>")[0]
     forms = []
     for key, partly in (("STR_COMPLETED_BEFORE_FAILURE", False), ("STR_COMPLETED_BEFORE_FAILURE_PART_KNOWN", True)):
         before, after = rows[key].split("<0done>")
-        forms.append((re.compile(re.escape(before) + "(.+)" + re.escape(after)), partly))
-    return rows["STR_COMPLETED_BEFORE_FAILURE_NOT_KNOWN"], forms
-
-
-# The shell's own line for the targets a command of several did after its last error.
-AFTER_LINE = re.compile(r"Completed after the failure: (.+)\.")
+        for start in (before, AFTER_HEAD + before[len(head):]):
+            forms.append((re.compile(re.escape(start) + "(.+)" + re.escape(after)), partly))
+    not_known = rows["STR_COMPLETED_BEFORE_FAILURE_NOT_KNOWN"]
+    return (not_known, AFTER_HEAD + not_known[len(head):]), forms
 
 
 def completion_lines(text):
@@ -404,12 +409,9 @@ def names_of(text):
 def claims_of(line, not_known, forms):
     """The claims of a line as (name, done) pairs, whether it says that not all is known, and the
     sentences it holds that cannot be read (as pairs of None and the sentence)."""
-    if line == not_known:
+    if line in not_known:
         return [], True
     done, partly = None, False
-    found = AFTER_LINE.fullmatch(line)
-    if found:
-        done = found.group(1)
     for form, part in forms:
         found = form.fullmatch(line)
         if found and (done is None or part):
@@ -435,7 +437,7 @@ def claim_verdicts(judge, texts):
     for text in texts:
         for line in completion_lines(text):
             claims, partly = claims_of(line, not_known, forms)
-            unknown = unknown or partly or line == not_known
+            unknown = unknown or partly or line in not_known
             for name, done in claims:
                 reason = "a claim the sweep cannot read" if name is None else judge.claim(name, done)
                 shown = done if name is None else "%s: %s" % (name, done)

@@ -8,7 +8,7 @@ import sqlite3
 from dataclasses import dataclass
 from typing import Optional
 
-from fault_sweep import base, judge, runs, writes
+from fault_sweep import base, judge, reads, runs, writes
 from fault_sweep import state as states
 from fault_sweep.base import (ROOT, SETTING, TOPOLOGIES, Command, Stop, clean_run, command_folder, faulted_run,
                               faults_on, inspect, opened, progress_line, reproduction, shell_words, sim,
@@ -26,7 +26,8 @@ bytes, a garbage reply. Every faulted run is judged against the clean one:
   removed from an array's spares, a controller, box, array, drive or host mode named as done)
   holds in the stand-in's state file after the run against the one before it: what it names
   as made is there and was not, what it names as gone was there and is not, and a target named
-  as changed differs from before or already was as the clean run leaves it. A line that says
+  as changed differs from before (one that already held what the command writes, as the clean
+  run leaves it, was not changed, whatever was sent to it). A line that says
   what was done is not known describes the state only when every claim it makes holds;
 - the writes it carried out (configuration writes the controller accepted, in order, byte for
   byte but for the fresh signature of a new logical drive) are the first N writes of the clean
@@ -50,7 +51,11 @@ A controller that fails once often fails again. With --double, each faulted run 
 the completion line is run again with a second fault on each of the requests that came after
 its first one (the read back that line is built from, and what follows it): refused, and a read
 also answered with garbage. Those runs are judged by the same rules; their line must say what
-was done, or that it is not known, wherever the state changed.
+was done, or that it is not known, wherever the state changed, but where the second fault is a
+garbage reply to a record that carries no check of its own (the controller parameters, the
+monitor and performance status): read back after the first fault, such a reply, which the
+program cannot tell from a true one, may show a target the command changed as it was, and the
+line built from it leave that target out.
 The sample faults only a command's write requests (refused; of the same opcode the first two,
 since a stop at a later one repeats the stop at the second), the first read after each write
 and the reads its line guards (garbage reply), after one clean run. The full sweep faults every
@@ -214,6 +219,16 @@ class Result(base.Result):
         return judge.breaks_rules(self.outcome, self.foreign)
 
 
+def read_back_garbled(outcome, second):
+    """The outcome of a run, given its second fault: a garbage reply to a record that carries no
+    check of its own (reads.UNCHECKED_RECORDS) is an answer the program cannot tell from the
+    controller's. Read back after the first fault, it may show a target the command changed as it
+    was, so that the line leaves that target out: a state half made and untold of its making."""
+    if outcome != "HALF-MADE, UNREPORTED" or second is None or second.label != reads.GARBAGE:
+        return outcome
+    return judge.GARBLED_READ_BACK if (second.kind, int(second.opcode, 16)) in reads.UNCHECKED_RECORDS else outcome
+
+
 def fault_one(job):
     """One faulted run of a command: the fault on its request, and with a second fault, that one on
     a request after it."""
@@ -248,6 +263,7 @@ def fault_one(job):
     past = writes.past_prefix(found.writes, command.clean_writes, command.family == "several targets")
     outcome, counted = judge.outcome(run, output, found, command.old, command.new, command.seed_locks, completed,
                                      claims_hold, verdicts)
+    outcome = read_back_garbled(outcome, second)
     foreign = len(past) if counted else 0
     result = Result(command.topology, command.name, index, what, label, outcome, foreign,
                     sum(v.startswith("true: ") for v in verdicts), sum(v.startswith("FALSE CLAIM ") for v in verdicts),

@@ -31,4 +31,17 @@ TEST(CompletionLine, ListsTheDrivesOfEachChangeWithAndBeforeTheLast) {
         EXPECT_EQ(CompletionLine::line({}, CChanges{c.created, c.deleted, c.changed, {}, true}), c.line);
 }
 
+// The line for the targets done after the last error says, as the line before it would, what its
+// reading could not tell.
+TEST(CompletionLine, TheLineAfterTheFailureSaysWhatIsNotKnown) {
+    const CCompletedTargets ten{CCompletedTargets::kChanged, {"logicaldrive 10"}};
+    const CCompletedTargets none{CCompletedTargets::kChanged, {}};
+    EXPECT_EQ(CompletionLine::after(ten), "Completed after the failure: logicaldrive 10 was changed.");
+    EXPECT_EQ(CompletionLine::after(ten, false),
+              "Completed after the failure: logicaldrive 10 was changed; whether more was done is not known: the "
+              "configuration could not be read back whole.");
+    EXPECT_EQ(CompletionLine::after(none, false),
+              "Completed after the failure: not known; the configuration could not be read back.");
+}
+
 }  // namespace

@@ -40,7 +40,18 @@ class SurfaceScan : public ::testing::Test {
 protected:
     void SetUp() override {
         performedWrites().clear();
-        m_writes.add(new kdxtest::ScriptedWrite(OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS));
+        // Where a test asks, the controller takes the settings it is sent, as a read after the
+        // write would show.
+        m_writes.add(new kdxtest::ScriptedWrite(
+            OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS, CapabilityPtr(),
+            [this](Core::Device& device, const kdxtest::PerformedWrite& write) {
+                for (const std::string& argument : m_takesSettings ? write.arguments : Arguments()) {
+                    const std::string::size_type equals = argument.find('=', 1);
+                    set(device.getDevicePtr(), argument.substr(1, equals - 1).c_str(),
+                        argument.substr(equals + 1).c_str());
+                }
+                return Core::OperationReturn();
+            }));
         set(m_tree.controller, ATTR_NAME_SURFACE_ANALYSIS_PRIORITY, ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_HIGH);
     }
     std::pair<std::string, int> runLine(const std::string& typed) {
@@ -61,6 +72,7 @@ protected:
     }
 
     kdxtest::OfferedWrites<Schema::ArrayController> m_writes;
+    bool m_takesSettings = false;
     kdxtest::ShellTree m_tree;
 };
 
@@ -175,8 +187,11 @@ TEST_F(SurfaceScan, EveryControllerSelectedIsGivenTheScanKeepingItsOwnDelay) {
     EXPECT_EQ(performedWrites()[0].arguments, first);
     EXPECT_EQ(performedWrites()[1].arguments, other);
 
-    // A controller that knows no scan priority cannot take one; the one before it has its scan.
+    // A controller that knows no scan priority cannot take one; the one before it, which had
+    // another, has its scan.
     Core::AttributePublisher::Revoke(*second, ATTR_NAME_SURFACE_ANALYSIS_PRIORITY);
+    set(m_tree.controller, ATTR_NAME_SURFACE_ANALYSIS_PRIORITY, ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_LOW);
+    m_takesSettings = true;
     performedWrites().clear();
     const std::string refused = notSupported();
     EXPECT_EQ(runLine("ctrl all modify surfacescanpriority=high"),

@@ -13,6 +13,7 @@
 #include "io/command_cache.h"
 #include "tests/cli/standardstreams.h"
 #include "tests/support/hand_built_tree.h"
+#include "text/keys.h"
 
 namespace {
 

@@ -4,7 +4,8 @@
 # removed, an array deleted, a logical drive created (its array then takes letter B, and the old
 # array B becomes C) or every logical drive relabelled; variety.json as loaded and after a setting
 # changed on every controller. A line naming what the state after does not show, against the state
-# before, fails the check; a line the states bear out passes it.
+# before, fails the check, as does a target named as changed that already held what was written; a
+# line the states bear out passes it.
 #   fault_sweep_claims_test.sh KDXCLI KDXSIM LIBRARY_DIRECTORY
 set -euo pipefail
 cli=$1 sim=$2
@@ -73,6 +74,9 @@ cases=(
     "labels|holds|Completed before the failure: logicaldrives 1, 6 and 10 were changed."
     "labels|holds|Completed before the failure: KDX Weskil 60 in Slot 4 was changed."
     "labels|holds|Completed after the failure: logicaldrive 10 was changed."
+    "labels|not known|Completed after the failure: logicaldrive 10 was changed; $partly"
+    "old|false|Completed after the failure: logicaldrive 10 was changed; $partly"
+    "old|not known|Completed after the failure: $unknown"
     "variety|false|Completed before the failure: KDX Weskil 60 in Slot 1 (1,2,3,4,5) was changed."
     "priority|holds|Completed before the failure: KDX Weskil 60 in Slot 1 (1,2,3,4,5) and KDX Holvane SAS LFF
        Enclosure in sas shelf were changed."
@@ -99,12 +103,32 @@ for entry in "${cases[@]}"; do
     }
 done
 
-# A target named as changed that the state after shows as before holds when the command leaves it
-# so: it already was as requested.
-printf 'Completed before the failure: logicaldrive 1 was changed.\n' >"$work/out"
-if ! said=$("$python" "$reader" claims --before "$work/config.db" --after "$work/old.db" --requested "$work/old.db" \
-    --command "ctrl slot=4 ld all modify logicaldrivelabel=boot" "$work/out"); then
-    failed=1
-    printf 'a logical drive already as requested, named as changed, should hold; the check says:\n%s\n' "$said"
-fi
+# A target named as changed that the state after shows as before was not changed, also when the
+# command leaves it so: it already held what was written. Logical drive 6's accelerator off, then
+# on again, as a run that turns every one on leaves it: logical drive 1 had it on throughout.
+state lone config "ctrl slot=4 ld 6 modify arrayaccelerator=disable"
+state relit config "ctrl slot=4 ld 6 modify arrayaccelerator=disable" "ctrl slot=4 ld 6 modify arrayaccelerator=enable"
+# before | after | what the check says | the line
+already=(
+    "config|old|false|Completed before the failure: logicaldrive 1 was changed."
+    "lone|relit|false|Completed before the failure: logicaldrives 1 and 6 were changed."
+    "lone|relit|false|Completed after the failure: logicaldrive 10 was changed."
+    "lone|relit|holds|Completed before the failure: logicaldrive 6 was changed."
+)
+for entry in "${already[@]}"; do
+    IFS='|' read -r before after expected line <<<"$entry"
+    printf 'Error: This command did not complete properly.\n%s\n\n' "$line" >"$work/out"
+    status=0
+    said=$("$python" "$reader" claims --before "$work/$before.db" --after "$work/$after.db" \
+        --requested "$work/$after.db" --command "ctrl slot=4 ld all modify arrayaccelerator=enable" "$work/out") ||
+        status=$?
+    case $expected in
+        holds) [ "$status" -eq 0 ] ;;
+        false) [ "$status" -eq 1 ] && [[ $said == *"FALSE CLAIM"* ]] ;;
+    esac || {
+        failed=1
+        printf 'from "%s" to "%s", the check of\n%s\nshould say %s; it exits %d and says:\n%s\n\n' \
+            "$before" "$after" "$line" "$expected" "$status" "$said"
+    }
+done
 exit "$failed"

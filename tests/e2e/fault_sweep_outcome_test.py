@@ -2,14 +2,14 @@
 """The write sweep's outcome of a faulted run (scripts/fault_sweep/judge.py) whose completion line
 makes a claim the state does not bear out: whatever the exit status and the state, the run is a
 FALSE CLAIM. The line is read as the sweep reads it; the state's verdict on each claim is given.
-And which of a run's writes are past the clean run's (scripts/fault_sweep/writes.py). No program
-runs."""
+And which of a run's writes are past the clean run's (scripts/fault_sweep/writes.py), and when a
+state left half made and untold is of a garbled read back's making. No program runs."""
 import os
 import sys
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
-from fault_sweep import judge, runs, state, writes  # noqa: E402
+from fault_sweep import base, judge, runs, state, write_sweep, writes  # noqa: E402
 
 
 class Verdicts:
@@ -52,6 +52,32 @@ class FalseClaim(unittest.TestCase):
                 self.assertEqual(outcome(status, reached, deleted), "FALSE CLAIM")
                 # The same run with every claim holding is judged by its state alone.
                 self.assertEqual(outcome(status, reached, {}), held)
+
+
+class GarbledReadBack(unittest.TestCase):
+    """A second fault that garbles the answer to a record with no check of its own may leave a
+    target the command changed untold: the program read it back as it was."""
+
+    @staticmethod
+    def second(kind, opcode, label):
+        return base.Fault(280, kind, opcode, 9, "%s %s read 10" % (kind, opcode), label)
+
+    def test_only_a_garbled_unchecked_record_read_back_leaves_a_change_untold(self):
+        untold = "HALF-MADE, UNREPORTED"
+        cases = [
+            ("the controller parameters garbled", untold, self.second("bmic", "0x64", "garbage reply"),
+             judge.GARBLED_READ_BACK),
+            ("the monitor and performance status garbled", untold, self.second("bmic", "0x72", "garbage reply"),
+             judge.GARBLED_READ_BACK),
+            ("the controller parameters refused", untold, self.second("bmic", "0x64", "refusal"), untold),
+            ("a checked record garbled", untold, self.second("bmic", "0x11", "garbage reply"), untold),
+            ("no second fault", untold, None, untold),
+            ("another outcome", "FALSE CLAIM", self.second("bmic", "0x64", "garbage reply"), "FALSE CLAIM"),
+        ]
+        for name, outcome, second, judged in cases:
+            with self.subTest(name):
+                self.assertEqual(write_sweep.read_back_garbled(outcome, second), judged)
+        self.assertFalse(judge.breaks_rules(judge.GARBLED_READ_BACK, 0))
 
 
 def redundant_record(slot_flags, sending, linked, preferred):

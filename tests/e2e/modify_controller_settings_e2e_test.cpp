@@ -476,4 +476,21 @@ TEST_F(ModifyControllerSettings, ABadScheduleOrARefusedWriteLeavesTheScanAsItWas
     EXPECT_EQ(detail("2"), listing);
 }
 
+// A surface record whose read ended short leaves unknown whether the controller has a scan
+// priority: the read failed, not the line, and nothing is sent.
+TEST_F(ModifyControllerSettings, AFailedSurfaceReadIsACommunicationErrorAndSendsNothing) {
+    const std::string failedRead =
+        "\nError: An error occurred when communicating to the controller specified by\n"
+        "       \"slot=4\". Check hardware and connections.\n\n";
+    for (const char* typed : {"surfacescanpriority=high", "surfacescandelay=5"}) {
+        useTopology("config.json");
+        kdxtest::runSimTool(m_setup, "load " + m_setup.topology);
+        kdxtest::runSimTool(m_setup, "fault bmic 0x70 200 status=0x8000000C");
+        const CliRun result = run("config.json", {"ctrl", "slot=4", "modify", typed});
+        EXPECT_EQ(result.out, failedRead) << typed;
+        EXPECT_EQ(result.status, 1) << typed;
+        EXPECT_TRUE(writes().empty()) << typed;
+    }
+}
+
 }  // namespace modify_controller_settings_e2e_test

@@ -158,4 +158,78 @@ TEST_F(SeveralTargets, ATargetThatAlreadyHadWhatWasAskedIsNotNamedAsChanged) {
         EXPECT_EQ(line.find(" dir=0x2 "), std::string::npos) << "a write was sent: " << line;
 }
 
+// A target whose step wrote the value it already held was not changed, whatever was sent: the
+// line names only the targets whose setting now differs from the one before the command.
+TEST_F(SeveralTargets, ATargetThatAlreadyHeldTheValueWrittenIsNotNamedAsChanged) {
+    const std::string notSupported =
+        "\nError: This operation is not supported with the current configuration. Use the \n"
+        "       \"show\" command on devices to show additional details about the\n"
+        "       configuration.\n";
+    const std::string noSpares =
+        "\nError: One or more drives could not be added as spares because either they are \n"
+        "       in a bad state or are too small for the targeted array. Check the status\n"
+        "       of the drives and make sure that the size of each spare specified is\n"
+        "       greater than or equal to the smallest physical drive on the array.\n\n";
+    struct Case {
+        const char* topology;
+        std::vector<std::string> setup;  // a line run cleanly first, none when empty
+        std::string fault;               // the stand-in's fault, none when empty
+        std::vector<std::string> line;
+        std::string end;  // how the output ends
+    };
+    const std::vector<Case> cases = {
+        // Logical drive 1 has its accelerator on; 6 is turned on; 10 refuses.
+        {"config.json",
+         {"ctrl", "slot=4", "ld", "6", "modify", "arrayaccelerator=disable"},
+         "bmic 0xC0 2 reply=short length=0xFFFFFFFF then bmic 0xC0 1 command=4",
+         {"ctrl", "slot=4", "ld", "all", "modify", "arrayaccelerator=enable"},
+         failedAfter("logicaldrive 6 was changed.")},
+        // Logical drive 1 has the label already.
+        {"config.json",
+         {"ctrl", "slot=4", "ld", "1", "modify", "logicaldrivelabel=same"},
+         "bmic 0x57 2 reply=short length=0xFFFFFFFF then bmic 0x57 1 status=1",
+         {"ctrl", "slot=4", "ld", "all", "modify", "logicaldrivelabel=same"},
+         failedAfter("logicaldrive 6 was changed.")},
+        // Slot 1 has the low rebuild priority already; slot 2 takes it; the third refuses.
+        {"variety.json",
+         {"ctrl", "slot=1", "modify", "rebuildpriority=low"},
+         "bmic 0x63 2 reply=short length=0xFFFFFFFF then bmic 0x63 1 status=1",
+         {"ctrl", "all", "modify", "rebuildpriority=low"},
+         failedAfter("Kaldren in Slot 2 was changed.")},
+        // Slot 1 scans at high priority already; slot 2 takes it; slot 3 offers no priority.
+        {"variety.json",
+         {},
+         "",
+         {"ctrl", "all", "modify", "surfacescanpriority=high"},
+         notSupported + kCompleted + "Kaldren in Slot 2 was changed.\n\n"},
+        // Host A is in the mode already; host B refuses it, with its key and without.
+        {"storage-system.json",
+         {},
+         "scsi 0x87 1 reply=short length=0xFFFFFFFF then scsi 0x87 2 status=1",
+         {"ctrl", "csn=KDXS00500", "modify", "connectionname=hostA,hostB", "hostmode=Windows"},
+         kdxtest::kFailedCommandReport},
+        // Array A has the spare already; array B refuses it, and the controller read back shows
+        // nothing changed.
+        {"config.json",
+         {"ctrl", "slot=4", "array", "A", "add", "spares=1I:1:8"},
+         "bmic 0x51 1 reply=short length=0xFFFFFFFF then bmic 0x51 1 status=1",
+         {"ctrl", "slot=4", "array", "all", "add", "spares=1I:1:8"},
+         noSpares},
+    };
+    for (const Case& c : cases) {
+        std::string typed;
+        for (const std::string& word : c.line) typed += word + " ";
+        useTopology(c.topology);
+        runSimTool(m_setup, "load " + m_setup.topology);
+        if (!c.setup.empty()) {
+            ASSERT_EQ(run(c.topology, c.setup).status, 0) << typed;
+        }
+        run(c.topology, {"ctrl", "all", "show"});
+        if (!c.fault.empty()) runSimTool(m_setup, "fault " + c.fault);
+        const kdxtest::CliRun stopped = run(c.topology, c.line);
+        EXPECT_TRUE(endsWith(stopped.out, c.end)) << typed << "\n" << stopped.out;
+        EXPECT_EQ(stopped.status, 1) << typed;
+    }
+}
+
 }  // namespace
