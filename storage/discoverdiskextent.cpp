@@ -31,6 +31,12 @@ Common::string mountPoint(const _INFOMGR_DISK_EXTENT_INFO& record) {
     return Common::string(record.sName, static_cast<unsigned int>(strnlen(record.sName, sizeof(record.sName))));
 }
 
+Core::FilterReturn listedByTheLibrary(const DiscoverySupport::DevicePtr& device) {
+    const ConcreteSCSIDevice* volume = dynamic_cast<const ConcreteSCSIDevice*>(device.get());
+    if (volume == nullptr || volume->handle() == nullptr) return Core::FilterReturn(DiscoverySupport::kNotApplicable);
+    return Core::FilterReturn();
+}
+
 }  // namespace
 
 DiscoverDiskExtent::DiscoverDiskExtent() : NamedOperation(TYPE_MODIFIER_ALL) {}
@@ -59,6 +65,10 @@ Core::OperationReturn DiscoverDiskExtent::visit(Schema::LogicalDrive& logicalDri
                 DiscoverySupport::DevicePtr(new Schema::DiskExtent(number, offset, length, mountPoint(record))));
     }
     return result;
+}
+
+Common::shared_ptr<Core::Filter> DiscoverDiskExtent::pFilterImpl() const {
+    return Core::makeVerdictFilter(listedByTheLibrary);
 }
 
 }  // namespace Operations
