@@ -17,9 +17,9 @@ constexpr uint8_t kInUseByHost = 0x01;
 LogicalDriveIterator::LogicalDriveIterator(IMHANDLE controllerHandle) {
     HandleEnumeration::touchClassRoots();
     if (InfoMgrInitStatus() != InfoMgr::kStatusSuccess) return;
-    HandleEnumeration::forEachChild(controllerHandle, InfoMgr::kEnumLogicalDrives, [this](IMHANDLE child) {
-        if (!examine(child)) m_complete = false;
-    });
+    if (!HandleEnumeration::forEachChild(controllerHandle, InfoMgr::kEnumLogicalDrives,
+                                         [this](IMHANDLE child) { examine(child); }))
+        m_everyDriveListed = false;
 }
 
 Common::shared_ptr<LogicalDriveIterator> LogicalDriveIterator::keptFor(IMHANDLE controllerHandle) {
@@ -36,17 +36,20 @@ Common::shared_ptr<LogicalDriveIterator> LogicalDriveIterator::keptFor(IMHANDLE 
         return Common::shared_ptr<LogicalDriveIterator>(new LogicalDriveIterator());
     }
     known.listing = Common::shared_ptr<LogicalDriveIterator>(new LogicalDriveIterator(controllerHandle));
-    known.walk =
-        known.listing->m_complete ? ListingReplay::standingWalk(controllerHandle, InfoMgr::kEnumLogicalDrives) : 0;
+    const bool whole = known.listing->m_everyDriveListed && known.listing->m_everyHostAccessRead;
+    known.walk = whole ? ListingReplay::standingWalk(controllerHandle, InfoMgr::kEnumLogicalDrives) : 0;
     return known.listing;
 }
 
 // A drive whose address cannot be read whole is left out. One whose host access cannot be read
 // whole is still listed, under the number its address gives, with default facts: no drive takes
 // another's number.
-bool LogicalDriveIterator::examine(IMHANDLE child) {
+void LogicalDriveIterator::examine(IMHANDLE child) {
     _INFOMGR_LOGICAL_DRIVE_ADDRESS address;
-    if (!HandleEnumeration::readWholeRecord(child, InfoMgr::kInfoLogicalDriveAddress, address)) return false;
+    if (!HandleEnumeration::readWholeRecord(child, InfoMgr::kInfoLogicalDriveAddress, address)) {
+        m_everyDriveListed = false;
+        return;
+    }
     Insert(child);
     m_order.push_back(child);
     _INFOMGR_LOGICAL_DRIVE_HOST_ACCESS access;
@@ -59,7 +62,7 @@ bool LogicalDriveIterator::examine(IMHANDLE child) {
         info.accessName.assign(access.sAccessName, strnlen(access.sAccessName, sizeof(access.sAccessName)));
     }
     m_places[info.number].push_back(m_order.size() - 1);
-    return read;
+    if (!read) m_everyHostAccessRead = false;
 }
 
 std::vector<IMHANDLE> LogicalDriveIterator::numbered(const DriveMap& numbers) {
@@ -72,6 +75,15 @@ std::vector<IMHANDLE> LogicalDriveIterator::numbered(const DriveMap& numbers) {
     std::vector<IMHANDLE> drives;
     for (std::size_t place : places) drives.push_back(m_order[place]);
     return drives;
+}
+
+std::vector<uint16_t> LogicalDriveIterator::leftOut(const DriveMap& numbers) {
+    std::vector<uint16_t> missing;
+    if (m_everyDriveListed) return missing;
+    numbers.forEach([&](unsigned int number) {
+        if (m_places.count(static_cast<uint16_t>(number)) == 0) missing.push_back(static_cast<uint16_t>(number));
+    });
+    return missing;
 }
 
 uint16_t LogicalDriveIterator::getLogicalDriveNumber(IMHANDLE handle) { return m_driveInfo[handle].number; }

@@ -34,14 +34,20 @@ public:
     bool hostAccessRead(IMHANDLE handle);
     // The drives whose numbers the map holds, in the listing's order.
     std::vector<IMHANDLE> numbered(const DriveMap& numbers);
+    // The numbers of the map that no listed drive has, while the library failed an index of the
+    // listing or a drive's address: the drives it would have listed there. None when the listing
+    // was read whole.
+    std::vector<uint16_t> leftOut(const DriveMap& numbers);
 
 private:
     // An empty listing.
     LogicalDriveIterator() = default;
-    // False when a record of the child could not be read whole.
-    bool examine(IMHANDLE child);
+    void examine(IMHANDLE child);
 
-    bool m_complete = true;
+    // Whether every index of the listing and every drive's address was read.
+    bool m_everyDriveListed = true;
+    // Whether every listed drive's host access was read.
+    bool m_everyHostAccessRead = true;
     // The places in the listing of each number's drives.
     std::unordered_map<uint16_t, std::vector<std::size_t>> m_places;
     std::vector<IMHANDLE> m_order;

@@ -33,6 +33,12 @@ bool LogicalDrive::operator==(const Core::Device& other) const {
            other.getValueFor(LD::ATTR_NAME_DRIVE_NUMBER) == getValueFor(LD::ATTR_NAME_DRIVE_NUMBER);
 }
 
+void LogicalDrive::UpdateWith(DevicePtr other) {
+    // The library handle is this reading's: none when the library's listing left the drive out.
+    const LogicalDrive* fresh = dynamic_cast<const LogicalDrive*>(other.get());
+    if (fresh != nullptr) ConcreteSCSIDevice::UpdateHandle(fresh->ConcreteSCSIDevice::handle());
+}
+
 unsigned short LogicalDrive::logicalDriveNumber() const {
     unsigned int number = 0;
     Conversion::toNumber(number, getValueFor(LD::ATTR_NAME_DRIVE_NUMBER));

@@ -30,6 +30,7 @@ public:
     ~LogicalDrive() override;
 
     bool operator==(const Core::Device& other) const override;
+    void UpdateWith(DevicePtr other) override;
 
     unsigned short logicalDriveNumber() const;
     bool isLogicalDriveInUse() const;

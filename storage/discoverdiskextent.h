@@ -8,7 +8,8 @@
 namespace Operations {
 
 // Publishes one extent per record the library gives, offsets and sizes in 512-byte blocks. The
-// walk ends at the first index the library does not answer with an object.
+// walk ends at the first index the library does not answer with an object. Not offered on a drive
+// the library's listing left out: with no handle to ask below, its extents are not known.
 class DiscoverDiskExtent
     : public Schema::VisitorLogicalDrive,
       public Core::NamedOperation<Interface::StorageMod::LogicalDrive::OPERATION_DISCOVER_DISK_EXTENTS,
@@ -18,6 +19,9 @@ public:
     ~DiscoverDiskExtent() override;
 
     Core::OperationReturn visit(Schema::LogicalDrive& logicalDrive) override;
+
+protected:
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
 };
 
 }  // namespace Operations

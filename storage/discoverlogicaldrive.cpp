@@ -48,6 +48,14 @@ Core::OperationReturn DiscoverLogicalDrive::visit(Schema::Array& array) {
         if (!volumes->hostAccessRead(handle)) forgetHostAccess(array, *drive);
         publish(array, drive);
     }
+    // A drive the controller reports that the library's listing left out for a failed read is
+    // listed with what the controller's reads give. It has no handle, so neither its host access
+    // nor its disk extents are known.
+    for (uint16_t number : volumes->leftOut(array.logicalDriveMap())) {
+        const DiscoverySupport::DevicePtr drive(new Schema::LogicalDrive(number, nullptr, false, Common::string()));
+        forgetHostAccess(array, *drive);
+        publish(array, drive);
+    }
     return result;
 }
 

@@ -161,6 +161,10 @@ inline const char* const kLocalControllersNotAllRead = "LocalControllersNotAllRe
 // then not known.
 inline const char* const kInterconnectPathsUnread = "InterconnectPathsUnread";
 
+// The mark of a logical drive whose walk of its host disk extents met a failed index or a record
+// that failed or came short: which mount points it has is not known.
+inline const char* const kDiskExtentsUnread = "DiskExtentsUnread";
+
 // The mark of a controller whose surface-status read failed: whether it has a scan priority, and
 // so which way its scan settings are set, is not known.
 inline const char* const kSurfaceStatusUnread = "SurfaceStatusUnread";

@@ -1,12 +1,14 @@
 // The logical-drive lines of the show listings: one summary line, or the drive's labelled
 // properties with its host disk, mount points, initiators, messages and member drives.
 #include "cli/words/clihelpers.h"
+#include "cli/show/drive_place.h"
 #include "cli/show/showop.h"
 #include "cli/model/target_search.h"
 #include "common/compoundlist.h"
 #include "common/conversion.h"
 #include "core/attributevalue.h"
 #include "schema/raid_levels.h"
+#include "storage/discovery_support.h"
 #include "text/guisizeconvert.h"
 #include "text/guitranslator.h"
 #include "text/keys.h"
@@ -137,6 +139,11 @@ void CShowOp::showLogicalDriveDetail(const DevicePtr& drive, const std::string& 
 void CShowOp::showMountPoints(const DevicePtr& drive) {
     // A failed discovery still lists the extents the drive already has.
     drive->perform(drive->getOperation(OPERATION_DISCOVER_DISK_EXTENTS));
+    // A walk that could not read every extent leaves the list not known, not empty.
+    if (drive->hasPrivateAttribute(DiscoverySupport::kDiskExtentsUnread)) {
+        m_printer.print_ln(kPrefix + "Mount Points: " + kUnknownValue);
+        return;
+    }
     std::string mounts;
     for (Core::DeviceIterator it = drive->beginChild(); it != drive->endChild(); ++it) {
         const DevicePtr extent = *it;

@@ -1,9 +1,11 @@
 // A device is shown with what was read from it. Discovery reads the host's adapters apart from the
 // paths to the storage systems, and a logical drive's number apart from its host access: under a
 // failed or cut read of one of them, no value of another device takes its place, a value that is
-// not known is not shown, and a device left out of a listing for a failed read is told.
+// not known is not shown, and a device left out of a listing for a failed read is told, or listed
+// with what the controller's own reads give where they name it.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -246,6 +248,173 @@ TEST_F(PairedReadings, ALogicalDriveWhoseHostAccessWasNotReadIsNotDeleted) {
     // On a clean run the drive the host does not use is deleted.
     runWith("named-volumes.json", true, "", deleteUnused);
     EXPECT_FALSE(writes().empty());
+}
+
+// discovery.json: slot 3's array A holds logical drives 1 and 2, array B logical drive 3. The
+// faults that leave a drive the controller reports out of the library's listing of logical drives:
+// its entry in the listing, or its address record, failed or came short.
+struct LeftOutDrives {
+    const char* fault;
+    std::vector<std::string> drives;
+};
+const LeftOutDrives kLeftOutDrives[] = {
+    {"enum 0x8003 1 index=0 status=0x80000001", {"1"}},
+    {"enum 0x8003 1 index=1 status=0x80000001", {"2"}},
+    {"info 4 1 status=1", {"1"}},
+    {"info 4 2 reply=short length=1", {"1", "2"}},
+};
+
+// The detail form of slot 3's logical drive 1 or 2, with the mount-points line or without it.
+std::string discoveryVolume(const std::string& number, bool mountPoints) {
+    const bool mirrored = number == "1";
+    return "\nKDX Weskil 60 in Slot 3\n\n   array A\n\n      Logical Drive: " + number +
+           "\n         Size: 2.0 GB\n         Fault Tolerance: " + (mirrored ? "RAID 1+0" : "RAID 5") +
+           "\n         Heads: 255\n         Sectors Per Track: 32\n         Cylinders: 65535\n"
+           "         Stripe Size: 128 KB\n         Status: OK\n         Array Accelerator: Enabled\n" +
+           (mirrored ? "" : "         Parity Initialization Status: Initialization Completed\n") +
+           "         Unique Identifier: 602AB5D0004B4458433430303031000" + (mirrored ? "0" : "1") + "\n" +
+           (mountPoints ? "         Mount Points: None\n" : "") + "         Logical Drive Label: " +
+           (mirrored ? "mirrored\n"
+                       "         Mirror Group 0:\n"
+                       "            physicaldrive 1I:1:1 (port 1I:box 1:bay 1, SAS, 299.9 GB, OK)\n"
+                       "            physicaldrive 1I:1:2 (port 1I:box 1:bay 2, SAS, 299.9 GB, OK)\n"
+                       "         Mirror Group 1:\n"
+                       "            physicaldrive 1I:1:3 (port 1I:box 1:bay 3, SAS, 299.9 GB, OK)\n"
+                       "            physicaldrive 1I:1:4 (port 1I:box 1:bay 4, SAS, 299.9 GB, OK)\n"
+                     : "parity\n") +
+           "\n";
+}
+
+// The listing without the mount-points line of each of slot 3's drives named.
+std::string withoutMountPoints(std::string listing, const std::vector<std::string>& drives) {
+    const std::size_t slot3 = listing.find("KDX Weskil 60 in Slot 3");
+    EXPECT_NE(slot3, std::string::npos);
+    for (const std::string& drive : drives) {
+        const std::size_t block = listing.find("      Logical Drive: " + drive + "\n", slot3);
+        const std::string line = "         Mount Points: None\n";
+        const std::size_t at = block == std::string::npos ? block : listing.find(line, block);
+        EXPECT_NE(at, std::string::npos) << drive;
+        if (at != std::string::npos) listing.erase(at, line.size());
+    }
+    return listing;
+}
+
+// A logical drive the controller reports, left out of the library's listing for a failed read, is
+// listed as on a clean run with what the controller's reads give; its disk extents are not known
+// without its library entry, so its detail shows no mount points, never "None".
+TEST_F(PairedReadings, ALogicalDriveLeftOutOfTheLibrarysListingIsListed) {
+    const std::vector<std::string> config = {"ctrl", "all", "show", "config"};
+    const std::vector<std::string> detail = {"ctrl", "all", "show", "config", "detail"};
+    const kdxtest::CliRun wholeConfig = runWith("discovery.json", false, "", config);
+    const kdxtest::CliRun wholeDetail = runWith("discovery.json", false, "", detail);
+    ASSERT_EQ(wholeConfig.status, 0);
+    ASSERT_EQ(wholeDetail.status, 0);
+    EXPECT_NE(wholeConfig.out.find("      logicaldrive 1 (2.0 GB, RAID 1+0, OK)\n"
+                                   "      logicaldrive 2 (2.0 GB, RAID 5, OK)\n"),
+              std::string::npos);
+    for (const LeftOutDrives& c : kLeftOutDrives) {
+        SCOPED_TRACE(c.fault);
+        const kdxtest::CliRun listed = runWith("discovery.json", false, c.fault, config);
+        EXPECT_EQ(listed.out, wholeConfig.out);
+        EXPECT_EQ(listed.status, 0);
+        const kdxtest::CliRun detailed = runWith("discovery.json", false, c.fault, detail);
+        EXPECT_EQ(detailed.out, withoutMountPoints(wholeDetail.out, c.drives));
+        EXPECT_EQ(detailed.status, 0);
+    }
+    const std::vector<std::string> first = {"ctrl", "slot=3", "logicaldrive", "1", "show", "detail"};
+    const kdxtest::CliRun whole = runWith("discovery.json", false, "", first);
+    EXPECT_EQ(whole.out, discoveryVolume("1", true));
+    EXPECT_EQ(whole.status, 0);
+    const kdxtest::CliRun leftOut = runWith("discovery.json", false, kLeftOutDrives[0].fault, first);
+    EXPECT_EQ(leftOut.out, discoveryVolume("1", false));
+    EXPECT_EQ(leftOut.status, 0);
+}
+
+// The requests of the log that have the host drop its device for a volume, without their row and
+// process numbers: each names the volume's library handle.
+std::vector<std::string> hostDeviceDrops(const std::string& log) {
+    std::istringstream lines(log);
+    std::vector<std::string> drops;
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t at = line.find(" set ");
+        if (at != std::string::npos && line.find(" code=0x6002 ") != std::string::npos)
+            drops.push_back(line.substr(at));
+    }
+    return drops;
+}
+
+// A drive left out of the library's listing is written where a write needs only the controller (a
+// setting of the drive); whether the host uses it is not known, so neither it nor its array is
+// deleted and nothing is written, nor is the host told to drop a volume, where a clean run deletes
+// it.
+TEST_F(PairedReadings, ALogicalDriveLeftOutOfTheLibrarysListingIsChangedButNotDeleted) {
+    const kdxtest::CliRun changed =
+        runWith("discovery.json", false, kLeftOutDrives[0].fault,
+                {"ctrl", "slot=3", "logicaldrive", "1", "modify", "arrayaccelerator=disable"});
+    EXPECT_EQ(changed.out, "");
+    EXPECT_EQ(changed.status, 0);
+    EXPECT_FALSE(writes().empty());
+    const kdxtest::CliRun shown = kdxtest::runCli(m_setup, {"ctrl", "slot=3", "logicaldrive", "1", "show", "detail"});
+    EXPECT_NE(shown.out.find("         Array Accelerator: Disabled\n"), std::string::npos) << shown.out;
+
+    const std::vector<std::string> deleteSecond = {"ctrl", "slot=3", "logicaldrive", "2", "delete", "forced"};
+    const std::string refused = kdxtest::error(
+        "Unable to delete logicaldrive 2. Please verify that the logical drive is\n"
+        "       the last logical drive on the array and no other operations are being\n"
+        "       performed on it.");
+    for (const LeftOutDrives& c : {kLeftOutDrives[1], kLeftOutDrives[3]}) {
+        SCOPED_TRACE(c.fault);
+        const kdxtest::CliRun deleted = runWith("discovery.json", false, c.fault, deleteSecond);
+        EXPECT_EQ(deleted.out, refused);
+        EXPECT_EQ(deleted.status, 1);
+        EXPECT_TRUE(writes().empty());
+        const kdxtest::CliRun arrayDeleted =
+            runWith("discovery.json", false, c.fault, {"ctrl", "slot=3", "array", "A", "delete", "forced"});
+        EXPECT_EQ(arrayDeleted.out, kdxtest::arrayWarning() + kdxtest::error("Could not delete array A"));
+        EXPECT_EQ(arrayDeleted.status, 1);
+        EXPECT_TRUE(writes().empty());
+        EXPECT_TRUE(hostDeviceDrops(kdxtest::runSimTool(m_setup, "log")).empty());
+    }
+    const kdxtest::CliRun deleted = runWith("discovery.json", false, "", deleteSecond);
+    EXPECT_EQ(deleted.out, "");
+    EXPECT_EQ(deleted.status, 0);
+    EXPECT_FALSE(writes().empty());
+}
+
+// On a console the drive's library entry is each line's own: read again whole, the drive's mount
+// points are shown and its deletion has the host drop the volume it lists; left out on a later
+// line, the drive shows no mount points and is not deleted, whatever an earlier line read.
+TEST_F(PairedReadings, ALogicalDrivesLibraryEntryIsEachConsoleLinesOwn) {
+    const std::string show = "ctrl slot=3 ld 2 show detail\n";
+    const std::string refused = kdxtest::error(
+        "Unable to delete logicaldrive 2. Please verify that the logical drive is\n"
+        "       the last logical drive on the array and no other operations are being\n"
+        "       performed on it.");
+    runWith("discovery.json", false, "", {"ctrl", "slot=3", "logicaldrive", "2", "delete", "forced"});
+    const std::vector<std::string> cleanDrops = hostDeviceDrops(kdxtest::runSimTool(m_setup, "log"));
+    ASSERT_EQ(cleanDrops.size(), 1u);
+
+    // The first line's listing fails, the next ones read it whole.
+    kdxtest::runSimTool(m_setup, "load " + m_setup.topology);
+    kdxtest::runSimTool(m_setup, std::string("fault ") + kLeftOutDrives[1].fault);
+    const kdxtest::CliRun again = kdxtest::runCli(m_setup, {}, show + show + "ctrl slot=3 ld 2 delete forced\nexit\n");
+    EXPECT_EQ(again.out, std::string(kdxtest::kConsoleBanner) + "=> " + discoveryVolume("2", false) + "=> " +
+                             discoveryVolume("2", true) + "=> => ");
+    EXPECT_EQ(hostDeviceDrops(kdxtest::runSimTool(m_setup, "log")), cleanDrops);
+
+    // The first line reads the listing whole, the next ones' listings fail.
+    kdxtest::runSimTool(m_setup, "load " + m_setup.topology);
+    kdxtest::OpenConsole console(m_setup);
+    ASSERT_TRUE(console.waitForPrompt());
+    ASSERT_TRUE(console.send(show));
+    ASSERT_TRUE(console.waitFor(discoveryVolume("2", true) + "=> "));
+    kdxtest::runSimTool(m_setup, "fault enum 0x8003 20 index=1 status=0x80000001");
+    ASSERT_TRUE(console.send(show + "ctrl slot=3 ld 2 delete forced\nexit\n"));
+    const kdxtest::CliRun later = console.awaitEnd();
+    EXPECT_EQ(later.out, discoveryVolume("2", false) + "=> " + refused + "=> ");
+    EXPECT_EQ(later.status, 0);
+    EXPECT_TRUE(writes().empty());
+    EXPECT_TRUE(hostDeviceDrops(kdxtest::runSimTool(m_setup, "log")).empty());
 }
 
 }  // namespace

@@ -19,7 +19,15 @@ namespace {
 
 using kdxtest::pad;
 
-class ShowConfig : public kdxtest::SimTopologyTest {};
+class ShowConfig : public kdxtest::SimTopologyTest {
+protected:
+    // Loads the topology afresh, the fault prepared for the runs that follow.
+    void loadWithFault(const char* topology, const std::string& fault) {
+        useTopology(topology);
+        kdxtest::runSimTool(m_setup, "load " + m_setup.topology);
+        kdxtest::runSimTool(m_setup, "fault " + fault);
+    }
+};
 
 struct Drive {
     std::string port, box, bay;
@@ -333,17 +341,33 @@ TEST_F(ShowConfig, ADriveWhoseSecondPathIsActiveListsThatOneFirst) {
                   "         PHY Count: 2\n         PHY Transfer Rate: 3.0GBPS, 3.0GBPS\n\n");
 }
 
+// variety.json's logical drive 12 in detail, with the mount-point line given.
+std::string hostPartitionsDrive(const std::string& mountPoints) {
+    return "\nKDX Weskil 60 in Slot 1 (1,2,3,4,5)\n\n   array D\n\n" +
+           logicalDriveDetail("12", "95.4 GB", "RAID 1", "128 KB",
+                              "         Status: OK\n         MultiDomain Status: OK\n"
+                              "         Array Accelerator: Disabled\n",
+                              volumeId("KDXC10001", 11),
+                              "         Mount Points: " + mountPoints + "\n         Logical Drive Label: hostfs\n") +
+           "\n";
+}
+
 TEST_F(ShowConfig, ALogicalDriveInDetailListsTheMountPointsOfItsHostPartitions) {
     // The host has two partitions on it: 100,000,000 and 50,000,000 blocks.
     expectRun("variety.json", {"ctrl", "slot=1", "ld", "12", "show"},
-              "\nKDX Weskil 60 in Slot 1 (1,2,3,4,5)\n\n   array D\n\n" +
-                  logicalDriveDetail("12", "95.4 GB", "RAID 1", "128 KB",
-                                     "         Status: OK\n         MultiDomain Status: OK\n"
-                                     "         Array Accelerator: Disabled\n",
-                                     volumeId("KDXC10001", 11),
-                                     "         Mount Points: /srv 47.7 GB, /var/log 23.8 GB\n"
-                                     "         Logical Drive Label: hostfs\n") +
-                  "\n");
+              hostPartitionsDrive("/srv 47.7 GB, /var/log 23.8 GB"));
+}
+
+// The host's listing of the drive's partitions failing at an index, or a partition's record
+// failing or coming short, on every walk of the run: which mount points the drive has is not
+// known, so the line gives the mark of a value not known, never "None" or the ones that came.
+TEST_F(ShowConfig, ALogicalDriveWhosePartitionsWereNotAllReadShowsItsMountPointsNotKnown) {
+    for (const char* fault : {"enum 0x8008 200 index=1 status=0x80000001", "info 9 200 status=0x80000001",
+                              "info 9 200 reply=short length=30"}) {
+        SCOPED_TRACE(fault);
+        loadWithFault("variety.json", fault);
+        expectRun("variety.json", {"ctrl", "slot=1", "ld", "12", "show"}, hostPartitionsDrive("???"));
+    }
 }
 
 TEST_F(ShowConfig, AMirroredLogicalDriveListsTheDrivesOfEachMirrorGroup) {
@@ -367,9 +391,7 @@ TEST_F(ShowConfig, AMirroredLogicalDriveListsTheDrivesOfEachMirrorGroup) {
 TEST_F(ShowConfig, AFailedDrivePairReadLeavesOnlyTheMirrorGroupsOut) {
     for (const char* failure : {"status=0x80000001", "reply=short length=4", "status=0x8000000C"}) {
         SCOPED_TRACE(failure);
-        useTopology("discovery.json");
-        kdxtest::runSimTool(m_setup, "load " + m_setup.topology);
-        kdxtest::runSimTool(m_setup, std::string("fault bmic 0x5D 200 ") + failure);
+        loadWithFault("discovery.json", std::string("bmic 0x5D 200 ") + failure);
         expectRun("discovery.json", {"ctrl", "slot=3", "ld", "1", "show"},
                   "\nKDX Weskil 60 in Slot 3\n\n   array A\n\n" +
                       logicalDriveDetail("1", "2.0 GB", "RAID 1+0", "128 KB",

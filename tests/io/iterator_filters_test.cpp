@@ -58,6 +58,21 @@ protected:
             return 0;
         };
     }
+    // Logical drives 3 and 6 at the listing's indexes 0 and 1, each with its host access: named
+    // "hostname", in use.
+    static void twoLogicalDrives() {
+        library().reset();
+        for (int i : {1, 2}) {
+            child(InfoMgr::kEnumLogicalDrives, static_cast<uint32_t>(i - 1), object(i));
+            _INFOMGR_LOGICAL_DRIVE_ADDRESS address{};
+            address.bLogicalDriveNumber = static_cast<uint8_t>(3 * i);
+            record(object(i), InfoMgr::kInfoLogicalDriveAddress, address);
+            _INFOMGR_LOGICAL_DRIVE_HOST_ACCESS access{};
+            std::memcpy(access.sAccessName, "hostname", 8);
+            access.bFlags = 0x01;
+            record(object(i), InfoMgr::kInfoLogicalDriveHostAccess, access);
+        }
+    }
     static std::vector<IMHANDLE> handles(IMHandleIterator& iterator) {
         std::vector<IMHANDLE> list;
         for (IMHANDLE handle : iterator) list.push_back(handle);
@@ -413,17 +428,7 @@ TEST_F(IteratorFilters, ALogicalDriveRecordCutShortIsAFailedRead) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        library().reset();
-        for (int i : {1, 2}) {
-            child(InfoMgr::kEnumLogicalDrives, static_cast<uint32_t>(i - 1), object(i));
-            _INFOMGR_LOGICAL_DRIVE_ADDRESS address{};
-            address.bLogicalDriveNumber = static_cast<uint8_t>(3 * i);
-            record(object(i), InfoMgr::kInfoLogicalDriveAddress, address);
-            _INFOMGR_LOGICAL_DRIVE_HOST_ACCESS access{};
-            std::memcpy(access.sAccessName, "hostname", 8);
-            access.bFlags = 0x01;
-            record(object(i), InfoMgr::kInfoLogicalDriveHostAccess, access);
-        }
+        twoLogicalDrives();
         library().records[{object(2), c.code}].resize(c.length);
         int controller = 0;
         LogicalDriveIterator drives(&controller);
@@ -434,6 +439,46 @@ TEST_F(IteratorFilters, ALogicalDriveRecordCutShortIsAFailedRead) {
         EXPECT_EQ(drives.hostAccessRead(object(2)), c.factsRead);
         EXPECT_EQ(drives.isLogicalDriveInUse(object(2)), c.factsRead);
         EXPECT_EQ(drives.getDriveAccessName(object(2)), Common::string(c.factsRead ? "hostname" : ""));
+    }
+}
+
+// While the listing failed an index or a drive's address, the drives it would have listed there are
+// the numbers of the array's map that no listed drive has; a listing read whole, or one whose host
+// access alone failed, leaves none out, and a number no drive has is then no drive. The map holds
+// 3, 6 and 7; the library lists 3 and 6, and each case fails the second.
+TEST_F(IteratorFilters, TheDrivesAListingLeftOutAreTheMapsNumbersNoListedDriveHas) {
+    const struct {
+        const char* what;
+        std::function<void(ScriptedLibrary&)> fault;
+        std::vector<uint16_t> leftOut;
+    } cases[] = {
+        {"read whole", [](ScriptedLibrary&) {}, {}},
+        {"its listing entry failed",
+         [](ScriptedLibrary& library) {
+             library.children.erase({InfoMgr::kEnumLogicalDrives, 1});
+             library.failEnumeration = [](uint32_t, uint32_t index) -> IMSTATUS {
+                 return index == 1 ? 0x80000001 : InfoMgr::kStatusNoMoreObjects;
+             };
+         },
+         {6, 7}},
+        {"its address failed", dropRecord(InfoMgr::kInfoLogicalDriveAddress), {6, 7}},
+        {"its address cut short",
+         [](ScriptedLibrary& library) {
+             library.records[{object(2), InfoMgr::kInfoLogicalDriveAddress}].resize(1);
+         },
+         {6, 7}},
+        {"its host access failed", dropRecord(InfoMgr::kInfoLogicalDriveHostAccess), {}},
+    };
+    LogicalDriveMap map;
+    for (unsigned int number : {3u, 6u, 7u}) map.set(number, true);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        twoLogicalDrives();
+        c.fault(library());
+        int controller = 0;
+        LogicalDriveIterator drives(&controller);
+        EXPECT_EQ(drives.leftOut(map), c.leftOut);
+        EXPECT_EQ(drives.numbered(map).front(), object(1));
     }
 }
 
