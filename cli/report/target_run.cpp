@@ -54,8 +54,8 @@ CTargetRun::Step CTargetRun::take(const DevicePtr& target) {
     return Step(*this, name, target);
 }
 
-CTargetRun::Step::Step(CTargetRun& run, std::string name, DevicePtr target)
-    : m_run(run), m_name(std::move(name)), m_target(std::move(target)), m_writesBefore(QRMCommon::WritesSoFar()) {
+CTargetRun::Step::Step(CTargetRun& run, std::string name, const DevicePtr& target)
+    : m_run(run), m_name(std::move(name)), m_target(target), m_writesBefore(QRMCommon::WritesSoFar()) {
     m_run.m_stepName = m_name;
     m_run.m_stepTarget = m_target;
     m_run.m_performed = false;

@@ -34,7 +34,7 @@ public:
 
     private:
         friend class CTargetRun;
-        Step(CTargetRun& run, std::string name, DevicePtr target);
+        Step(CTargetRun& run, std::string name, const DevicePtr& target);
         CTargetRun& m_run;
         std::string m_name;
         DevicePtr m_target;
