@@ -202,9 +202,11 @@ Core::OperationReturn DiscoverSEP::publishIdentified(Core::Device& target, const
         ReadSEPConfigurationMode read(modes);
         Core::OperationReturn modeRead(ATTR_VALUE_STATUS_SUCCESS);
         if (DeviceCommandReturn::executeCommand(read, static_cast<ConcretePassThruDevice&>(sep), modeRead)) {
-            // A byte that names no mode publishes none.
+            // A byte that names no mode publishes none. A saved mode that is none of the eight leaves
+            // open whether the mode can be set, as a failed read would: the processor stays selected.
             publishText(sep, S::ATTR_NAME_NVRAM_CONFIGURATION_MODE, modeText(kNvramModes, modes.bStoredMode));
             publishText(sep, S::ATTR_NAME_CURRENT_CONFIGURATION_MODE, modeText(kCurrentModes, modes.bCurrentMode));
+            markRead(sep, kSepModesUnread, modes.bStoredMode < SEP_CONFIGURATION_MODES);
         } else if (DeviceCommandReturn::failedWithNamedOutcome(modeRead)) {
             // Refused, or answered at another length: only the modes are not known.
             markRead(sep, kSepModesUnread, false);

@@ -131,8 +131,8 @@ inline void unmarkChildren(Core::Device& device, const char* type, const char* m
         if ((*it)->hasPrivateAttribute(mark) && isOfType(**it, type)) markRead(**it, mark, true);
 }
 
-// The mark of an enclosure processor whose configuration-mode read failed alone: its modes are not
-// known, and so neither is whether they can be set.
+// The mark of an enclosure processor whose configuration-mode read failed alone, or whose saved
+// mode byte names no mode: whether its mode can be set is not known.
 inline const char* const kSepModesUnread = "SepModesUnread";
 
 // The mark of a storage system whose presentation state, access list, connection names, logged-in

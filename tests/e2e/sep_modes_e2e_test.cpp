@@ -73,8 +73,9 @@ protected:
     }
 };
 
-// Whole replies with a mode byte above 7: the current mode alone (byte 1), and the saved mode 3
-// with the current mode 9. Each byte above 7 publishes no mode; the other is shown.
+// Whole replies with a mode byte above 7: the current mode alone (byte 1), the saved mode 3 with
+// the current mode 9, and the other way round. Each byte above 7 publishes no mode; the other is
+// shown, and the processor is still selected.
 TEST_F(SepModes, AWholeReplyWithAByteThatNamesNoModeListsTheProcessorWithoutThatMode) {
     const struct {
         const char* patch;
@@ -82,6 +83,7 @@ TEST_F(SepModes, AWholeReplyWithAByteThatNamesNoModeListsTheProcessorWithoutThat
     } cases[] = {
         {"offset=1 bytes=09", "      Saved Configuration Mode: 2\n"},
         {"offset=0 bytes=0309", "      Saved Configuration Mode: 3\n"},
+        {"offset=0 bytes=0903", "      Current Configuration Mode: 3\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.patch);
@@ -126,8 +128,7 @@ std::size_t consoleModeReads(kdxtest::CliSetup probe, const std::string& directo
 
 // In the console each line reads the processor again and shows what its own read gave: not the
 // current mode of the line before when the reply names none, and, after a line whose read was
-// refused, none of that line's doubt when the next reply names no saved mode (the processor's
-// mode cannot be set, so it is not selected).
+// refused, the current mode of a reply that names no saved mode.
 TEST_F(SepModes, AConsoleLineShowsOnlyTheModesItsOwnReadGave) {
     const std::string line = "ctrl slot=3 sep all show detail\n";
     const std::size_t first = consoleModeReads(m_setup, m_directory, line + "exit\n");
@@ -145,7 +146,7 @@ TEST_F(SepModes, AConsoleLineShowsOnlyTheModesItsOwnReadGave) {
               std::string(kdxtest::kConsoleBanner) + "=> " +
                   processorDetail("      Current Configuration Mode: 2\n      Saved Configuration Mode: 2\n") + "=> " +
                   processorDetail("      Saved Configuration Mode: 3\n") + "=> " + processorDetail("") + "=> " +
-                  "\nError: The specified device does not have any SEPs.\n\n=> ");
+                  processorDetail("      Current Configuration Mode: 3\n") + "=> ");
 }
 
 class SepModeNamedOutcome : public SepModes, public ::testing::WithParamInterface<const char*> {};
