@@ -86,11 +86,11 @@ private:
     void process();
     void LoadTargetList(Core::DeviceFinder& finder, bool reread);
     bool processCtrlList(const std::string& selector);
-    // Every controller, each read again; false, reported, when one a writing command needs was
-    // not identified.
     // Whether a selected controller belongs to a storage system that none of its paths reaches
     // through an active controller.
     bool selectsABoxWithoutAnActivePath() const;
+    // Every controller, each read again; false, reported, when one a writing command needs was
+    // not identified.
     bool selectAllControllers();
     // The controllers whose attribute holds the value, each read again.
     void selectByControllerValue(const char* name, const std::string& value);
