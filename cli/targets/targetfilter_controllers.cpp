@@ -71,11 +71,7 @@ bool TargetFilter::selectsABoxWithoutAnActivePath() const {
     for (const DevicePtr& target : m_targets) {
         const DevicePtr unit = TargetSearch::storageSystemParentOr(target);
         const Schema::StorageSystem* box = dynamic_cast<const Schema::StorageSystem*>(unit.get());
-        if (box == nullptr) continue;
-        bool active = false;
-        const Schema::StorageSystem::PathList paths = box->storageSystemPathList();
-        for (auto it = paths.begin(); it != paths.end() && !active; ++it) active = (*it).active;
-        if (!active) return true;
+        if (box != nullptr && !DiscoverySupport::firstPathActive(*box)) return true;
     }
     return false;
 }

@@ -26,6 +26,12 @@ std::string without(const std::string& text, const std::string& line) {
     return at == std::string::npos ? text : text.substr(0, at) + text.substr(at + line.size());
 }
 
+// A fault of the stand-in's tool, with what it fails.
+struct NamedFault {
+    const char* what;
+    const char* fault;
+};
+
 class PairedReadings : public kdxtest::SimTopologyTest {
 protected:
     // The run on a fresh state of the topology (of tests/e2e when `fixture`), the fault prepared.
@@ -82,10 +88,7 @@ TEST_F(PairedReadings, AControllerShowsNoOtherAdaptersSlotForAnAdapterLeftOut) {
 // the box is not taken from zeros past the cut (no "Unknown Controller" on port 1), and the listing
 // that would lack it ends with the communication error.
 TEST_F(PairedReadings, ARemoteControllerLeftOutForAFailedReadIsTold) {
-    const struct {
-        const char* what;
-        const char* fault;
-    } cases[] = {
+    const NamedFault cases[] = {
         {"its record failed", "info 6 1 status=1"},
         {"its record cut before its port", "info 6 1 reply=short length=32"},
         {"its record one byte short", "info 6 1 reply=short length=75"},
@@ -111,10 +114,7 @@ TEST_F(PairedReadings, AControllerPathThroughAnAdapterOrPathLeftOutIsACommunicat
     const kdxtest::CliRun whole = runWith("two-adapters-box.json", true, "", path);
     EXPECT_EQ(whole.out.rfind("\nKDX Holvane SAS LFF Enclosure in own shelf\n", 0), 0u) << whole.out;
     EXPECT_EQ(whole.status, 0);
-    const struct {
-        const char* what;
-        const char* fault;
-    } cases[] = {
+    const NamedFault cases[] = {
         {"the first host controller's host record failed", "info 1 1 status=1"},
         {"the first host controller's list entry failed", "enum 0x8000 2 status=1 index=0"},
         {"the box's remote controller's record failed", "info 6 1 status=1"},
